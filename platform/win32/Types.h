@@ -1,0 +1,61 @@
+// The basic Windows types, values and records the framework's code is written against.
+#pragma once
+
+#include <cstdint>
+
+using BYTE = uint8_t;
+using WORD = uint16_t;
+using DWORD = uint32_t;
+using UINT = uint32_t;
+using LONG = int32_t;
+using BOOL = int32_t;
+using HRESULT = int32_t;
+using WPARAM = uintptr_t;
+using LPARAM = intptr_t;
+using LRESULT = intptr_t;
+using HANDLE = void*;
+
+struct HWND__;
+using HWND = HWND__*;                           // a window of platform/win32/, opaque to callers
+
+constexpr BOOL TRUE = 1;
+constexpr BOOL FALSE = 0;
+
+// An invalid handle is all bits set, as the callers compare it.
+inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~uintptr_t(0));
+
+constexpr DWORD INFINITE = 0xFFFFFFFF;
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_TIMEOUT = 258;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+
+constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+
+// Local time as the logging records carry it: eight 16-bit fields in this order.
+struct SYSTEMTIME
+{
+    WORD wYear;
+    WORD wMonth;                                // 1..12
+    WORD wDayOfWeek;                            // 0 = Sunday
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+};
+
+struct POINT
+{
+    LONG x;
+    LONG y;
+};
+
+struct RECT
+{
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
