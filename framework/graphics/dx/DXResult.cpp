@@ -215,10 +215,8 @@ bool GetDXErrorName(HRESULT _result, std::string& _name)
     return false;
 }
 
-bool CheckDXResult(HRESULT _result, const std::wstring& _operation, uint32_t _level)
+std::wstring DXFailureText(HRESULT _result, const std::wstring& _operation)
 {
-    if (_result >= 0)
-        return false;
     // Built per call: the loading thread reports through here too.
     std::string name;
     if (!GetDXErrorName(_result, name))
@@ -227,7 +225,14 @@ bool CheckDXResult(HRESULT _result, const std::wstring& _operation, uint32_t _le
         std::snprintf(hex, sizeof(hex), "0x%08X", static_cast<unsigned>(_result));
         name = hex;
     }
-    GetLog().LogString(_level, _operation + L" failed, result: " + std::wstring(name.begin(), name.end()));
+    return _operation + L" failed, result: " + std::wstring(name.begin(), name.end());
+}
+
+bool CheckDXResult(HRESULT _result, const std::wstring& _operation, uint32_t _level)
+{
+    if (_result >= 0)
+        return false;
+    GetLog().LogString(_level, DXFailureText(_result, _operation));
     return true;
 }
 

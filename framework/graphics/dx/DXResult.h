@@ -17,4 +17,7 @@ bool GetDXErrorName(HRESULT _result, std::string& _name);
 // ("0x88760868"), so a record never names another call's code. Success logs nothing: false.
 bool CheckDXResult(HRESULT _result, const std::wstring& _operation, uint32_t _level);
 
+// The text CheckDXResult logs for a failed result.
+std::wstring DXFailureText(HRESULT _result, const std::wstring& _operation);
+
 }  // namespace oxel::graphics
