@@ -473,11 +473,11 @@ TEST_F(DX9GL, AShaderThatDoesNotCompileGivesTheCompilersTextAndNoShader)
     EXPECT_TRUE(g_DX->EndScene());
 }
 
-TEST(DX9GLModules, WithoutTheShaderCompilerShadersAreAbsentAndDrawingWorks)
+TEST(DX9ModulesGL, WithoutTheShaderCompilerShadersAreAbsentAndDrawingWorks)
 {
     if (!InCopy())
     {
-        RunInCopyWithout({"d3dx9d.so"}, "DX9GLModules.WithoutTheShaderCompilerShadersAreAbsentAndDrawingWorks");
+        RunInCopyWithout({"d3dx9d.so"}, "DX9ModulesGL.WithoutTheShaderCompilerShadersAreAbsentAndDrawingWorks");
         return;
     }
     HWND window = platform::d3d9::CreateOffscreenWindow(16, 16);
@@ -499,11 +499,11 @@ TEST(DX9GLModules, WithoutTheShaderCompilerShadersAreAbsentAndDrawingWorks)
     platform::d3d9::DestroyOffscreenWindow(window);
 }
 
-TEST(DX9GLModules, WithoutTheDirect3DModuleThereIsNoDevice)
+TEST(DX9ModulesGL, WithoutTheDirect3DModuleThereIsNoDevice)
 {
     if (!InCopy())
     {
-        RunInCopyWithout({"d3d9.so"}, "DX9GLModules.WithoutTheDirect3DModuleThereIsNoDevice");
+        RunInCopyWithout({"d3d9.so"}, "DX9ModulesGL.WithoutTheDirect3DModuleThereIsNoDevice");
         return;
     }
     CreateDX();
@@ -511,7 +511,7 @@ TEST(DX9GLModules, WithoutTheDirect3DModuleThereIsNoDevice)
     DestroyDX();
 }
 
-TEST(DX9GLModules, NoGlSwitchHidesTheDirect3DModule)
+TEST(DX9ModulesGL, NoGlSwitchHidesTheDirect3DModule)
 {
     setenv("OXEL_NO_GL", "1", 1);
     CreateDX();
