@@ -810,8 +810,10 @@ HRESULT CDevice9::SetCursorProperties(UINT _hot_x, UINT _hot_y, IDirect3DSurface
     if (picture)
         SDL_FreeSurface(picture);
     _image->UnlockRect();
+    // A video driver without cursors (headless) has nothing to show: the picture is taken all
+    // the same, as the device would.
     if (!cursor)
-        return D3DERR_INVALIDCALL;
+        return D3D_OK;
     SDL_SetCursor(cursor);
     if (m_Cursor)
         SDL_FreeCursor(m_Cursor);

@@ -189,4 +189,19 @@ TEST_F(Direct3D9GL, MapsPixelCentresAndKeepsRenderTargetRowsTopDown)
     picture->Release();
 }
 
+TEST_F(Direct3D9GL, TakesTheCursorPictureFromASurface)
+{
+    IDirect3DTexture9* picture = MakeTexture(4, 4, false, std::vector<uint32_t>(16, 0xFFFF0000));
+    IDirect3DSurface9* surface = nullptr;
+    ASSERT_EQ(D3D_OK, picture->GetSurfaceLevel(0, &surface));
+    EXPECT_EQ(D3D_OK, m_Device->SetCursorProperties(0, 0, surface));
+    EXPECT_EQ(D3DERR_INVALIDCALL, m_Device->SetCursorProperties(0, 0, nullptr));
+    m_Device->SetCursorPosition(1, 1, D3DCURSOR_IMMEDIATE_UPDATE);
+    m_Device->ShowCursor(FALSE);
+    EXPECT_EQ(FALSE, m_Device->ShowCursor(TRUE));
+    EXPECT_EQ(TRUE, m_Device->ShowCursor(TRUE));
+    surface->Release();
+    picture->Release();
+}
+
 }  // namespace

@@ -324,6 +324,88 @@ TEST_F(DX9GL, ReleasingFullyAndInitAgainMakesANewDevice)
     EXPECT_TRUE(g_DX->EndScene());
 }
 
+// Stage-state ids 13 to 18 reach the device as sampler states: a 2 by 1 texture stretched over
+// 4 by 1 pixels shows hard steps with the point filter and a ramp with the linear one, and
+// wraps or clamps past its edge as the address mode says.
+TEST_F(DX9GL, MapsStageStatesToSamplerStates)
+{
+    DXTexture* picture = MakeTexture(2, 1, false, {0xFF000000, 0xFFFFFFFF});
+    DXTexture* target = MakeTexture(4, 2, true);
+    ASSERT_EQ(0, g_DX->SetRenderTarget(target));
+    ASSERT_TRUE(g_DX->BeginScene());
+    g_DX->SetRenderState(RenderStateAlphaBlendEnable, 0);
+    g_DX->SetTexture(0, picture);
+    auto row = [](float _y, float _u_right) {
+        return std::vector<Vertex>{
+            {-0.5f, _y - 0.5f, 0, 1, 0xFFFFFFFF, 0, 0, 0},       {3.5f, _y - 0.5f, 0, 1, 0xFFFFFFFF, 0, _u_right, 0},
+            {3.5f, _y + 0.5f, 0, 1, 0xFFFFFFFF, 0, _u_right, 1}, {-0.5f, _y - 0.5f, 0, 1, 0xFFFFFFFF, 0, 0, 0},
+            {3.5f, _y + 0.5f, 0, 1, 0xFFFFFFFF, 0, _u_right, 1}, {-0.5f, _y + 0.5f, 0, 1, 0xFFFFFFFF, 0, 0, 1},
+        };
+    };
+    EXPECT_EQ(0, g_DX->SetTextureStageState(0, StageMagFilter, 1));       // point
+    EXPECT_EQ(0, g_DX->SetTextureStageState(0, StageMinFilter, 1));
+    Draw(row(0, 1));
+    EXPECT_EQ(0, g_DX->SetTextureStageState(0, StageAddressU, 1));        // wrap
+    Draw(row(1, 2));
+    g_DX->SetRenderTarget(nullptr);
+    g_DX->EndScene();
+    std::vector<uint32_t> pixels = ReadBack(target);
+    ASSERT_EQ(8u, pixels.size());
+    const uint32_t black = 0xFF000000;
+    const uint32_t white = 0xFFFFFFFF;
+    EXPECT_EQ((std::vector<uint32_t>{black, black, white, white}), std::vector<uint32_t>(pixels.begin(), pixels.begin() + 4));
+    EXPECT_EQ((std::vector<uint32_t>{black, white, black, white}), std::vector<uint32_t>(pixels.begin() + 4, pixels.end()));
+
+    // The default linear filter and clamping: a ramp that stays white past the edge.
+    g_DX->SetTextureStageState(0, StageMagFilter, 2);
+    g_DX->SetTextureStageState(0, StageMinFilter, 2);
+    g_DX->SetTextureStageState(0, StageAddressU, 3);
+    ASSERT_EQ(0, g_DX->SetRenderTarget(target));
+    ASSERT_TRUE(g_DX->BeginScene());
+    Draw(row(0, 1));
+    Draw(row(1, 2));
+    g_DX->SetRenderTarget(nullptr);
+    g_DX->EndScene();
+    pixels = ReadBack(target);
+    ASSERT_EQ(8u, pixels.size());
+    ExpectPixel(0xFF000000, pixels[0], 1, "ramp start");
+    ExpectPixel(0xFF404040, pixels[1], 1, "ramp a quarter");
+    ExpectPixel(0xFFBFBFBF, pixels[2], 1, "ramp three quarters");
+    ExpectPixel(0xFFFFFFFF, pixels[3], 1, "ramp end");
+    ExpectPixel(0xFFFFFFFF, pixels[6], 0, "clamped past the edge");
+    ExpectPixel(0xFFFFFFFF, pixels[7], 0, "clamped past the edge");
+    g_DX->ReleaseTexture(target);
+    g_DX->ReleaseTexture(picture);
+}
+
+// The back buffer reads top row first, as a Direct3D surface does.
+TEST_F(DX9GL, ReadsTheBackBufferTopDown)
+{
+    ASSERT_TRUE(g_DX->BeginScene());
+    g_DX->SetTexture(0, nullptr);
+    Draw(Quad(0, 0, 2, 0xFFFF8000));
+    DXSurface* back_buffer = g_DX->GetBackBuffer();
+    ASSERT_NE(nullptr, back_buffer);
+    void* bits = nullptr;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int32_t pitch = 0;
+    g_DX->LockSurface(back_buffer, &bits, &width, &height, &pitch);
+    ASSERT_NE(nullptr, bits);
+    EXPECT_EQ(64u, width);
+    EXPECT_EQ(48u, height);
+    const auto pixel = [&](uint32_t _x, uint32_t _y) {
+        return reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(bits) + _y * pitch)[_x] | 0xFF000000;
+    };
+    ExpectPixel(0xFFFF8000, pixel(0, 0), 0, "top left");
+    ExpectPixel(0xFFFF8000, pixel(1, 1), 0, "inside");
+    ExpectPixel(0xFF000000, pixel(2, 0), 0, "right of the quad");
+    ExpectPixel(0xFF000000, pixel(0, 47), 0, "bottom row");
+    g_DX->UnlockSurface(back_buffer);
+    g_DX->ReleaseSurface(back_buffer);
+    EXPECT_TRUE(g_DX->EndScene());
+}
+
 // The loading thread creates and fills a texture while the main thread draws frames; both hold
 // one lock around device calls, as the renderer's lock does.
 TEST_F(DX9GL, ShowsATextureMadeOnAnotherThread)
