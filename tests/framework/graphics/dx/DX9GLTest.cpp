@@ -606,5 +606,13 @@ TEST(DX9ModulesGL, NoGlSwitchHidesTheDirect3DModule)
     EXPECT_EQ(nullptr, g_DX);
 }
 
+TEST(DX9ModulesGL, AVideoDriverWithoutOpenGLHidesTheDirect3DModule)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    CreateDX();
+    EXPECT_EQ(nullptr, g_DX);
+    DestroyDX();
+}
+
 }  // namespace
 }  // namespace oxel::graphics
