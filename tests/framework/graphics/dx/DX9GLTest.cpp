@@ -271,6 +271,35 @@ TEST_F(DX9GL, DrawsTwoTrianglesForSevenTriangleListVertices)
     g_DX->ReleaseTexture(target);
 }
 
+// Strips and fans of n vertices make n - 2 triangles: the device never reads past the caller's
+// last vertex.
+TEST_F(DX9GL, DrawsStripsAndFansFromExactlyTheGivenVertices)
+{
+    DXTexture* target = MakeTexture(4, 2, true);
+    ASSERT_EQ(0, g_DX->SetRenderTarget(target));
+    ASSERT_TRUE(g_DX->BeginScene());
+    g_DX->SetTexture(0, nullptr);
+    const std::vector<Vertex> strip = {
+        {-0.5f, -0.5f, 0, 1, 0xFFFF0000, 0, 0, 0}, {1.5f, -0.5f, 0, 1, 0xFFFF0000, 0, 0, 0},
+        {-0.5f, 1.5f, 0, 1, 0xFFFF0000, 0, 0, 0},  {1.5f, 1.5f, 0, 1, 0xFFFF0000, 0, 0, 0},
+    };
+    EXPECT_EQ(0, g_DX->DrawPrimitiveUP(PrimitiveTriangleStrip, strip.data(), 4, VertexFormat, sizeof(Vertex)));
+    const std::vector<Vertex> fan = {
+        {1.5f, -0.5f, 0, 1, 0xFF0000FF, 0, 0, 0}, {3.5f, -0.5f, 0, 1, 0xFF0000FF, 0, 0, 0},
+        {3.5f, 1.5f, 0, 1, 0xFF0000FF, 0, 0, 0},  {1.5f, 1.5f, 0, 1, 0xFF0000FF, 0, 0, 0},
+    };
+    EXPECT_EQ(0, g_DX->DrawPrimitiveUP(PrimitiveTriangleFan, fan.data(), 4, VertexFormat, sizeof(Vertex)));
+    g_DX->SetRenderTarget(nullptr);
+    g_DX->EndScene();
+    const std::vector<uint32_t> pixels = ReadBack(target);
+    ASSERT_EQ(8u, pixels.size());
+    for (int index : {0, 1, 4, 5})
+        ExpectPixel(0xFFFF0000, pixels[index], 0, "strip");
+    for (int index : {2, 3, 6, 7})
+        ExpectPixel(0xFF0000FF, pixels[index], 0, "fan");
+    g_DX->ReleaseTexture(target);
+}
+
 TEST_F(DX9GL, ResetKeepsManagedTexturesAndFailsWhileARenderTargetLives)
 {
     const std::vector<uint32_t> colours = {0xFF112233, 0xFF445566, 0xFF778899, 0xFFAABBCC};
