@@ -1,14 +1,17 @@
 // The Direct3D 9 device on the real OpenGL module, headless: pixels read back through a
 // render-target texture, resets, device loss, the loading thread, and the missing modules.
+#include "framework/core/LogClient.h"
 #include "framework/graphics/PixelShader.h"
 #include "framework/graphics/dx/DX.h"
 #include "framework/graphics/dx/DX9.h"
 #include "platform/d3d9/DeviceLoss.h"
 #include "platform/d3d9/OffscreenWindow.h"
+#include "tests/support/FakeLogService.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -574,10 +577,25 @@ TEST_F(DX9GL, AShaderThatDoesNotCompileGivesTheCompilersTextAndNoShader)
     EXPECT_NE(std::string::npos, text.find("undeclared")) << text;
     errors->Release();
 
+    test::CFakeLogService service;
+    core::CLogClient::Instance();
+    ASSERT_TRUE(service.AcceptClient());
+    uint32_t length = 0;
+    std::vector<uint8_t> record;
+    ASSERT_TRUE(service.ReadMessage(&length, &record));          // the greeting
+
     test::CCurrentDir current(folder.Path());
     CPixelShader shader;
     shader.Load(L"broken.txt", "ps_main", "ps_2_0");
     EXPECT_EQ(nullptr, CPixelShader::FindDeviceHandle(&shader));
+    ASSERT_TRUE(service.ReadMessage(&length, &record));
+    EXPECT_EQ(L"graphics", test::Utf16At(record, 20));
+    uint32_t level = 0;
+    std::memcpy(&level, record.data() + 38, 4);
+    EXPECT_EQ(30u, level);
+    const std::wstring logged = test::Utf16At(record, 42);
+    EXPECT_EQ(0u, logged.find(L"LoadShader failed: ")) << std::string(logged.begin(), logged.end());
+    EXPECT_NE(std::wstring::npos, logged.find(L"undeclared"));
     ASSERT_TRUE(g_DX->BeginScene());
     g_DX->SetPixelShader(CPixelShader::FindDeviceHandle(&shader));
     Draw(Quad(0, 0, 2, 0xFFFFFFFF));
