@@ -438,6 +438,28 @@ TEST_F(DX9GL, ReadsTheBackBufferTopDown)
     EXPECT_TRUE(g_DX->EndScene());
 }
 
+TEST_F(DX9GL, FullScreenUsesTheGivenSizeAndWindowedTheClientArea)
+{
+    const auto back_buffer_size = [] {
+        DXSurface* surface = g_DX->GetBackBuffer();
+        void* bits = nullptr;
+        uint32_t width = 0;
+        uint32_t height = 0;
+        int32_t pitch = 0;
+        g_DX->LockSurface(surface, &bits, &width, &height, &pitch);
+        g_DX->UnlockSurface(surface);
+        g_DX->ReleaseSurface(surface);
+        return misc::Vector<int>(int(width), int(height));
+    };
+    EXPECT_EQ(misc::Vector<int>(64, 48), back_buffer_size());
+    g_DX->Release(true);
+    ASSERT_TRUE(g_DX->Init(m_Window, 800, 600, true, true));
+    EXPECT_EQ(misc::Vector<int>(800, 600), back_buffer_size());
+    g_DX->Release(true);
+    ASSERT_TRUE(g_DX->Init(m_Window, 800, 600, false, true));
+    EXPECT_EQ(misc::Vector<int>(64, 48), back_buffer_size());
+}
+
 // The loading thread creates and fills a texture while the main thread draws frames; both hold
 // one lock around device calls, as the renderer's lock does.
 TEST_F(DX9GL, ShowsATextureMadeOnAnotherThread)
