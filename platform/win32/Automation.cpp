@@ -60,12 +60,6 @@ void OnFramePresented()
             PostMessageW(window, WM_CLOSE, 0, 0);
 }
 
-bool IsAffinityAllowed()
-{
-    const char* value = std::getenv("OXEL_NO_AFFINITY");
-    return !(value && std::strcmp(value, "1") == 0);
-}
-
 void SetWorkAreaOverride(const RECT* _area)
 {
     g_HasWorkAreaOverride = _area != nullptr;

@@ -12,9 +12,6 @@ namespace platform {
 // environment, the N-th call posts WM_CLOSE to the window, as if the player had closed it.
 void OnFramePresented();
 
-// False when OXEL_NO_AFFINITY=1: the process is then not bound to one processor.
-bool IsAffinityAllowed();
-
 // Replaces the display's work area (null restores the real one).
 void SetWorkAreaOverride(const RECT* _area);
 bool GetWorkAreaOverride(RECT& _area);

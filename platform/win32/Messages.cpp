@@ -5,7 +5,7 @@
 #include "platform/win32/Automation.h"
 #include "platform/win32/Input.h"
 #include "platform/win32/KeyTable.h"
-#include "platform/win32/RuntimeFolder.h"
+#include "platform/win32/Folders.h"
 #include "platform/win32/Text.h"
 #include "platform/win32/Window.h"
 #include "platform/win32/WindowState.h"
@@ -67,7 +67,7 @@ void StartListening()
     BroadcastListener& listener = Listener();
     if (listener.Socket >= 0)
         return;
-    const std::string folder = RuntimeFolder();
+    const std::string folder = platform::GetRuntimeOsFolder();
     if (folder.empty())
         return;
     listener.Path = folder + "/" + BroadcastSocketPrefix + std::to_string(getpid()) + ".sock";
@@ -145,7 +145,7 @@ void PollBroadcasts()
 // Sends a registered message's name to every other program of this user that listens.
 void BroadcastToOthers(const std::wstring& _name)
 {
-    const std::string folder = RuntimeFolder();
+    const std::string folder = platform::GetRuntimeOsFolder();
     if (folder.empty())
         return;
     DIR* dir = opendir(folder.c_str());

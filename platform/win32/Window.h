@@ -11,7 +11,6 @@ using HCURSOR = void*;
 using HBRUSH = void*;
 using HMENU = void*;
 using ATOM = WORD;
-using DWORD_PTR = uintptr_t;
 
 constexpr UINT CS_DBLCLKS = 0x0008;
 
