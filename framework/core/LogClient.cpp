@@ -3,11 +3,15 @@
 #include "framework/core/LogClient.h"
 
 #include "framework/misc/Format.h"
-#include "platform/win32/LogSupport.h"
+#include "platform/win32/Folders.h"
 #include "platform/win32/Mailslot.h"
 #include "platform/win32/NamedEvent.h"
+#include "platform/win32/Process.h"
+#include "platform/win32/Profile.h"
 #include "platform/win32/SharedMemory.h"
 #include "platform/win32/Text.h"
+#include "platform/win32/Time.h"
+#include "platform/win32/Uuid.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -21,6 +25,7 @@ namespace {
 constexpr char ServiceMailslot[] = "\\\\.\\mailslot\\oxel_logging_service_mailslot";
 constexpr uint32_t MaxComputerNameChars = 1024;
 constexpr uint32_t MaxIniValueChars = 255;
+constexpr DWORD CurrentFolderChars = 4096;
 constexpr uint32_t MaxNarrowFormatBytes = 65536;    // with the terminator
 constexpr uint32_t MaxWideTextChars = 32768;        // with the terminator
 constexpr size_t RecordHeaderBytes = 4 + sizeof(SYSTEMTIME);
@@ -48,7 +53,10 @@ CLogClient::CLogClient(const std::wstring& _project, bool _connect)
     : m_Project(_project)
 {
     m_Recipients.push_back("localhost");
-    m_Computer = platform::ComputerName().substr(0, MaxComputerNameChars);
+    wchar_t computer[MaxComputerNameChars + 1] = {};
+    DWORD computer_chars = MaxComputerNameChars + 1;
+    if (GetComputerNameW(computer, &computer_chars))
+        m_Computer.assign(computer, std::min<DWORD>(computer_chars, MaxComputerNameChars));
     ReadIni();
     if (_connect)
         Connect();
@@ -71,19 +79,21 @@ void CLogClient::ForgetNames()
 
 void CLogClient::ReadIni()
 {
-    const std::wstring folder = platform::CurrentFolder();
-    if (folder.empty())
+    wchar_t folder[CurrentFolderChars] = {};
+    const DWORD folder_chars = GetCurrentDirectoryW(CurrentFolderChars, folder);
+    if (folder_chars == 0 || folder_chars >= CurrentFolderChars)
         return;
-    const std::wstring path = folder + L"\\log.ini";
+    const std::wstring path = std::wstring(folder, folder_chars) + L"\\log.ini";
 
-    const std::wstring project = platform::ReadIniString(path, L"general", L"project");
-    if (!project.empty())
-        m_Project = project.substr(0, MaxIniValueChars);
+    wchar_t value[MaxIniValueChars + 1] = {};
+    GetPrivateProfileStringW(L"general", L"project", L"", value, MaxIniValueChars + 1, path.c_str());
+    if (value[0])
+        m_Project = value;
 
-    const std::wstring recipient_list = platform::ReadIniString(path, L"general", L"recepient");
-    if (recipient_list.empty())
+    GetPrivateProfileStringW(L"general", L"recepient", L"", value, MaxIniValueChars + 1, path.c_str());
+    if (!value[0])
         return;
-    std::string recipients = platform::ToUtf8(recipient_list.substr(0, MaxIniValueChars));
+    std::string recipients = platform::ToUtf8(value);
     if (recipients.size() > MaxIniValueChars)
         recipients.resize(MaxIniValueChars);
     // Split at every comma; pieces are not trimmed and an empty piece is an empty name.
@@ -104,9 +114,12 @@ bool CLogClient::Connect()
     if (m_Connected)
         return true;
 
-    const std::string uuid = platform::CreateUuidString();
-    if (uuid.empty())
+    UUID id;
+    unsigned char* id_text = nullptr;
+    if (UuidCreate(&id) != RPC_S_OK || UuidToStringA(&id, &id_text) != RPC_S_OK || !id_text)
         return false;
+    const std::string uuid(reinterpret_cast<const char*>(id_text));
+    RpcStringFreeA(&id_text);
     m_BlockName = uuid + "_file";
     m_ReadEventName = uuid + "_readevent";
     m_WriteEventName = uuid + "_writeevent";
@@ -141,7 +154,7 @@ bool CLogClient::Connect()
         return false;
     }
     std::vector<uint8_t> registration;
-    AppendUint32(registration, platform::CurrentProcessId());
+    AppendUint32(registration, GetCurrentProcessId());
     for (const std::string* name : {&m_BlockName, &m_ReadEventName, &m_WriteEventName})
         registration.insert(registration.end(), name->c_str(), name->c_str() + name->size() + 1);
     for (const std::string& recipient : m_Recipients)
@@ -216,7 +229,8 @@ std::vector<uint8_t> CLogClient::BuildRecord(const std::wstring& _channel, uint3
         text.resize(keep);
     }
 
-    const SYSTEMTIME time = platform::LocalTime();
+    SYSTEMTIME time = {};
+    GetLocalTime(&time);
     std::vector<uint8_t> record;
     record.reserve(RecordHeaderBytes + 2 * (channel.size() + text.size() + 2) + 4);
     AppendUint32(record, 0);

@@ -1,8 +1,9 @@
 // Stand-in for the logging service's mailslot over a Unix datagram socket.
 #include "platform/win32/Mailslot.h"
 
+#include "platform/win32/Folders.h"
+
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -27,24 +28,6 @@ bool MakeAddress(const std::string& _path, sockaddr_un& _address)
     return true;
 }
 
-// The user's private runtime folder: $XDG_RUNTIME_DIR, or a per-user 0700 folder under the
-// temporary folder, refused when another user owns it or others may enter it.
-std::string RuntimeFolder()
-{
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
-        return runtime;
-    const char* temp = std::getenv("TMPDIR");
-    const std::string folder = std::string(temp && *temp ? temp : "/tmp") + "/oxel-runtime-" +
-                               std::to_string(geteuid());
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return {};
-    struct stat status;
-    if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != geteuid() ||
-        (status.st_mode & 077) != 0)
-        return {};
-    return folder;
-}
-
 }  // namespace
 
 std::string MailslotPath(const std::string& _mailslot_name)
@@ -55,7 +38,7 @@ std::string MailslotPath(const std::string& _mailslot_name)
     const std::string name = _mailslot_name.substr(prefix_length);
     if (name.empty() || name.find_first_of("/\\") != std::string::npos)
         return {};
-    const std::string folder = RuntimeFolder();
+    const std::string folder = GetRuntimeOsFolder();
     if (folder.empty())
         return {};
     return folder + "/" + name;

@@ -4,6 +4,7 @@
 #include "platform/win32/Text.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace oxel::test {
@@ -11,6 +12,40 @@ namespace oxel::test {
 CFakeLogService::CFakeLogService()
     : m_Listening(m_Mailslot.Create("\\\\.\\mailslot\\oxel_logging_service_mailslot"))
 {
+}
+
+CFakeLogService::~CFakeLogService()
+{
+    m_Stop = true;
+    if (m_Collector.joinable())
+        m_Collector.join();
+}
+
+void CFakeLogService::StartCollecting()
+{
+    m_Collector = std::thread([this] {
+        while (!m_Stop && !AcceptClient(50))
+        {
+        }
+        while (!m_Stop)
+        {
+            uint32_t length = 0;
+            std::vector<uint8_t> payload;
+            if (!ReadMessage(&length, &payload, 50))
+                continue;
+            std::lock_guard<std::mutex> guard(m_MessagesLock);
+            m_Messages.push_back(std::move(payload));
+            m_MessagesChanged.notify_all();
+        }
+    });
+}
+
+std::vector<std::vector<uint8_t>> CFakeLogService::WaitForMessages(size_t _count, uint32_t _timeout_ms)
+{
+    std::unique_lock<std::mutex> lock(m_MessagesLock);
+    m_MessagesChanged.wait_for(lock, std::chrono::milliseconds(_timeout_ms),
+                               [&] { return m_Messages.size() >= _count; });
+    return m_Messages;
 }
 
 bool CFakeLogService::AcceptClient(uint32_t _timeout_ms)
