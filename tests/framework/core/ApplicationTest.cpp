@@ -425,3 +425,52 @@ TEST(ApplicationLog, DeinitRunsOnceAndSaysSo)
 }
 
 }  // namespace
+
+namespace {
+
+pid_t StartProgram(const std::filesystem::path& _program, const char* _frames)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        setenv("OXEL_FRAMES", _frames, 1);
+        execl(_program.c_str(), _program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits up to the time-out for the process to end; its exit code, or -1 while it still runs.
+int WaitForExit(pid_t _pid, int _timeout_ms)
+{
+    for (int waited = 0; waited <= _timeout_ms; waited += 10)
+    {
+        int status = 0;
+        if (waitpid(_pid, &status, WNOHANG) == _pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        Sleep(10);
+    }
+    return -1;
+}
+
+// The staged program on the bundled data, headless: it closes itself after the asked frames,
+// and a second start meanwhile ends at once.
+TEST(ApplicationRun, TheProgramRunsItsFramesAndRefusesASecondInstance)
+{
+    // The program is staged beside the test programs.
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "brim";
+    ASSERT_TRUE(std::filesystem::exists(program)) << program;
+    const pid_t first = StartProgram(program, "180");
+    ASSERT_GT(first, 0);
+    const std::filesystem::path lock = std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) / "BrimMutexOXEL.lock";
+    for (int waited = 0; waited < 10000 && !std::filesystem::exists(lock); waited += 10)
+        Sleep(10);
+
+    const pid_t second = StartProgram(program, "100000");
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(0, WaitForExit(second, 10000)) << "the second instance did not end by itself";
+    EXPECT_EQ(-1, WaitForExit(first, 0)) << "the first instance ended early";
+    EXPECT_EQ(0, WaitForExit(first, 60000));
+}
+
+}  // namespace
