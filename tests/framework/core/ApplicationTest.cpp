@@ -265,6 +265,37 @@ TEST_F(Application, LosingFocusWhileLoadingKeepsTheTimersRunning)
     EXPECT_FLOAT_EQ(32.0f, RootTime() - start);
 }
 
+TEST_F(Application, LosingFocusInFullScreenSuspendsTheLoaderUntilItComesBack)
+{
+    Start("product=\"Sample\"", false);
+    m_Application->GetRenderer()->SetSourceResolution(1024, 768);
+    ASSERT_TRUE(m_Application->ChangeScreenMode(true, true, 1024, 768));
+    std::atomic<bool> release{false};
+    m_Application->LoadHook = [&] {
+        while (!release)
+            Sleep(5);
+    };
+    m_Application->StartLoading();
+    while (m_Application->GetLoadingState() != CApplication::LoadingRunning)
+        Sleep(1);
+    platform::InjectWindowEvent(platform::InjectedFocusLost);
+    Pump();
+    EXPECT_EQ(CApplication::LoadingSuspended, m_Application->GetLoadingState());
+    platform::InjectWindowEvent(platform::InjectedFocusGained);
+    Pump();
+    EXPECT_EQ(CApplication::LoadingRunning, m_Application->GetLoadingState());
+    release = true;
+}
+
+TEST_F(Application, APaintMessageDrawsAFrame)
+{
+    Start("product=\"Sample\"");
+    const uint32_t before = m_Application->GetRenderer()->GetPresentedFrames();
+    PostMessageW(m_Shell.GetWindow(), WM_PAINT, 0, 0);
+    Pump();
+    EXPECT_EQ(before + 1, m_Application->GetRenderer()->GetPresentedFrames());
+}
+
 TEST_F(Application, DebugKeysPauseAndStepFromLevelTwo)
 {
     g_Now = 5000.0;
