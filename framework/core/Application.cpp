@@ -501,6 +501,8 @@ LRESULT CApplication::WindowProc(HWND _window, uint32_t _message, WPARAM _wparam
 void CApplication::StartLoading()
 {
     const uint32_t state = m_LoadingState;
+    if (g_LoadingThread && (state == LoadingFinished || state == LoadingAbort))
+        JoinLoadingThread(false);              // done, only not joined yet
     if (g_LoadingThread || state == LoadingRunning || state == LoadingSuspended)
     {
         // A second loader would walk the same groups and race the first on the managers.

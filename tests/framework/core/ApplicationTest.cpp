@@ -352,8 +352,15 @@ TEST_F(Application, LoadingWalksSoundsThenResourcesThenFontsChildrenFirst)
     m_Folder.Write("sounds.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Sounds><sound id=\"s1\"/></Sounds>\n");
     for (const wchar_t* file : {L"fonts.xml", L"resources.xml", L"sounds.xml"})
         ASSERT_TRUE(m_Application->GetSettings().LoadXml(file));
+    std::atomic<bool> release{false};
+    m_Application->LoadHook = [&] {
+        while (!release)
+            Sleep(1);
+        m_Application->CApplication::LoadResources();
+    };
     m_Application->StartLoading();
     m_Application->StartLoading();              // ignored while the first runs
+    release = true;
     while (m_Application->GetLoadingState() != CApplication::LoadingFinished)
         Sleep(1);
     const std::vector<std::wstring> expected = {L"s1", L"i1", L"i2", L"i3", L"f1"};
