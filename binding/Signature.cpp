@@ -324,8 +324,8 @@ std::string DescribeParam(CHost& _host, const ParamInfo& _param)
     case ParamKind::ParamBool: text = "bool"; break;
     case ParamKind::ParamChar: text = "char"; break;
     case ParamKind::ParamWChar: text = "wchar_t"; break;
-    case ParamKind::ParamString: text = "char"; break;
-    case ParamKind::ParamWString: text = "wchar_t"; break;
+    case ParamKind::ParamString: text = "char*"; break;
+    case ParamKind::ParamWString: text = "wchar_t*"; break;
     case ParamKind::ParamClass:
         if (_param.DeclaredConst)
             text = "const ";
