@@ -4,3 +4,4 @@
 #include "binding/CustomClass.h"
 #include "binding/Declarator.h"
 #include "binding/Host.h"
+#include "binding/Containers.h"
