@@ -61,7 +61,8 @@ void CopyConstants(CHost& _host, lua_State* _state, int _table, impl::GenericCla
     {
         if (!base->IsInheritance())
             continue;
-        if (impl::GenericClass* target = base->GetTargetGenericClass(_host))
+        // A missing base was reported when the ancestors were prepared.
+        if (impl::GenericClass* target = _host.FindClassByType(base->GetBaseType()))
             CopyConstants(_host, _state, _table, target);
     }
 }
