@@ -51,6 +51,8 @@ void GetFloat(float _value) { g_Got = _value; }
 void GetChar(char _value) { g_Got = _value; }
 void GetWChar(wchar_t _value) { g_Got = _value; }
 void GetWide(const wchar_t* _value) { g_Got = _value ? static_cast<double>(std::wcslen(_value)) : -1; }
+wchar_t GiveWChar() { return L'\u042F'; }
+const char* GiveNull() { return nullptr; }
 
 TEST(Dispatch, ConvertsScalarArgumentsAsTheCostTableAllows)
 {
@@ -85,6 +87,9 @@ TEST(Dispatch, ConvertsScalarArgumentsAsTheCostTableAllows)
         EXPECT_EQ(c.Got, g_Got);
     }
     EXPECT_NE("", lua.Run("c('AB')"));   // a character parameter takes exactly one
+    lua.Host().Insert(Declare("")->AddFunction(Function("GiveWChar", &GiveWChar))->AddFunction(Function("GiveNull", &GiveNull)));
+    EXPECT_EQ("", lua.Run("r = (GiveWChar() == '\\208\\175') and (GiveNull() == nil) and 'yes' or 'no'"));
+    EXPECT_EQ("yes", lua.GlobalString("r"));
     EXPECT_NE("", lua.Run("w('ab')"));
 }
 

@@ -82,6 +82,18 @@ TEST(GenericClass, CastsDownOnlyToTheObjectsOwnClassAndNeverOwns)
     EXPECT_EQ(0, CWidget::s_Alive);
 }
 
+TEST(GenericClass, MakesARawPointerIntoAnObjectOnlyWhenAskedUnsafely)
+{
+    test::CLuaFixture lua;
+    RegisterWidgets(lua.Host());
+    CButton button;
+    lua_pushlightuserdata(lua.State(), static_cast<CWidget*>(&button));
+    lua_setglobal(lua.State(), "raw");
+    EXPECT_EQ("", lua.Run("w = __cast_unsafe(raw, oxel.gui.CWidget); r = __get_type(raw) .. ' ' .. __get_typeex(w)"
+                          " .. ' ' .. w.Kind(); w = nil; collectgarbage()"));
+    EXPECT_EQ("raw pointer oxel.gui.CWidget button", lua.GlobalString("r"));
+}
+
 TEST(GenericClass, ReportsCastsItCannotMake)
 {
     test::CLuaFixture lua;
