@@ -27,7 +27,11 @@ class TemporariesGuard
 {
 public:
     explicit TemporariesGuard(CHost& _host) : m_Host(_host), m_Mark(_host.GetTemporaryCount()) {}
-    ~TemporariesGuard() { m_Host.ReleaseTemporaries(m_Mark); }
+    ~TemporariesGuard()
+    {
+        if (m_Host.GetTemporaryCount() > m_Mark)
+            m_Host.ReleaseTemporaries(m_Mark);
+    }
     TemporariesGuard(const TemporariesGuard&) = delete;
     TemporariesGuard& operator=(const TemporariesGuard&) = delete;
 
