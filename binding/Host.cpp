@@ -338,18 +338,4 @@ bool GetGlobalByPath(lua_State* _state, const std::string& _path)
     }
 }
 
-namespace impl {
-
-StateScope::StateScope(CHost& _host, lua_State* _state) : m_Host(_host), m_Previous(_host.m_CurrentState)
-{
-    _host.m_CurrentState = _state;
-}
-
-StateScope::~StateScope()
-{
-    m_Host.m_CurrentState = m_Previous;
-}
-
-}  // namespace impl
-
 }  // namespace tether

@@ -92,6 +92,27 @@ private:
     lua_State* m_CurrentState = nullptr;    // the thread of the running entry, when one runs
 };
 
+namespace impl {
+
+// Makes reports of the host raise on the thread that runs the current entry (a coroutine may).
+class StateScope
+{
+public:
+    StateScope(CHost& _host, lua_State* _state) : m_Host(_host), m_Previous(_host.m_CurrentState)
+    {
+        _host.m_CurrentState = _state;
+    }
+    ~StateScope() { m_Host.m_CurrentState = m_Previous; }
+    StateScope(const StateScope&) = delete;
+    StateScope& operator=(const StateScope&) = delete;
+
+private:
+    CHost& m_Host;
+    lua_State* m_Previous;
+};
+
+}  // namespace impl
+
 // A new declarator with the given prefix (may be empty).
 impl::Declarator* Declare(const char* _prefix);
 
