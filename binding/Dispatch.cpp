@@ -269,12 +269,12 @@ int PushObjectByValue(CHost& _host, lua_State* _state, GenericClass* _class, voi
 
 int LuaGlobalFunctionDispatcher(lua_State* _state)
 {
-    CHost& host = HostOf(_state, 3);
+    // The overloads and their host ride along as a second upvalue, so no call looks them up.
+    const FunctionEntry* entry = static_cast<const FunctionEntry*>(lua_touserdata(_state, lua_upvalueindex(2)));
+    CHost& host = entry ? *entry->Host : HostOf(_state);
     StateScope scope(host, _state);
-    // The overload list rides along as a second upvalue, so no call looks its name up.
-    const auto* overloads = static_cast<const std::vector<GenericFunction*>*>(lua_touserdata(_state, lua_upvalueindex(2)));
-    if (!overloads)
-        overloads = host.FindFunctions(_state, lua_upvalueindex(1));
+    const std::vector<GenericFunction*>* overloads =
+        entry ? &entry->Overloads : host.FindFunctions(_state, lua_upvalueindex(1));
     if (!overloads || overloads->empty())
     {
         const char* name = lua_tostring(_state, lua_upvalueindex(1));

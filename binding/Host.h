@@ -17,6 +17,8 @@ struct lua_State;
 
 namespace tether {
 
+class CHost;
+
 namespace impl {
 
 class Declarator;
@@ -24,6 +26,13 @@ class StateScope;
 class GenericClass;
 class GenericFunction;
 class ImplicitCreatedHolder;
+
+// The overloads of one full name, with the host that owns them; bound closures point at it.
+struct FunctionEntry
+{
+    CHost* Host = nullptr;
+    std::vector<GenericFunction*> Overloads;   // owned, in registration order
+};
 
 // What the iterators of a bound container know about it: a change count and whether it died.
 struct ContainerState
@@ -84,7 +93,7 @@ private:
     std::unordered_map<impl::TypeId, impl::GenericClass*> m_ClassesByType;
     std::map<impl::NameString, impl::GenericClass*, impl::NameLess> m_ClassesByName;   // not owning
     std::vector<std::unique_ptr<impl::GenericClass>> m_OwnedClasses;   // also those replaced by type
-    std::map<impl::NameString, std::vector<impl::GenericFunction*>, impl::NameLess> m_Functions;   // owned
+    std::map<impl::NameString, impl::FunctionEntry, impl::NameLess> m_Functions;
     std::vector<impl::ImplicitCreatedHolder*> m_Temporaries;   // owned, used as a stack
     std::unordered_map<const void*, std::shared_ptr<impl::ContainerState>> m_Containers;
     uint32_t m_Generation = 0;
