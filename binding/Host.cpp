@@ -234,6 +234,7 @@ void CHost::Insert(impl::Declarator* _declarator)
 void CHost::InsertClass(impl::GenericClass* _class)
 {
     m_OwnedClasses.emplace_back(_class);
+    _class->SetHost(this);
     m_ClassesByType[_class->GetType()] = _class;   // a later class of the same type replaces it here
     m_ClassesByName[_class->GetFullName()] = _class;
 }
