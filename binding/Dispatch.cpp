@@ -83,16 +83,20 @@ void PushMetatable(CHost& _host, lua_State* _state, GenericClass* _class)
     lua_newtable(_state);
     lua_pushcfunction(_state, _class->GetFinaliser());
     lua_setfield(_state, -2, "__gc");
-    lua_pushcfunction(_state, MetaOperatorIndex);
+    // The handlers carry their host, so that a call needs no lookup of it.
+    lua_pushlightuserdata(_state, &_host);
+    lua_pushcclosure(_state, MetaOperatorIndex, 1);
     lua_setfield(_state, -2, "__index");
-    lua_pushcfunction(_state, MetaOperatorNewIndex);
+    lua_pushlightuserdata(_state, &_host);
+    lua_pushcclosure(_state, MetaOperatorNewIndex, 1);
     lua_setfield(_state, -2, "__newindex");
     for (int index = 0; index < OperatorCount; ++index)
     {
         if (!_class->HasOperator(index))
             continue;
         lua_pushnumber(_state, index);
-        lua_pushcclosure(_state, GenericClass::LuaOperatorCallProxieFunction, 1);
+        lua_pushlightuserdata(_state, &_host);
+        lua_pushcclosure(_state, GenericClass::LuaOperatorCallProxieFunction, 2);
         lua_setfield(_state, -2, GetOperatorName(index));
     }
     lua_pushvalue(_state, -1);
@@ -100,7 +104,6 @@ void PushMetatable(CHost& _host, lua_State* _state, GenericClass* _class)
     lua_remove(_state, -2);
     lua_pushvalue(_state, -1);
     _class->SetMetatableRef(luaL_ref(_state, LUA_REGISTRYINDEX));
-    (void)_host;
 }
 
 // The class in the hierarchy of _record that first has a method of that name, with a record
@@ -194,6 +197,13 @@ std::string DescribeMethod(CHost& _host, const GenericMethod& _method)
 
 }  // namespace
 
+CHost& HostOf(lua_State* _state, int _upvalue)
+{
+    if (void* host = lua_touserdata(_state, lua_upvalueindex(_upvalue)))
+        return *static_cast<CHost*>(host);
+    return HostOf(_state);
+}
+
 CHost& HostOf(lua_State* _state)
 {
     CHost* host = CHost::FromState(_state);
@@ -256,9 +266,12 @@ int PushObjectByValue(CHost& _host, lua_State* _state, GenericClass* _class, voi
 
 int LuaGlobalFunctionDispatcher(lua_State* _state)
 {
-    CHost& host = HostOf(_state);
+    CHost& host = HostOf(_state, 3);
     StateScope scope(host, _state);
-    const std::vector<GenericFunction*>* overloads = host.FindFunctions(_state, lua_upvalueindex(1));
+    // The overload list rides along as a second upvalue, so no call looks its name up.
+    const auto* overloads = static_cast<const std::vector<GenericFunction*>*>(lua_touserdata(_state, lua_upvalueindex(2)));
+    if (!overloads)
+        overloads = host.FindFunctions(_state, lua_upvalueindex(1));
     if (!overloads || overloads->empty())
     {
         const char* name = lua_tostring(_state, lua_upvalueindex(1));
@@ -347,20 +360,24 @@ int GenericClass::MethodCallDispatcher(CHost& _host, lua_State* _state, CustomLu
 
 int GenericClass::LuaMethodCallProxieFunction(lua_State* _state)
 {
-    CHost& host = HostOf(_state);
+    CHost& host = HostOf(_state, 4);
     StateScope scope(host, _state);
-    CustomLuaVariable record(false, lua_toboolean(_state, lua_upvalueindex(4)) != 0,
-                             static_cast<GenericClass*>(lua_touserdata(_state, lua_upvalueindex(2))),
-                             lua_touserdata(_state, lua_upvalueindex(3)));
-    CustomLuaVariable* original = GetRecord(_state, lua_upvalueindex(1));
-    const MethodList& overloads = *static_cast<const MethodList*>(lua_touserdata(_state, lua_upvalueindex(5)));
+    CustomLuaVariable* original = static_cast<CustomLuaVariable*>(lua_touserdata(_state, lua_upvalueindex(1)));
+    const MethodList& overloads = *static_cast<const MethodList*>(lua_touserdata(_state, lua_upvalueindex(2)));
+    const bool is_const = lua_toboolean(_state, lua_upvalueindex(3)) != 0;
+    // The record as it was when the method was looked up: the object's own, or a base's.
+    CustomLuaVariable record = lua_isnone(_state, lua_upvalueindex(5))
+                                   ? CustomLuaVariable(false, is_const, original->GetClass(), original->GetObject())
+                                   : CustomLuaVariable(false, is_const,
+                                                       static_cast<GenericClass*>(lua_touserdata(_state, lua_upvalueindex(5))),
+                                                       lua_touserdata(_state, lua_upvalueindex(6)));
     return MethodCallDispatcher(host, _state, record, original, original, overloads,
                                 overloads.front()->GetName().c_str());
 }
 
 int GenericClass::LuaOperatorCallProxieFunction(lua_State* _state)
 {
-    CHost& host = HostOf(_state);
+    CHost& host = HostOf(_state, 2);
     StateScope scope(host, _state);
     const int index = static_cast<int>(lua_tonumber(_state, lua_upvalueindex(1)));
     int owner_index = 0;
@@ -391,7 +408,7 @@ int GenericClass::LuaOperatorCallProxieFunction(lua_State* _state)
 
 int GenericClass::ConstructorCallDispatcher(lua_State* _state)
 {
-    CHost& host = HostOf(_state);
+    CHost& host = HostOf(_state, 2);
     StateScope scope(host, _state);
     GenericClass* owner = static_cast<GenericClass*>(lua_touserdata(_state, lua_upvalueindex(1)));
     lua_remove(_state, 1);   // the class table itself
@@ -446,14 +463,29 @@ int GenericClass::ConstructorCallDispatcher(lua_State* _state)
 
 int MetaOperatorIndex(lua_State* _state)
 {
-    CHost& host = HostOf(_state);
+    // The common case, a method of the object's own class, needs neither the host nor a report.
+    CustomLuaVariable* record = GetRecord(_state, 1);
+    if (record && lua_type(_state, 2) == LUA_TSTRING)
+    {
+        size_t length = 0;
+        const char* name = lua_tolstring(_state, 2, &length);
+        if (const MethodList* methods = record->GetClass()->FindMethods(name, length))
+        {
+            lua_pushvalue(_state, 1);   // keeps the object's userdata alive while the closure lives
+            lua_pushlightuserdata(_state, const_cast<MethodList*>(methods));
+            lua_pushboolean(_state, record->IsConst());
+            lua_pushvalue(_state, lua_upvalueindex(1));
+            lua_pushcclosure(_state, GenericClass::LuaMethodCallProxieFunction, 4);
+            return 1;
+        }
+    }
+    CHost& host = HostOf(_state, 1);
     StateScope scope(host, _state);
     if (lua_type(_state, 2) != LUA_TSTRING)
     {
         host.ReportError("MetaOperatorIndex: panic - currently supports only string indexes.\n");
         return 0;
     }
-    CustomLuaVariable* record = GetRecord(_state, 1);
     size_t length = 0;
     const char* name = lua_tolstring(_state, 2, &length);
     if (record)
@@ -461,12 +493,13 @@ int MetaOperatorIndex(lua_State* _state)
         CustomLuaVariable found(false, false, nullptr, nullptr);
         if (const MethodList* methods = FindMethodRecord(host, *record, name, length, found))
         {
-            lua_pushvalue(_state, 1);   // keeps the object's userdata alive while the closure lives
+            lua_pushvalue(_state, 1);
+            lua_pushlightuserdata(_state, const_cast<MethodList*>(methods));
+            lua_pushboolean(_state, found.IsConst());
+            lua_pushlightuserdata(_state, &host);
             lua_pushlightuserdata(_state, found.GetClass());
             lua_pushlightuserdata(_state, found.GetObject());
-            lua_pushboolean(_state, found.IsConst());
-            lua_pushlightuserdata(_state, const_cast<MethodList*>(methods));
-            lua_pushcclosure(_state, GenericClass::LuaMethodCallProxieFunction, 5);
+            lua_pushcclosure(_state, GenericClass::LuaMethodCallProxieFunction, 6);
             return 1;
         }
         CustomLuaVariable copy = *record;
@@ -480,7 +513,7 @@ int MetaOperatorIndex(lua_State* _state)
 
 int MetaOperatorNewIndex(lua_State* _state)
 {
-    CHost& host = HostOf(_state);
+    CHost& host = HostOf(_state, 1);
     StateScope scope(host, _state);
     if (lua_type(_state, 2) != LUA_TSTRING)
     {

@@ -34,6 +34,8 @@ int ReportNullObject(CHost& _host, const CustomLuaVariable* _record, const NameS
 
 // The host of a Lua entry; raises a Lua error when the state has none.
 CHost& HostOf(lua_State* _state);
+// The host a closure carries in an upvalue (made by this host, so it is the state's own).
+CHost& HostOf(lua_State* _state, int _upvalue);
 
 }  // namespace impl
 }  // namespace tether

@@ -20,10 +20,8 @@ constexpr const char* HostGlobalName = "___TETHER_HOST_PTR";
 constexpr const char* ClassTagName = "__TETHER_LUANAMESPACEDESCRIPTIONTAG";
 constexpr size_t ReportBufferSize = 4096;
 
-// Registry keys (their addresses): the interned name of the host global, and the table that
-// keeps the name strings of bound functions alive.
+// A registry key (its address): the interned name of the host global.
 const char HostKeyTag = 0;
-const char FunctionNamesTag = 0;
 
 // Walks a dotted name from the table at _table, creating missing tables, and calls _insert
 // with the absolute index of the table that receives the last part.
@@ -63,7 +61,8 @@ void CopyConstants(CHost& _host, lua_State* _state, int _table, impl::GenericCla
     {
         if (!base->IsInheritance())
             continue;
-        if (impl::GenericClass* target = base->GetTargetGenericClass(_host))
+        // A missing base was reported when the ancestors were prepared.
+        if (impl::GenericClass* target = _host.FindClassByType(base->GetBaseType()))
             CopyConstants(_host, _state, _table, target);
     }
 }
@@ -93,9 +92,6 @@ CHost::CHost(lua_State* _state) : m_State(_state)
     // The global's name, interned once, so that every entry reads the global without hashing it.
     lua_pushlightuserdata(m_State, const_cast<char*>(&HostKeyTag));
     lua_pushstring(m_State, HostGlobalName);
-    lua_rawset(m_State, LUA_REGISTRYINDEX);
-    lua_pushlightuserdata(m_State, const_cast<char*>(&FunctionNamesTag));
-    lua_newtable(m_State);
     lua_rawset(m_State, LUA_REGISTRYINDEX);
 }
 
@@ -169,7 +165,8 @@ void CHost::Insert(impl::Declarator* _declarator)
             if (!klass->GetConstructors().empty())
             {
                 lua_pushlightuserdata(state, klass);
-                lua_pushcclosure(state, impl::GenericClass::ConstructorCallDispatcher, 1);
+                lua_pushlightuserdata(state, this);
+                lua_pushcclosure(state, impl::GenericClass::ConstructorCallDispatcher, 2);
                 lua_setfield(state, -2, "__call");
             }
             lua_setmetatable(state, table);
@@ -187,15 +184,10 @@ void CHost::Insert(impl::Declarator* _declarator)
             InsertFunction(function);
             const impl::NameString& full_name = function->GetFullName();
             lua_pushlstring(state, full_name.c_str(), full_name.length());
-            m_FunctionsByKey[lua_tostring(state, -1)] = &m_Functions[full_name];
-            // Keep the name alive, so that its address stays its identity.
-            lua_pushlightuserdata(state, const_cast<char*>(&FunctionNamesTag));
-            lua_rawget(state, LUA_REGISTRYINDEX);
-            lua_pushvalue(state, -2);
-            lua_pushboolean(state, 1);
-            lua_rawset(state, -3);
-            lua_pop(state, 1);
-            lua_pushcclosure(state, impl::LuaGlobalFunctionDispatcher, 1);
+            // The overload list's address lives as long as the host; it spares each call a lookup.
+            lua_pushlightuserdata(state, &m_Functions[full_name]);
+            lua_pushlightuserdata(state, this);
+            lua_pushcclosure(state, impl::LuaGlobalFunctionDispatcher, 3);
             lua_setfield(state, _table, function->GetLuaName().c_str());
         };
         const impl::NameString& full_name = function->GetFullName();
@@ -264,9 +256,6 @@ const std::vector<impl::GenericFunction*>* CHost::FindFunctions(lua_State* _stat
     const char* name = lua_tolstring(_state, _index, &length);
     if (!name)
         return nullptr;
-    const auto by_key = m_FunctionsByKey.find(name);
-    if (by_key != m_FunctionsByKey.end())
-        return by_key->second;
     const auto by_name = m_Functions.find(impl::NameView{name, length});
     return by_name == m_Functions.end() ? nullptr : &by_name->second;
 }

@@ -80,8 +80,6 @@ private:
     std::map<impl::NameString, impl::GenericClass*, impl::NameLess> m_ClassesByName;   // not owning
     std::vector<std::unique_ptr<impl::GenericClass>> m_OwnedClasses;   // also those replaced by type
     std::map<impl::NameString, std::vector<impl::GenericFunction*>, impl::NameLess> m_Functions;   // owned
-    // The same overload lists keyed by the address of their anchored, interned Lua name string.
-    std::unordered_map<const void*, const std::vector<impl::GenericFunction*>*> m_FunctionsByKey;
     std::vector<impl::ImplicitCreatedHolder*> m_Temporaries;   // owned, used as a stack
     std::unordered_map<const void*, std::shared_ptr<impl::ContainerState>> m_Containers;
     lua_State* m_State;                     // not owned

@@ -240,9 +240,8 @@ bool ParameterMatcher::ExtractParam(CHost& _host, lua_State* _state, const Param
 
 int64_t ToInteger(lua_State* _state, int _index)
 {
-    if (lua_type(_state, _index) == LUA_TBOOLEAN)
-        return lua_toboolean(_state, _index) ? 1 : 0;
-    const double value = std::trunc(lua_tonumber(_state, _index));
+    // A boolean reads as 0 here, so only a zero needs a second look.
+    const double value = ToNumber(_state, _index);   // the conversion below truncates toward zero
     // Out of range and not-a-number give the nearest representable value rather than undefined.
     if (!(value == value))
         return 0;
@@ -255,15 +254,16 @@ int64_t ToInteger(lua_State* _state, int _index)
 
 double ToNumber(lua_State* _state, int _index)
 {
-    if (lua_type(_state, _index) == LUA_TBOOLEAN)
+    const double value = lua_tonumber(_state, _index);
+    if (value == 0.0 && lua_type(_state, _index) == LUA_TBOOLEAN)
         return lua_toboolean(_state, _index) ? 1.0 : 0.0;
-    return lua_tonumber(_state, _index);
+    return value;
 }
 
 bool ToBool(lua_State* _state, int _index)
 {
     if (lua_type(_state, _index) == LUA_TNUMBER)
-        return std::trunc(lua_tonumber(_state, _index)) != 0.0;
+        return std::fabs(lua_tonumber(_state, _index)) >= 1.0;   // non-zero once truncated toward zero
     return lua_toboolean(_state, _index) != 0;
 }
 

@@ -83,6 +83,7 @@ const char* PickWrapper(const CDerived&, const CWrapper&)
     g_AliveDuringCall = CWrapper::s_Alive;
     return "derived, wrapper";
 }
+const char* TakeLate(const CWrapper&, const CDerived&) { return "late"; }
 const char* TakeBase(const CBase&) { return "base"; }
 const char* TakeText(const CText&)
 {
@@ -149,9 +150,15 @@ TEST(Dispatch, TemporariesGoAlsoWhenTheCallFailsItsChecks)
 {
     test::CLuaFixture lua;
     RegisterHierarchy(lua.Host());
-    lua.Host().Insert(Declare("t")->AddFunction(Function("Pick", &PickWrapper)));
-    // The second argument converts, the first does not exist: the call fails after scoring.
-    EXPECT_NE("", lua.Run("t.Pick(nil, t.CDerived())"));
+    lua.Host().Insert(Declare("t")->AddFunction(Function("Take", &TakeLate)));
+    // A record without an object scores as its class but cannot be passed by reference: the
+    // report raises after the first argument's temporary was built, and unwinding deletes it.
+    impl::GenericClass* derived = lua.Host().FindClassByType(&typeid(CDerived));
+    impl::CreateRecord(lua.Host(), lua.State(), derived, nullptr)->SetOwned(false);
+    lua_setglobal(lua.State(), "empty");
+    EXPECT_EQ("ParameterMatcher::ExtractParam: panic - Tether internal error: trying to extract an unconvertable "
+              "parameter!",
+              lua.Run("t.Take(t.CDerived(), empty)"));
     EXPECT_EQ(0, CWrapper::s_Alive);
     EXPECT_EQ(0u, lua.Host().GetTemporaryCount());
 }

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
 namespace tether {
 namespace {
 
@@ -111,6 +116,59 @@ TEST(Host, InstallsTheReflectionGlobalsAndItsOwnAddress)
                           " '__cast_unsafe', '__const', '__cast', '___TETHER_HOST_PTR'}) do"
                           " r = r .. type(_G[name]) .. ' ' end"));
     EXPECT_EQ("function function function function function function userdata ", lua.GlobalString("r"));
+}
+
+// A host whose reports return, as the Lua host's do: every entry goes on with nothing.
+class CRecordingHost : public CHost
+{
+public:
+    using CHost::CHost;
+    void ReportError(const char* _format, ...) override
+    {
+        char buffer[4096];
+        va_list arguments;
+        va_start(arguments, _format);
+        std::vsnprintf(buffer, sizeof(buffer), _format, arguments);
+        va_end(arguments);
+        m_Reports.push_back(buffer);
+    }
+    std::vector<std::string> m_Reports;
+};
+
+struct CItem
+{
+    int Size = 2;
+};
+
+TEST(Host, GoesOnWithNothingWhenAReportReturns)
+{
+    lua_State* state = luaL_newstate();
+    luaL_openlibs(state);
+    {
+        CRecordingHost host(state);
+        auto* item = new impl::CustomClass<CItem>("CItem");
+        item->Constructor<>()->Property("Size", &CItem::Size);
+        auto* derived = new impl::CustomClass<CDerivedStandIn>("CDerived");
+        derived->Base<CBaseStandIn>();   // never registered: reported, then skipped
+        host.Insert(Declare("")
+                        ->AddClass(item)
+                        ->AddClass(derived)
+                        ->AddFunction(Function("Twice", static_cast<int (*)(int)>(&Twice))));
+        ASSERT_EQ(0, luaL_dostring(state, "local i = CItem(); a = i.Missing; b = Twice('x'); c = __cast(i);"
+                                          " d = CItem(1, 2); e = i.Size; i.Size = 'no'; f = i.Size"))
+            << lua_tostring(state, -1);
+        EXPECT_EQ(6u, host.m_Reports.size());   // the base, a, b, c, d and the assignment
+        for (const char* name : {"a", "b", "c", "d"})
+        {
+            lua_getglobal(state, name);
+            EXPECT_TRUE(lua_isnil(state, -1)) << name;
+            lua_pop(state, 1);
+        }
+        lua_getglobal(state, "f");
+        EXPECT_EQ(2, lua_tonumber(state, -1));
+        lua_pop(state, 1);
+        lua_close(state);
+    }
 }
 
 }  // namespace
