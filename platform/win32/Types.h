@@ -14,6 +14,7 @@ using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 using HANDLE = void*;
+using DWORD_PTR = uintptr_t;
 
 struct HWND__;
 using HWND = HWND__*;                           // a window of platform/win32/, opaque to callers
@@ -23,6 +24,14 @@ constexpr BOOL FALSE = 0;
 
 // An invalid handle is all bits set, as the callers compare it.
 inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~uintptr_t(0));
+
+// Paths the callers keep in fixed buffers.
+constexpr DWORD MAX_PATH = 260;
+
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT S_FALSE = 1;
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005);
+constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057);
 
 constexpr DWORD INFINITE = 0xFFFFFFFF;
 constexpr DWORD WAIT_OBJECT_0 = 0;
@@ -44,6 +53,15 @@ struct SYSTEMTIME
     WORD wMinute;
     WORD wSecond;
     WORD wMilliseconds;
+};
+
+// A 128-bit identifier (also the UUID of the RPC functions).
+struct GUID
+{
+    uint32_t Data1;
+    uint16_t Data2;
+    uint16_t Data3;
+    uint8_t Data4[8];
 };
 
 struct POINT

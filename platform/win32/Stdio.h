@@ -1,0 +1,21 @@
+// The C runtime's file opening with wide names and Windows modes.
+#pragma once
+
+#include <cstdio>
+
+// Opens a Windows-style path with a C mode ("rb", "wb", "ab", "w", "a", ...).
+//  - Without 'b' a write mode is text mode: each '\n' written reaches the file as "\r\n".
+//    Reads are never translated.
+//  - "w" and "wb" replace the file atomically: the bytes go to a temporary file in the same
+//    folder, and fclose flushes it to the disk and renames it over the old file. When a write
+//    or the close fails, fclose returns EOF and the old file is left as it was.
+//  - Modes with '+' open the file directly, untranslated.
+FILE* _wfopen(const wchar_t* _path, const wchar_t* _mode);
+
+namespace platform {
+
+// Makes the next fclose of a file opened with "w"/"wb" drop what was written and keep the old
+// file (for a writer that noticed a failure of its source). Other files are not affected.
+void AbandonFile(FILE* _file);
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+// Tick counts and the local time.
+#include "platform/win32/Time.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+
+TEST(Time, TicksCountFromTheSystemStart)
+{
+    // /proc/uptime holds the seconds since the system started.
+    std::ifstream uptime_file("/proc/uptime");
+    double uptime = 0;
+    uptime_file >> uptime;
+    const uint64_t ticks = GetTickCount64();
+    EXPECT_NE(0u, GetTickCount());
+    EXPECT_NEAR(uptime * 1000.0, static_cast<double>(ticks), 60000.0);
+    const DWORD a = timeGetTime(), b = GetTickCount();
+    EXPECT_LE(b - a, 5u);
+}
+
+TEST(Time, TimerPeriodAlwaysSucceeds)
+{
+    EXPECT_EQ(TIMERR_NOERROR, timeBeginPeriod(1));
+    EXPECT_EQ(TIMERR_NOERROR, timeEndPeriod(1));
+}
+
+TEST(Time, LocalTimeFillsTheRecordInOrder)
+{
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    const std::time_t seconds = std::time(nullptr);
+    std::tm utc;
+    gmtime_r(&seconds, &utc);
+    EXPECT_EQ(utc.tm_year + 1900, now.wYear);
+    EXPECT_EQ(utc.tm_mon + 1, now.wMonth);
+    EXPECT_EQ(utc.tm_mday, now.wDay);
+    EXPECT_EQ(utc.tm_wday, now.wDayOfWeek);
+    EXPECT_EQ(utc.tm_hour, now.wHour);
+    EXPECT_LT(now.wMilliseconds, 1000);
+    // The record's byte layout: eight 16-bit fields, year first.
+    static_assert(sizeof(SYSTEMTIME) == 16);
+    EXPECT_EQ(now.wYear, reinterpret_cast<const WORD*>(&now)[0]);
+    EXPECT_EQ(now.wMilliseconds, reinterpret_cast<const WORD*>(&now)[7]);
+}
