@@ -6,8 +6,6 @@
 
 namespace oxel::graphics {
 
-constexpr uint32_t RenderVertexFormat = 0x1C4;
-
 struct RenderVertex
 {
     float X;                                    // window pixels
