@@ -4,6 +4,7 @@
 
 #include "framework/misc/Color.h"
 #include "framework/graphics/RenderVertex.h"
+#include "framework/graphics/Resolution.h"
 #include "framework/misc/Matrix.h"
 #include "framework/misc/Poly.h"
 #include "framework/misc/Rect.h"
@@ -35,13 +36,7 @@ enum BlendModes : uint32_t
 class CRenderer
 {
 public:
-    // A display mode the device offers.
-    struct Resolution
-    {
-        uint32_t Width;
-        uint32_t Height;
-        bool Bpp32;
-    };
+    using Resolution = graphics::Resolution;           // a display mode the device offers
 
     // Creates the drawing device object (no window yet); the application is not owned and may
     // be null in tests.
@@ -119,9 +114,14 @@ public:
     // Null: draws go to the back buffer; a render-target surface: into its device texture.
     void SetRenderTarget(CSurface* _surface);
 
+    // The application's renderer, null without an application (surfaces take its lock).
+    static CRenderer* GetApplicationRenderer();
+
 private:
     bool TestCooperativeLevel();
+    // The application has shut down or is aborting its loading: waiting is over.
     bool IsShutDown() const;
+    int GetDebugLevel() const;
     HWND ShellWindow() const;
     // The draw's colour times the state's, packed; 0 alpha means the draw is skipped.
     uint32_t DrawColor(const Color& _color) const;
