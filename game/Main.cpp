@@ -3,6 +3,8 @@
 #include "framework/core/Application.h"
 #include "framework/core/StandaloneApplication.h"
 #include "framework/graphics/MinimalRenderer.h"
+#include "framework/lua/Lua.h"
+#include "framework/lua/RegisterFramework.h"
 #include "framework/misc/FileWatcher.h"
 #include "framework/misc/StringTable.h"
 #include "platform/win32/Folders.h"
@@ -32,8 +34,12 @@ int main()
     core::CStandaloneApplication shell(false, false);
     application->SetSystemIntegration(&shell);
     application->LimitFPS(FramesPerSecond);
+    std::unique_ptr<lua::CLua> scripts;     // the host "main"; goes before the application
     if (application->Init())
     {
+        scripts = std::make_unique<lua::CLua>(L"main", true);
+        lua::RegisterFrameworkApi(*scripts);
+        scripts->LoadScript(L"scripts\\main.lua");
         application->GetRenderer()->SetSourceResolution(WindowWidth, WindowHeight);
         application->ChangeScreenMode(false, true, WindowWidth, WindowHeight);
         application->Run();
@@ -41,6 +47,7 @@ int main()
     application->Deinit();
     std::fflush(stdout);
     std::fflush(stderr);
+    scripts.reset();
     application.reset();
     return 0;
 }

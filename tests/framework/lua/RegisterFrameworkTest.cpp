@@ -78,5 +78,15 @@ TEST_F(RegisterFrameworkTest, ScriptsUseTheClassesThroughTheirMembers)
     EXPECT_EQ(0, lua_gettop(m_Lua.GetLuaState()));
 }
 
+TEST_F(RegisterFrameworkTest, TheGamesMainScriptFindsTheApiItNeeds)
+{
+    // The tests run beside a copy of the game's data.
+    testing::internal::CaptureStderr();
+    m_Lua.LoadScript(L"scripts\\main.lua");
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_EQ("function function function function",
+              Evaluate("result = type(Init) .. ' ' .. type(Run) .. ' ' .. type(OnActivate) .. ' ' .. type(OnClose)"));
+}
+
 }  // namespace
 }  // namespace oxel::lua
