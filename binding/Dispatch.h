@@ -13,6 +13,7 @@ namespace impl {
 
 class CustomLuaVariable;
 class GenericClass;
+class NameString;
 
 // Pushes a new record of the class with its metatable; the record starts owned and not const.
 CustomLuaVariable* CreateRecord(CHost& _host, lua_State* _state, GenericClass* _class, void* _object);
@@ -27,8 +28,6 @@ int LuaGlobalFunctionDispatcher(lua_State* _state);
 int MetaOperatorIndex(lua_State* _state);
 int MetaOperatorNewIndex(lua_State* _state);
 
-class NameString;
-
 // Reports a call on a record without an object; returns no results.
 int ReportNullObject(CHost& _host, const CustomLuaVariable* _record, const NameString& _name);
 
@@ -36,11 +35,6 @@ int ReportNullObject(CHost& _host, const CustomLuaVariable* _record, const NameS
 CHost& HostOf(lua_State* _state);
 // The host a closure carries in an upvalue (made by this host, so it is the state's own).
 CHost& HostOf(lua_State* _state, int _upvalue);
-
-}  // namespace impl
-}  // namespace tether
-
-namespace tether::impl {
 
 // The reflection globals.
 int LuaGetRttiType(lua_State* _state);
@@ -64,4 +58,5 @@ private:
     lua_State* m_Previous;
 };
 
-}  // namespace tether::impl
+}  // namespace impl
+}  // namespace tether

@@ -20,8 +20,10 @@ constexpr const char* HostGlobalName = "___TETHER_HOST_PTR";
 constexpr const char* ClassTagName = "__TETHER_LUANAMESPACEDESCRIPTIONTAG";
 constexpr size_t ReportBufferSize = 4096;
 
-// A registry key (its address): the interned name of the host global.
+// Registry keys (their addresses): the interned name of the host global, and the table that
+// keeps the member names used as identities alive.
 const char HostKeyTag = 0;
+const char AnchorTag = 0;
 
 // Walks a dotted name from the table at _table, creating missing tables, and calls _insert
 // with the absolute index of the table that receives the last part.
@@ -93,6 +95,26 @@ CHost::CHost(lua_State* _state) : m_State(_state)
     lua_pushlightuserdata(m_State, const_cast<char*>(&HostKeyTag));
     lua_pushstring(m_State, HostGlobalName);
     lua_rawset(m_State, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(m_State, const_cast<char*>(&AnchorTag));
+    lua_newtable(m_State);
+    lua_rawset(m_State, LUA_REGISTRYINDEX);
+}
+
+void CHost::AnchorString(lua_State* _state, int _index)
+{
+    if (_index < 0 && _index > LUA_REGISTRYINDEX)
+        _index = lua_gettop(_state) + _index + 1;
+    lua_pushlightuserdata(_state, const_cast<char*>(&AnchorTag));
+    lua_rawget(_state, LUA_REGISTRYINDEX);
+    if (!lua_istable(_state, -1))
+    {
+        lua_pop(_state, 1);
+        return;
+    }
+    lua_pushvalue(_state, _index);
+    lua_pushboolean(_state, 1);
+    lua_rawset(_state, -3);
+    lua_pop(_state, 1);
 }
 
 CHost::~CHost()
@@ -140,6 +162,7 @@ void CHost::Insert(impl::Declarator* _declarator)
         return;
     // Owned here from now on; the items not yet handed to a registry go with it on a Lua error.
     std::unique_ptr<impl::Declarator> declarator(_declarator);
+    ++m_Generation;   // new classes may complete the hierarchies that earlier lookups walked
     lua_State* state = m_State;
     const int top = lua_gettop(state);
     for (impl::GenericClass*& item : declarator->GetClasses())

@@ -65,6 +65,11 @@ public:
     // The overloads of the function whose full name is the Lua string at _index, or null.
     const std::vector<impl::GenericFunction*>* FindFunctions(lua_State* _state, int _index) const;
 
+    // Counts insertions; what was found by walking the classes before holds only within one count.
+    uint32_t GetGeneration() const { return m_Generation; }
+    // Keeps the Lua string at _index alive as long as the state, so that its address stays its identity.
+    void AnchorString(lua_State* _state, int _index);
+
     // Change tracking of the containers that scripts iterate.
     std::shared_ptr<impl::ContainerState> TrackContainer(const void* _container);
     void NoteContainerChanged(const void* _container);
@@ -82,6 +87,7 @@ private:
     std::map<impl::NameString, std::vector<impl::GenericFunction*>, impl::NameLess> m_Functions;   // owned
     std::vector<impl::ImplicitCreatedHolder*> m_Temporaries;   // owned, used as a stack
     std::unordered_map<const void*, std::shared_ptr<impl::ContainerState>> m_Containers;
+    uint32_t m_Generation = 0;
     lua_State* m_State;                     // not owned
     lua_State* m_CurrentState = nullptr;    // the thread of the running entry, when one runs
 };

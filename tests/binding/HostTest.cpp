@@ -32,15 +32,17 @@ TEST(Host, PlacesNamesByTheirDeclaratorsPrefixes)
 {
     test::CLuaFixture lua;
     impl::Declarator* clua = Declare("CLua")->AddFunction(Function("GetLua", &CLuaStandIn::GetLua));
-    impl::Declarator* unit = Declare("lua")
-                                 ->AddFunction(Function("GetLog", &GetLog))
-                                 ->AddClass(new impl::CustomClass<CLuaStandIn>("CLua"))
-                                 ->Merge(clua);
+    auto* host_class = new impl::CustomClass<CLuaStandIn>("CLua");
+    host_class->Constructor<>();
+    impl::Declarator* unit = Declare("lua")->AddFunction(Function("GetLog", &GetLog))->AddClass(host_class)->Merge(clua);
     lua.Host().Insert(Declare("oxel")->Merge(unit));
 
     EXPECT_EQ("", lua.Run("lua_result = oxel.lua.CLua.GetLua() .. ' ' .. oxel.lua.GetLog() .. ' ' .."
                           " oxel.lua.CLua.__TETHER_LUANAMESPACEDESCRIPTIONTAG"));
     EXPECT_EQ("7 3 oxel.lua.CLua", lua.GlobalString("lua_result"));
+    // The class table, now also a namespace, still constructs.
+    EXPECT_EQ("", lua.Run("lua_result = __get_type(oxel.lua.CLua())"));
+    EXPECT_EQ("oxel.lua.CLua", lua.GlobalString("lua_result"));
     EXPECT_NE(nullptr, lua.Host().FindClassByName("oxel.lua.CLua"));
     EXPECT_EQ(lua.Host().FindClassByName("oxel.lua.CLua"), lua.Host().FindClassByType(&typeid(CLuaStandIn)));
 }
