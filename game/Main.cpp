@@ -2,7 +2,7 @@
 // beside the executable until its window closes.
 #include "framework/core/Application.h"
 #include "framework/core/StandaloneApplication.h"
-#include "framework/graphics/MinimalRenderer.h"
+#include "framework/graphics/Renderer.h"
 #include "framework/misc/FileWatcher.h"
 #include "framework/misc/StringTable.h"
 #include "platform/win32/Folders.h"

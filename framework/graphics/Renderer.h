@@ -119,6 +119,8 @@ public:
 
 private:
     bool TestCooperativeLevel();
+    // The presented frame, for the screenshot switch.
+    void WriteScreenshot();
     // The application has shut down or is aborting its loading: waiting is over.
     bool IsShutDown() const;
     int GetDebugLevel() const;
