@@ -151,9 +151,19 @@ private:
     std::recursive_mutex m_Lock;                        // the renderer's lock
     CSurfaceLoader* m_SurfaceLoader = nullptr;          // not owned
 
-    // Scratch vertex lists kept between draws, so steady frames allocate nothing.
+    // One band of a nine-tile box: its source start and size, and the size it is drawn at.
+    struct BoxBand
+    {
+        int Start;
+        int Size;
+        float Drawn;
+    };
+
+    // Scratch lists kept between draws, so steady frames allocate nothing.
     std::vector<RenderVertex> m_Vertices;
-    std::vector<std::vector<RenderVertex>> m_PieceVertices;
+    std::vector<std::vector<RenderVertex>> m_PieceVertices;   // one list per texture piece
+    std::vector<BoxBand> m_BoxColumns;
+    std::vector<BoxBand> m_BoxRows;
 };
 
 // Locks a renderer for its lifetime; a null renderer is not locked.
