@@ -2,19 +2,19 @@
 #include "framework/gui/GUIRoot.h"
 
 #include "framework/core/Application.h"
-#include "framework/graphics/MinimalRenderer.h"
+#include "framework/graphics/Renderer.h"
 #include "framework/gui/BaseWindow.h"
 #include "platform/win32/Input.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/Window.h"
 #include "tests/support/FrameShell.h"
+#include "tests/support/RecordingDX.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <sstream>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 namespace oxel::gui {
@@ -98,10 +98,11 @@ using WindowPtr = boost::intrusive_ptr<CRecordingWindow>;
 class CTestApplication : public core::CApplication
 {
 public:
+    // Over a recording device, which the renderer deletes at its end.
     void MakeRenderer(bool _fullscreen)
     {
-        using RendererType = std::remove_reference_t<decltype(*m_Renderer)>;
-        m_Renderer.reset(new RendererType(this));
+        (new test::CRecordingDX())->Install();
+        m_Renderer = std::make_unique<graphics::CRenderer>(this);
         m_Renderer->InitWindow(_fullscreen, true, 1280, 1024);
     }
 };
