@@ -5,7 +5,7 @@
 #include "framework/core/MinimalResourceManager.h"
 #include "framework/core/StandaloneApplication.h"
 #include "framework/graphics/MinimalFlash.h"
-#include "framework/graphics/MinimalRenderer.h"
+#include "framework/graphics/Renderer.h"
 #include "framework/misc/StringTable.h"
 #include "framework/sound/AudioManager.h"
 #include "platform/win32/Automation.h"
@@ -265,6 +265,37 @@ TEST_F(Application, LosingFocusWhileLoadingKeepsTheTimersRunning)
     EXPECT_FLOAT_EQ(32.0f, RootTime() - start);
 }
 
+TEST_F(Application, LosingFocusInFullScreenSuspendsTheLoaderUntilItComesBack)
+{
+    Start("product=\"Sample\"", false);
+    m_Application->GetRenderer()->SetSourceResolution(1024, 768);
+    ASSERT_TRUE(m_Application->ChangeScreenMode(true, true, 1024, 768));
+    std::atomic<bool> release{false};
+    m_Application->LoadHook = [&] {
+        while (!release)
+            Sleep(5);
+    };
+    m_Application->StartLoading();
+    while (m_Application->GetLoadingState() != CApplication::LoadingRunning)
+        Sleep(1);
+    platform::InjectWindowEvent(platform::InjectedFocusLost);
+    Pump();
+    EXPECT_EQ(CApplication::LoadingSuspended, m_Application->GetLoadingState());
+    platform::InjectWindowEvent(platform::InjectedFocusGained);
+    Pump();
+    EXPECT_EQ(CApplication::LoadingRunning, m_Application->GetLoadingState());
+    release = true;
+}
+
+TEST_F(Application, APaintMessageDrawsAFrame)
+{
+    Start("product=\"Sample\"");
+    const uint32_t before = m_Application->GetRenderer()->GetPresentedFrames();
+    PostMessageW(m_Shell.GetWindow(), WM_PAINT, 0, 0);
+    Pump();
+    EXPECT_EQ(before + 1, m_Application->GetRenderer()->GetPresentedFrames());
+}
+
 TEST_F(Application, DebugKeysPauseAndStepFromLevelTwo)
 {
     g_Now = 5000.0;
@@ -321,8 +352,15 @@ TEST_F(Application, LoadingWalksSoundsThenResourcesThenFontsChildrenFirst)
     m_Folder.Write("sounds.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Sounds><sound id=\"s1\"/></Sounds>\n");
     for (const wchar_t* file : {L"fonts.xml", L"resources.xml", L"sounds.xml"})
         ASSERT_TRUE(m_Application->GetSettings().LoadXml(file));
+    std::atomic<bool> release{false};
+    m_Application->LoadHook = [&] {
+        while (!release)
+            Sleep(1);
+        m_Application->CApplication::LoadResources();
+    };
     m_Application->StartLoading();
     m_Application->StartLoading();              // ignored while the first runs
+    release = true;
     while (m_Application->GetLoadingState() != CApplication::LoadingFinished)
         Sleep(1);
     const std::vector<std::wstring> expected = {L"s1", L"i1", L"i2", L"i3", L"f1"};
@@ -350,7 +388,7 @@ TEST_F(Application, ShutdownWaitsForTheLoaderBeforeTheManagersGo)
 TEST_F(Application, ScreenModeWithoutASizeIsTheDesktopInFullScreen)
 {
     Start("product=\"Sample\"", false);
-    oxel::graphics::CMinimalRenderer* renderer = m_Application->GetRenderer();
+    oxel::graphics::CRenderer* renderer = m_Application->GetRenderer();
     renderer->SetSourceResolution(1024, 768);
     EXPECT_TRUE(m_Application->ChangeScreenMode(false, false, 0, 0));
     EXPECT_TRUE(renderer->IsFullscreen());
@@ -359,7 +397,7 @@ TEST_F(Application, ScreenModeWithoutASizeIsTheDesktopInFullScreen)
     EXPECT_EQ(768u, renderer->GetHeight());
 
     // A size the display does not offer takes the last mode it lists.
-    std::vector<oxel::graphics::CMinimalRenderer::Resolution> modes;
+    std::vector<oxel::graphics::CRenderer::Resolution> modes;
     renderer->GetAvailableResolutions(modes);
     ASSERT_FALSE(modes.empty());
     EXPECT_FALSE(m_Application->ChangeScreenMode(true, true, 1000, 700));
@@ -385,7 +423,7 @@ TEST_F(Application, WindowsThatDoNotFitShrinkToTheVirtualScreensAspect)
         // 974 by 691 is 0.076 wider than 4:3: the height must not grow back past the area.
         {"slightly wide area", {0, 0, 1000, 740}, 921, 691},
     };
-    oxel::graphics::CMinimalRenderer* renderer = m_Application->GetRenderer();
+    oxel::graphics::CRenderer* renderer = m_Application->GetRenderer();
     renderer->SetSourceResolution(1024, 768);
     for (const Case& c : cases)
     {
@@ -422,6 +460,55 @@ TEST(ApplicationLog, DeinitRunsOnceAndSaysSo)
     EXPECT_TRUE(log.WaitFor(L"Init finished..."));
     Sleep(200);                                 // a second record would have arrived by now
     EXPECT_EQ(1u, log.Count(L"Shutting down..."));
+}
+
+}  // namespace
+
+namespace {
+
+pid_t StartProgram(const std::filesystem::path& _program, const char* _frames)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        setenv("OXEL_FRAMES", _frames, 1);
+        execl(_program.c_str(), _program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits up to the time-out for the process to end; its exit code, or -1 while it still runs.
+int WaitForExit(pid_t _pid, int _timeout_ms)
+{
+    for (int waited = 0; waited <= _timeout_ms; waited += 10)
+    {
+        int status = 0;
+        if (waitpid(_pid, &status, WNOHANG) == _pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        Sleep(10);
+    }
+    return -1;
+}
+
+// The staged program on the bundled data, headless: it closes itself after the asked frames,
+// and a second start meanwhile ends at once.
+TEST(ApplicationRun, TheProgramRunsItsFramesAndRefusesASecondInstance)
+{
+    // The program is staged beside the test programs.
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "brim";
+    ASSERT_TRUE(std::filesystem::exists(program)) << program;
+    const pid_t first = StartProgram(program, "180");
+    ASSERT_GT(first, 0);
+    const std::filesystem::path lock = std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) / "BrimMutexOXEL.lock";
+    for (int waited = 0; waited < 10000 && !std::filesystem::exists(lock); waited += 10)
+        Sleep(10);
+
+    const pid_t second = StartProgram(program, "100000");
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(0, WaitForExit(second, 10000)) << "the second instance did not end by itself";
+    EXPECT_EQ(-1, WaitForExit(first, 0)) << "the first instance ended early";
+    EXPECT_EQ(0, WaitForExit(first, 60000));
 }
 
 }  // namespace
