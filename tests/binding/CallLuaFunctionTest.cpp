@@ -114,6 +114,15 @@ TEST_F(CallLuaFunctionTest, ReportsAMissingFunctionOnceAndCallsNothing)
     EXPECT_EQ(7, lua_tointeger(m_State, 1));
 }
 
+TEST_F(CallLuaFunctionTest, ReportsALookupThatRaisesInsteadOfEndingTheProgram)
+{
+    Run("strict = setmetatable({}, { __index = function(_, key) error('no field ' .. key, 0) end })");
+    EXPECT_FALSE(CallLuaFunction<bool>(m_Host, "strict.OnAddScore", 0));
+    ASSERT_EQ(1u, m_Host.Reports.size());
+    EXPECT_EQ("no field OnAddScore", m_Host.Reports[0]);
+    EXPECT_EQ(0, lua_gettop(m_State));
+}
+
 TEST_F(CallLuaFunctionTest, BoolFormTakesTheTruthOfBooleansAndNumbers)
 {
     struct Case { const char* Body; bool Expected; bool Reported; };
