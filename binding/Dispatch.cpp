@@ -269,12 +269,12 @@ int PushObjectByValue(CHost& _host, lua_State* _state, GenericClass* _class, voi
 
 int LuaGlobalFunctionDispatcher(lua_State* _state)
 {
-    CHost& host = HostOf(_state, 3);
+    // The overloads and their host ride along as a second upvalue, so no call looks them up.
+    const FunctionEntry* entry = static_cast<const FunctionEntry*>(lua_touserdata(_state, lua_upvalueindex(2)));
+    CHost& host = entry ? *entry->Host : HostOf(_state);
     StateScope scope(host, _state);
-    // The overload list rides along as a second upvalue, so no call looks its name up.
-    const auto* overloads = static_cast<const std::vector<GenericFunction*>*>(lua_touserdata(_state, lua_upvalueindex(2)));
-    if (!overloads)
-        overloads = host.FindFunctions(_state, lua_upvalueindex(1));
+    const std::vector<GenericFunction*>* overloads =
+        entry ? &entry->Overloads : host.FindFunctions(_state, lua_upvalueindex(1));
     if (!overloads || overloads->empty())
     {
         const char* name = lua_tostring(_state, lua_upvalueindex(1));
@@ -363,17 +363,18 @@ int GenericClass::MethodCallDispatcher(CHost& _host, lua_State* _state, CustomLu
 
 int GenericClass::LuaMethodCallProxieFunction(lua_State* _state)
 {
-    CHost& host = HostOf(_state, 4);
-    StateScope scope(host, _state);
     CustomLuaVariable* original = static_cast<CustomLuaVariable*>(lua_touserdata(_state, lua_upvalueindex(1)));
+    CHost* owner_host = original->GetClass()->GetHost();
+    CHost& host = owner_host ? *owner_host : HostOf(_state);
+    StateScope scope(host, _state);
     const MethodList& overloads = *static_cast<const MethodList*>(lua_touserdata(_state, lua_upvalueindex(2)));
     const bool is_const = lua_toboolean(_state, lua_upvalueindex(3)) != 0;
     // The record as it was when the method was looked up: the object's own, or a base's.
-    CustomLuaVariable record = lua_isnone(_state, lua_upvalueindex(5))
+    CustomLuaVariable record = lua_isnone(_state, lua_upvalueindex(4))
                                    ? CustomLuaVariable(false, is_const, original->GetClass(), original->GetObject())
                                    : CustomLuaVariable(false, is_const,
-                                                       static_cast<GenericClass*>(lua_touserdata(_state, lua_upvalueindex(5))),
-                                                       lua_touserdata(_state, lua_upvalueindex(6)));
+                                                       static_cast<GenericClass*>(lua_touserdata(_state, lua_upvalueindex(4))),
+                                                       lua_touserdata(_state, lua_upvalueindex(5)));
     return MethodCallDispatcher(host, _state, record, original, original, overloads,
                                 overloads.front()->GetName().c_str());
 }
@@ -494,10 +495,9 @@ int MetaOperatorIndex(lua_State* _state)
             lua_pushvalue(_state, 1);   // keeps the object's userdata alive while the closure lives
             lua_pushlightuserdata(_state, const_cast<MethodList*>(route->Methods));
             lua_pushboolean(_state, record->IsConst());
-            lua_pushvalue(_state, lua_upvalueindex(1));
             if (route->Steps.empty())
             {
-                lua_pushcclosure(_state, GenericClass::LuaMethodCallProxieFunction, 4);
+                lua_pushcclosure(_state, GenericClass::LuaMethodCallProxieFunction, 3);
                 return 1;
             }
             // A base's method: the closure keeps a record for that base.
@@ -506,7 +506,7 @@ int MetaOperatorIndex(lua_State* _state)
                 object = object ? step->UpCast(object) : nullptr;
             lua_pushlightuserdata(_state, route->Owner);
             lua_pushlightuserdata(_state, object);
-            lua_pushcclosure(_state, GenericClass::LuaMethodCallProxieFunction, 6);
+            lua_pushcclosure(_state, GenericClass::LuaMethodCallProxieFunction, 5);
             return 1;
         }
         CustomLuaVariable copy = *record;

@@ -1,6 +1,7 @@
 // The Lua-facing entries of the library and the record factory they share.
 #pragma once
 
+#include "binding/Host.h"
 #include "binding/Signature.h"
 
 struct lua_State;
@@ -43,20 +44,6 @@ int LuaGetTypeEx(lua_State* _state);
 int LuaCastUnsafe(lua_State* _state);
 int LuaConst(lua_State* _state);
 int LuaCast(lua_State* _state);
-
-// Makes reports of the host raise on the thread that runs the current entry (a coroutine may).
-class StateScope
-{
-public:
-    StateScope(CHost& _host, lua_State* _state);
-    ~StateScope();
-    StateScope(const StateScope&) = delete;
-    StateScope& operator=(const StateScope&) = delete;
-
-private:
-    CHost& m_Host;
-    lua_State* m_Previous;
-};
 
 }  // namespace impl
 }  // namespace tether

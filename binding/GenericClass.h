@@ -149,6 +149,10 @@ public:
         return &(m_Routes[_key] = std::move(_route));
     }
 
+    // The host that took the class in (null before), which its records' entries use.
+    CHost* GetHost() const { return m_Host; }
+    void SetHost(CHost* _host) { m_Host = _host; }
+
     // The Lua registry reference of this class's object metatable, or a negative value.
     int GetMetatableRef() const { return m_MetatableRef; }
     void SetMetatableRef(int _ref) { m_MetatableRef = _ref; }
@@ -177,6 +181,7 @@ private:
     MethodList m_Operators[OperatorCount];                           // owned
     std::map<TypeId, std::vector<GenericClass*>> m_Ancestors;        // shortest chains of direct bases
     std::unordered_map<const void*, MethodRoute> m_Routes;
+    CHost* m_Host = nullptr;
     int m_MetatableRef = -2;
 };
 

@@ -120,9 +120,9 @@ void CHost::AnchorString(lua_State* _state, int _index)
 CHost::~CHost()
 {
     ReleaseTemporaries(0);
-    for (auto& [name, overloads] : m_Functions)
+    for (auto& [name, entry] : m_Functions)
     {
-        for (impl::GenericFunction* function : overloads)
+        for (impl::GenericFunction* function : entry.Overloads)
             delete function;
     }
 }
@@ -209,8 +209,7 @@ void CHost::Insert(impl::Declarator* _declarator)
             lua_pushlstring(state, full_name.c_str(), full_name.length());
             // The overload list's address lives as long as the host; it spares each call a lookup.
             lua_pushlightuserdata(state, &m_Functions[full_name]);
-            lua_pushlightuserdata(state, this);
-            lua_pushcclosure(state, impl::LuaGlobalFunctionDispatcher, 3);
+            lua_pushcclosure(state, impl::LuaGlobalFunctionDispatcher, 2);
             lua_setfield(state, _table, function->GetLuaName().c_str());
         };
         const impl::NameString& full_name = function->GetFullName();
@@ -235,13 +234,16 @@ void CHost::Insert(impl::Declarator* _declarator)
 void CHost::InsertClass(impl::GenericClass* _class)
 {
     m_OwnedClasses.emplace_back(_class);
+    _class->SetHost(this);
     m_ClassesByType[_class->GetType()] = _class;   // a later class of the same type replaces it here
     m_ClassesByName[_class->GetFullName()] = _class;
 }
 
 void CHost::InsertFunction(impl::GenericFunction* _function)
 {
-    m_Functions[_function->GetFullName()].push_back(_function);
+    impl::FunctionEntry& entry = m_Functions[_function->GetFullName()];
+    entry.Host = this;
+    entry.Overloads.push_back(_function);
 }
 
 impl::GenericClass* CHost::FindClassByType(impl::TypeId _type) const
@@ -280,7 +282,7 @@ const std::vector<impl::GenericFunction*>* CHost::FindFunctions(lua_State* _stat
     if (!name)
         return nullptr;
     const auto by_name = m_Functions.find(impl::NameView{name, length});
-    return by_name == m_Functions.end() ? nullptr : &by_name->second;
+    return by_name == m_Functions.end() ? nullptr : &by_name->second.Overloads;
 }
 
 std::shared_ptr<impl::ContainerState> CHost::TrackContainer(const void* _container)
@@ -337,19 +339,5 @@ bool GetGlobalByPath(lua_State* _state, const std::string& _path)
         start = dot + 1;
     }
 }
-
-namespace impl {
-
-StateScope::StateScope(CHost& _host, lua_State* _state) : m_Host(_host), m_Previous(_host.m_CurrentState)
-{
-    _host.m_CurrentState = _state;
-}
-
-StateScope::~StateScope()
-{
-    m_Host.m_CurrentState = m_Previous;
-}
-
-}  // namespace impl
 
 }  // namespace tether

@@ -110,6 +110,31 @@ TEST(Host, GetGlobalByPathLeavesTheStackAsItFoundItOnAMiss)
     lua_settop(state, top - 1);
 }
 
+struct CApplicationStandIn
+{
+    int GetDebugLevel() const { return 2; }
+};
+
+TEST(Host, GetGlobalByPathWalksThroughBoundObjects)
+{
+    test::CLuaFixture lua;
+    auto* application = new impl::CustomClass<CApplicationStandIn>("CApplication");
+    application->Method("GetDebugLevel", &CApplicationStandIn::GetDebugLevel);
+    CApplicationStandIn instance;
+    lua.Host().Insert(Declare("oxel")
+                          ->Merge(Declare("core")->AddClass(application))
+                          ->AddConstant(Constant("g_Application", &instance)));
+    lua_State* state = lua.State();
+    const int top = lua_gettop(state);
+    ASSERT_TRUE(GetGlobalByPath(state, "oxel.g_Application.GetDebugLevel"));
+    ASSERT_EQ(top + 1, lua_gettop(state));
+    ASSERT_EQ(0, lua_pcall(state, 0, 1, 0));
+    EXPECT_EQ(2, lua_tonumber(state, -1));
+    lua_settop(state, top);
+    EXPECT_EQ("", lua.Run("r = __get_typeex(oxel.g_Application)"));
+    EXPECT_EQ("oxel.core.CApplication", lua.GlobalString("r"));   // a pointer constant is never owned
+}
+
 TEST(Host, InstallsTheReflectionGlobalsAndItsOwnAddress)
 {
     test::CLuaFixture lua;
