@@ -5,6 +5,7 @@
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/Texture.h"
+#include "framework/gui/BaseWindow.h"
 #include "framework/lua/Lua.h"
 #include "framework/lua/RegisterFramework.h"
 #include "framework/misc/FileWatcher.h"
@@ -20,12 +21,18 @@ constexpr int FramesPerSecond = 60;
 constexpr unsigned WindowWidth = 1024;
 constexpr unsigned WindowHeight = 768;
 
-// Until widgets exist the program shows a test picture drawn through the renderer: every kind
-// of draw once, on the letterboxed virtual screen.
+// The program shows a test picture drawn through the renderer (every kind of draw once, on the
+// letterboxed virtual screen) and the main window of the widget tree on top of it.
 class CTestPictureApplication : public oxel::core::CApplication
 {
 public:
     void Draw(oxel::graphics::CRenderer* _renderer) override
+    {
+        DrawTestPicture(_renderer);
+        CApplication::Draw(_renderer);
+    }
+
+    void DrawTestPicture(oxel::graphics::CRenderer* _renderer)
     {
         using namespace oxel;
         using graphics::Color;
@@ -101,6 +108,19 @@ private:
     uint32_t m_Frame = 0;
 };
 
+// Loads the window "demo" of the GUI file, lays it out and makes it the main window.
+void ShowDemoWindow(oxel::core::CApplication& _application)
+{
+    using namespace oxel;
+    core::CSettings& settings = _application.GetSettings();
+    settings.LoadXml(L"properties/gui.xml");
+    const core::CSettingsGroup& element = settings.GetChildByAttribute(L"window", L"id", L"demo", true);
+    boost::intrusive_ptr<gui::CBaseWindow> window(new gui::CBaseWindow(L"demo"));
+    window->Load(element, core::CSettingsGroup::GetEmptyGroup());
+    window->UpdateLayout();
+    _application.GetGUI().SetMainWindow(window);
+}
+
 }  // namespace
 
 int main()
@@ -125,6 +145,7 @@ int main()
         scripts->LoadScript(L"scripts\\main.lua");
         application->GetRenderer()->SetSourceResolution(WindowWidth, WindowHeight);
         application->ChangeScreenMode(false, true, WindowWidth, WindowHeight);
+        ShowDemoWindow(*application);
         application->Run();
     }
     application->Deinit();
