@@ -140,6 +140,12 @@ TEST_F(SettingsTest, CopiesDeeplyBehindTheTargetsOwnChildren)
     EXPECT_NE(m_Settings.GetChildRef(L"src")->GetChildRef(L"b"), target.GetChildRef(L"b"));
     EXPECT_EQ(1u, target.EnumAttributes());
     EXPECT_EQ(L"1", target.GetValue(L"v"));
+
+    // Into itself: the copies follow the originals.
+    CSettingsGroup& source = *m_Settings.GetChildRef(L"src");
+    source.CopyTo(source);
+    EXPECT_EQ(4u, source.EnumChildren());
+    EXPECT_EQ(2u, source.GetNamedChildren().size());
 }
 
 TEST_F(SettingsTest, RemovesAChildAndItsRegistration)
