@@ -245,7 +245,6 @@ void AppendText(std::basic_string<CharT>& _out, const Spec& _spec, bool _wide, v
     AppendPadded(_out, text, _spec);
 }
 
-template <typename CharT>
 std::string FormatInteger(const Spec& _spec, va_list& _arguments)
 {
     const bool is_signed = _spec.Conversion == 'd' || _spec.Conversion == 'i';
@@ -345,7 +344,7 @@ std::basic_string<CharT> Format(const CharT* _format, va_list _arguments)
         }
         default:
         {
-            const std::string text = FormatInteger<CharT>(spec, arguments);
+            const std::string text = FormatInteger(spec, arguments);
             AppendAscii(out, text.data(), text.size());
             break;
         }

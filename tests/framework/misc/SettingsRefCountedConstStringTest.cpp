@@ -18,9 +18,14 @@ std::wstring TextOfSize(uint32_t _size, wchar_t _letter)
     return std::wstring(_size - 1, _letter);
 }
 
-// The tests build pools of exact sizes, so they start from a pool without garbage.
+// The tests build pools of exact sizes, so they start from a pool without garbage: dropping a
+// text far larger than the pool makes it mostly garbage, and the release collects all of it.
 uint32_t StartingSize()
 {
+    {
+        const uint32_t large_size = CSettingsRefCountedConstString::GetPoolSize() * 10 + 5000;
+        const CSettingsRefCountedConstString large(std::wstring(large_size, L'\x1'));
+    }
     const uint32_t size = CSettingsRefCountedConstString::GetPoolSize();
     EXPECT_EQ(size, CSettingsRefCountedConstString::GetLiveSize());
     return size;

@@ -1,0 +1,208 @@
+// The localised string table and the text holders that resolve through it.
+#include "framework/misc/StringTable.h"
+
+#include "framework/misc/Format.h"
+#include "framework/misc/StringConversions.h"
+#include "platform/win32/Stdio.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace oxel::misc {
+
+namespace {
+
+constexpr uint32_t StringFilePollIntervalMs = 10000;
+
+// The runtime's decimal conversion: leading digits, 0 for no number; out of range saturates.
+int32_t ReadId(const char* _text)
+{
+    const long value = std::strtol(_text, nullptr, 10);
+    return static_cast<int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+CStringTable::CStringTable()
+    : m_Watcher(false, StringFilePollIntervalMs)
+{
+    // Strings keep their blanks and line breaks. This is TinyXML's process-wide setting.
+    TiXmlBase::SetCondenseWhiteSpace(false);
+}
+
+CStringTable::~CStringTable() = default;
+
+// Never destroyed: local strings held by other statics unregister themselves at any point of
+// the program's exit.
+CStringTable& CStringTable::Instance()
+{
+    static CStringTable* const table = new CStringTable;
+    return *table;
+}
+
+void CStringTable::SetFileName(const std::wstring& _file_name)
+{
+    m_Watcher.ClearWatches(true);
+    m_FileName = _file_name;
+    if (Parse())
+        m_Watcher.WatchFile(m_FileName, false);
+    RefreshLocalStrings();
+}
+
+bool CStringTable::CheckChanges()
+{
+    if (!m_Watcher.IsFilesChanged())
+        return false;
+    m_Watcher.ResetChanges();
+    if (Parse())
+        m_Watcher.WatchFile(m_FileName, false);
+    RefreshLocalStrings();
+    return true;
+}
+
+const std::wstring& CStringTable::GetString(int32_t _id) const
+{
+    const auto found = m_Strings.find(_id);
+    if (found != m_Strings.end())
+        return found->second;
+    thread_local std::wstring not_found;
+    not_found = FormatWide(L"String \"$%i\" has not found!", _id);
+    return not_found;
+}
+
+std::wstring CStringTable::FormatByStringsID(const std::wstring& _text) const
+{
+    std::wstring result;
+    result.reserve(_text.size());
+    bool reading = false;
+    uint32_t number = 0;                        // wraps on absurdly long digit runs
+    const auto resolve = [&] {
+        const auto found = m_Strings.find(static_cast<int32_t>(number));
+        if (found != m_Strings.end())
+            result += found->second;
+        reading = false;
+    };
+    for (size_t i = 0; i < _text.size(); ++i)
+    {
+        const wchar_t c = _text[i];
+        if (reading)
+        {
+            if (c >= L'0' && c <= L'9')
+            {
+                number = number * 10 + static_cast<uint32_t>(c - L'0');
+                continue;
+            }
+            resolve();                          // the same character is then read as plain text
+        }
+        if (c != L'$')
+            result += c;
+        else if (i + 1 < _text.size() && _text[i + 1] == L'$')
+        {
+            result += L'$';
+            ++i;
+        }
+        else
+        {
+            reading = true;
+            number = 0;
+        }
+    }
+    if (reading)
+        resolve();
+    return result;
+}
+
+void CStringTable::Register(CLocalString* _string)
+{
+    m_LocalStrings.push_back(_string);
+}
+
+void CStringTable::Unregister(CLocalString* _string)
+{
+    const auto found = std::find(m_LocalStrings.begin(), m_LocalStrings.end(), _string);
+    if (found != m_LocalStrings.end())
+        m_LocalStrings.erase(found);
+}
+
+bool CStringTable::Parse()
+{
+    FILE* file = _wfopen(m_FileName.c_str(), L"rb");
+    if (!file)
+        return false;
+    TiXmlDocument document;
+    const bool loaded = document.LoadFile(file, TIXML_DEFAULT_ENCODING);
+    std::fclose(file);
+    const TiXmlElement* root = loaded ? document.RootElement() : nullptr;
+    if (!root)
+        return false;
+
+    m_Strings.clear();
+    for (const TiXmlElement* element = root->FirstChildElement("string"); element;
+         element = element->NextSiblingElement("string"))
+    {
+        const char* id = element->Attribute("id");
+        const TiXmlNode* first = element->FirstChild();
+        const TiXmlText* text = first ? first->ToText() : nullptr;
+        if (!id || !text)
+            continue;
+        m_Strings[ReadId(id)] = Utf8ToWide(text->ValueStr());
+    }
+    return true;
+}
+
+void CStringTable::RefreshLocalStrings()
+{
+    for (CLocalString* string : m_LocalStrings)
+        string->Refresh();
+}
+
+CLocalString::CLocalString()
+{
+    CStringTable::Instance().Register(this);
+}
+
+CLocalString::CLocalString(const std::wstring& _text)
+    : m_Source(_text), m_Resolved(CStringTable::Instance().FormatByStringsID(_text))
+{
+    CStringTable::Instance().Register(this);
+}
+
+CLocalString::CLocalString(const wchar_t* _text)
+    : CLocalString(std::wstring(_text ? _text : L""))
+{
+}
+
+CLocalString::CLocalString(const CLocalString& _other)
+    : m_Source(_other.m_Source), m_Resolved(_other.m_Resolved), m_Changed(_other.m_Changed)
+{
+    CStringTable::Instance().Register(this);
+}
+
+CLocalString::~CLocalString()
+{
+    CStringTable::Instance().Unregister(this);
+}
+
+CLocalString& CLocalString::operator=(const std::wstring& _text)
+{
+    m_Source = _text;
+    m_Resolved = CStringTable::Instance().FormatByStringsID(m_Source);
+    return *this;
+}
+
+void CLocalString::Refresh()
+{
+    m_Changed = true;
+    m_Resolved = CStringTable::Instance().FormatByStringsID(m_Source);
+}
+
+bool CLocalString::operator==(const wchar_t* _text) const
+{
+    return m_Resolved == CStringTable::Instance().FormatByStringsID(_text ? _text : L"");
+}
+
+}  // namespace oxel::misc
