@@ -171,6 +171,11 @@ DWORD GetCurrentThreadId()
 
 void Sleep(DWORD _milliseconds)
 {
+    if (_milliseconds == 0)
+    {
+        sched_yield();                          // gives the rest of the time slice away
+        return;
+    }
     timespec remaining{static_cast<time_t>(_milliseconds / 1000), static_cast<long>(_milliseconds % 1000) * 1000000L};
     while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR)
     {

@@ -26,6 +26,7 @@ BOOL SetThreadPriority(HANDLE _thread, int _priority);
 // STILL_ACTIVE while the routine runs, then its result.
 BOOL GetExitCodeThread(HANDLE _thread, DWORD* _exit_code);
 DWORD GetCurrentThreadId();
+// Sleeps at least the time asked; 0 only lets other threads run.
 void Sleep(DWORD _milliseconds);
 
 namespace platform {

@@ -3,19 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 
 TEST(Time, TicksCountFromTheSystemStart)
 {
-    // /proc/uptime holds the seconds since the system started.
-    std::ifstream uptime_file("/proc/uptime");
-    double uptime = 0;
-    uptime_file >> uptime;
+    // The standard library's steady clock counts from the system's start as well.
+    const auto since_start = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
     const uint64_t ticks = GetTickCount64();
-    EXPECT_NE(0u, GetTickCount());
-    EXPECT_NEAR(uptime * 1000.0, static_cast<double>(ticks), 60000.0);
+    EXPECT_NEAR(static_cast<double>(since_start.count()), static_cast<double>(ticks), 50.0);
+    EXPECT_LE(GetTickCount() - static_cast<DWORD>(ticks), 5u);    // the low 32 bits, wrapping
     const DWORD a = timeGetTime(), b = GetTickCount();
     EXPECT_LE(b - a, 5u);
 }
