@@ -172,6 +172,7 @@ bool CLogClient::Connect()
         return false;
     }
 
+    ForgetNames();                              // of an earlier connection, if it still has them
     m_View = static_cast<uint8_t*>(block->Data());
     m_Block = std::move(block);
     m_WriteEvent = std::move(write_event);
