@@ -297,14 +297,22 @@ public:
     // The handle cached for the bytes, or null; _slot receives where the bytes belong.
     const THandle* Find(const char* _bytes, uint32_t _length, uint32_t* _slot) const
     {
-        uint32_t hash = 2166136261u;            // FNV-1a
-        for (uint32_t i = 0; i < _length; ++i)
+        // FNV-1a over the first byte and the last eight: names and numbers differ at their ends.
+        uint32_t hash = (2166136261u ^ _length) * 16777619u;
+        if (_length > 0)
+            hash = (hash ^ static_cast<unsigned char>(_bytes[0])) * 16777619u;
+        for (uint32_t i = _length > 8 ? _length - 8 : 1; i < _length; ++i)
             hash = (hash ^ static_cast<unsigned char>(_bytes[i])) * 16777619u;
         *_slot = (hash ^ (hash >> 15)) & m_Mask;
         const Slot& slot = m_Slots[*_slot];
-        if (slot.Handle && slot.Length == _length && std::memcmp(slot.Key, _bytes, _length) == 0)
-            return &*slot.Handle;
-        return nullptr;
+        if (!slot.Handle || slot.Length != _length)
+            return nullptr;
+        for (uint32_t i = 0; i < _length; ++i)
+        {
+            if (slot.Key[i] != _bytes[i])
+                return nullptr;
+        }
+        return &*slot.Handle;
     }
 
     // The bytes must stay readable while the cache lives.
