@@ -274,8 +274,6 @@ enum StackWords
     StackPendingName = 2,                       // a named_object's "name": pooled std::wstring*
 };
 
-}  // namespace
-
 // A direct-mapped cache from byte strings of the file being loaded to pooled handles, so that
 // names and values that repeat are decoded and pooled once per file.
 template <class THandle>
@@ -334,6 +332,8 @@ private:
     std::vector<Slot> m_Slots;
     uint32_t m_Mask = 0;
 };
+
+}  // namespace
 
 // Builds groups for the scanner's callbacks. An element's values are gathered until its
 // attributes end and then stored at once, so that the value list grows exactly once.
