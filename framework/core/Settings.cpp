@@ -247,15 +247,17 @@ void CSettingsGroup::RemoveChild(CSettingsGroup* _child)
 void CSettingsGroup::CopyTo(CSettingsGroup& _target) const
 {
     _target.m_Name = m_Name;
-    for (const boost::shared_ptr<CSettingsGroup>& child : m_Children)
+    // Walk a copy of the lists: the target may be this group, whose lists grow below.
+    const std::vector<boost::shared_ptr<CSettingsGroup>> children = m_Children;
+    const std::vector<NamedChild> named_children = m_NamedChildren;
+    for (const boost::shared_ptr<CSettingsGroup>& child : children)
     {
         boost::shared_ptr<CSettingsGroup> copy(new CSettingsGroup());
         child->CopyTo(*copy);
-        const auto named = std::find_if(m_NamedChildren.begin(), m_NamedChildren.end(),
+        const auto named = std::find_if(named_children.begin(), named_children.end(),
                                         [&](const NamedChild& _entry) { return _entry.Group == child; });
-        _target.AddChild(copy, named != m_NamedChildren.end() ? named->Name.GetString() : EmptyText());
+        _target.AddChild(copy, named != named_children.end() ? named->Name.GetString() : EmptyText());
     }
-    // Copy first: the target may be this group.
     std::vector<Value> values = m_Values;
     _target.m_Values = std::move(values);
 }
