@@ -9,6 +9,8 @@
 #include "framework/graphics/SurfaceLoader.h"
 #include "framework/graphics/dx/DXResult.h"
 #include "framework/graphics/dx/DX.h"
+#include "platform/win32/Automation.h"
+#include "platform/win32/Screenshot.h"
 
 #include <algorithm>
 #include <chrono>
@@ -186,9 +188,28 @@ bool CRenderer::BeginScene()
 bool CRenderer::EndScene()
 {
     m_Cache->EndFrame();
+    if (platform::IsScreenshotWanted())
+        WriteScreenshot();
     const bool result = g_DX->EndScene();
+    ++m_PresentedFrames;
     Unlock();
+    platform::OnFramePresented();
     return result;
+}
+
+void CRenderer::WriteScreenshot()
+{
+    DXSurface* back_buffer = g_DX->GetBackBuffer();
+    if (back_buffer == nullptr)
+        return;
+    void* bits = nullptr;
+    uint32_t width = 0, height = 0;
+    int32_t pitch = 0;
+    g_DX->LockSurface(back_buffer, &bits, &width, &height, &pitch);
+    if (bits != nullptr)
+        platform::WriteScreenshot(bits, width, height, pitch);
+    g_DX->UnlockSurface(back_buffer);
+    g_DX->ReleaseSurface(back_buffer);
 }
 
 bool CRenderer::TestCooperativeLevel()

@@ -3,9 +3,14 @@
 
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/SurfaceLoader.h"
+#include "tests/support/LogRecorder.h"
+#include "tests/support/RendererApplication.h"
 #include "tests/support/RendererFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace oxel::graphics {
 namespace {
@@ -193,6 +198,48 @@ TEST_F(RendererWithDevice, ASceneTheDeviceRefusesSetsTheDeviceUpAgainNextFrame)
     ASSERT_TRUE(Renderer->BeginScene());
     Renderer->EndScene();
     EXPECT_EQ(1u, Device->CountCalls("Init"));
+}
+
+TEST(Renderer, TheApplicationSkipsTheFrameWhenTheSceneCannotBegin)
+{
+    test::CLogRecorder log;
+    auto* device = new test::CRecordingDX();           // deleted with the renderer
+    device->Install();
+    {
+        test::CRendererApplication application;
+        CRenderer* renderer = application.GetRenderer();
+        ASSERT_TRUE(renderer->InitWindow(false, true, 1024, 768));
+        device->CooperativeResults = {DeviceLost};
+        device->ClearRecords();
+        application.Render();
+        test::CLogRecorder::Record record;
+        ASSERT_TRUE(log.WaitFor(L"BeginScene failed!", &record));
+        EXPECT_EQ(20u, record.Level);
+        EXPECT_EQ(0u, device->CountCalls("BeginScene"));
+        EXPECT_EQ(0u, device->CountCalls("EndScene"));
+
+        // The device comes back: the next frame is drawn and shown.
+        application.Render();
+        EXPECT_EQ(1u, device->CountCalls("EndScene"));
+    }
+    EXPECT_EQ(nullptr, g_DX);
+}
+
+TEST(Renderer, AWaitingSurfaceCreationEndsWhenTheApplicationShutsDownOrAbortsLoading)
+{
+    auto* device = new test::CRecordingDX();           // deleted with the renderer
+    device->Install();
+    test::CRendererApplication application;
+    CRenderer* renderer = application.GetRenderer();
+    CSurface surface(32, 32, PF_A8R8G8B8, 0);
+    // The device is not set up and nobody will set it up: an aborting loader stops waiting.
+    std::thread loader([&] {
+        EXPECT_FALSE(renderer->CreateSurface(&surface, true));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    application.SetLoadingState(core::CApplication::LoadingAbort);
+    loader.join();
+    EXPECT_FALSE(surface.IsValid());
 }
 
 // A surface whose memory copy is filled by the function of x and y.
