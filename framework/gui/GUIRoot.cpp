@@ -3,7 +3,7 @@
 
 #include "framework/core/Application.h"
 #include "framework/core/SystemIntegration.h"
-#include "framework/graphics/MinimalRenderer.h"
+#include "framework/graphics/Renderer.h"
 #include "framework/gui/BaseWindow.h"
 #include "framework/gui/MinimalCursor.h"
 #include "platform/win32/Input.h"
