@@ -1,0 +1,693 @@
+// The application object: start-up and shutdown, the frame loop, activation, the loading thread
+// and the screen mode.
+#include "framework/core/Application.h"
+
+#include "framework/core/FpsLimiter.h"
+#include "framework/core/LogClient.h"
+#include "framework/core/MinimalResourceManager.h"
+#include "framework/core/SystemIntegration.h"
+#include "framework/graphics/MinimalFlash.h"
+#include "framework/graphics/Renderer.h"
+#include "framework/gui/MinimalCursor.h"
+#include "framework/gui/MinimalWidgetTypes.h"
+#include "framework/misc/Assert.h"
+#include "framework/misc/RuntimeRandom.h"
+#include "framework/misc/StringTable.h"
+#include "framework/sound/AudioManager.h"
+#include "platform/win32/Handle.h"
+#include "platform/win32/Error.h"
+#include "platform/win32/Folders.h"
+#include "platform/win32/Input.h"
+#include "platform/win32/Messages.h"
+#include "platform/win32/Path.h"
+#include "platform/win32/Process.h"
+#include "platform/win32/SingleInstance.h"
+#include "platform/win32/Thread.h"
+#include "platform/win32/Time.h"
+#include "platform/win32/Version.h"
+#include "platform/win32/Window.h"
+
+#include <vector>
+
+namespace oxel::core {
+
+CApplication* g_Application = nullptr;
+
+namespace {
+
+constexpr DWORD InactiveSleepMs = 50;
+constexpr DWORD LoadingPollMs = 50;
+constexpr DWORD LoadingJoinTimeoutMs = 1000;
+constexpr uint32_t LetterboxColor = 0xFF000000;
+constexpr int KeyS = 83;
+constexpr int KeyN = 78;
+constexpr float DefaultDpi = 96.0f;
+constexpr float WorkAreaMarginPx = 20.0f;
+constexpr float AspectTolerance = 0.1f;
+
+HANDLE g_LoadingThread = nullptr;               // main thread only; null when none runs
+bool g_DebugPause = false;                      // main thread only
+bool g_DebugStep = false;
+
+DWORD LoadingThreadProc(void*)
+{
+    g_Application->Load();
+    return 0;
+}
+
+bool KeyHeld(int _key)
+{
+    return (GetAsyncKeyState(_key) & 0x8000) != 0;
+}
+
+// The lowest processor of a mask: 1, doubled until it meets a bit; 0 past bit 31.
+DWORD_PTR LowestProcessor(DWORD_PTR _mask)
+{
+    for (DWORD_PTR bit = 1; bit != (DWORD_PTR(1) << 32); bit <<= 1)
+        if (_mask & bit)
+            return bit;
+    return 0;
+}
+
+// The number the version table gives Windows 2000 and later: 6 and up on the NT platform.
+bool IsWindows2000OrLater()
+{
+    OSVERSIONINFOW version{};
+    version.dwOSVersionInfoSize = sizeof(version);
+    if (!GetVersionExW(&version))
+        return false;
+    return version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion >= 5;
+}
+
+std::wstring AppendPath(std::wstring _first, const std::wstring& _second)
+{
+    PathAppendW(_first, _second);
+    return _first;
+}
+
+}  // namespace
+
+CApplication::CApplication()
+{
+    DWORD_PTR process_mask = 0;
+    DWORD_PTR system_mask = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask))
+    {
+        const DWORD_PTR processor = LowestProcessor(process_mask);
+        if (processor != 0)
+        {
+            SetProcessAffinityMask(GetCurrentProcess(), processor);
+            SetThreadAffinityMask(GetCurrentThread(), processor);
+        }
+    }
+    misc::RuntimeSrand(GetTickCount());
+    // The DPI awareness call does not exist here: sizes are already in the pixels drawn.
+    g_Application = this;
+}
+
+CApplication::~CApplication()
+{
+    CApplication::DeinitFramework();
+    if (m_Mutex)
+        CloseHandle(m_Mutex);
+    m_Mutex = nullptr;
+    // The managers go in this order; the time manager and the GUI root follow as members.
+    m_AudioManager.reset();
+    m_Renderer.reset();
+    m_ResourceManager.reset();
+    if (g_Application == this)
+        g_Application = nullptr;
+}
+
+CSubSystemLogClient& CApplication::GetLog()
+{
+    return core::GetLog();
+}
+
+CSubSystemLogClient& CApplication::GetLogStatic()
+{
+    return core::GetLog();
+}
+
+bool CApplication::Init()
+{
+    gui::RegisterMinimalWidgetTypes();
+
+    m_Settings.LoadXml(L"game.xml");
+    const CSettingsGroup& settings = m_Settings.GetChild(L"settings", false);
+    if (settings.IsValue(L"debug"))
+        m_DebugLevel = static_cast<uint32_t>(settings.GetIntValue(L"debug"));
+    if (settings.IsValue(L"version"))
+        m_Version = static_cast<uint32_t>(settings.GetIntValue(L"version"));
+    misc::CStringTable& strings = misc::CStringTable::Instance();
+    m_Company = strings.FormatByStringsID(settings.GetStringValue(L"company"));
+    m_Product = strings.FormatByStringsID(settings.GetStringValue(L"product"));
+    m_WindowTitle = strings.FormatByStringsID(settings.GetStringValue(L"window_title"));
+    settings.ReadValue(L"full_version", m_FullVersion);
+
+    if (!m_Product.empty())
+    {
+        m_NotifyMessage = RegisterWindowMessageW((L"Notify" + m_Product).c_str());
+        m_Mutex = CreateMutexW(nullptr, TRUE, (m_Product + L"MutexOXEL").c_str());
+        if (GetLastError() == ERROR_ALREADY_EXISTS)
+        {
+            if (m_NotifyMessage != 0)
+                PostMessageW(HWND_BROADCAST, m_NotifyMessage, 0, 0);
+            return false;
+        }
+    }
+
+    if (m_WindowTitle.empty())
+    {
+        m_WindowTitle = m_Product + L" ";
+        if (!m_FullVersion.empty())
+            m_WindowTitle += m_FullVersion;
+        else
+            m_WindowTitle += std::to_wstring(m_Version / 100) + L"." + std::to_wstring(m_Version % 100);
+    }
+
+    if (IsWindows2000OrLater())
+    {
+        wchar_t common[MAX_PATH] = {};
+        SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, common);
+        m_AppDataFolder = AppendPath(AppendPath(common, m_Company), m_Product);
+        // Every missing level is made private to the user, so the saves stay the player's own;
+        // nothing is opened to other users.
+        if (!PathFileExistsW(m_AppDataFolder.c_str()))
+            SHCreateDirectoryExW(nullptr, m_AppDataFolder.c_str(), nullptr);
+    }
+
+    GetLog().LogString(CLogClient::Info, L"Initing...");
+    if (!m_SystemIntegration || !m_SystemIntegration->Init())
+    {
+        GetLog().LogString(CLogClient::Error, L"An error occurs while m_SystemIntegration->Init()");
+        return false;
+    }
+    m_ResourceManager = std::make_unique<CMinimalResourceManager>();
+    m_Renderer = std::make_unique<graphics::CRenderer>(this);
+    m_AudioManager = std::make_unique<sound::CAudioManager>(m_TimeManager.AttachTimer(L"AudioManager", nullptr));
+    GetLog().LogString(CLogClient::Info, L"Init finished...");
+    return true;
+}
+
+void CApplication::Deinit()
+{
+    DeinitFramework();
+}
+
+void CApplication::DeinitFramework()
+{
+    if (m_ShutDown)
+        return;
+    if (g_LoadingThread)
+    {
+        m_LoadingState = LoadingAbort;
+        JoinLoadingThread(true);
+    }
+    GetLog().LogString(CLogClient::Info, L"Shutting down...");
+    m_GUI.ReleaseWindows();
+    if (m_Renderer)
+        m_Renderer->ReleaseDDraw(false);
+    if (m_SystemIntegration)
+    {
+        m_SystemIntegration->Quit();
+        ClipCursor(nullptr);
+        m_SystemIntegration->Release();
+    }
+    else
+        ClipCursor(nullptr);
+    g_FpsLimiter.SetFps(0);
+    m_ShutDown = true;
+    GetLog().LogString(CLogClient::Info, L"Shutdown complete");
+}
+
+void CApplication::JoinLoadingThread(bool _until_done)
+{
+    if (!g_LoadingThread)
+        return;
+    // At shutdown the loader must be gone before the managers it uses are freed, so the wait
+    // goes on past the usual second, with a warning each time.
+    while (WaitForSingleObject(g_LoadingThread, LoadingJoinTimeoutMs) == WAIT_TIMEOUT && _until_done)
+        GetLog().LogString(CLogClient::Warning, L"Waiting for the loading thread to stop...");
+    CloseHandle(g_LoadingThread);
+    g_LoadingThread = nullptr;
+}
+
+void CApplication::Run()
+{
+    if (m_SystemIntegration)
+        m_SystemIntegration->Run();
+}
+
+void CApplication::LimitFPS(int _fps)
+{
+    g_FpsLimiter.SetFps(_fps < 0 ? 0u : static_cast<uint32_t>(_fps));
+}
+
+bool CApplication::OnChangeScreenMode(bool, bool, unsigned, unsigned)
+{
+    return true;
+}
+
+void CApplication::OnActivate(bool)
+{
+}
+
+void CApplication::Draw(graphics::CRenderer* _renderer)
+{
+    m_GUI.Draw(_renderer);
+}
+
+void CApplication::OnUpdate()
+{
+}
+
+void CApplication::Update()
+{
+    if (!IsActive())
+    {
+        Sleep(InactiveSleepMs);
+        const uint32_t state = m_LoadingState;
+        if (state != LoadingRunning && state != LoadingSuspended)
+            return;
+    }
+    const uint32_t state = m_LoadingState;
+    if (g_LoadingThread && (state == LoadingFinished || state == LoadingAbort))
+        JoinLoadingThread(false);
+
+    g_FpsLimiter.Wait();
+
+    if (!(m_DebugLevel >= DebugLight && g_DebugPause && !g_DebugStep))
+    {
+        m_TimeManager.Update();
+        m_GUI.Update();
+        if (m_AudioManager)
+            m_AudioManager->Update();
+        OnUpdate();
+        g_DebugStep = false;
+    }
+
+    if (m_SystemIntegration && m_SystemIntegration->GetWindow())
+    {
+        HWND window = m_SystemIntegration->GetWindow();
+        POINT cursor{0, 0};
+        RECT client{0, 0, 0, 0};
+        GetCursorPos(&cursor);
+        ScreenToClient(window, &cursor);
+        GetClientRect(window, &client);
+        if (cursor.x >= client.left && cursor.x < client.right && cursor.y >= client.top && cursor.y < client.bottom)
+            gui::CMinimalCursor::Instance().Update();
+    }
+
+    if (m_QuitRequested)
+        Deinit();
+}
+
+void CApplication::Render()
+{
+    if (m_ShutDown || m_Minimized || !m_Renderer)
+        return;
+    if (!m_Renderer->BeginScene())
+    {
+        GetLog().LogString(CLogClient::Warning, L"BeginScene failed!");
+        return;
+    }
+    Draw(m_Renderer.get());
+    if (IsActive())
+        gui::CMinimalCursor::Instance().Draw(m_Renderer.get());
+    DrawLetterbox(m_Renderer.get());
+    m_Renderer->EndScene();
+}
+
+void CApplication::DrawLetterbox(graphics::CRenderer* _renderer)
+{
+    const graphics::Color bars(LetterboxColor);
+    const misc::Vector<float> origin = _renderer->GetActiveRectOffset();
+    const misc::Vector<float>& scale = _renderer->GetScale();
+    const misc::Vector<int> source = _renderer->GetSourceResolution();
+    const auto width = static_cast<float>(source.X);
+    const auto height = static_cast<float>(source.Y);
+    if (origin.X > 0.0f)
+    {
+        const float w = origin.X / scale.X;
+        _renderer->RenderFilledPoly4(misc::Poly4FromRect(misc::Rect<float>(-w, 0.0f, w, height)), bars);
+        _renderer->RenderFilledPoly4(misc::Poly4FromRect(misc::Rect<float>(width, 0.0f, w, height)), bars);
+    }
+    else if (origin.Y > 0.0f)
+    {
+        const float h = origin.Y / scale.Y;
+        _renderer->RenderFilledPoly4(misc::Poly4FromRect(misc::Rect<float>(0.0f, -h, width, h)), bars);
+        _renderer->RenderFilledPoly4(misc::Poly4FromRect(misc::Rect<float>(0.0f, height, width, h)), bars);
+    }
+}
+
+void CApplication::UpdateActivity()
+{
+    const bool activity = IsActive();
+    if (activity == m_Activity)
+        return;
+    m_Activity = activity;
+    if (!activity)
+    {
+        // While loading, the timers run on: the loading window's progress must keep moving.
+        if (m_LoadingState != LoadingRunning)
+            m_TimeManager.Pause(true);
+    }
+    else
+        m_TimeManager.Pause(false);
+
+    if (activity)
+    {
+        uint32_t suspended = LoadingSuspended;
+        m_LoadingState.compare_exchange_strong(suspended, LoadingRunning);
+        UpdateMouseClip();
+        if (m_SoundsPaused)
+        {
+            if (m_AudioManager)
+                m_AudioManager->PauseAll(false);
+            graphics::CMinimalFlash::PauseAll(false);
+            m_SoundsPaused = false;
+        }
+    }
+    else
+    {
+        if (m_Renderer && m_Renderer->IsFullscreen())
+        {
+            uint32_t running = LoadingRunning;
+            m_LoadingState.compare_exchange_strong(running, LoadingSuspended);
+        }
+        m_GUI.ReleaseMouseCapture();
+        ClipCursor(nullptr);
+        if (!m_SoundsPaused)
+        {
+            if (m_AudioManager)
+                m_AudioManager->PauseAll(true);
+            graphics::CMinimalFlash::PauseAll(true);
+            m_SoundsPaused = true;
+        }
+    }
+    OnActivate(activity);
+}
+
+void CApplication::UpdateMouseClip()
+{
+    if (!m_MouseClipEnabled || !m_Renderer || !m_SystemIntegration || !m_SystemIntegration->GetWindow())
+        return;
+    const misc::Vector<float>& scale = m_Renderer->GetScale();
+    const misc::Vector<float> origin = m_Renderer->GetActiveRectOffset();
+    POINT top_left{static_cast<LONG>(m_MouseClipRect.X * scale.X + origin.X),
+                   static_cast<LONG>(m_MouseClipRect.Y * scale.Y + origin.Y)};
+    POINT bottom_right{static_cast<LONG>((m_MouseClipRect.X + m_MouseClipRect.Width) * scale.X + origin.X),
+                       static_cast<LONG>((m_MouseClipRect.Y + m_MouseClipRect.Height) * scale.Y + origin.Y)};
+    HWND window = m_SystemIntegration->GetWindow();
+    ClientToScreen(window, &top_left);
+    ClientToScreen(window, &bottom_right);
+    const RECT clip{top_left.x, top_left.y, bottom_right.x, bottom_right.y};
+    ClipCursor(&clip);
+}
+
+void CApplication::SetMouseClip(bool _enabled, const misc::Rect<int>& _rect)
+{
+    m_MouseClipEnabled = _enabled;
+    m_MouseClipRect = _rect;
+    if (_enabled)
+        UpdateMouseClip();
+    else
+        ClipCursor(nullptr);
+}
+
+LRESULT CApplication::WindowProc(HWND _window, uint32_t _message, WPARAM _wparam, LPARAM _lparam)
+{
+    if (m_ShutDown || !_window || !m_SystemIntegration || _window != m_SystemIntegration->GetWindow())
+        return DefWindowProcW(_window, _message, _wparam, _lparam);
+
+    if (m_NotifyMessage != 0 && _message == m_NotifyMessage)
+    {
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof(placement);
+        GetWindowPlacement(_window, &placement);
+        if (placement.showCmd == SW_SHOWMINIMIZED)
+            ShowWindow(_window, SW_RESTORE);
+        SetForegroundWindow(_window);
+    }
+
+    if (m_DebugLevel >= DebugLight && _message == WM_KEYDOWN)
+    {
+        if (KeyHeld(VK_MENU) && KeyHeld(VK_SHIFT) && KeyHeld(VK_CONTROL) && _wparam == KeyS)
+        {
+            g_DebugPause = !g_DebugPause;
+            g_DebugStep = false;
+            return 1;
+        }
+        if (g_DebugPause && _wparam == KeyN)
+        {
+            g_DebugStep = true;
+            return 1;
+        }
+    }
+
+    switch (_message)
+    {
+    case WM_MOVE:
+        if (!m_Renderer || !m_Renderer->IsFullscreen())
+            UpdateMouseClip();
+        break;
+    case WM_SIZE:
+    {
+        const bool minimized = _wparam == SIZE_MINIMIZED;
+        if (minimized != m_Minimized)
+        {
+            m_Minimized = minimized;
+            if (minimized && !m_SoundsPaused)
+            {
+                if (m_AudioManager)
+                    m_AudioManager->PauseAll(true);
+                graphics::CMinimalFlash::PauseAll(true);
+                m_SoundsPaused = true;
+            }
+            else if (!minimized && m_SoundsPaused)
+            {
+                if (m_AudioManager)
+                    m_AudioManager->PauseAll(false);
+                graphics::CMinimalFlash::PauseAll(false);
+                m_SoundsPaused = false;
+            }
+        }
+        UpdateActivity();
+        break;
+    }
+    case WM_PAINT:
+    {
+        PAINTSTRUCT paint;
+        BeginPaint(_window, &paint);
+        Render();
+        EndPaint(_window, &paint);
+        return 0;
+    }
+    case WM_CLOSE:
+    case WM_QUIT:
+        m_SystemIntegration->Quit();
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_ENDSESSION:
+        Deinit();
+        break;
+    case WM_ACTIVATEAPP:
+        m_Active = _wparam != 0;
+        UpdateActivity();
+        break;
+    case WM_SETCURSOR:
+        gui::CMinimalCursor::Instance().OnSetCursor();
+        return 1;
+    default:
+        break;
+    }
+
+    if (IsActive())
+        m_GUI.HandleMessage(_window, _message, _wparam, _lparam);
+    // Deinit may have run above and released the shell's window.
+    if (!m_SystemIntegration)
+        return DefWindowProcW(_window, _message, _wparam, _lparam);
+    return m_SystemIntegration->DefaultWindowProc(_window, _message, _wparam, _lparam);
+}
+
+void CApplication::StartLoading()
+{
+    const uint32_t state = m_LoadingState;
+    if (g_LoadingThread || state == LoadingRunning || state == LoadingSuspended)
+    {
+        // A second loader would walk the same groups and race the first on the managers.
+        GetLog().LogString(CLogClient::Warning, L"StartLoading ignored: resources are already loading");
+        return;
+    }
+    g_LoadingThread = CreateThread(nullptr, 0, LoadingThreadProc, nullptr, 0, nullptr);
+}
+
+void CApplication::Load()
+{
+    GetLog().LogString(CLogClient::Trace, "Start load...");
+    m_LoadingState = LoadingRunning;
+    LoadResources();
+    // Finished, unless an abort was asked for meanwhile.
+    uint32_t state = m_LoadingState;
+    while (state != LoadingAbort && !m_LoadingState.compare_exchange_weak(state, LoadingFinished))
+    {
+    }
+    GetLog().LogString(CLogClient::Trace, "... end load");
+}
+
+bool CApplication::WaitWhileSuspended()
+{
+    while (m_LoadingState == LoadingSuspended)
+        Sleep(LoadingPollMs);
+    return m_LoadingState != LoadingAbort;
+}
+
+void CApplication::WalkResources(const CSettingsGroup& _group)
+{
+    for (const CSettingsGroup* child = _group.GetFirstChildRef(); child; child = child->GetNextSiblingRef())
+    {
+        if (!WaitWhileSuspended())
+            return;
+        if (child->GetFirstChildRef())
+            WalkResources(*child);
+        if (!WaitWhileSuspended())
+            return;
+        if (m_ResourceManager)
+            m_ResourceManager->AddResource(*child);
+    }
+}
+
+void CApplication::LoadResources()
+{
+    for (const wchar_t* name : {L"Sounds", L"Resources", L"Fonts"})
+    {
+        for (const CSettingsGroup* group = m_Settings.GetFirstChildRef(); group; group = group->GetNextSiblingRef())
+        {
+            if (group->GetName() != name)
+                continue;
+            WalkResources(*group);
+            if (m_LoadingState == LoadingAbort)
+                return;
+        }
+    }
+}
+
+bool CApplication::ChangeScreenMode(bool _fullscreen, bool _bpp32, unsigned _width, unsigned _height)
+{
+    if (!m_Renderer || !m_SystemIntegration)
+        return false;
+    const uint32_t old_width = m_Renderer->GetWidth();
+    const uint32_t old_height = m_Renderer->GetHeight();
+    const bool old_bpp32 = m_Renderer->Is32BPP();
+    const bool old_fullscreen = m_Renderer->IsFullscreen();
+
+    DEVMODEW desktop{};
+    const bool have_desktop = EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &desktop) != FALSE;
+    if (_width == 0 || _height == 0)
+    {
+        _width = desktop.dmPelsWidth;
+        _height = desktop.dmPelsHeight;
+        _bpp32 = true;
+        _fullscreen = true;
+    }
+
+    if (_fullscreen)
+    {
+        std::vector<graphics::CRenderer::Resolution> modes;
+        m_Renderer->GetAvailableResolutions(modes);
+        bool size_found = false;
+        bool exact_found = false;
+        for (const auto& mode : modes)
+        {
+            if (mode.Width == _width && mode.Height == _height)
+            {
+                size_found = true;
+                exact_found = exact_found || mode.Bpp32 == _bpp32;
+            }
+        }
+        if (size_found && !exact_found)
+            _bpp32 = !_bpp32;
+        else if (!size_found && !modes.empty())
+        {
+            _width = modes.back().Width;
+            _height = modes.back().Height;
+            _bpp32 = modes.back().Bpp32;
+        }
+        else if (!size_found && have_desktop)
+        {
+            // No mode list at all: the desktop's own mode is the one mode known to work.
+            _width = desktop.dmPelsWidth;
+            _height = desktop.dmPelsHeight;
+            _bpp32 = true;
+        }
+    }
+
+    m_TimeManager.Pause(true);
+
+    if (!_fullscreen && m_Renderer->IsFullscreen())
+        m_Renderer->ReleaseDDraw(false);
+
+    if (!_fullscreen)
+    {
+        float dpi_x = 1.0f;
+        float dpi_y = 1.0f;
+        if (HDC screen = GetDC(nullptr))
+        {
+            dpi_x = static_cast<float>(GetDeviceCaps(screen, LOGPIXELSX)) / DefaultDpi;
+            dpi_y = static_cast<float>(GetDeviceCaps(screen, LOGPIXELSY)) / DefaultDpi;
+            ReleaseDC(nullptr, screen);
+        }
+        _width = static_cast<unsigned>(static_cast<float>(_width) * dpi_x);
+        _height = static_cast<unsigned>(static_cast<float>(_height) * dpi_y);
+
+        RECT outer{0, 0, static_cast<LONG>(_width), static_cast<LONG>(_height)};
+        AdjustWindowRect(&outer, m_SystemIntegration->GetWindowStyle(false), FALSE);
+        const LONG outer_width = outer.right - outer.left;
+        const LONG outer_height = outer.bottom - outer.top;
+        RECT work{0, 0, 0, 0};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        const LONG work_width = work.right - work.left;
+        const LONG work_height = work.bottom - work.top;
+        if (outer_width > work_width || outer_height > work_height)
+        {
+            const auto frame_width = static_cast<float>(outer_width - static_cast<LONG>(_width));
+            const auto frame_height = static_cast<float>(outer_height - static_cast<LONG>(_height));
+            _width = static_cast<unsigned>(static_cast<float>(work_width) - frame_width - WorkAreaMarginPx * dpi_x);
+            _height = static_cast<unsigned>(static_cast<float>(work_height) - frame_height - WorkAreaMarginPx * dpi_y);
+            const misc::Vector<int> source = m_Renderer->GetSourceResolution();
+            if (OXEL_ASSERT(_width && _height) && OXEL_ASSERT(source.X && source.Y))
+            {
+                // Refit to the virtual screen's aspect by shrinking one side only, so the
+                // window never grows past the work area it was just fitted into.
+                const float a = static_cast<float>(_width) / static_cast<float>(_height);
+                const float s = static_cast<float>(source.X) / static_cast<float>(source.Y);
+                if (a > s)
+                    _width = static_cast<unsigned>(static_cast<float>(_height) * s);
+                else
+                    _height = static_cast<unsigned>(static_cast<float>(_width) / s);
+            }
+        }
+    }
+
+    GetLog().LogString(CLogClient::Trace, L"Changing screen mode...");
+    bool result = false;
+    if (OnChangeScreenMode(_fullscreen, _bpp32, _width, _height) &&
+        m_SystemIntegration->CreateOrResizeWindow(_fullscreen, _bpp32, _width, _height) &&
+        m_Renderer->InitWindow(_fullscreen, _bpp32, _width, _height))
+    {
+        m_GUI.SetViewport(m_Renderer->GetActiveRect(), m_Renderer->GetScale());
+        GetLog().LogString(CLogClient::Trace, L"Screen mode changed.");
+        result = m_Renderer->GetWidth() != old_width || m_Renderer->GetHeight() != old_height ||
+                 m_Renderer->Is32BPP() != old_bpp32 || m_Renderer->IsFullscreen() != old_fullscreen;
+    }
+
+    m_TimeManager.Pause(false);
+    m_Minimized = false;
+    UpdateActivity();
+    UpdateMouseClip();
+    return result;
+}
+
+}  // namespace oxel::core

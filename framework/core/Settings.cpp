@@ -1,0 +1,507 @@
+// The settings tree and its loading from XML files through the framework's scanner.
+#include "framework/core/Settings.h"
+
+#include "framework/core/LogClient.h"
+#include "framework/misc/XmlScanner.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Find.h"
+#include "platform/win32/Folders.h"
+#include "platform/win32/Handle.h"
+#include "platform/win32/Path.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace oxel::core {
+
+namespace {
+
+constexpr char NamedObjectElement[] = "named_object";
+constexpr char NameAttribute[] = "name";
+constexpr DWORD CurrentFolderChars = 4096;
+constexpr size_t MaxMaskChars = 500;
+
+const std::wstring& EmptyText()
+{
+    static const std::wstring empty;
+    return empty;
+}
+
+bool SameName(const std::wstring& _a, const std::wstring& _b)
+{
+    return _a.size() == _b.size() && _a == _b;
+}
+
+}  // namespace
+
+CSettingsGroup::CSettingsGroup(const std::wstring& _name)
+    : m_Name(_name)
+{
+}
+
+CSettingsGroup::~CSettingsGroup()
+{
+    m_Values.clear();
+    m_NamedChildren.clear();
+    m_Children.clear();
+}
+
+const CSettingsGroup& CSettingsGroup::GetEmptyGroup()
+{
+    // Never destroyed: groups handed out at exit may still point at it.
+    static const CSettingsGroup* const empty = new CSettingsGroup();
+    return *empty;
+}
+
+CSettingsGroup* CSettingsGroup::GetChildRef(const std::wstring& _name, bool _recursive) const
+{
+    for (const boost::shared_ptr<CSettingsGroup>& child : m_Children)
+    {
+        if (SameName(child->m_Name, _name))
+            return child.get();
+        if (_recursive)
+        {
+            if (CSettingsGroup* found = child->GetChildRef(_name, true))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+const CSettingsGroup& CSettingsGroup::GetChild(const std::wstring& _name, bool _recursive) const
+{
+    const CSettingsGroup* found = GetChildRef(_name, _recursive);
+    return found ? *found : GetEmptyGroup();
+}
+
+CSettingsGroup* CSettingsGroup::GetNamedChildRef(const std::wstring& _name, bool _recursive) const
+{
+    for (const NamedChild& entry : m_NamedChildren)
+    {
+        if (entry.NameLength == _name.size() && SameName(entry.Name, _name))
+            return entry.Group.get();
+        if (_recursive && !entry.Group->m_Children.empty())
+        {
+            if (CSettingsGroup* found = entry.Group->GetNamedChildRef(_name, true))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+const CSettingsGroup& CSettingsGroup::GetNamedChild(const std::wstring& _name, bool _recursive) const
+{
+    const CSettingsGroup* found = GetNamedChildRef(_name, _recursive);
+    return found ? *found : GetEmptyGroup();
+}
+
+CSettingsGroup* CSettingsGroup::GetFirstChildRef() const
+{
+    return m_Children.empty() ? nullptr : m_Children.front().get();
+}
+
+const CSettingsGroup& CSettingsGroup::GetFirstChild() const
+{
+    const CSettingsGroup* found = GetFirstChildRef();
+    return found ? *found : GetEmptyGroup();
+}
+
+CSettingsGroup* CSettingsGroup::GetNextSiblingRef() const
+{
+    if (!m_Parent || m_Name.GetString().empty())
+        return nullptr;
+    const auto& siblings = m_Parent->m_Children;
+    for (size_t i = 0; i < siblings.size(); ++i)
+    {
+        if (siblings[i].get() == this)
+            return i + 1 < siblings.size() ? siblings[i + 1].get() : nullptr;
+    }
+    return nullptr;
+}
+
+const CSettingsGroup& CSettingsGroup::GetNextSibling() const
+{
+    const CSettingsGroup* found = GetNextSiblingRef();
+    return found ? *found : GetEmptyGroup();
+}
+
+CSettingsGroup* CSettingsGroup::GetChildByAttributeRef(const std::wstring& _name, const std::wstring& _attribute,
+                                                       const std::wstring& _text, bool _recursive) const
+{
+    for (const boost::shared_ptr<CSettingsGroup>& child : m_Children)
+    {
+        if (SameName(child->m_Name, _name))
+        {
+            const Value* value = child->FindValue(_attribute);
+            if (value && SameName(value->Text.GetString(), _text))
+                return child.get();
+        }
+        if (_recursive)
+        {
+            if (CSettingsGroup* found = child->GetChildByAttributeRef(_name, _attribute, _text, true))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+const CSettingsGroup& CSettingsGroup::GetChildByAttribute(const std::wstring& _name, const std::wstring& _attribute,
+                                                          const std::wstring& _text, bool _recursive) const
+{
+    const CSettingsGroup* found = GetChildByAttributeRef(_name, _attribute, _text, _recursive);
+    return found ? *found : GetEmptyGroup();
+}
+
+uint32_t CSettingsGroup::EnumChildren(const std::wstring& _name) const
+{
+    if (_name.empty())
+        return static_cast<uint32_t>(m_Children.size());
+    return static_cast<uint32_t>(std::count_if(m_Children.begin(), m_Children.end(),
+                                               [&](const auto& _child) { return SameName(_child->m_Name, _name); }));
+}
+
+const CSettingsGroup::Value* CSettingsGroup::FindValue(const std::wstring& _name) const
+{
+    for (const Value& value : m_Values)
+    {
+        if (value.NameLength == _name.size() && SameName(value.Name, _name))
+            return &value;
+    }
+    return nullptr;
+}
+
+bool CSettingsGroup::IsValue(const std::wstring& _name) const
+{
+    return FindValue(_name) != nullptr;
+}
+
+const std::wstring& CSettingsGroup::GetValue(const std::wstring& _name) const
+{
+    const Value* value = FindValue(_name);
+    return value ? value->Text.GetString() : EmptyText();
+}
+
+uint32_t CSettingsGroup::EnumAttributes() const
+{
+    return static_cast<uint32_t>(m_Values.size());
+}
+
+const std::wstring& CSettingsGroup::GetAttribute(uint32_t _index) const
+{
+    return _index < m_Values.size() ? m_Values[_index].Name.GetString() : EmptyText();
+}
+
+void CSettingsGroup::AddChild(const boost::shared_ptr<CSettingsGroup>& _child, const std::wstring& _name)
+{
+    if (!_child)
+        return;
+    _child->m_Parent = this;
+    m_Children.push_back(_child);
+    if (!_name.empty())
+        m_NamedChildren.push_back({misc::CStringPoolRef(_name), static_cast<uint32_t>(_name.size()), _child});
+}
+
+void CSettingsGroup::AddValue(const std::wstring& _name, const std::wstring& _text)
+{
+    AddValue(misc::CStringPoolRef(_name), CSettingsRefCountedConstString(_text));
+}
+
+void CSettingsGroup::AddValue(const wchar_t* _name, const wchar_t* _text)
+{
+    AddValue(misc::CStringPoolRef(_name), CSettingsRefCountedConstString(_text));
+}
+
+void CSettingsGroup::AddValue(const misc::CStringPoolRef& _name, const CSettingsRefCountedConstString& _text)
+{
+    m_Values.push_back({_name, static_cast<uint32_t>(_name.GetString().size()), _text});
+}
+
+void CSettingsGroup::RemoveChild(CSettingsGroup* _child)
+{
+    const auto child = std::find_if(m_Children.begin(), m_Children.end(),
+                                    [&](const auto& _held) { return _held.get() == _child; });
+    if (!_child || child == m_Children.end())
+        return;
+    const auto named = std::find_if(m_NamedChildren.begin(), m_NamedChildren.end(),
+                                    [&](const NamedChild& _entry) { return _entry.Group.get() == _child; });
+    if (named != m_NamedChildren.end())
+        m_NamedChildren.erase(named);
+    _child->m_Parent = nullptr;
+    m_Children.erase(child);                    // the child dies here unless held elsewhere
+}
+
+void CSettingsGroup::CopyTo(CSettingsGroup& _target) const
+{
+    _target.m_Name = m_Name;
+    for (const boost::shared_ptr<CSettingsGroup>& child : m_Children)
+    {
+        boost::shared_ptr<CSettingsGroup> copy(new CSettingsGroup());
+        child->CopyTo(*copy);
+        const auto named = std::find_if(m_NamedChildren.begin(), m_NamedChildren.end(),
+                                        [&](const NamedChild& _entry) { return _entry.Group == child; });
+        _target.AddChild(copy, named != m_NamedChildren.end() ? named->Name.GetString() : EmptyText());
+    }
+    // Copy first: the target may be this group.
+    std::vector<Value> values = m_Values;
+    _target.m_Values = std::move(values);
+}
+
+// Loading ---------------------------------------------------------------------------------------
+
+namespace {
+
+// Per-element state kept in the scanner's stack records.
+enum StackWords
+{
+    StackGroup = 0,                             // CSettingsGroup* made for the element, or null
+    StackNamedObject = 1,                       // 1 for a named_object
+    StackPendingName = 2,                       // a named_object's "name": pooled std::wstring*
+};
+
+struct LoadContext
+{
+    CSettings* Root;
+    std::wstring Name;                          // conversion buffers, reused across the file
+    std::wstring Text;
+};
+
+// Appends UTF-8 bytes as wide characters; a malformed sequence gives U+FFFD per byte.
+void DecodeUtf8(const char* _bytes, size_t _length, std::wstring& _out)
+{
+    _out.clear();
+    if (_out.capacity() < _length)
+        _out.reserve(std::max<size_t>(2 * _length + 4, 1024));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(_bytes);
+    size_t i = 0;
+    while (i < _length)
+    {
+        const unsigned char c = bytes[i];
+        if (c < 0x80)
+        {
+            _out.push_back(static_cast<wchar_t>(c));
+            ++i;
+            continue;
+        }
+        size_t extra = 0;
+        uint32_t code = 0;
+        uint32_t minimum = 0;
+        if (c >= 0xC2 && c <= 0xDF)
+            extra = 1, code = c & 0x1F, minimum = 0x80;
+        else if (c >= 0xE0 && c <= 0xEF)
+            extra = 2, code = c & 0x0F, minimum = 0x800;
+        else if (c >= 0xF0 && c <= 0xF4)
+            extra = 3, code = c & 0x07, minimum = 0x10000;
+        bool valid = extra > 0;
+        for (size_t k = 1; valid && k <= extra; ++k)
+        {
+            if (i + k >= _length || (bytes[i + k] & 0xC0) != 0x80)
+                valid = false;
+            else
+                code = (code << 6) | (bytes[i + k] & 0x3F);
+        }
+        if (!valid || code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        {
+            _out.push_back(L'\uFFFD');
+            ++i;
+            continue;
+        }
+        _out.push_back(static_cast<wchar_t>(code));
+        i += extra + 1;
+    }
+}
+
+bool IsNamedObject(const char* _name, uint32_t _length)
+{
+    if (_length != sizeof(NamedObjectElement) - 1)
+        return false;
+    for (uint32_t i = 0; i < _length; ++i)
+    {
+        if (std::tolower(static_cast<unsigned char>(_name[i])) != NamedObjectElement[i])
+            return false;
+    }
+    return true;
+}
+
+bool IsNameAttribute(const char* _name, uint32_t _length)
+{
+    if (_length != sizeof(NameAttribute) - 1)
+        return false;
+    for (uint32_t i = 0; i < _length; ++i)
+    {
+        if (std::tolower(static_cast<unsigned char>(_name[i])) != NameAttribute[i])
+            return false;
+    }
+    return true;
+}
+
+void OnElement(void* _context, misc::XmlStackEntry* _stack, int _depth)
+{
+    auto* context = static_cast<LoadContext*>(_context);
+    misc::XmlStackEntry& entry = _stack[_depth];
+    entry.User[StackGroup] = 0;
+    entry.User[StackNamedObject] = 0;
+    entry.User[StackPendingName] = 0;
+    if (IsNamedObject(entry.Name, entry.NameLength))
+    {
+        entry.User[StackNamedObject] = 1;
+        return;
+    }
+
+    DecodeUtf8(entry.Name, entry.NameLength, context->Name);
+    boost::shared_ptr<CSettingsGroup> group(new CSettingsGroup(context->Name));
+    entry.User[StackGroup] = reinterpret_cast<uintptr_t>(group.get());
+
+    // The parent is the nearest enclosing element that made a group; below a named_object the
+    // child is registered under that object's name.
+    CSettingsGroup* parent = context->Root;
+    const std::wstring* registered_name = nullptr;
+    for (int depth = _depth - 1; depth >= 0; --depth)
+    {
+        const misc::XmlStackEntry& above = _stack[depth];
+        if (above.User[StackGroup])
+        {
+            parent = reinterpret_cast<CSettingsGroup*>(above.User[StackGroup]);
+            break;
+        }
+        if (above.User[StackNamedObject] && !registered_name)
+            registered_name = reinterpret_cast<const std::wstring*>(above.User[StackPendingName]);
+        if (!above.User[StackNamedObject])
+            break;
+    }
+    if (registered_name)
+        parent->AddChild(group, *registered_name);
+    else
+        parent->AddChild(group);
+}
+
+void OnAttribute(void* _context, misc::XmlStackEntry* _stack, int _depth, const char* _name, uint32_t _name_length,
+                 const char* _value, uint32_t _value_length, bool)
+{
+    // The system code page is UTF-8, so both kinds of file decode alike.
+    auto* context = static_cast<LoadContext*>(_context);
+    misc::XmlStackEntry& entry = _stack[_depth];
+    if (entry.User[StackNamedObject])
+    {
+        if (IsNameAttribute(_name, _name_length))
+        {
+            DecodeUtf8(_value, _value_length, context->Text);
+            entry.User[StackPendingName] = reinterpret_cast<uintptr_t>(&misc::CStringPoolRef::Intern(context->Text));
+        }
+        return;
+    }
+    auto* group = reinterpret_cast<CSettingsGroup*>(entry.User[StackGroup]);
+    if (!group)
+        return;
+    DecodeUtf8(_name, _name_length, context->Name);
+    DecodeUtf8(_value, _value_length, context->Text);
+    group->AddValue(misc::CStringPoolRef(context->Name), CSettingsRefCountedConstString(context->Text));
+}
+
+}  // namespace
+
+CSettings::CSettings() = default;
+
+CSettings::~CSettings() = default;
+
+bool CSettings::LoadXml(const std::wstring& _path)
+{
+    std::wstring full_path = _path;
+    if (PathIsRelativeW(_path.c_str()))
+    {
+        wchar_t folder[CurrentFolderChars];
+        const DWORD length = GetCurrentDirectoryW(CurrentFolderChars, folder);
+        if (length > 0 && length < CurrentFolderChars)
+        {
+            full_path.assign(folder, length);
+            PathAppendW(full_path, _path);
+        }
+    }
+    GetLog().LogFormat(CLogClient::Trace, L"CSettings::LoadXml loading %s", _path.c_str());
+
+    bool loaded = false;
+    HANDLE file = CreateFileW(full_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE)
+    {
+        DWORD size_high = 0;
+        const DWORD size = GetFileSize(file, &size_high);
+        if (size != INVALID_FILE_SIZE && size_high == 0)
+        {
+            // An empty file cannot be mapped: it fails here like a missing one.
+            HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+            if (mapping)
+            {
+                if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0))
+                {
+                    LoadContext context{this, {}, {}};
+                    loaded = misc::ScanXml(static_cast<const char*>(view), size, &context, &OnElement,
+                                           &OnAttribute) != 0;
+                    UnmapViewOfFile(view);
+                }
+                CloseHandle(mapping);
+            }
+        }
+        CloseHandle(file);
+    }
+    if (!loaded)
+        GetLog().LogFormat(CLogClient::Error, L"CSettings::LoadXml failed on file %s", _path.c_str());
+    return loaded;
+}
+
+uint32_t CSettings::LoadXmlMask(const std::wstring& _mask, const std::wstring& _fallback_mask)
+{
+    auto list_files = [](const std::wstring& _file_mask) {
+        std::vector<std::wstring> files;
+        std::wstring mask = _file_mask.substr(0, MaxMaskChars);
+        std::replace(mask.begin(), mask.end(), L'/', L'\\');
+        std::wstring folder = mask;
+        const size_t separator = folder.find_last_of(L'\\');
+        folder = separator == std::wstring::npos ? std::wstring() : folder.substr(0, separator);
+        if (!folder.empty() && folder.back() != L'\\')
+            folder += L'\\';
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW(mask.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return files;
+        do
+            files.push_back(folder + found.cFileName);
+        while (FindNextFileW(search, &found));
+        FindClose(search);
+        return files;
+    };
+
+    std::vector<std::wstring> files = list_files(_mask);
+    if (files.empty())
+        files = list_files(_fallback_mask);
+    for (const std::wstring& file : files)
+        LoadXml(file);
+    return static_cast<uint32_t>(files.size());
+}
+
+bool CSettings::LoadXmlFolder(CSettingsGroup& _target, const std::wstring& _first_mask,
+                              const std::wstring& _second_mask, const std::wstring& _group_name,
+                              const std::wstring& _element_name, bool _first_mask_first)
+{
+    CSettings loaded;
+    if (_first_mask_first)
+        loaded.LoadXmlMask(_first_mask, _second_mask);
+    else
+        loaded.LoadXmlMask(_second_mask, _first_mask);
+
+    boost::shared_ptr<CSettingsGroup> group(new CSettingsGroup(_group_name));
+    _target.AddChild(group);
+    for (const boost::shared_ptr<CSettingsGroup>& file_root : loaded.GetChildren())
+    {
+        if (!SameName(file_root->GetName(), _element_name))
+            continue;
+        for (const boost::shared_ptr<CSettingsGroup>& child : file_root->GetChildren())
+        {
+            boost::shared_ptr<CSettingsGroup> copy(new CSettingsGroup());
+            child->CopyTo(*copy);
+            group->AddChild(copy);
+        }
+    }
+    return true;
+}
+
+}  // namespace oxel::core

@@ -1,0 +1,142 @@
+// The settings tree: groups of named text values and child groups, loaded from XML files.
+#pragma once
+
+#include "framework/misc/Color.h"
+#include "framework/misc/SettingsRefCountedConstString.h"
+#include "framework/misc/StringPoolRef.h"
+#include "framework/misc/Vector.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace oxel::core {
+
+// One XML element: its attributes as named text values, its child elements as child groups.
+// Lookups come in pairs: the "Ref" form gives null when nothing matches, the plain form the
+// shared empty group, so that chains of lookups never meet a null. Built and read on one thread.
+class CSettingsGroup
+{
+public:
+    struct NamedChild
+    {
+        misc::CStringPoolRef Name;
+        uint32_t NameLength;                    // characters
+        boost::shared_ptr<CSettingsGroup> Group;
+    };
+
+    struct Value
+    {
+        misc::CStringPoolRef Name;
+        uint32_t NameLength;                    // characters
+        CSettingsRefCountedConstString Text;
+    };
+
+    explicit CSettingsGroup(const std::wstring& _name = std::wstring());
+    virtual ~CSettingsGroup();
+    CSettingsGroup(const CSettingsGroup&) = delete;
+    CSettingsGroup& operator=(const CSettingsGroup&) = delete;
+
+    // The one empty group that the plain lookups give instead of null; it stays empty.
+    static const CSettingsGroup& GetEmptyGroup();
+
+    const std::wstring& GetName() const { return m_Name; }
+    CSettingsGroup* GetParent() const { return m_Parent; }
+
+    // Lookups. Names compare exactly, case-sensitively. Recursive searches are depth-first in
+    // pre-order: a child is tested, then its subtree searched, before its next sibling.
+    CSettingsGroup* GetChildRef(const std::wstring& _name, bool _recursive = false) const;
+    const CSettingsGroup& GetChild(const std::wstring& _name, bool _recursive = false) const;
+    CSettingsGroup* GetNamedChildRef(const std::wstring& _name, bool _recursive = false) const;
+    const CSettingsGroup& GetNamedChild(const std::wstring& _name, bool _recursive = false) const;
+    CSettingsGroup* GetFirstChildRef() const;
+    const CSettingsGroup& GetFirstChild() const;
+    // Null at the end of the parent's children, without a parent, and for a group with an empty
+    // name.
+    CSettingsGroup* GetNextSiblingRef() const;
+    const CSettingsGroup& GetNextSibling() const;
+    CSettingsGroup* GetChildByAttributeRef(const std::wstring& _name, const std::wstring& _attribute,
+                                           const std::wstring& _text, bool _recursive = false) const;
+    const CSettingsGroup& GetChildByAttribute(const std::wstring& _name, const std::wstring& _attribute,
+                                              const std::wstring& _text, bool _recursive = false) const;
+    // The number of children of that name; with an empty name, of all children.
+    uint32_t EnumChildren(const std::wstring& _name = std::wstring()) const;
+    bool IsValue(const std::wstring& _name) const;
+    // The text of the first value of that name; empty when there is none.
+    const std::wstring& GetValue(const std::wstring& _name) const;
+    uint32_t EnumAttributes() const;
+    // The name of the value at the index; empty past the end.
+    const std::wstring& GetAttribute(uint32_t _index) const;
+
+    // Changes.
+    // Makes this group the child's parent (its previous parent is not told); a non-empty name
+    // also registers the child under that name for GetNamedChild.
+    void AddChild(const boost::shared_ptr<CSettingsGroup>& _child, const std::wstring& _name = std::wstring());
+    // Appends a value; an existing value of the same name stays in front of it.
+    void AddValue(const std::wstring& _name, const std::wstring& _text);
+    void AddValue(const wchar_t* _name, const wchar_t* _text);
+    void AddValue(const misc::CStringPoolRef& _name, const CSettingsRefCountedConstString& _text);
+    // Removes a child (and its registration under a name); nothing when it is not a child.
+    void RemoveChild(CSettingsGroup* _child);
+    // Deep copy into the target: its name, copies of the children appended after its own, and
+    // its values replaced by this group's.
+    void CopyTo(CSettingsGroup& _target) const;
+
+    const std::vector<boost::shared_ptr<CSettingsGroup>>& GetChildren() const { return m_Children; }
+    const std::vector<NamedChild>& GetNamedChildren() const { return m_NamedChildren; }
+    const std::vector<Value>& GetValues() const { return m_Values; }
+
+    // Typed readers of the values. Getters give 0, false or empty for a missing value; the
+    // read-if-present forms change the variable only when the value exists. A text that is
+    // not a number gives 0 (getters) or keeps the variable, with a warning in the log.
+    std::wstring GetStringValue(const std::wstring& _name) const;
+    std::string GetStringValue(const std::string& _name) const;     // system code page
+    int32_t GetIntValue(const std::wstring& _name) const;
+    float GetFloatValue(const std::wstring& _name) const;
+    bool GetBoolValue(const std::wstring& _name) const;             // true only for "true"
+    misc::Vector<float> GetVectorValue(const std::wstring& _name) const;
+    graphics::Color GetColorValue(const std::wstring& _name) const;
+
+    void ReadValue(const std::wstring& _name, int32_t& _value) const;
+    void ReadValue(const std::wstring& _name, bool& _value) const;
+    void ReadOptionalFloat(const std::wstring& _name, float& _value) const;
+    void ReadValue(const std::wstring& _name, misc::Vector<float>& _value) const;
+    // All five are assigned when the value exists; numbers missing at its end give 0.
+    void ReadValue(const std::wstring& _name, float (&_values)[5]) const;
+    void ReadValue(const std::wstring& _name, std::wstring& _value) const;
+    void ReadValue(const std::wstring& _name, std::string& _value) const;
+
+private:
+    misc::CStringPoolRef m_Name;                // empty for a root
+    CSettingsGroup* m_Parent = nullptr;         // the group whose children hold this one
+    std::vector<boost::shared_ptr<CSettingsGroup>> m_Children;  // in insertion order
+    std::vector<NamedChild> m_NamedChildren;    // also in m_Children
+    std::vector<Value> m_Values;                // names may repeat
+
+    const Value* FindValue(const std::wstring& _name) const;
+};
+
+// A root group that loads XML files into itself: each file's root element becomes one more
+// child of this group, in load order; nothing is merged.
+class CSettings : public CSettingsGroup
+{
+public:
+    CSettings();
+    ~CSettings() override;
+
+    // Relative paths start at the current folder. False, with an error in the log, when the
+    // file cannot be read or has no XML declaration; the tree is then unchanged.
+    bool LoadXml(const std::wstring& _path);
+    // Loads every file the mask finds (sorted by name), or when it finds none, every file the
+    // fallback mask finds. Returns the number of files found.
+    uint32_t LoadXmlMask(const std::wstring& _mask, const std::wstring& _fallback_mask);
+    // Collects the children of the element _element_name of every file the masks find into a
+    // new group _group_name added to the target. Returns true.
+    static bool LoadXmlFolder(CSettingsGroup& _target, const std::wstring& _first_mask,
+                              const std::wstring& _second_mask, const std::wstring& _group_name,
+                              const std::wstring& _element_name, bool _first_mask_first);
+};
+
+}  // namespace oxel::core

@@ -1,0 +1,138 @@
+// Game time: the process clock, the tree of timers with speed factors and pause counts, the
+// manager that owns and advances them, and the wrapper through which objects hold a timer.
+#pragma once
+
+#include "framework/misc/StringPoolRef.h"
+
+#include <list>
+#include <map>
+#include <string>
+
+namespace oxel::core {
+
+class CTimeManager;
+
+// The one process clock, in milliseconds.
+class CTimeSource
+{
+public:
+    // Chooses the clock and takes its reading as the base; logs which clock it chose.
+    static void Init();
+    // Measures the time-stamp counter against the multimedia timer (blocks for one second).
+    static void Calibrate();
+    static double ReadCounterMs();
+    // Milliseconds since Init.
+    static double GetTimeMs();
+    static void Done();
+
+    // Tests replace the clock with one they move by hand; null restores the system clock.
+    using ClockFunction = double (*)();
+    static void SetClock(ClockFunction _clock);
+
+private:
+    static double s_TicksPerMicrosecond;        // counter ticks per microsecond, from Calibrate
+    static bool s_UseCounter;                   // the time-stamp counter is the clock
+    static double s_Base;                       // the clock's reading at Init, in milliseconds
+};
+
+// A node of the timer tree: its time runs at K times its parent's while it is not paused.
+class CTimer
+{
+public:
+    CTimer(const misc::CStringPoolRef& _id, CTimer* _parent);
+    CTimer(const CTimer&) = delete;
+    CTimer& operator=(const CTimer&) = delete;
+
+    // Advances by K times the step unless paused, then advances the children by this timer's step.
+    void Update(float _step);
+    // Pauses nest: each true needs one false; a false at count 0 stays at 0.
+    void Pause(bool _pause);
+    bool IsPaused() const { return m_PauseCount != 0; }
+
+    float GetTime() const { return m_Time; }
+    void SetTime(float _time) { m_Time = _time; }
+    float GetFrameDelta() const { return m_FrameDelta; }
+    float GetK() const { return m_K; }
+    void SetK(float _k) { m_K = _k; }
+    const misc::CStringPoolRef& GetId() const { return m_Id; }
+    CTimer* GetParent() const { return m_Parent; }
+
+    // The named child, null for an empty or unknown id.
+    CTimer* GetChildTimer(const std::wstring& _id) const;
+    void AddChild(CTimer* _child);
+    void RemoveChild(CTimer* _child);
+    void SetParent(CTimer* _parent);
+
+    // A new child made by the time manager; null when the id is taken.
+    CTimer* AttachTimer(const std::wstring& _id);
+    // Removes this timer and its subtree from the time manager, which deletes them.
+    void Destroy();
+    // A copy of this timer and its subtree under the given parent (null: this timer's parent).
+    CTimer* Clone(CTimer* _parent);
+
+private:
+    friend class CTimeManager;
+    CTimeManager& Manager() const;
+
+    misc::CStringPoolRef m_Id;                  // unique among the manager's named timers, or empty
+    std::map<std::wstring, CTimer*> m_ChildrenById;   // the named children
+    std::list<CTimer*> m_Children;              // every child, in attachment order; not owned
+    uint32_t m_PauseCount = 0;
+    float m_Time = 0.0f;                        // milliseconds run
+    float m_FrameDelta = 0.0f;                  // the last update's step, 0 while paused
+    float m_K = 1.0f;                           // speed factor
+    CTimer* m_Parent;                           // not owned
+    CTimeManager* m_Manager = nullptr;          // the manager that made it; null: the application's
+};
+
+// Owns every timer and advances the tree once per frame by the elapsed time, at most 200 ms.
+// Timers must not outlive it: its destructor deletes those that remain.
+class CTimeManager
+{
+public:
+    CTimeManager();
+    ~CTimeManager();
+    CTimeManager(const CTimeManager&) = delete;
+    CTimeManager& operator=(const CTimeManager&) = delete;
+
+    void Update();
+    // Pausing the root stops the whole tree; the span a pause lasted is never counted.
+    void Pause(bool _pause);
+    float GetTime() const;
+
+    // Null, with a warning, when a timer of that id exists. No parent means the root.
+    CTimer* AttachTimer(const std::wstring& _id, CTimer* _parent);
+    CTimer* GetTimer(const std::wstring& _id) const;
+    // Deletes the timer and its subtree; a timer this manager does not own is left alone.
+    void RemoveTimer(CTimer* _timer);
+
+    CTimer* GetRoot() const { return m_Root; }
+
+private:
+    std::list<CTimer*> m_Timers;                // every timer made here; owned
+    std::map<std::wstring, CTimer*> m_TimersById;
+    CTimer* m_Root = nullptr;
+    // The clock at the last update. Kept in double so that long sessions still measure
+    // steps to the millisecond; the steps themselves are floats.
+    double m_LastUpdate = 0.0;
+};
+
+// Holds one timer and destroys it with itself; a copy holds a clone of the timer.
+class CTimerWrapper
+{
+public:
+    CTimerWrapper() = default;
+    explicit CTimerWrapper(CTimer* _timer);
+    CTimerWrapper(const CTimerWrapper& _other);
+    CTimerWrapper& operator=(const CTimerWrapper& _other);
+    ~CTimerWrapper();
+
+    // Destroys the held timer, then holds the given one.
+    void Reset(CTimer* _timer);
+    CTimer* Get() const { return m_Timer; }
+
+private:
+    CTimer* m_Timer = nullptr;                  // owned through the time manager
+};
+
+}  // namespace oxel::core

@@ -1,0 +1,18 @@
+// The text forms of colours and vectors in settings values, behind the settings group's readers.
+#pragma once
+
+#include "framework/misc/Color.h"
+#include "framework/misc/Vector.h"
+
+#include <string>
+
+namespace oxel::misc {
+
+// "#a r g b" (alpha first; each number decimal, hex after "0x" or octal after a leading 0;
+// channels that cannot be read stay 255, no clamping), or the packed 0xAARRGGBB as a signed
+// decimal int (saturating at the int32 range). An empty text is transparent black.
+graphics::Color ParseColor(const std::wstring& _text);
+// "x y"; a number that cannot be read leaves its component 0.
+Vector<float> ParseVector(const std::wstring& _text);
+
+}  // namespace oxel::misc

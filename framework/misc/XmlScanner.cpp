@@ -1,0 +1,268 @@
+// The framework's one-pass XML scanner. The input is usually a mapping of the exact file size,
+// so every step is bounded by the end of the data: a construct cut off by the end ends the scan.
+#include "framework/misc/XmlScanner.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace oxel::misc {
+
+namespace {
+
+constexpr size_t MaxDeclarationBytes = 255;
+constexpr size_t MinScratchBytes = 128;
+
+constexpr std::array<bool, 256> MakeNameTable()
+{
+    std::array<bool, 256> table{};
+    for (int c = 'a'; c <= 'z'; ++c)
+        table[c] = true;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        table[c] = true;
+    for (int c = '0'; c <= '9'; ++c)
+        table[c] = true;
+    table['_'] = true;
+    return table;
+}
+
+constexpr std::array<bool, 256> NameTable = MakeNameTable();
+
+inline bool IsNameChar(char _c)
+{
+    return NameTable[static_cast<unsigned char>(_c)];
+}
+
+// Bytes a UTF-8 sequence occupies, judged by its first byte.
+inline size_t Utf8Step(char _c)
+{
+    const unsigned char c = static_cast<unsigned char>(_c);
+    if (c < 0xC2 || c > 0xF4)
+        return 1;
+    if (c <= 0xDF)
+        return 2;
+    if (c <= 0xEF)
+        return 3;
+    return 4;
+}
+
+inline bool Contains(const char* _begin, const char* _end, const char* _text)
+{
+    const size_t length = std::strlen(_text);
+    return std::search(_begin, _end, _text, _text + length) != _end;
+}
+
+inline const char* Find(const char* _begin, const char* _end, char _c)
+{
+    const void* found = std::memchr(_begin, _c, static_cast<size_t>(_end - _begin));
+    return found ? static_cast<const char*>(found) : _end;
+}
+
+inline int HexDigit(char _c)
+{
+    if (_c >= '0' && _c <= '9')
+        return _c - '0';
+    if (_c >= 'A' && _c <= 'F')
+        return _c - 'A' + 10;
+    if (_c >= 'a' && _c <= 'f')
+        return _c - 'a' + 10;
+    return 0;
+}
+
+struct NamedReference
+{
+    const char* Text;                           // after the '&'
+    size_t Length;
+    char Byte;
+};
+
+constexpr NamedReference NamedReferences[] = {
+    {"lt;", 3, '<'}, {"gt;", 3, '>'}, {"amp;", 4, '&'}, {"quot;", 5, '"'}, {"apos;", 5, '\''},
+};
+
+// Decodes the character references of a value into _out (which has room for _length bytes: every
+// reference is longer than the byte it stands for). Returns the decoded length.
+size_t DecodeValue(const char* _value, size_t _length, char* _out)
+{
+    size_t in = 0;
+    size_t out = 0;
+    while (in < _length)
+    {
+        const char c = _value[in];
+        if (c != '&')
+        {
+            _out[out++] = c;
+            ++in;
+            continue;
+        }
+        const size_t rest = _length - in - 1;
+        const char* after = _value + in + 1;
+        bool matched = false;
+        for (const NamedReference& reference : NamedReferences)
+        {
+            if (rest >= reference.Length && std::memcmp(after, reference.Text, reference.Length) == 0)
+            {
+                _out[out++] = reference.Byte;
+                in += 1 + reference.Length;
+                matched = true;
+                break;
+            }
+        }
+        if (matched)
+            continue;
+        if (rest >= 5)                          // "&#xHH;": the digits sit at offsets 3 and 4
+        {
+            _out[out++] = static_cast<char>(16 * HexDigit(_value[in + 3]) + HexDigit(_value[in + 4]));
+            in += 6;
+            continue;
+        }
+        // Too short for any reference: keep the bytes as they are.
+        _out[out++] = c;
+        ++in;
+    }
+    return out;
+}
+
+}  // namespace
+
+int ScanXml(const char* _data, size_t _size, void* _context, XmlElementCallback _on_element,
+            XmlAttributeCallback _on_attribute)
+{
+    const char* const end = _data + _size;
+
+    const char* declaration_end = _data ? Find(_data, end, '>') : end;
+    if (declaration_end == end)
+        return 0;
+    const char* declaration_scan_end = std::min(declaration_end + 1, _data + MaxDeclarationBytes);
+    if (!Contains(_data, declaration_scan_end, "xml"))
+        return 0;
+    const bool utf8 = Contains(_data, declaration_scan_end, "utf-8") ||
+                      Contains(_data, declaration_scan_end, "UTF-8");
+
+    XmlStackEntry stack[XmlStackDepth] = {};
+    std::vector<char> scratch;
+    int depth = 0;
+    const char* pos = declaration_end + 1;
+
+    for (;;)
+    {
+        pos = Find(pos, end, '<');
+        if (pos == end)
+            return 1;
+        ++pos;
+        if (pos == end)
+            return 1;
+
+        if (*pos == '/')
+        {
+            if (depth > 0)
+                --depth;
+            pos = Find(pos, end, '>');
+            if (pos == end)
+                return 1;
+            ++pos;
+            continue;
+        }
+        if (end - pos >= 3 && std::memcmp(pos, "!--", 3) == 0)
+        {
+            static constexpr char CommentEnd[] = "-->";
+            const char* close = std::search(pos + 3, end, CommentEnd, CommentEnd + 3);
+            if (close == end)
+                return 1;
+            pos = close + 3;
+            continue;
+        }
+
+        // A start tag (or anything else that opens with '<'): its first run of name characters
+        // names it.
+        while (pos != end && !IsNameChar(*pos))
+            ++pos;
+        const char* name = pos;
+        while (pos != end && IsNameChar(*pos))
+            ++pos;
+        if (pos == end)
+            return 1;
+        const bool reported = depth < XmlStackDepth;
+        if (reported)
+        {
+            stack[depth].Name = name;
+            stack[depth].NameLength = static_cast<uint32_t>(pos - name);
+            if (_on_element)
+                _on_element(_context, stack, depth);
+        }
+
+        for (;;)
+        {
+            while (pos != end && !IsNameChar(*pos) && *pos != '/' && *pos != '>')
+                ++pos;
+            if (pos == end)
+                return 1;
+            if (*pos == '/' || *pos == '>')
+                break;
+
+            const char* attribute = pos;
+            while (pos != end && IsNameChar(*pos))
+                ++pos;
+            const char* attribute_end = pos;
+            while (pos != end && *pos != '"' && *pos != '\'')
+                ++pos;
+            if (pos == end)
+                return 1;
+            ++pos;
+
+            // The value ends at the first quote of either kind, whichever opened it.
+            const char* value = pos;
+            bool has_reference = false;
+            if (utf8)
+            {
+                while (pos != end && *pos != '"' && *pos != '\'')
+                {
+                    has_reference |= *pos == '&';
+                    pos += std::min(Utf8Step(*pos), static_cast<size_t>(end - pos));
+                }
+            }
+            else
+            {
+                while (pos != end && *pos != '"' && *pos != '\'')
+                {
+                    has_reference |= *pos == '&';
+                    ++pos;
+                }
+            }
+            if (pos == end)
+                return 1;
+            const char* value_end = pos;
+            ++pos;
+
+            if (!reported)
+                continue;
+            const char* reported_value = value;
+            size_t value_length = static_cast<size_t>(value_end - value);
+            if (has_reference)
+            {
+                if (scratch.size() < value_length)
+                    scratch.resize(std::max(value_length, MinScratchBytes));
+                value_length = DecodeValue(value, value_length, scratch.data());
+                reported_value = scratch.data();
+            }
+            if (_on_attribute)
+                _on_attribute(_context, stack, depth, attribute,
+                              static_cast<uint32_t>(attribute_end - attribute), reported_value,
+                              static_cast<uint32_t>(value_length), utf8);
+        }
+
+        if (*pos == '/')
+        {
+            ++pos;
+            if (pos == end || *pos != '>')
+                return 1;
+            ++pos;
+            continue;
+        }
+        ++depth;
+        ++pos;
+    }
+}
+
+}  // namespace oxel::misc

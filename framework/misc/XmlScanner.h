@@ -1,0 +1,34 @@
+// The framework's one-pass XML scanner: reports start tags and attributes to two callbacks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace oxel::misc {
+
+// One open element. The scanner fills Name and NameLength; User belongs to the callbacks.
+struct XmlStackEntry
+{
+    const char* Name;                           // points into the input, not terminated
+    uint32_t NameLength;                        // bytes
+    uintptr_t User[3];                          // never touched by the scanner
+};
+
+constexpr int XmlStackDepth = 64;               // elements nested deeper get no callbacks
+
+// Called once per start tag, after its name is read; _stack[_depth] holds the name.
+using XmlElementCallback = void (*)(void* _context, XmlStackEntry* _stack, int _depth);
+
+// Called once per attribute in document order. The name points into the input; the value points
+// into the input or, when it held a character reference, into a decoded copy that is valid only
+// until the next attribute. _utf8 is set when the declaration named UTF-8.
+using XmlAttributeCallback = void (*)(void* _context, XmlStackEntry* _stack, int _depth,
+                                      const char* _name, uint32_t _name_length,
+                                      const char* _value, uint32_t _value_length, bool _utf8);
+
+// Scans exactly _size bytes (no terminating zero is needed or looked for). Returns 0 when the
+// input has no declaration (then no callback has run), 1 otherwise, well-formed or not.
+int ScanXml(const char* _data, size_t _size, void* _context, XmlElementCallback _on_element,
+            XmlAttributeCallback _on_attribute);
+
+}  // namespace oxel::misc

@@ -1,0 +1,81 @@
+// The XML writer: a UTF-8 document collected in memory and saved in one go, and the elements
+// that write their tags as they are made, given attributes and flushed.
+#pragma once
+
+#include "framework/misc/Color.h"
+#include "framework/misc/Vector.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace oxel::misc {
+
+class CXmlWriter
+{
+public:
+    static constexpr uint32_t ChunkBytes = 0x40000;
+
+    // With _write_declaration the document starts with the UTF-8 declaration line. The second
+    // argument is not used.
+    explicit CXmlWriter(bool _write_declaration = true, uint32_t _unused = 0);
+    ~CXmlWriter();
+    CXmlWriter(const CXmlWriter&) = delete;
+    CXmlWriter& operator=(const CXmlWriter&) = delete;
+
+    // Appends the bytes unchanged; a negative length means up to the terminating zero.
+    void Write(const char* _bytes, int32_t _length = -1);
+    // Appends the text as escaped UTF-8.
+    void Write(const std::wstring& _text);
+
+    // Writes the document, each line feed as a carriage return and line feed, replacing the
+    // file only once all of it is written. False, with a warning in the log, when the file
+    // cannot be written; an existing file is then left as it was.
+    bool SaveToFile(const std::wstring& _path) const;
+
+    // The document as saved, but with plain line feeds.
+    std::string GetText() const;
+
+private:
+    std::vector<std::unique_ptr<char[]>> m_Chunks;  // ChunkBytes each, all full but the last
+    uint32_t m_Used = 0;                            // bytes used in the last chunk
+};
+
+// An element: its start tag is written when it is made, its end tag when it is flushed or dies.
+// Children are made and flushed after the parent's attributes and before the parent's flush.
+class CXmlElement
+{
+public:
+    // The root element. The name is not copied and must outlive the element.
+    CXmlElement(CXmlWriter* _writer, const char* _name);
+    // A child: closes the parent's start tag first.
+    CXmlElement(CXmlElement* _parent, const char* _name);
+    ~CXmlElement();                             // flushes
+    CXmlElement(const CXmlElement&) = delete;
+    CXmlElement& operator=(const CXmlElement&) = delete;
+
+    void Attr(const char* _name, const char* _text);            // escaped
+    void Attr(const char* _name, const std::string& _text);     // escaped
+    void Attr(const char* _name, const std::wstring& _text);    // escaped UTF-8
+    void Attr(const char* _name, float _value);
+    void Attr(const char* _name, const Vector<float>& _value);
+    void Attr(const char* _name, bool _value);
+    void Attr(const char* _name, const graphics::Color& _value);
+    void WriteIntAttribute(const char* _name, int32_t _value);
+
+    // Writes the end tag (or closes an element without children); later calls do nothing.
+    void Flush();
+
+private:
+    const char* m_Name;                         // not owned
+    bool m_HasChildren = false;
+    bool m_Closed = false;
+    CXmlWriter* m_Writer;                       // not owned
+
+    void WriteStartTag();
+    void CloseStartTag();
+    void WriteAttribute(const char* _name, const std::string& _text);
+};
+
+}  // namespace oxel::misc

@@ -1,0 +1,164 @@
+// The audio manager's interface, silent: types and handles are kept, nothing is heard.
+#include "framework/sound/AudioManager.h"
+
+namespace oxel::sound {
+
+namespace {
+
+constexpr float KeepDefault = -2.0f;
+
+}  // namespace
+
+CAudioManager::CAudioManager(core::CTimer* _timer)
+    : m_Timer(_timer)
+{
+}
+
+CAudioManager::~CAudioManager() = default;
+
+void CAudioManager::Record(const std::wstring& _call)
+{
+    m_Calls.push_back(_call);
+}
+
+CAudioManager::SoundType* CAudioManager::FindType(const std::wstring& _name)
+{
+    const auto found = m_Types.find(_name);
+    return found == m_Types.end() ? nullptr : &found->second;
+}
+
+void CAudioManager::PauseAll(bool _pause)
+{
+    Record(_pause ? L"PauseAll(true)" : L"PauseAll(false)");
+    for (auto& entry : m_Sounds)
+        entry.second.Paused = _pause;
+}
+
+void CAudioManager::Update()
+{
+}
+
+bool CAudioManager::AddSoundType(const std::wstring& _name, const std::wstring& _group_template,
+                                 const std::wstring& _file, int32_t _max_copies, bool _load_on_demand)
+{
+    Record(L"AddSoundType(" + _name + L")");
+    if (_name.empty() || m_Types.count(_name))
+        return false;
+    SoundType type;
+    type.Group = _group_template;
+    type.File = _file;
+    type.MaxCopies = _max_copies;
+    type.LoadOnDemand = _load_on_demand;
+    m_Types[_name] = type;
+    return true;
+}
+
+bool CAudioManager::SetVolume(const std::wstring& _type, float _volume, float, float)
+{
+    Record(L"SetVolume(" + _type + L")");
+    SoundType* type = FindType(_type);
+    if (type)
+        type->Volume = _volume;
+    return type != nullptr;
+}
+
+bool CAudioManager::SetBalance(const std::wstring& _type, float _balance, float, float)
+{
+    Record(L"SetBalance(" + _type + L")");
+    SoundType* type = FindType(_type);
+    if (type)
+        type->Balance = _balance;
+    return type != nullptr;
+}
+
+bool CAudioManager::SetPriority(const std::wstring& _type, int32_t _priority)
+{
+    Record(L"SetPriority(" + _type + L")");
+    SoundType* type = FindType(_type);
+    if (type)
+        type->Priority = _priority;
+    return type != nullptr;
+}
+
+bool CAudioManager::SetRepeatCount(const std::wstring& _type, int32_t _count)
+{
+    Record(L"SetRepeatCount(" + _type + L")");
+    SoundType* type = FindType(_type);
+    if (type)
+        type->RepeatCount = _count;
+    return type != nullptr;
+}
+
+bool CAudioManager::SetSpeed(const std::wstring& _type, float _speed)
+{
+    Record(L"SetSpeed(" + _type + L")");
+    SoundType* type = FindType(_type);
+    if (type)
+        type->Speed = _speed;
+    return type != nullptr;
+}
+
+bool CAudioManager::SetConcurrentPlayDelay(const std::wstring& _type, float _delay)
+{
+    Record(L"SetConcurrentPlayDelay(" + _type + L")");
+    SoundType* type = FindType(_type);
+    if (type)
+        type->ConcurrentPlayDelay = _delay;
+    return type != nullptr;
+}
+
+uint32_t CAudioManager::Play(const std::wstring& _type, float, float _volume, int32_t, int32_t, float)
+{
+    Record(L"Play(" + _type + L")");
+    SoundType* type = FindType(_type);
+    if (!type)
+        return 0;
+    if (type->MaxCopies > 0)
+    {
+        int32_t playing = 0;
+        for (const auto& entry : m_Sounds)
+            playing += entry.second.Type == _type ? 1 : 0;
+        if (playing >= type->MaxCopies)
+            return 0;
+    }
+    const uint32_t handle = m_NextHandle++;
+    Sound sound;
+    sound.Type = _type;
+    sound.Volume = _volume == KeepDefault ? type->Volume : _volume;
+    m_Sounds[handle] = sound;
+    return handle;
+}
+
+bool CAudioManager::Pause(uint32_t _handle, bool _pause)
+{
+    Record(_pause ? L"Pause(true)" : L"Pause(false)");
+    const auto found = m_Sounds.find(_handle);
+    if (found == m_Sounds.end())
+        return false;
+    found->second.Paused = _pause;
+    return true;
+}
+
+void CAudioManager::Stop(uint32_t _handle, float)
+{
+    Record(L"Stop");
+    m_Sounds.erase(_handle);
+}
+
+bool CAudioManager::SetVolume(uint32_t _handle, float _volume, float, float)
+{
+    Record(L"SetVolume");
+    const auto found = m_Sounds.find(_handle);
+    if (found == m_Sounds.end())
+        return false;
+    found->second.Volume = _volume;
+    return true;
+}
+
+float CAudioManager::GetVolume(uint32_t _handle) const
+{
+    const auto found = m_Sounds.find(_handle);
+    return found == m_Sounds.end() ? 0.0f : found->second.Volume;
+}
+
+}  // namespace oxel::sound

@@ -1,0 +1,851 @@
+// The Direct3D 9 device over OpenGL.
+#include "platform/d3d9/module/Device9.h"
+
+#include "platform/d3d9/DeviceLoss.h"
+#include "platform/win32/WindowHandle.h"
+
+#include <algorithm>
+#include <string>
+
+namespace platform::d3d9 {
+
+namespace {
+
+// Pre-transformed vertices: x and y are pixels of the target with Direct3D's pixel centres on
+// whole numbers, so half a pixel is added before the mapping to OpenGL's centres. u_Target maps
+// pixels to clip space; its y sign puts row 0 at the top of the window, and at texel row 0 of a
+// render-target texture, whose rows are then top to bottom as Direct3D keeps them.
+const char* const VertexShaderText = R"(#version 330 core
+layout(location = 0) in vec4 a_Position;
+layout(location = 1) in vec4 a_Diffuse;
+layout(location = 2) in vec2 a_TexCoord;
+uniform vec4 u_Target;
+out vec4 v_Diffuse;
+out vec2 v_TexCoord;
+void main()
+{
+    float w = a_Position.w > 0.0 ? 1.0 / a_Position.w : 1.0;
+    vec2 xy = (a_Position.xy + 0.5) * u_Target.xy + u_Target.zw;
+    gl_Position = vec4(xy * w, (a_Position.z * 2.0 - 1.0) * w, w);
+    v_Diffuse = a_Diffuse;
+    v_TexCoord = a_TexCoord;
+}
+)";
+
+// Texture stage 0 of the fixed-function pipeline. Without a texture the texture term is opaque
+// white, so untextured draws show the diffuse colour.
+const char* const FixedFragmentText = R"(#version 330 core
+in vec4 v_Diffuse;
+in vec2 v_TexCoord;
+uniform sampler2D s0;
+uniform bool u_HasTexture;
+uniform ivec3 u_Color;
+uniform ivec3 u_Alpha;
+out vec4 o_Color;
+vec4 Argument(int a, vec4 texel)
+{
+    return (a & 15) == 2 ? texel : v_Diffuse;
+}
+vec4 Combine(ivec3 s, vec4 texel)
+{
+    vec4 a1 = Argument(s.y, texel);
+    vec4 a2 = Argument(s.z, texel);
+    if (s.x == 2) return a1;
+    if (s.x == 3) return a2;
+    if (s.x == 4) return a1 * a2;
+    if (s.x == 5) return min(a1 * a2 * 2.0, 1.0);
+    if (s.x == 6) return min(a1 * a2 * 4.0, 1.0);
+    if (s.x == 7) return min(a1 + a2, 1.0);
+    return v_Diffuse;
+}
+void main()
+{
+    vec4 texel = u_HasTexture ? texture(s0, v_TexCoord) : vec4(1.0);
+    if (u_Color.x == 1)
+        o_Color = v_Diffuse;
+    else
+        o_Color = vec4(Combine(u_Color, texel).rgb, Combine(u_Alpha, texel).a);
+}
+)";
+
+GLuint CompileShader(GLenum _kind, const char* _text)
+{
+    const GLuint shader = glCreateShader(_kind);
+    glShaderSource(shader, 1, &_text, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok)
+    {
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint LinkProgram(GLuint _vertex, GLuint _fragment)
+{
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, _vertex);
+    glAttachShader(program, _fragment);
+    glLinkProgram(program);
+    glDetachShader(program, _vertex);
+    glDetachShader(program, _fragment);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok)
+    {
+        glDeleteProgram(program);
+        return 0;
+    }
+    // Shaders sample stage 0 as s0 and stage 1 as s1, as Direct3D numbers samplers.
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "s0"), 0);
+    glUniform1i(glGetUniformLocation(program, "s1"), 1);
+    return program;
+}
+
+GLenum BlendFactor(DWORD _blend)
+{
+    switch (_blend)
+    {
+    case D3DBLEND_ZERO: return GL_ZERO;
+    case D3DBLEND_ONE: return GL_ONE;
+    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    default: return GL_ONE;
+    }
+}
+
+GLint AddressMode(DWORD _address)
+{
+    switch (_address)
+    {
+    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+    default: return GL_REPEAT;
+    }
+}
+
+// Vertices drawn for a primitive count.
+UINT VertexCount(D3DPRIMITIVETYPE _type, UINT _primitives)
+{
+    switch (_type)
+    {
+    case D3DPT_POINTLIST: return _primitives;
+    case D3DPT_LINELIST: return _primitives * 2;
+    case D3DPT_LINESTRIP: return _primitives + 1;
+    case D3DPT_TRIANGLELIST: return _primitives * 3;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: return _primitives + 2;
+    default: return 0;
+    }
+}
+
+GLenum PrimitiveMode(D3DPRIMITIVETYPE _type)
+{
+    switch (_type)
+    {
+    case D3DPT_POINTLIST: return GL_POINTS;
+    case D3DPT_LINELIST: return GL_LINES;
+    case D3DPT_LINESTRIP: return GL_LINE_STRIP;
+    case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+    case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+    default: return GL_TRIANGLES;
+    }
+}
+
+}  // namespace
+
+// ---- pixel shaders ------------------------------------------------------------------------
+
+CPixelShader9::CPixelShader9(std::shared_ptr<DeviceCore> _core, GLuint _program)
+    : m_Core(std::move(_core))
+    , m_Program(_program)
+{
+}
+
+CPixelShader9::~CPixelShader9()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Core->Lock);
+    if (m_Core->OnRenderThread())
+        glDeleteProgram(m_Program);
+    else if (m_Core->Alive)
+        m_Core->DeadPrograms.push_back(m_Program);
+}
+
+ULONG CPixelShader9::AddRef()
+{
+    return ++m_References;
+}
+
+ULONG CPixelShader9::Release()
+{
+    const ULONG left = --m_References;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+// ---- the device ---------------------------------------------------------------------------
+
+HRESULT CDevice9::Create(HWND _window, D3DPRESENT_PARAMETERS* _parameters, IDirect3DDevice9** _device)
+{
+    if (!_device || !_parameters)
+        return D3DERR_INVALIDCALL;
+    *_device = nullptr;
+    if (!_window || !_window->SdlWindow)
+        return D3DERR_INVALIDCALL;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GLContext context = SDL_GL_CreateContext(_window->SdlWindow);
+    if (!context)
+        return D3DERR_NOTAVAILABLE;
+    CDevice9* device = new CDevice9(_window->SdlWindow, context);  // deleted by its last Release
+    if (!device->SetUpObjects())
+    {
+        device->Release();
+        return D3DERR_NOTAVAILABLE;
+    }
+    const HRESULT result = device->ApplyPresentParameters(*_parameters);
+    if (FAILED(result))
+    {
+        device->Release();
+        return result;
+    }
+    *_device = device;
+    return D3D_OK;
+}
+
+CDevice9::CDevice9(SDL_Window* _window, SDL_GLContext _context)
+    : m_Window(_window)
+    , m_Context(_context)
+    , m_Core(std::make_shared<DeviceCore>())
+{
+    m_Core->RenderThread = std::this_thread::get_id();
+    m_Core->Bound.assign(StageCount + 1, nullptr);
+    SDL_GL_MakeCurrent(m_Window, m_Context);
+    int width = 0;
+    int height = 0;
+    SDL_GL_GetDrawableSize(m_Window, &width, &height);
+    m_BackBuffer = new CSurface9(m_Core, UINT(width), UINT(height));   // released in the destructor
+    SetDefaultStates();
+}
+
+CDevice9::~CDevice9()
+{
+    SDL_GL_MakeCurrent(m_Window, m_Context);
+    if (m_PixelShader)
+        m_PixelShader->Release();
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Core->Lock);
+        DeleteDeadObjects();
+        m_Core->Alive = false;                  // resources still alive drop their names with the context
+        std::fill(m_Core->Bound.begin(), m_Core->Bound.end(), nullptr);
+    }
+    if (m_Cursor)
+    {
+        SDL_SetCursor(SDL_GetDefaultCursor());
+        SDL_FreeCursor(m_Cursor);
+    }
+    m_BackBuffer->Release();
+    SDL_GL_MakeCurrent(m_Window, nullptr);
+    SDL_GL_DeleteContext(m_Context);
+}
+
+bool CDevice9::SetUpObjects()
+{
+    m_VertexShader = CompileShader(GL_VERTEX_SHADER, VertexShaderText);
+    const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, FixedFragmentText);
+    if (!m_VertexShader || !fragment)
+        return false;
+    m_FixedProgram = LinkProgram(m_VertexShader, fragment);
+    glDeleteShader(fragment);
+    if (!m_FixedProgram)
+        return false;
+    m_FixedTarget = glGetUniformLocation(m_FixedProgram, "u_Target");
+    m_FixedColor = glGetUniformLocation(m_FixedProgram, "u_Color");
+    m_FixedAlpha = glGetUniformLocation(m_FixedProgram, "u_Alpha");
+    m_FixedHasTexture = glGetUniformLocation(m_FixedProgram, "u_HasTexture");
+    glGenVertexArrays(1, &m_VertexArray);
+    glGenBuffers(1, &m_VertexBuffer);
+    glBindVertexArray(m_VertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, m_VertexBuffer);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    return glGetError() == GL_NO_ERROR;
+}
+
+ULONG CDevice9::AddRef()
+{
+    return ++m_References;
+}
+
+ULONG CDevice9::Release()
+{
+    const ULONG left = --m_References;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+void CDevice9::SetDefaultStates()
+{
+    std::fill(std::begin(m_RenderStates), std::end(m_RenderStates), 0);
+    m_RenderStates[D3DRS_ZENABLE] = 1;
+    m_RenderStates[D3DRS_ZWRITEENABLE] = 1;
+    m_RenderStates[D3DRS_SRCBLEND] = D3DBLEND_ONE;
+    m_RenderStates[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
+    m_RenderStates[D3DRS_CULLMODE] = D3DCULL_CCW;
+    m_RenderStates[D3DRS_CLIPPING] = 1;
+    m_RenderStates[D3DRS_LIGHTING] = 1;
+    for (DWORD stage = 0; stage < StageCount; ++stage)
+    {
+        DWORD* states = m_StageStates[stage];
+        std::fill(states, states + 33, 0);
+        states[D3DTSS_COLOROP] = stage == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+        states[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+        states[D3DTSS_COLORARG2] = D3DTA_CURRENT;
+        states[D3DTSS_ALPHAOP] = stage == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+        states[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+        states[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+        states[D3DTSS_TEXCOORDINDEX] = stage;
+        DWORD* samplers = m_SamplerStates[stage];
+        std::fill(samplers, samplers + 14, 0);
+        samplers[D3DSAMP_ADDRESSU] = D3DTADDRESS_WRAP;
+        samplers[D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
+        samplers[D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
+        samplers[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
+        samplers[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
+    }
+    m_FVF = 0;
+}
+
+HRESULT CDevice9::ApplyPresentParameters(const D3DPRESENT_PARAMETERS& _parameters)
+{
+    if (_parameters.BackBufferFormat != D3DFMT_X8R8G8B8 && _parameters.BackBufferFormat != D3DFMT_A8R8G8B8 &&
+        _parameters.BackBufferFormat != D3DFMT_UNKNOWN)
+        return D3DERR_INVALIDCALL;
+    if (!_parameters.Windowed)
+    {
+        if (!_parameters.BackBufferWidth || !_parameters.BackBufferHeight)
+            return D3DERR_INVALIDCALL;
+        SDL_DisplayMode mode{};
+        mode.format = SDL_PIXELFORMAT_RGB888;
+        mode.w = int(_parameters.BackBufferWidth);
+        mode.h = int(_parameters.BackBufferHeight);
+        mode.refresh_rate = int(_parameters.FullScreen_RefreshRateInHz);
+        if (SDL_SetWindowDisplayMode(m_Window, &mode) != 0 ||
+            SDL_SetWindowFullscreen(m_Window, SDL_WINDOW_FULLSCREEN) != 0)
+            return D3DERR_NOTAVAILABLE;
+    }
+    else if (SDL_GetWindowFlags(m_Window) & SDL_WINDOW_FULLSCREEN)
+    {
+        SDL_SetWindowFullscreen(m_Window, 0);
+    }
+    SDL_GL_MakeCurrent(m_Window, m_Context);
+    // Pacing is the program's own job: an immediate interval never waits for the display.
+    SDL_GL_SetSwapInterval(_parameters.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    UINT width = _parameters.BackBufferWidth;
+    UINT height = _parameters.BackBufferHeight;
+    if (_parameters.Windowed && (!width || !height))
+    {
+        int drawable_width = 0;
+        int drawable_height = 0;
+        SDL_GL_GetDrawableSize(m_Window, &drawable_width, &drawable_height);
+        width = width ? width : UINT(std::max(drawable_width, 1));
+        height = height ? height : UINT(std::max(drawable_height, 1));
+    }
+    m_BackBuffer->SetSize(width, height);
+    m_TargetIsBackBuffer = true;
+    BindTarget();
+    return D3D_OK;
+}
+
+HRESULT CDevice9::TestCooperativeLevel()
+{
+    switch (GetDeviceLossState())
+    {
+    case DeviceLossLost:
+        SetDeviceLossState(DeviceLossNotReset);
+        return D3DERR_DEVICELOST;
+    case DeviceLossNotReset:
+        return D3DERR_DEVICENOTRESET;
+    default:
+        return D3D_OK;
+    }
+}
+
+HRESULT CDevice9::GetDeviceCaps(D3DCAPS9* _caps)
+{
+    if (!_caps)
+        return D3DERR_INVALIDCALL;
+    _caps->DeviceType = D3DDEVTYPE_HAL;
+    _caps->AdapterOrdinal = 0;
+    // Point and linear filters in all three places; mip levels are blended by OpenGL's own rules.
+    _caps->TextureFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MIPFPOINT |
+                               D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
+    _caps->PixelShaderVersion = D3DPS_VERSION(2, 0);
+    return D3D_OK;
+}
+
+HRESULT CDevice9::Reset(D3DPRESENT_PARAMETERS* _parameters)
+{
+    if (!_parameters || !m_Core->OnRenderThread())
+        return D3DERR_INVALIDCALL;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Core->Lock);
+        // Render targets live in device memory, which a reset discards: they must be gone first.
+        if (m_Core->DefaultPoolCount > 0)
+            return D3DERR_INVALIDCALL;
+        if (GetDeviceLossState() == DeviceLossLost)
+            return D3DERR_DEVICELOST;
+        std::fill(m_Core->Bound.begin(), m_Core->Bound.end(), nullptr);
+        DeleteDeadObjects();
+    }
+    if (m_PixelShader)
+    {
+        m_PixelShader->Release();
+        m_PixelShader = nullptr;
+    }
+    SetDefaultStates();
+    m_InScene = false;
+    const HRESULT result = ApplyPresentParameters(*_parameters);
+    if (SUCCEEDED(result))
+        SetDeviceLossState(DeviceLossNone);
+    return result;
+}
+
+HRESULT CDevice9::Present(const RECT*, const RECT*, HWND, const RGNDATA*)
+{
+    if (!m_Core->OnRenderThread() || m_InScene)
+        return D3DERR_INVALIDCALL;
+    if (GetDeviceLossState() != DeviceLossNone)
+        return D3DERR_DEVICELOST;
+    SDL_GL_SwapWindow(m_Window);
+    std::lock_guard<std::recursive_mutex> lock(m_Core->Lock);
+    DeleteDeadObjects();
+    BindTarget();
+    return D3D_OK;
+}
+
+HRESULT CDevice9::GetBackBuffer(UINT _swap_chain, UINT _index, D3DBACKBUFFER_TYPE _type,
+                                IDirect3DSurface9** _surface)
+{
+    if (!_surface)
+        return D3DERR_INVALIDCALL;
+    *_surface = nullptr;
+    if (_swap_chain != 0 || _index != 0 || _type != D3DBACKBUFFER_TYPE_MONO)
+        return D3DERR_INVALIDCALL;
+    m_BackBuffer->AddRef();
+    *_surface = m_BackBuffer;
+    return D3D_OK;
+}
+
+HRESULT CDevice9::CreateTexture(UINT _width, UINT _height, UINT _levels, DWORD _usage, D3DFORMAT _format,
+                                D3DPOOL _pool, IDirect3DTexture9** _texture, HANDLE*)
+{
+    constexpr UINT MaxTextureSize = 8192;
+    if (!_texture)
+        return D3DERR_INVALIDCALL;
+    *_texture = nullptr;
+    const bool render_target = (_usage & D3DUSAGE_RENDERTARGET) != 0;
+    if (!_width || !_height || _width > MaxTextureSize || _height > MaxTextureSize)
+        return D3DERR_INVALIDCALL;
+    if (_format != D3DFMT_A8R8G8B8 && _format != D3DFMT_X8R8G8B8)
+        return D3DERR_INVALIDCALL;
+    if ((_pool != D3DPOOL_DEFAULT && _pool != D3DPOOL_MANAGED) || (render_target && _pool != D3DPOOL_DEFAULT))
+        return D3DERR_INVALIDCALL;
+    UINT chain = 1;
+    for (UINT size = std::max(_width, _height); size > 1; size /= 2)
+        ++chain;
+    UINT levels = (_levels == 0 || _levels > chain) ? chain : _levels;
+    if (render_target)
+        levels = 1;
+    try
+    {
+        *_texture = new CTexture9(m_Core, _width, _height, levels, render_target);   // deleted by its last Release
+    }
+    catch (const std::bad_alloc&)
+    {
+        return E_OUTOFMEMORY;
+    }
+    return D3D_OK;
+}
+
+void CDevice9::BindTarget()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Core->Lock);
+    CTexture9* texture = m_Core->Bound[BoundTarget];
+    if (m_TargetIsBackBuffer || !texture)
+    {
+        int drawable_width = 0;
+        int drawable_height = 0;
+        SDL_GL_GetDrawableSize(m_Window, &drawable_width, &drawable_height);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        // A window larger or smaller than the back buffer shows it stretched, as presenting does.
+        glViewport(0, 0, drawable_width, drawable_height);
+        return;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, texture->Framebuffer());
+    glViewport(0, 0, GLsizei(texture->Level(0)->Width()), GLsizei(texture->Level(0)->Height()));
+}
+
+HRESULT CDevice9::SetRenderTarget(DWORD _index, IDirect3DSurface9* _surface)
+{
+    if (_index != 0 || !_surface || !m_Core->OnRenderThread())
+        return D3DERR_INVALIDCALL;
+    CSurface9* surface = static_cast<CSurface9*>(_surface);
+    std::lock_guard<std::recursive_mutex> lock(m_Core->Lock);
+    if (surface->IsBackBuffer())
+    {
+        m_TargetIsBackBuffer = true;
+        m_Core->Bound[BoundTarget] = nullptr;
+    }
+    else
+    {
+        if (!surface->Texture()->IsRenderTarget() || surface->Level() != 0)
+            return D3DERR_INVALIDCALL;
+        m_TargetIsBackBuffer = false;
+        m_Core->Bound[BoundTarget] = surface->Texture();
+    }
+    BindTarget();
+    return D3D_OK;
+}
+
+HRESULT CDevice9::GetRenderTarget(DWORD _index, IDirect3DSurface9** _surface)
+{
+    if (!_surface)
+        return D3DERR_INVALIDCALL;
+    *_surface = nullptr;
+    if (_index != 0)
+        return D3DERR_NOTFOUND;
+    std::lock_guard<std::recursive_mutex> lock(m_Core->Lock);
+    CTexture9* texture = m_Core->Bound[BoundTarget];
+    IDirect3DSurface9* surface = (m_TargetIsBackBuffer || !texture) ? static_cast<IDirect3DSurface9*>(m_BackBuffer)
+                                                                     : texture->Level(0);
+    surface->AddRef();
+    *_surface = surface;
+    return D3D_OK;
+}
+
+HRESULT CDevice9::BeginScene()
+{
+    if (m_InScene || !m_Core->OnRenderThread())
+        return D3DERR_INVALIDCALL;
+    m_InScene = true;
+    std::lock_guard<std::recursive_mutex> lock(m_Core->Lock);
+    DeleteDeadObjects();
+    return D3D_OK;
+}
+
+HRESULT CDevice9::EndScene()
+{
+    if (!m_InScene)
+        return D3DERR_INVALIDCALL;
+    m_InScene = false;
+    glFlush();
+    return D3D_OK;
+}
+
+HRESULT CDevice9::Clear(DWORD _count, const void* _rects, DWORD _flags, DWORD _color, float, DWORD)
+{
+    if (!m_Core->OnRenderThread() || _count != 0 || _rects)
+        return D3DERR_INVALIDCALL;              // only whole targets are cleared here
+    if (!(_flags & D3DCLEAR_TARGET))
+        return D3D_OK;
+    std::lock_guard<std::recursive_mutex> lock(m_Core->Lock);
+    BindTarget();
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(float((_color >> 16) & 0xFF) / 255.0f, float((_color >> 8) & 0xFF) / 255.0f,
+                 float(_color & 0xFF) / 255.0f, float(_color >> 24) / 255.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (!m_TargetIsBackBuffer && m_Core->Bound[BoundTarget])
+        m_Core->Bound[BoundTarget]->MarkDrawn();
+    return D3D_OK;
+}
+
+HRESULT CDevice9::SetRenderState(D3DRENDERSTATETYPE _state, DWORD _value)
+{
+    if (DWORD(_state) >= 256)
+        return D3DERR_INVALIDCALL;
+    m_RenderStates[_state] = _value;
+    return D3D_OK;
+}
+
+HRESULT CDevice9::GetRenderState(D3DRENDERSTATETYPE _state, DWORD* _value)
+{
+    if (DWORD(_state) >= 256 || !_value)
+        return D3DERR_INVALIDCALL;
+    *_value = m_RenderStates[_state];
+    return D3D_OK;
+}
+
+HRESULT CDevice9::SetTexture(DWORD _stage, IDirect3DTexture9* _texture)
+{
+    if (_stage >= StageCount)
+        return D3DERR_INVALIDCALL;
+    std::lock_guard<std::recursive_mutex> lock(m_Core->Lock);
+    m_Core->Bound[_stage] = static_cast<CTexture9*>(_texture);
+    return D3D_OK;
+}
+
+HRESULT CDevice9::SetTextureStageState(DWORD _stage, D3DTEXTURESTAGESTATETYPE _type, DWORD _value)
+{
+    if (_stage >= StageCount || DWORD(_type) >= 33)
+        return D3DERR_INVALIDCALL;
+    m_StageStates[_stage][_type] = _value;
+    return D3D_OK;
+}
+
+HRESULT CDevice9::SetSamplerState(DWORD _sampler, D3DSAMPLERSTATETYPE _type, DWORD _value)
+{
+    if (_sampler >= StageCount || DWORD(_type) >= 14)
+        return D3DERR_INVALIDCALL;
+    m_SamplerStates[_sampler][_type] = _value;
+    return D3D_OK;
+}
+
+void CDevice9::ApplySampler(CTexture9& _texture, DWORD _stage)
+{
+    const DWORD* states = m_SamplerStates[_stage];
+    DWORD* applied = _texture.AppliedSampler;
+    if (applied[D3DSAMP_ADDRESSU] != states[D3DSAMP_ADDRESSU])
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, AddressMode(states[D3DSAMP_ADDRESSU]));
+    if (applied[D3DSAMP_ADDRESSV] != states[D3DSAMP_ADDRESSV])
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, AddressMode(states[D3DSAMP_ADDRESSV]));
+    if (applied[D3DSAMP_MAGFILTER] != states[D3DSAMP_MAGFILTER])
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
+                        states[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+    if (applied[D3DSAMP_MINFILTER] != states[D3DSAMP_MINFILTER] ||
+        applied[D3DSAMP_MIPFILTER] != states[D3DSAMP_MIPFILTER])
+    {
+        const bool linear = states[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR;
+        const DWORD mip = _texture.GetLevelCount() > 1 ? states[D3DSAMP_MIPFILTER] : D3DTEXF_NONE;
+        GLint filter = linear ? GL_LINEAR : GL_NEAREST;
+        if (mip == D3DTEXF_POINT)
+            filter = linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+        else if (mip >= D3DTEXF_LINEAR)
+            filter = linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    }
+    for (DWORD state : {D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV, D3DSAMP_MAGFILTER, D3DSAMP_MINFILTER, D3DSAMP_MIPFILTER})
+        applied[state] = states[state];
+}
+
+HRESULT CDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE _type, UINT _primitive_count, const void* _data, UINT _stride)
+{
+    if (!m_Core->OnRenderThread() || !_data || (m_FVF & D3DFVF_XYZRHW) == 0)
+        return D3DERR_INVALIDCALL;
+    const UINT vertices = VertexCount(_type, _primitive_count);
+    if (_type < D3DPT_POINTLIST || _type > D3DPT_TRIANGLEFAN)
+        return D3DERR_INVALIDCALL;
+    UINT size = 16;                              // x, y, z, rhw
+    const UINT diffuse_offset = size;
+    if (m_FVF & D3DFVF_DIFFUSE)
+        size += 4;
+    if (m_FVF & D3DFVF_SPECULAR)
+        size += 4;
+    const UINT texture_offset = size;
+    if (m_FVF & D3DFVF_TEX1)
+        size += 8;
+    if (_stride < size)
+        return D3DERR_INVALIDCALL;
+    if (vertices == 0)
+        return D3D_OK;
+
+    std::lock_guard<std::recursive_mutex> lock(m_Core->Lock);
+    DeleteDeadObjects();
+    BindTarget();
+    CTexture9* target = m_TargetIsBackBuffer ? nullptr : m_Core->Bound[BoundTarget];
+    float target_width = float(m_BackBuffer->Width());
+    float target_height = float(m_BackBuffer->Height());
+    if (target)
+    {
+        target_width = float(target->Level(0)->Width());
+        target_height = float(target->Level(0)->Height());
+    }
+
+    if (m_RenderStates[D3DRS_ALPHABLENDENABLE])
+    {
+        glEnable(GL_BLEND);
+        // The alpha channel blends with the same factors as the colour, as Direct3D does.
+        glBlendFunc(BlendFactor(m_RenderStates[D3DRS_SRCBLEND]), BlendFactor(m_RenderStates[D3DRS_DESTBLEND]));
+    }
+    else
+    {
+        glDisable(GL_BLEND);
+    }
+
+    for (DWORD stage = 0; stage < StageCount; ++stage)
+    {
+        glActiveTexture(GL_TEXTURE0 + stage);
+        CTexture9* texture = m_Core->Bound[stage];
+        if (texture && texture != target)
+        {
+            texture->Realize();
+            ApplySampler(*texture, stage);
+        }
+        else
+        {
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
+    }
+    glActiveTexture(GL_TEXTURE0);
+    const bool has_texture = m_Core->Bound[0] && m_Core->Bound[0] != target;
+
+    GLuint program = m_FixedProgram;
+    GLint target_uniform = m_FixedTarget;
+    if (m_PixelShader)
+    {
+        program = m_PixelShader->Program();
+        target_uniform = glGetUniformLocation(program, "u_Target");
+    }
+    glUseProgram(program);
+    // Window rows run bottom to top in OpenGL; render-target rows are kept top to bottom.
+    const float y_scale = target ? 2.0f / target_height : -2.0f / target_height;
+    glUniform4f(target_uniform, 2.0f / target_width, y_scale, -1.0f, target ? -1.0f : 1.0f);
+    if (!m_PixelShader)
+    {
+        const DWORD* stage = m_StageStates[0];
+        glUniform3i(m_FixedColor, GLint(stage[D3DTSS_COLOROP]), GLint(stage[D3DTSS_COLORARG1]),
+                    GLint(stage[D3DTSS_COLORARG2]));
+        glUniform3i(m_FixedAlpha, GLint(stage[D3DTSS_ALPHAOP]), GLint(stage[D3DTSS_ALPHAARG1]),
+                    GLint(stage[D3DTSS_ALPHAARG2]));
+        glUniform1i(m_FixedHasTexture, has_texture ? 1 : 0);
+    }
+
+    glBindVertexArray(m_VertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, m_VertexBuffer);
+    const GLsizeiptr bytes = GLsizeiptr(vertices) * _stride;
+    glBufferData(GL_ARRAY_BUFFER, bytes, _data, GL_STREAM_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, GLsizei(_stride), nullptr);
+    if (m_FVF & D3DFVF_DIFFUSE)
+    {
+        glEnableVertexAttribArray(1);
+        // Colours are 0xAARRGGBB words: bytes blue, green, red, alpha in memory.
+        glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(_stride),
+                              reinterpret_cast<const void*>(uintptr_t(diffuse_offset)));
+    }
+    else
+    {
+        glDisableVertexAttribArray(1);
+        glVertexAttrib4f(1, 1.0f, 1.0f, 1.0f, 1.0f);
+    }
+    if (m_FVF & D3DFVF_TEX1)
+    {
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, GLsizei(_stride),
+                              reinterpret_cast<const void*>(uintptr_t(texture_offset)));
+    }
+    else
+    {
+        glDisableVertexAttribArray(2);
+        glVertexAttrib2f(2, 0.0f, 0.0f);
+    }
+    glDrawArrays(PrimitiveMode(_type), 0, GLsizei(vertices));
+    if (target)
+        target->MarkDrawn();
+    return D3D_OK;
+}
+
+HRESULT CDevice9::SetFVF(DWORD _fvf)
+{
+    m_FVF = _fvf;
+    return D3D_OK;
+}
+
+HRESULT CDevice9::CreatePixelShader(const DWORD* _code, IDirect3DPixelShader9** _shader)
+{
+    if (!_shader)
+        return D3DERR_INVALIDCALL;
+    *_shader = nullptr;
+    if (!_code || !m_Core->OnRenderThread())
+        return D3DERR_INVALIDCALL;
+    // The code is the shader's GLSL text, as our compiler hands it over.
+    const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, reinterpret_cast<const char*>(_code));
+    if (!fragment)
+        return D3DERR_INVALIDCALL;
+    const GLuint program = LinkProgram(m_VertexShader, fragment);
+    glDeleteShader(fragment);
+    if (!program)
+        return D3DERR_INVALIDCALL;
+    *_shader = new CPixelShader9(m_Core, program);  // deleted by its last Release
+    return D3D_OK;
+}
+
+HRESULT CDevice9::SetPixelShader(IDirect3DPixelShader9* _shader)
+{
+    CPixelShader9* shader = static_cast<CPixelShader9*>(_shader);
+    if (shader)
+        shader->AddRef();
+    if (m_PixelShader)
+        m_PixelShader->Release();
+    m_PixelShader = shader;
+    return D3D_OK;
+}
+
+HRESULT CDevice9::SetCursorProperties(UINT _hot_x, UINT _hot_y, IDirect3DSurface9* _image)
+{
+    if (!_image)
+        return D3DERR_INVALIDCALL;
+    D3DLOCKED_RECT locked{};
+    if (FAILED(_image->LockRect(&locked, nullptr, 0)))
+        return D3DERR_INVALIDCALL;
+    D3DSURFACE_DESC desc{};
+    _image->GetDesc(&desc);
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(locked.pBits, int(desc.Width), int(desc.Height), 32,
+                                                              locked.Pitch, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Cursor* cursor = picture ? SDL_CreateColorCursor(picture, int(_hot_x), int(_hot_y)) : nullptr;
+    if (picture)
+        SDL_FreeSurface(picture);
+    _image->UnlockRect();
+    if (!cursor)
+        return D3DERR_INVALIDCALL;
+    SDL_SetCursor(cursor);
+    if (m_Cursor)
+        SDL_FreeCursor(m_Cursor);
+    m_Cursor = cursor;
+    return D3D_OK;
+}
+
+// The system cursor follows the mouse by itself.
+void CDevice9::SetCursorPosition(int, int, DWORD)
+{
+}
+
+BOOL CDevice9::ShowCursor(BOOL _show)
+{
+    const int was_shown = SDL_ShowCursor(SDL_QUERY);
+    SDL_ShowCursor(_show ? SDL_ENABLE : SDL_DISABLE);
+    return was_shown == SDL_ENABLE ? TRUE : FALSE;
+}
+
+void CDevice9::DeleteDeadObjects()
+{
+    if (!m_Core->DeadTextures.empty())
+    {
+        glDeleteTextures(GLsizei(m_Core->DeadTextures.size()), m_Core->DeadTextures.data());
+        m_Core->DeadTextures.clear();
+    }
+    if (!m_Core->DeadFramebuffers.empty())
+    {
+        glDeleteFramebuffers(GLsizei(m_Core->DeadFramebuffers.size()), m_Core->DeadFramebuffers.data());
+        m_Core->DeadFramebuffers.clear();
+    }
+    for (GLuint program : m_Core->DeadPrograms)
+        glDeleteProgram(program);
+    m_Core->DeadPrograms.clear();
+}
+
+}  // namespace platform::d3d9

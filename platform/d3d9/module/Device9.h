@@ -1,0 +1,100 @@
+// The Direct3D 9 device over an OpenGL 3.3 core context made on the program's window.
+#pragma once
+
+#include "platform/d3d9/module/Resources9.h"
+
+#include <SDL2/SDL.h>
+
+namespace platform::d3d9 {
+
+// A pixel shader: our own GLSL fragment shader linked with the device's vertex stage.
+class CPixelShader9 final : public IDirect3DPixelShader9
+{
+public:
+    CPixelShader9(std::shared_ptr<DeviceCore> _core, GLuint _program);
+    ULONG AddRef() override;
+    ULONG Release() override;
+    GLuint Program() const { return m_Program; }
+
+private:
+    ~CPixelShader9() override;
+    std::shared_ptr<DeviceCore> m_Core;
+    std::atomic<ULONG> m_References{1};
+    GLuint m_Program;
+};
+
+class CDevice9 final : public IDirect3DDevice9
+{
+public:
+    // Makes the context on the window and sets it up as the parameters say.
+    static HRESULT Create(HWND _window, D3DPRESENT_PARAMETERS* _parameters, IDirect3DDevice9** _device);
+
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT TestCooperativeLevel() override;
+    HRESULT GetDeviceCaps(D3DCAPS9* _caps) override;
+    HRESULT Reset(D3DPRESENT_PARAMETERS* _parameters) override;
+    HRESULT Present(const RECT* _source, const RECT* _dest, HWND _override, const RGNDATA* _dirty) override;
+    HRESULT GetBackBuffer(UINT _swap_chain, UINT _index, D3DBACKBUFFER_TYPE _type,
+                          IDirect3DSurface9** _surface) override;
+    HRESULT CreateTexture(UINT _width, UINT _height, UINT _levels, DWORD _usage, D3DFORMAT _format,
+                          D3DPOOL _pool, IDirect3DTexture9** _texture, HANDLE* _shared) override;
+    HRESULT SetRenderTarget(DWORD _index, IDirect3DSurface9* _surface) override;
+    HRESULT GetRenderTarget(DWORD _index, IDirect3DSurface9** _surface) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT Clear(DWORD _count, const void* _rects, DWORD _flags, DWORD _color, float _z,
+                  DWORD _stencil) override;
+    HRESULT SetRenderState(D3DRENDERSTATETYPE _state, DWORD _value) override;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE _state, DWORD* _value) override;
+    HRESULT SetTexture(DWORD _stage, IDirect3DTexture9* _texture) override;
+    HRESULT SetTextureStageState(DWORD _stage, D3DTEXTURESTAGESTATETYPE _type, DWORD _value) override;
+    HRESULT SetSamplerState(DWORD _sampler, D3DSAMPLERSTATETYPE _type, DWORD _value) override;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE _type, UINT _primitive_count, const void* _data,
+                            UINT _stride) override;
+    HRESULT SetFVF(DWORD _fvf) override;
+    HRESULT CreatePixelShader(const DWORD* _code, IDirect3DPixelShader9** _shader) override;
+    HRESULT SetPixelShader(IDirect3DPixelShader9* _shader) override;
+    HRESULT SetCursorProperties(UINT _hot_x, UINT _hot_y, IDirect3DSurface9* _image) override;
+    void SetCursorPosition(int _x, int _y, DWORD _flags) override;
+    BOOL ShowCursor(BOOL _show) override;
+
+    static constexpr DWORD StageCount = 2;
+    static constexpr size_t BoundTarget = StageCount;   // index of the target texture in DeviceCore::Bound
+
+private:
+    CDevice9(SDL_Window* _window, SDL_GLContext _context);
+    ~CDevice9() override;
+
+    bool SetUpObjects();
+    HRESULT ApplyPresentParameters(const D3DPRESENT_PARAMETERS& _parameters);
+    void SetDefaultStates();
+    void BindTarget();
+    void DeleteDeadObjects();
+    void ApplySampler(CTexture9& _texture, DWORD _stage);
+
+    std::atomic<ULONG> m_References{1};
+    SDL_Window* m_Window;
+    SDL_GLContext m_Context;
+    std::shared_ptr<DeviceCore> m_Core;
+    CSurface9* m_BackBuffer = nullptr;          // one reference, the device's
+    bool m_TargetIsBackBuffer = true;           // else DeviceCore::Bound[BoundTarget] (null: released)
+    bool m_InScene = false;
+    DWORD m_FVF = 0;
+    DWORD m_RenderStates[256] = {};
+    DWORD m_StageStates[StageCount][33] = {};
+    DWORD m_SamplerStates[StageCount][14] = {};
+    CPixelShader9* m_PixelShader = nullptr;     // one reference while bound
+    SDL_Cursor* m_Cursor = nullptr;
+
+    GLuint m_VertexArray = 0;
+    GLuint m_VertexBuffer = 0;
+    GLuint m_VertexShader = 0;
+    GLuint m_FixedProgram = 0;                  // the texture stages' combiner
+    GLint m_FixedTarget = -1;                   // uniform locations of the fixed program
+    GLint m_FixedColor = -1;
+    GLint m_FixedAlpha = -1;
+    GLint m_FixedHasTexture = -1;
+};
+
+}  // namespace platform::d3d9

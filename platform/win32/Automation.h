@@ -1,0 +1,45 @@
+// Switches for runs without a person, and hooks that let tests drive the window layer through
+// its real SDL event path.
+#pragma once
+
+#include "platform/win32/Types.h"
+
+#include <string>
+
+namespace platform {
+
+// The presenting code calls this once per presented frame. With OXEL_FRAMES=N in the
+// environment, the N-th call posts WM_CLOSE to the window, as if the player had closed it.
+void OnFramePresented();
+
+// Replaces the display's work area (null restores the real one).
+void SetWorkAreaOverride(const RECT* _area);
+bool GetWorkAreaOverride(RECT& _area);
+
+// Synthetic input, queued as SDL events for the window; the messages come out of
+// PeekMessageW as for real input.
+enum InjectedModifiers : uint32_t
+{
+    InjectedShift = 1,
+    InjectedControl = 2,
+    InjectedAlt = 4,
+};
+enum InjectedWindowEvents
+{
+    InjectedMinimized,
+    InjectedRestored,
+    InjectedFocusGained,
+    InjectedFocusLost,
+    InjectedClose,
+    InjectedExposed,
+};
+// A key by its virtual-key code; false when the layer knows no key for it.
+bool InjectKey(int _virtual_key, bool _down, uint32_t _modifiers, bool _repeat = false);
+void InjectText(const std::wstring& _text);
+// Buttons: 1 left, 2 middle, 3 right; positions in client coordinates.
+void InjectMouseButton(int _button, bool _down, int _clicks, int _x, int _y);
+void InjectMouseMove(int _x, int _y);
+void InjectMouseWheel(int _steps, int _x, int _y);
+void InjectWindowEvent(InjectedWindowEvents _event);
+
+}  // namespace platform

@@ -1,0 +1,15 @@
+// Run-time modules: shared libraries that the program loads from its own folder by name.
+#pragma once
+
+#include "platform/win32/Types.h"
+
+struct HINSTANCE__;
+using HMODULE = HINSTANCE__*;
+
+// A plain name ("d3d9.dll") names "<program folder>/d3d9.so": the extension is replaced and the
+// search path is never used, so no library planted elsewhere is loaded. Null when the file is
+// missing or does not load. With OXEL_NO_GL=1, "d3d9.dll" is reported missing.
+HMODULE LoadLibraryW(const wchar_t* _name);
+// The address of an exported name, or null.
+void* GetProcAddress(HMODULE _module, const char* _name);
+BOOL FreeLibrary(HMODULE _module);

@@ -1,0 +1,220 @@
+// The settings tree: loading files into it, named objects, the lookup pairs and the changes.
+#include "framework/core/Settings.h"
+
+#include "tests/support/FakeLogService.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace oxel::core {
+namespace {
+
+const std::string Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+// Loads XML texts, each from a file of its own, into a fresh tree.
+class SettingsTest : public testing::Test
+{
+protected:
+    test::CTempDir m_Folder;
+    CSettings m_Settings;
+    int m_Files = 0;
+
+    bool Load(const std::string& _body)
+    {
+        const auto path = m_Folder.Write("file" + std::to_string(m_Files++) + ".xml", Declaration + _body);
+        return m_Settings.LoadXml(path.wstring());
+    }
+};
+
+TEST_F(SettingsTest, AppendsEachFilesRootAsOneMoreChild)
+{
+    ASSERT_TRUE(Load("<Settings from=\"first\"><a/></Settings>"));
+    ASSERT_TRUE(Load("<Settings from=\"second\"><a/></Settings>"));
+    EXPECT_EQ(2u, m_Settings.EnumChildren(L"Settings"));
+    EXPECT_EQ(2u, m_Settings.EnumChildren());
+    EXPECT_EQ(L"first", m_Settings.GetChild(L"Settings").GetValue(L"from"));
+    EXPECT_EQ(L"second", m_Settings.GetChild(L"Settings").GetNextSibling().GetValue(L"from"));
+    EXPECT_EQ(1u, m_Settings.GetChild(L"Settings").EnumChildren());
+    EXPECT_EQ(&m_Settings, m_Settings.GetChild(L"Settings").GetParent());
+}
+
+TEST_F(SettingsTest, RegistersTheChildrenOfANamedObjectUnderItsName)
+{
+    ASSERT_TRUE(Load("<units><NAMED_OBJECT Name=\"hero\" extra=\"ignored\"><ship speed=\"2\"/><boat/></NAMED_OBJECT>"
+                     "<named_object name=\"villain\"><raft/></named_object></units>"));
+    const CSettingsGroup& units = m_Settings.GetChild(L"units");
+    EXPECT_EQ(3u, units.EnumChildren());
+    EXPECT_EQ(nullptr, units.GetChildRef(L"named_object"));
+    EXPECT_EQ(nullptr, units.GetChildRef(L"NAMED_OBJECT"));
+    ASSERT_EQ(3u, units.GetNamedChildren().size());
+    EXPECT_EQ(L"hero", units.GetNamedChildren()[0].Name.GetString());
+    EXPECT_EQ(L"hero", units.GetNamedChildren()[1].Name.GetString());
+    EXPECT_EQ(L"ship", units.GetNamedChild(L"hero").GetName());
+    EXPECT_EQ(L"2", units.GetNamedChild(L"hero").GetValue(L"speed"));
+    EXPECT_EQ(L"raft", units.GetNamedChild(L"villain").GetName());
+    EXPECT_EQ(L"villain", m_Settings.GetChild(L"units").GetNamedChildren()[2].Name.GetString());
+    EXPECT_EQ(nullptr, m_Settings.GetNamedChildRef(L"hero"));
+}
+
+TEST_F(SettingsTest, KeepsUnusualNamedObjectsWithoutFailing)
+{
+    EXPECT_TRUE(Load("<named_object name=\"top\"><a/></named_object>"));
+    EXPECT_TRUE(Load("<r><named_object><b/></named_object><named_object name=\"o\"><named_object name=\"i\"><c/>"
+                     "</named_object></named_object></r>"));
+    EXPECT_NE(nullptr, m_Settings.GetChildRef(L"a"));
+    const CSettingsGroup& r = m_Settings.GetChild(L"r");
+    EXPECT_EQ(2u, r.EnumChildren());
+    EXPECT_EQ(L"c", r.GetNamedChild(L"i").GetName());
+}
+
+TEST_F(SettingsTest, GivesNullOrTheSharedEmptyGroupForMissingGroups)
+{
+    ASSERT_TRUE(Load("<root><a/><b/></root>"));
+    const CSettingsGroup& root = m_Settings.GetChild(L"root");
+    EXPECT_EQ(nullptr, root.GetChildRef(L"missing"));
+    const CSettingsGroup& missing = root.GetChild(L"missing");
+    EXPECT_EQ(&CSettingsGroup::GetEmptyGroup(), &missing);
+    EXPECT_EQ(L"", missing.GetValue(L"anything"));
+    EXPECT_EQ(nullptr, missing.GetFirstChildRef());
+    EXPECT_EQ(&CSettingsGroup::GetEmptyGroup(), &missing.GetChild(L"a").GetFirstChild());
+    EXPECT_EQ(&CSettingsGroup::GetEmptyGroup(), &root.GetNamedChild(L"a"));
+
+    EXPECT_EQ(L"a", root.GetFirstChild().GetName());
+    EXPECT_EQ(L"b", root.GetFirstChild().GetNextSibling().GetName());
+    EXPECT_EQ(nullptr, root.GetChild(L"b").GetNextSiblingRef());       // the last child
+    EXPECT_EQ(nullptr, m_Settings.GetNextSiblingRef());                // a root
+
+    boost::shared_ptr<CSettingsGroup> unnamed(new CSettingsGroup());
+    boost::shared_ptr<CSettingsGroup> after(new CSettingsGroup(L"after"));
+    m_Settings.AddChild(unnamed);
+    m_Settings.AddChild(after);
+    EXPECT_EQ(nullptr, unnamed->GetNextSiblingRef());                  // an empty name has no siblings
+}
+
+TEST_F(SettingsTest, KeepsRepeatedValuesAndReadsTheFirst)
+{
+    ASSERT_TRUE(Load("<e x=\"1\" y=\"a&amp;b\" x=\"2\" u=\"\xD0\x96\"/>"));
+    const CSettingsGroup& e = m_Settings.GetChild(L"e");
+    EXPECT_EQ(4u, e.EnumAttributes());
+    EXPECT_EQ(L"1", e.GetValue(L"x"));
+    EXPECT_EQ(L"a&b", e.GetValue(L"y"));
+    EXPECT_EQ(L"\u0416", e.GetValue(L"u"));
+    EXPECT_EQ(L"x", e.GetAttribute(2));
+    EXPECT_EQ(L"", e.GetAttribute(4));
+    EXPECT_TRUE(e.IsValue(L"u"));
+    EXPECT_FALSE(e.IsValue(L"X"));
+}
+
+TEST_F(SettingsTest, SearchesRecursivelyDepthFirstInPreOrder)
+{
+    ASSERT_TRUE(Load("<r><a><x id=\"deep\"/></a><x id=\"direct\"/><w id=\"1\"/><g><w id=\"2\"/></g></r>"));
+    const CSettingsGroup& r = m_Settings.GetChild(L"r");
+    EXPECT_EQ(L"direct", r.GetChild(L"x").GetValue(L"id"));
+    EXPECT_EQ(L"deep", r.GetChild(L"x", true).GetValue(L"id"));
+    EXPECT_EQ(L"deep", m_Settings.GetChild(L"x", true).GetValue(L"id"));
+    EXPECT_EQ(nullptr, r.GetChildByAttributeRef(L"w", L"id", L"2"));
+    EXPECT_EQ(L"g", r.GetChildByAttribute(L"w", L"id", L"2", true).GetParent()->GetName());
+    EXPECT_EQ(nullptr, r.GetChildByAttributeRef(L"w", L"id", L"3", true));
+}
+
+TEST_F(SettingsTest, CopiesDeeplyBehindTheTargetsOwnChildren)
+{
+    ASSERT_TRUE(Load("<src v=\"1\"><a/><named_object name=\"n\"><b w=\"2\"><c/></b></named_object></src>"));
+    CSettingsGroup target(L"target");
+    target.AddChild(boost::shared_ptr<CSettingsGroup>(new CSettingsGroup(L"old1")));
+    target.AddChild(boost::shared_ptr<CSettingsGroup>(new CSettingsGroup(L"old2")));
+    target.AddValue(L"gone", L"x");
+
+    m_Settings.GetChild(L"src").CopyTo(target);
+    EXPECT_EQ(L"src", target.GetName());
+    ASSERT_EQ(4u, target.EnumChildren());
+    EXPECT_EQ(L"old1", target.GetChildren()[0]->GetName());
+    EXPECT_EQ(L"old2", target.GetChildren()[1]->GetName());
+    EXPECT_EQ(L"a", target.GetChildren()[2]->GetName());
+    EXPECT_EQ(L"2", target.GetNamedChild(L"n").GetValue(L"w"));
+    EXPECT_NE(nullptr, target.GetNamedChild(L"n").GetChildRef(L"c"));
+    EXPECT_NE(m_Settings.GetChildRef(L"src")->GetChildRef(L"b"), target.GetChildRef(L"b"));
+    EXPECT_EQ(1u, target.EnumAttributes());
+    EXPECT_EQ(L"1", target.GetValue(L"v"));
+}
+
+TEST_F(SettingsTest, RemovesAChildAndItsRegistration)
+{
+    ASSERT_TRUE(Load("<r><named_object name=\"n\"><a/></named_object><b/></r>"));
+    CSettingsGroup* r = m_Settings.GetChildRef(L"r");
+    boost::shared_ptr<CSettingsGroup> kept = r->GetChildren()[0];
+    r->RemoveChild(kept.get());
+    EXPECT_EQ(nullptr, kept->GetParent());
+    EXPECT_EQ(nullptr, r->GetNamedChildRef(L"n"));
+    EXPECT_EQ(1u, r->EnumChildren());
+    CSettingsGroup stranger;
+    r->RemoveChild(&stranger);
+    r->RemoveChild(nullptr);
+    EXPECT_EQ(1u, r->EnumChildren());
+}
+
+TEST_F(SettingsTest, RefusesFilesItCannotReadAndLogsThem)
+{
+    test::CFakeLogService service;
+    service.StartCollecting();
+    const auto empty = m_Folder.Write("empty.xml", "");
+    const auto plain = m_Folder.Write("plain.xml", "<a x=\"1\"/>");
+    const std::wstring missing = (m_Folder.Path() / "missing.xml").wstring();
+    EXPECT_FALSE(m_Settings.LoadXml(missing));
+    EXPECT_FALSE(m_Settings.LoadXml(empty.wstring()));
+    EXPECT_FALSE(m_Settings.LoadXml(plain.wstring()));
+    EXPECT_FALSE(m_Settings.LoadXml(m_Folder.Path().wstring()));       // a folder
+    EXPECT_EQ(0u, m_Settings.EnumChildren());
+
+    const auto messages = service.WaitForMessages(3);
+    ASSERT_GE(messages.size(), 3u);
+    EXPECT_EQ(L"core", test::Utf16At(messages[1], 20));
+    EXPECT_EQ(0, messages[1][30]);
+    EXPECT_EQ(L"CSettings::LoadXml loading " + missing, test::Utf16At(messages[1], 34));
+    EXPECT_EQ(30, messages[2][30]);
+    EXPECT_EQ(L"CSettings::LoadXml failed on file " + missing, test::Utf16At(messages[2], 34));
+}
+
+TEST_F(SettingsTest, LoadsRelativePathsFromTheCurrentFolder)
+{
+    m_Folder.Write("properties/strings.xml", Declaration + "<strings/>");
+    test::CCurrentDir current(m_Folder.Path());
+    EXPECT_TRUE(m_Settings.LoadXml(L"properties\\strings.xml"));
+    EXPECT_NE(nullptr, m_Settings.GetChildRef(L"strings"));
+}
+
+TEST_F(SettingsTest, LoadsTheFilesOfAMaskInNameOrderOrElseOfTheFallback)
+{
+    m_Folder.Write("p/particles/b.xml", Declaration + "<Particles><particle id=\"b1\"/><particle id=\"b2\"/></Particles>");
+    m_Folder.Write("p/particles/a.xml", Declaration + "<Particles><particle id=\"a1\"/></Particles>");
+    m_Folder.Write("p/particles/c.xml", Declaration + "<Other><particle id=\"c1\"/></Other>");
+    m_Folder.Write("p/particle.xml", Declaration + "<Particles><particle id=\"single\"/></Particles>");
+    test::CCurrentDir current(m_Folder.Path());
+
+    CSettings settings;
+    EXPECT_EQ(3u, settings.LoadXmlMask(L"p/particles/*.xml", L"p\\particle.xml"));
+    ASSERT_EQ(3u, settings.EnumChildren());
+    EXPECT_EQ(L"a1", settings.GetFirstChild().GetFirstChild().GetValue(L"id"));
+    EXPECT_EQ(L"Other", settings.GetChildren()[2]->GetName());
+
+    CSettings fallback;
+    EXPECT_EQ(1u, fallback.LoadXmlMask(L"p\\none\\*.xml", L"p\\particle.xml"));
+    EXPECT_EQ(L"single", fallback.GetChild(L"particle", true).GetValue(L"id"));
+
+    CSettingsGroup target(L"target");
+    EXPECT_TRUE(CSettings::LoadXmlFolder(target, L"p\\particle.xml", L"p\\particles\\*.xml", L"Particles",
+                                         L"Particles", false));
+    const CSettingsGroup& collected = target.GetChild(L"Particles");
+    ASSERT_EQ(3u, collected.EnumChildren());
+    EXPECT_EQ(L"a1", collected.GetChildren()[0]->GetValue(L"id"));
+    EXPECT_EQ(L"b2", collected.GetChildren()[2]->GetValue(L"id"));
+
+    CSettingsGroup nothing;
+    EXPECT_TRUE(CSettings::LoadXmlFolder(nothing, L"q\\*.xml", L"r\\*.xml", L"Particles", L"Particles", true));
+    EXPECT_EQ(0u, nothing.GetChild(L"Particles").EnumChildren());
+}
+
+}  // namespace
+}  // namespace oxel::core

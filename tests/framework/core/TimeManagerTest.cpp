@@ -1,0 +1,185 @@
+// The timer tree advanced by a clock the tests move by hand.
+#include "framework/core/TimeManager.h"
+
+#include "tests/support/LogRecorder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using oxel::core::CTimeManager;
+using oxel::core::CTimer;
+using oxel::core::CTimerWrapper;
+using oxel::core::CTimeSource;
+
+double g_Now = 0.0;
+
+double ManualClock()
+{
+    return g_Now;
+}
+
+// A time manager on the manual clock, started at an arbitrary reading.
+class TimeManager : public testing::Test
+{
+protected:
+    TimeManager()
+    {
+        g_Now = 123456.0;
+        CTimeSource::SetClock(&ManualClock);
+        m_Manager = std::make_unique<CTimeManager>();
+        m_Manager->Update();                    // the first step spans the start-up
+        m_RootStart = m_Manager->GetRoot()->GetTime();
+    }
+    ~TimeManager() override
+    {
+        m_Manager.reset();
+        CTimeSource::SetClock(nullptr);
+    }
+
+    void Frame(double _ms)
+    {
+        g_Now += _ms;
+        m_Manager->Update();
+    }
+
+    float RootTime() const { return m_Manager->GetRoot()->GetTime() - m_RootStart; }
+
+    std::unique_ptr<CTimeManager> m_Manager;
+    float m_RootStart = 0.0f;
+};
+
+TEST_F(TimeManager, AFrameAfterAStallAdvancesAtMost200Ms)
+{
+    Frame(16);
+    EXPECT_FLOAT_EQ(16.0f, RootTime());
+    Frame(500);
+    EXPECT_FLOAT_EQ(216.0f, RootTime());
+    EXPECT_FLOAT_EQ(200.0f, m_Manager->GetRoot()->GetFrameDelta());
+}
+
+TEST_F(TimeManager, SpeedFactorsMultiplyDownTheTree)
+{
+    CTimer* slow = m_Manager->AttachTimer(L"slow", nullptr);
+    CTimer* fast = slow->AttachTimer(L"fast");
+    slow->SetK(0.5f);
+    fast->SetK(2.0f);
+    Frame(16);
+    EXPECT_FLOAT_EQ(8.0f, slow->GetTime());
+    EXPECT_FLOAT_EQ(16.0f, fast->GetTime());
+    EXPECT_EQ(slow, m_Manager->GetRoot()->GetChildTimer(L"slow"));
+    EXPECT_EQ(fast, m_Manager->GetTimer(L"fast"));
+}
+
+TEST_F(TimeManager, PausesNestAndStopTheWholeSubtree)
+{
+    CTimer* parent = m_Manager->AttachTimer(L"parent", nullptr);
+    CTimer* child = parent->AttachTimer(L"child");
+    parent->Pause(true);
+    parent->Pause(true);
+    parent->Pause(false);
+    Frame(16);
+    EXPECT_TRUE(parent->IsPaused());
+    EXPECT_FALSE(child->IsPaused());            // paused through its parent only
+    EXPECT_FLOAT_EQ(0.0f, child->GetFrameDelta());
+    EXPECT_FLOAT_EQ(0.0f, child->GetTime());
+
+    parent->Pause(false);
+    parent->Pause(false);                       // already at 0: stays there
+    EXPECT_FALSE(parent->IsPaused());
+    Frame(16);
+    EXPECT_FLOAT_EQ(16.0f, child->GetTime());
+    parent->Pause(true);                        // one pause is enough again
+    EXPECT_TRUE(parent->IsPaused());
+}
+
+TEST_F(TimeManager, ResumingDoesNotCountThePausedSpan)
+{
+    Frame(16);
+    m_Manager->Pause(true);
+    Frame(5000);
+    EXPECT_FLOAT_EQ(16.0f, RootTime());
+    m_Manager->Pause(false);
+    Frame(16);
+    EXPECT_FLOAT_EQ(16.0f, m_Manager->GetRoot()->GetFrameDelta());
+    EXPECT_FLOAT_EQ(32.0f, RootTime());
+}
+
+TEST_F(TimeManager, RemovingATimerRemovesItsSubtreeAndItsNames)
+{
+    CTimer* parent = m_Manager->AttachTimer(L"parent", nullptr);
+    parent->AttachTimer(L"child");
+    parent->Destroy();
+    EXPECT_EQ(nullptr, m_Manager->GetTimer(L"parent"));
+    EXPECT_EQ(nullptr, m_Manager->GetTimer(L"child"));
+    EXPECT_EQ(nullptr, m_Manager->GetRoot()->GetChildTimer(L"parent"));
+    EXPECT_NE(nullptr, m_Manager->AttachTimer(L"child", nullptr));   // the name is free again
+
+    CTimer stranger(oxel::misc::CStringPoolRef(L"stranger"), nullptr);
+    m_Manager->RemoveTimer(&stranger);          // not the manager's: left alone
+    Frame(16);
+}
+
+TEST_F(TimeManager, WrapperCopiesAreIndependentClones)
+{
+    CTimerWrapper original(m_Manager->AttachTimer(L"effect", nullptr));
+    original.Get()->SetK(0.5f);
+    original.Get()->AttachTimer(L"inner")->SetK(3.0f);
+    Frame(16);
+    original.Get()->Pause(true);
+
+    CTimerWrapper copy(original);
+    ASSERT_NE(nullptr, copy.Get());
+    ASSERT_NE(original.Get(), copy.Get());
+    EXPECT_TRUE(copy.Get()->GetId().GetString().empty());
+    EXPECT_FLOAT_EQ(8.0f, copy.Get()->GetTime());
+    EXPECT_FLOAT_EQ(0.5f, copy.Get()->GetK());
+    EXPECT_TRUE(copy.Get()->IsPaused());
+    EXPECT_EQ(original.Get()->GetParent(), copy.Get()->GetParent());   // a sibling of the original
+
+    // Same subtree shape, and the copy runs on its own.
+    copy.Get()->Pause(false);
+    Frame(16);
+    EXPECT_FLOAT_EQ(16.0f, copy.Get()->GetTime());
+    EXPECT_FLOAT_EQ(8.0f, original.Get()->GetTime());
+
+    CTimer* copied_root = copy.Get();
+    copy = copy;                                // a clone of itself replaces the timer
+    ASSERT_NE(nullptr, copy.Get());
+    EXPECT_NE(copied_root, copy.Get());
+    EXPECT_FLOAT_EQ(16.0f, copy.Get()->GetTime());
+
+    CTimerWrapper empty;
+    copy = empty;
+    EXPECT_EQ(nullptr, copy.Get());
+}
+
+TEST_F(TimeManager, WrapperDestroysItsTimerWithItself)
+{
+    {
+        CTimerWrapper wrapper(m_Manager->AttachTimer(L"held", nullptr));
+        wrapper.Get()->AttachTimer(L"held_child");
+    }
+    EXPECT_EQ(nullptr, m_Manager->GetTimer(L"held"));
+    EXPECT_EQ(nullptr, m_Manager->GetTimer(L"held_child"));
+}
+
+TEST(TimeManagerLog, ADuplicateNamedTimerGivesNullAndAWarning)
+{
+    oxel::test::CLogRecorder log;
+    CTimeManager manager;
+    CTimer* first = manager.AttachTimer(L"game_timer", nullptr);
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(nullptr, manager.AttachTimer(L"game_timer", nullptr));
+    EXPECT_EQ(nullptr, manager.AttachTimer(L"game_timer", first));
+    oxel::test::CLogRecorder::Record record;
+    ASSERT_TRUE(log.WaitFor(L"Timer with id=\"game_timer\" already exist!", &record));
+    EXPECT_EQ(L"core", record.Channel);
+    EXPECT_EQ(20u, record.Level);
+    EXPECT_TRUE(log.WaitFor(L"Time system choose multimedia timer"));
+    // Unnamed timers never collide.
+    EXPECT_NE(nullptr, manager.AttachTimer(L"", nullptr));
+    EXPECT_NE(nullptr, manager.AttachTimer(L"", nullptr));
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// The text forms of values in saved XML files.
+#include "framework/misc/ValueFormatters.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <thread>
+
+namespace oxel::misc {
+namespace {
+
+TEST(ValueFormatters, WritesDecimalsOnlyForFractions)
+{
+    struct Case { float Value; const char* Text; };
+    const Case cases[] = {
+        {2.0f, "2"}, {0.5f, "0.500"}, {-1.25f, "-1.250"}, {0.0f, "0"}, {-3.0f, "-3"},
+        {0.0001f, "0.000"},                     // a fraction, though too small to show
+        {1234567.0f, "1234567"}, {10.0625f, "10.062"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(c.Text, FormatFloat(c.Value)) << c.Value;
+    EXPECT_STREQ("1 0.250", FormatFloatPair(Vector<float>(1.0f, 0.25f)));
+    EXPECT_STREQ("-0.500 7", FormatFloatPair(Vector<float>(-0.5f, 7.0f)));
+}
+
+TEST(ValueFormatters, WritesIntsBooleansAndPackedColours)
+{
+    EXPECT_STREQ("true", FormatBool(true));
+    EXPECT_STREQ("false", FormatBool(false));
+    EXPECT_STREQ("-5", anim::IntToText(-5));
+    EXPECT_STREQ("-2147483648", anim::IntToText(INT_MIN));
+    EXPECT_STREQ("2147483647", anim::IntToText(INT_MAX));
+    EXPECT_STREQ("-16777216", FormatColor(graphics::Color(255, 0, 0, 0)));     // opaque black
+    EXPECT_STREQ("2147483647", FormatColor(graphics::Color(127, 255, 255, 255)));
+    EXPECT_STREQ("0", FormatColor(graphics::Color(0, 0, 0, 0)));
+    EXPECT_STREQ("-1", FormatColor(graphics::Color()));                         // opaque white
+}
+
+TEST(ValueFormatters, KeepOneBufferPerThread)
+{
+    const char* main_text = FormatFloat(1.5f);
+    std::string other_text;
+    std::thread([&other_text] { other_text = FormatFloat(2.0f); }).join();
+    EXPECT_STREQ("1.500", main_text);
+    EXPECT_EQ("2", other_text);
+}
+
+}  // namespace
+}  // namespace oxel::misc

@@ -1,0 +1,150 @@
+// The XML writer: its exact text, chunking, escaping and safe saving.
+#include "framework/misc/XmlWriter.h"
+
+#include "framework/core/LogClient.h"
+#include "tests/support/FakeLogService.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace oxel::misc {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+std::string ReadFile(const fs::path& _path)
+{
+    std::ifstream in(_path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(XmlWriter, WritesTheDocumentLineByLine)
+{
+    CXmlWriter writer(true);
+    {
+        CXmlElement root(&writer, "settings");
+        root.WriteIntAttribute("version", 2);
+        CXmlElement entry(&root, "entry");
+        entry.WriteIntAttribute("id", 5);
+    }
+    EXPECT_EQ(Declaration +
+                  "<settings version=\"2\" >\n"
+                  "<entry id=\"5\" />\n"
+                  "</settings>\n",
+              writer.GetText());
+}
+
+TEST(XmlWriter, WritesEveryAttributeFormAndEscapesText)
+{
+    CXmlWriter writer(false);
+    {
+        CXmlElement root(&writer, "a");
+        root.Attr("f", 0.5f);
+        root.Attr("v", Vector<float>(1.0f, 2.25f));
+        root.Attr("b", true);
+        root.Attr("c", graphics::Color(255, 0, 0, 0));
+        root.Attr("w", std::wstring(L"a&b\n\u0416"));
+        root.Attr("n", "say \"hi\" & <go>");
+        root.Attr("s", std::string("it's"));
+        CXmlElement empty(&root, "e");
+    }
+    EXPECT_EQ("<a f=\"0.500\" v=\"1 2.250\" b=\"true\" c=\"-16777216\" w=\"a&amp;b&#x0A;\xD0\x96\" "
+              "n=\"say &quot;hi&quot; &amp; &lt;go&gt;\" s=\"it&apos;s\" >\n"
+              "<e />\n"
+              "</a>\n",
+              writer.GetText());
+}
+
+TEST(XmlWriter, FlushesEachElementOnce)
+{
+    CXmlWriter writer(false);
+    {
+        CXmlElement root(&writer, "r");
+        {
+            CXmlElement child(&root, "c");
+            child.Flush();
+            child.Flush();
+        }
+        root.Flush();
+    }
+    EXPECT_EQ("<r >\n<c />\n</r>\n", writer.GetText());
+}
+
+TEST(XmlWriter, GrowsByWholeChunksAndSavesThemInOrder)
+{
+    const std::string first(CXmlWriter::ChunkBytes, 'a');
+    CXmlWriter exact(false);
+    exact.Write(first.data(), static_cast<int32_t>(first.size()));
+    EXPECT_EQ(first, exact.GetText());
+
+    // A write that crosses the end of the first chunk continues in the second.
+    CXmlWriter writer(false);
+    const std::string start(CXmlWriter::ChunkBytes - 2, 'a');
+    writer.Write(start.data(), static_cast<int32_t>(start.size()));
+    writer.Write("xyz\n");
+    writer.Write(L"\u0416");
+    const std::string expected = start + "xyz\n\xD0\x96";
+    EXPECT_EQ(expected, writer.GetText());
+
+    test::CTempDir folder;
+    ASSERT_TRUE(writer.SaveToFile((folder.Path() / "big.xml").wstring()));
+    EXPECT_EQ(start + "xyz\r\n\xD0\x96", ReadFile(folder.Path() / "big.xml"));
+}
+
+TEST(XmlWriter, SavesLinesWithCarriageReturnsOverTheOldFile)
+{
+    test::CTempDir folder;
+    const fs::path file = folder.Write("saves/options.xml", "old");
+    CXmlWriter writer(true);
+    {
+        CXmlElement root(&writer, "options");
+        root.Attr("music", 0.5f);
+    }
+    ASSERT_TRUE(writer.SaveToFile(file.wstring()));
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<options music=\"0.500\" />\r\n", ReadFile(file));
+}
+
+// Whatever stops a save, the old file stays as it was and the failure is logged on "misc".
+TEST(XmlWriter, ReportsAFailedSaveAndKeepsTheOldFile)
+{
+    test::CTempDir folder;
+    test::CFakeLogService service;
+    service.StartCollecting();
+    const fs::path old_file = folder.Write("keep/options.xml", "old");
+    folder.Write("plain", "a file, not a folder");
+    fs::create_directory(folder.Path() / "taken.xml");
+
+    CXmlWriter writer(true);
+    {
+        CXmlElement root(&writer, "options");
+    }
+    struct Case { const char* Label; fs::path Path; };
+    const Case cases[] = {
+        {"the folder is missing", folder.Path() / "missing" / "options.xml"},
+        {"a regular file stands where the folder should be", folder.Path() / "plain" / "options.xml"},
+        {"a folder stands where the file should be", folder.Path() / "taken.xml"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Label);
+        EXPECT_FALSE(writer.SaveToFile(c.Path.wstring()));
+    }
+    EXPECT_EQ("old", ReadFile(old_file));
+    EXPECT_TRUE(fs::is_directory(folder.Path() / "taken.xml"));
+    EXPECT_FALSE(fs::exists(folder.Path() / "missing"));
+
+    const std::vector<std::vector<uint8_t>> messages = service.WaitForMessages(4);   // the greeting first
+    ASSERT_EQ(4u, messages.size());
+    EXPECT_EQ(L"misc", test::Utf16At(messages[1], 20));
+    EXPECT_EQ(20, messages[1][30]);
+    EXPECT_EQ(L"Cannot open file to save (\"" + cases[0].Path.wstring() + L"\")", test::Utf16At(messages[1], 34));
+}
+
+}  // namespace
+}  // namespace oxel::misc
