@@ -80,10 +80,11 @@ protected:
         return platform::GetCurrentFolder() + L"\\" + _relative;
     }
 
-    // The pixels the device holds for a surface (level 0), empty when it has no texture.
+    // The pixels the device holds for a surface (level 0), asked for as a draw asks (which
+    // loads an on-demand surface); empty when it has no texture.
     std::vector<uint32_t> DevicePixels(graphics::CSurface* _surface) const
     {
-        if (_surface == nullptr || !_surface->IsValid())
+        if (_surface == nullptr)
             return {};
         const CRecordingDX::Texture* texture = Device->Find(_surface->GetDeviceTexture());
         return texture != nullptr && !texture->Pixels.empty() ? texture->Pixels[0] : std::vector<uint32_t>();
