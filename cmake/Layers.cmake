@@ -27,5 +27,12 @@ function(oxel_add_tests target folder)
     target_link_libraries(${target} PRIVATE ${ARGN} test_support GTest::gtest GTest::gmock)
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
                          WORKING_DIRECTORY ${OXEL_STAGE_DIR}
+                         TEST_FILTER "-*GL.*"
                          PROPERTIES TIMEOUT 120)
+    # Suites named "...GL" run on the OpenGL driver, which leaks at exit: no leak check for them.
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+                         WORKING_DIRECTORY ${OXEL_STAGE_DIR}
+                         TEST_FILTER "*GL.*"
+                         PROPERTIES TIMEOUT 120
+                                    ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0")
 endfunction()

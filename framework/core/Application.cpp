@@ -13,18 +13,17 @@
 #include "framework/misc/Assert.h"
 #include "framework/misc/RuntimeRandom.h"
 #include "framework/misc/StringTable.h"
+#include "framework/misc/SystemUtilities.h"
 #include "framework/sound/AudioManager.h"
 #include "platform/win32/Handle.h"
 #include "platform/win32/Error.h"
 #include "platform/win32/Folders.h"
 #include "platform/win32/Input.h"
 #include "platform/win32/Messages.h"
-#include "platform/win32/Path.h"
 #include "platform/win32/Process.h"
 #include "platform/win32/SingleInstance.h"
 #include "platform/win32/Thread.h"
 #include "platform/win32/Time.h"
-#include "platform/win32/Version.h"
 #include "platform/win32/Window.h"
 
 #include <vector>
@@ -67,22 +66,6 @@ DWORD_PTR LowestProcessor(DWORD_PTR _mask)
         if (_mask & bit)
             return bit;
     return 0;
-}
-
-// The number the version table gives Windows 2000 and later: 6 and up on the NT platform.
-bool IsWindows2000OrLater()
-{
-    OSVERSIONINFOW version{};
-    version.dwOSVersionInfoSize = sizeof(version);
-    if (!GetVersionExW(&version))
-        return false;
-    return version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion >= 5;
-}
-
-std::wstring AppendPath(std::wstring _first, const std::wstring& _second)
-{
-    PathAppendW(_first, _second);
-    return _first;
 }
 
 }  // namespace
@@ -166,15 +149,19 @@ bool CApplication::Init()
             m_WindowTitle += std::to_wstring(m_Version / 100) + L"." + std::to_wstring(m_Version % 100);
     }
 
-    if (IsWindows2000OrLater())
+    constexpr uint64_t Windows2000 = 6;
+    if ((misc::GetOSVersion() & 0xFFFFFFFF) >= Windows2000)
     {
         wchar_t common[MAX_PATH] = {};
         SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, common);
-        m_AppDataFolder = AppendPath(AppendPath(common, m_Company), m_Product);
-        // Every missing level is made private to the user, so the saves stay the player's own;
-        // nothing is opened to other users.
-        if (!PathFileExistsW(m_AppDataFolder.c_str()))
+        m_AppDataFolder = misc::AppendPath(misc::AppendPath(common, m_Company), m_Product);
+        if (!misc::CheckExistPath(m_AppDataFolder))
+        {
+            // Every level is made private to the user, and the access change lets only the
+            // owner in: the saves in it stay the player's own.
             SHCreateDirectoryExW(nullptr, m_AppDataFolder.c_str(), nullptr);
+            misc::SetNamedFullAccess(misc::AppendPath(common, m_Company), true);
+        }
     }
 
     GetLog().LogString(CLogClient::Info, L"Initing...");
@@ -515,6 +502,8 @@ LRESULT CApplication::WindowProc(HWND _window, uint32_t _message, WPARAM _wparam
 void CApplication::StartLoading()
 {
     const uint32_t state = m_LoadingState;
+    if (g_LoadingThread && (state == LoadingFinished || state == LoadingAbort))
+        JoinLoadingThread(false);              // done, only not joined yet
     if (g_LoadingThread || state == LoadingRunning || state == LoadingSuspended)
     {
         // A second loader would walk the same groups and race the first on the managers.

@@ -9,8 +9,13 @@
 #include "platform/win32/Handle.h"
 #include "platform/win32/Path.h"
 
+#include <boost/make_shared.hpp>
+
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstring>
+#include <optional>
 
 namespace oxel::core {
 
@@ -20,6 +25,13 @@ constexpr char NamedObjectElement[] = "named_object";
 constexpr char NameAttribute[] = "name";
 constexpr DWORD CurrentFolderChars = 4096;
 constexpr size_t MaxMaskChars = 500;
+// The loader's caches of repeated names and values: sized by the file, so small files stay cheap.
+constexpr size_t NameCacheSlots = 256;
+constexpr size_t BytesPerValueSlot = 32;
+constexpr size_t MinValueSlots = 64;
+// Below this size a file repeats too few values to repay caching them.
+constexpr size_t MinValueCacheFileBytes = 16384;
+constexpr size_t MaxValueSlots = 16384;
 
 const std::wstring& EmptyText()
 {
@@ -33,6 +45,8 @@ bool SameName(const std::wstring& _a, const std::wstring& _b)
 }
 
 }  // namespace
+
+CSettingsGroup::CSettingsGroup() = default;
 
 CSettingsGroup::CSettingsGroup(const std::wstring& _name)
     : m_Name(_name)
@@ -203,17 +217,17 @@ void CSettingsGroup::AddChild(const boost::shared_ptr<CSettingsGroup>& _child, c
 
 void CSettingsGroup::AddValue(const std::wstring& _name, const std::wstring& _text)
 {
-    AddValue(misc::CStringPoolRef(_name), CSettingsRefCountedConstString(_text));
+    m_Values.emplace_back(misc::CStringPoolRef(_name), _text);
 }
 
 void CSettingsGroup::AddValue(const wchar_t* _name, const wchar_t* _text)
 {
-    AddValue(misc::CStringPoolRef(_name), CSettingsRefCountedConstString(_text));
+    m_Values.emplace_back(misc::CStringPoolRef(_name), std::wstring(_text ? _text : L""));
 }
 
 void CSettingsGroup::AddValue(const misc::CStringPoolRef& _name, const CSettingsRefCountedConstString& _text)
 {
-    m_Values.push_back({_name, static_cast<uint32_t>(_name.GetString().size()), _text});
+    m_Values.emplace_back(_name, _text);
 }
 
 void CSettingsGroup::RemoveChild(CSettingsGroup* _child)
@@ -258,21 +272,115 @@ enum StackWords
     StackPendingName = 2,                       // a named_object's "name": pooled std::wstring*
 };
 
-struct LoadContext
+}  // namespace
+
+// A direct-mapped cache from byte strings of the file being loaded to pooled handles, so that
+// names and values that repeat are decoded and pooled once per file.
+template <class THandle>
+class CByteCache
 {
+public:
+    static constexpr uint32_t MaxKeyBytes = 32;
+
+    // _slot_count is rounded up to a power of two.
+    explicit CByteCache(size_t _slot_count)
+    {
+        size_t count = 1;
+        while (count < _slot_count)
+            count *= 2;
+        m_Slots.resize(count);
+        m_Mask = static_cast<uint32_t>(count - 1);
+    }
+
+    // The handle cached for the bytes, or null; _slot receives where the bytes belong.
+    const THandle* Find(const char* _bytes, uint32_t _length, uint32_t* _slot) const
+    {
+        uint32_t hash = 2166136261u;            // FNV-1a
+        for (uint32_t i = 0; i < _length; ++i)
+            hash = (hash ^ static_cast<unsigned char>(_bytes[i])) * 16777619u;
+        *_slot = (hash ^ (hash >> 15)) & m_Mask;
+        const Slot& slot = m_Slots[*_slot];
+        if (slot.Handle && slot.Length == _length && std::memcmp(slot.Key, _bytes, _length) == 0)
+            return &*slot.Handle;
+        return nullptr;
+    }
+
+    // The bytes must stay readable while the cache lives.
+    void Store(uint32_t _slot, const char* _bytes, uint32_t _length, const THandle& _handle)
+    {
+        Slot& slot = m_Slots[_slot];
+        slot.Key = _bytes;
+        slot.Length = _length;
+        slot.Handle = _handle;
+    }
+
+private:
+    struct Slot
+    {
+        const char* Key = nullptr;
+        uint32_t Length = 0;
+        std::optional<THandle> Handle;
+    };
+    std::vector<Slot> m_Slots;
+    uint32_t m_Mask = 0;
+};
+
+// Builds groups for the scanner's callbacks. An element's values are gathered until its
+// attributes end and then stored at once, so that the value list grows exactly once.
+struct SettingsLoader
+{
+    SettingsLoader(CSettings* _root, const char* _data, size_t _size)
+        : Root(_root), Data(_data), DataEnd(_data + _size), Names(NameCacheSlots),
+          Values(std::clamp<size_t>(_size / BytesPerValueSlot, MinValueSlots, MaxValueSlots)),
+          CacheValues(_size >= MinValueCacheFileBytes)
+    {
+    }
+
+    struct PendingValue
+    {
+        misc::CStringPoolRef Name;
+        const CSettingsRefCountedConstString* Cached;   // or null: the text is in Texts
+        const char* Key;                                // the value's bytes in the file, or null
+        uint32_t KeyLength;
+        uint32_t Slot;
+    };
+
     CSettings* Root;
+    const char* Data;                           // the file's bytes
+    const char* DataEnd;
     std::wstring Name;                          // conversion buffers, reused across the file
     std::wstring Text;
+    CByteCache<misc::CStringPoolRef> Names;
+    CByteCache<CSettingsRefCountedConstString> Values;
+    bool CacheValues;
+    CSettingsGroup* PendingGroup = nullptr;     // the element whose attributes come now
+    std::vector<PendingValue> Pending;
+    std::vector<std::wstring> Texts;            // kept with their capacity between elements
+    size_t PendingCount = 0;
+
+    misc::CStringPoolRef PooledName(const char* _bytes, uint32_t _length);
+    void StorePendingValues();
+    static void OnElement(void* _context, misc::XmlStackEntry* _stack, int _depth);
+    static void OnAttribute(void* _context, misc::XmlStackEntry* _stack, int _depth, const char* _name,
+                            uint32_t _name_length, const char* _value, uint32_t _value_length, bool _utf8);
 };
+
+namespace {
 
 // Appends UTF-8 bytes as wide characters; a malformed sequence gives U+FFFD per byte.
 void DecodeUtf8(const char* _bytes, size_t _length, std::wstring& _out)
 {
-    _out.clear();
-    if (_out.capacity() < _length)
-        _out.reserve(std::max<size_t>(2 * _length + 4, 1024));
     const auto* bytes = reinterpret_cast<const unsigned char*>(_bytes);
-    size_t i = 0;
+    // Most texts are ASCII: widen them in one pass.
+    size_t ascii = 0;
+    while (ascii < _length && bytes[ascii] < 0x80)
+        ++ascii;
+    _out.resize(ascii);
+    for (size_t i = 0; i < ascii; ++i)
+        _out[i] = static_cast<wchar_t>(bytes[i]);
+    if (ascii == _length)
+        return;
+    size_t i = ascii;
     while (i < _length)
     {
         const unsigned char c = bytes[i];
@@ -334,9 +442,46 @@ bool IsNameAttribute(const char* _name, uint32_t _length)
     return true;
 }
 
-void OnElement(void* _context, misc::XmlStackEntry* _stack, int _depth)
+}  // namespace
+
+misc::CStringPoolRef SettingsLoader::PooledName(const char* _bytes, uint32_t _length)
 {
-    auto* context = static_cast<LoadContext*>(_context);
+    uint32_t slot = 0;
+    if (const misc::CStringPoolRef* cached = Names.Find(_bytes, _length, &slot))
+        return *cached;
+    DecodeUtf8(_bytes, _length, Name);
+    const misc::CStringPoolRef pooled(Name);
+    Names.Store(slot, _bytes, _length, pooled);
+    return pooled;
+}
+
+void SettingsLoader::StorePendingValues()
+{
+    if (PendingGroup && PendingCount > 0)
+    {
+        std::vector<CSettingsGroup::Value>& values = PendingGroup->m_Values;
+        values.reserve(values.size() + PendingCount);
+        for (size_t i = 0; i < PendingCount; ++i)
+        {
+            const PendingValue& pending = Pending[i];
+            if (pending.Cached)
+                values.emplace_back(pending.Name, *pending.Cached);
+            else
+            {
+                values.emplace_back(pending.Name, Texts[i]);
+                if (pending.Key)
+                    Values.Store(pending.Slot, pending.Key, pending.KeyLength, values.back().Text);
+            }
+        }
+    }
+    PendingGroup = nullptr;
+    PendingCount = 0;
+}
+
+void SettingsLoader::OnElement(void* _context, misc::XmlStackEntry* _stack, int _depth)
+{
+    auto* context = static_cast<SettingsLoader*>(_context);
+    context->StorePendingValues();
     misc::XmlStackEntry& entry = _stack[_depth];
     entry.User[StackGroup] = 0;
     entry.User[StackNamedObject] = 0;
@@ -347,9 +492,10 @@ void OnElement(void* _context, misc::XmlStackEntry* _stack, int _depth)
         return;
     }
 
-    DecodeUtf8(entry.Name, entry.NameLength, context->Name);
-    boost::shared_ptr<CSettingsGroup> group(new CSettingsGroup(context->Name));
+    boost::shared_ptr<CSettingsGroup> group = boost::make_shared<CSettingsGroup>();
+    group->m_Name = context->PooledName(entry.Name, entry.NameLength);
     entry.User[StackGroup] = reinterpret_cast<uintptr_t>(group.get());
+    context->PendingGroup = group.get();
 
     // The parent is the nearest enclosing element that made a group; below a named_object the
     // child is registered under that object's name.
@@ -368,17 +514,18 @@ void OnElement(void* _context, misc::XmlStackEntry* _stack, int _depth)
         if (!above.User[StackNamedObject])
             break;
     }
-    if (registered_name)
-        parent->AddChild(group, *registered_name);
-    else
-        parent->AddChild(group);
+    group->m_Parent = parent;
+    if (registered_name && !registered_name->empty())
+        parent->m_NamedChildren.push_back({misc::CStringPoolRef(*registered_name),
+                                           static_cast<uint32_t>(registered_name->size()), group});
+    parent->m_Children.push_back(std::move(group));
 }
 
-void OnAttribute(void* _context, misc::XmlStackEntry* _stack, int _depth, const char* _name, uint32_t _name_length,
-                 const char* _value, uint32_t _value_length, bool)
+void SettingsLoader::OnAttribute(void* _context, misc::XmlStackEntry* _stack, int _depth, const char* _name,
+                                 uint32_t _name_length, const char* _value, uint32_t _value_length, bool)
 {
     // The system code page is UTF-8, so both kinds of file decode alike.
-    auto* context = static_cast<LoadContext*>(_context);
+    auto* context = static_cast<SettingsLoader*>(_context);
     misc::XmlStackEntry& entry = _stack[_depth];
     if (entry.User[StackNamedObject])
     {
@@ -390,14 +537,29 @@ void OnAttribute(void* _context, misc::XmlStackEntry* _stack, int _depth, const 
         return;
     }
     auto* group = reinterpret_cast<CSettingsGroup*>(entry.User[StackGroup]);
-    if (!group)
+    if (!group || group != context->PendingGroup)
         return;
-    DecodeUtf8(_name, _name_length, context->Name);
-    DecodeUtf8(_value, _value_length, context->Text);
-    group->AddValue(misc::CStringPoolRef(context->Name), CSettingsRefCountedConstString(context->Text));
+    if (context->PendingCount == context->Pending.size())
+    {
+        context->Pending.emplace_back();
+        context->Texts.emplace_back();
+    }
+    SettingsLoader::PendingValue& pending = context->Pending[context->PendingCount];
+    pending.Name = context->PooledName(_name, _name_length);
+    pending.Cached = nullptr;
+    pending.Key = nullptr;
+    // Values decoded from references live in the scanner's scratch buffer: never cached.
+    const bool in_file = _value >= context->Data && _value + _value_length <= context->DataEnd;
+    if (context->CacheValues && in_file && _value_length <= CByteCache<CSettingsRefCountedConstString>::MaxKeyBytes)
+    {
+        pending.Cached = context->Values.Find(_value, _value_length, &pending.Slot);
+        pending.Key = _value;
+        pending.KeyLength = _value_length;
+    }
+    if (!pending.Cached)
+        DecodeUtf8(_value, _value_length, context->Texts[context->PendingCount]);
+    ++context->PendingCount;
 }
-
-}  // namespace
 
 CSettings::CSettings() = default;
 
@@ -433,9 +595,10 @@ bool CSettings::LoadXml(const std::wstring& _path)
             {
                 if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0))
                 {
-                    LoadContext context{this, {}, {}};
-                    loaded = misc::ScanXml(static_cast<const char*>(view), size, &context, &OnElement,
-                                           &OnAttribute) != 0;
+                    SettingsLoader loader(this, static_cast<const char*>(view), size);
+                    loaded = misc::ScanXml(static_cast<const char*>(view), size, &loader,
+                                           &SettingsLoader::OnElement, &SettingsLoader::OnAttribute) != 0;
+                    loader.StorePendingValues();
                     UnmapViewOfFile(view);
                 }
                 CloseHandle(mapping);

@@ -29,12 +29,23 @@ public:
 
     struct Value
     {
+        Value(const misc::CStringPoolRef& _name, const CSettingsRefCountedConstString& _text)
+            : Name(_name), NameLength(static_cast<uint32_t>(_name.GetString().size())), Text(_text)
+        {
+        }
+        // Pools the text in place: no handle is copied.
+        Value(const misc::CStringPoolRef& _name, const std::wstring& _text)
+            : Name(_name), NameLength(static_cast<uint32_t>(_name.GetString().size())), Text(_text)
+        {
+        }
+
         misc::CStringPoolRef Name;
         uint32_t NameLength;                    // characters
         CSettingsRefCountedConstString Text;
     };
 
-    explicit CSettingsGroup(const std::wstring& _name = std::wstring());
+    CSettingsGroup();
+    explicit CSettingsGroup(const std::wstring& _name);
     virtual ~CSettingsGroup();
     CSettingsGroup(const CSettingsGroup&) = delete;
     CSettingsGroup& operator=(const CSettingsGroup&) = delete;
@@ -109,6 +120,8 @@ public:
     void ReadValue(const std::wstring& _name, std::string& _value) const;
 
 private:
+    friend struct SettingsLoader;               // fills the lists of groups it loads
+
     misc::CStringPoolRef m_Name;                // empty for a root
     CSettingsGroup* m_Parent = nullptr;         // the group whose children hold this one
     std::vector<boost::shared_ptr<CSettingsGroup>> m_Children;  // in insertion order

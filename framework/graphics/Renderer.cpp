@@ -191,6 +191,7 @@ bool CRenderer::EndScene()
     if (platform::IsScreenshotWanted())
         WriteScreenshot();
     const bool result = g_DX->EndScene();
+    ++m_PresentedFrames;
     Unlock();
     platform::OnFramePresented();
     return result;

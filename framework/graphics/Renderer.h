@@ -76,6 +76,8 @@ public:
     // True: draw, then call EndScene (the lock is held until then). False: draw nothing.
     bool BeginScene();
     bool EndScene();
+    // Frames ended so far (tests count them).
+    uint32_t GetPresentedFrames() const { return m_PresentedFrames; }
 
     // The renderer's lock: re-entrant; held for a whole scene and for device set-up.
     void Lock() { m_Lock.lock(); }
@@ -150,10 +152,21 @@ private:
     misc::Vector<float> m_Offset;                       // black bar left (X) and top (Y), window pixels
     std::recursive_mutex m_Lock;                        // the renderer's lock
     CSurfaceLoader* m_SurfaceLoader = nullptr;          // not owned
+    uint32_t m_PresentedFrames = 0;
 
-    // Scratch vertex lists kept between draws, so steady frames allocate nothing.
+    // One band of a nine-tile box: its source start and size, and the size it is drawn at.
+    struct BoxBand
+    {
+        int Start;
+        int Size;
+        float Drawn;
+    };
+
+    // Scratch lists kept between draws, so steady frames allocate nothing.
     std::vector<RenderVertex> m_Vertices;
-    std::vector<std::vector<RenderVertex>> m_PieceVertices;
+    std::vector<std::vector<RenderVertex>> m_PieceVertices;   // one list per texture piece
+    std::vector<BoxBand> m_BoxColumns;
+    std::vector<BoxBand> m_BoxRows;
 };
 
 // Locks a renderer for its lifetime; a null renderer is not locked.

@@ -286,14 +286,7 @@ void CRenderer::RenderTextureBox(const CTexture* _texture, const Rect<float>& _d
     const int ny = static_cast<int>(rest_y) / mh;
     const float ry = (rest_y / static_cast<float>(mh) - static_cast<float>(ny)) * static_cast<float>(mh);
 
-    // One band of the box: its source start and size, and the size it is drawn at.
-    struct Band
-    {
-        int Start;
-        int Size;
-        float Drawn;
-    };
-    auto bands = [](int _origin, int _corner, int _middle, int _count, float _rest, std::vector<Band>& _out) {
+    auto bands = [](int _origin, int _corner, int _middle, int _count, float _rest, std::vector<BoxBand>& _out) {
         _out.clear();
         _out.push_back({_origin, _corner, static_cast<float>(_corner)});
         for (int i = 0; i < _count; ++i)
@@ -302,15 +295,14 @@ void CRenderer::RenderTextureBox(const CTexture* _texture, const Rect<float>& _d
             _out.push_back({_origin + _corner, static_cast<int>(_rest), _rest});
         _out.push_back({_origin + _corner + _middle, _corner, static_cast<float>(_corner)});
     };
-    std::vector<Band> columns, rows;
-    bands(_source.X, cw, mw, nx, rx, columns);
-    bands(_source.Y, ch, mh, ny, ry, rows);
+    bands(_source.X, cw, mw, nx, rx, m_BoxColumns);
+    bands(_source.Y, ch, mh, ny, ry, m_BoxRows);
 
     float y = _destination.Y;
-    for (const Band& row : rows)
+    for (const BoxBand& row : m_BoxRows)
     {
         float x = _destination.X;
-        for (const Band& column : columns)
+        for (const BoxBand& column : m_BoxColumns)
         {
             // A tile of no source texels (a source under 3 pixels) has nothing to show.
             if (column.Size > 0 && row.Size > 0)

@@ -3,6 +3,7 @@
 
 #include "framework/core/Application.h"
 #include "framework/core/SystemIntegration.h"
+#include "framework/gui/MinimalCursor.h"
 #include "platform/win32/Input.h"
 #include "platform/win32/Messages.h"
 
@@ -26,10 +27,20 @@ void CMinimalGUIRoot::SetViewport(const misc::Rect<float>& _active_rect, const m
     m_Scale = _scale;
 }
 
-void CMinimalGUIRoot::HandleMessage(HWND, uint32_t _message, WPARAM, LPARAM)
+void CMinimalGUIRoot::HandleMessage(HWND, uint32_t _message, WPARAM, LPARAM _lparam)
 {
     switch (_message)
     {
+    case WM_MOUSEMOVE:
+    {
+        // The cursor follows the pointer in virtual-screen coordinates, and shows the pointer kind.
+        const int x = GET_X_LPARAM(_lparam) - static_cast<int>(m_ActiveRect.X);
+        const int y = GET_Y_LPARAM(_lparam) - static_cast<int>(m_ActiveRect.Y);
+        CMinimalCursor& cursor = CMinimalCursor::Instance();
+        cursor.SetPosition(misc::Vector<int>(static_cast<int>(x / m_Scale.X), static_cast<int>(y / m_Scale.Y)));
+        cursor.Update();
+        break;
+    }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:

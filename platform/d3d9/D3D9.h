@@ -274,7 +274,6 @@ class IDirect3DDevice9 : public IUnknown
 {
 public:
     virtual HRESULT TestCooperativeLevel() = 0;
-    virtual HRESULT GetDeviceCaps(D3DCAPS9* _caps) = 0;
     virtual HRESULT Reset(D3DPRESENT_PARAMETERS* _parameters) = 0;
     virtual HRESULT Present(const RECT* _source, const RECT* _dest, HWND _override,
                             const RGNDATA* _dirty) = 0;
@@ -290,7 +289,6 @@ public:
     virtual HRESULT Clear(DWORD _count, const void* _rects, DWORD _flags, DWORD _color, float _z,
                           DWORD _stencil) = 0;
     virtual HRESULT SetRenderState(D3DRENDERSTATETYPE _state, DWORD _value) = 0;
-    virtual HRESULT GetRenderState(D3DRENDERSTATETYPE _state, DWORD* _value) = 0;
     virtual HRESULT SetTexture(DWORD _stage, IDirect3DTexture9* _texture) = 0;
     virtual HRESULT SetTextureStageState(DWORD _stage, D3DTEXTURESTAGESTATETYPE _type, DWORD _value) = 0;
     virtual HRESULT SetSamplerState(DWORD _sampler, D3DSAMPLERSTATETYPE _type, DWORD _value) = 0;

@@ -169,13 +169,12 @@ void CReferenceSprites::Frame()
     if (!m_State || m_State->Context == nullptr)
         return;
     State& s = *m_State;
-    // The same placement the renderer's benchmark uses: a walk over the screen that moves per frame.
+    // The same placement the renderer's benchmark uses: spread over the screen, moving per frame.
     s.Vertices.clear();
-    const int columns = (s.Width - SpriteSize) / 7 + 1;
     for (uint32_t i = 0; i < s.Count; ++i)
     {
-        const float x = static_cast<float>(((i + s.Frames) % static_cast<uint32_t>(columns)) * 7) - 0.5f;
-        const float y = static_cast<float>((i / static_cast<uint32_t>(columns) * 5) % (s.Height - SpriteSize)) - 0.5f;
+        const float x = static_cast<float>((i * 97 + s.Frames * 3) % static_cast<uint32_t>(s.Width - SpriteSize)) - 0.5f;
+        const float y = static_cast<float>((i * 61) % static_cast<uint32_t>(s.Height - SpriteSize)) - 0.5f;
         const float r = x + SpriteSize;
         const float b = y + SpriteSize;
         const uint32_t color = 0xFFFFFFFFu;

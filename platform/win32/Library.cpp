@@ -3,6 +3,7 @@
 
 #include "platform/win32/Text.h"
 
+#include <SDL2/SDL.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -25,6 +26,18 @@ std::string ProgramFolder()
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// Whether the video driver can give OpenGL contexts at all (SDL's "dummy" driver cannot).
+bool OpenGLUsable()
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    const bool usable = SDL_GL_LoadLibrary(nullptr) == 0;
+    if (usable)
+        SDL_GL_UnloadLibrary();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return usable;
+}
+
 }  // namespace
 
 HMODULE LoadLibraryW(const wchar_t* _name)
@@ -35,9 +48,13 @@ HMODULE LoadLibraryW(const wchar_t* _name)
     // Only plain names: a name with a folder in it could reach outside the program's folder.
     if (name.find_first_of("/\\") != std::string::npos || name == "." || name == "..")
         return nullptr;
-    const char* no_gl = std::getenv("OXEL_NO_GL");
-    if (no_gl && std::strcmp(no_gl, "1") == 0 && strcasecmp(name.c_str(), "d3d9.dll") == 0)
-        return nullptr;
+    // The Direct3D 9 module draws through OpenGL: where that cannot work, it is as if missing.
+    if (strcasecmp(name.c_str(), "d3d9.dll") == 0)
+    {
+        const char* no_gl = std::getenv("OXEL_NO_GL");
+        if ((no_gl && std::strcmp(no_gl, "1") == 0) || !OpenGLUsable())
+            return nullptr;
+    }
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos)
         name.resize(dot);

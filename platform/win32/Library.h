@@ -8,7 +8,8 @@ using HMODULE = HINSTANCE__*;
 
 // A plain name ("d3d9.dll") names "<program folder>/d3d9.so": the extension is replaced and the
 // search path is never used, so no library planted elsewhere is loaded. Null when the file is
-// missing or does not load. With OXEL_NO_GL=1, "d3d9.dll" is reported missing.
+// missing or does not load. "d3d9.dll" is reported missing with OXEL_NO_GL=1 and where the
+// video driver has no OpenGL.
 HMODULE LoadLibraryW(const wchar_t* _name);
 // The address of an exported name, or null.
 void* GetProcAddress(HMODULE _module, const char* _name);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace platform::detail {
 
@@ -362,12 +363,27 @@ BOOL EnumDisplaySettingsW(const wchar_t*, DWORD _mode_index, DEVMODEW* _mode)
 {
     if (!_mode || !EnsureVideo())
         return FALSE;
-    SDL_DisplayMode mode;
-    const int result = (_mode_index == ENUM_CURRENT_SETTINGS)
-                           ? SDL_GetDesktopDisplayMode(0, &mode)
-                           : SDL_GetDisplayMode(0, static_cast<int>(_mode_index), &mode);
-    if (result != 0)
-        return FALSE;
+    SDL_DisplayMode mode{};
+    if (_mode_index == ENUM_CURRENT_SETTINGS)
+    {
+        if (SDL_GetDesktopDisplayMode(0, &mode) != 0)
+            return FALSE;
+    }
+    else
+    {
+        // Some drivers list a mode without a size (the offscreen one does); such entries are
+        // left out, and a display that lists no real mode offers its desktop mode.
+        std::vector<SDL_DisplayMode> modes;
+        const int count = SDL_GetNumDisplayModes(0);
+        for (int index = 0; index < count; ++index)
+            if (SDL_GetDisplayMode(0, index, &mode) == 0 && mode.w > 0 && mode.h > 0)
+                modes.push_back(mode);
+        if (modes.empty() && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0)
+            modes.push_back(mode);
+        if (_mode_index >= modes.size())
+            return FALSE;
+        mode = modes[_mode_index];
+    }
     _mode->dmBitsPerPel = 32;
     _mode->dmPelsWidth = static_cast<DWORD>(mode.w);
     _mode->dmPelsHeight = static_cast<DWORD>(mode.h);

@@ -78,6 +78,7 @@ misc::Vector<int> CDX9::GetPixelShaderVersion()
 
 bool CDX9::Init(HWND _window, uint32_t _width, uint32_t _height, bool _fullscreen, bool)
 {
+    // d3dpp, AdapterToUse and DeviceType are named as the invariant report prints them.
     D3DPRESENT_PARAMETERS d3dpp;
     std::memset(&d3dpp, 0, sizeof(d3dpp));
     d3dpp.BackBufferFormat = D3DFMT_X8R8G8B8;

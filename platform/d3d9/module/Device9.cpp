@@ -384,19 +384,6 @@ HRESULT CDevice9::TestCooperativeLevel()
     }
 }
 
-HRESULT CDevice9::GetDeviceCaps(D3DCAPS9* _caps)
-{
-    if (!_caps)
-        return D3DERR_INVALIDCALL;
-    _caps->DeviceType = D3DDEVTYPE_HAL;
-    _caps->AdapterOrdinal = 0;
-    // Point and linear filters in all three places; mip levels are blended by OpenGL's own rules.
-    _caps->TextureFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MIPFPOINT |
-                               D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
-    _caps->PixelShaderVersion = D3DPS_VERSION(2, 0);
-    return D3D_OK;
-}
-
 HRESULT CDevice9::Reset(D3DPRESENT_PARAMETERS* _parameters)
 {
     if (!_parameters || !m_Core->OnRenderThread())
@@ -579,14 +566,6 @@ HRESULT CDevice9::SetRenderState(D3DRENDERSTATETYPE _state, DWORD _value)
     if (DWORD(_state) >= 256)
         return D3DERR_INVALIDCALL;
     m_RenderStates[_state] = _value;
-    return D3D_OK;
-}
-
-HRESULT CDevice9::GetRenderState(D3DRENDERSTATETYPE _state, DWORD* _value)
-{
-    if (DWORD(_state) >= 256 || !_value)
-        return D3DERR_INVALIDCALL;
-    *_value = m_RenderStates[_state];
     return D3D_OK;
 }
 
@@ -810,8 +789,10 @@ HRESULT CDevice9::SetCursorProperties(UINT _hot_x, UINT _hot_y, IDirect3DSurface
     if (picture)
         SDL_FreeSurface(picture);
     _image->UnlockRect();
+    // A video driver without cursors (headless) has nothing to show: the picture is taken all
+    // the same, as the device would.
     if (!cursor)
-        return D3DERR_INVALIDCALL;
+        return D3D_OK;
     SDL_SetCursor(cursor);
     if (m_Cursor)
         SDL_FreeCursor(m_Cursor);

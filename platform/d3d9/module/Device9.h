@@ -32,7 +32,6 @@ public:
     ULONG AddRef() override;
     ULONG Release() override;
     HRESULT TestCooperativeLevel() override;
-    HRESULT GetDeviceCaps(D3DCAPS9* _caps) override;
     HRESULT Reset(D3DPRESENT_PARAMETERS* _parameters) override;
     HRESULT Present(const RECT* _source, const RECT* _dest, HWND _override, const RGNDATA* _dirty) override;
     HRESULT GetBackBuffer(UINT _swap_chain, UINT _index, D3DBACKBUFFER_TYPE _type,
@@ -46,7 +45,6 @@ public:
     HRESULT Clear(DWORD _count, const void* _rects, DWORD _flags, DWORD _color, float _z,
                   DWORD _stencil) override;
     HRESULT SetRenderState(D3DRENDERSTATETYPE _state, DWORD _value) override;
-    HRESULT GetRenderState(D3DRENDERSTATETYPE _state, DWORD* _value) override;
     HRESULT SetTexture(DWORD _stage, IDirect3DTexture9* _texture) override;
     HRESULT SetTextureStageState(DWORD _stage, D3DTEXTURESTAGESTATETYPE _type, DWORD _value) override;
     HRESULT SetSamplerState(DWORD _sampler, D3DSAMPLERSTATETYPE _type, DWORD _value) override;

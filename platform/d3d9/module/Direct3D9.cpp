@@ -89,6 +89,7 @@ public:
             return D3DERR_INVALIDCALL;
         _caps->DeviceType = _type;
         _caps->AdapterOrdinal = 0;
+        // Point and linear filters in all three places; OpenGL blends mip levels by its own rules.
         _caps->TextureFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MIPFPOINT |
                                    D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
         _caps->PixelShaderVersion = D3DPS_VERSION(2, 0);

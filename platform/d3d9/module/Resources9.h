@@ -20,7 +20,7 @@ class CTexture9;
 struct DeviceCore
 {
     std::recursive_mutex Lock;                  // guards everything below and the device's bindings
-    bool Alive = true;                          // false once the device and its context are gone
+    std::atomic<bool> Alive{true};              // false once the device and its context are gone
     std::thread::id RenderThread;               // the thread whose OpenGL context is the device's
     std::vector<GLuint> DeadTextures;           // OpenGL names to delete on the render thread
     std::vector<GLuint> DeadFramebuffers;
@@ -108,7 +108,7 @@ private:
     std::vector<std::unique_ptr<CSurface9>> m_Levels;
     std::mutex m_PixelsLock;                    // guards the flags below against the loading thread
     bool m_Dirty = true;                        // memory is newer than the OpenGL texture
-    bool m_Drawn = false;                       // the OpenGL texture is newer than memory
+    std::atomic<bool> m_Drawn{false};           // the OpenGL texture is newer than memory
     int m_LockCount = 0;
     GLuint m_Name = 0;                          // render thread only
     GLuint m_Framebuffer = 0;

@@ -2,6 +2,7 @@
 #include "framework/graphics/Texture.h"
 
 #include "framework/graphics/Surface.h"
+#include "tests/support/RendererApplication.h"
 #include "tests/support/RendererFixture.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,40 @@ TEST_F(TextureWithDevice, LoadBufferReadsEachSurfaceOnce)
     EXPECT_EQ(1u, Device->CountCalls("LockTexture"));
     ASSERT_NE(nullptr, texture.GetPixelPtr(1, 1));
     EXPECT_EQ(0xFF123456u, *texture.GetPixelPtr(1, 1));
+}
+
+}  // namespace
+}  // namespace oxel::graphics
+
+namespace oxel::graphics {
+namespace {
+
+TEST(TexturePiece, CountsOneUsePerPieceWhileTheApplicationLives)
+{
+    auto* device = new test::CRecordingDX();           // deleted with the application's renderer
+    device->Install();
+    CSurface first(8, 8, PF_A8R8G8B8, 0);
+    CSurface second(8, 8, PF_A8R8G8B8, 0);
+    auto application = std::make_unique<test::CRendererApplication>();
+    {
+        CTexturePiece piece(&first);
+        CTexturePiece copy(piece);
+        EXPECT_EQ(2, first.GetUseCount());
+        CTexturePiece other(&second);
+        copy = other;                                   // the use moves with the surface
+        EXPECT_EQ(1, first.GetUseCount());
+        EXPECT_EQ(2, second.GetUseCount());
+        const CTexture texture = CTexture::FromPieces({piece, other});
+        EXPECT_EQ(2, first.GetUseCount());
+    }
+    EXPECT_EQ(0, first.GetUseCount());
+    EXPECT_EQ(0, second.GetUseCount());
+
+    // Pieces that outlive the application leave their surfaces alone.
+    auto late = std::make_unique<CTexturePiece>(&first);
+    application.reset();
+    late.reset();
+    EXPECT_EQ(1, first.GetUseCount());
 }
 
 }  // namespace

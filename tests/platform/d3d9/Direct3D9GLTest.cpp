@@ -24,7 +24,7 @@ struct Vertex
 };
 constexpr DWORD VertexFormat = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
 
-class Direct3D9 : public testing::Test
+class Direct3D9GL : public testing::Test
 {
 protected:
     void SetUp() override
@@ -119,7 +119,7 @@ protected:
     IDirect3DDevice9* m_Device = nullptr;
 };
 
-TEST_F(Direct3D9, ReportsLossUntilAResetEndsIt)
+TEST_F(Direct3D9GL, ReportsLossUntilAResetEndsIt)
 {
     EXPECT_EQ(D3D_OK, m_Device->TestCooperativeLevel());
     SimulateDeviceLoss();
@@ -133,7 +133,7 @@ TEST_F(Direct3D9, ReportsLossUntilAResetEndsIt)
     EXPECT_EQ(D3D_OK, m_Device->Present(nullptr, nullptr, nullptr, nullptr));
 }
 
-TEST_F(Direct3D9, ResetFailsWhileARenderTargetTextureLives)
+TEST_F(Direct3D9GL, ResetFailsWhileARenderTargetTextureLives)
 {
     IDirect3DTexture9* managed = MakeTexture(2, 2, false, {0xFF102030, 0x80405060, 0x00708090, 0xFFA0B0C0});
     IDirect3DTexture9* target = MakeTexture(4, 4, true);
@@ -145,7 +145,7 @@ TEST_F(Direct3D9, ResetFailsWhileARenderTargetTextureLives)
     managed->Release();
 }
 
-TEST_F(Direct3D9, ListsTheDisplayAsThirtyTwoBitModes)
+TEST_F(Direct3D9GL, ListsTheDisplayAsThirtyTwoBitModes)
 {
     const UINT count = m_Direct3D->GetAdapterModeCount(0, D3DFMT_X8R8G8B8);
     ASSERT_GE(count, 1u);
@@ -162,7 +162,7 @@ TEST_F(Direct3D9, ListsTheDisplayAsThirtyTwoBitModes)
 
 // Direct3D puts pixel centres on whole coordinates: a quad from -0.5 to 1.5 covers exactly the
 // pixels 0 and 1, and texel centres land on pixel centres, so point and linear filtering agree.
-TEST_F(Direct3D9, MapsPixelCentresAndKeepsRenderTargetRowsTopDown)
+TEST_F(Direct3D9GL, MapsPixelCentresAndKeepsRenderTargetRowsTopDown)
 {
     IDirect3DTexture9* picture = MakeTexture(2, 2, false, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
     IDirect3DTexture9* target = MakeTexture(4, 4, true);
@@ -186,6 +186,21 @@ TEST_F(Direct3D9, MapsPixelCentresAndKeepsRenderTargetRowsTopDown)
     EXPECT_EQ(0xFFFFFFFFu, pixels[5]);
     EXPECT_EQ(0xFF000000u, pixels[8]);
     target->Release();
+    picture->Release();
+}
+
+TEST_F(Direct3D9GL, TakesTheCursorPictureFromASurface)
+{
+    IDirect3DTexture9* picture = MakeTexture(4, 4, false, std::vector<uint32_t>(16, 0xFFFF0000));
+    IDirect3DSurface9* surface = nullptr;
+    ASSERT_EQ(D3D_OK, picture->GetSurfaceLevel(0, &surface));
+    EXPECT_EQ(D3D_OK, m_Device->SetCursorProperties(0, 0, surface));
+    EXPECT_EQ(D3DERR_INVALIDCALL, m_Device->SetCursorProperties(0, 0, nullptr));
+    m_Device->SetCursorPosition(1, 1, D3DCURSOR_IMMEDIATE_UPDATE);
+    m_Device->ShowCursor(FALSE);
+    EXPECT_EQ(FALSE, m_Device->ShowCursor(TRUE));
+    EXPECT_EQ(TRUE, m_Device->ShowCursor(TRUE));
+    surface->Release();
     picture->Release();
 }
 

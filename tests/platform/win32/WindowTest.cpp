@@ -110,6 +110,13 @@ TEST_F(Window, WorkAreaAndDesktopModeComeFromTheDisplay)
     EXPECT_EQ(768u, mode.dmPelsHeight);
     EXPECT_EQ(32u, mode.dmBitsPerPel);
     EXPECT_EQ(96, GetDeviceCaps(GetDC(nullptr), LOGPIXELSX));
+
+    // The offscreen driver lists one mode without a size; the display offers its desktop mode.
+    DEVMODEW listed{};
+    ASSERT_TRUE(EnumDisplaySettingsW(nullptr, 0, &listed));
+    EXPECT_EQ(1024u, listed.dmPelsWidth);
+    EXPECT_EQ(768u, listed.dmPelsHeight);
+    EXPECT_FALSE(EnumDisplaySettingsW(nullptr, 1, &listed));
 }
 
 TEST_F(Window, ClipboardOpensOnlyForTheWindowAndKeepsText)

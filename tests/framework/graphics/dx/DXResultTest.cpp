@@ -1,7 +1,12 @@
 // Names of device result codes and the failure reports built from them.
 #include "framework/graphics/dx/DXResult.h"
 
+#include "framework/core/LogClient.h"
+#include "tests/support/FakeLogService.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace oxel::graphics {
 namespace {
@@ -55,6 +60,33 @@ TEST(DXResult, JoinsTheOperationAndTheName)
     EXPECT_EQ(L"Present failed, result: DDERR_SURFACELOST", DXFailureText(static_cast<HRESULT>(0x887601C2), L"Present"));
     // A code without a name is given in hexadecimal, never with another code's name.
     EXPECT_EQ(L"Present failed, result: 0x88760868", DXFailureText(static_cast<HRESULT>(0x88760868), L"Present"));
+}
+
+// The record as the logging service receives it: channel, level and text.
+TEST(DXResult, LogsFailuresOnTheGraphicsChannelAtTheCallersLevel)
+{
+    test::CFakeLogService service;
+    ASSERT_TRUE(service.IsListening());
+    core::CLogClient::Instance();               // the process's client registers with the service
+    ASSERT_TRUE(service.AcceptClient());
+    uint32_t length = 0;
+    std::vector<uint8_t> record;
+    ASSERT_TRUE(service.ReadMessage(&length, &record));          // the greeting
+    EXPECT_FALSE(CheckDXResult(0, L"Create surface", 30));
+    EXPECT_TRUE(CheckDXResult(static_cast<HRESULT>(0x8876024E), L"Create surface", 30));
+    ASSERT_TRUE(service.ReadMessage(&length, &record));
+    EXPECT_EQ(L"graphics", test::Utf16At(record, 20));
+    uint32_t level = 0;
+    std::memcpy(&level, record.data() + 38, 4);
+    EXPECT_EQ(30u, level);
+    EXPECT_EQ(L"Create surface failed, result: DDERR_UNSUPPORTEDMODE", test::Utf16At(record, 42));
+
+    EXPECT_FALSE(CheckDXResult(5, L"Present", 30));
+    EXPECT_TRUE(CheckDXResult(static_cast<HRESULT>(0x887601C2), L"Present", 10));
+    ASSERT_TRUE(service.ReadMessage(&length, &record));
+    std::memcpy(&level, record.data() + 38, 4);
+    EXPECT_EQ(10u, level);
+    EXPECT_EQ(L"Present failed, result: DDERR_SURFACELOST", test::Utf16At(record, 42));
 }
 
 }  // namespace

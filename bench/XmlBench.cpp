@@ -1,0 +1,201 @@
+// XML loading speed on a small and a large widget-style file: the scanner alone, the settings
+// tree's LoadXml, and TinyXML's LoadFile. Prints MB/s for each and how the tree compares.
+#include "framework/core/Settings.h"
+#include "framework/misc/XmlScanner.h"
+
+#include <benchmark/benchmark.h>
+#include <tinyxml.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path g_Folder;                              // holds the generated files
+
+// A GUI file like the program's own: windows of widgets with the usual keys, named objects,
+// comments and a few references.
+std::string MakeWidgetFile(size_t _target_bytes)
+{
+    std::mt19937 random(7);
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GUI>\n";
+    const char* types[] = {"button_widget", "label_widget", "image_widget", "checkbox_widget", "slider_widget"};
+    int window = 0;
+    while (text.size() < _target_bytes)
+    {
+        text += "  <!-- window " + std::to_string(window) + " -->\n";
+        text += "  <window id=\"window_" + std::to_string(window) + "\" window_template=\"main\" moveable=\"false\""
+                " width=\"1024\" height=\"768\" on_action_script=\"OnAction\">\n";
+        text += "    <named_object name=\"insets\"><insets left=\"4\" top=\"4\" right=\"4\" bottom=\"4\"/></named_object>\n";
+        text += "    <vbox flex=\"1\" align=\"center\" pack=\"center\">\n";
+        for (int i = 0; i < 12 && text.size() < _target_bytes; ++i)
+        {
+            const char* type = types[random() % 5];
+            text += std::string("      <") + type + " id=\"w" + std::to_string(i) + "\" x=\"" +
+                    std::to_string(random() % 1024) + "\" y=\"" + std::to_string(random() % 768) +
+                    "\" width=\"" + std::to_string(32 + random() % 200) + "\" height=\"" +
+                    std::to_string(16 + random() % 64) + "\" image=\"images\\gui\\" + type +
+                    ".png\" color=\"#255 " + std::to_string(random() % 256) + " 200 100\" text=\"$" +
+                    std::to_string(random() % 500) + "\" tooltip=\"Save &amp; quit\" flex=\"" +
+                    std::to_string(random() % 3) + "\"/>\n";
+        }
+        text += "    </vbox>\n  </window>\n";
+        ++window;
+    }
+    text += "</GUI>\n";
+    return text;
+}
+
+struct File
+{
+    std::string Path;
+    std::string Bytes;
+};
+
+std::map<int, File> g_Files;                    // by size in KB
+
+const File& GetFile(int _kilobytes)
+{
+    File& file = g_Files[_kilobytes];
+    if (file.Path.empty())
+    {
+        file.Bytes = MakeWidgetFile(static_cast<size_t>(_kilobytes) * 1024);
+        file.Path = (g_Folder / ("widgets_" + std::to_string(_kilobytes) + "k.xml")).string();
+        std::ofstream(file.Path, std::ios::binary).write(file.Bytes.data(), static_cast<std::streamsize>(file.Bytes.size()));
+    }
+    return file;
+}
+
+void CountElement(void* _context, oxel::misc::XmlStackEntry*, int)
+{
+    ++*static_cast<size_t*>(_context);
+}
+
+void CountAttribute(void* _context, oxel::misc::XmlStackEntry*, int, const char*, uint32_t, const char*, uint32_t,
+                    bool)
+{
+    ++*static_cast<size_t*>(_context);
+}
+
+void Scanner(benchmark::State& _state)
+{
+    const File& file = GetFile(static_cast<int>(_state.range(0)));
+    for (auto _ : _state)
+    {
+        size_t events = 0;
+        oxel::misc::ScanXml(file.Bytes.data(), file.Bytes.size(), &events, &CountElement, &CountAttribute);
+        benchmark::DoNotOptimize(events);
+    }
+    _state.SetBytesProcessed(static_cast<int64_t>(_state.iterations() * file.Bytes.size()));
+}
+
+void SettingsLoadXml(benchmark::State& _state)
+{
+    const File& file = GetFile(static_cast<int>(_state.range(0)));
+    const std::wstring path = fs::path(file.Path).wstring();
+    for (auto _ : _state)
+    {
+        oxel::core::CSettings settings;
+        if (!settings.LoadXml(path))
+            _state.SkipWithError("LoadXml failed");
+        benchmark::DoNotOptimize(settings.GetFirstChildRef());
+    }
+    _state.SetBytesProcessed(static_cast<int64_t>(_state.iterations() * file.Bytes.size()));
+}
+
+void TinyXmlLoadFile(benchmark::State& _state)
+{
+    const File& file = GetFile(static_cast<int>(_state.range(0)));
+    for (auto _ : _state)
+    {
+        TiXmlDocument document(file.Path);
+        if (!document.LoadFile())
+            _state.SkipWithError("LoadFile failed");
+        benchmark::DoNotOptimize(document.RootElement());
+    }
+    _state.SetBytesProcessed(static_cast<int64_t>(_state.iterations() * file.Bytes.size()));
+}
+
+BENCHMARK(Scanner)->Arg(3)->Arg(400);
+BENCHMARK(SettingsLoadXml)->Arg(3)->Arg(400);
+BENCHMARK(TinyXmlLoadFile)->Arg(3)->Arg(400);
+
+// Prints the usual table, then MB/s per benchmark (the median of the repetitions) and the
+// settings tree's speed over TinyXML's.
+class CSummaryReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& _runs) override
+    {
+        ConsoleReporter::ReportRuns(_runs);
+        for (const Run& run : _runs)
+        {
+            // With repetitions only the median counts: other work on the machine skews single runs.
+            const bool aggregate = run.run_type == Run::RT_Aggregate;
+            if (aggregate && run.aggregate_name != "median")
+                continue;
+            const auto bytes = run.counters.find("bytes_per_second");
+            if (bytes != run.counters.end())
+                m_Speeds[run.run_name.str()] = bytes->second.value / 1e6;
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\n");
+        for (const auto& [name, speed] : m_Speeds)
+            std::printf("%-24s %9.1f MB/s\n", name.c_str(), speed);
+        for (const char* size : {"3", "400"})
+        {
+            const double tree = m_Speeds["SettingsLoadXml/" + std::string(size)];
+            const double tiny = m_Speeds["TinyXmlLoadFile/" + std::string(size)];
+            if (tree > 0 && tiny > 0)
+                std::printf("%s KB: the settings tree loads %.2f times as fast as TinyXML\n", size, tree / tiny);
+        }
+    }
+
+private:
+    std::map<std::string, double> m_Speeds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // A runtime folder of its own, so that a logging service running for the developer is not
+    // reached: the loads log each file.
+    g_Folder = fs::temp_directory_path() / ("oxel-xml-bench-" + std::to_string(std::random_device()()));
+    fs::create_directories(g_Folder);
+    fs::permissions(g_Folder, fs::perms::owner_all, fs::perm_options::replace);
+    setenv("XDG_RUNTIME_DIR", g_Folder.c_str(), 1);
+
+    // Five interleaved repetitions and their medians unless the caller chooses otherwise.
+    std::vector<char*> arguments(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=5";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    if (argc == 1)
+    {
+        arguments.push_back(repetitions);
+        arguments.push_back(aggregates);
+        arguments.push_back(interleaving);
+    }
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    CSummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::error_code error;
+    fs::remove_all(g_Folder, error);
+    return 0;
+}

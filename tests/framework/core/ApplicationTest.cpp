@@ -1,0 +1,514 @@
+// The application's start-up, activation, debug keys, loading thread and screen modes, run on
+// a real window of the offscreen display.
+#include "framework/core/Application.h"
+
+#include "framework/core/MinimalResourceManager.h"
+#include "framework/core/StandaloneApplication.h"
+#include "framework/graphics/MinimalFlash.h"
+#include "framework/graphics/Renderer.h"
+#include "framework/misc/StringTable.h"
+#include "framework/sound/AudioManager.h"
+#include "platform/win32/Automation.h"
+#include "platform/win32/Folders.h"
+#include "platform/win32/Input.h"
+#include "platform/win32/Messages.h"
+#include "platform/win32/Thread.h"
+#include "platform/win32/Window.h"
+#include "tests/support/LogRecorder.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+using oxel::core::CApplication;
+using oxel::core::CStandaloneApplication;
+using oxel::core::CTimeSource;
+using oxel::test::CCurrentDir;
+using oxel::test::CTempDir;
+
+double g_Now = 0.0;
+
+double ManualClock()
+{
+    return g_Now;
+}
+
+std::string GameXml(const std::string& _attributes)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings " + _attributes + "/>\n";
+}
+
+// The framework application with hooks for the tests.
+class CTestApplication : public CApplication
+{
+public:
+    std::vector<uint32_t> Messages;             // every message its window procedure saw
+    std::function<void()> UpdateHook;
+    std::function<void()> LoadHook;             // replaces the resource walk when set
+    std::atomic<int> LoadCalls{0};
+
+    LRESULT WindowProc(HWND _window, uint32_t _message, WPARAM _wparam, LPARAM _lparam) override
+    {
+        Messages.push_back(_message);
+        return CApplication::WindowProc(_window, _message, _wparam, _lparam);
+    }
+    void OnUpdate() override
+    {
+        if (UpdateHook)
+            UpdateHook();
+    }
+    void LoadResources() override
+    {
+        ++LoadCalls;
+        if (LoadHook)
+            LoadHook();
+        else
+            CApplication::LoadResources();
+    }
+};
+
+// A folder with game.xml made current, and an application on the standalone shell.
+class Application : public testing::Test
+{
+protected:
+    void Start(const std::string& _attributes, bool _open_window = true)
+    {
+        m_Folder.Write("game.xml", GameXml(_attributes));
+        m_Current = std::make_unique<CCurrentDir>(m_Folder.Path());
+        m_Application = std::make_unique<CTestApplication>();
+        m_Application->SetSystemIntegration(&m_Shell);
+        ASSERT_TRUE(m_Application->Init());
+        if (_open_window)
+        {
+            m_Application->GetRenderer()->SetSourceResolution(1024, 768);
+            m_Application->ChangeScreenMode(false, true, 1024, 768);
+            ASSERT_NE(nullptr, m_Shell.GetWindow());
+        }
+    }
+
+    void TearDown() override
+    {
+        m_Application.reset();
+        CTimeSource::SetClock(nullptr);
+    }
+
+    static void Pump()
+    {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+
+    float RootTime() const { return m_Application->GetTimeManager().GetRoot()->GetTime(); }
+
+    CTempDir m_Folder;
+    std::unique_ptr<CCurrentDir> m_Current;
+    CStandaloneApplication m_Shell{false, false};
+    std::unique_ptr<CTestApplication> m_Application;
+};
+
+TEST_F(Application, TitleComesFromGameXml)
+{
+    m_Folder.Write("properties/strings.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                             "<strings><string id=\"12\">Twelve</string></strings>\n");
+    oxel::misc::CStringTable::Instance().SetFileName((m_Folder.Path() / "properties/strings.xml").wstring());
+    struct Case
+    {
+        const char* Attributes;
+        const wchar_t* Title;
+    };
+    const Case cases[] = {
+        {"product=\"Sample\" version=\"110\"", L"Sample 1.10"},
+        {"product=\"Sample\" version=\"105\"", L"Sample 1.5"},
+        {"product=\"Sample\" version=\"105\" full_version=\"0.9 beta\"", L"Sample 0.9 beta"},
+        {"product=\"Sample\" version=\"105\" window_title=\"$12\"", L"Twelve"},
+        {"product=\"$12\"", L"Twelve 0.0"},
+        {"version=\"3\"", L" 0.3"},                // no product: the title starts with a blank
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Attributes);
+        m_Folder.Write("game.xml", GameXml(c.Attributes));
+        CCurrentDir current(m_Folder.Path());
+        CStandaloneApplication shell(false, false);
+        CApplication application;
+        application.SetSystemIntegration(&shell);
+        ASSERT_TRUE(application.Init());
+        EXPECT_EQ(c.Title, application.GetWindowTitle());
+    }
+}
+
+TEST_F(Application, MakesAPrivateDataFolderPerCompanyAndProduct)
+{
+    Start("company=\"Sample Company\" product=\"Sample\"", false);
+    const std::filesystem::path expected =
+        std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "Sample Company" / "Sample";
+    EXPECT_TRUE(std::filesystem::is_directory(expected));
+    const auto permissions = std::filesystem::status(expected).permissions();
+    EXPECT_EQ(std::filesystem::perms::none, permissions & (std::filesystem::perms::group_all | std::filesystem::perms::others_all));
+    const std::wstring& folder = m_Application->GetAppDataFolder();
+    const std::wstring tail = L"\\Sample Company\\Sample";
+    ASSERT_GE(folder.size(), tail.size());
+    EXPECT_EQ(tail, folder.substr(folder.size() - tail.size()));
+    EXPECT_NE(nullptr, m_Application->GetRenderer());
+    EXPECT_NE(nullptr, m_Application->GetAudioManager());
+    EXPECT_NE(nullptr, m_Application->GetTimeManager().GetTimer(L"AudioManager"));
+}
+
+TEST_F(Application, ASecondInstanceStopsAndTellsTheFirst)
+{
+    Start("product=\"Sample\"");
+    const UINT notify = RegisterWindowMessageW(L"NotifySample");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // A second start of the same product, in another process.
+        CStandaloneApplication shell(false, false);
+        auto* second = new CApplication;        // never destroyed: the child leaves at once
+        second->SetSystemIntegration(&shell);
+        _exit(second->Init() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "the second Init did not fail";
+    Pump();
+    EXPECT_NE(m_Application->Messages.end(),
+              std::find(m_Application->Messages.begin(), m_Application->Messages.end(), notify));
+}
+
+TEST_F(Application, WithoutAProductThereIsNoGuard)
+{
+    Start("version=\"3\"", false);
+    const std::filesystem::path runtime(std::getenv("XDG_RUNTIME_DIR"));
+    for (const auto& entry : std::filesystem::directory_iterator(runtime))
+        EXPECT_NE(".lock", entry.path().extension()) << entry.path();
+}
+
+TEST_F(Application, MinimisingPausesTimeAndSoundsWithoutCountingTheGap)
+{
+    g_Now = 5000.0;
+    CTimeSource::SetClock(&ManualClock);
+    Start("product=\"Sample\"");
+    m_Application->Update();
+    const float start = RootTime();
+    g_Now += 16;
+    m_Application->Update();
+    EXPECT_FLOAT_EQ(16.0f, RootTime() - start);
+
+    platform::InjectWindowEvent(platform::InjectedMinimized);
+    Pump();
+    EXPECT_FALSE(m_Application->IsActive());
+    g_Now += 5000;
+    m_Application->Update();                    // sleeps and does nothing else
+    m_Application->Render();                    // nothing drawn while minimised
+    EXPECT_FLOAT_EQ(16.0f, RootTime() - start);
+
+    platform::InjectWindowEvent(platform::InjectedRestored);
+    Pump();
+    EXPECT_TRUE(m_Application->IsActive());
+    g_Now += 16;
+    m_Application->Update();
+    EXPECT_FLOAT_EQ(32.0f, RootTime() - start);
+
+    const std::vector<std::wstring>& calls = m_Application->GetAudioManager()->GetCalls();
+    EXPECT_EQ(1, std::count(calls.begin(), calls.end(), L"PauseAll(true)"));
+    EXPECT_EQ(1, std::count(calls.begin(), calls.end(), L"PauseAll(false)"));
+    EXPECT_EQ(1, oxel::graphics::CMinimalFlash::GetPauseAllCount(true));
+    EXPECT_EQ(1, oxel::graphics::CMinimalFlash::GetPauseAllCount(false));
+}
+
+TEST_F(Application, LosingFocusWhileLoadingKeepsTheTimersRunning)
+{
+    g_Now = 5000.0;
+    CTimeSource::SetClock(&ManualClock);
+    Start("product=\"Sample\"");
+    std::atomic<bool> release{false};
+    m_Application->LoadHook = [&] {
+        while (!release)
+            Sleep(5);
+    };
+    m_Application->StartLoading();
+    while (m_Application->GetLoadingState() != CApplication::LoadingRunning)
+        Sleep(1);
+    m_Application->Update();
+    const float start = RootTime();
+
+    platform::InjectWindowEvent(platform::InjectedFocusLost);
+    Pump();
+    EXPECT_FALSE(m_Application->IsActive());
+    g_Now += 16;
+    m_Application->Update();                    // inactive but loading: the frame runs
+    EXPECT_FLOAT_EQ(16.0f, RootTime() - start);
+    // A windowed application goes on loading.
+    EXPECT_EQ(CApplication::LoadingRunning, m_Application->GetLoadingState());
+
+    platform::InjectWindowEvent(platform::InjectedFocusGained);
+    Pump();
+    release = true;
+    while (m_Application->GetLoadingState() != CApplication::LoadingFinished)
+        Sleep(1);
+    g_Now += 16;
+    m_Application->Update();                    // joins the finished loader
+    EXPECT_FLOAT_EQ(32.0f, RootTime() - start);
+}
+
+TEST_F(Application, LosingFocusInFullScreenSuspendsTheLoaderUntilItComesBack)
+{
+    Start("product=\"Sample\"", false);
+    m_Application->GetRenderer()->SetSourceResolution(1024, 768);
+    ASSERT_TRUE(m_Application->ChangeScreenMode(true, true, 1024, 768));
+    std::atomic<bool> release{false};
+    m_Application->LoadHook = [&] {
+        while (!release)
+            Sleep(5);
+    };
+    m_Application->StartLoading();
+    while (m_Application->GetLoadingState() != CApplication::LoadingRunning)
+        Sleep(1);
+    platform::InjectWindowEvent(platform::InjectedFocusLost);
+    Pump();
+    EXPECT_EQ(CApplication::LoadingSuspended, m_Application->GetLoadingState());
+    platform::InjectWindowEvent(platform::InjectedFocusGained);
+    Pump();
+    EXPECT_EQ(CApplication::LoadingRunning, m_Application->GetLoadingState());
+    release = true;
+}
+
+TEST_F(Application, APaintMessageDrawsAFrame)
+{
+    Start("product=\"Sample\"");
+    const uint32_t before = m_Application->GetRenderer()->GetPresentedFrames();
+    PostMessageW(m_Shell.GetWindow(), WM_PAINT, 0, 0);
+    Pump();
+    EXPECT_EQ(before + 1, m_Application->GetRenderer()->GetPresentedFrames());
+}
+
+TEST_F(Application, DebugKeysPauseAndStepFromLevelTwo)
+{
+    g_Now = 5000.0;
+    CTimeSource::SetClock(&ManualClock);
+    Start("product=\"Sample\" debug=\"2\"");
+    m_Application->Update();
+    const float start = RootTime();
+    const uint32_t all = platform::InjectedControl | platform::InjectedShift | platform::InjectedAlt;
+
+    platform::InjectKey('S', true, all);
+    Pump();
+    g_Now += 16;
+    m_Application->Update();
+    EXPECT_FLOAT_EQ(0.0f, RootTime() - start) << "paused";
+
+    // One frame of logic; it advances by the time since the last one, as any frame does.
+    platform::InjectKey('N', true, 0);
+    Pump();
+    g_Now += 16;
+    m_Application->Update();
+    EXPECT_FLOAT_EQ(32.0f, RootTime() - start);
+    g_Now += 16;
+    m_Application->Update();
+    EXPECT_FLOAT_EQ(32.0f, RootTime() - start);
+
+    platform::InjectKey('S', true, all);
+    Pump();
+    g_Now += 16;
+    m_Application->Update();
+    EXPECT_FLOAT_EQ(64.0f, RootTime() - start) << "running again";
+}
+
+TEST_F(Application, DebugKeysAreOrdinaryKeysBelowLevelTwo)
+{
+    g_Now = 5000.0;
+    CTimeSource::SetClock(&ManualClock);
+    Start("product=\"Sample\" debug=\"1\"");
+    m_Application->Update();
+    const float start = RootTime();
+    platform::InjectKey('S', true, platform::InjectedControl | platform::InjectedShift | platform::InjectedAlt);
+    Pump();
+    g_Now += 16;
+    m_Application->Update();
+    EXPECT_FLOAT_EQ(16.0f, RootTime() - start);
+}
+
+TEST_F(Application, LoadingWalksSoundsThenResourcesThenFontsChildrenFirst)
+{
+    Start("product=\"Sample\"", false);
+    m_Folder.Write("fonts.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Fonts><font id=\"f1\"/></Fonts>\n");
+    m_Folder.Write("resources.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                    "<Resources><group id=\"g\"><image id=\"i1\"/><image id=\"i2\"/></group>"
+                                    "<image id=\"i3\"/></Resources>\n");
+    m_Folder.Write("sounds.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Sounds><sound id=\"s1\"/></Sounds>\n");
+    for (const wchar_t* file : {L"fonts.xml", L"resources.xml", L"sounds.xml"})
+        ASSERT_TRUE(m_Application->GetSettings().LoadXml(file));
+    std::atomic<bool> release{false};
+    m_Application->LoadHook = [&] {
+        while (!release)
+            Sleep(1);
+        m_Application->CApplication::LoadResources();
+    };
+    m_Application->StartLoading();
+    m_Application->StartLoading();              // ignored while the first runs
+    release = true;
+    while (m_Application->GetLoadingState() != CApplication::LoadingFinished)
+        Sleep(1);
+    const std::vector<std::wstring> expected = {L"s1", L"i1", L"i2", L"i3", L"f1"};
+    EXPECT_EQ(expected, m_Application->GetResourceManager()->GetAddedIds());
+    EXPECT_EQ(1, m_Application->LoadCalls.load());
+}
+
+TEST_F(Application, ShutdownWaitsForTheLoaderBeforeTheManagersGo)
+{
+    Start("product=\"Sample\"", false);
+    std::atomic<bool> finished{false};
+    m_Application->LoadHook = [&] {
+        Sleep(1500);                            // longer than the usual join allows
+        finished = true;
+    };
+    m_Application->StartLoading();
+    while (m_Application->GetLoadingState() == CApplication::LoadingIdle)
+        Sleep(1);
+    m_Application->Deinit();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(CApplication::LoadingAbort, m_Application->GetLoadingState());
+    EXPECT_TRUE(m_Application->IsShutDown());
+}
+
+TEST_F(Application, ScreenModeWithoutASizeIsTheDesktopInFullScreen)
+{
+    Start("product=\"Sample\"", false);
+    oxel::graphics::CRenderer* renderer = m_Application->GetRenderer();
+    renderer->SetSourceResolution(1024, 768);
+    EXPECT_TRUE(m_Application->ChangeScreenMode(false, false, 0, 0));
+    EXPECT_TRUE(renderer->IsFullscreen());
+    EXPECT_TRUE(renderer->Is32BPP());
+    EXPECT_EQ(1024u, renderer->GetWidth());
+    EXPECT_EQ(768u, renderer->GetHeight());
+
+    // A size the display does not offer takes the last mode it lists.
+    std::vector<oxel::graphics::CRenderer::Resolution> modes;
+    renderer->GetAvailableResolutions(modes);
+    ASSERT_FALSE(modes.empty());
+    EXPECT_FALSE(m_Application->ChangeScreenMode(true, true, 1000, 700));
+    EXPECT_EQ(modes.back().Width, renderer->GetWidth());
+    EXPECT_EQ(modes.back().Height, renderer->GetHeight());
+    EXPECT_FALSE(m_Application->ChangeScreenMode(true, true, 1000, 700));   // no change: false
+}
+
+// The window is fitted into the work area and refitted to the virtual screen's aspect by
+// shrinking one side; the frame of the fixed-size style is 3 pixels with a 23-pixel caption.
+TEST_F(Application, WindowsThatDoNotFitShrinkToTheVirtualScreensAspect)
+{
+    Start("product=\"Sample\"", false);
+    struct Case
+    {
+        const char* Label;
+        RECT WorkArea;
+        LONG ClientWidth, ClientHeight;
+    };
+    const Case cases[] = {
+        {"fits as asked", {0, 0, 1920, 1080}, 1024, 768},
+        {"offscreen display size", {0, 0, 1024, 768}, 958, 719},
+        // 974 by 691 is 0.076 wider than 4:3: the height must not grow back past the area.
+        {"slightly wide area", {0, 0, 1000, 740}, 921, 691},
+    };
+    oxel::graphics::CRenderer* renderer = m_Application->GetRenderer();
+    renderer->SetSourceResolution(1024, 768);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Label);
+        platform::SetWorkAreaOverride(&c.WorkArea);
+        m_Application->ChangeScreenMode(false, true, 1024, 768);
+        RECT client{};
+        ASSERT_TRUE(GetClientRect(m_Shell.GetWindow(), &client));
+        EXPECT_EQ(c.ClientWidth, client.right);
+        EXPECT_EQ(c.ClientHeight, client.bottom);
+        RECT outer{};
+        GetWindowRect(m_Shell.GetWindow(), &outer);
+        EXPECT_LE(outer.bottom - outer.top, c.WorkArea.bottom - c.WorkArea.top);
+        EXPECT_EQ(static_cast<uint32_t>(c.ClientWidth), renderer->GetWidth());
+    }
+    platform::SetWorkAreaOverride(nullptr);
+}
+
+TEST(ApplicationLog, DeinitRunsOnceAndSaysSo)
+{
+    oxel::test::CLogRecorder log;
+    CTempDir folder;
+    folder.Write("game.xml", GameXml("product=\"Sample\""));
+    CCurrentDir current(folder.Path());
+    CStandaloneApplication shell(false, false);
+    {
+        CApplication application;
+        application.SetSystemIntegration(&shell);
+        ASSERT_TRUE(application.Init());
+        application.Deinit();
+        application.Deinit();
+    }
+    ASSERT_TRUE(log.WaitFor(L"Shutdown complete"));
+    EXPECT_TRUE(log.WaitFor(L"Init finished..."));
+    Sleep(200);                                 // a second record would have arrived by now
+    EXPECT_EQ(1u, log.Count(L"Shutting down..."));
+}
+
+}  // namespace
+
+namespace {
+
+pid_t StartProgram(const std::filesystem::path& _program, const char* _frames)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        setenv("OXEL_FRAMES", _frames, 1);
+        execl(_program.c_str(), _program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits up to the time-out for the process to end; its exit code, or -1 while it still runs.
+int WaitForExit(pid_t _pid, int _timeout_ms)
+{
+    for (int waited = 0; waited <= _timeout_ms; waited += 10)
+    {
+        int status = 0;
+        if (waitpid(_pid, &status, WNOHANG) == _pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        Sleep(10);
+    }
+    return -1;
+}
+
+// The staged program on the bundled data, headless: it closes itself after the asked frames,
+// and a second start meanwhile ends at once.
+TEST(ApplicationRun, TheProgramRunsItsFramesAndRefusesASecondInstance)
+{
+    // The program is staged beside the test programs.
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "brim";
+    ASSERT_TRUE(std::filesystem::exists(program)) << program;
+    const pid_t first = StartProgram(program, "180");
+    ASSERT_GT(first, 0);
+    const std::filesystem::path lock = std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) / "BrimMutexOXEL.lock";
+    for (int waited = 0; waited < 10000 && !std::filesystem::exists(lock); waited += 10)
+        Sleep(10);
+
+    const pid_t second = StartProgram(program, "100000");
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(0, WaitForExit(second, 10000)) << "the second instance did not end by itself";
+    EXPECT_EQ(-1, WaitForExit(first, 0)) << "the first instance ended early";
+    EXPECT_EQ(0, WaitForExit(first, 60000));
+}
+
+}  // namespace
