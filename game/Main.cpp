@@ -5,6 +5,7 @@
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/Texture.h"
+#include "framework/gui/BaseWindow.h"
 #include "framework/misc/FileWatcher.h"
 #include "framework/misc/StringTable.h"
 #include "platform/win32/Folders.h"
@@ -18,12 +19,18 @@ constexpr int FramesPerSecond = 60;
 constexpr unsigned WindowWidth = 1024;
 constexpr unsigned WindowHeight = 768;
 
-// Until widgets exist the program shows a test picture drawn through the renderer: every kind
-// of draw once, on the letterboxed virtual screen.
+// The program shows a test picture drawn through the renderer (every kind of draw once, on the
+// letterboxed virtual screen) and the main window of the widget tree on top of it.
 class CTestPictureApplication : public oxel::core::CApplication
 {
 public:
     void Draw(oxel::graphics::CRenderer* _renderer) override
+    {
+        DrawTestPicture(_renderer);
+        CApplication::Draw(_renderer);
+    }
+
+    void DrawTestPicture(oxel::graphics::CRenderer* _renderer)
     {
         using namespace oxel;
         using graphics::Color;
@@ -99,6 +106,19 @@ private:
     uint32_t m_Frame = 0;
 };
 
+// Loads the window "demo" of the GUI file, lays it out and makes it the main window.
+void ShowDemoWindow(oxel::core::CApplication& _application)
+{
+    using namespace oxel;
+    core::CSettings& settings = _application.GetSettings();
+    settings.LoadXml(L"properties/gui.xml");
+    const core::CSettingsGroup& element = settings.GetChildByAttribute(L"window", L"id", L"demo", true);
+    boost::intrusive_ptr<gui::CBaseWindow> window(new gui::CBaseWindow(L"demo"));
+    window->Load(element, core::CSettingsGroup::GetEmptyGroup());
+    window->UpdateLayout();
+    _application.GetGUI().SetMainWindow(window);
+}
+
 }  // namespace
 
 int main()
@@ -119,6 +139,7 @@ int main()
     {
         application->GetRenderer()->SetSourceResolution(WindowWidth, WindowHeight);
         application->ChangeScreenMode(false, true, WindowWidth, WindowHeight);
+        ShowDemoWindow(*application);
         application->Run();
     }
     application->Deinit();

@@ -9,7 +9,7 @@
 #include "framework/graphics/MinimalFlash.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/gui/MinimalCursor.h"
-#include "framework/gui/MinimalWidgetTypes.h"
+#include "framework/gui/WidgetFactory.h"
 #include "framework/misc/Assert.h"
 #include "framework/misc/RuntimeRandom.h"
 #include "framework/misc/StringTable.h"
@@ -114,7 +114,7 @@ CSubSystemLogClient& CApplication::GetLogStatic()
 
 bool CApplication::Init()
 {
-    gui::RegisterMinimalWidgetTypes();
+    gui::RegisterStandardWidgets();
 
     m_Settings.LoadXml(L"game.xml");
     const CSettingsGroup& settings = m_Settings.GetChild(L"settings", false);

@@ -4,7 +4,7 @@
 
 #include "framework/core/Settings.h"
 #include "framework/core/TimeManager.h"
-#include "framework/gui/MinimalGUIRoot.h"
+#include "framework/gui/GUIRoot.h"
 #include "framework/misc/Rect.h"
 
 #include <atomic>
@@ -100,7 +100,7 @@ public:
     const std::wstring& GetAppDataFolder() const { return m_AppDataFolder; }
     const std::wstring& GetWindowTitle() const { return m_WindowTitle; }
     uint32_t GetLoadingState() const { return m_LoadingState.load(); }
-    gui::CMinimalGUIRoot& GetGUI() { return m_GUI; }
+    gui::CGUIRoot& GetGUI() { return m_GUI; }
     CSubSystemLogClient& GetLog();
     static CSubSystemLogClient& GetLogStatic();
 
@@ -125,7 +125,7 @@ protected:
     std::wstring m_AppDataFolder;
     HANDLE m_Mutex = nullptr;                   // the single-instance guard, closed by the destructor
     uint32_t m_NotifyMessage = 0;               // a second instance's notice
-    gui::CMinimalGUIRoot m_GUI;
+    gui::CGUIRoot m_GUI;
     CTimeManager m_TimeManager;
     std::unique_ptr<CMinimalResourceManager> m_ResourceManager;
     std::unique_ptr<graphics::CRenderer> m_Renderer;
