@@ -27,6 +27,11 @@ class CResourceApplication : public CRendererApplication
 {
 public:
     void SetAudioManager(std::unique_ptr<sound::CAudioManager> _audio) { m_AudioManager = std::move(_audio); }
+    void SetResourceManager(std::unique_ptr<core::CResourceManager> _resources)
+    {
+        m_Renderer->SetSurfaceLoader(_resources.get());
+        m_ResourceManager = std::move(_resources);
+    }
 };
 
 class CResourceFixture : public testing::Test
@@ -43,16 +48,18 @@ protected:
     void TearDown() override
     {
         if (Application)
-            Application->GetRenderer()->SetSurfaceLoader(nullptr);
-        Manager.reset();
+            Application->SetResourceManager(nullptr);
+        Manager = nullptr;
         Application.reset();
     }
 
-    // Made after the files it reads at construction ("surfaces.dat", the pack) are written.
+    // The application's resource manager, made after the files it reads at construction
+    // ("surfaces.dat", the pack) are written; it replaces the one made before.
     core::CResourceManager& MakeManager()
     {
-        Manager = std::make_unique<core::CResourceManager>();
-        Application->GetRenderer()->SetSurfaceLoader(Manager.get());
+        Application->SetResourceManager(nullptr);
+        Application->SetResourceManager(std::make_unique<core::CResourceManager>());
+        Manager = Application->GetResourceManager();
         return *Manager;
     }
 
@@ -95,7 +102,7 @@ protected:
     CCurrentDir Current{Folder.Path()};
     CRecordingDX* Device = nullptr;
     std::unique_ptr<CResourceApplication> Application;
-    std::unique_ptr<core::CResourceManager> Manager;
+    core::CResourceManager* Manager = nullptr;          // the application's
 
 private:
     int m_SettingsFiles = 0;
