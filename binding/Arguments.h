@@ -56,7 +56,7 @@ template <class A>
 using ClassOf = std::remove_cv_t<std::remove_pointer_t<std::remove_reference_t<A>>>;
 
 template <class A>
-ParamInfo MakeParamInfo()
+constexpr ParamInfo MakeParamInfo()
 {
     constexpr ParamKind kind = KindOf<A>();
     if constexpr (kind != ParamKind::ParamClass)
@@ -74,16 +74,13 @@ ParamInfo MakeParamInfo()
 }
 
 // The parameter table of one argument list, shared by every binding with that list.
+// Constant data, so that no start-up code is made per argument list.
 template <class... A>
 struct ArgPack
 {
-    static const ParamInfo Params[sizeof...(A) + 1];
-    static const Signature Sig;
+    static constexpr ParamInfo Params[sizeof...(A) + 1] = {MakeParamInfo<A>()..., ParamInfo{}};
+    static constexpr Signature Sig = {Params, static_cast<int>(sizeof...(A))};
 };
-template <class... A>
-const ParamInfo ArgPack<A...>::Params[sizeof...(A) + 1] = {MakeParamInfo<A>()..., ParamInfo{}};
-template <class... A>
-const Signature ArgPack<A...>::Sig = {ArgPack<A...>::Params, static_cast<int>(sizeof...(A))};
 
 struct WideArgument
 {

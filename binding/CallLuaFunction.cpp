@@ -17,14 +17,43 @@ bool IsText(lua_State* _state, int _index)
     return type == LUA_TSTRING || type == LUA_TNUMBER;
 }
 
+// Answers whether the path names a value and, if so, the value. Run protected: a script's
+// table may have an "__index" that raises, which outside a protected call ends the program.
+int LookUpByPath(lua_State* _state)
+{
+    size_t length = 0;
+    const char* path = lua_tolstring(_state, 1, &length);
+    if (!path || !GetGlobalByPath(_state, std::string(path, length)))
+    {
+        lua_pushboolean(_state, 0);
+        lua_pushnil(_state);
+        return 2;
+    }
+    lua_pushboolean(_state, 1);
+    lua_insert(_state, -2);
+    return 2;
+}
+
 }  // namespace
 
 bool PushLuaFunction(CHost& _host, lua_State* _state, const std::string& _name)
 {
-    if (GetGlobalByPath(_state, _name))
-        return true;
-    _host.ReportError("CallLuaFunction: error - can't find function %s.", _name.c_str());
-    return false;
+    lua_pushcfunction(_state, &LookUpByPath);
+    lua_pushlstring(_state, _name.data(), _name.size());
+    const int status = lua_pcall(_state, 1, 2, 0);
+    if (status != 0)
+    {
+        SettleCall(_host, _state, status, false);
+        return false;
+    }
+    if (!lua_toboolean(_state, -2))
+    {
+        lua_pop(_state, 2);
+        _host.ReportError("CallLuaFunction: error - can't find function %s.", _name.c_str());
+        return false;
+    }
+    lua_remove(_state, -2);
+    return true;
 }
 
 bool SettleCall(CHost& _host, lua_State* _state, int _status, bool _keep_error_object)

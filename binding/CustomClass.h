@@ -9,6 +9,7 @@
 #include "binding/Items.h"
 #include "binding/Policy.h"
 
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -77,135 +78,163 @@ struct FunctionTraits<R (C::*)(A...) const noexcept> : FunctionTraits<R (C::*)(A
 {
 };
 
+// A bound callee (a function or member function pointer) kept as bytes, so that the classes
+// holding it need no template: only the small callers and invokers below are instantiated,
+// the invokers once per argument list rather than once per bound function.
+struct CalleeStorage
+{
+    alignas(void*) unsigned char Bytes[2 * sizeof(void*)];
+};
+
+template <class P>
+CalleeStorage StoreCallee(P _callee)
+{
+    static_assert(sizeof(P) <= sizeof(CalleeStorage::Bytes), "a callee too large to store");
+    CalleeStorage storage{};
+    std::memcpy(storage.Bytes, &_callee, sizeof(P));
+    return storage;
+}
+
+template <class P>
+P LoadCallee(const CalleeStorage& _storage)
+{
+    P callee;
+    std::memcpy(&callee, _storage.Bytes, sizeof(P));
+    return callee;
+}
+
+using ErasedCaller = void (*)();
+// Fetches the arguments from _first, calls, pushes the result; one per argument list.
+using Invoker = int (*)(CHost& _host, lua_State* _state, int _first, void* _object, const CalleeStorage& _callee,
+                        ErasedCaller _caller);
+
 template <class R, class... A>
+using Caller = R (*)(void* _object, const CalleeStorage& _callee, A... _arguments);
+
+template <class R, class... A>
+int Invoke(CHost& _host, lua_State* _state, int _first, void* _object, const CalleeStorage& _callee,
+           ErasedCaller _caller)
+{
+    const Caller<R, A...> caller = reinterpret_cast<Caller<R, A...>>(_caller);
+    SlotsFor<A...> slots;
+    if (!slots.Fetch(_host, _state, _first))
+        return 0;
+    return CallAndPush<R>(_host, _state, [&]() -> decltype(auto) {
+        return slots.Apply([&](auto&&... _arguments) -> decltype(auto) {
+            return caller(_object, _callee, std::forward<decltype(_arguments)>(_arguments)...);
+        });
+    });
+}
+
+template <class R, class... A>
+R CallFree(void*, const CalleeStorage& _callee, A... _arguments)
+{
+    return LoadCallee<R (*)(A...)>(_callee)(std::forward<A>(_arguments)...);
+}
+
+template <class T, class P, class R, class... A>
+R CallMember(void* _object, const CalleeStorage& _callee, A... _arguments)
+{
+    return (static_cast<T*>(_object)->*LoadCallee<P>(_callee))(std::forward<A>(_arguments)...);
+}
+
+template <class T, class Self, class R, class... A>
+R CallWithSelf(void* _object, const CalleeStorage& _callee, A... _arguments)
+{
+    const auto function = LoadCallee<R (*)(Self, A...)>(_callee);
+    if constexpr (std::is_pointer_v<Self>)
+        return function(static_cast<T*>(_object), std::forward<A>(_arguments)...);
+    else
+        return function(*static_cast<T*>(_object), std::forward<A>(_arguments)...);
+}
+
+// A bound free function.
 class FunctionClass final : public GenericFunction
 {
 public:
-    FunctionClass(const char* _name, R (*_function)(A...), GenericMethodPolicy* _policy)
-        : GenericFunction(_name, ArgPack<A...>::Sig, _policy), m_Function(_function)
+    FunctionClass(const char* _name, const Signature& _signature, GenericMethodPolicy* _policy, Invoker _invoke,
+                  const CalleeStorage& _callee, ErasedCaller _caller)
+        : GenericFunction(_name, _signature, _policy), m_Invoke(_invoke), m_Callee(_callee), m_Caller(_caller)
     {
     }
 
     int Call(CHost& _host, lua_State* _state) override
     {
-        SlotsFor<A...> slots;
-        if (!slots.Fetch(_host, _state, 1))
-            return 0;
-        return CallAndPush<R>(_host, _state, [&]() -> decltype(auto) { return slots.Apply(m_Function); });
+        return m_Invoke(_host, _state, 1, nullptr, m_Callee, m_Caller);
     }
 
 private:
-    R (*m_Function)(A...);
+    Invoker m_Invoke;
+    CalleeStorage m_Callee;
+    ErasedCaller m_Caller;
 };
 
-template <class T, class Pointer>
-class MethodClass;
-
-// A member function of T or of a base of T.
-template <class T, class Pointer, class C, class R, class... A>
-class MethodClassBase : public GenericMethod
+// A bound member function, a free function bound as a method (the object first), or an operator
+// handler over all operands (which needs no object).
+class MethodClass final : public GenericMethod
 {
 public:
-    MethodClassBase(const char* _name, bool _const, bool _self_first, Pointer _method, GenericMethodPolicy* _policy)
-        : GenericMethod(_name, _const, _self_first, ArgPack<A...>::Sig, _policy), m_Method(_method)
+    MethodClass(const char* _name, bool _const, bool _self_first, bool _needs_object, const Signature& _signature,
+                GenericMethodPolicy* _policy, Invoker _invoke, const CalleeStorage& _callee, ErasedCaller _caller)
+        : GenericMethod(_name, _const, _self_first, _signature, _policy), m_NeedsObject(_needs_object),
+          m_Invoke(_invoke), m_Callee(_callee), m_Caller(_caller)
     {
     }
 
     int Call(CHost& _host, lua_State* _state, CustomLuaVariable* _record) override
     {
-        T* object = static_cast<T*>(_record->GetObject());
-        if (!object)
+        void* object = _record ? _record->GetObject() : nullptr;
+        if (m_NeedsObject && !object)
             return ReportNullObject(_host, _record, GetName());
-        SlotsFor<A...> slots;
-        if (!slots.Fetch(_host, _state, 1))
-            return 0;
-        C* self = object;
-        return CallAndPush<R>(_host, _state, [&]() -> decltype(auto) {
-            return slots.Apply([&](auto&&... _arguments) -> decltype(auto) {
-                return (self->*m_Method)(std::forward<decltype(_arguments)>(_arguments)...);
-            });
-        });
+        return m_Invoke(_host, _state, 1, object, m_Callee, m_Caller);
     }
 
 private:
-    Pointer m_Method;
+    bool m_NeedsObject;
+    Invoker m_Invoke;
+    CalleeStorage m_Callee;
+    ErasedCaller m_Caller;
 };
 
-template <class T, class C, class R, class... A>
-class MethodClass<T, R (C::*)(A...)> final : public MethodClassBase<T, R (C::*)(A...), C, R, A...>
-{
-public:
-    MethodClass(const char* _name, bool _self_first, R (C::*_method)(A...), GenericMethodPolicy* _policy)
-        : MethodClassBase<T, R (C::*)(A...), C, R, A...>(_name, false, _self_first, _method, _policy)
-    {
-    }
-};
-
-template <class T, class C, class R, class... A>
-class MethodClass<T, R (C::*)(A...) const> final : public MethodClassBase<T, R (C::*)(A...) const, C, R, A...>
-{
-public:
-    MethodClass(const char* _name, bool _self_first, R (C::*_method)(A...) const, GenericMethodPolicy* _policy)
-        : MethodClassBase<T, R (C::*)(A...) const, C, R, A...>(_name, true, _self_first, _method, _policy)
-    {
-    }
-};
-
-// A free function whose first parameter is the object, bound as a method of T.
-template <class T, class R, class Self, class... A>
-class GlobalMethodClass final : public GenericMethod
-{
-public:
-    static constexpr bool IsConstSelf = std::is_const_v<std::remove_pointer_t<std::remove_reference_t<Self>>>;
-
-    GlobalMethodClass(const char* _name, R (*_function)(Self, A...), GenericMethodPolicy* _policy)
-        : GenericMethod(_name, IsConstSelf, false, ArgPack<A...>::Sig, _policy), m_Function(_function)
-    {
-    }
-
-    int Call(CHost& _host, lua_State* _state, CustomLuaVariable* _record) override
-    {
-        T* object = static_cast<T*>(_record->GetObject());
-        if (!object)
-            return ReportNullObject(_host, _record, GetName());
-        SlotsFor<A...> slots;
-        if (!slots.Fetch(_host, _state, 1))
-            return 0;
-        return CallAndPush<R>(_host, _state, [&]() -> decltype(auto) {
-            return slots.Apply([&](auto&&... _arguments) -> decltype(auto) {
-                if constexpr (std::is_pointer_v<Self>)
-                    return m_Function(object, std::forward<decltype(_arguments)>(_arguments)...);
-                else
-                    return m_Function(*object, std::forward<decltype(_arguments)>(_arguments)...);
-            });
-        });
-    }
-
-private:
-    R (*m_Function)(Self, A...);
-};
-
-// An operator handler over all operands in Lua's order, the object usually first.
 template <class R, class... A>
-class BinaryOperatorGenerator final : public GenericMethod
+GenericFunction* MakeFunction(const char* _name, R (*_function)(A...), GenericMethodPolicy* _policy)
 {
-public:
-    BinaryOperatorGenerator(R (*_function)(A...), GenericMethodPolicy* _policy)
-        : GenericMethod("", true, false, ArgPack<A...>::Sig, _policy), m_Function(_function)
-    {
-    }
+    return new FunctionClass(_name, ArgPack<A...>::Sig, _policy, &Invoke<R, A...>, StoreCallee(_function),
+                             reinterpret_cast<ErasedCaller>(&CallFree<R, A...>));
+}
 
-    int Call(CHost& _host, lua_State* _state, CustomLuaVariable*) override
-    {
-        SlotsFor<A...> slots;
-        if (!slots.Fetch(_host, _state, 1))
-            return 0;
-        return CallAndPush<R>(_host, _state, [&]() -> decltype(auto) { return slots.Apply(m_Function); });
-    }
+template <class T, class C, class R, class... A>
+GenericMethod* MakeMethod(const char* _name, bool _self_first, R (C::*_method)(A...), GenericMethodPolicy* _policy)
+{
+    using P = R (T::*)(A...);   // a base's member applies to T directly
+    return new MethodClass(_name, false, _self_first, true, ArgPack<A...>::Sig, _policy, &Invoke<R, A...>,
+                           StoreCallee(P(_method)), reinterpret_cast<ErasedCaller>(&CallMember<T, P, R, A...>));
+}
 
-private:
-    R (*m_Function)(A...);
-};
+template <class T, class C, class R, class... A>
+GenericMethod* MakeMethod(const char* _name, bool _self_first, R (C::*_method)(A...) const,
+                          GenericMethodPolicy* _policy)
+{
+    using P = R (T::*)(A...) const;
+    return new MethodClass(_name, true, _self_first, true, ArgPack<A...>::Sig, _policy, &Invoke<R, A...>,
+                           StoreCallee(P(_method)), reinterpret_cast<ErasedCaller>(&CallMember<T, P, R, A...>));
+}
+
+template <class T, class R, class Self, class... A>
+GenericMethod* MakeGlobalMethod(const char* _name, R (*_function)(Self, A...), GenericMethodPolicy* _policy)
+{
+    constexpr bool is_const = std::is_const_v<std::remove_pointer_t<std::remove_reference_t<Self>>>;
+    return new MethodClass(_name, is_const, false, true, ArgPack<A...>::Sig, _policy, &Invoke<R, A...>,
+                           StoreCallee(_function), reinterpret_cast<ErasedCaller>(&CallWithSelf<T, Self, R, A...>));
+}
+
+// BinaryOperatorGenerator: a handler over every operand in Lua's order, the object usually first.
+template <class R, class... A>
+GenericMethod* MakeBinaryOperatorGenerator(R (*_function)(A...), GenericMethodPolicy* _policy)
+{
+    return new MethodClass("", true, false, false, ArgPack<A...>::Sig, _policy, &Invoke<R, A...>,
+                           StoreCallee(_function), reinterpret_cast<ErasedCaller>(&CallFree<R, A...>));
+}
 
 // A data member; class-typed members are read as owned copies.
 template <class T, class C, class M>
@@ -317,12 +346,6 @@ private:
     V m_Value;
 };
 
-template <class R, class... A>
-GenericFunction* MakeFunction(const char* _name, R (*_function)(A...), GenericMethodPolicy* _policy)
-{
-    return new FunctionClass<R, A...>(_name, _function, _policy);
-}
-
 template <class T, class... A>
 void* CreateObject(lua_State* _state, CHost& _host, int _first)
 {
@@ -376,14 +399,14 @@ public:
     {
         static_assert(FunctionTraits<F>::IsMember, "Method takes a member function; use GlobalMethod");
         using Pointer = typename FunctionTraits<F>::Pointer;
-        AddMethod(new MethodClass<T, Pointer>(_name, false, Pointer(_method), _policy));
+        AddMethod(MakeMethod<T>(_name, false, Pointer(_method), _policy));
         return this;
     }
 
     template <class R, class Self, class... A>
     CustomClass* GlobalMethod(const char* _name, R (*_function)(Self, A...), GenericMethodPolicy* _policy = nullptr)
     {
-        AddMethod(new GlobalMethodClass<T, R, Self, A...>(_name, _function, _policy));
+        AddMethod(MakeGlobalMethod<T>(_name, _function, _policy));
         return this;
     }
 
@@ -422,9 +445,9 @@ public:
     {
         using Pointer = typename FunctionTraits<F>::Pointer;
         if constexpr (FunctionTraits<F>::IsMember)
-            AddOperator(_index, new MethodClass<T, Pointer>("", true, Pointer(_handler), _policy));
+            AddOperator(_index, MakeMethod<T>("", true, Pointer(_handler), _policy));
         else
-            AddOperator(_index, MakeGenerator(Pointer(_handler), _policy));
+            AddOperator(_index, MakeBinaryOperatorGenerator(Pointer(_handler), _policy));
         return this;
     }
 
@@ -448,12 +471,6 @@ public:
         return this;
     }
 
-private:
-    template <class R, class... A>
-    static GenericMethod* MakeGenerator(R (*_handler)(A...), GenericMethodPolicy* _policy)
-    {
-        return new BinaryOperatorGenerator<R, A...>(_handler, _policy);
-    }
 };
 
 }  // namespace impl

@@ -27,7 +27,11 @@ class TemporariesGuard
 {
 public:
     explicit TemporariesGuard(CHost& _host) : m_Host(_host), m_Mark(_host.GetTemporaryCount()) {}
-    ~TemporariesGuard() { m_Host.ReleaseTemporaries(m_Mark); }
+    ~TemporariesGuard()
+    {
+        if (m_Host.GetTemporaryCount() > m_Mark)
+            m_Host.ReleaseTemporaries(m_Mark);
+    }
     TemporariesGuard(const TemporariesGuard&) = delete;
     TemporariesGuard& operator=(const TemporariesGuard&) = delete;
 
@@ -106,28 +110,27 @@ void PushMetatable(CHost& _host, lua_State* _state, GenericClass* _class)
     _class->SetMetatableRef(luaL_ref(_state, LUA_REGISTRYINDEX));
 }
 
-// The class in the hierarchy of _record that first has a method of that name, with a record
-// for that class (the object pointer up-cast, not owned, the same const flag).
-const MethodList* FindMethodRecord(CHost& _host, const CustomLuaVariable& _record, const char* _name,
-                                   size_t _length, CustomLuaVariable& _found)
+// Finds the first class of the hierarchy (depth first, bases in registration order) that has a
+// method of that name, recording the up-casts on the way.
+bool FindMethodRoute(CHost& _host, GenericClass* _class, const char* _name, size_t _length, MethodRoute& _route)
 {
-    GenericClass* owner = _record.GetClass();
-    if (const MethodList* methods = owner->FindMethods(_name, _length))
+    if (const MethodList* methods = _class->FindMethods(_name, _length))
     {
-        _found = _record;
-        return methods;
+        _route.Methods = methods;
+        _route.Owner = _class;
+        return true;
     }
-    for (ClassConvertAdapter* adapter : owner->GetBases())
+    for (ClassConvertAdapter* adapter : _class->GetBases())
     {
         GenericClass* base = adapter->GetTargetGenericClass(_host);
         if (!base)
             continue;
-        void* object = _record.GetObject() ? adapter->UpCast(_record.GetObject()) : nullptr;
-        CustomLuaVariable base_record(false, _record.IsConst(), base, object);
-        if (const MethodList* methods = FindMethodRecord(_host, base_record, _name, _length, _found))
-            return methods;
+        _route.Steps.push_back(adapter);
+        if (FindMethodRoute(_host, base, _name, _length, _route))
+            return true;
+        _route.Steps.pop_back();
     }
-    return nullptr;
+    return false;
 }
 
 // Pushes a property's or a constant's value from the hierarchy; -1 when none has the name.
@@ -266,12 +269,12 @@ int PushObjectByValue(CHost& _host, lua_State* _state, GenericClass* _class, voi
 
 int LuaGlobalFunctionDispatcher(lua_State* _state)
 {
-    CHost& host = HostOf(_state, 3);
+    // The overloads and their host ride along as a second upvalue, so no call looks them up.
+    const FunctionEntry* entry = static_cast<const FunctionEntry*>(lua_touserdata(_state, lua_upvalueindex(2)));
+    CHost& host = entry ? *entry->Host : HostOf(_state);
     StateScope scope(host, _state);
-    // The overload list rides along as a second upvalue, so no call looks its name up.
-    const auto* overloads = static_cast<const std::vector<GenericFunction*>*>(lua_touserdata(_state, lua_upvalueindex(2)));
-    if (!overloads)
-        overloads = host.FindFunctions(_state, lua_upvalueindex(1));
+    const std::vector<GenericFunction*>* overloads =
+        entry ? &entry->Overloads : host.FindFunctions(_state, lua_upvalueindex(1));
     if (!overloads || overloads->empty())
     {
         const char* name = lua_tostring(_state, lua_upvalueindex(1));
@@ -360,17 +363,18 @@ int GenericClass::MethodCallDispatcher(CHost& _host, lua_State* _state, CustomLu
 
 int GenericClass::LuaMethodCallProxieFunction(lua_State* _state)
 {
-    CHost& host = HostOf(_state, 4);
-    StateScope scope(host, _state);
     CustomLuaVariable* original = static_cast<CustomLuaVariable*>(lua_touserdata(_state, lua_upvalueindex(1)));
+    CHost* owner_host = original->GetClass()->GetHost();
+    CHost& host = owner_host ? *owner_host : HostOf(_state);
+    StateScope scope(host, _state);
     const MethodList& overloads = *static_cast<const MethodList*>(lua_touserdata(_state, lua_upvalueindex(2)));
     const bool is_const = lua_toboolean(_state, lua_upvalueindex(3)) != 0;
     // The record as it was when the method was looked up: the object's own, or a base's.
-    CustomLuaVariable record = lua_isnone(_state, lua_upvalueindex(5))
+    CustomLuaVariable record = lua_isnone(_state, lua_upvalueindex(4))
                                    ? CustomLuaVariable(false, is_const, original->GetClass(), original->GetObject())
                                    : CustomLuaVariable(false, is_const,
-                                                       static_cast<GenericClass*>(lua_touserdata(_state, lua_upvalueindex(5))),
-                                                       lua_touserdata(_state, lua_upvalueindex(6)));
+                                                       static_cast<GenericClass*>(lua_touserdata(_state, lua_upvalueindex(4))),
+                                                       lua_touserdata(_state, lua_upvalueindex(5)));
     return MethodCallDispatcher(host, _state, record, original, original, overloads,
                                 overloads.front()->GetName().c_str());
 }
@@ -463,22 +467,6 @@ int GenericClass::ConstructorCallDispatcher(lua_State* _state)
 
 int MetaOperatorIndex(lua_State* _state)
 {
-    // The common case, a method of the object's own class, needs neither the host nor a report.
-    CustomLuaVariable* record = GetRecord(_state, 1);
-    if (record && lua_type(_state, 2) == LUA_TSTRING)
-    {
-        size_t length = 0;
-        const char* name = lua_tolstring(_state, 2, &length);
-        if (const MethodList* methods = record->GetClass()->FindMethods(name, length))
-        {
-            lua_pushvalue(_state, 1);   // keeps the object's userdata alive while the closure lives
-            lua_pushlightuserdata(_state, const_cast<MethodList*>(methods));
-            lua_pushboolean(_state, record->IsConst());
-            lua_pushvalue(_state, lua_upvalueindex(1));
-            lua_pushcclosure(_state, GenericClass::LuaMethodCallProxieFunction, 4);
-            return 1;
-        }
-    }
     CHost& host = HostOf(_state, 1);
     StateScope scope(host, _state);
     if (lua_type(_state, 2) != LUA_TSTRING)
@@ -488,18 +476,37 @@ int MetaOperatorIndex(lua_State* _state)
     }
     size_t length = 0;
     const char* name = lua_tolstring(_state, 2, &length);
+    CustomLuaVariable* record = GetRecord(_state, 1);
     if (record)
     {
-        CustomLuaVariable found(false, false, nullptr, nullptr);
-        if (const MethodList* methods = FindMethodRecord(host, *record, name, length, found))
+        GenericClass* owner = record->GetClass();
+        const MethodRoute* route = owner->FindRoute(name, host.GetGeneration());
+        if (!route)
         {
-            lua_pushvalue(_state, 1);
-            lua_pushlightuserdata(_state, const_cast<MethodList*>(methods));
-            lua_pushboolean(_state, found.IsConst());
-            lua_pushlightuserdata(_state, &host);
-            lua_pushlightuserdata(_state, found.GetClass());
-            lua_pushlightuserdata(_state, found.GetObject());
-            lua_pushcclosure(_state, GenericClass::LuaMethodCallProxieFunction, 6);
+            MethodRoute found;
+            found.Generation = host.GetGeneration();
+            if (!FindMethodRoute(host, owner, name, length, found))
+                found.Steps.clear();
+            host.AnchorString(_state, 2);
+            route = owner->AddRoute(name, std::move(found));
+        }
+        if (route->Methods)
+        {
+            lua_pushvalue(_state, 1);   // keeps the object's userdata alive while the closure lives
+            lua_pushlightuserdata(_state, const_cast<MethodList*>(route->Methods));
+            lua_pushboolean(_state, record->IsConst());
+            if (route->Steps.empty())
+            {
+                lua_pushcclosure(_state, GenericClass::LuaMethodCallProxieFunction, 3);
+                return 1;
+            }
+            // A base's method: the closure keeps a record for that base.
+            void* object = record->GetObject();
+            for (const ClassConvertAdapter* step : route->Steps)
+                object = object ? step->UpCast(object) : nullptr;
+            lua_pushlightuserdata(_state, route->Owner);
+            lua_pushlightuserdata(_state, object);
+            lua_pushcclosure(_state, GenericClass::LuaMethodCallProxieFunction, 5);
             return 1;
         }
         CustomLuaVariable copy = *record;

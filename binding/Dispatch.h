@@ -1,6 +1,7 @@
 // The Lua-facing entries of the library and the record factory they share.
 #pragma once
 
+#include "binding/Host.h"
 #include "binding/Signature.h"
 
 struct lua_State;
@@ -13,6 +14,7 @@ namespace impl {
 
 class CustomLuaVariable;
 class GenericClass;
+class NameString;
 
 // Pushes a new record of the class with its metatable; the record starts owned and not const.
 CustomLuaVariable* CreateRecord(CHost& _host, lua_State* _state, GenericClass* _class, void* _object);
@@ -27,8 +29,6 @@ int LuaGlobalFunctionDispatcher(lua_State* _state);
 int MetaOperatorIndex(lua_State* _state);
 int MetaOperatorNewIndex(lua_State* _state);
 
-class NameString;
-
 // Reports a call on a record without an object; returns no results.
 int ReportNullObject(CHost& _host, const CustomLuaVariable* _record, const NameString& _name);
 
@@ -36,11 +36,6 @@ int ReportNullObject(CHost& _host, const CustomLuaVariable* _record, const NameS
 CHost& HostOf(lua_State* _state);
 // The host a closure carries in an upvalue (made by this host, so it is the state's own).
 CHost& HostOf(lua_State* _state, int _upvalue);
-
-}  // namespace impl
-}  // namespace tether
-
-namespace tether::impl {
 
 // The reflection globals.
 int LuaGetRttiType(lua_State* _state);
@@ -50,18 +45,5 @@ int LuaCastUnsafe(lua_State* _state);
 int LuaConst(lua_State* _state);
 int LuaCast(lua_State* _state);
 
-// Makes reports of the host raise on the thread that runs the current entry (a coroutine may).
-class StateScope
-{
-public:
-    StateScope(CHost& _host, lua_State* _state);
-    ~StateScope();
-    StateScope(const StateScope&) = delete;
-    StateScope& operator=(const StateScope&) = delete;
-
-private:
-    CHost& m_Host;
-    lua_State* m_Previous;
-};
-
-}  // namespace tether::impl
+}  // namespace impl
+}  // namespace tether

@@ -4,8 +4,10 @@
 
 #include "binding/Items.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct lua_State;
@@ -75,6 +77,16 @@ private:
 
 using MethodList = std::vector<GenericMethod*>;
 
+// Where a member name leads from a class: the overloads of the first class in the hierarchy
+// that has such a method, and the up-casts that reach it from the object.
+struct MethodRoute
+{
+    const MethodList* Methods = nullptr;             // null when no class of the hierarchy has one
+    std::vector<ClassConvertAdapter*> Steps;         // from the object's class to the owner
+    GenericClass* Owner = nullptr;
+    uint32_t Generation = 0;                         // the host's insertion count when found
+};
+
 class GenericClass : public DeclaratedClass
 {
 public:
@@ -125,6 +137,22 @@ public:
     void* UpCastPointer(TypeId _ancestor, void* _object) const;
     void* CastPointer(CHost& _host, TypeId _target, void* _object) const;
 
+    // Routes of member names, keyed by the address of the interned Lua name string (kept alive
+    // by the host), so that a repeated lookup is an identity test.
+    const MethodRoute* FindRoute(const void* _key, uint32_t _generation) const
+    {
+        const auto found = m_Routes.find(_key);
+        return found != m_Routes.end() && found->second.Generation == _generation ? &found->second : nullptr;
+    }
+    const MethodRoute* AddRoute(const void* _key, MethodRoute _route)
+    {
+        return &(m_Routes[_key] = std::move(_route));
+    }
+
+    // The host that took the class in (null before), which its records' entries use.
+    CHost* GetHost() const { return m_Host; }
+    void SetHost(CHost* _host) { m_Host = _host; }
+
     // The Lua registry reference of this class's object metatable, or a negative value.
     int GetMetatableRef() const { return m_MetatableRef; }
     void SetMetatableRef(int _ref) { m_MetatableRef = _ref; }
@@ -152,6 +180,8 @@ private:
     std::map<NameString, GenericConstant*, NameLess> m_Constants;    // owned
     MethodList m_Operators[OperatorCount];                           // owned
     std::map<TypeId, std::vector<GenericClass*>> m_Ancestors;        // shortest chains of direct bases
+    std::unordered_map<const void*, MethodRoute> m_Routes;
+    CHost* m_Host = nullptr;
     int m_MetatableRef = -2;
 };
 

@@ -20,8 +20,10 @@ constexpr const char* HostGlobalName = "___TETHER_HOST_PTR";
 constexpr const char* ClassTagName = "__TETHER_LUANAMESPACEDESCRIPTIONTAG";
 constexpr size_t ReportBufferSize = 4096;
 
-// A registry key (its address): the interned name of the host global.
+// Registry keys (their addresses): the interned name of the host global, and the table that
+// keeps the member names used as identities alive.
 const char HostKeyTag = 0;
+const char AnchorTag = 0;
 
 // Walks a dotted name from the table at _table, creating missing tables, and calls _insert
 // with the absolute index of the table that receives the last part.
@@ -93,14 +95,34 @@ CHost::CHost(lua_State* _state) : m_State(_state)
     lua_pushlightuserdata(m_State, const_cast<char*>(&HostKeyTag));
     lua_pushstring(m_State, HostGlobalName);
     lua_rawset(m_State, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(m_State, const_cast<char*>(&AnchorTag));
+    lua_newtable(m_State);
+    lua_rawset(m_State, LUA_REGISTRYINDEX);
+}
+
+void CHost::AnchorString(lua_State* _state, int _index)
+{
+    if (_index < 0 && _index > LUA_REGISTRYINDEX)
+        _index = lua_gettop(_state) + _index + 1;
+    lua_pushlightuserdata(_state, const_cast<char*>(&AnchorTag));
+    lua_rawget(_state, LUA_REGISTRYINDEX);
+    if (!lua_istable(_state, -1))
+    {
+        lua_pop(_state, 1);
+        return;
+    }
+    lua_pushvalue(_state, _index);
+    lua_pushboolean(_state, 1);
+    lua_rawset(_state, -3);
+    lua_pop(_state, 1);
 }
 
 CHost::~CHost()
 {
     ReleaseTemporaries(0);
-    for (auto& [name, overloads] : m_Functions)
+    for (auto& [name, entry] : m_Functions)
     {
-        for (impl::GenericFunction* function : overloads)
+        for (impl::GenericFunction* function : entry.Overloads)
             delete function;
     }
 }
@@ -140,6 +162,7 @@ void CHost::Insert(impl::Declarator* _declarator)
         return;
     // Owned here from now on; the items not yet handed to a registry go with it on a Lua error.
     std::unique_ptr<impl::Declarator> declarator(_declarator);
+    ++m_Generation;   // new classes may complete the hierarchies that earlier lookups walked
     lua_State* state = m_State;
     const int top = lua_gettop(state);
     for (impl::GenericClass*& item : declarator->GetClasses())
@@ -186,8 +209,7 @@ void CHost::Insert(impl::Declarator* _declarator)
             lua_pushlstring(state, full_name.c_str(), full_name.length());
             // The overload list's address lives as long as the host; it spares each call a lookup.
             lua_pushlightuserdata(state, &m_Functions[full_name]);
-            lua_pushlightuserdata(state, this);
-            lua_pushcclosure(state, impl::LuaGlobalFunctionDispatcher, 3);
+            lua_pushcclosure(state, impl::LuaGlobalFunctionDispatcher, 2);
             lua_setfield(state, _table, function->GetLuaName().c_str());
         };
         const impl::NameString& full_name = function->GetFullName();
@@ -212,13 +234,16 @@ void CHost::Insert(impl::Declarator* _declarator)
 void CHost::InsertClass(impl::GenericClass* _class)
 {
     m_OwnedClasses.emplace_back(_class);
+    _class->SetHost(this);
     m_ClassesByType[_class->GetType()] = _class;   // a later class of the same type replaces it here
     m_ClassesByName[_class->GetFullName()] = _class;
 }
 
 void CHost::InsertFunction(impl::GenericFunction* _function)
 {
-    m_Functions[_function->GetFullName()].push_back(_function);
+    impl::FunctionEntry& entry = m_Functions[_function->GetFullName()];
+    entry.Host = this;
+    entry.Overloads.push_back(_function);
 }
 
 impl::GenericClass* CHost::FindClassByType(impl::TypeId _type) const
@@ -257,7 +282,7 @@ const std::vector<impl::GenericFunction*>* CHost::FindFunctions(lua_State* _stat
     if (!name)
         return nullptr;
     const auto by_name = m_Functions.find(impl::NameView{name, length});
-    return by_name == m_Functions.end() ? nullptr : &by_name->second;
+    return by_name == m_Functions.end() ? nullptr : &by_name->second.Overloads;
 }
 
 std::shared_ptr<impl::ContainerState> CHost::TrackContainer(const void* _container)
@@ -314,19 +339,5 @@ bool GetGlobalByPath(lua_State* _state, const std::string& _path)
         start = dot + 1;
     }
 }
-
-namespace impl {
-
-StateScope::StateScope(CHost& _host, lua_State* _state) : m_Host(_host), m_Previous(_host.m_CurrentState)
-{
-    _host.m_CurrentState = _state;
-}
-
-StateScope::~StateScope()
-{
-    m_Host.m_CurrentState = m_Previous;
-}
-
-}  // namespace impl
 
 }  // namespace tether

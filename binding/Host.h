@@ -17,6 +17,8 @@ struct lua_State;
 
 namespace tether {
 
+class CHost;
+
 namespace impl {
 
 class Declarator;
@@ -24,6 +26,13 @@ class StateScope;
 class GenericClass;
 class GenericFunction;
 class ImplicitCreatedHolder;
+
+// The overloads of one full name, with the host that owns them; bound closures point at it.
+struct FunctionEntry
+{
+    CHost* Host = nullptr;
+    std::vector<GenericFunction*> Overloads;   // owned, in registration order
+};
 
 // What the iterators of a bound container know about it: a change count and whether it died.
 struct ContainerState
@@ -65,6 +74,11 @@ public:
     // The overloads of the function whose full name is the Lua string at _index, or null.
     const std::vector<impl::GenericFunction*>* FindFunctions(lua_State* _state, int _index) const;
 
+    // Counts insertions; what was found by walking the classes before holds only within one count.
+    uint32_t GetGeneration() const { return m_Generation; }
+    // Keeps the Lua string at _index alive as long as the state, so that its address stays its identity.
+    void AnchorString(lua_State* _state, int _index);
+
     // Change tracking of the containers that scripts iterate.
     std::shared_ptr<impl::ContainerState> TrackContainer(const void* _container);
     void NoteContainerChanged(const void* _container);
@@ -79,12 +93,34 @@ private:
     std::unordered_map<impl::TypeId, impl::GenericClass*> m_ClassesByType;
     std::map<impl::NameString, impl::GenericClass*, impl::NameLess> m_ClassesByName;   // not owning
     std::vector<std::unique_ptr<impl::GenericClass>> m_OwnedClasses;   // also those replaced by type
-    std::map<impl::NameString, std::vector<impl::GenericFunction*>, impl::NameLess> m_Functions;   // owned
+    std::map<impl::NameString, impl::FunctionEntry, impl::NameLess> m_Functions;
     std::vector<impl::ImplicitCreatedHolder*> m_Temporaries;   // owned, used as a stack
     std::unordered_map<const void*, std::shared_ptr<impl::ContainerState>> m_Containers;
+    uint32_t m_Generation = 0;
     lua_State* m_State;                     // not owned
     lua_State* m_CurrentState = nullptr;    // the thread of the running entry, when one runs
 };
+
+namespace impl {
+
+// Makes reports of the host raise on the thread that runs the current entry (a coroutine may).
+class StateScope
+{
+public:
+    StateScope(CHost& _host, lua_State* _state) : m_Host(_host), m_Previous(_host.m_CurrentState)
+    {
+        _host.m_CurrentState = _state;
+    }
+    ~StateScope() { m_Host.m_CurrentState = m_Previous; }
+    StateScope(const StateScope&) = delete;
+    StateScope& operator=(const StateScope&) = delete;
+
+private:
+    CHost& m_Host;
+    lua_State* m_Previous;
+};
+
+}  // namespace impl
 
 // A new declarator with the given prefix (may be empty).
 impl::Declarator* Declare(const char* _prefix);

@@ -101,9 +101,10 @@ std::string NarrowText(const wchar_t* _text, size_t _length)
 
 CustomLuaVariable* GetRecord(lua_State* _state, int _index)
 {
-    if (lua_type(_state, _index) != LUA_TUSERDATA || lua_objlen(_state, _index) != sizeof(CustomLuaVariable))
-        return nullptr;
+    // Null for anything but userdata; a light userdata has no length.
     CustomLuaVariable* record = static_cast<CustomLuaVariable*>(lua_touserdata(_state, _index));
+    if (!record || lua_objlen(_state, _index) != sizeof(CustomLuaVariable))
+        return nullptr;
     return record->HasTag() ? record : nullptr;
 }
 

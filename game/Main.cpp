@@ -6,6 +6,8 @@
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/Texture.h"
 #include "framework/gui/BaseWindow.h"
+#include "framework/lua/Lua.h"
+#include "framework/lua/RegisterFramework.h"
 #include "framework/misc/FileWatcher.h"
 #include "framework/misc/StringTable.h"
 #include "platform/win32/Folders.h"
@@ -135,8 +137,12 @@ int main()
     core::CStandaloneApplication shell(false, false);
     application->SetSystemIntegration(&shell);
     application->LimitFPS(FramesPerSecond);
+    std::unique_ptr<lua::CLua> scripts;     // the host "main"; goes before the application
     if (application->Init())
     {
+        scripts = std::make_unique<lua::CLua>(L"main", true);
+        lua::RegisterFrameworkApi(*scripts);
+        scripts->LoadScript(L"scripts\\main.lua");
         application->GetRenderer()->SetSourceResolution(WindowWidth, WindowHeight);
         application->ChangeScreenMode(false, true, WindowWidth, WindowHeight);
         ShowDemoWindow(*application);
@@ -145,6 +151,7 @@ int main()
     application->Deinit();
     std::fflush(stdout);
     std::fflush(stderr);
+    scripts.reset();
     application.reset();
     return 0;
 }

@@ -33,6 +33,10 @@ struct CCounter
     int m_Total = 0;
 };
 
+struct CDerivedCounter : CCounter
+{
+};
+
 struct CVec
 {
     float X = 0;
@@ -53,6 +57,7 @@ const Case g_Cases[] = {
     {"(a) plain C function", "plain(i)"},
     {"(b) bound free function", "bound(i)"},
     {"(c) bound member function", "counter.Add(i)"},
+    {"(c') inherited member function", "derived.Add(i)"},
     {"(d) overloaded, 3 candidates", "overloaded(i)"},
     {"(e) construct and collect", "local v = CVec()"},
 };
@@ -67,16 +72,19 @@ public:
         lua_register(m_State, "plain", PlainAdd);
         auto* counter = new tether::impl::CustomClass<CCounter>("CCounter");
         counter->Constructor<>()->Method("Add", &CCounter::Add);
+        auto* derived = new tether::impl::CustomClass<CDerivedCounter>("CDerivedCounter");
+        derived->Constructor<>()->Base<CCounter>();
         auto* vec = new tether::impl::CustomClass<CVec>("CVec");
         vec->Constructor<>();
         m_Host->Insert(tether::Declare("")
                            ->AddClass(counter)
+                           ->AddClass(derived)
                            ->AddClass(vec)
                            ->AddFunction(tether::Function("bound", &BoundAdd))
                            ->AddFunction(tether::Function("overloaded", static_cast<void (*)(int)>(&Overloaded)))
                            ->AddFunction(tether::Function("overloaded", static_cast<void (*)(const char*)>(&Overloaded)))
                            ->AddFunction(tether::Function("overloaded", static_cast<void (*)(const CVec&)>(&Overloaded))));
-        luaL_dostring(m_State, "counter = CCounter()");
+        luaL_dostring(m_State, "counter = CCounter(); derived = CDerivedCounter()");
     }
     ~CBenchLua()
     {

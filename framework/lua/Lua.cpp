@@ -133,9 +133,9 @@ void CLua::CallLuaFunction(const std::string& _name)
     tether::CallLuaFunction(*this, _name, 0);
 }
 
-void CLua::CallLuaFunction(const std::string& _name, int _count)
+void CLua::CallLuaFunction(const std::string& _name, int _number)
 {
-    tether::CallLuaFunction(*this, _name, 1, _count);
+    tether::CallLuaFunction(*this, _name, 1, _number);
 }
 
 void CLua::CallLuaFunction(const std::string& _name, const std::string& _mood)

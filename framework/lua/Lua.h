@@ -48,7 +48,7 @@ public:
     {
         return tether::CallLuaFunction<R>(*this, _name, 0);
     }
-    void CallLuaFunction(const std::string& _name, int _count);
+    void CallLuaFunction(const std::string& _name, int _number);
     void CallLuaFunction(const std::string& _name, const std::string& _mood);
 
 private:

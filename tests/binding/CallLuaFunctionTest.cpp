@@ -46,6 +46,17 @@ int CItem::s_Alive = 0;
 
 std::string* MakeText(const char* _text) { return new std::string(_text ? _text : ""); }
 
+CHost* g_Host = nullptr;   // the host the bound function below calls back into
+
+// A bound function that calls Lua again while a Lua call is running.
+int Reenter(int _depth)
+{
+    lua_State* state = g_Host->GetLuaState();
+    const int top = lua_gettop(state);
+    const bool answer = CallLuaFunction<bool>(*g_Host, "Inner", 1, _depth);
+    return (answer ? 100 : 0) + (lua_gettop(state) - top);
+}
+
 class CallLuaFunctionTest : public testing::Test
 {
 protected:
@@ -61,9 +72,14 @@ protected:
                 return MakeText(lua_isnil(_state, _first) ? nullptr : lua_tostring(_state, _first));
             },
             nullptr, false));
-        m_Host.Insert(Declare("")->AddClass(item)->AddClass(text));
+        m_Host.Insert(Declare("")->AddClass(item)->AddClass(text)->AddFunction(Function("Reenter", &Reenter)));
+        g_Host = &m_Host;
     }
-    ~CallLuaFunctionTest() override { lua_close(m_State); }
+    ~CallLuaFunctionTest() override
+    {
+        lua_close(m_State);
+        g_Host = nullptr;
+    }
 
     void Run(const char* _code)
     {
@@ -96,6 +112,15 @@ TEST_F(CallLuaFunctionTest, ReportsAMissingFunctionOnceAndCallsNothing)
     EXPECT_EQ("0", Global("called"));
     ASSERT_EQ(1, lua_gettop(m_State));
     EXPECT_EQ(7, lua_tointeger(m_State, 1));
+}
+
+TEST_F(CallLuaFunctionTest, ReportsALookupThatRaisesInsteadOfEndingTheProgram)
+{
+    Run("strict = setmetatable({}, { __index = function(_, key) error('no field ' .. key, 0) end })");
+    EXPECT_FALSE(CallLuaFunction<bool>(m_Host, "strict.OnAddScore", 0));
+    ASSERT_EQ(1u, m_Host.Reports.size());
+    EXPECT_EQ("no field OnAddScore", m_Host.Reports[0]);
+    EXPECT_EQ(0, lua_gettop(m_State));
 }
 
 TEST_F(CallLuaFunctionTest, BoolFormTakesTheTruthOfBooleansAndNumbers)
@@ -225,6 +250,19 @@ TEST_F(CallLuaFunctionTest, PointersStayTheCallersAndValuesAreCopiesLuaFrees)
         EXPECT_EQ(1u, m_Host.Reports.size());   // a const record refuses the assignment
     }
     EXPECT_EQ(0, CItem::s_Alive);
+    EXPECT_EQ(0, lua_gettop(m_State));
+}
+
+TEST_F(CallLuaFunctionTest, ACallMayComeBackIntoLuaWhileAnotherRuns)
+{
+    Run("function Inner(depth) inner = depth return depth > 1 end "
+        "function Outer(depth) outer = Reenter(depth) return outer == 100 end");
+    EXPECT_TRUE(CallLuaFunction<bool>(m_Host, "Outer", 1, 2));
+    EXPECT_EQ("2", Global("inner"));
+    EXPECT_EQ("100", Global("outer"));   // true, and the inner call left the stack as found
+    EXPECT_FALSE(CallLuaFunction<bool>(m_Host, "Outer", 1, 1));
+    EXPECT_EQ("0", Global("outer"));
+    EXPECT_TRUE(m_Host.Reports.empty());
     EXPECT_EQ(0, lua_gettop(m_State));
 }
 

@@ -18,10 +18,10 @@ struct CNode
 };
 using SelectedNodesT = std::deque<CNode*>;
 
-class ContainersTest : public testing::Test
+class Containers : public testing::Test
 {
 protected:
-    ContainersTest()
+    Containers()
     {
         auto* node = new impl::CustomClass<CNode>("CNode");
         node->Property("Id", &CNode::Id);
@@ -36,7 +36,7 @@ protected:
     test::CLuaFixture m_Lua;
 };
 
-TEST_F(ContainersTest, WalksAContainerWithItsIterators)
+TEST_F(Containers, WalksAContainerWithItsIterators)
 {
     ASSERT_EQ("", Run("c = T(); for i = 1, 4 do c.push_back(i * 10) end"
                       " walked = ''; local it = c.begin()"
@@ -52,7 +52,7 @@ TEST_F(ContainersTest, WalksAContainerWithItsIterators)
     EXPECT_EQ("", m_Lua.Run("assert(empty_equal)"));
 }
 
-TEST_F(ContainersTest, MovesCopiesOnAddAndErasesToTheNextElement)
+TEST_F(Containers, MovesCopiesOnAddAndErasesToTheNextElement)
 {
     ASSERT_EQ("", Run("c = T(3, 7); c.at(0); local it = c.begin(); it.value = 1; (it + 1).value = 2;"
                       " local two = it + 2; first = it.value; third = two.value; it.inc(); second = it.value;"
@@ -75,7 +75,7 @@ TEST_F(ContainersTest, MovesCopiesOnAddAndErasesToTheNextElement)
     EXPECT_EQ(4, m_Lua.GlobalNumber("back"));
 }
 
-TEST_F(ContainersTest, GivesConstIteratorsOfAConstContainerThatRefuseAssignment)
+TEST_F(Containers, GivesConstIteratorsOfAConstContainerThatRefuseAssignment)
 {
     ASSERT_EQ("", Run("c = T(2, 3); __const(c); it = c.begin(); kind = __get_type(it); value = it.value"));
     EXPECT_EQ("oxel.gui.IntsT.const_iterator", m_Lua.GlobalString("kind"));
@@ -84,7 +84,7 @@ TEST_F(ContainersTest, GivesConstIteratorsOfAConstContainerThatRefuseAssignment)
     EXPECT_NE("", m_Lua.Run("c.push_back(1)"));   // a const container has no mutable methods
 }
 
-TEST_F(ContainersTest, RefusesIteratorsAtTheEndOutsideOrAfterAChange)
+TEST_F(Containers, RefusesIteratorsAtTheEndOutsideOrAfterAChange)
 {
     const std::string stale = "STLIteratorHolder: error - the iterator's container changed or was destroyed.\n";
     ASSERT_EQ("", Run("c = T(2, 1); stale = c.begin(); c.push_back(3); e = c._end();"
@@ -117,7 +117,7 @@ TEST_F(ContainersTest, RefusesIteratorsAtTheEndOutsideOrAfterAChange)
     EXPECT_EQ(4, m_Lua.GlobalNumber("x"));
 }
 
-TEST_F(ContainersTest, HandsPointerElementsOutAsObjectsLuaDoesNotOwn)
+TEST_F(Containers, HandsPointerElementsOutAsObjectsLuaDoesNotOwn)
 {
     CNode first{1};
     CNode second{2};

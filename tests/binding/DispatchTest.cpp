@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 
 namespace tether {
@@ -40,6 +41,64 @@ TEST(Dispatch, ReportsTiesAndMissesWithEveryCandidate)
         EXPECT_EQ(c.Error, lua.Run(c.Code));
         EXPECT_EQ(c.Called, g_Called);
     }
+}
+
+double g_Got = 0;
+void GetUnsigned(unsigned _value) { g_Got = _value; }
+void GetInt(int _value) { g_Got = _value; }
+void GetBool(bool _value) { g_Got = _value ? 1 : 0; }
+void GetFloat(float _value) { g_Got = _value; }
+void GetChar(char _value) { g_Got = _value; }
+void GetWChar(wchar_t _value) { g_Got = _value; }
+void GetWide(const wchar_t* _value) { g_Got = _value ? static_cast<double>(std::wcslen(_value)) : -1; }
+wchar_t GiveWChar() { return L'\u042F'; }
+const char* GiveNull() { return nullptr; }
+
+TEST(Dispatch, ConvertsScalarArgumentsAsTheCostTableAllows)
+{
+    test::CLuaFixture lua;
+    lua.Host().Insert(Declare("")
+                          ->AddFunction(Function("u", &GetUnsigned))
+                          ->AddFunction(Function("i", &GetInt))
+                          ->AddFunction(Function("b", &GetBool))
+                          ->AddFunction(Function("f", &GetFloat))
+                          ->AddFunction(Function("c", &GetChar))
+                          ->AddFunction(Function("w", &GetWChar))
+                          ->AddFunction(Function("s", &GetWide)));
+    struct Case { const char* Code; double Got; };
+    const Case cases[] = {
+        {"u(-1)", 4294967295.0},   // truncated to 64 bits, low 32 bits taken
+        {"i(2.9)", 2},
+        {"i(-2.9)", -2},
+        {"i(true)", 1},
+        {"b(0.5)", 0},              // truncated toward zero first
+        {"b(-1.5)", 1},
+        {"f(false)", 0},
+        {"c('A')", 65},
+        {"w('\\208\\175')", 0x42F},   // one character in UTF-8
+        {"s('\\208\\175b')", 2},
+        {"s(nil)", -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Code);
+        g_Got = -100;
+        EXPECT_EQ("", lua.Run(c.Code));
+        EXPECT_EQ(c.Got, g_Got);
+    }
+    EXPECT_NE("", lua.Run("c('AB')"));   // a character parameter takes exactly one
+    lua.Host().Insert(Declare("")->AddFunction(Function("GiveWChar", &GiveWChar))->AddFunction(Function("GiveNull", &GiveNull)));
+    EXPECT_EQ("", lua.Run("r = (GiveWChar() == '\\208\\175') and (GiveNull() == nil) and 'yes' or 'no'"));
+    EXPECT_EQ("yes", lua.GlobalString("r"));
+    EXPECT_NE("", lua.Run("w('ab')"));
+}
+
+TEST(Dispatch, RaisesReportsOnTheCoroutineThatMadeTheCall)
+{
+    test::CLuaFixture lua;
+    lua.Host().Insert(Declare("")->AddFunction(Function("f", &TakeInt))->AddFunction(Function("f", &TakeFloat)));
+    EXPECT_EQ("", lua.Run("ok, message = pcall(coroutine.wrap(function() f(1) end))"
+                          " assert(not ok and message:find('ambiguity'))"));
 }
 
 struct CBase

@@ -82,6 +82,18 @@ TEST(GenericClass, CastsDownOnlyToTheObjectsOwnClassAndNeverOwns)
     EXPECT_EQ(0, CWidget::s_Alive);
 }
 
+TEST(GenericClass, MakesARawPointerIntoAnObjectOnlyWhenAskedUnsafely)
+{
+    test::CLuaFixture lua;
+    RegisterWidgets(lua.Host());
+    CButton button;
+    lua_pushlightuserdata(lua.State(), static_cast<CWidget*>(&button));
+    lua_setglobal(lua.State(), "raw");
+    EXPECT_EQ("", lua.Run("w = __cast_unsafe(raw, oxel.gui.CWidget); r = __get_type(raw) .. ' ' .. __get_typeex(w)"
+                          " .. ' ' .. w.Kind(); w = nil; collectgarbage()"));
+    EXPECT_EQ("raw pointer oxel.gui.CWidget button", lua.GlobalString("r"));
+}
+
 TEST(GenericClass, ReportsCastsItCannotMake)
 {
     test::CLuaFixture lua;
@@ -101,6 +113,29 @@ TEST(GenericClass, ReportsCastsItCannotMake)
         SCOPED_TRACE(c.Code);
         EXPECT_EQ(c.Error, lua.Run(c.Code));
     }
+}
+
+struct CWidgetPtr
+{
+    CWidget* m_Widget;
+    CWidget* get() const { return m_Widget; }
+};
+CWidgetPtr* MakePtr(CWidget* _widget) { return new CWidgetPtr{_widget}; }
+const char* KindOf(const CWidget& _widget) { return _widget.Kind(); }
+
+TEST(GenericClass, LetsAPointerHolderStandForItsPointee)
+{
+    test::CLuaFixture lua;
+    RegisterWidgets(lua.Host());
+    auto* pointer = new impl::CustomClass<CWidgetPtr>("CWidgetPtr");
+    pointer->UpCast<CWidget>();
+    lua.Host().Insert(Declare("oxel")->Merge(Declare("gui")
+                                                 ->AddClass(pointer)
+                                                 ->AddFunction(Function("MakePtr", &MakePtr, Adopt(-1)))
+                                                 ->AddFunction(Function("KindOf", &KindOf))));
+    EXPECT_EQ("", lua.Run("local g = oxel.gui; b = g.CButton(); p = g.MakePtr(b);"
+                          " r = p.Kind() .. ' ' .. g.KindOf(p) .. ' ' .. p.Flag .. ' ' .. tostring(g.CWidgetPtr.Flag)"));
+    EXPECT_EQ("button button 4 nil", lua.GlobalString("r"));   // the pointee's constants stay its own
 }
 
 // A diamond with a short and a long way to the top: D -> C -> B -> A and D -> A.

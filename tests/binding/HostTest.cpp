@@ -32,15 +32,17 @@ TEST(Host, PlacesNamesByTheirDeclaratorsPrefixes)
 {
     test::CLuaFixture lua;
     impl::Declarator* clua = Declare("CLua")->AddFunction(Function("GetLua", &CLuaStandIn::GetLua));
-    impl::Declarator* unit = Declare("lua")
-                                 ->AddFunction(Function("GetLog", &GetLog))
-                                 ->AddClass(new impl::CustomClass<CLuaStandIn>("CLua"))
-                                 ->Merge(clua);
+    auto* host_class = new impl::CustomClass<CLuaStandIn>("CLua");
+    host_class->Constructor<>();
+    impl::Declarator* unit = Declare("lua")->AddFunction(Function("GetLog", &GetLog))->AddClass(host_class)->Merge(clua);
     lua.Host().Insert(Declare("oxel")->Merge(unit));
 
     EXPECT_EQ("", lua.Run("lua_result = oxel.lua.CLua.GetLua() .. ' ' .. oxel.lua.GetLog() .. ' ' .."
                           " oxel.lua.CLua.__TETHER_LUANAMESPACEDESCRIPTIONTAG"));
     EXPECT_EQ("7 3 oxel.lua.CLua", lua.GlobalString("lua_result"));
+    // The class table, now also a namespace, still constructs.
+    EXPECT_EQ("", lua.Run("lua_result = __get_type(oxel.lua.CLua())"));
+    EXPECT_EQ("oxel.lua.CLua", lua.GlobalString("lua_result"));
     EXPECT_NE(nullptr, lua.Host().FindClassByName("oxel.lua.CLua"));
     EXPECT_EQ(lua.Host().FindClassByName("oxel.lua.CLua"), lua.Host().FindClassByType(&typeid(CLuaStandIn)));
 }
@@ -106,6 +108,31 @@ TEST(Host, GetGlobalByPathLeavesTheStackAsItFoundItOnAMiss)
     EXPECT_TRUE(GetGlobalByPath(state, "game.OnAddScore"));
     EXPECT_TRUE(lua_isfunction(state, -1));
     lua_settop(state, top - 1);
+}
+
+struct CApplicationStandIn
+{
+    int GetDebugLevel() const { return 2; }
+};
+
+TEST(Host, GetGlobalByPathWalksThroughBoundObjects)
+{
+    test::CLuaFixture lua;
+    auto* application = new impl::CustomClass<CApplicationStandIn>("CApplication");
+    application->Method("GetDebugLevel", &CApplicationStandIn::GetDebugLevel);
+    CApplicationStandIn instance;
+    lua.Host().Insert(Declare("oxel")
+                          ->Merge(Declare("core")->AddClass(application))
+                          ->AddConstant(Constant("g_Application", &instance)));
+    lua_State* state = lua.State();
+    const int top = lua_gettop(state);
+    ASSERT_TRUE(GetGlobalByPath(state, "oxel.g_Application.GetDebugLevel"));
+    ASSERT_EQ(top + 1, lua_gettop(state));
+    ASSERT_EQ(0, lua_pcall(state, 0, 1, 0));
+    EXPECT_EQ(2, lua_tonumber(state, -1));
+    lua_settop(state, top);
+    EXPECT_EQ("", lua.Run("r = __get_typeex(oxel.g_Application)"));
+    EXPECT_EQ("oxel.core.CApplication", lua.GlobalString("r"));   // a pointer constant is never owned
 }
 
 TEST(Host, InstallsTheReflectionGlobalsAndItsOwnAddress)

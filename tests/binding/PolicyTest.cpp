@@ -29,10 +29,10 @@ const CNode* StaticConst() { return &g_Static; }
 CNode* Null() { return nullptr; }
 CNode Copy() { return CNode(); }
 
-class PolicyTest : public testing::Test
+class Policy : public testing::Test
 {
 protected:
-    PolicyTest()
+    Policy()
     {
         auto* node = new impl::CustomClass<CNode>("CNode");
         node->Constructor<>()->Property("Id", &CNode::Id);
@@ -47,7 +47,7 @@ protected:
                                 ->AddFunction(Function("Copy", &Copy)));
         m_Base = CNode::s_Alive;
     }
-    ~PolicyTest() override { g_Kept.reset(); }
+    ~Policy() override { g_Kept.reset(); }
 
     int Alive() const { return CNode::s_Alive - m_Base; }
     std::string Collect(const std::string& _code) { return m_Lua.Run(_code + "; collectgarbage(); collectgarbage()"); }
@@ -56,7 +56,7 @@ protected:
     int m_Base = 0;
 };
 
-TEST_F(PolicyTest, DeletesWhatLuaOwnsWhenItIsCollected)
+TEST_F(Policy, DeletesWhatLuaOwnsWhenItIsCollected)
 {
     EXPECT_EQ("", Collect("n = CNode(); c = Copy(); m = Make()"));
     EXPECT_EQ(3, Alive());
@@ -64,7 +64,7 @@ TEST_F(PolicyTest, DeletesWhatLuaOwnsWhenItIsCollected)
     EXPECT_EQ(0, Alive());
 }
 
-TEST_F(PolicyTest, LeavesWhatTheCompiledSideOwns)
+TEST_F(Policy, LeavesWhatTheCompiledSideOwns)
 {
     EXPECT_EQ("", Collect("n = CNode(); Keep(n); r = __get_typeex(n); n = nil"));
     EXPECT_EQ("CNode", m_Lua.GlobalString("r"));
@@ -86,7 +86,7 @@ TEST_F(PolicyTest, LeavesWhatTheCompiledSideOwns)
     delete leaked;
 }
 
-TEST_F(PolicyTest, RefusesAnAdoptionOfAnArgumentThatIsNoObject)
+TEST_F(Policy, RefusesAnAdoptionOfAnArgumentThatIsNoObject)
 {
     impl::AdoptPolicy policy(3);
     lua_State* state = m_Lua.State();

@@ -181,16 +181,20 @@ TEST_F(LuaTest, ReloadsAChangedScriptOnce)
     lua.LoadScript(L"scripts\\gone.lua");   // watched, but never reported as changed
     EXPECT_EQ(2, GlobalNumber(lua, "runs"));
 
-    // Give the watch threads their first look before the file changes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     folder.Write("scripts/a.lua", "runs = (runs or 0) + 10");
-    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(5));
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (GlobalNumber(lua, "runs") == 2 && std::chrono::steady_clock::now() < deadline)
+    const auto written = std::filesystem::last_write_time(file);
+    // The watch thread takes the file's time when it starts; should it start late and take the
+    // new time, a further change is seen. Each change moves the time well away.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    for (int change = 1; GlobalNumber(lua, "runs") == 2 && std::chrono::steady_clock::now() < deadline; ++change)
     {
-        lua.CheckFileChanges();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::filesystem::last_write_time(file, written + std::chrono::seconds(5 * change));
+        const auto next_change = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+        while (GlobalNumber(lua, "runs") == 2 && std::chrono::steady_clock::now() < next_change)
+        {
+            lua.CheckFileChanges();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
     EXPECT_EQ(12, GlobalNumber(lua, "runs"));
     // Further checks without a change reload nothing.
