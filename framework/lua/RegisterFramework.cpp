@@ -8,6 +8,8 @@
 #include "framework/gui/BaseWindow.h"
 #include "framework/gui/LuaWidget.h"
 #include "framework/gui/Widget.h"
+#include "framework/gui/Window.h"
+#include "framework/misc/StringConversions.h"
 #include "framework/misc/Vector.h"
 
 #include <lua.hpp>
@@ -138,6 +140,28 @@ const char* GetOverloadTableText(const gui::CLuaWidget& _widget)
     return _widget.GetOverloadTable().c_str();
 }
 
+// The window's own routing for scripts. A character comes as the one-character text the
+// "OnChar" handler was given; a mouse button as its number.
+bool SuperOnChar(gui::CWindow& _window, const std::string& _char, int _modifiers, int _lparam, bool _broadcast)
+{
+    const std::wstring text = misc::Utf8ToWide(_char);
+    return _window.SuperOnChar(text.empty() ? L'\0' : text[0], _modifiers, _lparam, _broadcast);
+}
+
+bool SuperOnMouseDown(gui::CWindow& _window, const misc::Vector<int>& _point, int _button, int _modifiers,
+                      bool _broadcast)
+{
+    return _window.SuperOnMouseDown(_point, static_cast<gui::CBaseWidget::MouseButtons>(_button), _modifiers,
+                                    _broadcast);
+}
+
+bool SuperOnMouseUp(gui::CWindow& _window, const misc::Vector<int>& _point, int _button, int _modifiers,
+                    bool _broadcast)
+{
+    return _window.SuperOnMouseUp(_point, static_cast<gui::CBaseWidget::MouseButtons>(_button), _modifiers,
+                                  _broadcast);
+}
+
 tether::impl::Declarator* DeclareGui()
 {
     using gui::CBaseWidget;
@@ -217,7 +241,28 @@ tether::impl::Declarator* DeclareGui()
         ->Method("SetOverloadTable", &CLuaWidget::SetOverloadTable)
         ->GlobalMethod("GetOverloadTable", &GetOverloadTableText);
 
-    return tether::Declare("gui")->AddClass(base)->AddClass(widget)->AddClass(window)->AddClass(lua_widget);
+    using gui::CWindow;
+    auto* framework_window = new CustomClass<CWindow>("CWindow");
+    framework_window->Base<CBaseWindow>()
+        ->GlobalMethod("SuperOnChar", &SuperOnChar)
+        ->Method("SuperOnKeyDown", &CWindow::SuperOnKeyDown)
+        ->Method("SuperOnKeyUp", &CWindow::SuperOnKeyUp)
+        ->Method("SuperOnMouseMove", &CWindow::SuperOnMouseMove)
+        ->GlobalMethod("SuperOnMouseDown", &SuperOnMouseDown)
+        ->GlobalMethod("SuperOnMouseUp", &SuperOnMouseUp)
+        ->Method("SuperOnDoubleClick", &CWindow::SuperOnDoubleClick)
+        ->Method("SuperOnMouseWheel", &CWindow::SuperOnMouseWheel)
+        ->Method("SuperOnChildAction", &CWindow::SuperOnChildAction)
+        ->Method("SetCanDrag", &CWindow::SetCanDrag)
+        ->Method("IsCanDrag", &CWindow::IsCanDrag)
+        ->Method("HideToolTip", &CWindow::HideToolTip);
+
+    return tether::Declare("gui")
+        ->AddClass(base)
+        ->AddClass(widget)
+        ->AddClass(window)
+        ->AddClass(lua_widget)
+        ->AddClass(framework_window);
 }
 
 }  // namespace
