@@ -1,7 +1,7 @@
 // PNG and JPEG images of 256 by 256 and 1024 by 1024 decoded through DecodeImageFile and through
 // plain libpng and libjpeg loops into a buffer of the same 32-bit B, G, R, A pixels. Prints
 // megapixels per second of each and, at the end, the ratio of ours to the plain loop's
-// (the goal is at least 0.95).
+// (by processor time, which other programs disturb less; the goal is at least 0.95).
 //
 //   decode_bench [benchmark options]
 #include "framework/misc/imagelib/ImageData.h"
@@ -240,10 +240,16 @@ void PlainPngLoop(benchmark::State& _state) { Plain(_state, "png"); }
 void OursJpeg(benchmark::State& _state) { Ours(_state, "jpg"); }
 void PlainJpegLoop(benchmark::State& _state) { Plain(_state, "jpg"); }
 
-BENCHMARK(OursPng)->Name("png/ours")->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
-BENCHMARK(PlainPngLoop)->Name("png/plain")->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
-BENCHMARK(OursJpeg)->Name("jpg/ours")->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
-BENCHMARK(PlainJpegLoop)->Name("jpg/plain")->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+// Each pair runs side by side after a warm-up, so neither gains from running second.
+constexpr double WarmUpSeconds = 0.5;
+BENCHMARK(OursPng)->Name("png/ours")->Arg(256)->MinWarmUpTime(WarmUpSeconds)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainPngLoop)->Name("png/plain")->Arg(256)->MinWarmUpTime(WarmUpSeconds)->Unit(benchmark::kMillisecond);
+BENCHMARK(OursPng)->Name("png/ours")->Arg(1024)->MinWarmUpTime(WarmUpSeconds)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainPngLoop)->Name("png/plain")->Arg(1024)->MinWarmUpTime(WarmUpSeconds)->Unit(benchmark::kMillisecond);
+BENCHMARK(OursJpeg)->Name("jpg/ours")->Arg(256)->MinWarmUpTime(WarmUpSeconds)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainJpegLoop)->Name("jpg/plain")->Arg(256)->MinWarmUpTime(WarmUpSeconds)->Unit(benchmark::kMillisecond);
+BENCHMARK(OursJpeg)->Name("jpg/ours")->Arg(1024)->MinWarmUpTime(WarmUpSeconds)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainJpegLoop)->Name("jpg/plain")->Arg(1024)->MinWarmUpTime(WarmUpSeconds)->Unit(benchmark::kMillisecond);
 
 // Prints the console report and keeps each run's time, for the ratios at the end.
 class CRatioReporter : public benchmark::ConsoleReporter
@@ -254,7 +260,7 @@ public:
         ConsoleReporter::ReportRuns(_runs);
         for (const Run& run : _runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                m_Times[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedCPUTime();
     }
 
     void PrintRatios() const
