@@ -21,11 +21,23 @@ constexpr int FramesPerSecond = 60;
 constexpr unsigned WindowWidth = 1024;
 constexpr unsigned WindowHeight = 768;
 
+void ShowDemoWindow(oxel::core::CApplication& _application);
+
 // The program shows a test picture drawn through the renderer (every kind of draw once, on the
-// letterboxed virtual screen) and the main window of the widget tree on top of it.
+// letterboxed virtual screen) and, once the loading thread has loaded the images of
+// "properties/resources.xml", the main window of the widget tree on top of it.
 class CTestPictureApplication : public oxel::core::CApplication
 {
 public:
+    void OnUpdate() override
+    {
+        if (!m_WindowShown && GetLoadingState() == LoadingFinished)
+        {
+            ShowDemoWindow(*this);
+            m_WindowShown = true;
+        }
+    }
+
     void Draw(oxel::graphics::CRenderer* _renderer) override
     {
         DrawTestPicture(_renderer);
@@ -106,6 +118,7 @@ private:
     std::unique_ptr<oxel::graphics::CTexture> m_SpriteTexture;
     std::unique_ptr<oxel::graphics::CTexture> m_FrameTexture;
     uint32_t m_Frame = 0;
+    bool m_WindowShown = false;
 };
 
 // Loads the window "demo" of the GUI file, lays it out and makes it the main window.
@@ -145,7 +158,8 @@ int main()
         scripts->LoadScript(L"scripts\\main.lua");
         application->GetRenderer()->SetSourceResolution(WindowWidth, WindowHeight);
         application->ChangeScreenMode(false, true, WindowWidth, WindowHeight);
-        ShowDemoWindow(*application);
+        application->GetSettings().LoadXml(L"properties\\resources.xml");
+        application->StartLoading();
         application->Run();
     }
     application->Deinit();

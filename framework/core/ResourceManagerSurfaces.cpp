@@ -104,6 +104,7 @@ CSurface* CResourceManager::AllocateSurface(uint32_t _width, uint32_t _height, i
 
 void CResourceManager::CompactSurfacePool()
 {
+    graphics::CRendererLock renderer_lock(GetRenderer());
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     m_SurfacePool->remove_if([](const CSurface& _surface) { return _surface.GetUseCount() == 0; });
 }
@@ -315,6 +316,8 @@ void CResourceManager::LoadImagesOfGroup(const CSettingsGroup& _group)
 void CResourceManager::UnloadImagesOfGroup(const CSettingsGroup& _group)
 {
     const std::vector<CSurface*> surfaces = SurfacesOfGroup(_group);
+    // Device textures go away only while no other thread is making one.
+    graphics::CRendererLock renderer_lock(GetRenderer());
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     for (CSurface* surface : surfaces)
         if ((surface->GetFlags() & CSurface::FlagLoadOnDemand) != 0)
@@ -341,6 +344,7 @@ void CResourceManager::UnloadOnDemandSurfaces(const std::wstring& _group_id)
 
 void CResourceManager::UnloadAllOnDemandSurfaces()
 {
+    graphics::CRendererLock renderer_lock(GetRenderer());
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     for (CSurface& surface : *m_SurfacePool)
         if ((surface.GetFlags() & CSurface::FlagLoadOnDemand) != 0)
@@ -349,6 +353,7 @@ void CResourceManager::UnloadAllOnDemandSurfaces()
 
 void CResourceManager::InvalidateSurfaces()
 {
+    graphics::CRendererLock renderer_lock(GetRenderer());
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     for (CSurface& surface : *m_SurfacePool)
         surface.ReleaseDeviceTexture();
@@ -356,6 +361,7 @@ void CResourceManager::InvalidateSurfaces()
 
 void CResourceManager::ReleaseRenderTargets()
 {
+    graphics::CRendererLock renderer_lock(GetRenderer());
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     for (CSurface& surface : *m_SurfacePool)
         if ((surface.GetFlags() & CSurface::FlagRenderTarget) != 0)
@@ -390,6 +396,7 @@ void CResourceManager::CollectUnusedResources()
 {
     std::vector<std::wstring> collected;
     {
+        graphics::CRendererLock renderer_lock(GetRenderer());
         std::lock_guard<std::recursive_mutex> lock(m_Lock);
         for (auto entry = m_Surfaces.begin(); entry != m_Surfaces.end();)
         {

@@ -147,7 +147,13 @@ bool CJPEGDecoder::Run(Context& _context, bool _decode)
     // Four-channel images have no colours of their own here: refuse them rather than misread.
     if (info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK)
         return false;
-    info->out_color_space = info->jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
+    const bool grey = info->jpeg_color_space == JCS_GRAYSCALE;
+#ifdef JCS_EXTENSIONS
+    // The library writes B, G, R, A itself: each row goes straight into the pixels.
+    info->out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRA;
+#else
+    info->out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+#endif
     if (!_decode)
     {
         // The output size without starting the decompression, which reads a progressive file whole.
@@ -161,27 +167,38 @@ bool CJPEGDecoder::Run(Context& _context, bool _decode)
     const uint32_t width = info->output_width;
     const uint32_t height = info->output_height;
     const int components = info->output_components;
-    if (components != 1 && components != 3)
+    if (components != 1 && components != 3 && components != 4)
         return false;
-    JSAMPARRAY row = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
-                                                 width * static_cast<uint32_t>(components), 1);
     _context.Pixels.reset(new uint32_t[size_t(width) * height]);
     uint32_t* target = _context.Pixels.get();
-    while (info->output_scanline < height)
+    if (components == 4)
     {
-        jpeg_read_scanlines(info, row, 1);
-        const JSAMPLE* source = row[0];
-        if (components == 3)
+        while (info->output_scanline < height)
         {
-            for (uint32_t x = 0; x < width; ++x, source += 3)
-                target[x] = 0xFF000000u | (uint32_t(source[0]) << 16) | (uint32_t(source[1]) << 8) | source[2];
+            JSAMPROW row = reinterpret_cast<JSAMPROW>(target + size_t(info->output_scanline) * width);
+            jpeg_read_scanlines(info, &row, 1);
         }
-        else
+    }
+    else
+    {
+        JSAMPARRAY row = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
+                                                     width * static_cast<uint32_t>(components), 1);
+        while (info->output_scanline < height)
         {
-            for (uint32_t x = 0; x < width; ++x)
-                target[x] = 0xFF000000u | (uint32_t(source[x]) * 0x010101u);
+            jpeg_read_scanlines(info, row, 1);
+            const JSAMPLE* source = row[0];
+            if (components == 3)
+            {
+                for (uint32_t x = 0; x < width; ++x, source += 3)
+                    target[x] = 0xFF000000u | (uint32_t(source[0]) << 16) | (uint32_t(source[1]) << 8) | source[2];
+            }
+            else
+            {
+                for (uint32_t x = 0; x < width; ++x)
+                    target[x] = 0xFF000000u | (uint32_t(source[x]) * 0x010101u);
+            }
+            target += width;
         }
-        target += width;
     }
     jpeg_finish_decompress(info);
     _context.Width = width;

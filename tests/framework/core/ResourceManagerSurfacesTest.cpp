@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace oxel;
 using graphics::CSurface;
 
@@ -253,4 +256,66 @@ TEST_F(ResourceManagerSurfacesTest, DecodesImagesFromThePack)
     CSurface* surface = manager.LoadSurface(Full(L"images\\packed.png"), false, false);
     ASSERT_NE(nullptr, surface);
     EXPECT_EQ(std::vector<uint32_t>{0xFF070809}, DevicePixels(surface));
+}
+
+TEST_F(ResourceManagerSurfacesTest, LoadsOnALoadingThreadWhileTheMainThreadDrawsOnDemand)
+{
+    constexpr int Images = 40;
+    constexpr int Listed = 8;
+    std::string descriptions = "<Resources>";
+    std::u16string list;
+    std::string on_demand = "<Resources><group flags=\"load_on_demand\">";
+    for (int i = 0; i < Images; ++i)
+    {
+        WritePng("images/i" + std::to_string(i) + ".png", 8, 8, 0xFF000000u + uint32_t(i));
+        descriptions += "<image id=\"i" + std::to_string(i) + "\" file=\"images\\i" + std::to_string(i) + ".png\"/>";
+    }
+    descriptions += "</Resources>";
+    for (int i = 0; i < Listed; ++i)
+    {
+        WritePng("images/l" + std::to_string(i) + ".png", 4, 4);
+        const std::string line = "images\\l" + std::to_string(i) + ".png\n4\n4\n";
+        list += std::u16string(line.begin(), line.end());
+        on_demand += "<image id=\"l" + std::to_string(i) + "\" file=\"images\\l" + std::to_string(i) + ".png\"/>";
+    }
+    on_demand += "</group></Resources>";
+    WriteSurfaceList(list);
+    core::CResourceManager& manager = MakeManager();
+    // The listed surfaces are held by textures, so collection leaves them.
+    manager.LoadResources(LoadSettings(on_demand));
+    manager.ResetLoadedResourceCount();
+    const core::CSettingsGroup& resources = LoadSettings(descriptions);
+    std::vector<CSurface*> listed;
+    for (int i = 0; i < Listed; ++i)
+        listed.push_back(manager.GetSurface(Full(L"images\\l" + std::to_wstring(i) + L".png")));
+
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        manager.LoadResources(resources);
+        done = true;
+    });
+    graphics::CRenderer* renderer = Application->GetRenderer();
+    int rounds = 0;
+    while (!done || rounds < 3)
+    {
+        {
+            graphics::CRendererLock scene(renderer);           // as a frame holds it while drawing
+            for (CSurface* surface : listed)
+                EXPECT_NE(nullptr, surface->GetDeviceTexture());
+        }
+        EXPECT_FALSE(manager.GetSurfacePath(listed[rounds % Listed]).empty());
+        manager.UnloadAllOnDemandSurfaces();
+        manager.CollectUnusedResources();
+        ++rounds;
+    }
+    loader.join();
+    EXPECT_EQ(uint32_t(Images), manager.GetLoadedResourceCount());
+    for (int i = 0; i < Images; ++i)
+    {
+        const graphics::CAnimatedTexture* texture = manager.GetTexture(L"i" + std::to_wstring(i));
+        ASSERT_NE(nullptr, texture) << i;
+        CSurface* surface = texture->m_Frames[0].Texture.GetSurface(0);
+        EXPECT_EQ(std::vector<uint32_t>(64, 0xFF000000u + uint32_t(i)), DevicePixels(surface)) << i;
+        EXPECT_EQ(Full(L"images\\i" + std::to_wstring(i) + L".png"), manager.GetSurfacePath(surface));
+    }
 }
