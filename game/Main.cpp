@@ -6,6 +6,7 @@
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/Texture.h"
 #include "framework/gui/BaseWindow.h"
+#include "framework/gui/Window.h"
 #include "framework/lua/Lua.h"
 #include "framework/lua/RegisterFramework.h"
 #include "framework/misc/FileWatcher.h"
@@ -121,16 +122,24 @@ private:
     bool m_WindowShown = false;
 };
 
-// Loads the window "demo" of the GUI file, lays it out and makes it the main window.
+// Loads the window "demo" of the GUI file, lays it out and makes it the main window, with the
+// first screen's panel as its child window.
 void ShowDemoWindow(oxel::core::CApplication& _application)
 {
     using namespace oxel;
     core::CSettings& settings = _application.GetSettings();
     settings.LoadXml(L"properties/gui.xml");
+    settings.LoadXml(L"properties/guitemplates.xml");
+    const core::CSettingsGroup& templates = settings.GetChild(L"GUITemplates");
     const core::CSettingsGroup& element = settings.GetChildByAttribute(L"window", L"id", L"demo", true);
     boost::intrusive_ptr<gui::CBaseWindow> window(new gui::CBaseWindow(L"demo"));
-    window->Load(element, core::CSettingsGroup::GetEmptyGroup());
+    window->Load(element, templates);
     window->UpdateLayout();
+
+    boost::intrusive_ptr<gui::CWindow> first(new gui::CWindow());
+    first->Load(settings.GetChildByAttribute(L"window", L"id", L"first", true), templates);
+    first->UpdateLayout();
+    window->AddChildWindow(first);
     _application.GetGUI().SetMainWindow(window);
 }
 
@@ -159,6 +168,7 @@ int main()
         application->GetRenderer()->SetSourceResolution(WindowWidth, WindowHeight);
         application->ChangeScreenMode(false, true, WindowWidth, WindowHeight);
         application->GetSettings().LoadXml(L"properties\\resources.xml");
+        application->GetSettings().LoadXml(L"properties\\fonts.xml");
         application->StartLoading();
         application->Run();
     }
