@@ -1,12 +1,16 @@
 // The framework's script API: the standard strings in "std"; the integer vector, the settings
-// group, the renderer and the widget base classes in "oxel", each at its place there.
+// group, the renderer, fonts, the widget base classes, labels, tooltips and framework windows in
+// "oxel", each at its place there.
 #include "framework/lua/RegisterFramework.h"
 
 #include "binding/Tether.h"
 #include "framework/core/Settings.h"
+#include "framework/graphics/Font.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/gui/BaseWindow.h"
+#include "framework/gui/LabelWidget.h"
 #include "framework/gui/LuaWidget.h"
+#include "framework/gui/ToolTipHelperWidget.h"
 #include "framework/gui/Widget.h"
 #include "framework/gui/Window.h"
 #include "framework/misc/StringConversions.h"
@@ -132,7 +136,13 @@ tether::impl::Declarator* DeclareGraphics()
         ->Method("GetWidth", &CRenderer::GetWidth)
         ->Method("GetHeight", &CRenderer::GetHeight)
         ->Method("IsFullscreen", &CRenderer::IsFullscreen);
-    return tether::Declare("graphics")->AddClass(renderer);
+    using graphics::CFont;
+    auto* font = new CustomClass<CFont>("CFont");
+    font->Property("PixHeight", &CFont::PixHeight)
+        ->Property("SpaceWidth", &CFont::SpaceWidth)
+        ->Property("LineSpacing", &CFont::LineSpacing)
+        ->Method("GetStringWidth", &CFont::GetStringWidth);
+    return tether::Declare("graphics")->AddClass(renderer)->AddClass(font);
 }
 
 const char* GetOverloadTableText(const gui::CLuaWidget& _widget)
@@ -160,6 +170,13 @@ bool SuperOnMouseUp(gui::CWindow& _window, const misc::Vector<int>& _point, int 
 {
     return _window.SuperOnMouseUp(_point, static_cast<gui::CBaseWidget::MouseButtons>(_button), _modifiers,
                                   _broadcast);
+}
+
+// Justifications come as numbers: -1, 0 or 1 on each axis.
+void SetJustifications(gui::CLabelWidget& _label, int _horizontal, int _vertical)
+{
+    _label.SetJustifications(static_cast<gui::CLabelWidget::JustificationH>(_horizontal),
+                             static_cast<gui::CLabelWidget::JustificationV>(_vertical));
 }
 
 tether::impl::Declarator* DeclareGui()
@@ -257,11 +274,35 @@ tether::impl::Declarator* DeclareGui()
         ->Method("IsCanDrag", &CWindow::IsCanDrag)
         ->Method("HideToolTip", &CWindow::HideToolTip);
 
+    using gui::CLabelWidget;
+    auto* label = new CustomClass<CLabelWidget>("CLabelWidget");
+    label->Base<CWidget>()
+        ->Constructor<>()
+        ->Constant("JustifyLeft", static_cast<int>(CLabelWidget::JustifyLeft))
+        ->Constant("JustifyCenterH", static_cast<int>(CLabelWidget::JustifyCenterH))
+        ->Constant("JustifyRight", static_cast<int>(CLabelWidget::JustifyRight))
+        ->Constant("JustifyTop", static_cast<int>(CLabelWidget::JustifyTop))
+        ->Constant("JustifyCenterV", static_cast<int>(CLabelWidget::JustifyCenterV))
+        ->Constant("JustifyBottom", static_cast<int>(CLabelWidget::JustifyBottom))
+        ->Method("SetText", &CLabelWidget::SetText)
+        ->Method("GetText", &CLabelWidget::GetText)
+        ->GlobalMethod("SetJustifications", &SetJustifications)
+        ->Method("SetFontScale", &CLabelWidget::SetFontScale)
+        ->Method("SetWordBreak", &CLabelWidget::SetWordBreak)
+        ->Method("SetDrawBorder", &CLabelWidget::SetDrawBorder)
+        ->Method("ResizeToFitText", &CLabelWidget::ResizeToFitText);
+
+    using gui::CToolTipHelperWidget;
+    auto* tool_tip = new CustomClass<CToolTipHelperWidget>("CToolTipHelperWidget");
+    tool_tip->Base<CWidget>()->Method("StopShowToolTip", &CToolTipHelperWidget::StopShowToolTip);
+
     return tether::Declare("gui")
         ->AddClass(base)
         ->AddClass(widget)
         ->AddClass(window)
         ->AddClass(lua_widget)
+        ->AddClass(label)
+        ->AddClass(tool_tip)
         ->AddClass(framework_window);
 }
 
