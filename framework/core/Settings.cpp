@@ -275,7 +275,7 @@ enum StackWords
 // A direct-mapped cache from short byte strings of the file being loaded to what they were
 // turned into, so that names and values that repeat are decoded and pooled once per file. Keys
 // are copied into the slots (one cache line each): comparing them touches no other memory.
-template <class TValue>
+template <class TValue, bool QuickHash>
 class CByteCache
 {
 public:
@@ -295,19 +295,28 @@ public:
     // bytes belong.
     const TValue* Find(const char* _bytes, uint32_t _length, uint32_t* _slot) const
     {
-        // FNV-1a over every byte: texts such as colours differ only in their middle.
         uint32_t hash = 2166136261u;
-        for (uint32_t i = 0; i < _length; ++i)
-            hash = (hash ^ static_cast<unsigned char>(_bytes[i])) * 16777619u;
+        if constexpr (QuickHash)
+        {
+            // A file holds few names: their length and three of their bytes tell them apart.
+            if (_length > 0)
+            {
+                hash = (hash ^ _length) * 16777619u;
+                hash = (hash ^ static_cast<unsigned char>(_bytes[0])) * 16777619u;
+                hash = (hash ^ static_cast<unsigned char>(_bytes[_length / 2])) * 16777619u;
+                hash = (hash ^ static_cast<unsigned char>(_bytes[_length - 1])) * 16777619u;
+            }
+        }
+        else
+        {
+            // FNV-1a over every byte: texts such as colours differ only in their middle.
+            for (uint32_t i = 0; i < _length; ++i)
+                hash = (hash ^ static_cast<unsigned char>(_bytes[i])) * 16777619u;
+        }
         *_slot = (hash ^ (hash >> 15)) & m_Mask;
         const Slot& slot = m_Slots[*_slot];
-        if (slot.Length != _length + 1)
+        if (slot.Length != _length + 1 || std::memcmp(slot.Key, _bytes, _length) != 0)
             return nullptr;
-        for (uint32_t i = 0; i < _length; ++i)
-        {
-            if (slot.Key[i] != _bytes[i])
-                return nullptr;
-        }
         return &slot.Value;
     }
 
@@ -343,7 +352,8 @@ struct SettingsLoader
     {
     }
 
-    using ValueCache = CByteCache<const CSettingsRefCountedConstString*>;
+    using NameCache = CByteCache<misc::CStringPoolRef, true>;
+    using ValueCache = CByteCache<const CSettingsRefCountedConstString*, false>;
 
     struct PendingValue
     {
@@ -358,7 +368,7 @@ struct SettingsLoader
     CSettings* Root;
     std::wstring Name;                          // conversion buffers, reused across the file
     std::wstring Text;
-    CByteCache<misc::CStringPoolRef> Names;
+    NameCache Names;
     // Points at values already stored in this file's groups: a group's value list is filled
     // once, at its exact size, so the pointers stay valid while the file loads.
     ValueCache Values;
@@ -456,7 +466,7 @@ bool IsNameAttribute(const char* _name, uint32_t _length)
 misc::CStringPoolRef SettingsLoader::PooledName(const char* _bytes, uint32_t _length)
 {
     uint32_t slot = 0;
-    const bool cacheable = _length <= CByteCache<misc::CStringPoolRef>::MaxKeyBytes;
+    const bool cacheable = _length <= NameCache::MaxKeyBytes;
     if (cacheable)
     {
         if (const misc::CStringPoolRef* cached = Names.Find(_bytes, _length, &slot))
@@ -561,18 +571,23 @@ void SettingsLoader::OnAttribute(void* _context, misc::XmlStackEntry* _stack, in
     SettingsLoader::PendingValue& pending = context->Pending[context->PendingCount];
     pending.Name = context->PooledName(_name, _name_length);
     pending.Cached = nullptr;
-    // Copied: a value decoded from references lives in the scanner's scratch buffer, which the
-    // next attribute overwrites before the values are stored.
     pending.Cacheable = _value_length <= ValueCache::MaxKeyBytes;
     if (pending.Cacheable)
     {
         const CSettingsRefCountedConstString* const* cached = context->Values.Find(_value, _value_length, &pending.Slot);
         pending.Cached = cached ? *cached : nullptr;
-        std::memcpy(pending.Key, _value, _value_length);
-        pending.KeyLength = _value_length;
     }
     if (!pending.Cached)
+    {
         DecodeUtf8(_value, _value_length, context->Texts[context->PendingCount]);
+        // Copied: a value decoded from references lives in the scanner's scratch buffer, which
+        // the next attribute overwrites before the values are stored.
+        if (pending.Cacheable)
+        {
+            std::memcpy(pending.Key, _value, _value_length);
+            pending.KeyLength = _value_length;
+        }
+    }
     ++context->PendingCount;
 }
 
