@@ -346,12 +346,6 @@ private:
 // attributes end and then stored at once, so that the value list grows exactly once.
 struct SettingsLoader
 {
-    SettingsLoader(CSettings* _root, size_t _file_bytes)
-        : Root(_root), Names(NameCacheSlots),
-          Values(std::clamp<size_t>(_file_bytes / BytesPerValueSlot, MinValueSlots, MaxValueSlots))
-    {
-    }
-
     using NameCache = CByteCache<misc::CStringPoolRef, true>;
     using ValueCache = CByteCache<const CSettingsRefCountedConstString*, false>;
 
@@ -365,16 +359,34 @@ struct SettingsLoader
         char Key[ValueCache::MaxKeyBytes];              // the value's bytes as the scanner gave them
     };
 
+    // What a thread keeps from file to file: pooled names live for the whole run, and the
+    // buffers keep their capacity.
+    struct Scratch
+    {
+        NameCache Names{NameCacheSlots};
+        std::wstring Name;                      // conversion buffers
+        std::wstring Text;
+        std::vector<PendingValue> Pending;
+        std::vector<std::wstring> Texts;
+    };
+
+    SettingsLoader(CSettings* _root, size_t _file_bytes, Scratch& _scratch)
+        : Root(_root), Name(_scratch.Name), Text(_scratch.Text), Names(_scratch.Names),
+          Values(std::clamp<size_t>(_file_bytes / BytesPerValueSlot, MinValueSlots, MaxValueSlots)),
+          Pending(_scratch.Pending), Texts(_scratch.Texts)
+    {
+    }
+
     CSettings* Root;
-    std::wstring Name;                          // conversion buffers, reused across the file
-    std::wstring Text;
-    NameCache Names;
+    std::wstring& Name;
+    std::wstring& Text;
+    NameCache& Names;
     // Points at values already stored in this file's groups: a group's value list is filled
     // once, at its exact size, so the pointers stay valid while the file loads.
     ValueCache Values;
     CSettingsGroup* PendingGroup = nullptr;     // the element whose attributes come now
-    std::vector<PendingValue> Pending;
-    std::vector<std::wstring> Texts;            // kept with their capacity between elements
+    std::vector<PendingValue>& Pending;
+    std::vector<std::wstring>& Texts;           // decoded values of the pending attributes
     size_t PendingCount = 0;
 
     misc::CStringPoolRef PooledName(const char* _bytes, uint32_t _length);
@@ -625,7 +637,8 @@ bool CSettings::LoadXml(const std::wstring& _path)
             {
                 if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0))
                 {
-                    SettingsLoader loader(this, size);
+                    thread_local SettingsLoader::Scratch scratch;
+                    SettingsLoader loader(this, size, scratch);
                     loaded = misc::ScanXml(static_cast<const char*>(view), size, &loader,
                                            &SettingsLoader::OnElement, &SettingsLoader::OnAttribute) != 0;
                     loader.StorePendingValues();
