@@ -7,9 +7,9 @@
 #include "framework/core/MinimalResourceManager.h"
 #include "framework/core/SystemIntegration.h"
 #include "framework/graphics/MinimalFlash.h"
-#include "framework/graphics/MinimalRenderer.h"
+#include "framework/graphics/Renderer.h"
 #include "framework/gui/MinimalCursor.h"
-#include "framework/gui/MinimalWidgetTypes.h"
+#include "framework/gui/WidgetFactory.h"
 #include "framework/misc/Assert.h"
 #include "framework/misc/RuntimeRandom.h"
 #include "framework/misc/StringTable.h"
@@ -114,7 +114,7 @@ CSubSystemLogClient& CApplication::GetLogStatic()
 
 bool CApplication::Init()
 {
-    gui::RegisterMinimalWidgetTypes();
+    gui::RegisterStandardWidgets();
 
     m_Settings.LoadXml(L"game.xml");
     const CSettingsGroup& settings = m_Settings.GetChild(L"settings", false);
@@ -171,7 +171,7 @@ bool CApplication::Init()
         return false;
     }
     m_ResourceManager = std::make_unique<CMinimalResourceManager>();
-    m_Renderer = std::make_unique<graphics::CMinimalRenderer>(this);
+    m_Renderer = std::make_unique<graphics::CRenderer>(this);
     m_AudioManager = std::make_unique<sound::CAudioManager>(m_TimeManager.AttachTimer(L"AudioManager", nullptr));
     GetLog().LogString(CLogClient::Info, L"Init finished...");
     return true;
@@ -240,7 +240,7 @@ void CApplication::OnActivate(bool)
 {
 }
 
-void CApplication::Draw(graphics::CMinimalRenderer* _renderer)
+void CApplication::Draw(graphics::CRenderer* _renderer)
 {
     m_GUI.Draw(_renderer);
 }
@@ -306,8 +306,9 @@ void CApplication::Render()
     m_Renderer->EndScene();
 }
 
-void CApplication::DrawLetterbox(graphics::CMinimalRenderer* _renderer)
+void CApplication::DrawLetterbox(graphics::CRenderer* _renderer)
 {
+    const graphics::Color bars(LetterboxColor);
     const misc::Vector<float> origin = _renderer->GetActiveRectOffset();
     const misc::Vector<float>& scale = _renderer->GetScale();
     const misc::Vector<int> source = _renderer->GetSourceResolution();
@@ -316,14 +317,14 @@ void CApplication::DrawLetterbox(graphics::CMinimalRenderer* _renderer)
     if (origin.X > 0.0f)
     {
         const float w = origin.X / scale.X;
-        _renderer->RenderRect(misc::Rect<float>(-w, 0.0f, w, height), LetterboxColor);
-        _renderer->RenderRect(misc::Rect<float>(width, 0.0f, w, height), LetterboxColor);
+        _renderer->RenderFilledPoly4(misc::Poly4FromRect(misc::Rect<float>(-w, 0.0f, w, height)), bars);
+        _renderer->RenderFilledPoly4(misc::Poly4FromRect(misc::Rect<float>(width, 0.0f, w, height)), bars);
     }
     else if (origin.Y > 0.0f)
     {
         const float h = origin.Y / scale.Y;
-        _renderer->RenderRect(misc::Rect<float>(0.0f, -h, width, h), LetterboxColor);
-        _renderer->RenderRect(misc::Rect<float>(0.0f, height, width, h), LetterboxColor);
+        _renderer->RenderFilledPoly4(misc::Poly4FromRect(misc::Rect<float>(0.0f, -h, width, h)), bars);
+        _renderer->RenderFilledPoly4(misc::Poly4FromRect(misc::Rect<float>(0.0f, height, width, h)), bars);
     }
 }
 
@@ -583,7 +584,7 @@ bool CApplication::ChangeScreenMode(bool _fullscreen, bool _bpp32, unsigned _wid
 
     if (_fullscreen)
     {
-        std::vector<graphics::CMinimalRenderer::Resolution> modes;
+        std::vector<graphics::CRenderer::Resolution> modes;
         m_Renderer->GetAvailableResolutions(modes);
         bool size_found = false;
         bool exact_found = false;

@@ -4,7 +4,7 @@
 
 #include "framework/core/Settings.h"
 #include "framework/core/TimeManager.h"
-#include "framework/gui/MinimalGUIRoot.h"
+#include "framework/gui/GUIRoot.h"
 #include "framework/misc/Rect.h"
 
 #include <atomic>
@@ -13,7 +13,7 @@
 #include <string>
 
 namespace oxel::graphics {
-class CMinimalRenderer;
+class CRenderer;
 }
 namespace oxel::sound {
 class CAudioManager;
@@ -58,7 +58,7 @@ public:
     virtual bool OnChangeScreenMode(bool _fullscreen, bool _bpp32, unsigned _width, unsigned _height);
     // After every change of the effective activity.
     virtual void OnActivate(bool _active);
-    virtual void Draw(graphics::CMinimalRenderer* _renderer);
+    virtual void Draw(graphics::CRenderer* _renderer);
     virtual void OnUpdate();
     // The loading thread's work: the "Sounds", "Resources" and "Fonts" groups.
     virtual void LoadResources();
@@ -76,7 +76,7 @@ public:
     // One frame of logic, then one of drawing; the shell's message loop calls both.
     void Update();
     void Render();
-    void DrawLetterbox(graphics::CMinimalRenderer* _renderer);
+    void DrawLetterbox(graphics::CRenderer* _renderer);
     bool IsActive() const { return m_Active && !m_Minimized; }
     void UpdateActivity();
     void UpdateMouseClip();
@@ -91,7 +91,7 @@ public:
     CTimeManager& GetTimeManager() { return m_TimeManager; }
     const CTimeManager& GetTimeManager() const { return m_TimeManager; }
     CMinimalResourceManager* GetResourceManager() const { return m_ResourceManager.get(); }
-    graphics::CMinimalRenderer* GetRenderer() const { return m_Renderer.get(); }
+    graphics::CRenderer* GetRenderer() const { return m_Renderer.get(); }
     sound::CAudioManager* GetAudioManager() const { return m_AudioManager.get(); }
     CSettings& GetSettings() { return m_Settings; }
     const CSettings& GetSettings() const { return m_Settings; }
@@ -100,7 +100,7 @@ public:
     const std::wstring& GetAppDataFolder() const { return m_AppDataFolder; }
     const std::wstring& GetWindowTitle() const { return m_WindowTitle; }
     uint32_t GetLoadingState() const { return m_LoadingState.load(); }
-    gui::CMinimalGUIRoot& GetGUI() { return m_GUI; }
+    gui::CGUIRoot& GetGUI() { return m_GUI; }
     CSubSystemLogClient& GetLog();
     static CSubSystemLogClient& GetLogStatic();
 
@@ -125,10 +125,10 @@ protected:
     std::wstring m_AppDataFolder;
     HANDLE m_Mutex = nullptr;                   // the single-instance guard, closed by the destructor
     uint32_t m_NotifyMessage = 0;               // a second instance's notice
-    gui::CMinimalGUIRoot m_GUI;
+    gui::CGUIRoot m_GUI;
     CTimeManager m_TimeManager;
     std::unique_ptr<CMinimalResourceManager> m_ResourceManager;
-    std::unique_ptr<graphics::CMinimalRenderer> m_Renderer;
+    std::unique_ptr<graphics::CRenderer> m_Renderer;
     std::unique_ptr<sound::CAudioManager> m_AudioManager;
 
 private:

@@ -2,7 +2,7 @@
 #include "framework/core/StandaloneApplication.h"
 
 #include "framework/core/Application.h"
-#include "framework/graphics/MinimalRenderer.h"
+#include "framework/graphics/Renderer.h"
 #include "platform/win32/Error.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/Window.h"
@@ -110,7 +110,7 @@ bool CStandaloneApplication::CreateOrResizeWindow(bool _fullscreen, bool, unsign
         SetLastError(0);
         if (SetWindowLongW(m_Window, GWL_STYLE, static_cast<LONG>(style)) == 0 || GetLastError() != 0)
             return false;
-        graphics::CMinimalRenderer* renderer = g_Application ? g_Application->GetRenderer() : nullptr;
+        graphics::CRenderer* renderer = g_Application ? g_Application->GetRenderer() : nullptr;
         const bool leaving_fullscreen = !_fullscreen && renderer && renderer->IsFullscreen();
         return SetWindowPos(m_Window, _fullscreen ? HWND_TOPMOST : HWND_NOTOPMOST, x, y, width, height,
                             leaving_fullscreen ? 0 : SWP_NOMOVE) != FALSE;
@@ -152,7 +152,7 @@ void CStandaloneApplication::MessageLoop()
 
 LRESULT CStandaloneApplication::DefaultWindowProc(HWND _window, uint32_t _message, WPARAM _wparam, LPARAM _lparam)
 {
-    graphics::CMinimalRenderer* renderer = g_Application ? g_Application->GetRenderer() : nullptr;
+    graphics::CRenderer* renderer = g_Application ? g_Application->GetRenderer() : nullptr;
     if (m_Resizable && renderer && !renderer->IsFullscreen() && _message == WM_SIZE && !m_FixedSource &&
         !g_FollowingResize)
     {

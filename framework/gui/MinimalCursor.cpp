@@ -31,7 +31,7 @@ void CMinimalCursor::Update()
     ::SetCursor(name ? LoadCursorW(nullptr, name) : nullptr);
 }
 
-void CMinimalCursor::Draw(graphics::CMinimalRenderer*)
+void CMinimalCursor::Draw(graphics::CRenderer*)
 {
 }
 

@@ -5,7 +5,7 @@
 #include "framework/misc/Vector.h"
 
 namespace oxel::graphics {
-class CMinimalRenderer;
+class CRenderer;
 }
 
 namespace oxel::gui {
@@ -32,7 +32,7 @@ public:
     void Update();
     void OnSetCursor() { Update(); }
     // Only pictures are drawn, and this cursor has none.
-    void Draw(graphics::CMinimalRenderer* _renderer);
+    void Draw(graphics::CRenderer* _renderer);
 
 private:
     int m_Kind = CursorNone;

@@ -13,7 +13,7 @@ void CMinimalGUIRoot::Update()
 {
 }
 
-void CMinimalGUIRoot::Draw(graphics::CMinimalRenderer*)
+void CMinimalGUIRoot::Draw(graphics::CRenderer*)
 {
 }
 

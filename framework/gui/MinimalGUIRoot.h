@@ -10,7 +10,7 @@
 #include <cstdint>
 
 namespace oxel::graphics {
-class CMinimalRenderer;
+class CRenderer;
 }
 
 namespace oxel::gui {
@@ -19,7 +19,7 @@ class CMinimalGUIRoot
 {
 public:
     void Update();
-    void Draw(graphics::CMinimalRenderer* _renderer);
+    void Draw(graphics::CRenderer* _renderer);
     void ReleaseWindows();
     void SetViewport(const misc::Rect<float>& _active_rect, const misc::Vector<float>& _scale);
     // Counts mouse captures from the button messages.

@@ -5,7 +5,7 @@
 #include "framework/core/MinimalResourceManager.h"
 #include "framework/core/StandaloneApplication.h"
 #include "framework/graphics/MinimalFlash.h"
-#include "framework/graphics/MinimalRenderer.h"
+#include "framework/graphics/Renderer.h"
 #include "framework/misc/StringTable.h"
 #include "framework/sound/AudioManager.h"
 #include "platform/win32/Automation.h"
@@ -388,7 +388,7 @@ TEST_F(Application, ShutdownWaitsForTheLoaderBeforeTheManagersGo)
 TEST_F(Application, ScreenModeWithoutASizeIsTheDesktopInFullScreen)
 {
     Start("product=\"Sample\"", false);
-    oxel::graphics::CMinimalRenderer* renderer = m_Application->GetRenderer();
+    oxel::graphics::CRenderer* renderer = m_Application->GetRenderer();
     renderer->SetSourceResolution(1024, 768);
     EXPECT_TRUE(m_Application->ChangeScreenMode(false, false, 0, 0));
     EXPECT_TRUE(renderer->IsFullscreen());
@@ -397,7 +397,7 @@ TEST_F(Application, ScreenModeWithoutASizeIsTheDesktopInFullScreen)
     EXPECT_EQ(768u, renderer->GetHeight());
 
     // A size the display does not offer takes the last mode it lists.
-    std::vector<oxel::graphics::CMinimalRenderer::Resolution> modes;
+    std::vector<oxel::graphics::CRenderer::Resolution> modes;
     renderer->GetAvailableResolutions(modes);
     ASSERT_FALSE(modes.empty());
     EXPECT_FALSE(m_Application->ChangeScreenMode(true, true, 1000, 700));
@@ -423,7 +423,7 @@ TEST_F(Application, WindowsThatDoNotFitShrinkToTheVirtualScreensAspect)
         // 974 by 691 is 0.076 wider than 4:3: the height must not grow back past the area.
         {"slightly wide area", {0, 0, 1000, 740}, 921, 691},
     };
-    oxel::graphics::CMinimalRenderer* renderer = m_Application->GetRenderer();
+    oxel::graphics::CRenderer* renderer = m_Application->GetRenderer();
     renderer->SetSourceResolution(1024, 768);
     for (const Case& c : cases)
     {

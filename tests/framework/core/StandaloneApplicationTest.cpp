@@ -2,7 +2,7 @@
 #include "framework/core/StandaloneApplication.h"
 
 #include "framework/core/Application.h"
-#include "framework/graphics/MinimalRenderer.h"
+#include "framework/graphics/Renderer.h"
 #include "platform/win32/Automation.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/Window.h"
@@ -168,7 +168,7 @@ TEST_F(StandaloneApplication, OnlyAResizableWindowCarriesTheVirtualScreenAlong)
     {
         SCOPED_TRACE(c.Label);
         Start(c.Resizable, c.FixedSource);
-        oxel::graphics::CMinimalRenderer* renderer = m_Application->GetRenderer();
+        oxel::graphics::CRenderer* renderer = m_Application->GetRenderer();
         renderer->SetSourceResolution(640, 480);
         ASSERT_TRUE(m_Application->ChangeScreenMode(false, true, 640, 480));
         Pump();

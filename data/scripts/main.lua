@@ -1,0 +1,46 @@
+-- The game's main script. The program runs it once at start-up, right after the framework
+-- has started and registered its script API into the host "main".
+--
+-- The game calls the globals below at their times: Init once the saved state is read, Run
+-- when loading has finished, OnActivate when the window gains or loses the focus, and OnClose
+-- when the window is asked to close.
+
+game = game or {}
+
+-- Checks that the script API the game relies on is in place; returns the missing names.
+local function MissingApi()
+    local missing = {}
+    local paths = {
+        "std.string", "std.wstring",
+        "oxel.core.CSettingsGroup", "oxel.misc.IntVector", "oxel.graphics.CRenderer",
+        "oxel.gui.CBaseWidget", "oxel.gui.CWidget", "oxel.gui.CBaseWindow", "oxel.gui.CLuaWidget",
+    }
+    for _, path in ipairs(paths) do
+        local value = _G
+        for part in string.gmatch(path, "[^.]+") do
+            value = type(value) == "table" and value[part] or nil
+        end
+        if value == nil then
+            missing[#missing + 1] = path
+        end
+    end
+    return missing
+end
+
+function Init()
+end
+
+function Run()
+end
+
+function OnActivate(active)
+    game.active = active
+end
+
+function OnClose()
+end
+
+local missing = MissingApi()
+if #missing > 0 then
+    error("scripts/main.lua: the script API lacks " .. table.concat(missing, ", "), 0)
+end

@@ -1,0 +1,42 @@
+// A sequence of texture frames with delays and a play order: what an "image" resource holds.
+#pragma once
+
+#include "framework/graphics/Texture.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace oxel::graphics {
+
+class CAnimatedTexture
+{
+public:
+    struct Frame
+    {
+        CTexture Texture;
+        float Delay = 0.0f;                             // milliseconds the frame is shown
+    };
+
+    CAnimatedTexture() = default;
+
+    // The frame shown at the time (milliseconds), or -1 when none is.
+    int32_t GetFrameIndex(float _time) const;
+    // The texture shown at the time, or null.
+    CTexture* GetTexture(float _time);
+    // The sum of the delays before the play-order position; 0 past the end.
+    float GetFrameTime(uint32_t _position) const;
+    bool IsAnimated() const { return m_Frames.size() >= 2 && m_FrameMap.size() >= 2; }
+    int32_t GetWidth() const { return m_FrameWidth; }
+    int32_t GetHeight() const { return m_FrameHeight; }
+    // Sums the delays along the play order, up to the first entry that names no frame.
+    void ComputeTotalTime();
+
+    std::vector<uint32_t> m_FrameMap;                   // play order: indices into the frames
+    std::vector<Frame> m_Frames;                        // the cells, in sheet order
+    float m_TotalTime = 0.0f;                           // sum of the delays along the play order
+    bool m_PlayOnce = false;                            // stay on the last frame once played
+    int32_t m_FrameWidth = 0;
+    int32_t m_FrameHeight = 0;
+};
+
+}  // namespace oxel::graphics

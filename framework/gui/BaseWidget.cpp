@@ -1,0 +1,497 @@
+// The widget tree: drawing, updates, children by layer, deferred removal and input dispatch.
+#include "framework/gui/BaseWidget.h"
+
+#include "framework/core/Application.h"
+#include "framework/core/Settings.h"
+#include "framework/graphics/Renderer.h"
+#include "framework/gui/Effect.h"
+#include "framework/gui/LayoutBox.h"
+#include "framework/gui/ToolTipHelperWidget.h"
+#include "framework/gui/Widget.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace oxel::gui {
+
+namespace {
+
+// Read the first time any widget draws; later changes of the setting are not seen.
+bool IsDebugRender()
+{
+    static const bool debug_render = [] {
+        if (!core::g_Application)
+            return false;
+        return core::g_Application->GetSettings().GetChild(L"settings").GetBoolValue(L"debug_render");
+    }();
+    return debug_render;
+}
+
+// Half away from zero, as event points are made local.
+int RoundAway(float _value)
+{
+    return static_cast<int>(_value > 0.0f ? _value + 0.5f : _value - 0.5f);
+}
+
+}  // namespace
+
+struct CBaseWidget::MouseEvent
+{
+    enum Kinds
+    {
+        Move,
+        Down,
+        Up,
+        DoubleClick,
+        Wheel,
+    };
+    Kinds Kind;
+    int Bit;                                    // the event's broadcast bit
+    MouseButtons Button;
+    int Steps;
+    int Modifiers;
+
+    bool Send(CWidget& _child, const misc::Vector<int>& _point, bool _broadcast) const
+    {
+        switch (Kind)
+        {
+        case Move: return _child.OnMouseMove(_point, Modifiers, _broadcast);
+        case Down: return _child.OnMouseDown(_point, Button, Modifiers, _broadcast);
+        case Up: return _child.OnMouseUp(_point, Button, Modifiers, _broadcast);
+        case DoubleClick: return _child.OnDoubleClick(_point, Modifiers, _broadcast);
+        case Wheel: return _child.OnMouseWheel(_point, Steps, Modifiers, _broadcast);
+        }
+        return false;
+    }
+};
+
+struct CBaseWidget::KeyEvent
+{
+    enum Kinds
+    {
+        Char,
+        KeyDown,
+        KeyUp,
+    };
+    Kinds Kind;
+    int Bit;
+    int Code;                                   // the character or the virtual key
+    int Modifiers;
+    int LParam;
+
+    bool Send(CWidget& _child) const
+    {
+        switch (Kind)
+        {
+        case Char: return _child.OnChar(static_cast<wchar_t>(Code), Modifiers, LParam, true);
+        case KeyDown: return _child.OnKeyDown(Code, Modifiers, LParam, true);
+        case KeyUp: return _child.OnKeyUp(Code, Modifiers, LParam, true);
+        }
+        return false;
+    }
+};
+
+CBaseWidget::CBaseWidget(const std::wstring& _id)
+    : m_Id(_id), m_Rotation(misc::MatrixIdentity())
+{
+}
+
+CBaseWidget::~CBaseWidget()
+{
+    m_Effects.clear();
+    m_LayoutBox.reset();
+    // Children that outlive this widget (held by scripts) must not reach it any more.
+    for (const boost::intrusive_ptr<CWidget>& child : m_Children)
+        child->ResetParent();
+    m_Children.clear();
+}
+
+void CBaseWidget::SetOffset(float _x, float _y)
+{
+    m_Offset = misc::Vector<float>(_x, _y);
+}
+
+void CBaseWidget::SetSize(float _width, float _height)
+{
+    const misc::Vector<float> old_size = m_Size;
+    m_Size = misc::Vector<float>(_width, _height);
+    if (m_LayoutBox)
+    {
+        m_LayoutBox->UpdateChildrenSizes();
+        m_LayoutBox->UpdateOffsets(0.0f, 0.0f, true);
+    }
+    // Written as a negated equality so that a NaN counts as a change.
+    if (!(old_size.X == m_Size.X) || !(old_size.Y == m_Size.Y))
+    {
+        for (const boost::intrusive_ptr<CWidget>& child : SnapshotChildren())
+            child->OnParentResized(old_size.X, old_size.Y);
+    }
+}
+
+misc::Vector<float> CBaseWidget::GetPreferredSize() const
+{
+    return misc::Vector<float>();
+}
+
+void CBaseWidget::SetRotation(const misc::Matrix<float>& _rotation)
+{
+    m_Rotation = _rotation;
+}
+
+void CBaseWidget::SetColor(const graphics::Color& _color)
+{
+    m_Color = _color;
+}
+
+void CBaseWidget::SetChildFocused(CWidget*)
+{
+}
+
+void CBaseWidget::OnChildAction(const std::wstring&, CWidget*)
+{
+}
+
+void CBaseWidget::OnChildLayerChanged(CWidget*)
+{
+    m_ResortPending = true;
+}
+
+void CBaseWidget::OnHiddenChanged(bool)
+{
+}
+
+void CBaseWidget::OnDisabledChanged(bool)
+{
+}
+
+bool CBaseWidget::OnChar(wchar_t _char, int _modifiers, int _lparam, bool)
+{
+    return DispatchKey({KeyEvent::Char, CWidget::BroadcastOnChar, static_cast<int>(_char), _modifiers, _lparam});
+}
+
+bool CBaseWidget::OnKeyDown(int _key, int _modifiers, int _lparam, bool)
+{
+    return DispatchKey({KeyEvent::KeyDown, CWidget::BroadcastOnKeyDown, _key, _modifiers, _lparam});
+}
+
+bool CBaseWidget::OnKeyUp(int _key, int _modifiers, int _lparam, bool)
+{
+    return DispatchKey({KeyEvent::KeyUp, CWidget::BroadcastOnKeyUp, _key, _modifiers, _lparam});
+}
+
+bool CBaseWidget::OnMouseMove(const misc::Vector<int>& _point, int _modifiers, bool _broadcast)
+{
+    return DispatchMouse({MouseEvent::Move, CWidget::BroadcastOnMouseMove, LeftButton, 0, _modifiers}, _point,
+                         _broadcast);
+}
+
+bool CBaseWidget::OnMouseDown(const misc::Vector<int>& _point, MouseButtons _button, int _modifiers, bool _broadcast)
+{
+    return DispatchMouse({MouseEvent::Down, CWidget::BroadcastOnMouseDown, _button, 0, _modifiers}, _point,
+                         _broadcast);
+}
+
+bool CBaseWidget::OnMouseUp(const misc::Vector<int>& _point, MouseButtons _button, int _modifiers, bool _broadcast)
+{
+    return DispatchMouse({MouseEvent::Up, CWidget::BroadcastOnMouseUp, _button, 0, _modifiers}, _point, _broadcast);
+}
+
+bool CBaseWidget::OnDoubleClick(const misc::Vector<int>& _point, int _modifiers, bool _broadcast)
+{
+    return DispatchMouse({MouseEvent::DoubleClick, CWidget::BroadcastOnDoubleClick, LeftButton, 0, _modifiers},
+                         _point, _broadcast);
+}
+
+bool CBaseWidget::OnMouseWheel(const misc::Vector<int>& _point, int _steps, int _modifiers, bool _broadcast)
+{
+    return DispatchMouse({MouseEvent::Wheel, CWidget::BroadcastOnMouseWheel, LeftButton, _steps, _modifiers},
+                         _point, _broadcast);
+}
+
+bool CBaseWidget::DispatchMouse(const MouseEvent& _event, const misc::Vector<int>& _point, bool _broadcast)
+{
+    bool handled = false;
+    for (const boost::intrusive_ptr<CWidget>& child : SnapshotChildren())
+    {
+        if (child->GetFlags() & (FlagDisabled | FlagDead))
+            continue;
+        if (!_broadcast)
+        {
+            if (!child->GetPoly().IsPointInside(_point.X, _point.Y))
+                continue;
+            if (_event.Send(*child, child->AdaptPos(_point), false))
+                return true;
+            continue;
+        }
+        if (!(child->GetChildrenBroadcastMask() & _event.Bit))
+            continue;
+        const misc::Vector<int> local = child->AdaptPos(_point);
+        // A child that does not want the event itself never sees it; its subtree still does.
+        if (child->GetBroadcastMask() & _event.Bit)
+            handled = _event.Send(*child, local, true) || handled;
+        else
+            handled = child->DispatchMouse(_event, local, true) || handled;
+    }
+    return handled;
+}
+
+bool CBaseWidget::DispatchKey(const KeyEvent& _event)
+{
+    bool handled = false;
+    for (const boost::intrusive_ptr<CWidget>& child : SnapshotChildren())
+    {
+        if (child->GetFlags() & (FlagDisabled | FlagDead))
+            continue;
+        if (!(child->GetChildrenBroadcastMask() & _event.Bit))
+            continue;
+        handled = _event.Send(*child) || handled;
+    }
+    return handled;
+}
+
+std::vector<boost::intrusive_ptr<CWidget>> CBaseWidget::SnapshotChildren() const
+{
+    return std::vector<boost::intrusive_ptr<CWidget>>(m_Children.begin(), m_Children.end());
+}
+
+void CBaseWidget::DoDraw(graphics::CRenderer* _renderer) const
+{
+    if (IsDebugRender())
+    {
+        const misc::Vector<float> top_left(0.0f, 0.0f);
+        const misc::Vector<float> top_right(m_Size.X, 0.0f);
+        const misc::Vector<float> bottom_right(m_Size.X, m_Size.Y);
+        const misc::Vector<float> bottom_left(0.0f, m_Size.Y);
+        _renderer->RenderLine(top_left, top_right, m_Color);
+        _renderer->RenderLine(top_right, bottom_right, m_Color);
+        _renderer->RenderLine(bottom_right, bottom_left, m_Color);
+        _renderer->RenderLine(bottom_left, top_left, m_Color);
+    }
+    // Back to front: the lowest layer first, and within a layer the front-most last, on top.
+    for (auto child = m_Children.rbegin(); child != m_Children.rend(); ++child)
+    {
+        if (!((*child)->GetFlags() & FlagHidden))
+            (*child)->Draw(_renderer);
+    }
+}
+
+void CBaseWidget::DoUpdate()
+{
+}
+
+void CBaseWidget::Draw(graphics::CRenderer* _renderer) const
+{
+    if (!_renderer)
+        return;
+    graphics::CRenderStateGuard guard(_renderer);
+    misc::Vector<float> position = m_Offset;
+    if (!(m_Flags & FlagDrawFloatRect))
+        position = misc::Vector<float>(std::trunc(position.X), std::trunc(position.Y));
+    _renderer->ApplyMatrix(m_Rotation * misc::MatrixTranslation(position.X, position.Y));
+    _renderer->SetColor(_renderer->GetColor() * m_Color);
+    if (m_Flags & FlagClipDraw)
+    {
+        _renderer->SetClipPoly(misc::Poly4FromPoints(misc::Vector<float>(0.0f, 0.0f), misc::Vector<float>(m_Size.X, 0.0f),
+                                                     m_Size, misc::Vector<float>(0.0f, m_Size.Y)));
+    }
+    // Held while drawing: an effect may be dropped by a script during the draw.
+    const std::vector<boost::intrusive_ptr<CEffect>> effects(m_Effects.begin(), m_Effects.end());
+    for (const boost::intrusive_ptr<CEffect>& effect : effects)
+        effect->PreDraw(*this, _renderer);
+    DoDraw(_renderer);
+    for (const boost::intrusive_ptr<CEffect>& effect : effects)
+        effect->PostDraw(*this, _renderer);
+}
+
+void CBaseWidget::Update()
+{
+    for (auto child = m_Children.begin(); child != m_Children.end();)
+    {
+        if (!((*child)->GetFlags() & FlagDead))
+        {
+            ++child;
+            continue;
+        }
+        (*child)->ResetParent();
+        if (m_LayoutBox)
+        {
+            const boost::shared_ptr<CLayoutBox> box = (*child)->GetLayoutBox();
+            if (box)
+                m_LayoutBox->RemoveBox(box);
+        }
+        child = m_Children.erase(child);
+    }
+
+    m_Effects.remove_if([](const boost::intrusive_ptr<CEffect>& _effect) { return _effect->IsDead(); });
+    const std::vector<boost::intrusive_ptr<CEffect>> effects(m_Effects.begin(), m_Effects.end());
+    for (const boost::intrusive_ptr<CEffect>& effect : effects)
+        effect->UpdateWidget(*this);
+
+    for (const boost::intrusive_ptr<CWidget>& child : SnapshotChildren())
+        child->Update();
+
+    if (!(m_Flags & FlagDisabled))
+        DoUpdate();
+
+    if (m_ResortPending)
+    {
+        // Highest layer first, compared unsigned, so that LayerAlwaysOnTop stays in front.
+        std::vector<boost::intrusive_ptr<CWidget>> sorted = SnapshotChildren();
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const boost::intrusive_ptr<CWidget>& _a, const boost::intrusive_ptr<CWidget>& _b) {
+                             return _a->GetLayer() > _b->GetLayer();
+                         });
+        m_Children.assign(sorted.begin(), sorted.end());
+        m_ResortPending = false;
+    }
+}
+
+void CBaseWidget::AddWidget(const boost::intrusive_ptr<CWidget>& _child)
+{
+    if (!_child)
+        return;
+    if (std::find(m_Children.begin(), m_Children.end(), _child) != m_Children.end())
+        return;
+    if (_child->GetLayer() == CWidget::LayerTop)
+    {
+        uint32_t layer = 1;
+        for (const boost::intrusive_ptr<CWidget>& child : m_Children)
+        {
+            if (child->GetLayer() != CWidget::LayerAlwaysOnTop)
+            {
+                layer = child->GetLayer();
+                break;
+            }
+        }
+        _child->SetLayer(layer);
+    }
+    // A newcomer goes in front of the children of its own layer.
+    auto position = std::find_if(m_Children.begin(), m_Children.end(), [&](const boost::intrusive_ptr<CWidget>& _c) {
+        return _c->GetLayer() <= _child->GetLayer();
+    });
+    m_Children.insert(position, _child);
+    _child->SetParent(this);
+}
+
+bool CBaseWidget::RemoveWidget(CWidget* _child)
+{
+    if (!_child || _child->GetParentWidget() != this)
+        return false;
+    _child->AddFlags(FlagDead);
+    return true;
+}
+
+bool CBaseWidget::RemoveWidget(boost::intrusive_ptr<CWidget> _child)
+{
+    return RemoveWidget(_child.get());
+}
+
+void CBaseWidget::RemoveAllWidgets()
+{
+    for (const boost::intrusive_ptr<CWidget>& child : m_Children)
+        child->ResetParent();
+    // Moved out first: releasing a child may run code that looks at this list.
+    WidgetList children;
+    children.swap(m_Children);
+    children.clear();
+    m_LayoutBox.reset();
+}
+
+boost::intrusive_ptr<CWidget> CBaseWidget::GetWidget(const std::wstring& _id, bool _recursive) const
+{
+    for (const boost::intrusive_ptr<CWidget>& child : m_Children)
+    {
+        if (child->GetId() == _id)
+            return child;
+    }
+    if (_recursive)
+    {
+        for (const boost::intrusive_ptr<CWidget>& child : m_Children)
+        {
+            boost::intrusive_ptr<CWidget> found = child->GetWidget(_id, true);
+            if (found)
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+void CBaseWidget::LayChildWidgetInFront(CWidget& _child, const CWidget& _other)
+{
+    if (&_child == &_other)
+        return;
+    const boost::intrusive_ptr<CWidget> held(&_child);
+    _child.SetLayer(_other.GetLayer());
+    m_Children.remove(held);
+    auto other = std::find_if(m_Children.begin(), m_Children.end(),
+                              [&](const boost::intrusive_ptr<CWidget>& _c) { return _c.get() == &_other; });
+    m_Children.insert(other, held);
+}
+
+void CBaseWidget::AddEffect(const boost::intrusive_ptr<CEffect>& _effect)
+{
+    if (!_effect)
+        return;
+    m_Effects.push_back(_effect);
+    _effect->InitWidget(*this);
+}
+
+void CBaseWidget::RemoveAllEffects()
+{
+    m_Effects.clear();
+}
+
+void CBaseWidget::SetFlags(int _flags)
+{
+    // The hooks run before the word is stored, so they still see the old flags.
+    if ((m_Flags ^ _flags) & FlagHidden)
+        OnHiddenChanged((_flags & FlagHidden) != 0);
+    if ((m_Flags ^ _flags) & FlagDisabled)
+        OnDisabledChanged((_flags & FlagDisabled) != 0);
+    m_Flags = _flags;
+}
+
+misc::Poly<4> CBaseWidget::GetPoly() const
+{
+    misc::Poly<4> poly = misc::Poly4FromPoints(misc::Vector<float>(0.0f, 0.0f), misc::Vector<float>(m_Size.X, 0.0f),
+                                               m_Size, misc::Vector<float>(0.0f, m_Size.Y));
+    poly *= m_Rotation;
+    poly += m_Offset;
+    return poly;
+}
+
+misc::Vector<int> CBaseWidget::AdaptPos(const misc::Vector<int>& _point) const
+{
+    misc::Vector<float> local = misc::Vector<float>(_point) - m_Offset;
+    local *= misc::MatrixInvert(m_Rotation);
+    return misc::Vector<int>(RoundAway(local.X), RoundAway(local.Y));
+}
+
+void CBaseWidget::AddToolTip(const std::wstring& _text)
+{
+    boost::intrusive_ptr<CToolTipHelperWidget> tool_tip(new CToolTipHelperWidget());
+    tool_tip->SetToolTip(_text);
+    tool_tip->SetOffset(0.0f, 0.0f);
+    tool_tip->SetSize(m_Size.X, m_Size.Y);
+    AddWidget(tool_tip);
+}
+
+void CBaseWidget::UpdateLayout()
+{
+    if (!m_LayoutBox)
+        return;
+    // Held: measuring may resize this widget, whose handlers could drop the box.
+    const boost::shared_ptr<CLayoutBox> box = m_LayoutBox;
+    box->UpdateSize();
+    box->UpdateOffsets(0.0f, 0.0f, true);
+}
+
+void CBaseWidget::UpdateLayoutOffsets()
+{
+    if (!m_LayoutBox)
+        return;
+    const boost::shared_ptr<CLayoutBox> box = m_LayoutBox;
+    box->UpdateOffsets(0.0f, 0.0f, true);
+}
+
+}  // namespace oxel::gui

@@ -1,0 +1,173 @@
+// The base of every widget and window: a node of the GUI tree with its children, layout box and
+// effects, drawn, updated and sent input events once per frame.
+#pragma once
+
+#include "framework/misc/Color.h"
+#include "framework/misc/GenericIterator.h"
+#include "framework/misc/Insets.h"
+#include "framework/misc/Matrix.h"
+#include "framework/misc/Poly.h"
+#include "framework/misc/RefCountedObj.h"
+#include "framework/misc/Vector.h"
+
+#include <boost/intrusive_ptr.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+namespace oxel::core { class CSettingsGroup; }
+namespace oxel::graphics { class CRenderer; }
+
+namespace oxel::gui {
+
+class CEffect;
+class CWidget;
+
+// Main thread only. Geometry is in floats of the virtual screen; the offset is in the parent's
+// space, the rectangle (0, 0) to the size in the widget's own space.
+class CBaseWidget : public misc::CRefCountedObj
+{
+public:
+    class CLayoutBox;
+
+    enum Flags : int32_t
+    {
+        FlagHidden = 1,             // not drawn by the parent; still updated and sent input
+        FlagDisabled = 2,           // no own DoUpdate; the subtree gets no input
+        FlagClipDraw = 4,           // drawing is clipped to the rectangle
+        FlagDead = 8,               // dropped at the parent's next Update; gets no input
+        FlagDrawFloatRect = 16,     // drawn at the exact offset instead of a truncated one
+    };
+
+    enum MouseButtons : int32_t
+    {
+        LeftButton = 0,
+        RightButton = 1,
+        MiddleButton = 2,
+    };
+
+    enum Modifiers : int32_t
+    {
+        ShiftPressed = 1,
+        ControlPressed = 2,
+        AltPressed = 4,
+    };
+
+    using WidgetList = std::list<boost::intrusive_ptr<CWidget>>;
+    using EffectList = std::list<boost::intrusive_ptr<CEffect>>;
+
+    explicit CBaseWidget(const std::wstring& _id);
+    // Releases the effects, the layout box and the children, whose parent pointers it clears.
+    ~CBaseWidget() override;
+
+    virtual void SetOffset(float _x, float _y);
+    // The origin on the virtual screen (true) or within the enclosing window (false).
+    virtual misc::Vector<float> GetAbsPos(bool _screen) const = 0;
+    // Lays the children out again through the layout box and tells them of a changed size.
+    virtual void SetSize(float _width, float _height);
+    virtual misc::Vector<float> GetPreferredSize() const;
+    virtual void SetRotation(const misc::Matrix<float>& _rotation);
+    virtual void SetColor(const graphics::Color& _color);
+    virtual void SetChildFocused(CWidget* _child);
+    virtual void OnChildAction(const std::wstring& _action, CWidget* _child);
+    virtual void OnChildLayerChanged(CWidget* _child);
+    virtual void OnHiddenChanged(bool _hidden);
+    virtual void OnDisabledChanged(bool _disabled);
+
+    // Input events; true when handled. Points are in the parent's space; the base operations
+    // hand the events on to the children.
+    virtual bool OnChar(wchar_t _char, int _modifiers, int _lparam, bool _broadcast);
+    virtual bool OnKeyDown(int _key, int _modifiers, int _lparam, bool _broadcast);
+    virtual bool OnKeyUp(int _key, int _modifiers, int _lparam, bool _broadcast);
+    virtual bool OnMouseMove(const misc::Vector<int>& _point, int _modifiers, bool _broadcast);
+    virtual bool OnMouseDown(const misc::Vector<int>& _point, MouseButtons _button, int _modifiers, bool _broadcast);
+    virtual bool OnMouseUp(const misc::Vector<int>& _point, MouseButtons _button, int _modifiers, bool _broadcast);
+    virtual bool OnDoubleClick(const misc::Vector<int>& _point, int _modifiers, bool _broadcast);
+    virtual bool OnMouseWheel(const misc::Vector<int>& _point, int _steps, int _modifiers, bool _broadcast);
+
+    // Reads the widget and builds its layout box from an XML element; does not lay it out.
+    virtual void Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates);
+    virtual void DoDraw(graphics::CRenderer* _renderer) const;
+    virtual void DoUpdate();
+
+    void Draw(graphics::CRenderer* _renderer) const;
+    void Update();
+
+    void AddWidget(const boost::intrusive_ptr<CWidget>& _child);
+    // Marks a child of this widget dead; it leaves the list at the next Update.
+    bool RemoveWidget(CWidget* _child);
+    bool RemoveWidget(boost::intrusive_ptr<CWidget> _child);
+    void RemoveAllWidgets();
+    // Reference-counted objects cannot be held as const, so the const form hands out the same.
+    boost::intrusive_ptr<CWidget> GetWidget(const std::wstring& _id, bool _recursive) const;
+    misc::CGenericIterator<WidgetList> GetWidgets() { return misc::CGenericIterator<WidgetList>(m_Children); }
+    misc::CConstGenericIterator<WidgetList> GetWidgets() const
+    {
+        return misc::CConstGenericIterator<WidgetList>(m_Children);
+    }
+    void LayChildWidgetInFront(CWidget& _child, const CWidget& _other);
+
+    void AddEffect(const boost::intrusive_ptr<CEffect>& _effect);
+    misc::CGenericIterator<EffectList> GetEffects() { return misc::CGenericIterator<EffectList>(m_Effects); }
+    misc::CConstGenericIterator<EffectList> GetEffects() const
+    {
+        return misc::CConstGenericIterator<EffectList>(m_Effects);
+    }
+    void RemoveAllEffects();
+
+    void SetFlags(int _flags);
+    void AddFlags(int _bits) { SetFlags(m_Flags | _bits); }
+    void RemFlags(int _bits) { SetFlags(m_Flags & ~_bits); }
+    int GetFlags() const { return m_Flags; }
+
+    const std::wstring& GetId() const { return m_Id; }
+    const misc::Vector<float>& GetOffset() const { return m_Offset; }
+    const misc::Vector<float>& GetSize() const { return m_Size; }
+    const misc::Matrix<float>& GetRotation() const { return m_Rotation; }
+    const graphics::Color& GetColor() const { return m_Color; }
+    const Insets<float>& GetInsets() const { return m_Insets; }
+    void SetInsets(const Insets<float>& _insets) { m_Insets = _insets; }
+
+    // The rectangle in the parent's space: rotated about the origin, then moved by the offset.
+    misc::Poly<4> GetPoly() const;
+    // A point of the parent's space in the widget's own space, rounded half away from zero.
+    misc::Vector<int> AdaptPos(const misc::Vector<int>& _point) const;
+
+    // Gives the widget a tooltip: a hidden child covering it that watches the mouse.
+    void AddToolTip(const std::wstring& _text);
+    boost::shared_ptr<CLayoutBox> GetLayoutBox() { return m_LayoutBox; }
+    // Measures the layout box, then places its children.
+    void UpdateLayout();
+    // Only places the layout box's children.
+    void UpdateLayoutOffsets();
+
+protected:
+    std::wstring m_Id;
+    misc::Vector<float> m_Offset;
+    misc::Vector<float> m_Size;
+    misc::Matrix<float> m_Rotation;             // about the origin, before the offset
+    graphics::Color m_Color;                    // multiplied into the subtree's drawing colour
+    int32_t m_Flags = 0;
+    Insets<float> m_Insets;                     // margins for the layout box
+    WidgetList m_Children;                      // owned; sorted by layer, highest in front
+    boost::shared_ptr<CLayoutBox> m_LayoutBox;  // empty until Load
+    bool m_ResortPending = false;               // a child's layer changed since the last Update
+    EffectList m_Effects;                       // owned; in the order they were added
+
+private:
+    struct MouseEvent;
+    struct KeyEvent;
+
+    // The positional pass (front to back, under the pointer, until one takes the event) or
+    // the broadcast pass (every child whose subtree wants the event's bit).
+    bool DispatchMouse(const MouseEvent& _event, const misc::Vector<int>& _point, bool _broadcast);
+    // Every child whose subtree wants the key's bit; all of them are visited.
+    bool DispatchKey(const KeyEvent& _event);
+    // The children as they are now, so that handlers may change the list during a walk.
+    std::vector<boost::intrusive_ptr<CWidget>> SnapshotChildren() const;
+};
+
+}  // namespace oxel::gui

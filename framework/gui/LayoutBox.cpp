@@ -1,0 +1,323 @@
+// Widget loading from XML and the layout boxes' measuring, distributing and placing passes.
+#include "framework/gui/LayoutBox.h"
+
+#include "framework/core/Settings.h"
+#include "framework/gui/Widget.h"
+#include "framework/gui/WidgetFactory.h"
+
+#include <algorithm>
+
+namespace oxel::gui {
+
+void CBaseWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
+{
+    _element.ReadValue(L"id", m_Id);
+    _element.ReadOptionalFloat(L"x", m_Offset.X);
+    _element.ReadOptionalFloat(L"y", m_Offset.Y);
+    if (_element.IsValue(L"color"))
+        m_Color = _element.GetColorValue(L"color");
+
+    m_LayoutBox.reset(new CLayoutBox(this));
+    m_LayoutBox->Load(_element, _templates, this);
+
+    const std::wstring tool_tip = _element.GetStringValue(L"tool_tip_text");
+    if (!tool_tip.empty())
+        AddToolTip(tool_tip);
+}
+
+CBaseWidget::CLayoutBox::CLayoutBox(CBaseWidget* _widget)
+    : m_Widget(_widget)
+{
+}
+
+void CBaseWidget::CLayoutBox::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates,
+                                   CBaseWidget* _owner)
+{
+    SetMinSize(_element.GetFloatValue(L"width"), _element.GetFloatValue(L"height"));
+
+    _element.ReadValue(L"abs_pos", m_Absolute);
+    const std::wstring& orient = _element.GetValue(L"orient");
+    if (orient == L"horizontal")
+        m_Horizontal = true;
+    else if (orient == L"vertical")
+        m_Horizontal = false;
+    if (_element.IsValue(L"flex"))
+    {
+        int32_t flex = static_cast<int32_t>(m_Flex);
+        _element.ReadValue(L"flex", flex);
+        m_Flex = static_cast<uint32_t>(flex);
+    }
+    const std::wstring& align = _element.GetValue(L"align");
+    if (align == L"stretch")
+        m_Align = AlignStretch;
+    else if (align == L"start")
+        m_Align = AlignStart;
+    else if (align == L"center")
+        m_Align = AlignCenter;
+    else if (align == L"end")
+        m_Align = AlignEnd;
+    const std::wstring& pack = _element.GetValue(L"pack");
+    if (pack == L"start")
+        m_Pack = PackStart;
+    else if (pack == L"center")
+        m_Pack = PackCenter;
+    else if (pack == L"end")
+        m_Pack = PackEnd;
+    // The XML names the insets left, top, right, bottom; the structure keeps another order.
+    if (const core::CSettingsGroup* insets = _element.GetNamedChildRef(L"insets"))
+    {
+        SetInsets(Insets<float>(insets->GetFloatValue(L"left"), insets->GetFloatValue(L"top"),
+                                insets->GetFloatValue(L"right"), insets->GetFloatValue(L"bottom")));
+    }
+
+    for (const boost::shared_ptr<core::CSettingsGroup>& child : _element.GetChildren())
+    {
+        const std::wstring& name = child->GetName();
+        if (name == L"vbox" || name == L"hbox" || name == L"spacer")
+        {
+            boost::shared_ptr<CLayoutBox> box(new CLayoutBox(nullptr));
+            box->SetHorizontal(name == L"hbox");
+            box->Load(*child, _templates, _owner);
+            m_Children.push_back(box);
+            continue;
+        }
+        boost::intrusive_ptr<CWidget> widget;
+        try
+        {
+            widget = WidgetFactory::Instance().CreateObject(name);
+        }
+        catch (const WidgetFactoryError& /*unknown type*/)
+        {
+            continue;                           // not a widget type: skipped, the rest still loads
+        }
+        if (!widget)
+            continue;
+        widget->Load(*child, _templates);
+        _owner->AddWidget(widget);
+        if (widget->GetLayoutBox())
+            m_Children.push_back(widget->GetLayoutBox());
+    }
+}
+
+misc::Vector<float> CBaseWidget::CLayoutBox::FromMainCross(float _main, float _cross) const
+{
+    return m_Horizontal ? misc::Vector<float>(_main, _cross) : misc::Vector<float>(_cross, _main);
+}
+
+bool CBaseWidget::CLayoutBox::Measure(const std::vector<misc::Vector<float>>& _sizes, misc::Vector<float>& _result) const
+{
+    uint32_t flex_sum = 0;
+    float fixed = 0.0f;
+    float cross = 0.0f;
+    bool any = false;
+    for (size_t i = 0; i < m_Children.size(); ++i)
+    {
+        const CLayoutBox& child = *m_Children[i];
+        if (child.m_Absolute)
+            continue;
+        any = true;
+        flex_sum += child.m_Flex;
+        if (child.m_Flex == 0)
+            fixed += Main(_sizes[i]);
+        cross = std::max(cross, Cross(_sizes[i]));
+    }
+    if (!any)
+        return false;
+    // Large enough that every flexible child keeps at least its present length.
+    float flex_length = 0.0f;
+    for (size_t i = 0; i < m_Children.size(); ++i)
+    {
+        const CLayoutBox& child = *m_Children[i];
+        if (child.m_Absolute || child.m_Flex == 0)
+            continue;
+        const float length = Main(_sizes[i]) * static_cast<float>(flex_sum) / static_cast<float>(child.m_Flex);
+        flex_length = std::max(flex_length, length);
+    }
+    const Insets<float>& insets = GetInsets();
+    _result = FromMainCross(flex_length + fixed, cross);
+    _result.X += insets.Left + insets.Right;
+    _result.Y += insets.Top + insets.Bottom;
+    if (m_Widget)
+    {
+        const misc::Vector<float> preferred = m_Widget->GetPreferredSize();
+        _result = misc::Vector<float>(std::max(_result.X, preferred.X), std::max(_result.Y, preferred.Y));
+    }
+    return true;
+}
+
+misc::Vector<float> CBaseWidget::CLayoutBox::CalcPreferredSize() const
+{
+    std::vector<misc::Vector<float>> preferred;
+    preferred.reserve(m_Children.size());
+    for (const boost::shared_ptr<CLayoutBox>& child : m_Children)
+        preferred.push_back(child->CalcPreferredSize());
+
+    misc::Vector<float> result;
+    if (Measure(preferred, result))
+        return misc::Vector<float>(std::max(result.X, m_MinSize.X), std::max(result.Y, m_MinSize.Y));
+    if (!m_Widget)
+        return misc::Vector<float>();
+    const misc::Vector<float>& size = GetSize();
+    const misc::Vector<float> widget_preferred = m_Widget->GetPreferredSize();
+    return misc::Vector<float>(std::max({size.X, widget_preferred.X, m_MinSize.X}),
+                               std::max({size.Y, widget_preferred.Y, m_MinSize.Y}));
+}
+
+void CBaseWidget::CLayoutBox::UpdateSize()
+{
+    for (const boost::shared_ptr<CLayoutBox>& child : m_Children)
+        child->UpdateSize();
+
+    std::vector<misc::Vector<float>> sizes;
+    sizes.reserve(m_Children.size());
+    for (const boost::shared_ptr<CLayoutBox>& child : m_Children)
+        sizes.push_back(child->GetSize());
+    misc::Vector<float> measured;
+    if (Measure(sizes, measured))
+    {
+        SetSize(measured.X, measured.Y);
+        return;
+    }
+    if (!m_Widget)
+        return;                                 // a spacer keeps its size
+    const misc::Vector<float> size = GetSize();
+    const misc::Vector<float> preferred = m_Widget->GetPreferredSize();
+    const misc::Vector<float> grown(std::max(size.X, preferred.X), std::max(size.Y, preferred.Y));
+    if (grown != size)
+        SetSize(grown.X, grown.Y);
+}
+
+void CBaseWidget::CLayoutBox::UpdateChildrenSizes()
+{
+    const misc::Vector<float> size = GetSize();
+    const Insets<float> insets = GetInsets();
+    const misc::Vector<float> available(size.X - insets.Left - insets.Right, size.Y - insets.Top - insets.Bottom);
+
+    uint32_t flex_sum = 0;
+    float fixed = 0.0f;
+    for (const boost::shared_ptr<CLayoutBox>& child : m_Children)
+    {
+        if (child->m_Absolute)
+            continue;
+        flex_sum += child->m_Flex;
+        if (child->m_Flex == 0)
+            fixed += Main(child->GetSize());
+    }
+
+    // Held: resizing a child's widget runs code that may reload this box's owner.
+    const BoxList children = m_Children;
+    for (const boost::shared_ptr<CLayoutBox>& child : children)
+    {
+        if (child->m_Absolute)
+            continue;
+        const misc::Vector<float> child_size = child->GetSize();
+        if (child->m_Flex == 0)
+        {
+            if (m_Align == AlignStretch)
+            {
+                const misc::Vector<float> stretched = FromMainCross(Main(child_size), Cross(available));
+                child->SetSize(stretched.X, stretched.Y);
+            }
+            continue;
+        }
+        const float main = (Main(available) - fixed) * static_cast<float>(child->m_Flex) / static_cast<float>(flex_sum);
+        const float cross = m_Align == AlignStretch ? Cross(available) : Cross(child_size);
+        const misc::Vector<float> sized = FromMainCross(main, cross);
+        child->SetSize(sized.X, sized.Y);
+    }
+}
+
+void CBaseWidget::CLayoutBox::UpdateOffsets(float _x, float _y, bool _root)
+{
+    if (m_Widget && !_root)
+    {
+        m_Widget->SetOffset(_x, _y);
+        _x = 0.0f;
+        _y = 0.0f;
+    }
+    const misc::Vector<float> size = GetSize();
+    const Insets<float> insets = GetInsets();
+    const misc::Vector<float> available(size.X - insets.Left - insets.Right, size.Y - insets.Top - insets.Bottom);
+
+    misc::Vector<float> sum;
+    for (const boost::shared_ptr<CLayoutBox>& child : m_Children)
+    {
+        if (!child->m_Absolute)
+            sum += child->GetSize();
+    }
+
+    float main = Main(misc::Vector<float>(_x + insets.Left, _y + insets.Top));
+    const float cross_start = Cross(misc::Vector<float>(_x + insets.Left, _y + insets.Top));
+    if (m_Pack == PackCenter)
+        main += (Main(available) - Main(sum)) / 2.0f;
+    else if (m_Pack == PackEnd)
+        main += Main(available) - Main(sum);
+
+    const BoxList children = m_Children;
+    for (const boost::shared_ptr<CLayoutBox>& child : children)
+    {
+        if (child->m_Absolute)
+            continue;
+        const misc::Vector<float> child_size = child->GetSize();
+        float cross = cross_start;
+        if (m_Align == AlignCenter)
+            cross += (Cross(available) - Cross(child_size)) / 2.0f;
+        else if (m_Align == AlignEnd)
+            cross += Cross(available) - Cross(child_size);
+        const misc::Vector<float> position = FromMainCross(main, cross);
+        child->UpdateOffsets(position.X, position.Y, false);
+        main += Main(child_size);
+    }
+}
+
+void CBaseWidget::CLayoutBox::SetMinSize(float _width, float _height)
+{
+    m_MinSize = misc::Vector<float>(std::max(m_MinSize.X, _width), std::max(m_MinSize.Y, _height));
+    const misc::Vector<float> size = GetSize();
+    if (size.X < m_MinSize.X || size.Y < m_MinSize.Y)
+        SetSize(std::max(size.X, m_MinSize.X), std::max(size.Y, m_MinSize.Y));
+}
+
+void CBaseWidget::CLayoutBox::SetSize(float _width, float _height)
+{
+    _width = std::max(_width, m_MinSize.X);
+    _height = std::max(_height, m_MinSize.Y);
+    m_Size = misc::Vector<float>(_width, _height);
+    if (m_Widget)
+    {
+        m_Widget->SetSize(_width, _height);
+        m_Size = m_Widget->GetSize();
+    }
+    else
+        UpdateChildrenSizes();
+}
+
+const misc::Vector<float>& CBaseWidget::CLayoutBox::GetSize() const
+{
+    if (m_Widget)
+        m_Size = m_Widget->GetSize();
+    return m_Size;
+}
+
+const Insets<float>& CBaseWidget::CLayoutBox::GetInsets() const
+{
+    if (m_Widget)
+        m_Insets = m_Widget->GetInsets();
+    return m_Insets;
+}
+
+void CBaseWidget::CLayoutBox::SetInsets(const Insets<float>& _insets)
+{
+    m_Insets = _insets;
+    if (m_Widget)
+        m_Widget->SetInsets(_insets);
+}
+
+void CBaseWidget::CLayoutBox::RemoveBox(const boost::shared_ptr<CLayoutBox>& _box)
+{
+    m_Children.erase(std::remove(m_Children.begin(), m_Children.end(), _box), m_Children.end());
+    for (const boost::shared_ptr<CLayoutBox>& child : m_Children)
+        child->RemoveBox(_box);
+}
+
+}  // namespace oxel::gui

@@ -1,0 +1,45 @@
+// The framework's standard widget types.
+#include "framework/gui/WidgetFactory.h"
+
+#include "framework/gui/ComboBoxWidget.h"
+#include "framework/gui/EditWidget.h"
+#include "framework/gui/ListWidget.h"
+#include "framework/gui/TabWidget.h"
+#include "framework/gui/TableWidget.h"
+#include "framework/gui/TimeLineWidget.h"
+#include "framework/gui/TransformationWidget.h"
+#include "framework/gui/TreeWidget.h"
+
+namespace oxel::gui {
+
+namespace {
+
+// Each creator passes the emptiest values; everything else comes from the widget's Load.
+constexpr int32_t TimeLineStep = 10;
+constexpr float TimeLineFramesPerSecond = 5.0f;
+
+CWidget* CreateListWidget() { return new CListWidget(std::wstring(), 0, 0); }
+CWidget* CreateComboBoxWidget() { return new CComboBoxWidget(std::wstring(), 0, 0); }
+CWidget* CreateEditWidget() { return new CEditWidget(std::wstring(), 0, 0); }
+CWidget* CreateTabWidget() { return new CTabWidget(std::wstring(), 0, 0); }
+CWidget* CreateTableWidget() { return new CTableWidget(std::wstring(), 0, 0); }
+CWidget* CreateTreeWidget() { return new CTreeWidget(); }
+CWidget* CreateTransformationWidget() { return new CTransformationWidget(std::wstring()); }
+CWidget* CreateTimeLineWidget() { return new CTimeLineWidget(std::wstring(), 0, TimeLineStep, TimeLineFramesPerSecond); }
+
+}  // namespace
+
+void RegisterStandardWidgets()
+{
+    auto& factory = WidgetFactory::Instance();
+    factory.Register(L"list_widget", &CreateListWidget);
+    factory.Register(L"combobox_widget", &CreateComboBoxWidget);
+    factory.Register(L"edit_widget", &CreateEditWidget);
+    factory.Register(L"tab_widget", &CreateTabWidget);
+    factory.Register(L"table_widget", &CreateTableWidget);
+    factory.Register(L"tree_widget", &CreateTreeWidget);
+    factory.Register(L"transformation_widget", &CreateTransformationWidget);
+    factory.Register(L"time_line_widget", &CreateTimeLineWidget);
+}
+
+}  // namespace oxel::gui

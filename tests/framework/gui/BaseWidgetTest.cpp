@@ -1,0 +1,365 @@
+// The widget tree: layers, deferred removal, drawing, flags and the conversion of points.
+#include "framework/gui/BaseWidget.h"
+
+#include "framework/core/Application.h"
+#include "framework/gui/Effect.h"
+#include "framework/gui/Widget.h"
+#include "tests/support/RecordingWidget.h"
+#include "tests/support/RendererFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace oxel::gui {
+namespace {
+
+using misc::Vector;
+using test::CRecordingWidget;
+using test::MakeRecordingWidget;
+using Log = CRecordingWidget::Log;
+
+constexpr uint32_t LineList = 2;
+
+// The ids of the children, front to back.
+std::vector<std::wstring> ChildIds(const CBaseWidget& _parent)
+{
+    std::vector<std::wstring> ids;
+    for (auto it = _parent.GetWidgets(); !it.IsEnd(); it.Next())
+        ids.push_back(it.Get()->GetId());
+    return ids;
+}
+
+size_t Count(const Log& _log, const std::string& _entry)
+{
+    return static_cast<size_t>(std::count(_log.begin(), _log.end(), _entry));
+}
+
+class BaseWidgetDrawing : public test::CRendererFixture
+{
+protected:
+    void SetUp() override
+    {
+        CRendererFixture::SetUp();
+        OpenWindow(1024, 768);
+        ASSERT_TRUE(Renderer->BeginScene());
+        Device->ClearRecords();
+    }
+    std::vector<test::CRecordingDX::Draw> Finish()
+    {
+        Renderer->EndScene();
+        return Device->Draws;
+    }
+};
+
+TEST(BaseWidget, AdaptPosRoundsHalfAwayFromZero)
+{
+    auto log = std::make_shared<Log>();
+    auto widget = MakeRecordingWidget("w", log);
+    widget->SetOffset(0.5f, 0.5f);
+    struct Case { int X, Y, ExpectedX, ExpectedY; };
+    const Case cases[] = {
+        {3, 3, 3, 3},       // 2.5 rounds up
+        {-2, -2, -3, -3},   // -2.5 rounds away from zero
+        {1, 0, 1, -1},      // 0.5 and -0.5
+        {0, 0, -1, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "point (" << c.X << ", " << c.Y << ")");
+        const Vector<int> local = widget->AdaptPos(Vector<int>(c.X, c.Y));
+        EXPECT_EQ(c.ExpectedX, local.X);
+        EXPECT_EQ(c.ExpectedY, local.Y);
+    }
+}
+
+TEST(BaseWidget, AddWidgetOrdersChildrenByLayer)
+{
+    auto log = std::make_shared<Log>();
+    auto parent = MakeRecordingWidget("parent", log);
+
+    // An empty parent gives a top-layer child layer 1; so does one with only always-on-top ones.
+    auto on_top = MakeRecordingWidget("on_top", log, CWidget::LayerAlwaysOnTop);
+    parent->AddWidget(on_top);
+    auto first = MakeRecordingWidget("first", log);
+    parent->AddWidget(first);
+    EXPECT_EQ(1u, first->GetLayer());
+
+    auto five = MakeRecordingWidget("five", log, 5);
+    parent->AddWidget(five);
+    // A top-layer child takes the front-most layer that is not always on top, and goes in
+    // front of the children of that layer.
+    auto second = MakeRecordingWidget("second", log);
+    parent->AddWidget(second);
+    EXPECT_EQ(5u, second->GetLayer());
+    auto also_one = MakeRecordingWidget("also_one", log, 1);
+    parent->AddWidget(also_one);
+    EXPECT_EQ((std::vector<std::wstring>{L"on_top", L"second", L"five", L"also_one", L"first"}), ChildIds(*parent));
+
+    // Adding a child again changes nothing.
+    parent->AddWidget(first);
+    parent->AddWidget(nullptr);
+    EXPECT_EQ(5u, ChildIds(*parent).size());
+    EXPECT_EQ(parent.get(), first->GetParentWidget());
+
+    // A layer change sorts at the next update, stably and unsigned.
+    first->SetLayer(7);
+    EXPECT_EQ(L"first", ChildIds(*parent).back());
+    parent->Update();
+    EXPECT_EQ((std::vector<std::wstring>{L"on_top", L"first", L"second", L"five", L"also_one"}), ChildIds(*parent));
+}
+
+TEST(BaseWidget, LayInFrontPlacesAChildDirectlyBeforeAnother)
+{
+    auto log = std::make_shared<Log>();
+    auto parent = MakeRecordingWidget("parent", log);
+    auto a = MakeRecordingWidget("a", log, 3);
+    auto b = MakeRecordingWidget("b", log, 2);
+    auto c = MakeRecordingWidget("c", log, 1);
+    parent->AddWidget(a);
+    parent->AddWidget(b);
+    parent->AddWidget(c);
+    c->LayInFront(*b);
+    EXPECT_EQ(2u, c->GetLayer());
+    parent->Update();
+    EXPECT_EQ((std::vector<std::wstring>{L"a", L"c", L"b"}), ChildIds(*parent));
+}
+
+// Marks a sibling dead from its own update.
+class CKillerWidget : public CRecordingWidget
+{
+public:
+    using CRecordingWidget::CRecordingWidget;
+    void DoUpdate() override
+    {
+        CRecordingWidget::DoUpdate();
+        if (Victim)
+            GetParentWidget()->RemoveWidget(Victim);
+    }
+    CWidget* Victim = nullptr;
+};
+
+TEST_F(BaseWidgetDrawing, RemovalIsDeferredToTheParentsNextUpdate)
+{
+    auto log = std::make_shared<Log>();
+    auto parent = MakeRecordingWidget("parent", log);
+    boost::intrusive_ptr<CKillerWidget> killer(new CKillerWidget("killer", log, 2));
+    auto victim = MakeRecordingWidget("victim", log, 1);
+    killer->At(0, 0, 10, 10);
+    victim->At(20, 0, 10, 10);
+    parent->AddWidget(killer);
+    parent->AddWidget(victim);
+    killer->Victim = victim.get();
+
+    // Still updated in the pass that marked it, since it comes later in the list.
+    parent->Update();
+    EXPECT_EQ(1u, Count(*log, "victim update"));
+    EXPECT_TRUE(victim->GetFlags() & CBaseWidget::FlagDead);
+    EXPECT_EQ(parent.get(), victim->GetParentWidget());
+
+    // Still drawn that frame, but it gets no input.
+    parent->Draw(Renderer.get());
+    Finish();
+    EXPECT_EQ(1u, Count(*log, "victim draw"));
+    victim->Answer = true;
+    EXPECT_FALSE(parent->OnMouseDown(Vector<int>(25, 5), CBaseWidget::LeftButton, 0, false));
+    EXPECT_EQ(0u, Count(*log, "victim down 5 5"));
+
+    // Gone after the next update, with its parent pointer cleared; the pointer we hold keeps it.
+    killer->Victim = nullptr;
+    parent->Update();
+    EXPECT_EQ((std::vector<std::wstring>{L"killer"}), ChildIds(*parent));
+    EXPECT_EQ(nullptr, victim->GetParentWidget());
+    EXPECT_FALSE(parent->RemoveWidget(victim));
+}
+
+TEST_F(BaseWidgetDrawing, HiddenChildrenAreNotDrawnButStillUpdatedAndSentInput)
+{
+    auto log = std::make_shared<Log>();
+    auto parent = MakeRecordingWidget("parent", log);
+    auto hidden = MakeRecordingWidget("hidden", log);
+    hidden->At(0, 0, 10, 10);
+    hidden->AddFlags(CBaseWidget::FlagHidden);
+    hidden->Answer = true;
+    parent->AddWidget(hidden);
+
+    parent->Draw(Renderer.get());
+    EXPECT_EQ(0u, Count(*log, "hidden draw"));
+    parent->Update();
+    EXPECT_EQ(1u, Count(*log, "hidden update"));
+    EXPECT_TRUE(parent->OnMouseDown(Vector<int>(5, 5), CBaseWidget::LeftButton, 0, false));
+    // Drawn when asked directly.
+    hidden->Draw(Renderer.get());
+    Finish();
+    EXPECT_EQ(1u, Count(*log, "hidden draw"));
+}
+
+TEST(BaseWidget, DisabledWidgetsSkipTheirOwnUpdateOnly)
+{
+    auto log = std::make_shared<Log>();
+    auto parent = MakeRecordingWidget("parent", log);
+    auto child = MakeRecordingWidget("child", log);
+    parent->AddWidget(child);
+    parent->AddFlags(CBaseWidget::FlagDisabled);
+    parent->Update();
+    EXPECT_EQ(0u, Count(*log, "parent update"));
+    EXPECT_EQ(1u, Count(*log, "child update"));
+}
+
+TEST(BaseWidget, GetWidgetPrefersADirectChildOverADeeperOne)
+{
+    auto log = std::make_shared<Log>();
+    auto parent = MakeRecordingWidget("parent", log);
+    auto first = MakeRecordingWidget("first", log, 2);
+    auto deep = MakeRecordingWidget("target", log);
+    auto direct = MakeRecordingWidget("target", log, 1);
+    parent->AddWidget(first);
+    first->AddWidget(deep);
+    parent->AddWidget(direct);
+    direct->AddFlags(CBaseWidget::FlagDead | CBaseWidget::FlagDisabled);
+    EXPECT_EQ(direct, parent->GetWidget(L"target", true));
+    EXPECT_EQ(deep, first->GetWidget(L"target", false));
+    EXPECT_FALSE(parent->GetWidget(L"nothing", true));
+    EXPECT_FALSE(first->GetWidget(L"first", true));
+}
+
+TEST(BaseWidget, SetFlagsCallsTheHooksBeforeStoringTheWord)
+{
+    auto log = std::make_shared<Log>();
+    auto widget = MakeRecordingWidget("w", log);
+    widget->SetFlags(CBaseWidget::FlagHidden | CBaseWidget::FlagDisabled);
+    EXPECT_EQ((Log{"w hidden 1 flags 0", "w disabled 1 flags 0"}), *log);
+    log->clear();
+    widget->RemFlags(CBaseWidget::FlagHidden);
+    EXPECT_EQ((Log{"w hidden 0 flags 3"}), *log);
+    EXPECT_EQ(CBaseWidget::FlagDisabled, widget->GetFlags());
+}
+
+TEST(BaseWidget, ADyingParentClearsTheParentPointersOfChildrenHeldElsewhere)
+{
+    auto log = std::make_shared<Log>();
+    auto parent = MakeRecordingWidget("parent", log);
+    auto child = MakeRecordingWidget("child", log);
+    parent->AddWidget(child);
+    parent.reset();
+    EXPECT_EQ(1u, Count(*log, "parent destroyed"));
+    EXPECT_EQ(nullptr, child->GetParentWidget());
+    // Actions and focus requests of the orphan go nowhere instead of into freed memory.
+    child->OnChildAction(L"pressed", child.get());
+    child->SetChildFocused(child.get());
+}
+
+TEST(BaseWidget, RemoveAllWidgetsDropsChildrenAndTheLayoutAtOnce)
+{
+    auto log = std::make_shared<Log>();
+    auto parent = MakeRecordingWidget("parent", log);
+    auto child = MakeRecordingWidget("child", log);
+    parent->AddWidget(child);
+    parent->RemoveAllWidgets();
+    EXPECT_TRUE(ChildIds(*parent).empty());
+    EXPECT_EQ(nullptr, child->GetParentWidget());
+    EXPECT_FALSE(parent->GetLayoutBox());
+}
+
+// "debug_render" is read once per run, and every test runs in a process of its own.
+void SwitchDebugRenderOn(core::CApplication& _application)
+{
+    boost::shared_ptr<core::CSettingsGroup> settings(new core::CSettingsGroup(L"settings"));
+    settings->AddValue(L"debug_render", L"true");
+    _application.GetSettings().AddChild(settings);
+}
+
+TEST_F(BaseWidgetDrawing, DebugOutlinesFollowTheTruncatedOffsetUnlessFloatDrawingIsAsked)
+{
+    core::CApplication application;
+    SwitchDebugRenderOn(application);
+    auto log = std::make_shared<Log>();
+    auto parent = MakeRecordingWidget("parent", log);
+    auto truncated = MakeRecordingWidget("truncated", log, 2);
+    auto exact = MakeRecordingWidget("exact", log, 1);
+    truncated->At(10.7f, -3.2f, 20, 10);
+    exact->At(10.7f, 3.2f, 20, 10);
+    exact->AddFlags(CBaseWidget::FlagDrawFloatRect);
+    truncated->SetColor(graphics::Color(255, 255, 0, 0));
+    parent->AddWidget(truncated);
+    parent->AddWidget(exact);
+
+    parent->Draw(Renderer.get());
+    const auto draws = Finish();
+    std::vector<graphics::RenderVertex> vertices;
+    for (const auto& draw : draws)
+    {
+        EXPECT_EQ(LineList, draw.Type);
+        vertices.insert(vertices.end(), draw.Vertices.begin(), draw.Vertices.end());
+    }
+    // The parent's empty outline, then the back child (exact), then the front one; four lines
+    // each, starting at the top-left corner. Pixel centres sit half a pixel up and left.
+    ASSERT_EQ(24u, vertices.size());
+    EXPECT_FLOAT_EQ(10.7f - 0.5f, vertices[8].X);
+    EXPECT_FLOAT_EQ(3.2f - 0.5f, vertices[8].Y);
+    EXPECT_FLOAT_EQ(9.5f, vertices[16].X);
+    EXPECT_FLOAT_EQ(-3.5f, vertices[16].Y);
+    EXPECT_FLOAT_EQ(29.5f, vertices[17].X);
+    EXPECT_EQ(0xFFFF0000u, vertices[16].Diffuse);
+    // The hit test still uses the exact offset.
+    EXPECT_EQ(misc::Vector<int>(-1, 4), truncated->AdaptPos(misc::Vector<int>(10, 1)));
+}
+
+TEST_F(BaseWidgetDrawing, WithoutDebugRenderNothingButTheChildrenDraws)
+{
+    auto log = std::make_shared<Log>();
+    auto parent = MakeRecordingWidget("parent", log);
+    auto back = MakeRecordingWidget("back", log, 1);
+    auto front = MakeRecordingWidget("front", log, 2);
+    parent->AddWidget(front);
+    parent->AddWidget(back);
+    parent->Draw(Renderer.get());
+    EXPECT_TRUE(Finish().empty());
+    EXPECT_EQ((Log{"parent draw", "back draw", "front draw"}), *log);
+}
+
+// Records the drawing colour the renderer has while the widget draws.
+class CColourProbe : public CEffect
+{
+public:
+    bool PreDraw(const CBaseWidget&, graphics::CRenderer* _renderer) override
+    {
+        Seen = _renderer->GetColor();
+        Matrix = _renderer->GetMatrix();
+        return IsDead();
+    }
+    graphics::Color Seen;
+    misc::Matrix<float> Matrix;
+};
+
+TEST_F(BaseWidgetDrawing, ColourAndTransformAccumulateDownTheTreeAndAreRestoredAfterwards)
+{
+    auto log = std::make_shared<Log>();
+    auto parent = MakeRecordingWidget("parent", log);
+    auto child = MakeRecordingWidget("child", log);
+    parent->At(100, 50, 10, 10);
+    parent->SetColor(graphics::Color(128, 255, 255, 255));
+    child->At(5, 6, 10, 10);
+    child->SetColor(graphics::Color(255, 255, 128, 255));
+    child->SetRotation(misc::MatrixRotation(static_cast<float>(M_PI) / 2.0f));
+    parent->AddWidget(child);
+    boost::intrusive_ptr<CColourProbe> probe(new CColourProbe());
+    child->AddEffect(probe);
+
+    parent->Draw(Renderer.get());
+    EXPECT_EQ(graphics::Color(128, 255, 128, 255), probe->Seen);
+    // The child's origin is at (105, 56); its x axis points down the screen.
+    const misc::Vector<float> origin = misc::Vector<float>(0, 0) * probe->Matrix;
+    const misc::Vector<float> along = misc::Vector<float>(1, 0) * probe->Matrix;
+    EXPECT_FLOAT_EQ(105.0f, origin.X);
+    EXPECT_FLOAT_EQ(56.0f, origin.Y);
+    EXPECT_NEAR(105.0f, along.X, 1e-5f);
+    EXPECT_NEAR(57.0f, along.Y, 1e-5f);
+    EXPECT_EQ(graphics::Color(), Renderer->GetColor());
+    EXPECT_EQ(misc::MatrixIdentity(), Renderer->GetMatrix());
+    Finish();
+}
+
+}  // namespace
+}  // namespace oxel::gui
