@@ -6,6 +6,7 @@
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/LabelWidget.h"
 #include "framework/gui/ListWidget.h"
+#include "framework/gui/LuaWidget.h"
 #include "framework/gui/TabWidget.h"
 #include "framework/gui/TableWidget.h"
 #include "framework/gui/TimeLineWidget.h"
@@ -28,6 +29,7 @@ CWidget* CreateEditWidget() { return new CEditWidget(std::wstring(), 0, 0); }
 CWidget* CreateTabWidget() { return new CTabWidget(std::wstring(), 0, 0); }
 CWidget* CreateTableWidget() { return new CTableWidget(std::wstring(), 0, 0); }
 CWidget* CreateTreeWidget() { return new CTreeWidget(); }
+CWidget* CreateLuaWidget() { return new CLuaWidget(std::wstring(), 0, 0); }
 CWidget* CreateTransformationWidget() { return new CTransformationWidget(std::wstring()); }
 CWidget* CreateTimeLineWidget() { return new CTimeLineWidget(std::wstring(), 0, TimeLineStep, TimeLineFramesPerSecond); }
 
@@ -44,6 +46,7 @@ void RegisterStandardWidgets()
     factory.Register(L"tab_widget", &CreateTabWidget);
     factory.Register(L"table_widget", &CreateTableWidget);
     factory.Register(L"tree_widget", &CreateTreeWidget);
+    factory.Register(L"lua_widget", &CreateLuaWidget);
     factory.Register(L"transformation_widget", &CreateTransformationWidget);
     factory.Register(L"time_line_widget", &CreateTimeLineWidget);
 }

@@ -497,7 +497,7 @@ int WaitForExit(pid_t _pid, int _timeout_ms)
 
 // The staged program on the bundled data, headless: it closes itself after the asked frames,
 // and a second start meanwhile ends at once.
-TEST(ApplicationRun, TheProgramRunsItsFramesAndRefusesASecondInstance)
+TEST(ApplicationRunGL, TheProgramRunsItsFramesAndRefusesASecondInstance)
 {
     // The program is staged beside the test programs.
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "brim";

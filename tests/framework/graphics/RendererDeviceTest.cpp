@@ -41,7 +41,7 @@ bool Near(uint32_t _expected, uint32_t _got)
     return true;
 }
 
-class RendererOnDevice : public testing::Test
+class RendererOnDeviceGL : public testing::Test
 {
 protected:
     void SetUp() override
@@ -109,7 +109,7 @@ protected:
     uint32_t m_Height = 0;
 };
 
-TEST_F(RendererOnDevice, DrawsALetterboxedSceneIntoTheWindow)
+TEST_F(RendererOnDeviceGL, DrawsALetterboxedSceneIntoTheWindow)
 {
     CSurface sprite(32, 32, PF_A8R8G8B8, 0);
     Fill(sprite, [](uint32_t, uint32_t) { return Green; });
