@@ -96,7 +96,7 @@ void CLogClient::ReadIni()
     std::string recipients = platform::ToUtf8(value);
     if (recipients.size() > MaxIniValueChars)
         recipients.resize(MaxIniValueChars);
-    // Split at every comma; pieces are not trimmed and an empty piece is an empty name.
+    // Split at every comma; the parts are not trimmed and an empty part is an empty name.
     size_t start = 0;
     for (;;)
     {
@@ -172,12 +172,14 @@ bool CLogClient::Connect()
         return false;
     }
 
+    ForgetNames();                              // of an earlier connection, if it still has them
     m_View = static_cast<uint8_t*>(block->Data());
     m_Block = std::move(block);
     m_WriteEvent = std::move(write_event);
     m_ReadEvent = std::move(read_event);
     m_Connected = true;
     m_NamesPending = true;
+    m_MessagesSent = 0;
 
     std::vector<uint8_t> greeting;
     const std::u16string parts[] = {u"oxellog1", platform::ToUtf16(m_Computer), platform::ToUtf16(m_Project)};
@@ -200,8 +202,9 @@ bool CLogClient::SendRaw(const void* _bytes, uint32_t _count)
     }
     // The write event is set initially; once the service has set it again it has opened the
     // block and both events, so their names are no longer needed.
-    if (m_NamesPending && m_View[0] | m_View[1] | m_View[2] | m_View[3])
+    if (m_MessagesSent > 0)
         ForgetNames();
+    ++m_MessagesSent;
     const uint32_t payload = std::min(_count, MaxPayloadBytes);
     for (int i = 0; i < 4; ++i)
         m_View[i] = static_cast<uint8_t>(_count >> (8 * i));

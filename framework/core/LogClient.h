@@ -65,6 +65,7 @@ private:
     uint8_t* m_View = nullptr;                  // the block, mapped for writing
     std::recursive_mutex m_Lock;                // serialises Connect and sends
     bool m_NamesPending = false;                // the IPC objects' names may still exist
+    uint32_t m_MessagesSent = 0;                // through the block since connecting
 
     void ReadIni();
     void ForgetNames();

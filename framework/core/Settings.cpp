@@ -29,8 +29,6 @@ constexpr size_t MaxMaskChars = 500;
 constexpr size_t NameCacheSlots = 256;
 constexpr size_t BytesPerValueSlot = 32;
 constexpr size_t MinValueSlots = 64;
-// Below this size a file repeats too few values to repay caching them.
-constexpr size_t MinValueCacheFileBytes = 16384;
 constexpr size_t MaxValueSlots = 16384;
 
 const std::wstring& EmptyText()
@@ -247,15 +245,17 @@ void CSettingsGroup::RemoveChild(CSettingsGroup* _child)
 void CSettingsGroup::CopyTo(CSettingsGroup& _target) const
 {
     _target.m_Name = m_Name;
-    for (const boost::shared_ptr<CSettingsGroup>& child : m_Children)
+    // Walk a copy of the lists: the target may be this group, whose lists grow below.
+    const std::vector<boost::shared_ptr<CSettingsGroup>> children = m_Children;
+    const std::vector<NamedChild> named_children = m_NamedChildren;
+    for (const boost::shared_ptr<CSettingsGroup>& child : children)
     {
         boost::shared_ptr<CSettingsGroup> copy(new CSettingsGroup());
         child->CopyTo(*copy);
-        const auto named = std::find_if(m_NamedChildren.begin(), m_NamedChildren.end(),
+        const auto named = std::find_if(named_children.begin(), named_children.end(),
                                         [&](const NamedChild& _entry) { return _entry.Group == child; });
-        _target.AddChild(copy, named != m_NamedChildren.end() ? named->Name.GetString() : EmptyText());
+        _target.AddChild(copy, named != named_children.end() ? named->Name.GetString() : EmptyText());
     }
-    // Copy first: the target may be this group.
     std::vector<Value> values = m_Values;
     _target.m_Values = std::move(values);
 }
@@ -272,11 +272,9 @@ enum StackWords
     StackPendingName = 2,                       // a named_object's "name": pooled std::wstring*
 };
 
-}  // namespace
-
-// A direct-mapped cache from byte strings of the file being loaded to pooled handles, so that
-// names and values that repeat are decoded and pooled once per file.
-template <class THandle>
+// A direct-mapped cache from byte strings of the file being loaded to what they were turned
+// into, so that names and values that repeat are decoded and pooled once per file.
+template <class TValue>
 class CByteCache
 {
 public:
@@ -292,38 +290,48 @@ public:
         m_Mask = static_cast<uint32_t>(count - 1);
     }
 
-    // The handle cached for the bytes, or null; _slot receives where the bytes belong.
-    const THandle* Find(const char* _bytes, uint32_t _length, uint32_t* _slot) const
+    // What the bytes were cached with, or null; _slot receives where the bytes belong.
+    const TValue* Find(const char* _bytes, uint32_t _length, uint32_t* _slot) const
     {
-        uint32_t hash = 2166136261u;            // FNV-1a
-        for (uint32_t i = 0; i < _length; ++i)
+        // FNV-1a over the first byte and the last eight: names and numbers differ at their ends.
+        uint32_t hash = (2166136261u ^ _length) * 16777619u;
+        if (_length > 0)
+            hash = (hash ^ static_cast<unsigned char>(_bytes[0])) * 16777619u;
+        for (uint32_t i = _length > 8 ? _length - 8 : 1; i < _length; ++i)
             hash = (hash ^ static_cast<unsigned char>(_bytes[i])) * 16777619u;
         *_slot = (hash ^ (hash >> 15)) & m_Mask;
         const Slot& slot = m_Slots[*_slot];
-        if (slot.Handle && slot.Length == _length && std::memcmp(slot.Key, _bytes, _length) == 0)
-            return &*slot.Handle;
-        return nullptr;
+        if (!slot.Key || slot.Length != _length)
+            return nullptr;
+        for (uint32_t i = 0; i < _length; ++i)
+        {
+            if (slot.Key[i] != _bytes[i])
+                return nullptr;
+        }
+        return &slot.Value;
     }
 
     // The bytes must stay readable while the cache lives.
-    void Store(uint32_t _slot, const char* _bytes, uint32_t _length, const THandle& _handle)
+    void Store(uint32_t _slot, const char* _bytes, uint32_t _length, const TValue& _value)
     {
         Slot& slot = m_Slots[_slot];
         slot.Key = _bytes;
         slot.Length = _length;
-        slot.Handle = _handle;
+        slot.Value = _value;
     }
 
 private:
     struct Slot
     {
-        const char* Key = nullptr;
+        const char* Key = nullptr;              // null: the slot is empty
         uint32_t Length = 0;
-        std::optional<THandle> Handle;
+        TValue Value{};
     };
     std::vector<Slot> m_Slots;
     uint32_t m_Mask = 0;
 };
+
+}  // namespace
 
 // Builds groups for the scanner's callbacks. An element's values are gathered until its
 // attributes end and then stored at once, so that the value list grows exactly once.
@@ -331,8 +339,7 @@ struct SettingsLoader
 {
     SettingsLoader(CSettings* _root, const char* _data, size_t _size)
         : Root(_root), Data(_data), DataEnd(_data + _size), Names(NameCacheSlots),
-          Values(std::clamp<size_t>(_size / BytesPerValueSlot, MinValueSlots, MaxValueSlots)),
-          CacheValues(_size >= MinValueCacheFileBytes)
+          Values(std::clamp<size_t>(_size / BytesPerValueSlot, MinValueSlots, MaxValueSlots))
     {
     }
 
@@ -351,8 +358,9 @@ struct SettingsLoader
     std::wstring Name;                          // conversion buffers, reused across the file
     std::wstring Text;
     CByteCache<misc::CStringPoolRef> Names;
-    CByteCache<CSettingsRefCountedConstString> Values;
-    bool CacheValues;
+    // Points at values already stored in this file's groups: a group's value list is filled
+    // once, at its exact size, so the pointers stay valid while the file loads.
+    CByteCache<const CSettingsRefCountedConstString*> Values;
     CSettingsGroup* PendingGroup = nullptr;     // the element whose attributes come now
     std::vector<PendingValue> Pending;
     std::vector<std::wstring> Texts;            // kept with their capacity between elements
@@ -470,7 +478,7 @@ void SettingsLoader::StorePendingValues()
             {
                 values.emplace_back(pending.Name, Texts[i]);
                 if (pending.Key)
-                    Values.Store(pending.Slot, pending.Key, pending.KeyLength, values.back().Text);
+                    Values.Store(pending.Slot, pending.Key, pending.KeyLength, &values.back().Text);
             }
         }
     }
@@ -550,9 +558,10 @@ void SettingsLoader::OnAttribute(void* _context, misc::XmlStackEntry* _stack, in
     pending.Key = nullptr;
     // Values decoded from references live in the scanner's scratch buffer: never cached.
     const bool in_file = _value >= context->Data && _value + _value_length <= context->DataEnd;
-    if (context->CacheValues && in_file && _value_length <= CByteCache<CSettingsRefCountedConstString>::MaxKeyBytes)
+    if (in_file && _value_length <= CByteCache<const CSettingsRefCountedConstString*>::MaxKeyBytes)
     {
-        pending.Cached = context->Values.Find(_value, _value_length, &pending.Slot);
+        const CSettingsRefCountedConstString* const* cached = context->Values.Find(_value, _value_length, &pending.Slot);
+        pending.Cached = cached ? *cached : nullptr;
         pending.Key = _value;
         pending.KeyLength = _value_length;
     }

@@ -14,24 +14,46 @@ namespace {
 constexpr size_t MaxDeclarationBytes = 255;
 constexpr size_t MinScratchBytes = 128;
 
-constexpr std::array<bool, 256> MakeNameTable()
+// What the scan looks for, one bit per kind of byte, so that each loop tests one table entry.
+enum ByteKinds : uint8_t
 {
-    std::array<bool, 256> table{};
+    ByteName = 1,                               // ASCII letters, digits and '_'
+    ByteQuote = 2,                              // '"' and '\''
+    ByteTagEnd = 4,                             // '/' and '>'
+    ByteAmpersand = 8,
+    ByteHigh = 16,                              // 0x80 and above
+};
+
+constexpr std::array<uint8_t, 256> MakeKindTable()
+{
+    std::array<uint8_t, 256> table{};
     for (int c = 'a'; c <= 'z'; ++c)
-        table[c] = true;
+        table[c] = ByteName;
     for (int c = 'A'; c <= 'Z'; ++c)
-        table[c] = true;
+        table[c] = ByteName;
     for (int c = '0'; c <= '9'; ++c)
-        table[c] = true;
-    table['_'] = true;
+        table[c] = ByteName;
+    table['_'] = ByteName;
+    table['"'] = ByteQuote;
+    table['\''] = ByteQuote;
+    table['/'] = ByteTagEnd;
+    table['>'] = ByteTagEnd;
+    table['&'] = ByteAmpersand;
+    for (int c = 0x80; c < 256; ++c)
+        table[c] = ByteHigh;
     return table;
 }
 
-constexpr std::array<bool, 256> NameTable = MakeNameTable();
+constexpr std::array<uint8_t, 256> KindTable = MakeKindTable();
+
+inline uint8_t KindOf(char _c)
+{
+    return KindTable[static_cast<unsigned char>(_c)];
+}
 
 inline bool IsNameChar(char _c)
 {
-    return NameTable[static_cast<unsigned char>(_c)];
+    return (KindOf(_c) & ByteName) != 0;
 }
 
 // Bytes a UTF-8 sequence occupies, judged by its first byte.
@@ -194,7 +216,7 @@ int ScanXml(const char* _data, size_t _size, void* _context, XmlElementCallback 
 
         for (;;)
         {
-            while (pos != end && !IsNameChar(*pos) && *pos != '/' && *pos != '>')
+            while (pos != end && !(KindOf(*pos) & (ByteName | ByteTagEnd)))
                 ++pos;
             if (pos == end)
                 return 1;
@@ -205,7 +227,7 @@ int ScanXml(const char* _data, size_t _size, void* _context, XmlElementCallback 
             while (pos != end && IsNameChar(*pos))
                 ++pos;
             const char* attribute_end = pos;
-            while (pos != end && *pos != '"' && *pos != '\'')
+            while (pos != end && !(KindOf(*pos) & ByteQuote))
                 ++pos;
             if (pos == end)
                 return 1;
@@ -216,15 +238,23 @@ int ScanXml(const char* _data, size_t _size, void* _context, XmlElementCallback 
             bool has_reference = false;
             if (utf8)
             {
-                while (pos != end && *pos != '"' && *pos != '\'')
+                while (pos != end)
                 {
-                    has_reference |= *pos == '&';
-                    pos += std::min(Utf8Step(*pos), static_cast<size_t>(end - pos));
+                    const uint8_t kind = KindOf(*pos);
+                    if (!(kind & (ByteQuote | ByteAmpersand | ByteHigh)))
+                    {
+                        ++pos;
+                        continue;
+                    }
+                    if (kind & ByteQuote)
+                        break;
+                    has_reference |= (kind & ByteAmpersand) != 0;
+                    pos += kind & ByteHigh ? std::min(Utf8Step(*pos), static_cast<size_t>(end - pos)) : 1;
                 }
             }
             else
             {
-                while (pos != end && *pos != '"' && *pos != '\'')
+                while (pos != end && !(KindOf(*pos) & ByteQuote))
                 {
                     has_reference |= *pos == '&';
                     ++pos;

@@ -200,7 +200,7 @@ TEST(LogClient, OurServicePrintsTheRecordsOfAClient)
 
     // The service binds its socket shortly after it starts; the client connects only once.
     std::unique_ptr<CLogClient> client;
-    for (int attempt = 0; attempt < 200 && !(client && client->Send(L"core", CLogClient::Trace, L"hello")); ++attempt)
+    for (int attempt = 0; attempt < 500 && !(client && client->Send(L"core", CLogClient::Trace, L"hello")); ++attempt)
     {
         client.reset();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

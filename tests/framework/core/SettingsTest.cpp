@@ -1,11 +1,13 @@
 // The settings tree: loading files into it, named objects, the lookup pairs and the changes.
 #include "framework/core/Settings.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FakeLogService.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace oxel::core {
@@ -138,6 +140,12 @@ TEST_F(SettingsTest, CopiesDeeplyBehindTheTargetsOwnChildren)
     EXPECT_NE(m_Settings.GetChildRef(L"src")->GetChildRef(L"b"), target.GetChildRef(L"b"));
     EXPECT_EQ(1u, target.EnumAttributes());
     EXPECT_EQ(L"1", target.GetValue(L"v"));
+
+    // Into itself: the copies follow the originals.
+    CSettingsGroup& source = *m_Settings.GetChildRef(L"src");
+    source.CopyTo(source);
+    EXPECT_EQ(4u, source.EnumChildren());
+    EXPECT_EQ(2u, source.GetNamedChildren().size());
 }
 
 TEST_F(SettingsTest, RemovesAChildAndItsRegistration)
@@ -214,6 +222,32 @@ TEST_F(SettingsTest, LoadsTheFilesOfAMaskInNameOrderOrElseOfTheFallback)
     CSettingsGroup nothing;
     EXPECT_TRUE(CSettings::LoadXmlFolder(nothing, L"q\\*.xml", L"r\\*.xml", L"Particles", L"Particles", true));
     EXPECT_EQ(0u, nothing.GetChild(L"Particles").EnumChildren());
+}
+
+// The sample game's files, staged beside the tests, load as the program reads them.
+TEST(SettingsSamples, TheSampleFilesLoadAndTheDumpPrintsThem)
+{
+    CSettings settings;
+    ASSERT_TRUE(settings.LoadXml(L"game.xml"));
+    ASSERT_TRUE(settings.LoadXml(L"properties\\strings.xml"));
+    const CSettingsGroup& game = settings.GetChild(L"settings");
+    EXPECT_FALSE(game.GetValue(L"product").empty());
+    EXPECT_EQ(L"$1", game.GetValue(L"window_title"));
+    EXPECT_EQ(1, game.GetIntValue(L"version"));
+    EXPECT_EQ(5u, settings.GetChild(L"strings").EnumChildren(L"string"));
+
+    const std::filesystem::path program = std::filesystem::current_path() / "oxel_settings_dump";
+    ASSERT_TRUE(std::filesystem::exists(program)) << program;
+    test::CTempDir folder;
+    const std::filesystem::path output = folder.Path() / "dump.txt";
+    {
+        test::CChildProcess dump(program, {"game.xml", "properties\\strings.xml"}, output);
+        ASSERT_TRUE(dump.IsRunning());
+        test::WaitForText(output, "string id=\"5\"", 5000);
+    }
+    const std::string printed = test::WaitForText(output, "string id=\"5\"", 0);
+    EXPECT_EQ(0u, printed.find("(root)\n  settings debug=\"0\" company=")) << printed;
+    EXPECT_NE(std::string::npos, printed.find("\n  strings\n    string id=\"1\"\n")) << printed;
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include "framework/core/StandaloneApplication.h"
 #include "framework/graphics/RenderCache.h"
 #include "framework/graphics/Surface.h"
+#include "framework/graphics/SurfaceLoader.h"
 #include "framework/graphics/Texture.h"
 #include "framework/graphics/dx/DX.h"
+#include "platform/d3d9/DeviceLoss.h"
 #include "tests/support/RendererApplication.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +167,67 @@ TEST_F(RendererOnDevice, DrawsALetterboxedSceneIntoTheWindow)
     for (uint32_t y = line_row - 2; y <= line_row + 2; ++y)
         line_found = line_found || Near(White, Window(640, y));
     EXPECT_TRUE(line_found) << "no white pixel in rows " << line_row - 2 << " to " << line_row + 2;
+}
+
+// Owns one render-target surface as the resource manager would: released before a reset,
+// made again when next used.
+class CRenderTargetKeeper : public CSurfaceLoader
+{
+public:
+    CRenderTargetKeeper(CRenderer* _renderer, CSurface* _target) : m_Renderer(_renderer), m_Target(_target) {}
+
+    void LoadSurfaceData(CSurface* _surface) override
+    {
+        ++Loads;
+        m_Renderer->CreateSurface(_surface, true);
+    }
+    void InvalidateSurfaces() override { m_Target->MarkLost(); }
+    void ReleaseRenderTargets() override
+    {
+        ++Releases;
+        m_Target->MarkLost();
+    }
+    void RestoreLostSurfaces() override { ++Restores; }
+
+    int Loads = 0;
+    int Releases = 0;
+    int Restores = 0;
+
+private:
+    CRenderer* m_Renderer;
+    CSurface* m_Target;
+};
+
+TEST_F(RendererOnDevice, ALostDeviceIsResetKeepingTexturesAndRemakingRenderTargets)
+{
+    CSurface sprite(32, 32, PF_A8R8G8B8, 0);
+    Fill(sprite, [](uint32_t, uint32_t) { return Green; });
+    const CTexture sprite_texture(&sprite);
+    CSurface target(64, 64, PF_A8R8G8B8, CSurface::FlagRenderTarget);
+    ASSERT_TRUE(m_Renderer->CreateSurface(&target, false));
+    CRenderTargetKeeper keeper(m_Renderer, &target);
+    m_Renderer->SetSurfaceLoader(&keeper);
+
+    ASSERT_TRUE(m_Renderer->BeginScene());
+    m_Renderer->EndScene();
+    platform::d3d9::SimulateDeviceLoss();
+    EXPECT_FALSE(m_Renderer->BeginScene());            // lost: the frame is skipped
+    ASSERT_TRUE(m_Renderer->BeginScene());             // may be reset: reset and drawn
+    EXPECT_EQ(1, keeper.Releases);
+    EXPECT_EQ(0, keeper.Restores);
+
+    // The render target is made again on its first use; the managed texture kept its pixels.
+    m_Renderer->SetRenderTarget(&target);
+    m_Renderer->RenderFilledPoly4(misc::Poly4FromRect(Rect<float>(0, 0, 64, 64)), Color(Red));
+    m_Renderer->SetRenderTarget(nullptr);
+    EXPECT_EQ(1, keeper.Loads);
+    EXPECT_TRUE(target.IsValid());
+    m_Renderer->RenderTexture(&sprite_texture, 100.0f, 100.0f, Color(White));
+    ReadBack();
+    m_Renderer->EndScene();
+    EXPECT_PRED2(Near, Green, At(116, 116)) << std::hex << At(116, 116);
+    m_Renderer->SetSurfaceLoader(nullptr);
+    platform::d3d9::SetDeviceLossState(platform::d3d9::DeviceLossNone);
 }
 
 }  // namespace

@@ -116,7 +116,9 @@ TEST(XmlWriter, ReportsAFailedSaveAndKeepsTheOldFile)
     test::CTempDir folder;
     test::CFakeLogService service;
     service.StartCollecting();
-    const fs::path old_file = folder.Write("keep/options.xml", "old");
+    // A name that fits while the temporary name beside it does not: the old file is there,
+    // and only the temporary file cannot be made.
+    const fs::path old_file = folder.Write("keep/" + std::string(250, 'o') + ".xml", "old");
     folder.Write("plain", "a file, not a folder");
     fs::create_directory(folder.Path() / "taken.xml");
 
@@ -129,6 +131,7 @@ TEST(XmlWriter, ReportsAFailedSaveAndKeepsTheOldFile)
         {"the folder is missing", folder.Path() / "missing" / "options.xml"},
         {"a regular file stands where the folder should be", folder.Path() / "plain" / "options.xml"},
         {"a folder stands where the file should be", folder.Path() / "taken.xml"},
+        {"the temporary file's name is too long", old_file},
     };
     for (const Case& c : cases)
     {
@@ -139,8 +142,8 @@ TEST(XmlWriter, ReportsAFailedSaveAndKeepsTheOldFile)
     EXPECT_TRUE(fs::is_directory(folder.Path() / "taken.xml"));
     EXPECT_FALSE(fs::exists(folder.Path() / "missing"));
 
-    const std::vector<std::vector<uint8_t>> messages = service.WaitForMessages(4);   // the greeting first
-    ASSERT_EQ(4u, messages.size());
+    const std::vector<std::vector<uint8_t>> messages = service.WaitForMessages(5);   // the greeting first
+    ASSERT_EQ(5u, messages.size());
     EXPECT_EQ(L"misc", test::Utf16At(messages[1], 20));
     EXPECT_EQ(20, messages[1][30]);
     EXPECT_EQ(L"Cannot open file to save (\"" + cases[0].Path.wstring() + L"\")", test::Utf16At(messages[1], 34));
