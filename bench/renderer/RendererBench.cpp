@@ -26,6 +26,7 @@ using namespace oxel;
 constexpr int ScreenWidth = 1024;
 constexpr int ScreenHeight = 768;
 constexpr int SpriteSize = 32;
+constexpr int WarmUpFrames = 10;
 
 std::map<int64_t, double> g_RendererFps;               // by sprite count
 std::map<int64_t, double> g_PlainFps;
@@ -73,11 +74,9 @@ void RendererSprites(benchmark::State& _state)
     const graphics::Color white(0xFFFFFFFFu);
 
     uint32_t frame = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : _state)
-    {
+    auto draw_frame = [&] {
         if (!renderer->BeginScene())
-            continue;
+            return;
         for (uint32_t i = 0; i < count; ++i)
         {
             const float x = static_cast<float>((i * 97 + frame * 3) % uint32_t(ScreenWidth - SpriteSize));
@@ -86,8 +85,15 @@ void RendererSprites(benchmark::State& _state)
         }
         renderer->EndScene();
         ++frame;
-    }
-    const double fps = static_cast<double>(frame) / Seconds(start);
+    };
+    // The driver compiles its programs during the first frames; they are not measured.
+    for (int i = 0; i < WarmUpFrames; ++i)
+        draw_frame();
+    const uint32_t first = frame;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : _state)
+        draw_frame();
+    const double fps = static_cast<double>(frame - first) / Seconds(start);
     g_RendererFps[_state.range(0)] = fps;
     _state.counters["fps"] = fps;
 
@@ -104,6 +110,8 @@ void PlainSprites(benchmark::State& _state)
         _state.SkipWithError("no OpenGL context");
         return;
     }
+    for (int i = 0; i < WarmUpFrames; ++i)
+        sprites.Frame();
     uint64_t frames = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : _state)

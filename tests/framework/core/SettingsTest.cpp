@@ -109,6 +109,28 @@ TEST_F(SettingsTest, KeepsRepeatedValuesAndReadsTheFirst)
     EXPECT_FALSE(e.IsValue(L"X"));
 }
 
+TEST_F(SettingsTest, ReadsEveryValueOfAFileWithManyRepeats)
+{
+    std::string body = "<r>";
+    for (int i = 0; i < 3000; ++i)
+        body += "<e i=\"" + std::to_string(i) + "\" m=\"" + std::to_string(i % 7) + "\" same=\"x\" again=\"x\" "
+                "ref=\"a&amp;" + std::to_string(i % 3) + "\"/>";
+    ASSERT_TRUE(Load(body + "</r>"));
+    const CSettingsGroup& r = m_Settings.GetChild(L"r");
+    ASSERT_EQ(3000u, r.EnumChildren(L"e"));
+    int i = 0;
+    for (const auto& e : r.GetChildren())
+    {
+        SCOPED_TRACE(testing::Message() << "element " << i);
+        ASSERT_EQ(std::to_wstring(i), e->GetValue(L"i"));
+        ASSERT_EQ(std::to_wstring(i % 7), e->GetValue(L"m"));
+        ASSERT_EQ(L"x", e->GetValue(L"same"));
+        ASSERT_EQ(L"x", e->GetValue(L"again"));
+        ASSERT_EQ(L"a&" + std::to_wstring(i % 3), e->GetValue(L"ref"));
+        ++i;
+    }
+}
+
 TEST_F(SettingsTest, SearchesRecursivelyDepthFirstInPreOrder)
 {
     ASSERT_TRUE(Load("<r><a><x id=\"deep\"/></a><x id=\"direct\"/><w id=\"1\"/><g><w id=\"2\"/></g></r>"));

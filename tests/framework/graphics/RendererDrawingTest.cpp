@@ -212,6 +212,26 @@ TEST_F(RendererDrawing, ADistortedTextureOfTwoPiecesIsNotDrawn)
     EXPECT_TRUE(Finish().empty());
 }
 
+TEST_F(RendererDrawing, TexturesOfManyPiecesDrawEveryPiece)
+{
+    // Thirty columns of one texel each, more than a fixed table of pieces would hold.
+    std::vector<CTexturePiece> pieces;
+    for (int i = 0; i < 30; ++i)
+    {
+        CTexturePiece piece(&Surface);
+        piece.Rect = Rect<int>(i, 0, 1, 30);
+        piece.Offset = Vector<int>(i, 0);
+        pieces.push_back(piece);
+    }
+    const CTexture texture = CTexture::FromPieces(pieces);
+    Renderer->RenderTexture(&texture, 10.0f, 10.0f, White);
+    Renderer->RenderTexture(&texture, Rect<float>(0, 0, 60, 30), Rect<int>(5, 0, 20, 30), White);
+    const auto draws = Finish();
+    ASSERT_EQ(1u, draws.size());
+    EXPECT_EQ((30u + 20u) * 6u, draws[0].Vertices.size());
+    EXPECT_FLOAT_EQ(39.5f, draws[0].Vertices[29 * 6 + 5].X);     // the last piece's right edge, 40
+}
+
 TEST_F(RendererDrawing, DisjointClipsHideTrianglesUntilNoClipIsSet)
 {
     Renderer->PushState();

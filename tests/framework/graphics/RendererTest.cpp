@@ -1,8 +1,10 @@
 // The renderer's set-up, virtual screen, scenes, device loss and surface textures.
 #include "framework/graphics/Renderer.h"
 
+#include "framework/graphics/RenderCache.h"
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/SurfaceLoader.h"
+#include "framework/graphics/Texture.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/RendererApplication.h"
 #include "tests/support/RendererFixture.h"
@@ -332,6 +334,40 @@ TEST_F(RendererWithDevice, WideMipmappedSurfacesUploadInsideTheScratchArea)
     ASSERT_EQ(4u, pixels.size());
     EXPECT_EQ(0xFF000001u, pixels[1][1023 * 1024 + 1023]);
     EXPECT_EQ(0xFF000001u, pixels[3][0]);
+}
+
+}  // namespace
+}  // namespace oxel::graphics
+
+namespace oxel::graphics {
+namespace {
+
+TEST(Renderer, ADistortedMultiPieceTextureIsReportedFromDebugLevelTwo)
+{
+    auto* device = new test::CRecordingDX();           // deleted with the renderer
+    device->Install();
+    device->Initialized = true;
+    test::CRendererApplication application;
+    CRenderer* renderer = application.GetRenderer();
+    CSurface surface(8, 8, PF_A8R8G8B8, 0);
+    CTexturePiece left(&surface), right(&surface);
+    left.Rect = misc::Rect<int>(0, 0, 4, 8);
+    right.Rect = misc::Rect<int>(4, 0, 4, 8);
+    right.Offset = misc::Vector<int>(4, 0);
+    const CTexture texture = CTexture::FromPieces({left, right});
+    const misc::Poly<4> quad = misc::Poly4FromRect(misc::Rect<float>(0, 0, 10, 10));
+
+    for (uint32_t level : {1u, 2u})
+    {
+        SCOPED_TRACE(testing::Message() << "debug level " << level);
+        application.SetDebugLevel(level);
+        testing::internal::CaptureStderr();
+        renderer->RenderTexturePoly4(&texture, quad, Color(0xFFFFFFFFu));
+        const std::string shown = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(level >= 2, shown.find("Trying to draw distorted multisurface texture!") != std::string::npos)
+            << shown;
+    }
+    EXPECT_EQ(0u, renderer->GetBatch()->GetBatchCount());
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ bool Near(uint32_t _expected, uint32_t _got)
     return true;
 }
 
-class RendererOnDevice : public testing::Test
+class RendererGL : public testing::Test
 {
 protected:
     void SetUp() override
@@ -111,7 +111,7 @@ protected:
     uint32_t m_Height = 0;
 };
 
-TEST_F(RendererOnDevice, DrawsALetterboxedSceneIntoTheWindow)
+TEST_F(RendererGL, DrawsALetterboxedSceneIntoTheWindow)
 {
     CSurface sprite(32, 32, PF_A8R8G8B8, 0);
     Fill(sprite, [](uint32_t, uint32_t) { return Green; });
@@ -198,7 +198,7 @@ private:
     CSurface* m_Target;
 };
 
-TEST_F(RendererOnDevice, ALostDeviceIsResetKeepingTexturesAndRemakingRenderTargets)
+TEST_F(RendererGL, ALostDeviceIsResetKeepingTexturesAndRemakingRenderTargets)
 {
     CSurface sprite(32, 32, PF_A8R8G8B8, 0);
     Fill(sprite, [](uint32_t, uint32_t) { return Green; });
