@@ -25,6 +25,10 @@ using misc::imagelib::CImageData;
 
 namespace {
 
+// Larger than any texture a device makes: a list naming more is damaged, and its surface's
+// memory copy would not fit in memory.
+constexpr uint32_t MaxListedSize = 16384;
+
 // The decimal number at the start of a line, 0 when there is none; never negative.
 uint32_t LineNumber(const std::u16string& _line)
 {
@@ -81,10 +85,13 @@ void CResourceManager::ReadSurfaceList()
         if (pos < units)
             ++pos;
         const uint32_t height = LineNumber(read_line(pos));
-        CSurface* surface = AllocateSurface(width, height, graphics::PF_A8R8G8B8,
-                                            CSurface::FlagLoadOnDemand | CSurface::FlagNotLoaded);
-        // A path listed twice keeps its first surface; the second waits, unnamed, for collection.
-        m_Surfaces.emplace(misc::CStringPoolRef(prefix + platform::FromUtf16(path)), surface);
+        if (width <= MaxListedSize && height <= MaxListedSize)
+        {
+            CSurface* surface = AllocateSurface(width, height, graphics::PF_A8R8G8B8,
+                                                CSurface::FlagLoadOnDemand | CSurface::FlagNotLoaded);
+            // A path listed twice keeps its first surface; the second waits, unnamed, for collection.
+            m_Surfaces.emplace(misc::CStringPoolRef(prefix + platform::FromUtf16(path)), surface);
+        }
         if (pos < units)
             ++pos;
     }

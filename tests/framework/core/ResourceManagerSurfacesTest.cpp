@@ -42,6 +42,8 @@ TEST_F(ResourceManagerSurfacesTest, ReadsTheOnDemandListWhateverItsLastLine)
          {{L"images\\a.png", 16}, {L"images\\b.png", 4}}},
         {"a trailing path without sizes", u"images\\a.png\n16\n8\nimages\\c.png", {{L"images\\a.png", 16}}},
         {"a path named twice keeps the first", u"x.png\n5\n5\nx.png\n7\n7\n", {{L"x.png", 5}}},
+        {"a size no device makes is passed over", u"images\\c.png\n99999999\n4\nimages\\a.png\n16\n1\n",
+         {{L"images\\a.png", 16}}},
     };
     for (const Case& c : cases)
     {
