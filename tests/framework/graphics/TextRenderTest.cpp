@@ -328,6 +328,32 @@ TEST_F(TextRenderDrawing, DrawsGlyphsOfAtMostSixteenDeviceTexturesOneTextureAtAT
     EXPECT_EQ(16u, textures.size());
 }
 
+TEST_F(TextRenderDrawing, FillsEachLineBehindItsGlyphsWithTheLineBackground)
+{
+    ASSERT_TRUE(Render(L"cd\ne", 0, Color(255, 255, 255, 255), Color(0, 0, 0, 0), -1, -1, Color(255, 0, 0, 255)));
+    const auto draws = Finish();
+    ASSERT_FALSE(draws.empty());
+    // The untextured fills come first, one cell-high rectangle per line, as wide as the line.
+    std::vector<RenderVertex> fills;
+    for (const auto& draw : draws)
+        for (const RenderVertex& vertex : draw.Vertices)
+            if (vertex.Diffuse == 0xFF0000FFu)
+                fills.push_back(vertex);
+    ASSERT_EQ(12u, fills.size());
+    float right0 = -1e9f, bottom0 = -1e9f, right1 = -1e9f, top1 = 1e9f;
+    for (size_t i = 0; i < 6; ++i)
+    {
+        right0 = std::max(right0, fills[i].X);
+        bottom0 = std::max(bottom0, fills[i].Y);
+        right1 = std::max(right1, fills[i + 6].X);
+        top1 = std::min(top1, fills[i + 6].Y);
+    }
+    EXPECT_FLOAT_EQ(120.0f - 0.5f, right0);
+    EXPECT_FLOAT_EQ(75.0f - 0.5f, bottom0);
+    EXPECT_FLOAT_EQ(110.0f - 0.5f, right1);
+    EXPECT_FLOAT_EQ(80.0f - 0.5f, top1);
+}
+
 TEST_F(TextRenderDrawing, RenderStringAnchorsTheTextAtThePoint)
 {
     struct Case { int32_t Horizontal, Vertical; float Left, Top; };

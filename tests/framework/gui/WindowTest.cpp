@@ -319,6 +319,14 @@ TEST_F(WindowHooks, AMissingHandlerIsReportedAtEveryPressAndTheKeyGoesNowhere)
     EXPECT_TRUE(m_Events->empty());
 }
 
+TEST_F(WindowHooks, AHandlerThatGivesNoAnswerLeavesTheEventUnhandled)
+{
+    ASSERT_TRUE(m_Lua->Run("handlers = {} function handlers.OnKeyDown(window, key) end"));
+    const auto window = LoadHooked(R"(<window lua="ui" lua_overload_table="handlers"/>)");
+    EXPECT_FALSE(window->OnKeyDown(65, 0, 0, false));
+    EXPECT_TRUE(m_Events->empty());            // the window's own routing did not run either
+}
+
 TEST_F(WindowHooks, HandlersDecideTheEventsAndHandBackThroughTheSuperMethods)
 {
     ASSERT_TRUE(m_Lua->Run(R"(
