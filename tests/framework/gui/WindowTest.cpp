@@ -9,10 +9,13 @@
 #include "framework/gui/Effect.h"
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/LabelWidget.h"
+#include "framework/gui/ToolTipHelperWidget.h"
 #include "framework/gui/WidgetFactory.h"
 #include "framework/lua/Lua.h"
 #include "framework/lua/RegisterFramework.h"
+#include "framework/misc/StringTable.h"
 #include "framework/sound/AudioManager.h"
+#include "platform/win32/Folders.h"
 #include "tests/support/RecordingWidget.h"
 #include "tests/support/ResourceFixture.h"
 
@@ -20,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -376,6 +380,118 @@ TEST_F(WindowHooks, HandlersDecideTheEventsAndHandBackThroughTheSuperMethods)
     const auto scripted = LoadHooked(R"(<window lua="ui" on_action_script="clicked"/>)");
     scripted->OnChildAction(L"pressed", m_Child.get());
     EXPECT_EQ("script;", tether::CallLuaFunction<std::string>(*m_Lua, "__read_probe", 0));
+}
+
+// The first screen of the sample data, staged beside the test programs, as the program loads it.
+class WindowSamples : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::wstring folder = platform::GetProgramFolder();    // in the program's backslash form
+        for (wchar_t& c : folder)
+            if (c == L'\\')
+                c = L'/';
+        m_Current = std::make_unique<test::CCurrentDir>(std::filesystem::path(folder));
+
+        m_Device = new test::CRecordingDX();                    // deleted with the renderer
+        m_Device->Install();
+        m_Application = std::make_unique<test::CResourceApplication>();
+        ASSERT_TRUE(m_Application->GetRenderer()->InitWindow(false, true, 1024, 768));
+        m_Application->GetRenderer()->SetSourceResolution(1024, 768);
+        m_Application->SetResourceManager(std::make_unique<core::CResourceManager>());
+        core::CResourceManager* resources = m_Application->GetResourceManager();
+        core::CSettings& settings = m_Application->GetSettings();
+        for (const wchar_t* file : {L"properties\\resources.xml", L"properties\\fonts.xml", L"properties\\gui.xml",
+                                    L"properties\\guitemplates.xml"})
+            ASSERT_TRUE(settings.LoadXml(file));
+        resources->LoadResources(settings.GetChild(L"Resources"));
+        resources->LoadResources(settings.GetChild(L"Fonts"));
+        misc::CStringTable::Instance().SetFileName(L"properties\\strings.xml");
+
+        m_Lua = std::make_unique<lua::CLua>(L"main", false);
+        lua::RegisterFrameworkApi(*m_Lua);
+        m_Lua->LoadScript(L"scripts\\main.lua");
+
+        RegisterStandardWidgets();                  // as the application's Init does
+        m_Window.reset(new CWindow());
+        m_Window->Load(settings.GetChildByAttribute(L"window", L"id", L"first", true), settings.GetChild(L"GUITemplates"));
+        m_Window->UpdateLayout();
+        m_Application->GetGUI().SetMainWindow(m_Window);
+        m_Application->GetGUI().Update();
+    }
+    void TearDown() override
+    {
+        if (m_Application)
+            m_Application->GetGUI().ReleaseWindows();
+        m_Window.reset();
+        m_Lua.reset();
+        if (m_Application)
+            m_Application->SetResourceManager(nullptr);
+        m_Application.reset();
+        m_Current.reset();
+    }
+
+    boost::intrusive_ptr<CLabelWidget> Label(const wchar_t* _id) const
+    {
+        return boost::dynamic_pointer_cast<CLabelWidget>(m_Window->GetWidget(_id, true));
+    }
+
+    test::CLogRecorder m_Log;                   // first: it must exist before any record
+    std::unique_ptr<test::CCurrentDir> m_Current;
+    test::CRecordingDX* m_Device = nullptr;
+    std::unique_ptr<test::CResourceApplication> m_Application;
+    std::unique_ptr<lua::CLua> m_Lua;
+    boost::intrusive_ptr<CWindow> m_Window;
+};
+
+uint32_t g_SampleNow = 0;
+uint32_t SampleTicks() { return g_SampleNow; }
+
+TEST_F(WindowSamples, TheFirstScreenShowsItsTextsDragsAndShowsItsTooltip)
+{
+    EXPECT_EQ(Vector<float>(440, 330), m_Window->GetSize());
+    ASSERT_NE(nullptr, m_Window->GetBackground());
+    EXPECT_NE(nullptr, m_Window->GetBackground()->GetImage().GetTexture());
+    EXPECT_EQ("first_window", m_Window->GetOverloadTable());
+    ASSERT_EQ(m_Lua.get(), m_Window->GetLua());
+
+    const auto title = Label(L"title");
+    const auto paragraph = Label(L"paragraph");
+    const auto hint = Label(L"hint");
+    ASSERT_TRUE(title && paragraph && hint);
+    EXPECT_EQ(m_Application->GetResourceManager()->GetFont(L"title"), title->GetFont());
+    EXPECT_EQ(L"Welcome to Brim", title->GetText());
+    ASSERT_NE(nullptr, paragraph->GetFont());
+    EXPECT_TRUE(paragraph->IsWordBreak());
+    EXPECT_GT(paragraph->GetPreferredSize().Y, 3.0f * static_cast<float>(paragraph->GetFont()->PixHeight));
+
+    // A press on a free spot goes through the script's handler, which hands it to the window.
+    EXPECT_TRUE(m_Window->OnMouseDown(Vector<int>(430, 150), CBaseWidget::LeftButton, 0, false));
+    EXPECT_TRUE(m_Window->IsDragging());
+    m_Window->OnMouseMove(Vector<int>(410, 170), 0, false);
+    EXPECT_EQ(Vector<float>(540, 60), m_Window->GetOffset());
+    m_Window->OnMouseUp(Vector<int>(410, 170), CBaseWidget::LeftButton, 0, false);
+    EXPECT_FALSE(m_Window->IsDragging());
+
+    // Resting over the hint shows string 9.
+    const auto helper =
+        boost::dynamic_pointer_cast<CToolTipHelperWidget>(hint->GetWidget(L"ToolTipHelperWidget", false));
+    ASSERT_TRUE(helper);
+    helper->SetTickSource(&SampleTicks);
+    const Vector<int> over(static_cast<int>(hint->GetOffset().X + 20), static_cast<int>(hint->GetOffset().Y + 5));
+    g_SampleNow = 1000;
+    m_Window->OnMouseMove(over, 0, false);
+    m_Window->OnMouseMove(over, 0, true);
+    g_SampleNow = 1600;
+    m_Window->Update();
+    CLabelWidget* tool_tip = m_Window->GetToolTipLabel();
+    ASSERT_NE(nullptr, tool_tip);
+    EXPECT_EQ(0, tool_tip->GetFlags());
+    EXPECT_EQ(L"Caps fall into the gaps that cleared rows leave.", tool_tip->GetText());
+
+    for (const auto& record : m_Log.Records())
+        EXPECT_NE(L"lua", record.Channel) << std::string(record.Text.begin(), record.Text.end());
 }
 
 }  // namespace
