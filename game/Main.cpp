@@ -6,6 +6,7 @@
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/Texture.h"
 #include "framework/gui/BaseWindow.h"
+#include "framework/gui/Window.h"
 #include "framework/lua/Lua.h"
 #include "framework/lua/RegisterFramework.h"
 #include "framework/misc/FileWatcher.h"
@@ -21,11 +22,23 @@ constexpr int FramesPerSecond = 60;
 constexpr unsigned WindowWidth = 1024;
 constexpr unsigned WindowHeight = 768;
 
+void ShowDemoWindow(oxel::core::CApplication& _application);
+
 // The program shows a test picture drawn through the renderer (every kind of draw once, on the
-// letterboxed virtual screen) and the main window of the widget tree on top of it.
+// letterboxed virtual screen) and, once the loading thread has loaded the images of
+// "properties/resources.xml", the main window of the widget tree on top of it.
 class CTestPictureApplication : public oxel::core::CApplication
 {
 public:
+    void OnUpdate() override
+    {
+        if (!m_WindowShown && GetLoadingState() == LoadingFinished)
+        {
+            ShowDemoWindow(*this);
+            m_WindowShown = true;
+        }
+    }
+
     void Draw(oxel::graphics::CRenderer* _renderer) override
     {
         DrawTestPicture(_renderer);
@@ -106,18 +119,27 @@ private:
     std::unique_ptr<oxel::graphics::CTexture> m_SpriteTexture;
     std::unique_ptr<oxel::graphics::CTexture> m_FrameTexture;
     uint32_t m_Frame = 0;
+    bool m_WindowShown = false;
 };
 
-// Loads the window "demo" of the GUI file, lays it out and makes it the main window.
+// Loads the window "demo" of the GUI file, lays it out and makes it the main window, with the
+// first screen's panel as its child window.
 void ShowDemoWindow(oxel::core::CApplication& _application)
 {
     using namespace oxel;
     core::CSettings& settings = _application.GetSettings();
     settings.LoadXml(L"properties/gui.xml");
+    settings.LoadXml(L"properties/guitemplates.xml");
+    const core::CSettingsGroup& templates = settings.GetChild(L"GUITemplates");
     const core::CSettingsGroup& element = settings.GetChildByAttribute(L"window", L"id", L"demo", true);
     boost::intrusive_ptr<gui::CBaseWindow> window(new gui::CBaseWindow(L"demo"));
-    window->Load(element, core::CSettingsGroup::GetEmptyGroup());
+    window->Load(element, templates);
     window->UpdateLayout();
+
+    boost::intrusive_ptr<gui::CWindow> first(new gui::CWindow());
+    first->Load(settings.GetChildByAttribute(L"window", L"id", L"first", true), templates);
+    first->UpdateLayout();
+    window->AddChildWindow(first);
     _application.GetGUI().SetMainWindow(window);
 }
 
@@ -145,7 +167,9 @@ int main()
         scripts->LoadScript(L"scripts\\main.lua");
         application->GetRenderer()->SetSourceResolution(WindowWidth, WindowHeight);
         application->ChangeScreenMode(false, true, WindowWidth, WindowHeight);
-        ShowDemoWindow(*application);
+        application->GetSettings().LoadXml(L"properties\\resources.xml");
+        application->GetSettings().LoadXml(L"properties\\fonts.xml");
+        application->StartLoading();
         application->Run();
     }
     application->Deinit();

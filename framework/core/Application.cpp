@@ -4,7 +4,7 @@
 
 #include "framework/core/FpsLimiter.h"
 #include "framework/core/LogClient.h"
-#include "framework/core/MinimalResourceManager.h"
+#include "framework/core/ResourceManager.h"
 #include "framework/core/SystemIntegration.h"
 #include "framework/graphics/MinimalFlash.h"
 #include "framework/graphics/Renderer.h"
@@ -170,8 +170,9 @@ bool CApplication::Init()
         GetLog().LogString(CLogClient::Error, L"An error occurs while m_SystemIntegration->Init()");
         return false;
     }
-    m_ResourceManager = std::make_unique<CMinimalResourceManager>();
+    m_ResourceManager = std::make_unique<CResourceManager>();
     m_Renderer = std::make_unique<graphics::CRenderer>(this);
+    m_Renderer->SetSurfaceLoader(m_ResourceManager.get());
     m_AudioManager = std::make_unique<sound::CAudioManager>(m_TimeManager.AttachTimer(L"AudioManager", nullptr));
     GetLog().LogString(CLogClient::Info, L"Init finished...");
     return true;

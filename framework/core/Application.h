@@ -22,7 +22,7 @@ class CAudioManager;
 namespace oxel::core {
 
 class CLogClient;
-class CMinimalResourceManager;
+class CResourceManager;
 class CSubSystemLogClient;
 class CSystemIntegration;
 
@@ -90,7 +90,7 @@ public:
 
     CTimeManager& GetTimeManager() { return m_TimeManager; }
     const CTimeManager& GetTimeManager() const { return m_TimeManager; }
-    CMinimalResourceManager* GetResourceManager() const { return m_ResourceManager.get(); }
+    CResourceManager* GetResourceManager() const { return m_ResourceManager.get(); }
     graphics::CRenderer* GetRenderer() const { return m_Renderer.get(); }
     sound::CAudioManager* GetAudioManager() const { return m_AudioManager.get(); }
     CSettings& GetSettings() { return m_Settings; }
@@ -127,7 +127,7 @@ protected:
     uint32_t m_NotifyMessage = 0;               // a second instance's notice
     gui::CGUIRoot m_GUI;
     CTimeManager m_TimeManager;
-    std::unique_ptr<CMinimalResourceManager> m_ResourceManager;
+    std::unique_ptr<CResourceManager> m_ResourceManager;
     std::unique_ptr<graphics::CRenderer> m_Renderer;
     std::unique_ptr<sound::CAudioManager> m_AudioManager;
 

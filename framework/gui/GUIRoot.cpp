@@ -163,9 +163,9 @@ void CGUIRoot::HandleMessage(HWND, uint32_t _message, WPARAM _wparam, LPARAM _lp
     case WM_CHAR:
     {
         const auto code = static_cast<uint16_t>(_wparam);
-        // The system code page is UTF-8: every code above 255 converts except a lone half of a
-        // surrogate pair, which is dropped as an unconvertible character.
-        if (code > 255 && code >= 0xD800 && code <= 0xDFFF)
+        // Codes above 255 must convert to the system code page, which is UTF-8 here: all do but
+        // a lone half of a surrogate pair, which is dropped as unconvertible.
+        if (code >= 0xD800 && code <= 0xDFFF)
             break;
         if (CBaseWindow* window = InputWindow())
             window->OnChar(static_cast<wchar_t>(code), GetKeyModifiers(), static_cast<int>(_lparam), false);

@@ -3,6 +3,8 @@
 
 #include "framework/gui/ComboBoxWidget.h"
 #include "framework/gui/EditWidget.h"
+#include "framework/gui/ImageWidget.h"
+#include "framework/gui/LabelWidget.h"
 #include "framework/gui/ListWidget.h"
 #include "framework/gui/LuaWidget.h"
 #include "framework/gui/TabWidget.h"
@@ -19,6 +21,8 @@ namespace {
 constexpr int32_t TimeLineStep = 10;
 constexpr float TimeLineFramesPerSecond = 5.0f;
 
+CWidget* CreateLabelWidget() { return new CLabelWidget(); }
+CWidget* CreateImageWidget() { return new CImageWidget(std::wstring(), std::wstring(), 0, 0); }
 CWidget* CreateListWidget() { return new CListWidget(std::wstring(), 0, 0); }
 CWidget* CreateComboBoxWidget() { return new CComboBoxWidget(std::wstring(), 0, 0); }
 CWidget* CreateEditWidget() { return new CEditWidget(std::wstring(), 0, 0); }
@@ -34,6 +38,8 @@ CWidget* CreateTimeLineWidget() { return new CTimeLineWidget(std::wstring(), 0, 
 void RegisterStandardWidgets()
 {
     auto& factory = WidgetFactory::Instance();
+    factory.Register(L"label_widget", &CreateLabelWidget);
+    factory.Register(L"image_widget", &CreateImageWidget);
     factory.Register(L"list_widget", &CreateListWidget);
     factory.Register(L"combobox_widget", &CreateComboBoxWidget);
     factory.Register(L"edit_widget", &CreateEditWidget);

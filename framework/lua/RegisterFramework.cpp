@@ -1,13 +1,19 @@
 // The framework's script API: the standard strings in "std"; the integer vector, the settings
-// group, the renderer and the widget base classes in "oxel", each at its place there.
+// group, the renderer, fonts, the widget base classes, labels, tooltips and framework windows in
+// "oxel", each at its place there.
 #include "framework/lua/RegisterFramework.h"
 
 #include "binding/Tether.h"
 #include "framework/core/Settings.h"
+#include "framework/graphics/Font.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/gui/BaseWindow.h"
+#include "framework/gui/LabelWidget.h"
 #include "framework/gui/LuaWidget.h"
+#include "framework/gui/ToolTipHelperWidget.h"
 #include "framework/gui/Widget.h"
+#include "framework/gui/Window.h"
+#include "framework/misc/StringConversions.h"
 #include "framework/misc/Vector.h"
 
 #include <lua.hpp>
@@ -130,12 +136,47 @@ tether::impl::Declarator* DeclareGraphics()
         ->Method("GetWidth", &CRenderer::GetWidth)
         ->Method("GetHeight", &CRenderer::GetHeight)
         ->Method("IsFullscreen", &CRenderer::IsFullscreen);
-    return tether::Declare("graphics")->AddClass(renderer);
+    using graphics::CFont;
+    auto* font = new CustomClass<CFont>("CFont");
+    font->Property("PixHeight", &CFont::PixHeight)
+        ->Property("SpaceWidth", &CFont::SpaceWidth)
+        ->Property("LineSpacing", &CFont::LineSpacing)
+        ->Method("GetStringWidth", &CFont::GetStringWidth);
+    return tether::Declare("graphics")->AddClass(renderer)->AddClass(font);
 }
 
 const char* GetOverloadTableText(const gui::CLuaWidget& _widget)
 {
     return _widget.GetOverloadTable().c_str();
+}
+
+// The window's own routing for scripts. A character comes as the one-character text the
+// "OnChar" handler was given; a mouse button as its number.
+bool SuperOnChar(gui::CWindow& _window, const std::string& _char, int _modifiers, int _lparam, bool _broadcast)
+{
+    const std::wstring text = misc::Utf8ToWide(_char);
+    return _window.SuperOnChar(text.empty() ? L'\0' : text[0], _modifiers, _lparam, _broadcast);
+}
+
+bool SuperOnMouseDown(gui::CWindow& _window, const misc::Vector<int>& _point, int _button, int _modifiers,
+                      bool _broadcast)
+{
+    return _window.SuperOnMouseDown(_point, static_cast<gui::CBaseWidget::MouseButtons>(_button), _modifiers,
+                                    _broadcast);
+}
+
+bool SuperOnMouseUp(gui::CWindow& _window, const misc::Vector<int>& _point, int _button, int _modifiers,
+                    bool _broadcast)
+{
+    return _window.SuperOnMouseUp(_point, static_cast<gui::CBaseWidget::MouseButtons>(_button), _modifiers,
+                                  _broadcast);
+}
+
+// Justifications come as numbers: -1, 0 or 1 on each axis.
+void SetJustifications(gui::CLabelWidget& _label, int _horizontal, int _vertical)
+{
+    _label.SetJustifications(static_cast<gui::CLabelWidget::JustificationH>(_horizontal),
+                             static_cast<gui::CLabelWidget::JustificationV>(_vertical));
 }
 
 tether::impl::Declarator* DeclareGui()
@@ -217,7 +258,52 @@ tether::impl::Declarator* DeclareGui()
         ->Method("SetOverloadTable", &CLuaWidget::SetOverloadTable)
         ->GlobalMethod("GetOverloadTable", &GetOverloadTableText);
 
-    return tether::Declare("gui")->AddClass(base)->AddClass(widget)->AddClass(window)->AddClass(lua_widget);
+    using gui::CWindow;
+    auto* framework_window = new CustomClass<CWindow>("CWindow");
+    framework_window->Base<CBaseWindow>()
+        ->GlobalMethod("SuperOnChar", &SuperOnChar)
+        ->Method("SuperOnKeyDown", &CWindow::SuperOnKeyDown)
+        ->Method("SuperOnKeyUp", &CWindow::SuperOnKeyUp)
+        ->Method("SuperOnMouseMove", &CWindow::SuperOnMouseMove)
+        ->GlobalMethod("SuperOnMouseDown", &SuperOnMouseDown)
+        ->GlobalMethod("SuperOnMouseUp", &SuperOnMouseUp)
+        ->Method("SuperOnDoubleClick", &CWindow::SuperOnDoubleClick)
+        ->Method("SuperOnMouseWheel", &CWindow::SuperOnMouseWheel)
+        ->Method("SuperOnChildAction", &CWindow::SuperOnChildAction)
+        ->Method("SetCanDrag", &CWindow::SetCanDrag)
+        ->Method("IsCanDrag", &CWindow::IsCanDrag)
+        ->Method("HideToolTip", &CWindow::HideToolTip);
+
+    using gui::CLabelWidget;
+    auto* label = new CustomClass<CLabelWidget>("CLabelWidget");
+    label->Base<CWidget>()
+        ->Constructor<>()
+        ->Constant("JustifyLeft", static_cast<int>(CLabelWidget::JustifyLeft))
+        ->Constant("JustifyCenterH", static_cast<int>(CLabelWidget::JustifyCenterH))
+        ->Constant("JustifyRight", static_cast<int>(CLabelWidget::JustifyRight))
+        ->Constant("JustifyTop", static_cast<int>(CLabelWidget::JustifyTop))
+        ->Constant("JustifyCenterV", static_cast<int>(CLabelWidget::JustifyCenterV))
+        ->Constant("JustifyBottom", static_cast<int>(CLabelWidget::JustifyBottom))
+        ->Method("SetText", &CLabelWidget::SetText)
+        ->Method("GetText", &CLabelWidget::GetText)
+        ->GlobalMethod("SetJustifications", &SetJustifications)
+        ->Method("SetFontScale", &CLabelWidget::SetFontScale)
+        ->Method("SetWordBreak", &CLabelWidget::SetWordBreak)
+        ->Method("SetDrawBorder", &CLabelWidget::SetDrawBorder)
+        ->Method("ResizeToFitText", &CLabelWidget::ResizeToFitText);
+
+    using gui::CToolTipHelperWidget;
+    auto* tool_tip = new CustomClass<CToolTipHelperWidget>("CToolTipHelperWidget");
+    tool_tip->Base<CWidget>()->Method("StopShowToolTip", &CToolTipHelperWidget::StopShowToolTip);
+
+    return tether::Declare("gui")
+        ->AddClass(base)
+        ->AddClass(widget)
+        ->AddClass(window)
+        ->AddClass(lua_widget)
+        ->AddClass(label)
+        ->AddClass(tool_tip)
+        ->AddClass(framework_window);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // GUI effects: timed position and colour changes on their own timers.
 #include "framework/gui/Effect.h"
 
+#include "framework/core/Application.h"
 #include "framework/core/TimeManager.h"
 #include "framework/gui/WidgetFactory.h"
 #include "tests/support/RecordingWidget.h"
@@ -109,6 +110,24 @@ TEST_F(Effects, TheLaterOfTwoPositionEffectsWinsTheFrame)
     Widget->AddEffect(new CPositionChangeEffect(Vector<float>(0, 100), 1000, 0, Parent));
     Advance(500);
     EXPECT_EQ(Vector<float>(0, 50), Widget->GetOffset());
+}
+
+TEST_F(Effects, WithoutAParentTimerAnEffectRunsOnTheApplicationsClock)
+{
+    core::CApplication application;
+    Widget->AddEffect(new CPositionChangeEffect(Vector<float>(0, 100), 100, 0, nullptr));
+    s_NowMs += 25.0;
+    application.GetTimeManager().Update();
+    s_NowMs += 25.0;
+    application.GetTimeManager().Update();
+    Widget->Update();
+    EXPECT_EQ(Vector<float>(0, 50), Widget->GetOffset());
+    application.GetTimeManager().Pause(true);
+    s_NowMs += 50.0;
+    application.GetTimeManager().Update();
+    Widget->Update();
+    EXPECT_EQ(Vector<float>(0, 50), Widget->GetOffset());
+    Widget.reset();                                     // its timer goes before the manager
 }
 
 TEST_F(Effects, TheEffectFactoryKnowsNoTypeOfItsOwn)

@@ -1,0 +1,19 @@
+// A decoded image: 32-bit pixels 0xAARRGGBB (bytes B, G, R, A in memory), rows top to bottom.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace oxel::misc::imagelib {
+
+constexpr int32_t ImageFormatA8R8G8B8 = 3;      // the surfaces' PF_A8R8G8B8
+
+struct CImageData
+{
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    std::unique_ptr<uint32_t[]> Pixels;         // Width × Height
+    int32_t Format = ImageFormatA8R8G8B8;
+};
+
+}  // namespace oxel::misc::imagelib

@@ -1,0 +1,222 @@
+// The resource manager's descriptions: images cut into frames, ids, copies, fonts and sounds.
+#include "framework/core/ResourceManager.h"
+
+#include "framework/graphics/AnimatedTexture.h"
+#include "framework/sound/AudioManager.h"
+#include "tests/support/ResourceFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace oxel;
+using graphics::CAnimatedTexture;
+using graphics::CSurface;
+
+namespace {
+
+class ResourceManagerTest : public test::CResourceFixture
+{
+protected:
+    static std::string Map(const CAnimatedTexture& _texture)
+    {
+        std::ostringstream text;
+        for (uint32_t entry : _texture.m_FrameMap)
+            text << (text.tellp() > 0 ? " " : "") << entry;
+        return text.str();
+    }
+};
+
+}  // namespace
+
+TEST_F(ResourceManagerTest, CutsSheetsIntoFramesWithDelaysAndPlayOrders)
+{
+    WritePng("images/sheet.png", 128, 32);
+    WritePng("images/six.png", 96, 64);
+    WritePng("images/odd.png", 100, 10);
+    core::CResourceManager& manager = MakeManager();
+    manager.LoadResources(LoadSettings(R"(<Resources>
+  <image id="four" file="images\sheet.png" cols="4" rows="1" frame_delay="100"/>
+  <image id="six" file="images\six.png" cols="3" rows="2" frame_delay="50,,60"/>
+  <image id="mapped" file="images\sheet.png" cols="4" frame_map="0,7,2"/>
+  <image id="bounce" file="images\sheet.png" cols="4" anim_type="backward pingpong"/>
+  <image id="once_pingpong" file="images\sheet.png" cols="4" anim_type="once pingpong"/>
+  <image id="once" file="images\sheet.png" cols="4" anim_type="once"/>
+  <image id="none" file="images\sheet.png" cols="4" anim_type="none"/>
+  <image id="odd" file="images\odd.png" cols="3"/>
+  <image id="still" file="images\sheet.png" cols="0"/>
+</Resources>)"));
+
+    struct Case
+    {
+        const wchar_t* Id;
+        size_t Frames;
+        std::string Map;
+        std::vector<float> Delays;
+        float Total;
+        bool PlayOnce;
+        int32_t FrameWidth;
+    };
+    const Case cases[] = {
+        {L"four", 4, "0 1 2 3", {100, 100, 100, 100}, 400, false, 32},
+        {L"six", 6, "0 1 2 3 4 5", {50, 60, 60, 60, 60, 60}, 350, false, 32},
+        {L"mapped", 4, "0 2", {0, 0, 0, 0}, 0, false, 32},
+        {L"bounce", 4, "3 2 1 0 1 2", {0, 0, 0, 0}, 0, false, 32},
+        {L"once_pingpong", 4, "0 1 2 3 2 1", {0, 0, 0, 0}, 0, false, 32},
+        {L"once", 4, "0 1 2 3", {0, 0, 0, 0}, 0, true, 32},
+        {L"none", 1, "", {0}, 0, false, 32},
+        {L"odd", 3, "0 1 2", {0, 0, 0}, 0, false, 33},      // the last column of pixels is never shown
+        {L"still", 1, "", {0}, 0, false, 128},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "image " << std::string(c.Id, c.Id + wcslen(c.Id)));
+        const CAnimatedTexture* texture = manager.GetTexture(c.Id);
+        ASSERT_NE(nullptr, texture);
+        ASSERT_EQ(c.Frames, texture->m_Frames.size());
+        EXPECT_EQ(c.Map, Map(*texture));
+        for (size_t i = 0; i < c.Frames; ++i)
+            EXPECT_EQ(c.Delays[i], texture->m_Frames[i].Delay) << "frame " << i;
+        EXPECT_EQ(c.Total, texture->m_TotalTime);
+        EXPECT_EQ(c.PlayOnce, texture->m_PlayOnce);
+        EXPECT_EQ(c.FrameWidth, texture->m_FrameWidth);
+    }
+
+    // The cells of the 3-column cut are 33 pixels wide, side by side.
+    const CAnimatedTexture* odd = manager.GetTexture(L"odd");
+    const graphics::CTexturePiece* last = odd->m_Frames[2].Texture.GetPiece(0);
+    EXPECT_EQ(66, last->Rect.X);
+    EXPECT_EQ(33, last->Rect.Width);
+    EXPECT_EQ(10, last->Rect.Height);
+}
+
+TEST_F(ResourceManagerTest, CutsSheetsMadeOfSeveralFilesAcrossTheirBoundaries)
+{
+    WritePng("images/left.png", 64, 32);
+    WritePng("images/right.png", 64, 32);
+    core::CResourceManager& manager = MakeManager();
+    manager.LoadResources(LoadSettings(R"(<Resources>
+  <image id="halves" cols="2">
+    <file path="images\left.png" src_offset="0 0"/>
+    <file path="images\right.png" src_offset="64 0"/>
+  </image>
+  <image id="thirds" cols="3">
+    <file path="images\left.png"/>
+    <file path="images\missing.png"/>
+    <file path="images\right.png" src_offset="64 0" rect="0 0 64 32"/>
+  </image>
+</Resources>)"));
+    CSurface* left = manager.GetSurface(Full(L"images\\left.png"));
+    CSurface* right = manager.GetSurface(Full(L"images\\right.png"));
+    ASSERT_NE(nullptr, left);
+    ASSERT_NE(nullptr, right);
+
+    const CAnimatedTexture* halves = manager.GetTexture(L"halves");
+    ASSERT_NE(nullptr, halves);
+    ASSERT_EQ(2u, halves->m_Frames.size());
+    EXPECT_EQ(1u, halves->m_Frames[0].Texture.GetPieceCount());
+    EXPECT_EQ(left, halves->m_Frames[0].Texture.GetSurface(0));
+    EXPECT_EQ(1u, halves->m_Frames[1].Texture.GetPieceCount());
+    EXPECT_EQ(right, halves->m_Frames[1].Texture.GetSurface(0));
+
+    // Cells of 42 pixels: the middle one crosses the boundary at 64 and takes a piece of each file.
+    const CAnimatedTexture* thirds = manager.GetTexture(L"thirds");
+    ASSERT_NE(nullptr, thirds);
+    ASSERT_EQ(3u, thirds->m_Frames.size());
+    const graphics::CTexture& middle = thirds->m_Frames[1].Texture;
+    ASSERT_EQ(2u, middle.GetPieceCount());
+    EXPECT_EQ(left, middle.GetSurface(0));
+    EXPECT_EQ(42, middle.GetPiece(0)->Rect.X);
+    EXPECT_EQ(22, middle.GetPiece(0)->Rect.Width);
+    EXPECT_EQ(right, middle.GetSurface(1));
+    EXPECT_EQ(0, middle.GetPiece(1)->Rect.X);
+    EXPECT_EQ(20, middle.GetPiece(1)->Rect.Width);
+    EXPECT_EQ(22, middle.GetPiece(1)->Offset.X);
+}
+
+TEST_F(ResourceManagerTest, KeepsTheFirstOfTwoImagesWithOneIdAndWarnsOnce)
+{
+    WritePng("a.png", 8, 8, 0xFF000001);
+    WritePng("b.png", 4, 4, 0xFF000002);
+    core::CResourceManager& manager = MakeManager();
+    manager.LoadResources(LoadSettings(R"(<Resources>
+  <image id="logo" file="a.png"/>
+  <image id="logo" file="b.png"/>
+  <image file="b.png"/>
+  <image id="broken" file="missing.png"/>
+  <other id="x"/>
+</Resources>)"));
+    ASSERT_TRUE(Log.WaitFor(L"Texture \"logo\" already loaded."));
+    EXPECT_EQ(1u, Log.Count(L"Texture \"logo\" already loaded."));
+    EXPECT_EQ(3u, manager.GetLoadedResourceCount());        // both "logo" and "broken"
+    ASSERT_NE(nullptr, manager.GetTexture(L"logo"));
+    EXPECT_EQ(8, manager.GetTexture(L"logo")->m_FrameWidth);
+    EXPECT_EQ(nullptr, manager.GetTexture(L"broken"));
+    EXPECT_EQ(nullptr, manager.GetTexture(L"LOGO"));
+    EXPECT_EQ(nullptr, manager.GetSurface(Full(L"b.png")));  // the second description never loaded it
+    EXPECT_EQ(L"logo", manager.GetTextureId(manager.GetTexture(L"logo")));
+    EXPECT_EQ(L"", manager.GetTextureId(nullptr));
+    manager.ResetLoadedResourceCount();
+    EXPECT_EQ(0u, manager.GetLoadedResourceCount());
+}
+
+TEST_F(ResourceManagerTest, CopiesATextureOntoFreshCopiesOfItsSurfacesOnce)
+{
+    WritePng("sheet.png", 64, 16, 0xFF102030);
+    core::CResourceManager& manager = MakeManager();
+    manager.LoadResources(LoadSettings(R"(<Resources><image id="sheet" file="sheet.png" cols="4"/></Resources>)"));
+    const CAnimatedTexture* source = manager.GetTexture(L"sheet");
+    ASSERT_NE(nullptr, source);
+    CSurface* original = source->m_Frames[0].Texture.GetSurface(0);
+    EXPECT_EQ(4, original->GetUseCount());
+
+    CAnimatedTexture copy;
+    EXPECT_TRUE(manager.CreateTextureCopy(&copy, source));
+    ASSERT_EQ(4u, copy.m_Frames.size());
+    CSurface* copied = copy.m_Frames[0].Texture.GetSurface(0);
+    EXPECT_NE(original, copied);
+    for (const CAnimatedTexture::Frame& frame : copy.m_Frames)
+        EXPECT_EQ(copied, frame.Texture.GetSurface(0));
+    EXPECT_EQ(4, copied->GetUseCount());
+    EXPECT_EQ(4, original->GetUseCount());
+    EXPECT_EQ(std::vector<uint32_t>(64 * 16, 0xFF102030), DevicePixels(copied));
+    EXPECT_EQ(L"", manager.GetSurfacePath(copied));         // copies have no name
+}
+
+TEST_F(ResourceManagerTest, ChecksFontDescriptionsAndReportsWhatIsMissing)
+{
+    WritePng("glyphs.png", 8, 8);
+    Folder.Write("font.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data/>");
+    core::CResourceManager& manager = MakeManager();
+    manager.LoadResources(LoadSettings(R"(<Resources><image id="glyphs" file="glyphs.png"/></Resources>)"));
+    manager.LoadResources(LoadSettings(R"(<Fonts>
+  <font id="nofile" file="nothing.xml" image="glyphs"/>
+  <font id="noimage" file="font.xml" image="absent"/>
+</Fonts>)"));
+    test::CLogRecorder::Record record;
+    ASSERT_TRUE(Log.WaitFor(L"Cannot find 'nofile' font's properties file 'nothing.xml'", &record));
+    EXPECT_EQ(30u, record.Level);
+    EXPECT_EQ(L"core", record.Channel);
+    ASSERT_TRUE(Log.WaitFor(L"Cannot find 'noimage' font's texture 'absent'", &record));
+    EXPECT_EQ(30u, record.Level);
+    EXPECT_EQ(3u, manager.GetLoadedResourceCount());
+}
+
+TEST_F(ResourceManagerTest, HandsSoundsToTheAudioManager)
+{
+    core::CResourceManager& manager = MakeManager();
+    Application->SetAudioManager(std::make_unique<sound::CAudioManager>(nullptr));
+    manager.LoadResources(LoadSettings(R"(<Sounds>
+  <sound_group flags="load_on_demand">
+    <sound id="click" file="sounds\click.ogg" group_template="sfx"/>
+    <sound id="click" file="sounds\other.ogg"/>
+  </sound_group>
+</Sounds>)"));
+    const std::vector<std::wstring> expected = {
+        L"AddSoundType(click)", L"SetBalance(click)",  L"SetVolume(click)",   L"SetPriority(click)",
+        L"SetRepeatCount(click)", L"SetConcurrentPlayDelay(click)", L"SetSpeed(click)", L"AddSoundType(click)",
+    };
+    EXPECT_EQ(expected, Application->GetAudioManager()->GetCalls());
+    ASSERT_TRUE(Log.WaitFor(L"Cannot load sound 'click'"));
+    EXPECT_EQ(2u, manager.GetLoadedResourceCount());
+}
