@@ -496,8 +496,9 @@ int WaitForExit(pid_t _pid, int _timeout_ms)
 }
 
 // The staged program on the bundled data, headless: it closes itself after the asked frames,
-// and a second start meanwhile ends at once.
-TEST(ApplicationRun, TheProgramRunsItsFramesAndRefusesASecondInstance)
+// and a second start meanwhile ends at once. It draws on the OpenGL device, whose driver leaks at
+// exit, so the suite is named as the OpenGL suites are.
+TEST(ApplicationRunGL, TheProgramRunsItsFramesAndRefusesASecondInstance)
 {
     // The program is staged beside the test programs.
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "brim";
