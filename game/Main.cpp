@@ -6,6 +6,9 @@
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/Texture.h"
 #include "framework/gui/BaseWindow.h"
+#include "framework/gui/Window.h"
+#include "framework/lua/Lua.h"
+#include "framework/lua/RegisterFramework.h"
 #include "framework/misc/FileWatcher.h"
 #include "framework/misc/StringTable.h"
 #include "platform/win32/Folders.h"
@@ -119,16 +122,24 @@ private:
     bool m_WindowShown = false;
 };
 
-// Loads the window "demo" of the GUI file, lays it out and makes it the main window.
+// Loads the window "demo" of the GUI file, lays it out and makes it the main window, with the
+// first screen's panel as its child window.
 void ShowDemoWindow(oxel::core::CApplication& _application)
 {
     using namespace oxel;
     core::CSettings& settings = _application.GetSettings();
     settings.LoadXml(L"properties/gui.xml");
+    settings.LoadXml(L"properties/guitemplates.xml");
+    const core::CSettingsGroup& templates = settings.GetChild(L"GUITemplates");
     const core::CSettingsGroup& element = settings.GetChildByAttribute(L"window", L"id", L"demo", true);
     boost::intrusive_ptr<gui::CBaseWindow> window(new gui::CBaseWindow(L"demo"));
-    window->Load(element, core::CSettingsGroup::GetEmptyGroup());
+    window->Load(element, templates);
     window->UpdateLayout();
+
+    boost::intrusive_ptr<gui::CWindow> first(new gui::CWindow());
+    first->Load(settings.GetChildByAttribute(L"window", L"id", L"first", true), templates);
+    first->UpdateLayout();
+    window->AddChildWindow(first);
     _application.GetGUI().SetMainWindow(window);
 }
 
@@ -148,17 +159,23 @@ int main()
     core::CStandaloneApplication shell(false, false);
     application->SetSystemIntegration(&shell);
     application->LimitFPS(FramesPerSecond);
+    std::unique_ptr<lua::CLua> scripts;     // the host "main"; goes before the application
     if (application->Init())
     {
+        scripts = std::make_unique<lua::CLua>(L"main", true);
+        lua::RegisterFrameworkApi(*scripts);
+        scripts->LoadScript(L"scripts\\main.lua");
         application->GetRenderer()->SetSourceResolution(WindowWidth, WindowHeight);
         application->ChangeScreenMode(false, true, WindowWidth, WindowHeight);
         application->GetSettings().LoadXml(L"properties\\resources.xml");
+        application->GetSettings().LoadXml(L"properties\\fonts.xml");
         application->StartLoading();
         application->Run();
     }
     application->Deinit();
     std::fflush(stdout);
     std::fflush(stderr);
+    scripts.reset();
     application.reset();
     return 0;
 }

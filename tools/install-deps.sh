@@ -8,6 +8,7 @@ packages=(
     libpng-dev libjpeg62-turbo-dev zlib1g-dev uuid-dev
     libsdl2-dev libgl1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0
     libsndfile1-dev
+    libfreetype-dev fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
 )
 

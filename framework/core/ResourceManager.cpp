@@ -84,6 +84,7 @@ CResourceManager::~CResourceManager()
 {
     // The textures first: their pieces give their uses back to surfaces that still exist.
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    m_Fonts.clear();                            // they point into the textures
     m_Textures.clear();
     m_SurfacePool.reset();
     m_Surfaces.clear();
@@ -131,7 +132,21 @@ void CResourceManager::AddResource(const CSettingsGroup& _node)
     else if (kind == L"font")
     {
         ++m_LoadedCount;
-        LoadFontDescription(_node);
+        const misc::CStringPoolRef key(id);
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_Lock);
+            if (m_Fonts.count(key) != 0)
+            {
+                GetLog().LogFormat(CLogClient::Warning, L"Font \"%s\" already loaded.", id.c_str());
+                return;
+            }
+        }
+        graphics::CFont font;
+        if (!LoadFontDescription(_node, font))
+            return;
+        std::lock_guard<std::recursive_mutex> lock(m_Lock);
+        if (!m_Fonts.try_emplace(key, std::move(font)).second)
+            GetLog().LogFormat(CLogClient::Warning, L"Font \"%s\" already loaded.", id.c_str());
     }
     else if (kind == L"sound")
     {
@@ -321,20 +336,28 @@ void CResourceManager::BuildAnimation(CAnimatedTexture& _animation, const CTextu
     _animation.ComputeTotalTime();
 }
 
-void CResourceManager::LoadFontDescription(const CSettingsGroup& _node)
+bool CResourceManager::LoadFontDescription(const CSettingsGroup& _node, graphics::CFont& _font)
 {
-    // Fonts are built by the text renderer's owner; here a description is checked and reported.
     const std::wstring& id = _node.GetValue(L"id");
     const std::wstring& file = _node.GetValue(L"file");
     CSettings properties;
     if (!properties.LoadXml(file))
     {
         GetLog().LogFormat(CLogClient::Error, L"Cannot find '%s' font's properties file '%s'", id.c_str(), file.c_str());
-        return;
+        return false;
     }
     const std::wstring& image = _node.GetValue(L"image");
-    if (GetTexture(image) == nullptr)
+    CAnimatedTexture* texture = GetTexture(image);
+    if (texture == nullptr)
+    {
         GetLog().LogFormat(CLogClient::Error, L"Cannot find '%s' font's texture '%s'", id.c_str(), image.c_str());
+        return false;
+    }
+    _font.Name = id;
+    if (_node.IsValue(L"color"))
+        _font.FontColor = _node.GetColorValue(L"color");
+    _font.Texture = texture;
+    return _font.LoadProperties(properties);
 }
 
 void CResourceManager::LoadSoundDescription(const CSettingsGroup& _node)
@@ -366,6 +389,30 @@ CAnimatedTexture* CResourceManager::GetTexture(const std::wstring& _id)
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     const auto found = m_Textures.find(misc::CStringPoolRef(_id));
     return found != m_Textures.end() ? &found->second : nullptr;
+}
+
+graphics::CFont* CResourceManager::GetFont(const std::wstring& _id)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    const auto found = m_Fonts.find(misc::CStringPoolRef(_id));
+    return found != m_Fonts.end() ? &found->second : nullptr;
+}
+
+void CResourceManager::RemoveFont(const std::wstring& _id)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    m_Fonts.erase(misc::CStringPoolRef(_id));
+}
+
+void CResourceManager::RemoveFont(const graphics::CFont* _font)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    for (auto entry = m_Fonts.begin(); entry != m_Fonts.end(); ++entry)
+        if (&entry->second == _font)
+        {
+            m_Fonts.erase(entry);
+            return;
+        }
 }
 
 CSurface* CResourceManager::GetSurface(const std::wstring& _path)

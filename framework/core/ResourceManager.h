@@ -5,6 +5,7 @@
 
 #include "framework/core/ImageCache.h"
 #include "framework/graphics/AnimatedTexture.h"
+#include "framework/graphics/Font.h"
 #include "framework/graphics/SurfaceLoader.h"
 #include "framework/misc/StringPoolRef.h"
 
@@ -57,10 +58,14 @@ public:
     // The path of a named surface, or an empty text; never loads a surface.
     std::wstring GetSurfacePath(const graphics::CSurface* _surface);
     std::wstring GetTextureId(const graphics::CAnimatedTexture* _texture);
+    // A font stays where it is until it is removed.
+    graphics::CFont* GetFont(const std::wstring& _id);
 
     // Removal of names; surfaces stay in the pool until collected.
     void RemoveTexture(const std::wstring& _id);
     void RemoveTexture(const graphics::CAnimatedTexture* _texture);
+    void RemoveFont(const std::wstring& _id);
+    void RemoveFont(const graphics::CFont* _font);
     void RemoveSurface(const std::wstring& _path);
     void RemoveSurface(const graphics::CSurface* _surface);
 
@@ -100,7 +105,7 @@ private:
 
     void ReadSurfaceList();
     bool LoadImageDescription(const CSettingsGroup& _node, graphics::CAnimatedTexture& _texture);
-    void LoadFontDescription(const CSettingsGroup& _node);
+    bool LoadFontDescription(const CSettingsGroup& _node, graphics::CFont& _font);
     void LoadSoundDescription(const CSettingsGroup& _node);
     static void BuildAnimation(graphics::CAnimatedTexture& _animation, const graphics::CTexture& _source,
                                const CSettingsGroup& _node);
@@ -118,6 +123,7 @@ private:
     mutable std::recursive_mutex m_Lock;        // guards the maps, the pool and the use counts
     SurfaceMap m_Surfaces;                      // full path → a record of the pool
     std::map<misc::CStringPoolRef, graphics::CAnimatedTexture> m_Textures;  // by id; nodes never move
+    std::map<misc::CStringPoolRef, graphics::CFont> m_Fonts;                // by id; nodes never move
     std::atomic<uint32_t> m_LoadedCount{0};     // descriptions handed in since the last reset
     CImageCache m_ImageCache;
     std::unique_ptr<std::list<graphics::CSurface>> m_SurfacePool;  // every surface; nodes never move

@@ -27,7 +27,7 @@ constexpr DWORD CurrentFolderChars = 4096;
 constexpr size_t MaxMaskChars = 500;
 // The loader's caches of repeated names and values: sized by the file, so small files stay cheap.
 constexpr size_t NameCacheSlots = 256;
-constexpr size_t BytesPerValueSlot = 32;
+constexpr size_t BytesPerValueSlot = 64;
 constexpr size_t MinValueSlots = 64;
 constexpr size_t MaxValueSlots = 16384;
 
@@ -272,13 +272,14 @@ enum StackWords
     StackPendingName = 2,                       // a named_object's "name": pooled std::wstring*
 };
 
-// A direct-mapped cache from byte strings of the file being loaded to what they were turned
-// into, so that names and values that repeat are decoded and pooled once per file.
-template <class TValue>
+// A direct-mapped cache from short byte strings of the file being loaded to what they were
+// turned into, so that names and values that repeat are decoded and pooled once per file. Keys
+// are copied into the slots (one cache line each): comparing them touches no other memory.
+template <class TValue, bool QuickHash>
 class CByteCache
 {
 public:
-    static constexpr uint32_t MaxKeyBytes = 32;
+    static constexpr uint32_t MaxKeyBytes = 47;
 
     // _slot_count is rounded up to a power of two.
     explicit CByteCache(size_t _slot_count)
@@ -290,41 +291,49 @@ public:
         m_Mask = static_cast<uint32_t>(count - 1);
     }
 
-    // What the bytes were cached with, or null; _slot receives where the bytes belong.
+    // What the bytes (at most MaxKeyBytes) were cached with, or null; _slot receives where the
+    // bytes belong.
     const TValue* Find(const char* _bytes, uint32_t _length, uint32_t* _slot) const
     {
-        // FNV-1a over the first byte and the last eight: names and numbers differ at their ends.
-        uint32_t hash = (2166136261u ^ _length) * 16777619u;
-        if (_length > 0)
-            hash = (hash ^ static_cast<unsigned char>(_bytes[0])) * 16777619u;
-        for (uint32_t i = _length > 8 ? _length - 8 : 1; i < _length; ++i)
-            hash = (hash ^ static_cast<unsigned char>(_bytes[i])) * 16777619u;
+        uint32_t hash = 2166136261u;
+        if constexpr (QuickHash)
+        {
+            // A file holds few names: their length and three of their bytes tell them apart.
+            if (_length > 0)
+            {
+                hash = (hash ^ _length) * 16777619u;
+                hash = (hash ^ static_cast<unsigned char>(_bytes[0])) * 16777619u;
+                hash = (hash ^ static_cast<unsigned char>(_bytes[_length / 2])) * 16777619u;
+                hash = (hash ^ static_cast<unsigned char>(_bytes[_length - 1])) * 16777619u;
+            }
+        }
+        else
+        {
+            // FNV-1a over every byte: texts such as colours differ only in their middle.
+            for (uint32_t i = 0; i < _length; ++i)
+                hash = (hash ^ static_cast<unsigned char>(_bytes[i])) * 16777619u;
+        }
         *_slot = (hash ^ (hash >> 15)) & m_Mask;
         const Slot& slot = m_Slots[*_slot];
-        if (!slot.Key || slot.Length != _length)
+        if (slot.Length != _length + 1 || std::memcmp(slot.Key, _bytes, _length) != 0)
             return nullptr;
-        for (uint32_t i = 0; i < _length; ++i)
-        {
-            if (slot.Key[i] != _bytes[i])
-                return nullptr;
-        }
         return &slot.Value;
     }
 
-    // The bytes must stay readable while the cache lives.
+    // Copies the bytes (at most MaxKeyBytes) into the slot that Find named.
     void Store(uint32_t _slot, const char* _bytes, uint32_t _length, const TValue& _value)
     {
         Slot& slot = m_Slots[_slot];
-        slot.Key = _bytes;
-        slot.Length = _length;
+        std::memcpy(slot.Key, _bytes, _length);
+        slot.Length = static_cast<uint8_t>(_length + 1);
         slot.Value = _value;
     }
 
 private:
-    struct Slot
+    struct alignas(64) Slot
     {
-        const char* Key = nullptr;              // null: the slot is empty
-        uint32_t Length = 0;
+        uint8_t Length = 0;                     // the key's length + 1; 0: the slot is empty
+        char Key[MaxKeyBytes];
         TValue Value{};
     };
     std::vector<Slot> m_Slots;
@@ -337,33 +346,47 @@ private:
 // attributes end and then stored at once, so that the value list grows exactly once.
 struct SettingsLoader
 {
-    SettingsLoader(CSettings* _root, const char* _data, size_t _size)
-        : Root(_root), Data(_data), DataEnd(_data + _size), Names(NameCacheSlots),
-          Values(std::clamp<size_t>(_size / BytesPerValueSlot, MinValueSlots, MaxValueSlots))
-    {
-    }
+    using NameCache = CByteCache<misc::CStringPoolRef, true>;
+    using ValueCache = CByteCache<const CSettingsRefCountedConstString*, false>;
 
     struct PendingValue
     {
         misc::CStringPoolRef Name;
         const CSettingsRefCountedConstString* Cached;   // or null: the text is in Texts
-        const char* Key;                                // the value's bytes in the file, or null
+        bool Cacheable;                                 // short enough to be cached
         uint32_t KeyLength;
         uint32_t Slot;
+        char Key[ValueCache::MaxKeyBytes];              // the value's bytes as the scanner gave them
     };
 
+    // What a thread keeps from file to file: pooled names live for the whole run, and the
+    // buffers keep their capacity.
+    struct Scratch
+    {
+        NameCache Names{NameCacheSlots};
+        std::wstring Name;                      // conversion buffers
+        std::wstring Text;
+        std::vector<PendingValue> Pending;
+        std::vector<std::wstring> Texts;
+    };
+
+    SettingsLoader(CSettings* _root, size_t _file_bytes, Scratch& _scratch)
+        : Root(_root), Name(_scratch.Name), Text(_scratch.Text), Names(_scratch.Names),
+          Values(std::clamp<size_t>(_file_bytes / BytesPerValueSlot, MinValueSlots, MaxValueSlots)),
+          Pending(_scratch.Pending), Texts(_scratch.Texts)
+    {
+    }
+
     CSettings* Root;
-    const char* Data;                           // the file's bytes
-    const char* DataEnd;
-    std::wstring Name;                          // conversion buffers, reused across the file
-    std::wstring Text;
-    CByteCache<misc::CStringPoolRef> Names;
+    std::wstring& Name;
+    std::wstring& Text;
+    NameCache& Names;
     // Points at values already stored in this file's groups: a group's value list is filled
     // once, at its exact size, so the pointers stay valid while the file loads.
-    CByteCache<const CSettingsRefCountedConstString*> Values;
+    ValueCache Values;
     CSettingsGroup* PendingGroup = nullptr;     // the element whose attributes come now
-    std::vector<PendingValue> Pending;
-    std::vector<std::wstring> Texts;            // kept with their capacity between elements
+    std::vector<PendingValue>& Pending;
+    std::vector<std::wstring>& Texts;           // decoded values of the pending attributes
     size_t PendingCount = 0;
 
     misc::CStringPoolRef PooledName(const char* _bytes, uint32_t _length);
@@ -455,11 +478,16 @@ bool IsNameAttribute(const char* _name, uint32_t _length)
 misc::CStringPoolRef SettingsLoader::PooledName(const char* _bytes, uint32_t _length)
 {
     uint32_t slot = 0;
-    if (const misc::CStringPoolRef* cached = Names.Find(_bytes, _length, &slot))
-        return *cached;
+    const bool cacheable = _length <= NameCache::MaxKeyBytes;
+    if (cacheable)
+    {
+        if (const misc::CStringPoolRef* cached = Names.Find(_bytes, _length, &slot))
+            return *cached;
+    }
     DecodeUtf8(_bytes, _length, Name);
     const misc::CStringPoolRef pooled(Name);
-    Names.Store(slot, _bytes, _length, pooled);
+    if (cacheable)
+        Names.Store(slot, _bytes, _length, pooled);
     return pooled;
 }
 
@@ -477,7 +505,7 @@ void SettingsLoader::StorePendingValues()
             else
             {
                 values.emplace_back(pending.Name, Texts[i]);
-                if (pending.Key)
+                if (pending.Cacheable)
                     Values.Store(pending.Slot, pending.Key, pending.KeyLength, &values.back().Text);
             }
         }
@@ -555,18 +583,23 @@ void SettingsLoader::OnAttribute(void* _context, misc::XmlStackEntry* _stack, in
     SettingsLoader::PendingValue& pending = context->Pending[context->PendingCount];
     pending.Name = context->PooledName(_name, _name_length);
     pending.Cached = nullptr;
-    pending.Key = nullptr;
-    // Values decoded from references live in the scanner's scratch buffer: never cached.
-    const bool in_file = _value >= context->Data && _value + _value_length <= context->DataEnd;
-    if (in_file && _value_length <= CByteCache<const CSettingsRefCountedConstString*>::MaxKeyBytes)
+    pending.Cacheable = _value_length <= ValueCache::MaxKeyBytes;
+    if (pending.Cacheable)
     {
         const CSettingsRefCountedConstString* const* cached = context->Values.Find(_value, _value_length, &pending.Slot);
         pending.Cached = cached ? *cached : nullptr;
-        pending.Key = _value;
-        pending.KeyLength = _value_length;
     }
     if (!pending.Cached)
+    {
         DecodeUtf8(_value, _value_length, context->Texts[context->PendingCount]);
+        // Copied: a value decoded from references lives in the scanner's scratch buffer, which
+        // the next attribute overwrites before the values are stored.
+        if (pending.Cacheable)
+        {
+            std::memcpy(pending.Key, _value, _value_length);
+            pending.KeyLength = _value_length;
+        }
+    }
     ++context->PendingCount;
 }
 
@@ -604,7 +637,8 @@ bool CSettings::LoadXml(const std::wstring& _path)
             {
                 if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0))
                 {
-                    SettingsLoader loader(this, static_cast<const char*>(view), size);
+                    thread_local SettingsLoader::Scratch scratch;
+                    SettingsLoader loader(this, size, scratch);
                     loaded = misc::ScanXml(static_cast<const char*>(view), size, &loader,
                                            &SettingsLoader::OnElement, &SettingsLoader::OnAttribute) != 0;
                     loader.StorePendingValues();

@@ -1,12 +1,36 @@
 // The tooltip helper's bookkeeping of the pointer over its parent.
 #include "framework/gui/ToolTipHelperWidget.h"
 
+#include "framework/core/Application.h"
+#include "framework/gui/Window.h"
 #include "platform/win32/Time.h"
+
+#include <cmath>
 
 namespace oxel::gui {
 
+namespace {
+
+uint32_t SystemTicks()
+{
+    return timeGetTime();
+}
+
+// The main window's innermost child window, or the main window itself.
+boost::intrusive_ptr<CBaseWindow> GetTopWindow()
+{
+    if (core::g_Application == nullptr)
+        return nullptr;
+    boost::intrusive_ptr<CBaseWindow> window = core::g_Application->GetGUI().GetMainWindow();
+    while (window && window->GetChildWindow())
+        window = window->GetChildWindow();
+    return window;
+}
+
+}  // namespace
+
 CToolTipHelperWidget::CToolTipHelperWidget()
-    : CWidget(L"ToolTipHelperWidget", LayerTop, BroadcastOnMouseMove)
+    : CWidget(L"ToolTipHelperWidget", LayerTop, BroadcastOnMouseMove), m_TickSource(&SystemTicks)
 {
     m_Flags = FlagHidden;
 }
@@ -35,18 +59,52 @@ bool CToolTipHelperWidget::OnMouseMove(const misc::Vector<int>& _point, int, boo
         if (inside)
         {
             if (m_HoverStart == 0)
-                m_HoverStart = timeGetTime();
+                m_HoverStart = m_TickSource();
             m_MousePosition = _point;           // on every move, so the tooltip shows where it rests
         }
         return false;
     }
     if (!inside)
     {
-        // Hiding a shown tooltip is the window's part, which comes with the framework window.
+        if (m_Shown)
+        {
+            const boost::intrusive_ptr<CBaseWindow> top = GetTopWindow();
+            if (auto* window = dynamic_cast<CWindow*>(top.get()))
+                window->HideToolTip();
+        }
         m_Shown = false;
         m_HoverStart = 0;
     }
     return false;
+}
+
+void CToolTipHelperWidget::DoUpdate()
+{
+    if (m_HoverStart == 0 || m_Shown)
+        return;
+    if (m_TickSource() - m_HoverStart <= ShowDelayMs)
+        return;
+    const misc::Vector<float> position = GetAbsPos(false);
+    const boost::intrusive_ptr<CBaseWindow> top = GetTopWindow();
+    CBaseWidget* holder = m_Parent;
+    while (holder != nullptr && dynamic_cast<CBaseWindow*>(holder) == nullptr)
+    {
+        auto* widget = dynamic_cast<CWidget*>(holder);
+        holder = widget != nullptr ? widget->GetParentWidget() : nullptr;
+    }
+    // Over a window that is not on top (a modal child window covers it) nothing is shown,
+    // yet the tooltip counts as shown until the pointer leaves.
+    if (holder != nullptr && holder == top.get())
+    {
+        if (auto* window = dynamic_cast<CWindow*>(holder))
+        {
+            const misc::Vector<int> point(std::trunc(position.X + static_cast<float>(m_MousePosition.X)),
+                                          std::trunc(position.Y + static_cast<float>(m_MousePosition.Y)));
+            window->ShowToolTip(misc::Vector<int>(point.X, point.Y + ToolTipDropPx), m_Text.c_str());
+        }
+    }
+    m_HoverStart = 0;
+    m_Shown = true;
 }
 
 void CToolTipHelperWidget::SetParent(CBaseWidget* _parent)

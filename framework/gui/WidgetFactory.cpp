@@ -4,7 +4,9 @@
 #include "framework/gui/ComboBoxWidget.h"
 #include "framework/gui/EditWidget.h"
 #include "framework/gui/ImageWidget.h"
+#include "framework/gui/LabelWidget.h"
 #include "framework/gui/ListWidget.h"
+#include "framework/gui/LuaWidget.h"
 #include "framework/gui/TabWidget.h"
 #include "framework/gui/TableWidget.h"
 #include "framework/gui/TimeLineWidget.h"
@@ -19,6 +21,7 @@ namespace {
 constexpr int32_t TimeLineStep = 10;
 constexpr float TimeLineFramesPerSecond = 5.0f;
 
+CWidget* CreateLabelWidget() { return new CLabelWidget(); }
 CWidget* CreateImageWidget() { return new CImageWidget(std::wstring(), std::wstring(), 0, 0); }
 CWidget* CreateListWidget() { return new CListWidget(std::wstring(), 0, 0); }
 CWidget* CreateComboBoxWidget() { return new CComboBoxWidget(std::wstring(), 0, 0); }
@@ -26,6 +29,7 @@ CWidget* CreateEditWidget() { return new CEditWidget(std::wstring(), 0, 0); }
 CWidget* CreateTabWidget() { return new CTabWidget(std::wstring(), 0, 0); }
 CWidget* CreateTableWidget() { return new CTableWidget(std::wstring(), 0, 0); }
 CWidget* CreateTreeWidget() { return new CTreeWidget(); }
+CWidget* CreateLuaWidget() { return new CLuaWidget(std::wstring(), 0, 0); }
 CWidget* CreateTransformationWidget() { return new CTransformationWidget(std::wstring()); }
 CWidget* CreateTimeLineWidget() { return new CTimeLineWidget(std::wstring(), 0, TimeLineStep, TimeLineFramesPerSecond); }
 
@@ -34,6 +38,7 @@ CWidget* CreateTimeLineWidget() { return new CTimeLineWidget(std::wstring(), 0, 
 void RegisterStandardWidgets()
 {
     auto& factory = WidgetFactory::Instance();
+    factory.Register(L"label_widget", &CreateLabelWidget);
     factory.Register(L"image_widget", &CreateImageWidget);
     factory.Register(L"list_widget", &CreateListWidget);
     factory.Register(L"combobox_widget", &CreateComboBoxWidget);
@@ -41,6 +46,7 @@ void RegisterStandardWidgets()
     factory.Register(L"tab_widget", &CreateTabWidget);
     factory.Register(L"table_widget", &CreateTableWidget);
     factory.Register(L"tree_widget", &CreateTreeWidget);
+    factory.Register(L"lua_widget", &CreateLuaWidget);
     factory.Register(L"transformation_widget", &CreateTransformationWidget);
     factory.Register(L"time_line_widget", &CreateTimeLineWidget);
 }

@@ -4,6 +4,7 @@
 #include "framework/gui/ComboBoxWidget.h"
 #include "framework/gui/EditWidget.h"
 #include "framework/gui/ListWidget.h"
+#include "framework/gui/LuaWidget.h"
 #include "framework/gui/TabWidget.h"
 #include "framework/gui/TableWidget.h"
 #include "framework/gui/TimeLineWidget.h"
@@ -51,6 +52,7 @@ TEST(WidgetFactory, TheStandardTypesMakeTheirClassesUnloaded)
     EXPECT_TRUE(Makes<CEditWidget>(L"edit_widget"));
     EXPECT_TRUE(Makes<CTableWidget>(L"table_widget"));
     EXPECT_TRUE(Makes<CTreeWidget>(L"tree_widget"));
+    EXPECT_TRUE(Makes<CLuaWidget>(L"lua_widget"));
     EXPECT_TRUE(Makes<CTimeLineWidget>(L"time_line_widget"));
 
     boost::intrusive_ptr<CWidget> combo(WidgetFactory::Instance().CreateObject(L"combobox_widget"));

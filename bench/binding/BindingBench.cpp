@@ -1,0 +1,188 @@
+// Calls from Lua in a loop: a plain C function against bound functions, methods, overloads and
+// constructions. Prints nanoseconds per call and each case's ratio to the plain C function.
+#include "binding/Tether.h"
+
+#include <benchmark/benchmark.h>
+#include <lua.hpp>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int CallsPerRun = 1000;   // calls made by one run of a case's Lua loop
+
+int g_Sink = 0;
+
+int PlainAdd(lua_State* _state)
+{
+    g_Sink += static_cast<int>(lua_tointeger(_state, 1));
+    return 0;
+}
+
+void BoundAdd(int _value)
+{
+    g_Sink += _value;
+}
+
+struct CCounter
+{
+    void Add(int _value) { m_Total += _value; }
+    int m_Total = 0;
+};
+
+struct CDerivedCounter : CCounter
+{
+};
+
+struct CVec
+{
+    float X = 0;
+};
+
+void Overloaded(int _value) { g_Sink += _value; }
+void Overloaded(const char* _text) { g_Sink += _text ? 1 : 0; }
+void Overloaded(const CVec& _vec) { g_Sink += static_cast<int>(_vec.X); }
+
+struct Case
+{
+    const char* Label;
+    const char* Loop;   // the body of `for i = 1, n do ... end`
+};
+
+const Case g_Cases[] = {
+    {"(0) empty loop", ""},
+    {"(a) plain C function", "plain(i)"},
+    {"(b) bound free function", "bound(i)"},
+    {"(c) bound member function", "counter.Add(i)"},
+    {"(c') inherited member function", "derived.Add(i)"},
+    {"(d) overloaded, 3 candidates", "overloaded(i)"},
+    {"(e) construct and collect", "local v = CVec()"},
+};
+
+class CBenchLua
+{
+public:
+    CBenchLua() : m_State(luaL_newstate())
+    {
+        luaL_openlibs(m_State);
+        m_Host = new tether::CHost(m_State);
+        lua_register(m_State, "plain", PlainAdd);
+        auto* counter = new tether::impl::CustomClass<CCounter>("CCounter");
+        counter->Constructor<>()->Method("Add", &CCounter::Add);
+        auto* derived = new tether::impl::CustomClass<CDerivedCounter>("CDerivedCounter");
+        derived->Constructor<>()->Base<CCounter>();
+        auto* vec = new tether::impl::CustomClass<CVec>("CVec");
+        vec->Constructor<>();
+        m_Host->Insert(tether::Declare("")
+                           ->AddClass(counter)
+                           ->AddClass(derived)
+                           ->AddClass(vec)
+                           ->AddFunction(tether::Function("bound", &BoundAdd))
+                           ->AddFunction(tether::Function("overloaded", static_cast<void (*)(int)>(&Overloaded)))
+                           ->AddFunction(tether::Function("overloaded", static_cast<void (*)(const char*)>(&Overloaded)))
+                           ->AddFunction(tether::Function("overloaded", static_cast<void (*)(const CVec&)>(&Overloaded))));
+        luaL_dostring(m_State, "counter = CCounter(); derived = CDerivedCounter()");
+    }
+    ~CBenchLua()
+    {
+        lua_close(m_State);
+        delete m_Host;
+    }
+
+    // A function running the loop once; kept in the registry.
+    int Compile(const char* _body)
+    {
+        const std::string code = "return function(n) for i = 1, n do " + std::string(_body) + " end end";
+        if (luaL_dostring(m_State, code.c_str()) != 0)
+        {
+            std::fprintf(stderr, "%s\n", lua_tostring(m_State, -1));
+            return LUA_NOREF;
+        }
+        return luaL_ref(m_State, LUA_REGISTRYINDEX);
+    }
+
+    bool Run(int _function)
+    {
+        lua_rawgeti(m_State, LUA_REGISTRYINDEX, _function);
+        lua_pushinteger(m_State, CallsPerRun);
+        if (lua_pcall(m_State, 1, 0, 0) != 0)
+        {
+            std::fprintf(stderr, "%s\n", lua_tostring(m_State, -1));
+            lua_pop(m_State, 1);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    lua_State* m_State;
+    tether::CHost* m_Host;
+};
+
+void RunCase(benchmark::State& _state, const Case* _case)
+{
+    CBenchLua lua;
+    const int function = lua.Compile(_case->Loop);
+    for (auto _ : _state)
+    {
+        if (!lua.Run(function))
+        {
+            _state.SkipWithError("the loop failed");
+            break;
+        }
+    }
+    _state.counters["ns/call"] =
+        benchmark::Counter(static_cast<double>(_state.iterations()) * CallsPerRun,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Keeps the time per call of every case for the ratio table.
+class CRatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& _runs) override
+    {
+        for (const Run& run : _runs)
+        {
+            if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration)
+                continue;
+            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+            m_NsPerCall[run.run_name.function_name] = seconds * 1e9 / CallsPerRun;
+        }
+        ConsoleReporter::ReportRuns(_runs);
+    }
+
+    void PrintTable() const
+    {
+        const auto plain = m_NsPerCall.find(g_Cases[1].Label);
+        std::printf("\n%-32s %10s %10s\n", "case", "ns/call", "vs (a)");
+        for (const Case& c : g_Cases)
+        {
+            const auto found = m_NsPerCall.find(c.Label);
+            if (found == m_NsPerCall.end())
+                continue;
+            const double ratio = plain != m_NsPerCall.end() && plain->second > 0 ? found->second / plain->second : 0;
+            std::printf("%-32s %10.1f %10.2f\n", c.Label, found->second, ratio);
+        }
+    }
+
+private:
+    std::map<std::string, double> m_NsPerCall;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    for (const Case& c : g_Cases)
+        benchmark::RegisterBenchmark(c.Label, RunCase, &c)->Unit(benchmark::kMicrosecond);
+    benchmark::Initialize(&argc, argv);
+    CRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintTable();
+    benchmark::Shutdown();
+    return g_Sink == 42 ? 1 : 0;
+}

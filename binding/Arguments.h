@@ -1,0 +1,252 @@
+// Per-type glue of bound calls: what a parameter type is, how its argument is fetched from Lua
+// and how a result is pushed. Everything of substance is in Signature.cpp and Dispatch.cpp;
+// these templates only pick the right non-template routine for a type.
+#pragma once
+
+#include "binding/Dispatch.h"
+#include "binding/GenericClass.h"
+#include "binding/Signature.h"
+
+#include <lua.hpp>
+
+#include <cwchar>
+#include <string>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+
+namespace tether::impl {
+
+template <class A>
+using Bare = std::remove_cv_t<std::remove_reference_t<A>>;
+
+template <class B>
+constexpr bool IsNarrowText = std::is_pointer_v<B> && std::is_same_v<std::remove_cv_t<std::remove_pointer_t<B>>, char>;
+template <class B>
+constexpr bool IsWideText = std::is_pointer_v<B> && std::is_same_v<std::remove_cv_t<std::remove_pointer_t<B>>, wchar_t>;
+
+template <class A>
+constexpr ParamKind KindOf()
+{
+    using B = Bare<A>;
+    if constexpr (std::is_same_v<B, bool>)
+        return ParamKind::ParamBool;
+    else if constexpr (std::is_same_v<B, char>)
+        return ParamKind::ParamChar;
+    else if constexpr (std::is_same_v<B, wchar_t>)
+        return ParamKind::ParamWChar;
+    else if constexpr (IsNarrowText<B>)
+        return ParamKind::ParamString;
+    else if constexpr (IsWideText<B>)
+        return ParamKind::ParamWString;
+    else if constexpr (std::is_enum_v<B> || (std::is_integral_v<B> && std::is_signed_v<B>))
+        return ParamKind::ParamInteger;
+    else if constexpr (std::is_integral_v<B>)
+        return ParamKind::ParamUnsigned;
+    else if constexpr (std::is_same_v<B, float>)
+        return ParamKind::ParamFloat;
+    else if constexpr (std::is_floating_point_v<B>)
+        return ParamKind::ParamDouble;
+    else
+        return ParamKind::ParamClass;
+}
+
+// The class behind a class parameter (T, T&, const T&, T*, const T*).
+template <class A>
+using ClassOf = std::remove_cv_t<std::remove_pointer_t<std::remove_reference_t<A>>>;
+
+template <class A>
+constexpr ParamInfo MakeParamInfo()
+{
+    constexpr ParamKind kind = KindOf<A>();
+    if constexpr (kind != ParamKind::ParamClass)
+        return ParamInfo{kind, false, true, false, false, nullptr};
+    else
+    {
+        using NoRef = std::remove_reference_t<A>;
+        constexpr bool pointer = std::is_pointer_v<NoRef>;
+        constexpr bool reference = std::is_reference_v<A>;
+        constexpr bool declared_const = pointer ? std::is_const_v<std::remove_pointer_t<NoRef>> : std::is_const_v<NoRef>;
+        constexpr bool by_value = !pointer && !reference;
+        constexpr bool accepts_const = declared_const || by_value || std::is_rvalue_reference_v<A>;
+        return ParamInfo{kind, declared_const, accepts_const, pointer, reference, &typeid(ClassOf<A>)};
+    }
+}
+
+// The parameter table of one argument list, shared by every binding with that list.
+// Constant data, so that no start-up code is made per argument list.
+template <class... A>
+struct ArgPack
+{
+    static constexpr ParamInfo Params[sizeof...(A) + 1] = {MakeParamInfo<A>()..., ParamInfo{}};
+    static constexpr Signature Sig = {Params, static_cast<int>(sizeof...(A))};
+};
+
+struct WideArgument
+{
+    std::wstring Text;
+    bool Null = true;
+};
+
+// Fetch: reads the argument at _index into a store (false after a report); Pass: hands it on.
+template <class A, ParamKind Kind = KindOf<A>()>
+struct Arg
+{
+    using B = Bare<A>;
+    using Store = B;
+    static bool Fetch(CHost&, lua_State* _state, int _index, Store& _store, const ParamInfo&)
+    {
+        if constexpr (Kind == ParamKind::ParamBool)
+            _store = ToBool(_state, _index);
+        else if constexpr (Kind == ParamKind::ParamChar)
+            _store = ToChar(_state, _index);
+        else if constexpr (Kind == ParamKind::ParamWChar)
+            _store = ToWChar(_state, _index);
+        else if constexpr (Kind == ParamKind::ParamInteger || Kind == ParamKind::ParamUnsigned)
+            _store = static_cast<B>(ToInteger(_state, _index));
+        else
+            _store = static_cast<B>(ToNumber(_state, _index));
+        return true;
+    }
+    static B& Pass(Store& _store) { return _store; }
+};
+
+template <class A>
+struct Arg<A, ParamKind::ParamString>
+{
+    using Store = const char*;
+    static bool Fetch(CHost&, lua_State* _state, int _index, Store& _store, const ParamInfo&)
+    {
+        _store = lua_isnil(_state, _index) ? nullptr : lua_tostring(_state, _index);
+        return true;
+    }
+    static Bare<A> Pass(Store& _store) { return const_cast<Bare<A>>(_store); }
+};
+
+template <class A>
+struct Arg<A, ParamKind::ParamWString>
+{
+    using Store = WideArgument;
+    static bool Fetch(CHost&, lua_State* _state, int _index, Store& _store, const ParamInfo&)
+    {
+        _store.Null = lua_isnil(_state, _index);
+        if (!_store.Null)
+            _store.Text = ToWString(_state, _index);
+        return true;
+    }
+    static Bare<A> Pass(Store& _store) { return _store.Null ? nullptr : const_cast<Bare<A>>(_store.Text.c_str()); }
+};
+
+template <class A>
+struct Arg<A, ParamKind::ParamClass>
+{
+    using Store = void*;
+    using C = std::remove_pointer_t<std::remove_reference_t<A>>;
+    static bool Fetch(CHost& _host, lua_State* _state, int _index, Store& _store, const ParamInfo& _param)
+    {
+        return ParameterMatcher::ExtractParam(_host, _state, _param, _index, _store);
+    }
+    static decltype(auto) Pass(Store& _store)
+    {
+        if constexpr (std::is_pointer_v<std::remove_reference_t<A>>)
+            return static_cast<C*>(_store);
+        else if constexpr (std::is_rvalue_reference_v<A>)
+            return std::move(*static_cast<ClassOf<A>*>(_store));
+        else
+            return static_cast<std::remove_reference_t<A>&>(*static_cast<ClassOf<A>*>(_store));
+    }
+};
+
+template <size_t I, class A>
+struct Slot
+{
+    typename Arg<A>::Store Value{};
+};
+
+template <class Sequence, class... A>
+struct Slots;
+
+template <size_t... I, class... A>
+struct Slots<std::index_sequence<I...>, A...> : Slot<I, A>...
+{
+    bool Fetch([[maybe_unused]] CHost& _host, [[maybe_unused]] lua_State* _state, [[maybe_unused]] int _first)
+    {
+        return (Arg<A>::Fetch(_host, _state, _first + static_cast<int>(I), static_cast<Slot<I, A>&>(*this).Value,
+                              ArgPack<A...>::Params[I]) &&
+                ...);
+    }
+    template <class F>
+    decltype(auto) Apply(F&& _function)
+    {
+        return _function(Arg<A>::Pass(static_cast<Slot<I, A>&>(*this).Value)...);
+    }
+};
+
+template <class... A>
+using SlotsFor = Slots<std::index_sequence_for<A...>, A...>;
+
+// Pushes a result by its type; returns the number of values pushed.
+template <class R>
+int PushResult(CHost& _host, lua_State* _state, R&& _value)
+{
+    using B = Bare<R>;
+    if constexpr (std::is_same_v<B, bool>)
+        lua_pushboolean(_state, _value ? 1 : 0);
+    else if constexpr (std::is_same_v<B, char>)
+        PushChar(_state, _value);
+    else if constexpr (std::is_same_v<B, wchar_t>)
+        PushWChar(_state, _value);
+    else if constexpr (IsNarrowText<B>)
+        lua_pushstring(_state, _value);
+    else if constexpr (IsWideText<B>)
+    {
+        if (!_value)
+            lua_pushnil(_state);
+        else
+        {
+            const std::string text = NarrowText(_value, std::wcslen(_value));
+            lua_pushlstring(_state, text.data(), text.size());
+        }
+    }
+    else if constexpr (std::is_arithmetic_v<B> || std::is_enum_v<B>)
+        lua_pushnumber(_state, static_cast<lua_Number>(_value));
+    else if constexpr (std::is_pointer_v<B>)
+    {
+        using C = std::remove_pointer_t<B>;
+        return PushObjectByPointer(_host, _state, &typeid(std::remove_cv_t<C>),
+                                   const_cast<std::remove_cv_t<C>*>(_value), std::is_const_v<C>);
+    }
+    else if constexpr (std::is_lvalue_reference_v<R>)
+    {
+        using C = std::remove_reference_t<R>;
+        return PushObjectByPointer(_host, _state, &typeid(B), const_cast<B*>(&_value), std::is_const_v<C>);
+    }
+    else
+    {
+        GenericClass* owner = FindClassForValue(_host, &typeid(B));
+        if (!owner)
+            return 0;
+        return PushObjectByValue(_host, _state, owner, new B(std::forward<R>(_value)), std::is_const_v<R>);
+    }
+    return 1;
+}
+
+// Calls and pushes; R is the declared result type, so a const value result stays const.
+template <class R, class Call>
+int CallAndPush(CHost& _host, lua_State* _state, Call&& _call)
+{
+    if constexpr (std::is_void_v<R>)
+    {
+        _call();
+        return 0;
+    }
+    else if constexpr (std::is_reference_v<R>)
+        return PushResult<R>(_host, _state, _call());
+    else
+    {
+        R value = _call();
+        return PushResult<R>(_host, _state, std::move(value));
+    }
+}
+
+}  // namespace tether::impl

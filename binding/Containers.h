@@ -1,0 +1,617 @@
+// Ready-made bindings of a standard sequence container and its four iterator kinds.
+//
+// An iterator record holds its container, its position and a snapshot of the container's
+// change count and size (taken from the host's tracker). Every bound change of the container
+// bumps the count, and Lua's deletion of a container it owns marks it dead, so an iterator
+// used after either is refused; so are positions outside the container. Positions are turned
+// into standard iterators only when used, never kept across a change.
+#pragma once
+
+#include "binding/CustomClass.h"
+#include "binding/Declarator.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+namespace tether {
+
+namespace impl {
+
+// Reports of refused iterator and container operations (they return no results).
+int ReportStaleIterator(CHost& _host);
+int ReportOutsideContainer(CHost& _host, const char* _operation);
+
+// A method whose call is a plain function of the host, the state and the object record.
+class RawMethod final : public GenericMethod
+{
+public:
+    using Function = int (*)(CHost&, lua_State*, CustomLuaVariable*);
+
+    RawMethod(const char* _name, bool _const, const Signature& _signature, Function _function)
+        : GenericMethod(_name, _const, false, _signature, nullptr), m_Function(_function)
+    {
+    }
+
+    int Call(CHost& _host, lua_State* _state, CustomLuaVariable* _record) override
+    {
+        if (!_record->GetObject())
+            return ReportNullObject(_host, _record, GetName());
+        return m_Function(_host, _state, _record);
+    }
+
+private:
+    Function m_Function;
+};
+
+template <class C, bool Const, bool Reverse>
+class STLIteratorHolder
+{
+public:
+    using Container = std::conditional_t<Const, const C, C>;
+    using Element = typename C::value_type;
+
+    STLIteratorHolder(CHost& _host, Container* _container, std::ptrdiff_t _position)
+        : m_Host(&_host), m_Container(_container), m_State(_host.TrackContainer(_container)),
+          m_Changes(m_State->Changes), m_Size(_container->size()), m_Position(_position)
+    {
+    }
+
+    // The container is alive and unchanged since this iterator was made.
+    bool IsCurrent() const
+    {
+        return m_State && m_State->Alive && m_State->Changes == m_Changes && m_Container->size() == m_Size;
+    }
+    bool IsElement() const { return m_Position >= 0 && m_Position < static_cast<std::ptrdiff_t>(m_Size); }
+    bool CanMoveTo(std::ptrdiff_t _position) const
+    {
+        return _position >= 0 && _position <= static_cast<std::ptrdiff_t>(m_Size);
+    }
+
+    CHost& GetHost() const { return *m_Host; }
+    Container* GetContainer() const { return m_Container; }
+    std::ptrdiff_t GetPosition() const { return m_Position; }
+    void SetPosition(std::ptrdiff_t _position) { m_Position = _position; }
+    void Invalidate() { m_State.reset(); }
+
+    auto Get() const
+    {
+        if constexpr (Reverse)
+            return std::next(m_Container->rbegin(), m_Position);
+        else
+            return std::next(m_Container->begin(), m_Position);
+    }
+
+private:
+    CHost* m_Host;                             // outlives every record
+    Container* m_Container;
+    std::shared_ptr<ContainerState> m_State;   // null for an iterator refused at creation
+    uint32_t m_Changes;                        // the container's change count when made
+    size_t m_Size;                             // and its size
+    std::ptrdiff_t m_Position;                 // from the first element (the last, for reverse kinds)
+};
+
+template <class Holder>
+class IteratorValueMember final : public GenericMember
+{
+public:
+    using Element = typename Holder::Element;
+    static constexpr bool Writable = !std::is_const_v<typename Holder::Container>;
+
+    int Get(CHost& _host, lua_State* _state, CustomLuaVariable* _record) override
+    {
+        const Holder& holder = *static_cast<const Holder*>(_record->GetObject());
+        if (!holder.IsCurrent())
+            return ReportStaleIterator(_host);
+        if (!holder.IsElement())
+            return ReportOutsideContainer(_host, "value");
+        return PushResult<Element>(_host, _state, Element(*holder.Get()));
+    }
+
+    int Set(CHost& _host, lua_State* _state, CustomLuaVariable* _record, int _index) override
+    {
+        if constexpr (Writable)
+        {
+            Holder& holder = *static_cast<Holder*>(_record->GetObject());
+            if (!holder.IsCurrent())
+                return ReportStaleIterator(_host);
+            if (!holder.IsElement())
+                return ReportOutsideContainer(_host, "value");
+            const ParamInfo& param = ArgPack<Element>::Params[0];
+            const int32_t cost = param.Kind == ParamKind::ParamClass
+                                     ? ParameterMatcherForClasses::MatchParam(_host, _state, param, _index, true)
+                                     : MatchScalar(_state, param, _index);
+            if (cost >= CostImpossible)
+            {
+                _host.ReportError("ParameterMatcher::ExtractParam: panic - Tether internal error: trying to extract "
+                                  "an unconvertable parameter!");
+                return 0;
+            }
+            typename Arg<Element>::Store store{};
+            if (Arg<Element>::Fetch(_host, _state, _index, store, param))
+                *holder.Get() = Arg<Element>::Pass(store);
+        }
+        return 0;
+    }
+
+    bool CanSet() const override { return Writable; }
+};
+
+template <class C>
+class ContainerBinding
+{
+public:
+    using Element = typename C::value_type;
+    using Iterator = STLIteratorHolder<C, false, false>;
+    using ConstIterator = STLIteratorHolder<C, true, false>;
+    using ReverseIterator = STLIteratorHolder<C, false, true>;
+    using ConstReverseIterator = STLIteratorHolder<C, true, true>;
+
+    static Declarator* Declare(const char* _name)
+    {
+        Declarator* iterators = tether::Declare(_name)
+                                    ->AddClass(IteratorClass<Iterator>("iterator"))
+                                    ->AddClass(IteratorClass<ConstIterator>("const_iterator"))
+                                    ->AddClass(IteratorClass<ReverseIterator>("reverse_iterator"))
+                                    ->AddClass(IteratorClass<ConstReverseIterator>("const_reverse_iterator"));
+        return tether::Declare("")->AddClass(ContainerClass(_name))->Merge(iterators);
+    }
+
+private:
+    static C& Self(CustomLuaVariable* _record) { return *static_cast<C*>(_record->GetObject()); }
+
+    template <class Holder>
+    static int PushHolder(CHost& _host, lua_State* _state, const Holder& _holder)
+    {
+        return PushResult<Holder>(_host, _state, Holder(_holder));
+    }
+
+    template <class... A>
+    static bool Fetch(CHost& _host, lua_State* _state, SlotsFor<A...>& _slots)
+    {
+        return _slots.Fetch(_host, _state, 1);
+    }
+
+    // An iterator argument that points into this container and is still current.
+    template <class Holder>
+    static bool Check(CHost& _host, const Holder& _holder, const C& _container, const char* _operation)
+    {
+        if (!_holder.IsCurrent())
+        {
+            ReportStaleIterator(_host);
+            return false;
+        }
+        if (static_cast<const void*>(_holder.GetContainer()) != static_cast<const void*>(&_container))
+        {
+            ReportOutsideContainer(_host, _operation);
+            return false;
+        }
+        return true;
+    }
+
+    // Copies a range first, so that a range of the container itself stays valid while it changes.
+    template <class Holder>
+    static bool CopyRange(CHost& _host, const Holder& _first, const Holder& _last, std::vector<Element>& _out)
+    {
+        if (!_first.IsCurrent() || !_last.IsCurrent())
+        {
+            ReportStaleIterator(_host);
+            return false;
+        }
+        if (_first.GetContainer() != _last.GetContainer() || _first.GetPosition() > _last.GetPosition())
+        {
+            ReportOutsideContainer(_host, "range");
+            return false;
+        }
+        _out.assign(_first.Get(), _last.Get());
+        return true;
+    }
+
+    static void Changed(CHost& _host, const C& _container) { _host.NoteContainerChanged(&_container); }
+
+    template <bool Const, bool Reverse, bool AtEnd>
+    static int Ends(CHost& _host, lua_State* _state, CustomLuaVariable* _record)
+    {
+        using Holder = STLIteratorHolder<C, Const, Reverse>;
+        C& container = Self(_record);
+        return PushHolder(_host, _state,
+                          Holder(_host, &container, AtEnd ? static_cast<std::ptrdiff_t>(container.size()) : 0));
+    }
+
+    static int Clear(CHost& _host, lua_State*, CustomLuaVariable* _record)
+    {
+        Self(_record).clear();
+        Changed(_host, Self(_record));
+        return 0;
+    }
+
+    static int Empty(CHost&, lua_State* _state, CustomLuaVariable* _record)
+    {
+        lua_pushboolean(_state, Self(_record).empty());
+        return 1;
+    }
+
+    static int Size(CHost&, lua_State* _state, CustomLuaVariable* _record)
+    {
+        lua_pushnumber(_state, static_cast<lua_Number>(static_cast<uint32_t>(Self(_record).size())));
+        return 1;
+    }
+
+    static int MaxSize(CHost&, lua_State* _state, CustomLuaVariable* _record)
+    {
+        const size_t most = std::min<size_t>(Self(_record).max_size(), UINT32_MAX);
+        lua_pushnumber(_state, static_cast<lua_Number>(most));
+        return 1;
+    }
+
+    static int EraseOne(CHost& _host, lua_State* _state, CustomLuaVariable* _record)
+    {
+        SlotsFor<const Iterator&> slots;
+        if (!Fetch(_host, _state, slots))
+            return 0;
+        C& container = Self(_record);
+        const Iterator& at = slots.Apply([](const Iterator& _at) -> const Iterator& { return _at; });
+        if (!Check(_host, at, container, "erase"))
+            return 0;
+        if (!at.IsElement())
+            return ReportOutsideContainer(_host, "erase");
+        const std::ptrdiff_t position = at.GetPosition();
+        container.erase(at.Get());
+        Changed(_host, container);
+        return PushHolder(_host, _state, Iterator(_host, &container, position));
+    }
+
+    static int EraseRange(CHost& _host, lua_State* _state, CustomLuaVariable* _record)
+    {
+        SlotsFor<const Iterator&, const Iterator&> slots;
+        if (!Fetch(_host, _state, slots))
+            return 0;
+        C& container = Self(_record);
+        const Iterator* first = nullptr;
+        const Iterator* last = nullptr;
+        slots.Apply([&](const Iterator& _first, const Iterator& _last) {
+            first = &_first;
+            last = &_last;
+        });
+        if (!Check(_host, *first, container, "erase") || !Check(_host, *last, container, "erase"))
+            return 0;
+        if (first->GetPosition() > last->GetPosition())
+            return ReportOutsideContainer(_host, "erase");
+        const std::ptrdiff_t position = first->GetPosition();
+        container.erase(first->Get(), last->Get());
+        Changed(_host, container);
+        return PushHolder(_host, _state, Iterator(_host, &container, position));
+    }
+
+    static int InsertOne(CHost& _host, lua_State* _state, CustomLuaVariable* _record)
+    {
+        SlotsFor<const Iterator&, Element> slots;
+        if (!Fetch(_host, _state, slots))
+            return 0;
+        C& container = Self(_record);
+        return slots.Apply([&](const Iterator& _at, const Element& _value) {
+            if (!Check(_host, _at, container, "insert"))
+                return 0;
+            const std::ptrdiff_t position = _at.GetPosition();
+            container.insert(_at.Get(), _value);
+            Changed(_host, container);
+            return PushHolder(_host, _state, Iterator(_host, &container, position));
+        });
+    }
+
+    static int InsertCount(CHost& _host, lua_State* _state, CustomLuaVariable* _record)
+    {
+        SlotsFor<const Iterator&, unsigned, Element> slots;
+        if (!Fetch(_host, _state, slots))
+            return 0;
+        C& container = Self(_record);
+        return slots.Apply([&](const Iterator& _at, unsigned _count, const Element& _value) {
+            if (!Check(_host, _at, container, "insert"))
+                return 0;
+            container.insert(_at.Get(), _count, _value);
+            Changed(_host, container);
+            return 0;
+        });
+    }
+
+    template <class Holder>
+    static int InsertRange(CHost& _host, lua_State* _state, CustomLuaVariable* _record)
+    {
+        SlotsFor<const Iterator&, const Holder&, const Holder&> slots;
+        if (!Fetch(_host, _state, slots))
+            return 0;
+        C& container = Self(_record);
+        return slots.Apply([&](const Iterator& _at, const Holder& _first, const Holder& _last) {
+            std::vector<Element> values;
+            if (!Check(_host, _at, container, "insert") || !CopyRange(_host, _first, _last, values))
+                return 0;
+            container.insert(_at.Get(), values.begin(), values.end());
+            Changed(_host, container);
+            return 0;
+        });
+    }
+
+    static int Swap(CHost& _host, lua_State* _state, CustomLuaVariable* _record)
+    {
+        SlotsFor<C&> slots;
+        if (!Fetch(_host, _state, slots))
+            return 0;
+        C& container = Self(_record);
+        return slots.Apply([&](C& _other) {
+            container.swap(_other);
+            Changed(_host, container);
+            Changed(_host, _other);
+            return 0;
+        });
+    }
+
+    static int AssignCount(CHost& _host, lua_State* _state, CustomLuaVariable* _record)
+    {
+        SlotsFor<unsigned, Element> slots;
+        if (!Fetch(_host, _state, slots))
+            return 0;
+        C& container = Self(_record);
+        return slots.Apply([&](unsigned _count, const Element& _value) {
+            container.assign(_count, _value);
+            Changed(_host, container);
+            return 0;
+        });
+    }
+
+    template <class Holder>
+    static int AssignRange(CHost& _host, lua_State* _state, CustomLuaVariable* _record)
+    {
+        SlotsFor<const Holder&, const Holder&> slots;
+        if (!Fetch(_host, _state, slots))
+            return 0;
+        C& container = Self(_record);
+        return slots.Apply([&](const Holder& _first, const Holder& _last) {
+            std::vector<Element> values;
+            if (!CopyRange(_host, _first, _last, values))
+                return 0;
+            container.assign(values.begin(), values.end());
+            Changed(_host, container);
+            return 0;
+        });
+    }
+
+    static int At(CHost& _host, lua_State* _state, CustomLuaVariable* _record)
+    {
+        SlotsFor<unsigned> slots;
+        if (!Fetch(_host, _state, slots))
+            return 0;
+        C& container = Self(_record);
+        return slots.Apply([&](unsigned _index) {
+            if (_index >= container.size())
+                return ReportOutsideContainer(_host, "at");
+            return PushResult<Element>(_host, _state, Element(*std::next(container.begin(), _index)));
+        });
+    }
+
+    template <bool Back>
+    static int Edge(CHost& _host, lua_State* _state, CustomLuaVariable* _record)
+    {
+        C& container = Self(_record);
+        if (container.empty())
+            return ReportOutsideContainer(_host, Back ? "back" : "front");
+        return PushResult<Element>(_host, _state, Element(Back ? container.back() : container.front()));
+    }
+
+    static int PopBack(CHost& _host, lua_State*, CustomLuaVariable* _record)
+    {
+        C& container = Self(_record);
+        if (container.empty())
+            return ReportOutsideContainer(_host, "pop_back");
+        container.pop_back();
+        Changed(_host, container);
+        return 0;
+    }
+
+    static int PushBack(CHost& _host, lua_State* _state, CustomLuaVariable* _record)
+    {
+        SlotsFor<Element> slots;
+        if (!Fetch(_host, _state, slots))
+            return 0;
+        C& container = Self(_record);
+        return slots.Apply([&](const Element& _value) {
+            container.push_back(_value);
+            Changed(_host, container);
+            return 0;
+        });
+    }
+
+    static int Resize(CHost& _host, lua_State* _state, CustomLuaVariable* _record)
+    {
+        SlotsFor<unsigned, Element> slots;
+        if (!Fetch(_host, _state, slots))
+            return 0;
+        C& container = Self(_record);
+        return slots.Apply([&](unsigned _count, const Element& _value) {
+            container.resize(_count, _value);
+            Changed(_host, container);
+            return 0;
+        });
+    }
+
+    // Lua's deletion of a container it owns kills the container's iterators.
+    static int Finalise(lua_State* _state)
+    {
+        CustomLuaVariable* record = GetRecord(_state, 1);
+        if (record && record->IsOwned() && record->GetObject())
+        {
+            if (CHost* host = CHost::FromState(_state))
+                host->NoteContainerDestroyed(record->GetObject());
+            impl::Finalise<C>(_state);
+        }
+        return 0;
+    }
+
+    static GenericClass* ContainerClass(const char* _name)
+    {
+        auto* klass = new CustomClass<C>(_name, &ContainerBinding::Finalise);
+        klass->template Constructor<>()
+            ->template Constructor<const C&>(nullptr, true)
+            ->template Constructor<unsigned>()
+            ->template Constructor<unsigned, Element>();
+        auto add = [klass](const char* _method, bool _const, const Signature& _signature, RawMethod::Function _call) {
+            klass->AddMethod(new RawMethod(_method, _const, _signature, _call));
+        };
+        add("begin", false, ArgPack<>::Sig, &Ends<false, false, false>);
+        add("begin", true, ArgPack<>::Sig, &Ends<true, false, false>);
+        add("_end", false, ArgPack<>::Sig, &Ends<false, false, true>);
+        add("_end", true, ArgPack<>::Sig, &Ends<true, false, true>);
+        add("rbegin", false, ArgPack<>::Sig, &Ends<false, true, false>);
+        add("rbegin", true, ArgPack<>::Sig, &Ends<true, true, false>);
+        add("rend", false, ArgPack<>::Sig, &Ends<false, true, true>);
+        add("rend", true, ArgPack<>::Sig, &Ends<true, true, true>);
+        add("clear", false, ArgPack<>::Sig, &Clear);
+        add("empty", true, ArgPack<>::Sig, &Empty);
+        add("erase", false, ArgPack<const Iterator&>::Sig, &EraseOne);
+        add("erase", false, ArgPack<const Iterator&, const Iterator&>::Sig, &EraseRange);
+        add("insert", false, ArgPack<const Iterator&, Element>::Sig, &InsertOne);
+        add("insert", false, ArgPack<const Iterator&, unsigned, Element>::Sig, &InsertCount);
+        add("insert", false, ArgPack<const Iterator&, const Iterator&, const Iterator&>::Sig, &InsertRange<Iterator>);
+        add("insert", false, ArgPack<const Iterator&, const ConstIterator&, const ConstIterator&>::Sig,
+            &InsertRange<ConstIterator>);
+        add("insert", false, ArgPack<const Iterator&, const ReverseIterator&, const ReverseIterator&>::Sig,
+            &InsertRange<ReverseIterator>);
+        add("insert", false, ArgPack<const Iterator&, const ConstReverseIterator&, const ConstReverseIterator&>::Sig,
+            &InsertRange<ConstReverseIterator>);
+        add("size", true, ArgPack<>::Sig, &Size);
+        add("swap", false, ArgPack<C&>::Sig, &Swap);
+        add("assign", false, ArgPack<unsigned, Element>::Sig, &AssignCount);
+        add("assign", false, ArgPack<const Iterator&, const Iterator&>::Sig, &AssignRange<Iterator>);
+        add("assign", false, ArgPack<const ConstIterator&, const ConstIterator&>::Sig, &AssignRange<ConstIterator>);
+        add("assign", false, ArgPack<const ReverseIterator&, const ReverseIterator&>::Sig,
+            &AssignRange<ReverseIterator>);
+        add("assign", false, ArgPack<const ConstReverseIterator&, const ConstReverseIterator&>::Sig,
+            &AssignRange<ConstReverseIterator>);
+        add("at", false, ArgPack<unsigned>::Sig, &At);
+        add("at", true, ArgPack<unsigned>::Sig, &At);
+        add("back", false, ArgPack<>::Sig, &Edge<true>);
+        add("back", true, ArgPack<>::Sig, &Edge<true>);
+        add("front", false, ArgPack<>::Sig, &Edge<false>);
+        add("front", true, ArgPack<>::Sig, &Edge<false>);
+        add("max_size", true, ArgPack<>::Sig, &MaxSize);
+        add("pop_back", false, ArgPack<>::Sig, &PopBack);
+        add("push_back", false, ArgPack<Element>::Sig, &PushBack);
+        add("resize", false, ArgPack<unsigned, Element>::Sig, &Resize);
+        return klass;
+    }
+
+    template <class Holder>
+    static void Move(Holder& _holder, std::ptrdiff_t _steps)
+    {
+        if (!_holder.IsCurrent())
+        {
+            ReportStaleIterator(_holder.GetHost());
+            return;
+        }
+        if (!_holder.CanMoveTo(_holder.GetPosition() + _steps))
+        {
+            ReportOutsideContainer(_holder.GetHost(), _steps > 0 ? "inc" : "dec");
+            return;
+        }
+        _holder.SetPosition(_holder.GetPosition() + _steps);
+    }
+
+    template <class Holder>
+    static void Inc(Holder& _holder)
+    {
+        Move(_holder, 1);
+    }
+
+    template <class Holder>
+    static void Dec(Holder& _holder)
+    {
+        Move(_holder, -1);
+    }
+
+    // A new iterator moved by _steps; a refused move gives an iterator that refuses everything.
+    template <class Holder>
+    static Holder Moved(const Holder& _holder, int _steps)
+    {
+        Holder moved(_holder);
+        if (!moved.IsCurrent())
+        {
+            ReportStaleIterator(moved.GetHost());
+            moved.Invalidate();
+        }
+        else if (!moved.CanMoveTo(moved.GetPosition() + _steps))
+        {
+            ReportOutsideContainer(moved.GetHost(), _steps >= 0 ? "__add" : "__sub");
+            moved.Invalidate();
+        }
+        else
+            moved.SetPosition(moved.GetPosition() + _steps);
+        return moved;
+    }
+
+    template <class Holder>
+    static Holder Add(const Holder& _holder, int _steps)
+    {
+        return Moved(_holder, _steps);
+    }
+
+    template <class Holder>
+    static Holder Sub(const Holder& _holder, int _steps)
+    {
+        return Moved(_holder, -_steps);
+    }
+
+    template <class Holder>
+    static bool Equal(const Holder& _left, const Holder& _right)
+    {
+        return _left.GetContainer() == _right.GetContainer() && _left.GetPosition() == _right.GetPosition();
+    }
+
+    // Iterators of two containers have no order; comparing them is refused.
+    template <class Holder>
+    static bool Ordered(const Holder& _left, const Holder& _right)
+    {
+        if (_left.GetContainer() == _right.GetContainer())
+            return true;
+        ReportOutsideContainer(_left.GetHost(), "compare");
+        return false;
+    }
+
+    template <class Holder>
+    static bool Less(const Holder& _left, const Holder& _right)
+    {
+        return Ordered(_left, _right) && _left.GetPosition() < _right.GetPosition();
+    }
+
+    template <class Holder>
+    static bool LessEqual(const Holder& _left, const Holder& _right)
+    {
+        return Ordered(_left, _right) && _left.GetPosition() <= _right.GetPosition();
+    }
+
+    template <class Holder>
+    static GenericClass* IteratorClass(const char* _name)
+    {
+        auto* klass = new CustomClass<Holder>(_name);
+        klass->AddProperty("value", new IteratorValueMember<Holder>());
+        klass->GlobalMethod("inc", &Inc<Holder>)
+            ->GlobalMethod("dec", &Dec<Holder>)
+            ->Operator(OperatorEq, &Equal<Holder>)
+            ->Operator(OperatorLt, &Less<Holder>)
+            ->Operator(OperatorLe, &LessEqual<Holder>)
+            ->Operator(OperatorAdd, &Add<Holder>)
+            ->Operator(OperatorSub, &Sub<Holder>);
+        return klass;
+    }
+};
+
+}  // namespace impl
+
+// Binds a sequence container under a name, its iterator classes inside its class table.
+template <class C>
+impl::Declarator* DeclareContainer(const char* _name)
+{
+    return impl::ContainerBinding<C>::Declare(_name);
+}
+
+}  // namespace tether

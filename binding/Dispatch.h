@@ -1,0 +1,49 @@
+// The Lua-facing entries of the library and the record factory they share.
+#pragma once
+
+#include "binding/Host.h"
+#include "binding/Signature.h"
+
+struct lua_State;
+
+namespace tether {
+
+class CHost;
+
+namespace impl {
+
+class CustomLuaVariable;
+class GenericClass;
+class NameString;
+
+// Pushes a new record of the class with its metatable; the record starts owned and not const.
+CustomLuaVariable* CreateRecord(CHost& _host, lua_State* _state, GenericClass* _class, void* _object);
+
+// Pushers of objects; each returns the number of values pushed.
+int PushObjectByPointer(CHost& _host, lua_State* _state, TypeId _type, void* _object, bool _const);
+// The class for a value result, or null after the report; the caller then pushes nothing.
+GenericClass* FindClassForValue(CHost& _host, TypeId _type);
+int PushObjectByValue(CHost& _host, lua_State* _state, GenericClass* _class, void* _copy, bool _const);
+
+int LuaGlobalFunctionDispatcher(lua_State* _state);
+int MetaOperatorIndex(lua_State* _state);
+int MetaOperatorNewIndex(lua_State* _state);
+
+// Reports a call on a record without an object; returns no results.
+int ReportNullObject(CHost& _host, const CustomLuaVariable* _record, const NameString& _name);
+
+// The host of a Lua entry; raises a Lua error when the state has none.
+CHost& HostOf(lua_State* _state);
+// The host a closure carries in an upvalue (made by this host, so it is the state's own).
+CHost& HostOf(lua_State* _state, int _upvalue);
+
+// The reflection globals.
+int LuaGetRttiType(lua_State* _state);
+int LuaGetType(lua_State* _state);
+int LuaGetTypeEx(lua_State* _state);
+int LuaCastUnsafe(lua_State* _state);
+int LuaConst(lua_State* _state);
+int LuaCast(lua_State* _state);
+
+}  // namespace impl
+}  // namespace tether

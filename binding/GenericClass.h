@@ -1,0 +1,189 @@
+// The description of one bound class: methods, properties, constants, constructors, operators,
+// bases with their convert adapters, and the table of ancestors used by casts.
+#pragma once
+
+#include "binding/Items.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct lua_State;
+
+namespace tether {
+
+class CHost;
+
+namespace impl {
+
+class ImplicitCreatedHolder;
+
+class ClassConvertAdapter
+{
+public:
+    ClassConvertAdapter() = default;
+    ClassConvertAdapter(const ClassConvertAdapter&) = delete;
+    ClassConvertAdapter& operator=(const ClassConvertAdapter&) = delete;
+    virtual ~ClassConvertAdapter() = default;
+
+    virtual TypeId GetBaseType() const = 0;
+    virtual GenericClass* GetTargetGenericClass(CHost& _host) = 0;
+    virtual void* UpCast(void* _object) const = 0;
+    virtual bool CanDownCast() const = 0;
+    virtual void* DownCast(void* _object) const = 0;
+    virtual bool IsInheritance() const = 0;
+};
+
+class ClassUpCastConvertAdapter : public ClassConvertAdapter
+{
+public:
+    using CastFunction = void* (*)(void*);
+
+    ClassUpCastConvertAdapter(TypeId _base_type, CastFunction _up_cast)
+        : m_BaseType(_base_type), m_UpCast(_up_cast)
+    {
+    }
+
+    TypeId GetBaseType() const override { return m_BaseType; }
+    GenericClass* GetTargetGenericClass(CHost& _host) override;
+    void* UpCast(void* _object) const override { return m_UpCast ? m_UpCast(_object) : nullptr; }
+    bool CanDownCast() const override { return false; }
+    void* DownCast(void*) const override { return nullptr; }
+    bool IsInheritance() const override { return false; }
+
+private:
+    TypeId m_BaseType;
+    GenericClass* m_Target = nullptr;   // filled on first use; classes live as long as the host
+    CastFunction m_UpCast;
+};
+
+class ClassInheritanceConvertAdapter : public ClassUpCastConvertAdapter
+{
+public:
+    ClassInheritanceConvertAdapter(TypeId _base_type, CastFunction _up_cast, CastFunction _down_cast)
+        : ClassUpCastConvertAdapter(_base_type, _up_cast), m_DownCast(_down_cast)
+    {
+    }
+
+    bool CanDownCast() const override { return m_DownCast != nullptr; }
+    void* DownCast(void* _object) const override { return m_DownCast ? m_DownCast(_object) : nullptr; }
+    bool IsInheritance() const override { return true; }
+
+private:
+    CastFunction m_DownCast;   // null when the base is not polymorphic
+};
+
+using MethodList = std::vector<GenericMethod*>;
+
+// Where a member name leads from a class: the overloads of the first class in the hierarchy
+// that has such a method, and the up-casts that reach it from the object.
+struct MethodRoute
+{
+    const MethodList* Methods = nullptr;             // null when no class of the hierarchy has one
+    std::vector<ClassConvertAdapter*> Steps;         // from the object's class to the owner
+    GenericClass* Owner = nullptr;
+    uint32_t Generation = 0;                         // the host's insertion count when found
+};
+
+class GenericClass : public DeclaratedClass
+{
+public:
+    using Finaliser = int (*)(lua_State*);
+    using HolderMaker = ImplicitCreatedHolder* (*)(void*);
+
+    GenericClass(const char* _lua_name, Finaliser _finaliser, TypeId _type, HolderMaker _make_holder);
+    ~GenericClass() override;
+
+    // Registration.
+    void AddMethod(GenericMethod* _method);
+    void AddProperty(const char* _name, GenericMember* _property);
+    void AddConstant(GenericConstant* _constant);
+    void AddConstructor(ConstructorDescriptor* _constructor);
+    void AddOperator(int _index, GenericMethod* _handler);
+    void AddBase(ClassConvertAdapter* _adapter);
+
+    // Queries.
+    TypeId GetType() const { return m_Type; }
+    const std::string& GetRuntimeName() const { return m_RuntimeName; }
+    Finaliser GetFinaliser() const { return m_Finaliser; }
+    bool HasBases() const { return !m_Bases.empty(); }
+    bool IsDerivedFrom(TypeId _type) const;
+    const std::vector<ClassConvertAdapter*>& GetBases() const { return m_Bases; }
+    ClassConvertAdapter* FindBase(TypeId _type) const;
+    const MethodList* FindMethods(const char* _name, size_t _length) const;
+    GenericMember* FindProperty(const char* _name, size_t _length) const;
+    GenericConstant* FindConstant(const char* _name, size_t _length) const;
+    const std::map<NameString, GenericConstant*, NameLess>& GetConstants() const { return m_Constants; }
+    const std::vector<ConstructorDescriptor*>& GetConstructors() const { return m_Constructors; }
+    const MethodList& GetOperators(int _index) const { return m_Operators[_index]; }
+    bool HasOperator(int _index) const { return !m_Operators[_index].empty(); }
+
+    // Implicit construction from the value at _index, by a one-argument constructor.
+    bool CanConstructFrom(CHost& _host, lua_State* _state, int _index) const;
+    void* ConstructObjectFrom(CHost& _host, lua_State* _state, int _index);
+    ImplicitCreatedHolder* MakeHolder(void* _object) const { return m_MakeHolder(_object); }
+
+    // The shortest chain of direct bases to an ancestor, or null.
+    const std::vector<GenericClass*>* GetAncestorChain(TypeId _ancestor) const
+    {
+        const auto found = m_Ancestors.find(_ancestor);
+        return found == m_Ancestors.end() ? nullptr : &found->second;
+    }
+
+    // Pointer conversions along the ancestors.
+    void PrepareAncestors(CHost& _host);
+    void* UpCastPointer(TypeId _ancestor, void* _object) const;
+    void* CastPointer(CHost& _host, TypeId _target, void* _object) const;
+
+    // Routes of member names, keyed by the address of the interned Lua name string (kept alive
+    // by the host), so that a repeated lookup is an identity test.
+    const MethodRoute* FindRoute(const void* _key, uint32_t _generation) const
+    {
+        const auto found = m_Routes.find(_key);
+        return found != m_Routes.end() && found->second.Generation == _generation ? &found->second : nullptr;
+    }
+    const MethodRoute* AddRoute(const void* _key, MethodRoute _route)
+    {
+        return &(m_Routes[_key] = std::move(_route));
+    }
+
+    // The host that took the class in (null before), which its records' entries use.
+    CHost* GetHost() const { return m_Host; }
+    void SetHost(CHost* _host) { m_Host = _host; }
+
+    // The Lua registry reference of this class's object metatable, or a negative value.
+    int GetMetatableRef() const { return m_MetatableRef; }
+    void SetMetatableRef(int _ref) { m_MetatableRef = _ref; }
+
+    static int ConstructorCallDispatcher(lua_State* _state);
+    static int LuaMethodCallProxieFunction(lua_State* _state);
+    static int LuaOperatorCallProxieFunction(lua_State* _state);
+    // Resolves among the overloads and calls the chosen one. The arguments start at _first;
+    // _self is the userdata that a self-first handler must receive first.
+    static int MethodCallDispatcher(CHost& _host, lua_State* _state, CustomLuaVariable& _record,
+                                    CustomLuaVariable* _original, const void* _self,
+                                    const MethodList& _overloads, const char* _name);
+
+private:
+    const ConstructorDescriptor* FindImplicitConstructor(CHost& _host, lua_State* _state, int _index) const;
+
+    std::vector<ClassConvertAdapter*> m_Bases;   // owned, in registration order, one per base type
+    TypeId m_Type;
+    Finaliser m_Finaliser;
+    HolderMaker m_MakeHolder;
+    std::string m_RuntimeName;
+    std::map<NameString, MethodList, NameLess> m_Methods;            // owned
+    std::vector<ConstructorDescriptor*> m_Constructors;              // owned
+    std::map<NameString, GenericMember*, NameLess> m_Properties;     // owned
+    std::map<NameString, GenericConstant*, NameLess> m_Constants;    // owned
+    MethodList m_Operators[OperatorCount];                           // owned
+    std::map<TypeId, std::vector<GenericClass*>> m_Ancestors;        // shortest chains of direct bases
+    std::unordered_map<const void*, MethodRoute> m_Routes;
+    CHost* m_Host = nullptr;
+    int m_MetatableRef = -2;
+};
+
+}  // namespace impl
+}  // namespace tether

@@ -1,0 +1,343 @@
+// The binding host: registries, insertion of declarators into the globals, path lookups.
+#include "binding/Host.h"
+
+#include "binding/Declarator.h"
+#include "binding/Dispatch.h"
+#include "binding/GenericClass.h"
+#include "binding/Policy.h"
+
+#include <lua.hpp>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace tether {
+
+namespace {
+
+constexpr const char* HostGlobalName = "___TETHER_HOST_PTR";
+constexpr const char* ClassTagName = "__TETHER_LUANAMESPACEDESCRIPTIONTAG";
+constexpr size_t ReportBufferSize = 4096;
+
+// Registry keys (their addresses): the interned name of the host global, and the table that
+// keeps the member names used as identities alive.
+const char HostKeyTag = 0;
+const char AnchorTag = 0;
+
+// Walks a dotted name from the table at _table, creating missing tables, and calls _insert
+// with the absolute index of the table that receives the last part.
+template <class Insert>
+void WalkName(lua_State* _state, int _table, const char* _name, size_t _length, Insert& _insert)
+{
+    const char* dot = static_cast<const char*>(std::memchr(_name, '.', _length));
+    if (!dot)
+    {
+        _insert(_table);
+        return;
+    }
+    const size_t part_length = static_cast<size_t>(dot - _name);
+    lua_pushlstring(_state, _name, part_length);
+    lua_gettable(_state, _table);
+    if (!lua_istable(_state, -1))
+    {
+        // Only a table can hold the rest of the name; anything else there is replaced.
+        lua_pop(_state, 1);
+        lua_newtable(_state);
+    }
+    WalkName(_state, lua_gettop(_state), dot + 1, _length - part_length - 1, _insert);
+    lua_pushlstring(_state, _name, part_length);
+    lua_insert(_state, -2);
+    lua_settable(_state, _table);
+}
+
+void CopyConstants(CHost& _host, lua_State* _state, int _table, impl::GenericClass* _class)
+{
+    for (const auto& [name, constant] : _class->GetConstants())
+    {
+        lua_pushlstring(_state, name.c_str(), name.length());
+        constant->Push(_host, _state);
+        lua_rawset(_state, _table);
+    }
+    for (impl::ClassConvertAdapter* base : _class->GetBases())
+    {
+        if (!base->IsInheritance())
+            continue;
+        // A missing base was reported when the ancestors were prepared.
+        if (impl::GenericClass* target = _host.FindClassByType(base->GetBaseType()))
+            CopyConstants(_host, _state, _table, target);
+    }
+}
+
+}  // namespace
+
+CHost::CHost(lua_State* _state) : m_State(_state)
+{
+    struct Global
+    {
+        const char* Name;
+        lua_CFunction Function;
+    };
+    const Global globals[] = {
+        {"__get_rtti_type", impl::LuaGetRttiType}, {"__get_type", impl::LuaGetType},
+        {"__get_typeex", impl::LuaGetTypeEx},      {"__cast_unsafe", impl::LuaCastUnsafe},
+        {"__const", impl::LuaConst},               {"__cast", impl::LuaCast},
+    };
+    for (const Global& global : globals)
+    {
+        lua_pushcfunction(m_State, global.Function);
+        lua_setfield(m_State, LUA_GLOBALSINDEX, global.Name);
+    }
+    lua_pushlightuserdata(m_State, this);
+    lua_setfield(m_State, LUA_GLOBALSINDEX, HostGlobalName);
+
+    // The global's name, interned once, so that every entry reads the global without hashing it.
+    lua_pushlightuserdata(m_State, const_cast<char*>(&HostKeyTag));
+    lua_pushstring(m_State, HostGlobalName);
+    lua_rawset(m_State, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(m_State, const_cast<char*>(&AnchorTag));
+    lua_newtable(m_State);
+    lua_rawset(m_State, LUA_REGISTRYINDEX);
+}
+
+void CHost::AnchorString(lua_State* _state, int _index)
+{
+    if (_index < 0 && _index > LUA_REGISTRYINDEX)
+        _index = lua_gettop(_state) + _index + 1;
+    lua_pushlightuserdata(_state, const_cast<char*>(&AnchorTag));
+    lua_rawget(_state, LUA_REGISTRYINDEX);
+    if (!lua_istable(_state, -1))
+    {
+        lua_pop(_state, 1);
+        return;
+    }
+    lua_pushvalue(_state, _index);
+    lua_pushboolean(_state, 1);
+    lua_rawset(_state, -3);
+    lua_pop(_state, 1);
+}
+
+CHost::~CHost()
+{
+    ReleaseTemporaries(0);
+    for (auto& [name, entry] : m_Functions)
+    {
+        for (impl::GenericFunction* function : entry.Overloads)
+            delete function;
+    }
+}
+
+void CHost::ReportError(const char* _format, ...)
+{
+    char buffer[ReportBufferSize];   // longer messages are cut
+    va_list arguments;
+    va_start(arguments, _format);
+    std::vsnprintf(buffer, sizeof(buffer), _format, arguments);
+    va_end(arguments);
+    lua_State* state = m_CurrentState ? m_CurrentState : m_State;
+    lua_pushstring(state, buffer);
+    lua_error(state);
+}
+
+CHost* CHost::FromState(lua_State* _state)
+{
+    lua_pushlightuserdata(_state, const_cast<char*>(&HostKeyTag));
+    lua_rawget(_state, LUA_REGISTRYINDEX);
+    if (lua_type(_state, -1) == LUA_TSTRING)
+        lua_rawget(_state, LUA_GLOBALSINDEX);
+    else
+    {
+        lua_pop(_state, 1);
+        lua_getfield(_state, LUA_GLOBALSINDEX, HostGlobalName);
+    }
+    CHost* host = lua_type(_state, -1) == LUA_TLIGHTUSERDATA ? static_cast<CHost*>(lua_touserdata(_state, -1))
+                                                             : nullptr;
+    lua_pop(_state, 1);
+    return host;
+}
+
+void CHost::Insert(impl::Declarator* _declarator)
+{
+    if (!_declarator)
+        return;
+    // Owned here from now on; the items not yet handed to a registry go with it on a Lua error.
+    std::unique_ptr<impl::Declarator> declarator(_declarator);
+    ++m_Generation;   // new classes may complete the hierarchies that earlier lookups walked
+    lua_State* state = m_State;
+    const int top = lua_gettop(state);
+    for (impl::GenericClass*& item : declarator->GetClasses())
+    {
+        impl::GenericClass* klass = item;
+        auto insert = [&](int _table) {
+            klass->PrepareAncestors(*this);
+            item = nullptr;
+            InsertClass(klass);
+            const impl::NameString& name = klass->GetLuaName();
+            lua_getfield(state, _table, name.c_str());
+            if (!lua_istable(state, -1))
+            {
+                lua_pop(state, 1);
+                lua_newtable(state);
+            }
+            const int table = lua_gettop(state);
+            lua_pushstring(state, ClassTagName);
+            lua_pushlstring(state, klass->GetFullName().c_str(), klass->GetFullName().length());
+            lua_rawset(state, table);
+            if (!lua_getmetatable(state, table))
+                lua_newtable(state);
+            if (!klass->GetConstructors().empty())
+            {
+                lua_pushlightuserdata(state, klass);
+                lua_pushlightuserdata(state, this);
+                lua_pushcclosure(state, impl::GenericClass::ConstructorCallDispatcher, 2);
+                lua_setfield(state, -2, "__call");
+            }
+            lua_setmetatable(state, table);
+            CopyConstants(*this, state, table, klass);
+            lua_setfield(state, _table, name.c_str());
+        };
+        const impl::NameString& full_name = klass->GetFullName();
+        WalkName(state, LUA_GLOBALSINDEX, full_name.c_str(), full_name.length(), insert);
+    }
+    for (impl::GenericFunction*& item : declarator->GetFunctions())
+    {
+        impl::GenericFunction* function = item;
+        auto insert = [&](int _table) {
+            item = nullptr;
+            InsertFunction(function);
+            const impl::NameString& full_name = function->GetFullName();
+            lua_pushlstring(state, full_name.c_str(), full_name.length());
+            // The overload list's address lives as long as the host; it spares each call a lookup.
+            lua_pushlightuserdata(state, &m_Functions[full_name]);
+            lua_pushcclosure(state, impl::LuaGlobalFunctionDispatcher, 2);
+            lua_setfield(state, _table, function->GetLuaName().c_str());
+        };
+        const impl::NameString& full_name = function->GetFullName();
+        WalkName(state, LUA_GLOBALSINDEX, full_name.c_str(), full_name.length(), insert);
+    }
+    for (impl::GenericConstant*& item : declarator->GetConstants())
+    {
+        std::unique_ptr<impl::GenericConstant> constant(item);   // a value copied once, then gone
+        item = nullptr;
+        auto insert = [&](int _table) {
+            const impl::NameString& name = constant->GetLuaName();
+            lua_pushlstring(state, name.c_str(), name.length());
+            constant->Push(*this, state);
+            lua_rawset(state, _table);
+        };
+        const impl::NameString& full_name = constant->GetFullName();
+        WalkName(state, LUA_GLOBALSINDEX, full_name.c_str(), full_name.length(), insert);
+    }
+    lua_settop(state, top);
+}
+
+void CHost::InsertClass(impl::GenericClass* _class)
+{
+    m_OwnedClasses.emplace_back(_class);
+    _class->SetHost(this);
+    m_ClassesByType[_class->GetType()] = _class;   // a later class of the same type replaces it here
+    m_ClassesByName[_class->GetFullName()] = _class;
+}
+
+void CHost::InsertFunction(impl::GenericFunction* _function)
+{
+    impl::FunctionEntry& entry = m_Functions[_function->GetFullName()];
+    entry.Host = this;
+    entry.Overloads.push_back(_function);
+}
+
+impl::GenericClass* CHost::FindClassByType(impl::TypeId _type) const
+{
+    const auto found = m_ClassesByType.find(_type);
+    return found == m_ClassesByType.end() ? nullptr : found->second;
+}
+
+impl::GenericClass* CHost::FindClassByName(const char* _full_name) const
+{
+    if (!_full_name)
+        return nullptr;
+    const auto found = m_ClassesByName.find(impl::NameView{_full_name, std::strlen(_full_name)});
+    return found == m_ClassesByName.end() ? nullptr : found->second;
+}
+
+void CHost::PushTemporary(impl::ImplicitCreatedHolder* _holder)
+{
+    m_Temporaries.push_back(_holder);
+}
+
+void CHost::ReleaseTemporaries(size_t _mark)
+{
+    while (m_Temporaries.size() > _mark)
+    {
+        impl::ImplicitCreatedHolder* holder = m_Temporaries.back();
+        m_Temporaries.pop_back();
+        delete holder;
+    }
+}
+
+const std::vector<impl::GenericFunction*>* CHost::FindFunctions(lua_State* _state, int _index) const
+{
+    size_t length = 0;
+    const char* name = lua_tolstring(_state, _index, &length);
+    if (!name)
+        return nullptr;
+    const auto by_name = m_Functions.find(impl::NameView{name, length});
+    return by_name == m_Functions.end() ? nullptr : &by_name->second.Overloads;
+}
+
+std::shared_ptr<impl::ContainerState> CHost::TrackContainer(const void* _container)
+{
+    std::shared_ptr<impl::ContainerState>& state = m_Containers[_container];
+    if (!state)
+        state = std::make_shared<impl::ContainerState>();
+    return state;
+}
+
+void CHost::NoteContainerChanged(const void* _container)
+{
+    const auto found = m_Containers.find(_container);
+    if (found != m_Containers.end())
+        ++found->second->Changes;
+}
+
+void CHost::NoteContainerDestroyed(const void* _container)
+{
+    const auto found = m_Containers.find(_container);
+    if (found != m_Containers.end())
+    {
+        found->second->Alive = false;
+        m_Containers.erase(found);
+    }
+}
+
+bool GetGlobalByPath(lua_State* _state, const std::string& _path)
+{
+    const int top = lua_gettop(_state);
+    lua_pushvalue(_state, LUA_GLOBALSINDEX);
+    size_t start = 0;
+    for (;;)
+    {
+        const size_t dot = _path.find('.', start);
+        const std::string part = _path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        lua_getfield(_state, -1, part.c_str());
+        lua_remove(_state, -2);
+        if (dot == std::string::npos)
+        {
+            if (lua_isnil(_state, -1))
+            {
+                lua_settop(_state, top);
+                return false;
+            }
+            return true;
+        }
+        const int type = lua_type(_state, -1);
+        if (type != LUA_TTABLE && type != LUA_TUSERDATA)
+        {
+            lua_settop(_state, top);
+            return false;
+        }
+        start = dot + 1;
+    }
+}
+
+}  // namespace tether

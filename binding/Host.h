@@ -1,0 +1,131 @@
+// The binding host: owns every registered item, keeps the registries through which calls from
+// Lua find their targets, and installs items into one Lua state.
+#pragma once
+
+#include "binding/NameString.h"
+#include "binding/Signature.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct lua_State;
+
+namespace tether {
+
+class CHost;
+
+namespace impl {
+
+class Declarator;
+class StateScope;
+class GenericClass;
+class GenericFunction;
+class ImplicitCreatedHolder;
+
+// The overloads of one full name, with the host that owns them; bound closures point at it.
+struct FunctionEntry
+{
+    CHost* Host = nullptr;
+    std::vector<GenericFunction*> Overloads;   // owned, in registration order
+};
+
+// What the iterators of a bound container know about it: a change count and whether it died.
+struct ContainerState
+{
+    uint32_t Changes = 0;
+    bool Alive = true;
+};
+
+}  // namespace impl
+
+class CHost
+{
+public:
+    // Installs the reflection functions and the host's own address into the state's globals.
+    explicit CHost(lua_State* _state);
+    CHost(const CHost&) = delete;
+    CHost& operator=(const CHost&) = delete;
+    // The state must be closed first: the finalisers of the objects Lua holds use the classes.
+    virtual ~CHost();
+
+    // Raises the message as a Lua error; a derived host may show it and return instead, and
+    // every caller in the library goes on sensibly when it returns.
+    virtual void ReportError(const char* _format, ...) __attribute__((format(printf, 2, 3)));
+
+    lua_State* GetLuaState() const { return m_State; }
+    static CHost* FromState(lua_State* _state);
+
+    // Takes the declarator over: its classes, then its functions, then its constants.
+    void Insert(impl::Declarator* _declarator);
+
+    impl::GenericClass* FindClassByType(impl::TypeId _type) const;
+    impl::GenericClass* FindClassByName(const char* _full_name) const;
+
+    // Objects built implicitly for one call, released by the dispatcher when the call ends.
+    void PushTemporary(impl::ImplicitCreatedHolder* _holder);
+    size_t GetTemporaryCount() const { return m_Temporaries.size(); }
+    void ReleaseTemporaries(size_t _mark);
+
+    // The overloads of the function whose full name is the Lua string at _index, or null.
+    const std::vector<impl::GenericFunction*>* FindFunctions(lua_State* _state, int _index) const;
+
+    // Counts insertions; what was found by walking the classes before holds only within one count.
+    uint32_t GetGeneration() const { return m_Generation; }
+    // Keeps the Lua string at _index alive as long as the state, so that its address stays its identity.
+    void AnchorString(lua_State* _state, int _index);
+
+    // Change tracking of the containers that scripts iterate.
+    std::shared_ptr<impl::ContainerState> TrackContainer(const void* _container);
+    void NoteContainerChanged(const void* _container);
+    void NoteContainerDestroyed(const void* _container);
+
+private:
+    friend class impl::StateScope;
+
+    void InsertClass(impl::GenericClass* _class);
+    void InsertFunction(impl::GenericFunction* _function);
+
+    std::unordered_map<impl::TypeId, impl::GenericClass*> m_ClassesByType;
+    std::map<impl::NameString, impl::GenericClass*, impl::NameLess> m_ClassesByName;   // not owning
+    std::vector<std::unique_ptr<impl::GenericClass>> m_OwnedClasses;   // also those replaced by type
+    std::map<impl::NameString, impl::FunctionEntry, impl::NameLess> m_Functions;
+    std::vector<impl::ImplicitCreatedHolder*> m_Temporaries;   // owned, used as a stack
+    std::unordered_map<const void*, std::shared_ptr<impl::ContainerState>> m_Containers;
+    uint32_t m_Generation = 0;
+    lua_State* m_State;                     // not owned
+    lua_State* m_CurrentState = nullptr;    // the thread of the running entry, when one runs
+};
+
+namespace impl {
+
+// Makes reports of the host raise on the thread that runs the current entry (a coroutine may).
+class StateScope
+{
+public:
+    StateScope(CHost& _host, lua_State* _state) : m_Host(_host), m_Previous(_host.m_CurrentState)
+    {
+        _host.m_CurrentState = _state;
+    }
+    ~StateScope() { m_Host.m_CurrentState = m_Previous; }
+    StateScope(const StateScope&) = delete;
+    StateScope& operator=(const StateScope&) = delete;
+
+private:
+    CHost& m_Host;
+    lua_State* m_Previous;
+};
+
+}  // namespace impl
+
+// A new declarator with the given prefix (may be empty).
+impl::Declarator* Declare(const char* _prefix);
+
+// Pushes the value at a dotted path from the globals and returns true, or pushes nothing.
+bool GetGlobalByPath(lua_State* _state, const std::string& _path);
+
+}  // namespace tether

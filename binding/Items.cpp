@@ -1,0 +1,34 @@
+// The registered items' shared parts.
+#include "binding/Items.h"
+
+#include "binding/Policy.h"
+
+namespace tether::impl {
+
+PolicyHolder::PolicyHolder(GenericMethodPolicy* _policy)
+{
+    if (_policy && _policy->IsEmpty())
+        delete _policy;   // an empty list means no policy
+    else
+        m_Policy = _policy;
+}
+
+PolicyHolder::~PolicyHolder()
+{
+    delete m_Policy;
+}
+
+int GenericMethod::Call(CHost&, lua_State*, CustomLuaVariable*)
+{
+    return 0;
+}
+
+const char* GetOperatorName(int _index)
+{
+    static const char* const names[OperatorCount] = {"__add", "__sub", "__mul",      "__div",    "__mod",
+                                                     "__unm", "__eq",  "__lt",       "__le",     "__tostring",
+                                                     "__concat", "__call"};
+    return _index >= 0 && _index < OperatorCount ? names[_index] : "";
+}
+
+}  // namespace tether::impl

@@ -1,0 +1,159 @@
+// The registered items: names, constants, free functions, methods, properties, constructors.
+#pragma once
+
+#include "binding/NameString.h"
+#include "binding/Signature.h"
+
+#include <cstdint>
+
+struct lua_State;
+
+namespace tether {
+
+class CHost;
+
+namespace impl {
+
+class CustomLuaVariable;
+class GenericMethodPolicy;
+
+// Base of every item with a Lua name. The full name gathers the declarators' prefixes.
+class DeclaratedClass
+{
+public:
+    explicit DeclaratedClass(const NameString& _lua_name) : m_LuaName(_lua_name), m_FullName(_lua_name) {}
+    DeclaratedClass(const DeclaratedClass&) = delete;
+    DeclaratedClass& operator=(const DeclaratedClass&) = delete;
+    virtual ~DeclaratedClass() = default;
+
+    const NameString& GetLuaName() const { return m_LuaName; }
+    const NameString& GetFullName() const { return m_FullName; }
+    void SetFullName(const NameString& _full_name) { m_FullName = _full_name; }
+
+private:
+    NameString m_LuaName;    // the key of the final field
+    NameString m_FullName;   // the whole dotted path once registered
+};
+
+class GenericConstant : public DeclaratedClass
+{
+public:
+    using DeclaratedClass::DeclaratedClass;
+    virtual void Push(CHost& _host, lua_State* _state) const = 0;
+};
+
+// Policies handed to items: an empty one is dropped, any other is kept and owned.
+class PolicyHolder
+{
+public:
+    explicit PolicyHolder(GenericMethodPolicy* _policy);
+    PolicyHolder(const PolicyHolder&) = delete;
+    PolicyHolder& operator=(const PolicyHolder&) = delete;
+    ~PolicyHolder();
+    const GenericMethodPolicy* Get() const { return m_Policy; }
+
+private:
+    GenericMethodPolicy* m_Policy = nullptr;   // owned; null for no policy
+};
+
+class GenericFunction : public DeclaratedClass
+{
+public:
+    GenericFunction(const char* _name, const Signature& _signature, GenericMethodPolicy* _policy)
+        : DeclaratedClass(_name), m_Signature(_signature), m_Policy(_policy)
+    {
+    }
+    virtual int Call(CHost& _host, lua_State* _state) = 0;
+
+    const Signature& GetSignature() const { return m_Signature; }
+    const GenericMethodPolicy* GetPolicy() const { return m_Policy.Get(); }
+
+private:
+    const Signature& m_Signature;   // shared by every binding of the signature
+    PolicyHolder m_Policy;
+};
+
+class GenericMethod
+{
+public:
+    GenericMethod(const char* _name, bool _const, bool _self_first, const Signature& _signature,
+                  GenericMethodPolicy* _policy)
+        : m_Const(_const), m_SelfFirst(_self_first), m_Name(_name), m_Signature(_signature), m_Policy(_policy)
+    {
+    }
+    GenericMethod(const GenericMethod&) = delete;
+    GenericMethod& operator=(const GenericMethod&) = delete;
+    virtual ~GenericMethod() = default;
+
+    // Arguments start at index 1 (the object itself was removed for self-first handlers).
+    virtual int Call(CHost& _host, lua_State* _state, CustomLuaVariable* _record);
+
+    bool IsConst() const { return m_Const; }
+    bool IsSelfFirst() const { return m_SelfFirst; }
+    const NameString& GetName() const { return m_Name; }
+    void SetName(const NameString& _name) { m_Name = _name; }
+    const Signature& GetSignature() const { return m_Signature; }
+    const GenericMethodPolicy* GetPolicy() const { return m_Policy.Get(); }
+
+private:
+    bool m_Const;                   // may be called on a const object
+    bool m_SelfFirst;               // the first Lua argument is the object itself
+    NameString m_Name;
+    const Signature& m_Signature;
+    PolicyHolder m_Policy;
+};
+
+class GenericMember
+{
+public:
+    GenericMember() = default;
+    GenericMember(const GenericMember&) = delete;
+    GenericMember& operator=(const GenericMember&) = delete;
+    virtual ~GenericMember() = default;
+
+    virtual int Get(CHost& _host, lua_State* _state, CustomLuaVariable* _record) = 0;
+    virtual int Set(CHost& _host, lua_State* _state, CustomLuaVariable* _record, int _index) = 0;
+    virtual bool CanSet() const { return true; }
+};
+
+struct ConstructorDescriptor
+{
+    using CreateFunction = void* (*)(lua_State* _state, CHost& _host, int _first);
+
+    ConstructorDescriptor(TypeId _type, const Signature& _signature, CreateFunction _create,
+                          GenericMethodPolicy* _policy, bool _explicit)
+        : Type(_type), Sig(_signature), Create(_create), Policy(_policy), Explicit(_explicit),
+          Arity(_signature.Arity)
+    {
+    }
+
+    TypeId Type;               // the class it constructs
+    const Signature& Sig;
+    CreateFunction Create;     // null after a failed extraction
+    PolicyHolder Policy;
+    bool Explicit;             // never used for implicit conversion
+    int Arity;
+};
+
+// Operator indices of the object metatables.
+enum Operators
+{
+    OperatorAdd,
+    OperatorSub,
+    OperatorMul,
+    OperatorDiv,
+    OperatorMod,
+    OperatorUnm,
+    OperatorEq,
+    OperatorLt,
+    OperatorLe,
+    OperatorToString,
+    OperatorConcat,
+    OperatorCall,
+    OperatorCount
+};
+
+const char* GetOperatorName(int _index);
+
+}  // namespace impl
+}  // namespace tether

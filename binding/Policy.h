@@ -1,0 +1,81 @@
+// Call policies (ownership across a call) and the holders of implicitly built arguments.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct lua_State;
+
+namespace tether {
+
+class CHost;
+
+namespace impl {
+
+class CustomLuaVariable;
+
+// A default-constructed policy has an empty list and stands for "no policy".
+class GenericMethodPolicy
+{
+public:
+    GenericMethodPolicy() = default;
+    GenericMethodPolicy(const GenericMethodPolicy&) = delete;
+    GenericMethodPolicy& operator=(const GenericMethodPolicy&) = delete;
+    virtual ~GenericMethodPolicy() = default;   // frees the list, not the policies in it
+
+    virtual void BeforeCall(CHost& _host, lua_State* _state, CustomLuaVariable* _record, bool _const);
+    virtual int AfterCall(CHost& _host, lua_State* _state, CustomLuaVariable* _record, bool _const,
+                          int _results);
+
+    const std::vector<GenericMethodPolicy*>& GetList() const { return m_List; }
+    bool IsEmpty() const { return m_List.empty(); }
+
+    // Runs every policy of the list in order.
+    void RunBefore(CHost& _host, lua_State* _state, CustomLuaVariable* _record, bool _const) const;
+    int RunAfter(CHost& _host, lua_State* _state, CustomLuaVariable* _record, bool _const,
+                 int _results) const;
+
+protected:
+    std::vector<GenericMethodPolicy*> m_List;   // not owned
+};
+
+// Index 0: the object itself; 1 and more: that argument goes to the compiled side;
+// -1: the returned object becomes Lua's.
+class AdoptPolicy : public GenericMethodPolicy
+{
+public:
+    explicit AdoptPolicy(int32_t _index);
+
+    void BeforeCall(CHost& _host, lua_State* _state, CustomLuaVariable* _record, bool _const) override;
+    int AfterCall(CHost& _host, lua_State* _state, CustomLuaVariable* _record, bool _const,
+                  int _results) override;
+
+private:
+    int32_t m_Index;
+};
+
+// An object built for one call; the host deletes it when the call returns.
+class ImplicitCreatedHolder
+{
+public:
+    virtual ~ImplicitCreatedHolder() = default;
+    void* GetObject() const { return m_Object; }
+
+protected:
+    void* m_Object = nullptr;
+};
+
+template <class T>
+class ConcreteImplicitCreatedHolder : public ImplicitCreatedHolder
+{
+public:
+    explicit ConcreteImplicitCreatedHolder(T* _object) { m_Object = _object; }
+    ~ConcreteImplicitCreatedHolder() override { delete static_cast<T*>(m_Object); }
+};
+
+}  // namespace impl
+
+// A new adopt policy; the item it is given to at registration owns it.
+impl::GenericMethodPolicy* Adopt(int32_t _index);
+
+}  // namespace tether

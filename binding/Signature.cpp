@@ -1,0 +1,398 @@
+// Scoring, extraction and description of the parameters of bound calls.
+#include "binding/Signature.h"
+
+#include "binding/CustomLuaVariable.h"
+#include "binding/GenericClass.h"
+#include "binding/Host.h"
+
+#include <lua.hpp>
+
+#include <cxxabi.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace tether::impl {
+
+namespace {
+
+// Decodes one UTF-8 sequence; a bad byte reads as U+FFFD and moves one byte on.
+wchar_t DecodeOne(const unsigned char*& _text, const unsigned char* _end)
+{
+    const unsigned char lead = *_text++;
+    if (lead < 0x80)
+        return lead;
+    int extra = 0;
+    uint32_t code = 0;
+    if ((lead & 0xE0) == 0xC0) { extra = 1; code = lead & 0x1F; }
+    else if ((lead & 0xF0) == 0xE0) { extra = 2; code = lead & 0x0F; }
+    else if ((lead & 0xF8) == 0xF0) { extra = 3; code = lead & 0x07; }
+    else return 0xFFFD;
+    if (_end - _text < extra)
+        return 0xFFFD;
+    for (int i = 0; i < extra; ++i)
+    {
+        if ((_text[i] & 0xC0) != 0x80)
+            return 0xFFFD;
+        code = (code << 6) | (_text[i] & 0x3F);
+    }
+    _text += extra;
+    return static_cast<wchar_t>(code);
+}
+
+// The number of characters of a UTF-8 text, stopping once it passes _limit.
+size_t CountCharacters(const char* _text, size_t _length, size_t _limit)
+{
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(_text);
+    const unsigned char* end = text + _length;
+    size_t count = 0;
+    while (text < end && count <= _limit)
+    {
+        DecodeOne(text, end);
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+std::wstring WidenText(const char* _text, size_t _length)
+{
+    std::wstring result;
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(_text);
+    const unsigned char* end = text + _length;
+    while (text < end)
+        result.push_back(DecodeOne(text, end));
+    return result;
+}
+
+std::string NarrowText(const wchar_t* _text, size_t _length)
+{
+    std::string result;
+    for (size_t i = 0; i < _length; ++i)
+    {
+        uint32_t code = static_cast<uint32_t>(_text[i]);
+        if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            code = 0xFFFD;
+        if (code < 0x80)
+            result.push_back(static_cast<char>(code));
+        else if (code < 0x800)
+        {
+            result.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            result.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+        else if (code < 0x10000)
+        {
+            result.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            result.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            result.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+        else
+        {
+            result.push_back(static_cast<char>(0xF0 | (code >> 18)));
+            result.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+            result.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            result.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    }
+    return result;
+}
+
+CustomLuaVariable* GetRecord(lua_State* _state, int _index)
+{
+    // Null for anything but userdata; a light userdata has no length.
+    CustomLuaVariable* record = static_cast<CustomLuaVariable*>(lua_touserdata(_state, _index));
+    if (!record || lua_objlen(_state, _index) != sizeof(CustomLuaVariable))
+        return nullptr;
+    return record->HasTag() ? record : nullptr;
+}
+
+int32_t MatchScalar(lua_State* _state, const ParamInfo& _param, int _index)
+{
+    const int type = lua_type(_state, _index);
+    switch (_param.Kind)
+    {
+    case ParamKind::ParamInteger:
+    case ParamKind::ParamUnsigned:
+    case ParamKind::ParamFloat:
+    case ParamKind::ParamDouble:
+        return type == LUA_TNUMBER ? CostExact : type == LUA_TBOOLEAN ? CostConversion : CostImpossible;
+    case ParamKind::ParamBool:
+        return type == LUA_TBOOLEAN ? CostExact : type == LUA_TNUMBER ? CostConversion : CostImpossible;
+    case ParamKind::ParamString:
+        return type == LUA_TSTRING || type == LUA_TNIL ? CostExact : CostImpossible;
+    case ParamKind::ParamWString:
+        return type == LUA_TSTRING || type == LUA_TNIL ? CostConversion : CostImpossible;
+    case ParamKind::ParamChar:
+        return type == LUA_TSTRING && lua_objlen(_state, _index) == 1 ? CostExact : CostImpossible;
+    case ParamKind::ParamWChar:
+        if (type != LUA_TSTRING)
+            return CostImpossible;
+        else
+        {
+            size_t length = 0;
+            const char* text = lua_tolstring(_state, _index, &length);
+            return CountCharacters(text, length, 1) == 1 ? CostExact : CostImpossible;
+        }
+    case ParamKind::ParamClass:
+        break;
+    }
+    return CostImpossible;
+}
+
+int32_t ParameterMatcherForClasses::MatchParam(CHost& _host, lua_State* _state, const ParamInfo& _param,
+                                               int _index, bool _allow_implicit)
+{
+    if (const CustomLuaVariable* record = GetRecord(_state, _index))
+    {
+        if (_param.AcceptsConst || !record->IsConst())
+        {
+            const GenericClass* owner = record->GetClass();
+            if (owner->GetType() == _param.Type)
+                return CostExact;
+            if (owner->IsDerivedFrom(_param.Type))
+                return CostConversion;
+        }
+    }
+    else if (_param.Pointer && lua_isnil(_state, _index))
+        return CostConversion;
+    if (!_allow_implicit)
+        return CostImpossible;
+    GenericClass* target = _host.FindClassByType(_param.Type);
+    if (!target)
+    {
+        _host.ReportError("ParameterMatcherForClasses::MatchParam: panic - can't find generic class for '%s'.",
+                          RuntimeTypeName(_param.Type).c_str());
+        return CostImpossible;
+    }
+    return target->CanConstructFrom(_host, _state, _index) ? CostImplicit : CostImpossible;
+}
+
+int32_t MatchSignature(CHost& _host, lua_State* _state, const Signature& _signature, int _first, int _count,
+                       bool _allow_implicit)
+{
+    const int given = lua_gettop(_state) - _first + 1;
+    const int available = given > 0 ? given : 0;
+    if (_signature.Arity == 0 && available == 0)
+        return CostExact;
+    if (_count == 0 ? available != _signature.Arity : (available < _count || _count < _signature.Arity))
+        return CostImpossible;
+    int64_t cost = CostExact;
+    for (int i = 0; i < _signature.Arity; ++i)
+    {
+        const ParamInfo& param = _signature.Params[i];
+        const int32_t one = param.Kind == ParamKind::ParamClass
+                                ? ParameterMatcherForClasses::MatchParam(_host, _state, param, _first + i,
+                                                                         _allow_implicit)
+                                : MatchScalar(_state, param, _first + i);
+        cost *= one;
+        if (cost >= CostImpossible)
+            return CostImpossible;
+    }
+    return static_cast<int32_t>(cost);
+}
+
+bool ParameterMatcher::ExtractParam(CHost& _host, lua_State* _state, const ParamInfo& _param, int _index,
+                                    void*& _object)
+{
+    _object = nullptr;
+    const int32_t cost = ParameterMatcherForClasses::MatchParam(_host, _state, _param, _index, true);
+    if (cost == CostImplicit)
+    {
+        GenericClass* target = _host.FindClassByType(_param.Type);
+        if (!target)
+        {
+            _host.ReportError("ParameterMatcher::ExtractParam: panic - can't find generic class for '%s'.",
+                              RuntimeTypeName(_param.Type).c_str());
+            return false;
+        }
+        void* object = target->ConstructObjectFrom(_host, _state, _index);
+        if (!object)
+            return false;
+        _host.PushTemporary(target->MakeHolder(object));
+        _object = object;
+        return true;
+    }
+    if (cost >= CostImpossible)
+    {
+        _host.ReportError("ParameterMatcher::ExtractParam: panic - Tether internal error: trying to extract an "
+                          "unconvertable parameter!");
+        return false;
+    }
+    if (_param.Pointer && lua_isnil(_state, _index))
+        return true;
+    const CustomLuaVariable* record = GetRecord(_state, _index);
+    if (!record)
+    {
+        _host.ReportError("ParameterMatcher::ExtractParam: panic - CPP object is not a userdata!\n");
+        return false;
+    }
+    _object = record->GetClass()->UpCastPointer(_param.Type, record->GetObject());
+    if (!_object && !_param.Pointer)
+    {
+        // A reference or a value cannot be made from a null object.
+        _host.ReportError("ParameterMatcher::ExtractParam: panic - Tether internal error: trying to extract an "
+                          "unconvertable parameter!");
+        return false;
+    }
+    return true;
+}
+
+int64_t ToInteger(lua_State* _state, int _index)
+{
+    // A boolean reads as 0 here, so only a zero needs a second look.
+    const double value = ToNumber(_state, _index);   // the conversion below truncates toward zero
+    // Out of range and not-a-number give the nearest representable value rather than undefined.
+    if (!(value == value))
+        return 0;
+    if (value >= 9223372036854775807.0)
+        return INT64_MAX;
+    if (value <= -9223372036854775808.0)
+        return INT64_MIN;
+    return static_cast<int64_t>(value);
+}
+
+double ToNumber(lua_State* _state, int _index)
+{
+    const double value = lua_tonumber(_state, _index);
+    if (value == 0.0 && lua_type(_state, _index) == LUA_TBOOLEAN)
+        return lua_toboolean(_state, _index) ? 1.0 : 0.0;
+    return value;
+}
+
+bool ToBool(lua_State* _state, int _index)
+{
+    if (lua_type(_state, _index) == LUA_TNUMBER)
+        return std::fabs(lua_tonumber(_state, _index)) >= 1.0;   // non-zero once truncated toward zero
+    return lua_toboolean(_state, _index) != 0;
+}
+
+char ToChar(lua_State* _state, int _index)
+{
+    const char* text = lua_tostring(_state, _index);
+    return text ? text[0] : '\0';
+}
+
+wchar_t ToWChar(lua_State* _state, int _index)
+{
+    size_t length = 0;
+    const char* text = lua_tolstring(_state, _index, &length);
+    if (!text || length == 0)
+        return L'\0';
+    const unsigned char* begin = reinterpret_cast<const unsigned char*>(text);
+    return DecodeOne(begin, begin + length);
+}
+
+std::wstring ToWString(lua_State* _state, int _index)
+{
+    size_t length = 0;
+    const char* text = lua_tolstring(_state, _index, &length);
+    return text ? WidenText(text, length) : std::wstring();
+}
+
+void PushWChar(lua_State* _state, wchar_t _value)
+{
+    const std::string text = NarrowText(&_value, 1);
+    lua_pushlstring(_state, text.data(), text.size());
+}
+
+void PushChar(lua_State* _state, char _value)
+{
+    lua_pushlstring(_state, &_value, 1);
+}
+
+std::string RuntimeTypeName(TypeId _type)
+{
+    if (!_type)
+        return "unknown type";
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(_type->name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : _type->name();
+    std::free(demangled);
+    return name;
+}
+
+std::string DescribeParam(CHost& _host, const ParamInfo& _param)
+{
+    std::string text;
+    switch (_param.Kind)
+    {
+    case ParamKind::ParamInteger: text = "int"; break;
+    case ParamKind::ParamUnsigned: text = "unsigned"; break;
+    case ParamKind::ParamFloat: text = "float"; break;
+    case ParamKind::ParamDouble: text = "double"; break;
+    case ParamKind::ParamBool: text = "bool"; break;
+    case ParamKind::ParamChar: text = "char"; break;
+    case ParamKind::ParamWChar: text = "wchar_t"; break;
+    case ParamKind::ParamString: text = "char*"; break;
+    case ParamKind::ParamWString: text = "wchar_t*"; break;
+    case ParamKind::ParamClass:
+        if (_param.DeclaredConst)
+            text = "const ";
+        if (const GenericClass* owner = _host.FindClassByType(_param.Type))
+            text += owner->GetFullName().c_str();
+        else
+            text += "unknown type";
+        break;
+    }
+    if (_param.Pointer)
+        text += "*";
+    if (_param.Reference)
+        text += "&";
+    return text;
+}
+
+std::string DescribeParams(CHost& _host, const Signature& _signature)
+{
+    std::string text;
+    for (int i = 0; i < _signature.Arity; ++i)
+    {
+        if (i > 0)
+            text += ", ";
+        text += DescribeParam(_host, _signature.Params[i]);
+    }
+    return text;
+}
+
+std::string DescribeValue(lua_State* _state, int _index)
+{
+    std::string text = "* ";
+    switch (lua_type(_state, _index))
+    {
+    case LUA_TNIL: text += "lua type: nil"; break;
+    case LUA_TBOOLEAN: text += "boolean"; break;
+    case LUA_TLIGHTUSERDATA: text += "raw pointer"; break;
+    case LUA_TNUMBER: text += "number"; break;
+    case LUA_TSTRING: text += "string"; break;
+    case LUA_TTABLE: text += "table"; break;
+    case LUA_TUSERDATA:
+        if (const CustomLuaVariable* record = GetRecord(_state, _index))
+        {
+            text += "custom class: ";
+            if (record->IsConst())
+                text += "const ";
+            text += record->GetClass()->GetFullName().c_str();
+            break;
+        }
+        text += "unknown";
+        break;
+    default: text += "unknown"; break;
+    }
+    return text;
+}
+
+std::string DescribeArguments(lua_State* _state, int _start)
+{
+    const int top = lua_gettop(_state);
+    if (_start < 1)
+        _start = top + _start + 1;
+    if (_start > top)
+        return "None\n";
+    std::string text;
+    for (int i = _start; i <= top; ++i)
+        text += DescribeValue(_state, i) + "\n";
+    return text;
+}
+
+}  // namespace tether::impl

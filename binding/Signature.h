@@ -1,0 +1,107 @@
+// Type-erased signatures: what each parameter of a bound call accepts, how it is scored
+// against a Lua argument and how it is described in reports. Shared by every binding.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <typeinfo>
+
+struct lua_State;
+
+namespace tether {
+
+class CHost;
+
+namespace impl {
+
+class CustomLuaVariable;
+class GenericClass;
+
+// The identity of a compiled type; one per type in the program.
+using TypeId = const std::type_info*;
+
+// Argument costs; lower is better, the cost of a signature is the product over its parameters.
+constexpr int32_t CostExact = 1;
+constexpr int32_t CostConversion = 2;
+constexpr int32_t CostImplicit = 3;
+constexpr int32_t CostImpossible = 1000000;
+
+enum class ParamKind : uint8_t
+{
+    ParamInteger,    // signed integers and enumerations
+    ParamUnsigned,
+    ParamFloat,
+    ParamDouble,
+    ParamBool,
+    ParamChar,       // one narrow character
+    ParamWChar,      // one wide character
+    ParamString,     // narrow zero-terminated string
+    ParamWString,    // wide zero-terminated string
+    ParamClass,      // a registered class, by value, reference or pointer
+};
+
+struct ParamInfo
+{
+    ParamKind Kind;
+    bool DeclaredConst;   // written const in the signature (class parameters)
+    bool AcceptsConst;    // a const record may be passed (const references, pointers and values)
+    bool Pointer;
+    bool Reference;
+    TypeId Type;          // the class of a class parameter
+};
+
+struct Signature
+{
+    const ParamInfo* Params;
+    int Arity;
+};
+
+// The Lua record of a stack slot, or null when the slot holds no object record of ours.
+CustomLuaVariable* GetRecord(lua_State* _state, int _index);
+
+// Scores the arguments from _first against the signature (count 0: exactly arity arguments;
+// count above 0: at least count arguments, and count must cover the arity).
+int32_t MatchSignature(CHost& _host, lua_State* _state, const Signature& _signature, int _first,
+                       int _count, bool _allow_implicit);
+int32_t MatchScalar(lua_State* _state, const ParamInfo& _param, int _index);
+
+struct ParameterMatcherForClasses
+{
+    static int32_t MatchParam(CHost& _host, lua_State* _state, const ParamInfo& _param, int _index,
+                              bool _allow_implicit);
+};
+
+struct ParameterMatcher
+{
+    // The object for a class parameter, up-cast to the parameter's class or implicitly built
+    // (then owned by the host's temporaries). False after a report; a nil pointer argument
+    // gives true and null.
+    static bool ExtractParam(CHost& _host, lua_State* _state, const ParamInfo& _param, int _index,
+                             void*& _object);
+};
+
+// Scalar conversions of arguments, as the cost table allows them.
+int64_t ToInteger(lua_State* _state, int _index);
+double ToNumber(lua_State* _state, int _index);
+bool ToBool(lua_State* _state, int _index);
+char ToChar(lua_State* _state, int _index);
+wchar_t ToWChar(lua_State* _state, int _index);
+std::wstring ToWString(lua_State* _state, int _index);
+
+// Pushers of scalar results.
+void PushWChar(lua_State* _state, wchar_t _value);
+void PushChar(lua_State* _state, char _value);
+
+// Texts of reports.
+std::string RuntimeTypeName(TypeId _type);
+std::string DescribeParam(CHost& _host, const ParamInfo& _param);
+std::string DescribeParams(CHost& _host, const Signature& _signature);
+std::string DescribeValue(lua_State* _state, int _index);
+std::string DescribeArguments(lua_State* _state, int _start);
+
+// The system code page is UTF-8.
+std::string NarrowText(const wchar_t* _text, size_t _length);
+std::wstring WidenText(const char* _text, size_t _length);
+
+}  // namespace impl
+}  // namespace tether

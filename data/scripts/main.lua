@@ -1,0 +1,94 @@
+-- The game's main script. The program runs it once at start-up, right after the framework
+-- has started and registered its script API into the host "main".
+--
+-- The game calls the globals below at their times: Init once the saved state is read, Run
+-- when loading has finished, OnActivate when the window gains or loses the focus, and OnClose
+-- when the window is asked to close.
+
+game = game or {}
+
+-- Checks that the script API the game relies on is in place; returns the missing names.
+local function MissingApi()
+    local missing = {}
+    local paths = {
+        "std.string", "std.wstring",
+        "oxel.core.CSettingsGroup", "oxel.misc.IntVector", "oxel.graphics.CRenderer",
+        "oxel.gui.CBaseWidget", "oxel.gui.CWidget", "oxel.gui.CBaseWindow", "oxel.gui.CLuaWidget",
+        "oxel.gui.CWindow",
+    }
+    for _, path in ipairs(paths) do
+        local value = _G
+        for part in string.gmatch(path, "[^.]+") do
+            value = type(value) == "table" and value[part] or nil
+        end
+        if value == nil then
+            missing[#missing + 1] = path
+        end
+    end
+    return missing
+end
+
+function Init()
+end
+
+function Run()
+end
+
+function OnActivate(active)
+    game.active = active
+end
+
+function OnClose()
+end
+
+-- The first screen's panel (window "first" of properties/gui.xml). Every event goes through
+-- here; each handler hands it back to the window's own routing, so a press on a free spot
+-- that nothing takes lets the window start a drag.
+first_window = {}
+
+function first_window.OnChar(window, char, modifiers, data, broadcast)
+    return window.SuperOnChar(char, modifiers, data, broadcast)
+end
+
+function first_window.OnKeyDown(window, key, modifiers, data, broadcast)
+    return window.SuperOnKeyDown(key, modifiers, data, broadcast)
+end
+
+function first_window.OnKeyUp(window, key, modifiers, data, broadcast)
+    return window.SuperOnKeyUp(key, modifiers, data, broadcast)
+end
+
+function first_window.OnMouseMove(window, point, modifiers, broadcast)
+    return window.SuperOnMouseMove(point, modifiers, broadcast)
+end
+
+function first_window.OnMouseDown(window, point, button, modifiers, broadcast)
+    return window.SuperOnMouseDown(point, button, modifiers, broadcast)
+end
+
+function first_window.OnMouseUp(window, point, button, modifiers, broadcast)
+    return window.SuperOnMouseUp(point, button, modifiers, broadcast)
+end
+
+function first_window.OnDoubleClick(window, point, modifiers, broadcast)
+    return window.SuperOnDoubleClick(point, modifiers, broadcast)
+end
+
+function first_window.OnMouseWheel(window, point, steps, modifiers, broadcast)
+    return window.SuperOnMouseWheel(point, steps, modifiers, broadcast)
+end
+
+function first_window.OnChildAction(window, action, child)
+    window.SuperOnChildAction(action, child)
+end
+
+function first_window.DoDraw(window, renderer)
+end
+
+function first_window.DoUpdate(window)
+end
+
+local missing = MissingApi()
+if #missing > 0 then
+    error("scripts/main.lua: the script API lacks " .. table.concat(missing, ", "), 0)
+end

@@ -1,0 +1,583 @@
+// The text renderer: flag checks, line measuring with word wrap, alignment and the walk modules.
+#include "framework/graphics/TextRender.h"
+
+#include "framework/core/LogClient.h"
+#include "framework/graphics/RenderCache.h"
+#include "framework/graphics/RenderState.h"
+#include "framework/graphics/RenderVertex.h"
+#include "framework/graphics/Renderer.h"
+#include "framework/graphics/Surface.h"
+#include "framework/graphics/dx/DX.h"
+#include "framework/misc/Poly.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cwchar>
+#include <cwctype>
+#include <vector>
+
+namespace oxel::graphics {
+
+using core::CLogClient;
+using misc::Rect;
+using misc::Vector;
+
+namespace {
+
+constexpr uint32_t HorizontalFlags = TextLeft | TextCenterH | TextRight;
+constexpr uint32_t VerticalFlags = TextTop | TextCenterV | TextBottom;
+constexpr uint32_t MaxDeviceTextures = 16;     // glyphs on further device textures are not drawn
+constexpr int32_t UnderlineDropPx = 4;          // below the baseline
+
+uint32_t CountBits(uint32_t _value)
+{
+    uint32_t count = 0;
+    for (; _value != 0; _value &= _value - 1)
+        ++count;
+    return count;
+}
+
+int32_t KerningAfter(const CFont::Glyph& _glyph, wchar_t _previous)
+{
+    const auto found = _glyph.Kerning.find(_previous);
+    return found != _glyph.Kerning.end() ? found->second : 0;
+}
+
+}  // namespace
+
+// ---- The base module ----
+
+bool CTextRender::WalkModule::Begin(const Context&) { return true; }
+bool CTextRender::WalkModule::BeginLine(const Context&, uint32_t, int32_t) { return true; }
+bool CTextRender::WalkModule::LineStart(const Context&, uint32_t, int32_t, int32_t, int32_t) { return true; }
+bool CTextRender::WalkModule::Glyph(const Context&, const GlyphInfo&) { return true; }
+void CTextRender::WalkModule::End(const Context&) {}
+
+// ---- Drawing the glyphs ----
+
+class CTextRender::WalkModuleNormalRender : public WalkModule
+{
+public:
+    CRenderer* Renderer = nullptr;              // not owned; set per call
+    CRenderState* State = nullptr;
+
+    bool Begin(const Context& _context) override
+    {
+        m_Count = 0;
+        const Color current = State != nullptr ? State->GetColor() : Color();
+        m_NormalColor = static_cast<uint32_t>((*_context.TextColor * current * _context.Font->FontColor).ToARGB());
+        m_SelectedColor =
+            static_cast<uint32_t>((*_context.SelectedTextColor * current * _context.Font->FontColor).ToARGB());
+        return true;
+    }
+
+    bool LineStart(const Context& _context, uint32_t, int32_t _y, int32_t _x, int32_t _width) override
+    {
+        if (_context.LineBackgroundColor->ToARGB() != 0 && Renderer != nullptr)
+        {
+            const Rect<float> line(_context.Box->X + _x, _context.Box->Y + _y, _width, _context.CellHeight);
+            Renderer->RenderFilledPoly4(misc::Poly4FromRect(line), *_context.LineBackgroundColor);
+        }
+        return true;
+    }
+
+    bool Glyph(const Context& _context, const GlyphInfo& _info) override
+    {
+        const CFont::Glyph& glyph = *_info.Glyph;
+        if (glyph.Surface == nullptr)
+            return true;
+        DXTexture* texture = glyph.Surface->GetDeviceTexture();
+        if (texture == nullptr)
+            return true;
+        uint32_t slot = 0;
+        while (slot < m_Count && m_Textures[slot] != texture)
+            ++slot;
+        if (slot == m_Count)
+        {
+            if (m_Count == MaxDeviceTextures)
+                return true;
+            m_Textures[slot] = texture;
+            m_Vertices[slot].clear();
+            m_Vertices[slot].reserve(static_cast<size_t>(_context.Length) * 6);
+            ++m_Count;
+        }
+
+        const float x0 = static_cast<float>(_context.Box->X + _info.X - _context.Font->CellMargins.X);
+        const float y0 = static_cast<float>(_context.Box->Y + _info.Y);
+        const float x1 = x0 + glyph.Source.Width;
+        const float y1 = y0 + _context.CellHeight;
+        const bool selected = _context.SelectionFirst <= _info.Index && _info.Index <= _context.SelectionLast;
+        const uint32_t color = selected ? m_SelectedColor : m_NormalColor;
+        auto vertex = [color](float _x, float _y, float _u, float _v) {
+            return RenderVertex{_x, _y, 0.0f, 1.0f, color, 0, _u, _v};
+        };
+        std::vector<RenderVertex>& list = m_Vertices[slot];
+        list.push_back(vertex(x0, y0, glyph.TexLeft, glyph.TexTop));
+        list.push_back(vertex(x1, y0, glyph.TexRight, glyph.TexTop));
+        list.push_back(vertex(x0, y1, glyph.TexLeft, glyph.TexBottom));
+        list.push_back(vertex(x0, y1, glyph.TexLeft, glyph.TexBottom));
+        list.push_back(vertex(x1, y0, glyph.TexRight, glyph.TexTop));
+        list.push_back(vertex(x1, y1, glyph.TexRight, glyph.TexBottom));
+        return true;
+    }
+
+    void End(const Context&) override
+    {
+        if (Renderer == nullptr || State == nullptr || m_Count == 0)
+            return;
+        CRenderCache* cache = Renderer->GetBatch();
+        cache->SetAlphaBlend(State->GetBlendMode() == BlendAdditive);
+        for (uint32_t slot = 0; slot < m_Count; ++slot)
+        {
+            // The whole list at once: clipping works triangle by triangle, as quad by quad would.
+            State->TransformAndClip(m_Vertices[slot], Renderer->GetScale(), Renderer->GetActiveRectOffset());
+            if (m_Vertices[slot].empty())
+                continue;
+            cache->SetTexture(0, m_Textures[slot]);
+            cache->AddTriangles(PrimitiveTriangleList, m_Vertices[slot].data(),
+                                static_cast<uint32_t>(m_Vertices[slot].size()));
+        }
+        m_Count = 0;
+    }
+
+private:
+    DXTexture* m_Textures[MaxDeviceTextures] = {};      // the device's, not owned
+    std::vector<RenderVertex> m_Vertices[MaxDeviceTextures];   // one list per device texture, kept between calls
+    uint32_t m_Count = 0;
+    uint32_t m_NormalColor = 0;                          // packed
+    uint32_t m_SelectedColor = 0;
+};
+
+// ---- The selection behind the glyphs ----
+
+class CTextRender::WalkModuleSelectionRender : public WalkModule
+{
+public:
+    CRenderer* Renderer = nullptr;              // not owned; set per call
+
+    bool Begin(const Context&) override
+    {
+        m_Open = false;
+        return true;
+    }
+    bool LineStart(const Context& _context, uint32_t, int32_t, int32_t, int32_t) override
+    {
+        Flush(_context);
+        return true;
+    }
+    bool Glyph(const Context& _context, const GlyphInfo& _info) override
+    {
+        if (_context.SelectionFirst <= _info.Index && _info.Index <= _context.SelectionLast)
+        {
+            const float left = static_cast<float>(_context.Box->X + _info.X);
+            const float advance = static_cast<float>(_info.Glyph->Advance);
+            if (m_Open)
+                m_Rect.Width = left + advance - m_Rect.X;
+            else
+            {
+                m_Rect = Rect<float>(left, static_cast<float>(_context.Box->Y + _info.Y), advance, _context.CellHeight);
+                m_Open = true;
+            }
+        }
+        else
+            Flush(_context);
+        return true;
+    }
+    void End(const Context& _context) override { Flush(_context); }
+
+private:
+    void Flush(const Context& _context)
+    {
+        if (!m_Open)
+            return;
+        if (Renderer != nullptr)
+            Renderer->RenderFilledPoly4(misc::Poly4FromRect(m_Rect), *_context.SelectionColor);
+        m_Open = false;
+    }
+
+    bool m_Open = false;
+    Rect<float> m_Rect;
+};
+
+// ---- Measuring modules ----
+
+class CTextRender::WalkModuleCharPosCalculator : public WalkModule
+{
+public:
+    Rect<int>* Result = nullptr;                // the caller's
+    int32_t Target = 0;
+
+    bool Glyph(const Context& _context, const GlyphInfo& _info) override
+    {
+        *Result = Rect<int>(_context.Box->X + _info.X, _context.Box->Y + _info.Y, _info.Glyph->Advance,
+                            _context.Font->PixHeight);
+        return _info.Index < Target;
+    }
+};
+
+class CTextRender::WalkModuleHitTester : public WalkModule
+{
+public:
+    int32_t BestDistance = 1000000;
+    bool Exact = false;
+    bool* LeftHalf = nullptr;                   // the caller's
+    bool* UpperHalf = nullptr;
+    int32_t* Index = nullptr;
+    Vector<int> Point;
+
+    bool Glyph(const Context& _context, const GlyphInfo& _info) override
+    {
+        const int32_t advance = _info.Glyph->Advance;
+        const bool on_line = static_cast<float>(_info.Y) <= static_cast<float>(Point.Y) &&
+                             static_cast<float>(Point.Y) <= static_cast<float>(_info.Y) + _context.CellHeight;
+        const bool on_glyph = _info.X <= Point.X && Point.X <= _info.X + advance;
+        if (!on_line)
+            return true;
+        if (on_glyph)
+        {
+            Store(_context, _info);
+            return false;
+        }
+        if (Exact)
+            return true;
+        const int32_t distance = std::abs(Point.X - (_info.X + advance / 2));
+        if (distance < BestDistance)
+        {
+            Store(_context, _info);
+            BestDistance = distance;
+        }
+        return true;
+    }
+
+private:
+    void Store(const Context& _context, const GlyphInfo& _info)
+    {
+        *LeftHalf = Point.X < _info.X + _info.Glyph->Advance / 2;
+        *UpperHalf = static_cast<float>(Point.Y) < static_cast<float>(_info.Y) + _context.CellHeight / 2.0f;
+        *Index = _info.Index;
+    }
+};
+
+class CTextRender::WalkModuleTextSizeCalculator : public WalkModule
+{
+public:
+    Vector<int>* Size = nullptr;                // the caller's
+
+    bool LineStart(const Context& _context, uint32_t, int32_t _y, int32_t, int32_t _width) override
+    {
+        Size->X = std::max(Size->X, _width);
+        Size->Y = std::max(Size->Y, static_cast<int>(static_cast<float>(_y) + _context.CellHeight));
+        return true;
+    }
+};
+
+class CTextRender::WalkModuleUnderlineRender : public WalkModule
+{
+public:
+    CRenderer* Renderer = nullptr;              // not owned; set per call
+
+    bool LineStart(const Context& _context, uint32_t, int32_t _y, int32_t _x, int32_t _width) override
+    {
+        if (Renderer == nullptr)
+            return true;
+        const float left = static_cast<float>(_context.Box->X + _x);
+        const float y = static_cast<float>(_context.Box->Y + _y + _context.Font->Baseline + UnderlineDropPx);
+        Renderer->RenderLine(Vector<float>(left, y), Vector<float>(left + static_cast<float>(_width), y),
+                             *_context.TextColor);
+        return true;
+    }
+};
+
+// ---- The text renderer ----
+
+CTextRender::CTextRender()
+    : m_Context(std::make_unique<Context>()),
+      m_NormalRender(std::make_unique<WalkModuleNormalRender>()),
+      m_SelectionRender(std::make_unique<WalkModuleSelectionRender>()),
+      m_CharPos(std::make_unique<WalkModuleCharPosCalculator>()),
+      m_HitTester(std::make_unique<WalkModuleHitTester>()),
+      m_TextSize(std::make_unique<WalkModuleTextSizeCalculator>()),
+      m_UnderlineRender(std::make_unique<WalkModuleUnderlineRender>())
+{
+}
+
+CTextRender::~CTextRender() = default;
+
+bool CTextRender::Prepare(const CFont* _font, const wchar_t* _text, const Rect<int>& _box, uint32_t _flags,
+                          uint32_t _length)
+{
+    if (_text == nullptr)
+    {
+        GetLog().LogString(CLogClient::Error, L"CTextRender::RenderText - invalid string pointer");
+        return false;
+    }
+    // Without a font there is nothing to lay out with; such a call is refused like a null text.
+    if (_font == nullptr)
+    {
+        GetLog().LogString(CLogClient::Error, L"CTextRender::RenderText - invalid font pointer");
+        return false;
+    }
+    uint32_t flags = _flags;
+    if (flags & TextMeasuring)
+        flags &= ~(HorizontalFlags | VerticalFlags);
+    const uint32_t horizontal = CountBits(flags & HorizontalFlags);
+    if (horizontal > 1)
+    {
+        GetLog().LogString(CLogClient::Warning, L"Invalid horizontal text alignment");
+        return false;
+    }
+    if (horizontal == 0)
+        flags |= TextLeft;
+    const uint32_t vertical = CountBits(flags & VerticalFlags);
+    if (vertical > 1)
+    {
+        GetLog().LogString(CLogClient::Warning, L"Invalid vertical text alignment");
+        return false;
+    }
+    if (vertical == 0)
+        flags |= TextTop;
+    if ((flags & TextWordWrap) && (flags & (TextWrapOptionA | TextWrapOptionB)))
+    {
+        GetLog().LogString(CLogClient::Warning, L"Invalid text wrapping flags");
+        return false;
+    }
+    if (flags & TextMeasuring)
+        flags = (flags | TextWrapOptionA) & ~TextWordWrap;
+
+    Context& context = *m_Context;
+    context = Context();
+    context.Font = _font;
+    context.Text = _text;
+    context.Length = _length != 0 ? _length : static_cast<uint32_t>(std::wcslen(_text));
+    context.Box = &_box;
+    context.Flags = flags;
+    context.CellHeight =
+        static_cast<float>(_font->PixHeight + _font->CellMargins.Width + _font->CellMargins.Height);
+    m_ActiveCount = 0;
+    return true;
+}
+
+int32_t CTextRender::MeasureRange(uint32_t _start, uint32_t _end) const
+{
+    const Context& context = *m_Context;
+    int32_t width = 0;
+    wchar_t previous = 0;
+    for (uint32_t i = _start; i < _end; ++i)
+    {
+        const wchar_t character = context.Text[i];
+        if (const CFont::Glyph* glyph = context.Font->GetGlyph(character); glyph != nullptr && character != L'\n')
+            width += KerningAfter(*glyph, previous) + glyph->Advance + context.Font->SymbolGap;
+        previous = character;
+    }
+    return width;
+}
+
+CTextRender::Line CTextRender::MeasureLine(uint32_t _start) const
+{
+    const Context& context = *m_Context;
+    const bool word_wrap = (context.Flags & TextWordWrap) != 0;
+    int32_t width = 0;
+    wchar_t previous = 0;
+    for (uint32_t i = _start;; ++i)
+    {
+        if (i >= context.Length)
+            return Line{i, width, true};
+        const wchar_t character = context.Text[i];
+        if (character == L'\n')
+            return Line{i + 1, width, false};
+        if (const CFont::Glyph* glyph = context.Font->GetGlyph(character); glyph != nullptr)
+        {
+            width += KerningAfter(*glyph, previous) + glyph->Advance + context.Font->SymbolGap;
+            if (word_wrap && width >= context.Box->Width)
+            {
+                // Break before the last word that began on this line, or inside a word that
+                // fills the line alone, after the character that overflowed.
+                uint32_t white = i + 1;
+                for (uint32_t j = i; j > _start; --j)
+                    if (std::iswspace(static_cast<wint_t>(context.Text[j])))
+                    {
+                        white = j;
+                        break;
+                    }
+                if (white == i + 1)
+                    return Line{i + 1, MeasureRange(_start, i + 1), i + 1 >= context.Length};
+                // The white space stays on this line but takes no width.
+                return Line{white + 1, MeasureRange(_start, white), white + 1 >= context.Length};
+            }
+        }
+        previous = character;
+    }
+}
+
+void CTextRender::Activate(WalkModule* _module)
+{
+    if (m_ActiveCount < MaxActiveModules)
+        m_Active[m_ActiveCount++] = _module;
+}
+
+void CTextRender::Walk()
+{
+    const Context& context = *m_Context;
+    const CFont& font = *context.Font;
+    const int32_t line_advance = font.PixHeight + font.LineSpacing;
+    int32_t y = 0;
+    uint32_t line_index = 0;
+
+    auto end_walk = [&] {
+        for (uint32_t m = 0; m < m_ActiveCount; ++m)
+            m_Active[m]->End(context);
+    };
+
+    for (uint32_t m = 0; m < m_ActiveCount; ++m)
+        if (!m_Active[m]->Begin(context))
+            return end_walk();
+
+    if (context.Flags & (TextCenterV | TextBottom))
+    {
+        // A text that ends with a line break counts the empty line after it.
+        int32_t count = 0;
+        for (uint32_t start = 0;; )
+        {
+            const Line line = MeasureLine(start);
+            ++count;
+            if (line.Last)
+                break;
+            start = line.End;
+        }
+        const int32_t block_height = line_advance * count;
+        const int32_t offset = (context.Flags & TextCenterV) ? (context.Box->Height - block_height) / 2
+                                                             : context.Box->Height - block_height;
+        if (offset > 0)
+            y += offset;
+    }
+
+    for (uint32_t start = 0;; )
+    {
+        for (uint32_t m = 0; m < m_ActiveCount; ++m)
+            if (!m_Active[m]->BeginLine(context, line_index, y))
+                return end_walk();
+
+        const Line line = MeasureLine(start);
+        int32_t x = 0;
+        if (context.Flags & TextCenterH)
+            x = (context.Box->Width - line.Width) / 2;
+        else if (context.Flags & TextRight)
+            x = context.Box->Width - line.Width;
+        x = std::max(x, 0);
+
+        for (uint32_t m = 0; m < m_ActiveCount; ++m)
+            if (!m_Active[m]->LineStart(context, line_index, y, x, line.Width))
+                return end_walk();
+
+        wchar_t previous = 0;
+        for (uint32_t i = start; i < line.End; ++i)
+        {
+            const wchar_t character = context.Text[i];
+            const CFont::Glyph* glyph = font.GetGlyph(character);
+            if (glyph != nullptr)
+            {
+                if (character != L'\n')
+                    x += KerningAfter(*glyph, previous);
+                const GlyphInfo info{character, static_cast<int32_t>(i), x, y, glyph};
+                for (uint32_t m = 0; m < m_ActiveCount; ++m)
+                    if (!m_Active[m]->Glyph(context, info))
+                        return end_walk();
+                if (character != L'\n')
+                    x += glyph->Advance + font.SymbolGap;
+            }
+            previous = character;
+        }
+
+        y += line_advance;
+        ++line_index;
+        if (line.End >= context.Length)
+            break;
+        start = line.End;
+    }
+    end_walk();
+}
+
+bool CTextRender::RenderText(CRenderer* _renderer, CRenderState* _state, const CFont* _font, const wchar_t* _text,
+                             const Rect<int>& _box, uint32_t _flags, uint32_t _length, const Color& _text_color,
+                             const Color& _line_background_color, const Color& _selected_text_color,
+                             const Color& _selection_color, int32_t _selection_first, int32_t _selection_last)
+{
+    if (!Prepare(_font, _text, _box, _flags, _length))
+        return false;
+    Context& context = *m_Context;
+    context.TextColor = &_text_color;
+    context.LineBackgroundColor = &_line_background_color;
+    context.SelectedTextColor = &_selected_text_color;
+    context.SelectionColor = &_selection_color;
+    context.SelectionFirst = _selection_first;
+    context.SelectionLast = _selection_last;
+
+    if (_selection_color.ToARGB() != 0)
+    {
+        m_SelectionRender->Renderer = _renderer;
+        Activate(m_SelectionRender.get());
+    }
+    m_NormalRender->Renderer = _renderer;
+    m_NormalRender->State = _state;
+    Activate(m_NormalRender.get());
+    if (context.Flags & TextUnderline)
+    {
+        m_UnderlineRender->Renderer = _renderer;
+        Activate(m_UnderlineRender.get());
+    }
+    Walk();
+    return true;
+}
+
+bool CTextRender::GetCharPos(const CFont* _font, const wchar_t* _text, const Rect<int>& _box, uint32_t _flags,
+                             uint32_t _length, int32_t _index, Rect<int>& _result)
+{
+    if (!Prepare(_font, _text, _box, _flags, _length))
+        return false;
+    if (m_Context->Length == 0)
+    {
+        _result = Rect<int>(_box.X, _box.Y, 0, 0);
+        return true;
+    }
+    if (_index < 0 || static_cast<uint32_t>(_index) >= m_Context->Length)
+        return false;
+    _result = Rect<int>();
+    m_CharPos->Result = &_result;
+    m_CharPos->Target = _index;
+    Activate(m_CharPos.get());
+    Walk();
+    return _result.X != 0 || _result.Y != 0 || _result.Width != 0 || _result.Height != 0;
+}
+
+bool CTextRender::HitTest(const CFont* _font, const wchar_t* _text, const Rect<int>& _box, uint32_t _flags,
+                          uint32_t _length, const Vector<int>& _point, bool _exact, int32_t& _index, bool& _left_half,
+                          bool& _upper_half)
+{
+    if (!Prepare(_font, _text, _box, _flags, _length))
+        return false;
+    _index = -1;
+    m_HitTester->BestDistance = 1000000;
+    m_HitTester->Exact = _exact;
+    m_HitTester->Point = _point;
+    m_HitTester->Index = &_index;
+    m_HitTester->LeftHalf = &_left_half;
+    m_HitTester->UpperHalf = &_upper_half;
+    Activate(m_HitTester.get());
+    Walk();
+    return true;
+}
+
+bool CTextRender::CalcTextSize(const CFont* _font, const wchar_t* _text, const Rect<int>& _box, uint32_t _flags,
+                               uint32_t _length, Vector<int>& _size)
+{
+    if (!Prepare(_font, _text, _box, _flags | TextMeasuring, _length))
+        return false;
+    _size = Vector<int>(0, 0);
+    m_TextSize->Size = &_size;
+    Activate(m_TextSize.get());
+    Walk();
+    return true;
+}
+
+}  // namespace oxel::graphics

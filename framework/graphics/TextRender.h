@@ -1,0 +1,133 @@
+// The text renderer: lays a wide string out with a bitmap font inside a box and walks the
+// result glyph by glyph; walk modules draw, select, underline, locate, hit-test and measure.
+#pragma once
+
+#include "framework/graphics/Font.h"
+#include "framework/misc/Color.h"
+#include "framework/misc/Rect.h"
+#include "framework/misc/Vector.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace oxel::graphics {
+
+class CRenderer;
+class CRenderState;
+
+// Layout flags.
+constexpr uint32_t TextMeasuring = 0x1;         // left, top, no word wrap
+constexpr uint32_t TextWrapOptionA = 0x2;       // excludes word wrap, nothing else
+constexpr uint32_t TextWrapOptionB = 0x4;       // excludes word wrap, nothing else
+constexpr uint32_t TextWordWrap = 0x8;
+constexpr uint32_t TextLeft = 0x20;
+constexpr uint32_t TextCenterH = 0x40;
+constexpr uint32_t TextRight = 0x80;
+constexpr uint32_t TextTop = 0x100;
+constexpr uint32_t TextCenterV = 0x200;
+constexpr uint32_t TextBottom = 0x400;
+constexpr uint32_t TextUnderline = 0x800;
+
+// Main thread only: every call overwrites the one layout context, so calls must not overlap.
+class CTextRender
+{
+public:
+    // What one call lays out; the pointers are the caller's and live for the call.
+    struct Context
+    {
+        const CFont* Font = nullptr;
+        const wchar_t* Text = nullptr;          // first character
+        uint32_t Length = 0;                    // characters
+        const misc::Rect<int>* Box = nullptr;   // the layout box
+        uint32_t Flags = 0;                     // normalised
+        const Color* TextColor = nullptr;       // also the underline's
+        const Color* LineBackgroundColor = nullptr;  // filled behind each line unless its packed value is 0
+        const Color* SelectedTextColor = nullptr;
+        const Color* SelectionColor = nullptr;  // filled behind the selected characters
+        int32_t SelectionFirst = -1;            // -1: nothing selected
+        int32_t SelectionLast = -1;             // inclusive
+        float CellHeight = 0.0f;                // PixHeight plus the top and bottom cell margins
+    };
+
+    // One glyph of the walk; x and y are relative to the box, y is the line's top.
+    struct GlyphInfo
+    {
+        wchar_t Character;
+        int32_t Index;
+        int32_t X;
+        int32_t Y;
+        const CFont::Glyph* Glyph;
+    };
+
+    // A walk's callbacks; returning false ends the walk at once (End still runs).
+    class WalkModule
+    {
+    public:
+        virtual ~WalkModule() = default;
+        virtual bool Begin(const Context& _context);
+        virtual bool BeginLine(const Context& _context, uint32_t _line, int32_t _y);
+        virtual bool LineStart(const Context& _context, uint32_t _line, int32_t _y, int32_t _x, int32_t _width);
+        virtual bool Glyph(const Context& _context, const GlyphInfo& _info);
+        virtual void End(const Context& _context);
+    };
+
+    CTextRender();
+    ~CTextRender();
+    CTextRender(const CTextRender&) = delete;
+    CTextRender& operator=(const CTextRender&) = delete;
+
+    // A length of 0 means up to the terminating NUL. Every call checks its flags first and
+    // returns false, with a report, for a null text or conflicting flags.
+    bool RenderText(CRenderer* _renderer, CRenderState* _state, const CFont* _font, const wchar_t* _text,
+                    const misc::Rect<int>& _box, uint32_t _flags, uint32_t _length, const Color& _text_color,
+                    const Color& _line_background_color, const Color& _selected_text_color,
+                    const Color& _selection_color, int32_t _selection_first, int32_t _selection_last);
+    // The rectangle of the character at the index; false past the text.
+    bool GetCharPos(const CFont* _font, const wchar_t* _text, const misc::Rect<int>& _box, uint32_t _flags,
+                    uint32_t _length, int32_t _index, misc::Rect<int>& _result);
+    // The character at a point relative to the box's top-left; _index is -1 when none is.
+    bool HitTest(const CFont* _font, const wchar_t* _text, const misc::Rect<int>& _box, uint32_t _flags,
+                 uint32_t _length, const misc::Vector<int>& _point, bool _exact, int32_t& _index,
+                 bool& _left_half, bool& _upper_half);
+    // The size of the text laid out left and top without word wrap.
+    bool CalcTextSize(const CFont* _font, const wchar_t* _text, const misc::Rect<int>& _box, uint32_t _flags,
+                      uint32_t _length, misc::Vector<int>& _size);
+
+    class WalkModuleNormalRender;
+    class WalkModuleSelectionRender;
+    class WalkModuleCharPosCalculator;
+    class WalkModuleHitTester;
+    class WalkModuleTextSizeCalculator;
+    class WalkModuleUnderlineRender;
+
+private:
+    static constexpr uint32_t MaxActiveModules = 8;
+
+    // One measured line: where the next one starts and how wide this one is.
+    struct Line
+    {
+        uint32_t End;                           // one past the line's last character
+        int32_t Width;                          // without a white space the line was broken at
+        bool Last;                              // the text ends in this line
+    };
+
+    // Checks and normalises the call into the context; false, with a report, when refused.
+    bool Prepare(const CFont* _font, const wchar_t* _text, const misc::Rect<int>& _box, uint32_t _flags,
+                 uint32_t _length);
+    Line MeasureLine(uint32_t _start) const;
+    int32_t MeasureRange(uint32_t _start, uint32_t _end) const;
+    void Activate(WalkModule* _module);
+    void Walk();
+
+    std::unique_ptr<Context> m_Context;
+    std::unique_ptr<WalkModuleNormalRender> m_NormalRender;
+    std::unique_ptr<WalkModuleSelectionRender> m_SelectionRender;
+    std::unique_ptr<WalkModuleCharPosCalculator> m_CharPos;
+    std::unique_ptr<WalkModuleHitTester> m_HitTester;
+    std::unique_ptr<WalkModuleTextSizeCalculator> m_TextSize;
+    std::unique_ptr<WalkModuleUnderlineRender> m_UnderlineRender;
+    WalkModule* m_Active[MaxActiveModules] = {};
+    uint32_t m_ActiveCount = 0;
+};
+
+}  // namespace oxel::graphics

@@ -1,0 +1,152 @@
+// The Lua host: state, id, script loading and running, reloads and error reports.
+#include "framework/lua/Lua.h"
+
+#include "framework/core/LogClient.h"
+#include "framework/misc/FileWatcher.h"
+#include "framework/misc/Format.h"
+#include "framework/misc/StringConversions.h"
+#include "platform/win32/MessageBox.h"
+#include "platform/win32/Path.h"
+
+#include <lua.hpp>
+#include <lfs.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace oxel::lua {
+
+namespace {
+
+constexpr uint32_t WatchIntervalMs = 1000;
+constexpr size_t MaxReportBytes = 65535;
+
+// Every host with a non-empty id, by id; not owning. Main thread only.
+std::map<std::wstring, CLua*>& Hosts()
+{
+    static std::map<std::wstring, CLua*> hosts;
+    return hosts;
+}
+
+}  // namespace
+
+CLua::CLua(const std::wstring& _id, bool _watch)
+    : tether::CHost(luaL_newstate()), m_LuaState(nullptr), m_Id(_id)
+{
+    if (_watch)
+        m_Watcher = std::make_shared<misc::CFileWatcher>(true, WatchIntervalMs);
+    m_LuaState = GetLuaState();
+    luaL_openlibs(m_LuaState);
+    luaopen_lfs(m_LuaState);            // sets the global "lfs"
+    lua_settop(m_LuaState, 0);
+    if (!m_Id.empty())
+        Hosts().insert({m_Id, this});   // a second host with an id in use is not entered
+}
+
+CLua::~CLua()
+{
+    // Whichever host the entry names: the id is given up with the host that was made last.
+    if (!m_Id.empty())
+        Hosts().erase(m_Id);
+    // The finalisers of the objects Lua still holds consult the classes of the binding host.
+    lua_close(m_LuaState);
+    m_LuaState = nullptr;
+    m_Watcher.reset();
+    m_Id.clear();
+}
+
+void CLua::LoadScript(const std::wstring& _path)
+{
+    const int top = lua_gettop(m_LuaState);
+    const std::string path = platform::ToOsPath(_path);
+    if (luaL_loadfile(m_LuaState, path.c_str()) != 0 || lua_pcall(m_LuaState, 0, LUA_MULTRET, 0) != 0)
+        ReportLastError();
+    lua_settop(m_LuaState, top);        // whatever the chunk returned is dropped
+    if (m_Watcher)
+        m_Watcher->WatchFile(_path, false);
+}
+
+bool CLua::Run(const std::string& _code)
+{
+    const int top = lua_gettop(m_LuaState);
+    if (luaL_loadstring(m_LuaState, _code.c_str()) != 0 || lua_pcall(m_LuaState, 0, LUA_MULTRET, 0) != 0)
+    {
+        ReportLastError();
+        lua_settop(m_LuaState, top);
+        return false;
+    }
+    lua_settop(m_LuaState, top);
+    return true;
+}
+
+bool CLua::Run(const std::wstring& _code)
+{
+    return Run(misc::ToNarrow(_code, misc::CodePageSystem));
+}
+
+void CLua::CheckFileChanges()
+{
+    if (!m_Watcher || !m_Watcher->IsFilesChanged())
+        return;
+    const std::vector<std::wstring> changed = m_Watcher->GetChangedFiles();
+    for (const std::wstring& path : changed)
+        LoadScript(path);
+    m_Watcher->ResetChanges();
+}
+
+void CLua::ReportError(const char* _format, ...)
+{
+    va_list arguments;
+    va_start(arguments, _format);
+    std::string text = misc::FormatNarrowV(_format, arguments);
+    va_end(arguments);
+    if (text.size() > MaxReportBytes)
+        text.resize(MaxReportBytes);
+
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    GetLog().LogString(core::CLogClient::Error, text);
+    MessageBoxW(nullptr, misc::ToWide(text, misc::CodePageSystem).c_str(), L"Lua Error!", MB_OK);
+}
+
+void CLua::ReportLastError()
+{
+    if (lua_gettop(m_LuaState) == 0)
+        return;
+    const int type = lua_type(m_LuaState, -1);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER)
+    {
+        lua_pop(m_LuaState, 1);         // an error object that is no text is not shown
+        return;
+    }
+    size_t length = 0;
+    const char* message = lua_tolstring(m_LuaState, -1, &length);
+    const std::string text(message, length);
+    lua_pop(m_LuaState, 1);
+    ReportError("%s", text.c_str());    // never the message as a format
+}
+
+void CLua::CallLuaFunction(const std::string& _name)
+{
+    tether::CallLuaFunction(*this, _name, 0);
+}
+
+void CLua::CallLuaFunction(const std::string& _name, int _number)
+{
+    tether::CallLuaFunction(*this, _name, 1, _number);
+}
+
+void CLua::CallLuaFunction(const std::string& _name, const std::string& _mood)
+{
+    tether::CallLuaFunction(*this, _name, 1, _mood);
+}
+
+CLua* GetLua(const std::wstring& _id)
+{
+    const auto found = Hosts().find(_id);
+    return found == Hosts().end() ? nullptr : found->second;
+}
+
+}  // namespace oxel::lua

@@ -1,0 +1,63 @@
+// The Lua host: one Lua state with the standard libraries and LuaFileSystem, found again by its
+// id, which loads and runs scripts, reloads changed script files and shows script errors.
+#pragma once
+
+#include "binding/CallLuaFunction.h"
+#include "binding/Host.h"
+
+#include <memory>
+#include <string>
+
+struct lua_State;
+
+namespace oxel::misc { class CFileWatcher; }
+
+namespace oxel::lua {
+
+// Main thread only, like the state it holds.
+class CLua : public tether::CHost
+{
+public:
+    // _watch: reload script files when they change on disk (while watching is switched on).
+    // A non-empty id is registered unless another host already holds it.
+    CLua(const std::wstring& _id, bool _watch);
+    // Unregisters the id and closes the state before the binding host goes.
+    ~CLua() override;
+    CLua(const CLua&) = delete;
+    CLua& operator=(const CLua&) = delete;
+
+    // Loads and runs a script file; failures are reported, not returned.
+    void LoadScript(const std::wstring& _path);
+    // Compiles and runs the text; true when both succeeded.
+    bool Run(const std::string& _code);
+    bool Run(const std::wstring& _code);
+    // Reloads the script files that changed since they were last loaded.
+    void CheckFileChanges();
+
+    const std::wstring& GetId() const { return m_Id; }
+
+    // Shows the message on standard error, the "lua" channel and in a message box, and returns.
+    void ReportError(const char* _format, ...) override __attribute__((format(printf, 2, 3)));
+    // Reports the text a failed load or call left on top of the stack, and pops it.
+    virtual void ReportLastError();
+
+    // Calls a global function of this host by its dotted name.
+    void CallLuaFunction(const std::string& _name);
+    template <class R>
+    R CallLuaFunction(const std::string& _name)
+    {
+        return tether::CallLuaFunction<R>(*this, _name, 0);
+    }
+    void CallLuaFunction(const std::string& _name, int _number);
+    void CallLuaFunction(const std::string& _name, const std::string& _mood);
+
+private:
+    lua_State* m_LuaState;                          // the base's state; null once closed
+    std::wstring m_Id;                              // may be empty
+    std::shared_ptr<misc::CFileWatcher> m_Watcher;  // empty when the scripts are not watched
+};
+
+// The host registered under the id, or null; never creates one.
+CLua* GetLua(const std::wstring& _id);
+
+}  // namespace oxel::lua

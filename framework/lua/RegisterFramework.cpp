@@ -1,0 +1,321 @@
+// The framework's script API: the standard strings in "std"; the integer vector, the settings
+// group, the renderer, fonts, the widget base classes, labels, tooltips and framework windows in
+// "oxel", each at its place there.
+#include "framework/lua/RegisterFramework.h"
+
+#include "binding/Tether.h"
+#include "framework/core/Settings.h"
+#include "framework/graphics/Font.h"
+#include "framework/graphics/Renderer.h"
+#include "framework/gui/BaseWindow.h"
+#include "framework/gui/LabelWidget.h"
+#include "framework/gui/LuaWidget.h"
+#include "framework/gui/ToolTipHelperWidget.h"
+#include "framework/gui/Widget.h"
+#include "framework/gui/Window.h"
+#include "framework/misc/StringConversions.h"
+#include "framework/misc/Vector.h"
+
+#include <lua.hpp>
+
+#include <string>
+
+namespace oxel::lua {
+
+namespace {
+
+using tether::impl::CustomClass;
+
+// From chars: a nil makes an empty text rather than a text read through a null pointer (a
+// script function that returns nothing is taken as text this way).
+void* CreateNarrowFromChars(lua_State* _state, tether::CHost&, int _first)
+{
+    size_t length = 0;
+    const char* text = lua_isnil(_state, _first) ? nullptr : lua_tolstring(_state, _first, &length);
+    return text ? new std::string(text) : new std::string();
+}
+
+void* CreateWideFromChars(lua_State* _state, tether::CHost&, int _first)
+{
+    if (lua_isnil(_state, _first))
+        return new std::wstring();
+    return new std::wstring(tether::impl::ToWString(_state, _first));
+}
+
+template <class Text>
+const typename Text::value_type* CStr(const Text& _text)
+{
+    return _text.c_str();
+}
+
+template <class Text>
+uint32_t Length(const Text& _text)
+{
+    return static_cast<uint32_t>(_text.length());
+}
+
+template <class Text>
+bool Empty(const Text& _text)
+{
+    return _text.empty();
+}
+
+template <class Text>
+bool Equal(const Text& _left, const Text& _right)
+{
+    return _left == _right;
+}
+
+// The standard string classes: constructed empty, as copies and from chars (the implicit way
+// from a Lua string to a string parameter), read as chars.
+template <class Text>
+CustomClass<Text>* DeclareText(const char* _name, tether::impl::ConstructorDescriptor::CreateFunction _from_chars)
+{
+    using Chars = const typename Text::value_type*;
+    auto* text = new CustomClass<Text>(_name);
+    text->template Constructor<>();
+    text->template Constructor<const Text&>();
+    text->AddConstructor(new tether::impl::ConstructorDescriptor(&typeid(Text), tether::impl::ArgPack<Chars>::Sig,
+                                                                 _from_chars, nullptr, false));
+    text->Constant("npos", static_cast<double>(static_cast<uint32_t>(-1)));
+    text->GlobalMethod("c_str", &CStr<Text>);
+    text->GlobalMethod("length", &Length<Text>);
+    text->GlobalMethod("size", &Length<Text>);
+    text->GlobalMethod("empty", &Empty<Text>);
+    text->Operator(tether::impl::OperatorToString, &CStr<Text>);
+    text->Operator(tether::impl::OperatorEq, &Equal<Text>);
+    return text;
+}
+
+void RegisterStd(tether::CHost& _host)
+{
+    _host.Insert(tether::Declare("std")
+                     ->AddClass(DeclareText<std::string>("string", &CreateNarrowFromChars))
+                     ->AddClass(DeclareText<std::wstring>("wstring", &CreateWideFromChars)));
+}
+
+tether::impl::Declarator* DeclareCore()
+{
+    using core::CSettingsGroup;
+    auto* group = new CustomClass<CSettingsGroup>("CSettingsGroup");
+    group->Method("EnumChildren", &CSettingsGroup::EnumChildren)
+        ->Method("GetFirstChild", &CSettingsGroup::GetFirstChild)
+        ->Method("GetFirstChildRef", &CSettingsGroup::GetFirstChildRef)
+        ->Method("GetChild", &CSettingsGroup::GetChild)
+        ->Method("GetChildRef", &CSettingsGroup::GetChildRef)
+        ->Method("GetNamedChild", &CSettingsGroup::GetNamedChild)
+        ->Method("GetNamedChildRef", &CSettingsGroup::GetNamedChildRef)
+        ->Method("GetNextSibling", &CSettingsGroup::GetNextSibling)
+        ->Method("GetNextSiblingRef", &CSettingsGroup::GetNextSiblingRef)
+        ->Method("IsValue", &CSettingsGroup::IsValue)
+        ->Method("GetValue", &CSettingsGroup::GetValue)
+        ->Method("EnumAttributes", &CSettingsGroup::EnumAttributes)
+        ->Method("GetAttribute", &CSettingsGroup::GetAttribute);
+    return tether::Declare("core")->AddClass(group);
+}
+
+tether::impl::Declarator* DeclareMisc()
+{
+    using IntVector = misc::Vector<int>;
+    auto* vector = new CustomClass<IntVector>("IntVector");
+    vector->Constructor<int, int>()
+        ->Constructor<const IntVector&>()
+        ->Property("X", &IntVector::X)
+        ->Property("Y", &IntVector::Y);
+    return tether::Declare("misc")->AddClass(vector);
+}
+
+tether::impl::Declarator* DeclareGraphics()
+{
+    using graphics::CRenderer;
+    auto* renderer = new CustomClass<CRenderer>("CRenderer");
+    renderer->Constant("BlendNormal", static_cast<int>(graphics::BlendNormal))
+        ->Constant("BlendAdditive", static_cast<int>(graphics::BlendAdditive))
+        ->Method("SetSourceResolution", &CRenderer::SetSourceResolution)
+        ->Method("GetSourceResolution", &CRenderer::GetSourceResolution)
+        ->Method("GetWidth", &CRenderer::GetWidth)
+        ->Method("GetHeight", &CRenderer::GetHeight)
+        ->Method("IsFullscreen", &CRenderer::IsFullscreen);
+    using graphics::CFont;
+    auto* font = new CustomClass<CFont>("CFont");
+    font->Property("PixHeight", &CFont::PixHeight)
+        ->Property("SpaceWidth", &CFont::SpaceWidth)
+        ->Property("LineSpacing", &CFont::LineSpacing)
+        ->Method("GetStringWidth", &CFont::GetStringWidth);
+    return tether::Declare("graphics")->AddClass(renderer)->AddClass(font);
+}
+
+const char* GetOverloadTableText(const gui::CLuaWidget& _widget)
+{
+    return _widget.GetOverloadTable().c_str();
+}
+
+// The window's own routing for scripts. A character comes as the one-character text the
+// "OnChar" handler was given; a mouse button as its number.
+bool SuperOnChar(gui::CWindow& _window, const std::string& _char, int _modifiers, int _lparam, bool _broadcast)
+{
+    const std::wstring text = misc::Utf8ToWide(_char);
+    return _window.SuperOnChar(text.empty() ? L'\0' : text[0], _modifiers, _lparam, _broadcast);
+}
+
+bool SuperOnMouseDown(gui::CWindow& _window, const misc::Vector<int>& _point, int _button, int _modifiers,
+                      bool _broadcast)
+{
+    return _window.SuperOnMouseDown(_point, static_cast<gui::CBaseWidget::MouseButtons>(_button), _modifiers,
+                                    _broadcast);
+}
+
+bool SuperOnMouseUp(gui::CWindow& _window, const misc::Vector<int>& _point, int _button, int _modifiers,
+                    bool _broadcast)
+{
+    return _window.SuperOnMouseUp(_point, static_cast<gui::CBaseWidget::MouseButtons>(_button), _modifiers,
+                                  _broadcast);
+}
+
+// Justifications come as numbers: -1, 0 or 1 on each axis.
+void SetJustifications(gui::CLabelWidget& _label, int _horizontal, int _vertical)
+{
+    _label.SetJustifications(static_cast<gui::CLabelWidget::JustificationH>(_horizontal),
+                             static_cast<gui::CLabelWidget::JustificationV>(_vertical));
+}
+
+tether::impl::Declarator* DeclareGui()
+{
+    using gui::CBaseWidget;
+    using gui::CBaseWindow;
+    using gui::CLuaWidget;
+    using gui::CWidget;
+
+    auto* base = new CustomClass<CBaseWidget>("CBaseWidget");
+    base->Constant("FlagHidden", static_cast<int>(CBaseWidget::FlagHidden))
+        ->Constant("FlagDisabled", static_cast<int>(CBaseWidget::FlagDisabled))
+        ->Constant("FlagClipDraw", static_cast<int>(CBaseWidget::FlagClipDraw))
+        ->Constant("FlagDead", static_cast<int>(CBaseWidget::FlagDead))
+        ->Constant("FlagDrawFloatRect", static_cast<int>(CBaseWidget::FlagDrawFloatRect))
+        ->Constant("LeftButton", static_cast<int>(CBaseWidget::LeftButton))
+        ->Constant("RightButton", static_cast<int>(CBaseWidget::RightButton))
+        ->Constant("MiddleButton", static_cast<int>(CBaseWidget::MiddleButton))
+        ->Constant("ShiftPressed", static_cast<int>(CBaseWidget::ShiftPressed))
+        ->Constant("ControlPressed", static_cast<int>(CBaseWidget::ControlPressed))
+        ->Constant("AltPressed", static_cast<int>(CBaseWidget::AltPressed))
+        ->Method("UpdateLayout", &CBaseWidget::UpdateLayout)
+        ->Method("UpdateLayoutOffsets", &CBaseWidget::UpdateLayoutOffsets)
+        ->Method("Update", &CBaseWidget::Update)
+        ->Method("Draw", &CBaseWidget::Draw)
+        ->Method("SetOffset", &CBaseWidget::SetOffset)
+        ->Method("SetSize", &CBaseWidget::SetSize)
+        ->Method("RemoveWidget", static_cast<bool (CBaseWidget::*)(CWidget*)>(&CBaseWidget::RemoveWidget))
+        ->Method("RemoveAllWidgets", &CBaseWidget::RemoveAllWidgets)
+        ->Method("GetId", &CBaseWidget::GetId)
+        ->Method("GetFlags", &CBaseWidget::GetFlags)
+        ->Method("AddFlags", &CBaseWidget::AddFlags)
+        ->Method("RemFlags", &CBaseWidget::RemFlags)
+        ->Method("SetFlags", &CBaseWidget::SetFlags)
+        ->Method("AdaptPos", &CBaseWidget::AdaptPos)
+        ->Method("OnMouseDown", &CBaseWidget::OnMouseDown)
+        ->Method("OnMouseUp", &CBaseWidget::OnMouseUp)
+        ->Method("AddToolTip", &CBaseWidget::AddToolTip);
+
+    auto* widget = new CustomClass<CWidget>("CWidget");
+    widget->Base<CBaseWidget>()
+        ->Constructor<const std::wstring&, unsigned int, int>()
+        ->Constant("BroadcastOnChar", static_cast<int>(CWidget::BroadcastOnChar))
+        ->Constant("BroadcastOnKeyDown", static_cast<int>(CWidget::BroadcastOnKeyDown))
+        ->Constant("BroadcastOnKeyUp", static_cast<int>(CWidget::BroadcastOnKeyUp))
+        ->Constant("BroadcastOnMouseMove", static_cast<int>(CWidget::BroadcastOnMouseMove))
+        ->Constant("BroadcastOnMouseDrag", static_cast<int>(CWidget::BroadcastOnMouseDrag))
+        ->Constant("BroadcastOnMouseDown", static_cast<int>(CWidget::BroadcastOnMouseDown))
+        ->Constant("BroadcastOnMouseUp", static_cast<int>(CWidget::BroadcastOnMouseUp))
+        ->Constant("BroadcastOnDoubleClick", static_cast<int>(CWidget::BroadcastOnDoubleClick))
+        ->Constant("BroadcastOnMouseWheel", static_cast<int>(CWidget::BroadcastOnMouseWheel))
+        ->Constant("AnchorLeft", static_cast<int>(CWidget::AnchorLeft))
+        ->Constant("AnchorRight", static_cast<int>(CWidget::AnchorRight))
+        ->Constant("AnchorTop", static_cast<int>(CWidget::AnchorTop))
+        ->Constant("AnchorBottom", static_cast<int>(CWidget::AnchorBottom))
+        ->Constant("LayerTop", static_cast<int>(CWidget::LayerTop))
+        ->Constant("LayerAlwaysOnTop", -1)
+        ->Method("SetAnchors", &CWidget::SetAnchors)
+        ->Method("GetAnchors", &CWidget::GetAnchors)
+        ->Method("GetBroadcastMask", &CWidget::GetBroadcastMask)
+        ->Method("GetChildrenBroadcastMask", &CWidget::GetChildrenBroadcastMask)
+        ->Method("GetLayer", &CWidget::GetLayer)
+        ->Method("IsFocused", &CWidget::IsFocused)
+        ->Method("SetLayer", &CWidget::SetLayer)
+        ->Method("GetParentWidget", static_cast<CBaseWidget* (CWidget::*)()>(&CWidget::GetParentWidget))
+        ->Method("GetParentWidget", static_cast<const CBaseWidget* (CWidget::*)() const>(&CWidget::GetParentWidget));
+
+    auto* window = new CustomClass<CBaseWindow>("CBaseWindow");
+    window->Base<CBaseWidget>()
+        ->Constructor<const std::wstring&>()
+        ->Method("EndModal", &CBaseWindow::EndModal)
+        ->Method("RemoveChildWindow", &CBaseWindow::RemoveChildWindow)
+        ->Method("GetParentWindow", &CBaseWindow::GetParentWindow);
+
+    auto* lua_widget = new CustomClass<CLuaWidget>("CLuaWidget");
+    lua_widget->Base<CWidget>()
+        ->Constructor<const std::wstring&, unsigned int, int>()
+        ->Method("SetLua", &CLuaWidget::SetLua)
+        ->Method("SetOverloadTable", &CLuaWidget::SetOverloadTable)
+        ->GlobalMethod("GetOverloadTable", &GetOverloadTableText);
+
+    using gui::CWindow;
+    auto* framework_window = new CustomClass<CWindow>("CWindow");
+    framework_window->Base<CBaseWindow>()
+        ->GlobalMethod("SuperOnChar", &SuperOnChar)
+        ->Method("SuperOnKeyDown", &CWindow::SuperOnKeyDown)
+        ->Method("SuperOnKeyUp", &CWindow::SuperOnKeyUp)
+        ->Method("SuperOnMouseMove", &CWindow::SuperOnMouseMove)
+        ->GlobalMethod("SuperOnMouseDown", &SuperOnMouseDown)
+        ->GlobalMethod("SuperOnMouseUp", &SuperOnMouseUp)
+        ->Method("SuperOnDoubleClick", &CWindow::SuperOnDoubleClick)
+        ->Method("SuperOnMouseWheel", &CWindow::SuperOnMouseWheel)
+        ->Method("SuperOnChildAction", &CWindow::SuperOnChildAction)
+        ->Method("SetCanDrag", &CWindow::SetCanDrag)
+        ->Method("IsCanDrag", &CWindow::IsCanDrag)
+        ->Method("HideToolTip", &CWindow::HideToolTip);
+
+    using gui::CLabelWidget;
+    auto* label = new CustomClass<CLabelWidget>("CLabelWidget");
+    label->Base<CWidget>()
+        ->Constructor<>()
+        ->Constant("JustifyLeft", static_cast<int>(CLabelWidget::JustifyLeft))
+        ->Constant("JustifyCenterH", static_cast<int>(CLabelWidget::JustifyCenterH))
+        ->Constant("JustifyRight", static_cast<int>(CLabelWidget::JustifyRight))
+        ->Constant("JustifyTop", static_cast<int>(CLabelWidget::JustifyTop))
+        ->Constant("JustifyCenterV", static_cast<int>(CLabelWidget::JustifyCenterV))
+        ->Constant("JustifyBottom", static_cast<int>(CLabelWidget::JustifyBottom))
+        ->Method("SetText", &CLabelWidget::SetText)
+        ->Method("GetText", &CLabelWidget::GetText)
+        ->GlobalMethod("SetJustifications", &SetJustifications)
+        ->Method("SetFontScale", &CLabelWidget::SetFontScale)
+        ->Method("SetWordBreak", &CLabelWidget::SetWordBreak)
+        ->Method("SetDrawBorder", &CLabelWidget::SetDrawBorder)
+        ->Method("ResizeToFitText", &CLabelWidget::ResizeToFitText);
+
+    using gui::CToolTipHelperWidget;
+    auto* tool_tip = new CustomClass<CToolTipHelperWidget>("CToolTipHelperWidget");
+    tool_tip->Base<CWidget>()->Method("StopShowToolTip", &CToolTipHelperWidget::StopShowToolTip);
+
+    return tether::Declare("gui")
+        ->AddClass(base)
+        ->AddClass(widget)
+        ->AddClass(window)
+        ->AddClass(lua_widget)
+        ->AddClass(label)
+        ->AddClass(tool_tip)
+        ->AddClass(framework_window);
+}
+
+}  // namespace
+
+void RegisterFrameworkApi(tether::CHost& _host)
+{
+    RegisterStd(_host);
+    _host.Insert(tether::Declare("oxel")
+                     ->Merge(DeclareCore())
+                     ->Merge(DeclareGraphics())
+                     ->Merge(DeclareMisc())
+                     ->Merge(DeclareGui()));
+}
+
+}  // namespace oxel::lua

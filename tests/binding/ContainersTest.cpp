@@ -1,0 +1,149 @@
+#include "binding/Containers.h"
+
+#include "tests/binding/LuaFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+namespace tether {
+namespace {
+
+using IntsT = std::vector<int>;
+
+struct CNode
+{
+    int Id = 0;
+};
+using SelectedNodesT = std::deque<CNode*>;
+
+class Containers : public testing::Test
+{
+protected:
+    Containers()
+    {
+        auto* node = new impl::CustomClass<CNode>("CNode");
+        node->Property("Id", &CNode::Id);
+        m_Lua.Host().Insert(Declare("oxel")->Merge(Declare("gui")
+                                                       ->AddClass(node)
+                                                       ->Merge(DeclareContainer<SelectedNodesT>("SelectedNodesT"))
+                                                       ->Merge(DeclareContainer<IntsT>("IntsT"))));
+    }
+
+    std::string Run(const std::string& _code) { return m_Lua.Run("local T = oxel.gui.IntsT\n" + _code); }
+
+    test::CLuaFixture m_Lua;
+};
+
+TEST_F(Containers, WalksAContainerWithItsIterators)
+{
+    ASSERT_EQ("", Run("c = T(); for i = 1, 4 do c.push_back(i * 10) end"
+                      " walked = ''; local it = c.begin()"
+                      " while not (it == c._end()) do walked = walked .. it.value .. ' '; it.inc() end"
+                      " backwards = ''; local r = c.rbegin()"
+                      " while not (r == c.rend()) do backwards = backwards .. r.value .. ' '; r.inc() end"
+                      " kinds = __get_type(c.begin()) .. ' ' .. __get_type(c.rbegin())"));
+    EXPECT_EQ("10 20 30 40 ", m_Lua.GlobalString("walked"));
+    EXPECT_EQ("40 30 20 10 ", m_Lua.GlobalString("backwards"));
+    EXPECT_EQ("oxel.gui.IntsT.iterator oxel.gui.IntsT.reverse_iterator", m_Lua.GlobalString("kinds"));
+
+    EXPECT_EQ("", Run("local e = T(); empty_equal = (e.begin() == e._end()) and e.empty() and e.size() == 0"));
+    EXPECT_EQ("", m_Lua.Run("assert(empty_equal)"));
+}
+
+TEST_F(Containers, MovesCopiesOnAddAndErasesToTheNextElement)
+{
+    ASSERT_EQ("", Run("c = T(3, 7); c.at(0); local it = c.begin(); it.value = 1; (it + 1).value = 2;"
+                      " local two = it + 2; first = it.value; third = two.value; it.inc(); second = it.value;"
+                      " local after = c.erase(c.begin()); next_value = after.value; size = c.size();"
+                      " last = (c._end() - 1).value; less = c.begin() < c._end()"));
+    EXPECT_EQ(1, m_Lua.GlobalNumber("first"));
+    EXPECT_EQ(7, m_Lua.GlobalNumber("third"));
+    EXPECT_EQ(2, m_Lua.GlobalNumber("second"));
+    EXPECT_EQ(2, m_Lua.GlobalNumber("next_value"));
+    EXPECT_EQ(2, m_Lua.GlobalNumber("size"));
+    EXPECT_EQ(7, m_Lua.GlobalNumber("last"));
+    EXPECT_EQ("", m_Lua.Run("assert(less)"));
+
+    ASSERT_EQ("", Run("local d = T(); d.push_back(5); d.insert(d.begin(), 4); d.insert(d._end(), 2, 6);"
+                      " d.insert(d.begin(), d.begin(), d._end()); d.assign(d.rbegin(), d.rend());"
+                      " text = ''; for i = 0, d.size() - 1 do text = text .. d.at(i) .. ' ' end"
+                      " front, back = d.front(), d.back()"));
+    EXPECT_EQ("6 6 5 4 6 6 5 4 ", m_Lua.GlobalString("text"));
+    EXPECT_EQ(6, m_Lua.GlobalNumber("front"));
+    EXPECT_EQ(4, m_Lua.GlobalNumber("back"));
+}
+
+TEST_F(Containers, GivesConstIteratorsOfAConstContainerThatRefuseAssignment)
+{
+    ASSERT_EQ("", Run("c = T(2, 3); __const(c); it = c.begin(); kind = __get_type(it); value = it.value"));
+    EXPECT_EQ("oxel.gui.IntsT.const_iterator", m_Lua.GlobalString("kind"));
+    EXPECT_EQ(3, m_Lua.GlobalNumber("value"));
+    EXPECT_EQ("MetaOperatorIndex: error - unknown symbol value.\n", m_Lua.Run("it.value = 4"));
+    EXPECT_NE("", m_Lua.Run("c.push_back(1)"));   // a const container has no mutable methods
+}
+
+TEST_F(Containers, RefusesIteratorsAtTheEndOutsideOrAfterAChange)
+{
+    const std::string stale = "STLIteratorHolder: error - the iterator's container changed or was destroyed.\n";
+    ASSERT_EQ("", Run("c = T(2, 1); stale = c.begin(); c.push_back(3); e = c._end();"
+                      " fresh = c.begin(); other = T(1, 1); dying = other.begin(); other = nil;"
+                      " collectgarbage(); collectgarbage()"));
+    struct Case { const char* Code; std::string Error; };
+    const Case cases[] = {
+        {"x = e.value", "STLIteratorHolder: error - 'value' reaches outside the container.\n"},
+        {"e.value = 1", "STLIteratorHolder: error - 'value' reaches outside the container.\n"},
+        {"e.inc()", "STLIteratorHolder: error - 'inc' reaches outside the container.\n"},
+        {"x = fresh + 4", "STLIteratorHolder: error - '__add' reaches outside the container.\n"},
+        {"x = fresh - 1", "STLIteratorHolder: error - '__sub' reaches outside the container.\n"},
+        {"fresh.dec()", "STLIteratorHolder: error - 'dec' reaches outside the container.\n"},
+        {"x = stale.value", stale},
+        {"stale.inc()", stale},
+        {"x = dying.value", stale},
+        {"c.erase(stale)", stale},
+        {"x = c.at(3)", "STLIteratorHolder: error - 'at' reaches outside the container.\n"},
+        {"c.erase(c._end())", "STLIteratorHolder: error - 'erase' reaches outside the container.\n"},
+        {"T().pop_back()", "STLIteratorHolder: error - 'pop_back' reaches outside the container.\n"},
+        {"x = T().front()", "STLIteratorHolder: error - 'front' reaches outside the container.\n"},
+        {"c.erase(T(1, 1).begin())", "STLIteratorHolder: error - 'erase' reaches outside the container.\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Code);
+        EXPECT_EQ(c.Error, Run(c.Code));
+    }
+    EXPECT_EQ("", Run("x = fresh.value + (fresh + 2).value"));
+    EXPECT_EQ(4, m_Lua.GlobalNumber("x"));
+}
+
+TEST_F(Containers, HandsPointerElementsOutAsObjectsLuaDoesNotOwn)
+{
+    CNode first{1};
+    CNode second{2};
+    SelectedNodesT nodes{&first, &second};
+    impl::PushObjectByPointer(m_Lua.Host(), m_Lua.State(), &typeid(SelectedNodesT), &nodes, false);
+    lua_setglobal(m_Lua.State(), "nodes");
+    ASSERT_EQ("", m_Lua.Run("local it = nodes.begin(); it.value.Id = 5; it.inc(); ids = it.value.Id;"
+                            " kind = __get_typeex(it.value); it.value = nil"));
+    EXPECT_EQ(5, first.Id);
+    EXPECT_EQ(2, m_Lua.GlobalNumber("ids"));
+    EXPECT_EQ("oxel.gui.CNode", m_Lua.GlobalString("kind"));
+    EXPECT_EQ(nullptr, nodes[1]);
+    EXPECT_EQ("Can't match method to call 'oxel.gui.SelectedNodesT.insert', candidates are:\n"
+              "insert(const oxel.gui.SelectedNodesT.iterator&, oxel.gui.CNode*)\n"
+              "insert(const oxel.gui.SelectedNodesT.iterator&, unsigned, oxel.gui.CNode*)\n"
+              "insert(const oxel.gui.SelectedNodesT.iterator&, const oxel.gui.SelectedNodesT.iterator&, "
+              "const oxel.gui.SelectedNodesT.iterator&)\n"
+              "insert(const oxel.gui.SelectedNodesT.iterator&, const oxel.gui.SelectedNodesT.const_iterator&, "
+              "const oxel.gui.SelectedNodesT.const_iterator&)\n"
+              "insert(const oxel.gui.SelectedNodesT.iterator&, const oxel.gui.SelectedNodesT.reverse_iterator&, "
+              "const oxel.gui.SelectedNodesT.reverse_iterator&)\n"
+              "insert(const oxel.gui.SelectedNodesT.iterator&, const oxel.gui.SelectedNodesT.const_reverse_iterator&, "
+              "const oxel.gui.SelectedNodesT.const_reverse_iterator&)\n"
+              "Parameters are:\n* string\nCaused by: no one can be used.\n",
+              m_Lua.Run("nodes.insert('x')"));
+}
+
+}  // namespace
+}  // namespace tether

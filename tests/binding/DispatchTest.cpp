@@ -1,0 +1,336 @@
+#include "binding/Dispatch.h"
+
+#include "tests/binding/LuaFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <string>
+
+namespace tether {
+namespace {
+
+std::string g_Called;   // which overload ran last
+
+void TakeInt(int) { g_Called = "int"; }
+void TakeFloat(float) { g_Called = "float"; }
+void TakeBool(bool) { g_Called = "bool"; }
+
+TEST(Dispatch, ReportsTiesAndMissesWithEveryCandidate)
+{
+    test::CLuaFixture lua;
+    lua.Host().Insert(Declare("")
+                          ->AddFunction(Function("f", &TakeInt))
+                          ->AddFunction(Function("f", &TakeFloat))
+                          ->AddFunction(Function("g", &TakeBool))
+                          ->AddFunction(Function("g", &TakeInt)));
+    const std::string candidates = "Can't match function to call f, candidates are:\nf(int)\nf(float)\n";
+    struct Case { const char* Code; std::string Error; const char* Called; };
+    const Case cases[] = {
+        {"f(1)", candidates + "Parameters are:\n* number\nCaused by: ambiguity.\n", ""},
+        {"f(true)", candidates + "Parameters are:\n* boolean\nCaused by: ambiguity.\n", ""},
+        {"f(1, 2)", candidates + "Parameters are:\n* number\n* number\nCaused by: no one can be used.\n", ""},
+        {"f()", candidates + "Parameters are:\nNone\nCaused by: no one can be used.\n", ""},
+        {"g(true)", "", "bool"},   // bool costs 1 against int's 2
+        {"g(2)", "", "int"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Code);
+        g_Called.clear();
+        EXPECT_EQ(c.Error, lua.Run(c.Code));
+        EXPECT_EQ(c.Called, g_Called);
+    }
+}
+
+double g_Got = 0;
+void GetUnsigned(unsigned _value) { g_Got = _value; }
+void GetInt(int _value) { g_Got = _value; }
+void GetBool(bool _value) { g_Got = _value ? 1 : 0; }
+void GetFloat(float _value) { g_Got = _value; }
+void GetChar(char _value) { g_Got = _value; }
+void GetWChar(wchar_t _value) { g_Got = _value; }
+void GetWide(const wchar_t* _value) { g_Got = _value ? static_cast<double>(std::wcslen(_value)) : -1; }
+wchar_t GiveWChar() { return L'\u042F'; }
+const char* GiveNull() { return nullptr; }
+
+TEST(Dispatch, ConvertsScalarArgumentsAsTheCostTableAllows)
+{
+    test::CLuaFixture lua;
+    lua.Host().Insert(Declare("")
+                          ->AddFunction(Function("u", &GetUnsigned))
+                          ->AddFunction(Function("i", &GetInt))
+                          ->AddFunction(Function("b", &GetBool))
+                          ->AddFunction(Function("f", &GetFloat))
+                          ->AddFunction(Function("c", &GetChar))
+                          ->AddFunction(Function("w", &GetWChar))
+                          ->AddFunction(Function("s", &GetWide)));
+    struct Case { const char* Code; double Got; };
+    const Case cases[] = {
+        {"u(-1)", 4294967295.0},   // truncated to 64 bits, low 32 bits taken
+        {"i(2.9)", 2},
+        {"i(-2.9)", -2},
+        {"i(true)", 1},
+        {"b(0.5)", 0},              // truncated toward zero first
+        {"b(-1.5)", 1},
+        {"f(false)", 0},
+        {"c('A')", 65},
+        {"w('\\208\\175')", 0x42F},   // one character in UTF-8
+        {"s('\\208\\175b')", 2},
+        {"s(nil)", -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Code);
+        g_Got = -100;
+        EXPECT_EQ("", lua.Run(c.Code));
+        EXPECT_EQ(c.Got, g_Got);
+    }
+    EXPECT_NE("", lua.Run("c('AB')"));   // a character parameter takes exactly one
+    lua.Host().Insert(Declare("")->AddFunction(Function("GiveWChar", &GiveWChar))->AddFunction(Function("GiveNull", &GiveNull)));
+    EXPECT_EQ("", lua.Run("r = (GiveWChar() == '\\208\\175') and (GiveNull() == nil) and 'yes' or 'no'"));
+    EXPECT_EQ("yes", lua.GlobalString("r"));
+    EXPECT_NE("", lua.Run("w('ab')"));
+}
+
+TEST(Dispatch, RaisesReportsOnTheCoroutineThatMadeTheCall)
+{
+    test::CLuaFixture lua;
+    lua.Host().Insert(Declare("")->AddFunction(Function("f", &TakeInt))->AddFunction(Function("f", &TakeFloat)));
+    EXPECT_EQ("", lua.Run("ok, message = pcall(coroutine.wrap(function() f(1) end))"
+                          " assert(not ok and message:find('ambiguity'))"));
+}
+
+struct CBase
+{
+    virtual ~CBase() = default;
+    const char* Name() const { return "base method"; }
+};
+
+struct CDerived : CBase
+{
+    int Name = 5;   // hidden by the base's method of the same name
+    int Value = 1;
+    static constexpr int Limit = 10;
+};
+
+struct CWrapper
+{
+    static int s_Alive;
+    CWrapper(const CDerived&) { ++s_Alive; }
+    CWrapper(const CWrapper&) { ++s_Alive; }
+    ~CWrapper() { --s_Alive; }
+};
+int CWrapper::s_Alive = 0;
+
+struct CText
+{
+    static int s_Alive;
+    explicit CText(int) { ++s_Alive; }
+    CText(const char*) { ++s_Alive; }
+    CText(const CText&) { ++s_Alive; }
+    ~CText() { --s_Alive; }
+};
+int CText::s_Alive = 0;
+
+int g_AliveDuringCall = -1;
+
+const char* PickBases(const CBase&, const CBase&) { return "base, base"; }
+const char* PickDerived(const CDerived&, const CBase&) { return "derived, base"; }
+const char* PickWrapper(const CDerived&, const CWrapper&)
+{
+    g_AliveDuringCall = CWrapper::s_Alive;
+    return "derived, wrapper";
+}
+const char* TakeLate(const CWrapper&, const CDerived&) { return "late"; }
+const char* TakeBase(const CBase&) { return "base"; }
+const char* TakeText(const CText&)
+{
+    g_AliveDuringCall = CText::s_Alive;
+    return "text";
+}
+int AliveTexts() { return CText::s_Alive; }
+
+void RegisterHierarchy(CHost& _host)
+{
+    auto* base = new impl::CustomClass<CBase>("CBase");
+    base->Constructor<>()->Method("Name", &CBase::Name);
+    auto* derived = new impl::CustomClass<CDerived>("CDerived");
+    derived->Constructor<>()
+        ->Base<CBase>()
+        ->Property("Name", &CDerived::Name)
+        ->Property("Value", &CDerived::Value)
+        ->Constant("Limit", CDerived::Limit);
+    auto* wrapper = new impl::CustomClass<CWrapper>("CWrapper");
+    wrapper->Constructor<const CDerived&>();
+    auto* text = new impl::CustomClass<CText>("CText");
+    text->Constructor<int>(nullptr, true)->Constructor<const char*>();
+    _host.Insert(Declare("t")->AddClass(base)->AddClass(derived)->AddClass(wrapper)->AddClass(text));
+}
+
+TEST(Dispatch, MultipliesParameterCostsAndDropsTemporariesAfterTheCall)
+{
+    test::CLuaFixture lua;
+    RegisterHierarchy(lua.Host());
+    lua.Host().Insert(Declare("t")
+                          ->AddFunction(Function("Pick", &PickBases))
+                          ->AddFunction(Function("Pick", &PickDerived))
+                          ->AddFunction(Function("Implicit", &PickBases))
+                          ->AddFunction(Function("Implicit", &PickWrapper))
+                          ->AddFunction(Function("One", &TakeBase))
+                          ->AddFunction(Function("One", &TakeText))
+                          ->AddFunction(Function("AliveTexts", &AliveTexts)));
+
+    ASSERT_EQ("", lua.Run("d = t.CDerived(); e = t.CDerived()"));
+    struct Case { const char* Code; const char* Result; };
+    const Case cases[] = {
+        {"r = t.Pick(d, e)", "derived, base"},          // 1 x 2 beats 2 x 2
+        {"r = t.Implicit(d, e)", "derived, wrapper"},   // 1 x 3 beats 2 x 2: products, not sums
+        {"r = t.One(d)", "base"},                       // a derived object costs 2
+        {"r = t.One('words')", "text"},                 // implicit construction costs 3
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Code);
+        EXPECT_EQ("", lua.Run(c.Code));
+        EXPECT_EQ(c.Result, lua.GlobalString("r"));
+    }
+    EXPECT_EQ(1, g_AliveDuringCall);
+    EXPECT_EQ(0, CText::s_Alive);
+    EXPECT_EQ(0, CWrapper::s_Alive);
+
+    // An explicit constructor never converts: a number reaches no overload.
+    EXPECT_EQ("Can't match function to call t.One, candidates are:\nOne(const t.CBase&)\nOne(const t.CText&)\n"
+              "Parameters are:\n* number\nCaused by: no one can be used.\n",
+              lua.Run("t.One(5)"));
+}
+
+TEST(Dispatch, TemporariesGoAlsoWhenTheCallFailsItsChecks)
+{
+    test::CLuaFixture lua;
+    RegisterHierarchy(lua.Host());
+    lua.Host().Insert(Declare("t")->AddFunction(Function("Take", &TakeLate)));
+    // A record without an object scores as its class but cannot be passed by reference: the
+    // report raises after the first argument's temporary was built, and unwinding deletes it.
+    impl::GenericClass* derived = lua.Host().FindClassByType(&typeid(CDerived));
+    impl::CreateRecord(lua.Host(), lua.State(), derived, nullptr)->SetOwned(false);
+    lua_setglobal(lua.State(), "empty");
+    EXPECT_EQ("ParameterMatcher::ExtractParam: panic - Tether internal error: trying to extract an unconvertable "
+              "parameter!",
+              lua.Run("t.Take(t.CDerived(), empty)"));
+    EXPECT_EQ(0, CWrapper::s_Alive);
+    EXPECT_EQ(0u, lua.Host().GetTemporaryCount());
+}
+
+struct CCounter
+{
+    const char* Which() { return "mutable"; }
+    const char* Which() const { return "const"; }
+    const char* OnlyMutable() { return "mutable only"; }
+};
+
+TEST(Dispatch, ChoosesMethodsByTheObjectsConstness)
+{
+    test::CLuaFixture lua;
+    auto* counter = new impl::CustomClass<CCounter>("CCounter");
+    counter->Constructor<>()
+        ->Method("Which", static_cast<const char* (CCounter::*)()>(&CCounter::Which))
+        ->Method("Which", static_cast<const char* (CCounter::*)() const>(&CCounter::Which))
+        ->Method("OnlyMutable", &CCounter::OnlyMutable);
+    lua.Host().Insert(Declare("")->AddClass(counter));
+
+    EXPECT_EQ("", lua.Run("c = CCounter(); a = c.Which(); __const(c); b = c.Which()"));
+    EXPECT_EQ("mutable", lua.GlobalString("a"));   // the const overload costs double here
+    EXPECT_EQ("const", lua.GlobalString("b"));
+    EXPECT_EQ("Can't match method to call 'CCounter.OnlyMutable const', candidates are:\nOnlyMutable()\n"
+              "Parameters are:\nNone\nCaused by: no one can be used.\n",
+              lua.Run("c.OnlyMutable()"));
+    // A colon passes the object as an extra argument, which no overload takes.
+    EXPECT_NE("", lua.Run("__const(c, false); c:Which()"));
+}
+
+TEST(Dispatch, FindsMethodsBeforePropertiesAndRefusesAssignmentsItCannotMake)
+{
+    test::CLuaFixture lua;
+    RegisterHierarchy(lua.Host());
+    EXPECT_EQ("", lua.Run("d = t.CDerived(); kind = type(d.Name); name = d.Name(); limit = d.Limit;"
+                          " d.Value = 7; value = d.Value"));
+    EXPECT_EQ("function", lua.GlobalString("kind"));
+    EXPECT_EQ("base method", lua.GlobalString("name"));
+    EXPECT_EQ(10, lua.GlobalNumber("limit"));
+    EXPECT_EQ(7, lua.GlobalNumber("value"));
+    EXPECT_EQ("", lua.Run("limit_in_table = t.CDerived.Limit"));   // the class table holds it too
+    EXPECT_EQ(10, lua.GlobalNumber("limit_in_table"));
+
+    struct Case { const char* Code; const char* Error; };
+    const Case cases[] = {
+        {"d.Limit = 3", "MetaOperatorIndex: error - unknown symbol Limit.\n"},
+        {"d.Missing = 3", "MetaOperatorIndex: error - unknown symbol Missing.\n"},
+        {"x = d.Missing", "MetaOperatorIndex: error - unknown symbol Missing.\n"},
+        {"x = d[1]", "MetaOperatorIndex: panic - currently supports only string indexes.\n"},
+        {"d[1] = 2", "MetaOperatorNewIndex: panic - currently supports only string indexes.\n"},
+        {"__const(d); d.Value = 3",
+         "MetaOperatorNewIndex: can't assign a value to a member 'Value' of a const object.\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Code);
+        EXPECT_EQ(c.Error, lua.Run(c.Code));
+    }
+    EXPECT_EQ("", lua.Run("value = d.Value"));
+    EXPECT_EQ(7, lua.GlobalNumber("value"));
+}
+
+struct CVec
+{
+    float X = 0;
+    float Y = 0;
+    CVec operator-() const { return CVec{-X, -Y}; }
+    bool operator==(const CVec& _other) const { return X == _other.X && Y == _other.Y; }
+};
+
+struct CQuad
+{
+    float Scale = 1;
+};
+CQuad Times(const CQuad& _quad, float _factor) { return CQuad{_quad.Scale * _factor}; }
+
+TEST(Dispatch, AppliesOperatorsWhenTheObjectStandsWhereTheHandlerExpectsIt)
+{
+    test::CLuaFixture lua;
+    auto* vec = new impl::CustomClass<CVec>("CVec");
+    vec->Constructor<>()
+        ->Property("X", &CVec::X)
+        ->Property("Y", &CVec::Y)
+        ->Operator(impl::OperatorUnm, &CVec::operator-)
+        ->Operator(impl::OperatorEq, &CVec::operator==);
+    auto* quad = new impl::CustomClass<CQuad>("CQuad");
+    quad->Constructor<>()->Property("Scale", &CQuad::Scale)->Operator(impl::OperatorMul, &Times);
+    lua.Host().Insert(Declare("")->AddClass(vec)->AddClass(quad));
+
+    EXPECT_EQ("", lua.Run("v = CVec(); v.X = 1; v.Y = -2; n = -v; x, y = n.X, n.Y;"
+                          " same = (n == -v); differs = (n == v)"));
+    EXPECT_EQ(-1, lua.GlobalNumber("x"));
+    EXPECT_EQ(2, lua.GlobalNumber("y"));
+    EXPECT_EQ("", lua.Run("assert(same and not differs)"));
+
+    EXPECT_EQ("", lua.Run("q = CQuad() * 3; s = q.Scale"));
+    EXPECT_EQ(3, lua.GlobalNumber("s"));
+    EXPECT_EQ("Can't match method to call 'CQuad.__mul', candidates are:\n__mul(const CQuad&, float) const\n"
+              "Parameters are:\n* number\n* custom class: CQuad\nCaused by: no one can be used.\n",
+              lua.Run("q = 3 * CQuad()"));
+}
+
+TEST(Dispatch, ReportsAConstructorCallThatNoConstructorTakes)
+{
+    test::CLuaFixture lua;
+    RegisterHierarchy(lua.Host());
+    EXPECT_EQ("Can't match constructor to create t.CText, candidates are:\nt.CText(int)\nt.CText(char*)\n"
+              "Parameters are:\n* table\nCaused by: no one can be used.",
+              lua.Run("t.CText({})"));
+    EXPECT_EQ("", lua.Run("x = t.CText(3); y = t.CText('z'); x = nil; y = nil; collectgarbage()"));
+    EXPECT_EQ(0, CText::s_Alive);
+}
+
+}  // namespace
+}  // namespace tether

@@ -1,0 +1,225 @@
+// Labels: justification words, measuring, growing to the text, font scale, drawing.
+#include "framework/gui/LabelWidget.h"
+
+#include "framework/graphics/Renderer.h"
+#include "framework/graphics/Surface.h"
+#include "framework/graphics/TextRender.h"
+#include "framework/gui/WidgetFactory.h"
+#include "framework/misc/StringTable.h"
+#include "tests/support/RendererFixture.h"
+#include "tests/support/TestFont.h"
+#include "tests/support/XmlTree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace oxel::gui {
+namespace {
+
+using graphics::TextBottom;
+using graphics::TextCenterH;
+using graphics::TextCenterV;
+using graphics::TextLeft;
+using graphics::TextRight;
+using graphics::TextTop;
+using misc::Vector;
+
+class LabelWidget : public testing::Test
+{
+protected:
+    boost::intrusive_ptr<CLabelWidget> Load(const std::string& _element, graphics::CFont* _font = nullptr)
+    {
+        boost::intrusive_ptr<CLabelWidget> label(new CLabelWidget(_font, L"", L"", 0, 0));
+        label->Load(m_Xml.Load(_element), core::CSettingsGroup::GetEmptyGroup());
+        return label;
+    }
+
+    test::CXmlTree m_Xml;
+    graphics::CFont m_Font = test::MakeTestFont();
+};
+
+TEST_F(LabelWidget, ReadsTheJustificationWords)
+{
+    struct Case { const char* Text; uint32_t Flags; };
+    const Case cases[] = {
+        {"center", TextCenterH | TextCenterV},
+        {"top right", TextRight | TextTop},
+        {"left center", TextLeft | TextCenterV},
+        {"right left bottom", TextLeft | TextBottom},   // left is looked for first
+        {"", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "justification: \"" << c.Text << "\"");
+        const auto label = Load(std::string("<label_widget justification=\"") + c.Text + "\"/>");
+        EXPECT_EQ(c.Flags, label->GetJustification());
+    }
+    // The key's absence clears what was set before.
+    const auto label = Load("<label_widget/>");
+    EXPECT_EQ(0u, label->GetJustification());
+}
+
+TEST_F(LabelWidget, WithoutTemplateHasNoFontAndKeepsTheSizeItsElementGives)
+{
+    const auto templates = &m_Xml.Load(R"(<GUITemplates><label_template id="big" font="big"/></GUITemplates>)");
+    for (const char* element : {R"(<label_widget label_template="none" text="abc" width="50" height="20"/>)",
+                                R"(<label_widget text="abc" width="50" height="20"/>)"})
+    {
+        SCOPED_TRACE(element);
+        boost::intrusive_ptr<CLabelWidget> label(new CLabelWidget());
+        label->Load(m_Xml.Load(element), *templates);
+        EXPECT_EQ(nullptr, label->GetFont());
+        EXPECT_FLOAT_EQ(50.0f, label->GetSize().X);
+        EXPECT_FLOAT_EQ(20.0f, label->GetSize().Y);
+        EXPECT_FLOAT_EQ(0.0f, label->GetPreferredSize().X);
+    }
+}
+
+TEST_F(LabelWidget, LoadingGrowsToTheTextButNeverBelowWidthAndHeight)
+{
+    struct Case { const char* Element; float Width, Height; };
+    const Case cases[] = {
+        {R"(<label_widget text="cdef" width="10" height="100"/>)", 40, 100},
+        {R"(<label_widget text="cdef" width="90" height="5"/>)", 90, 25},
+        {R"(<label_widget text="cde&#x0A;fg"/>)", 30, 55},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Element);
+        const auto label = Load(c.Element, &m_Font);
+        EXPECT_FLOAT_EQ(c.Width, label->GetSize().X);
+        EXPECT_FLOAT_EQ(c.Height, label->GetSize().Y);
+    }
+}
+
+TEST_F(LabelWidget, PreferredSizeAddsTheInsetsToTheTextAtScaleOne)
+{
+    boost::intrusive_ptr<CLabelWidget> label(new CLabelWidget(&m_Font, L"", L"", 0, 0));
+    label->SetInsets(Insets<float>(2, 5, 3, 7));    // left, top, right, bottom
+    label->SetSize(100, 100);
+    label->SetFontScale(3.0f);
+
+    label->SetText(L"cde\nfg");
+    Vector<float> size = label->GetPreferredSize();
+    EXPECT_FLOAT_EQ(30 + 2 + 3, size.X);
+    EXPECT_FLOAT_EQ(55 + 5 + 7, size.Y);
+
+    // With word break: the full width, and the bottom of the last character's line.
+    label->SetWordBreak(true);
+    label->SetSize(46 + 5, 100);
+    label->SetText(L"ccc ddd");
+    size = label->GetPreferredSize();
+    EXPECT_FLOAT_EQ(46 + 5, size.X);
+    EXPECT_FLOAT_EQ(5 + 30 + 20 + 5 + 7, size.Y);   // the box's top, the second line, PixHeight
+
+    // An empty text reports the box's corner, so the top inset counts twice.
+    label->SetText(L"");
+    EXPECT_FLOAT_EQ(5 + 5 + 7, label->GetPreferredSize().Y);
+}
+
+TEST_F(LabelWidget, ClampsTheFontScale)
+{
+    CLabelWidget label;
+    struct Case { float Scale, Stored; };
+    for (const Case& c : {Case{0.0f, 0.1f}, Case{500.0f, 100.0f}, Case{-2.0f, 0.1f}, Case{2.5f, 2.5f}})
+    {
+        label.SetFontScale(c.Scale);
+        EXPECT_FLOAT_EQ(c.Stored, label.GetFontScale()) << "scale " << c.Scale;
+    }
+    // "label_font_scale" at or below 0.001 is ignored.
+    const auto tiny = Load(R"(<label_widget label_font_scale="0.001"/>)");
+    EXPECT_FLOAT_EQ(1.0f, tiny->GetFontScale());
+    const auto twice = Load(R"(<label_widget label_font_scale="2"/>)");
+    EXPECT_FLOAT_EQ(2.0f, twice->GetFontScale());
+}
+
+TEST_F(LabelWidget, ResolvesStringReferences)
+{
+    const auto strings = m_Xml.Folder().Write(
+        "strings.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<strings><string id=\"12\">Hello</string></strings>");
+    misc::CStringTable::Instance().SetFileName(strings.wstring());
+    const auto label = Load(R"(<label_widget text="$12"/>)");
+    EXPECT_EQ(L"Hello", label->GetText());
+}
+
+TEST_F(LabelWidget, TheFactoryMakesAnEmptyLabelForItsTypeName)
+{
+    RegisterStandardWidgets();
+    boost::intrusive_ptr<CWidget> widget(WidgetFactory::Instance().CreateObject(L"label_widget"));
+    const auto* label = dynamic_cast<CLabelWidget*>(widget.get());
+    ASSERT_NE(nullptr, label);
+    EXPECT_EQ(nullptr, label->GetFont());
+    EXPECT_EQ(L"", label->GetText());
+    EXPECT_EQ(0, label->GetBroadcastMask());
+}
+
+class LabelWidgetDrawing : public test::CRendererFixture
+{
+protected:
+    void SetUp() override
+    {
+        CRendererFixture::SetUp();
+        OpenWindow(1024, 768);
+        ASSERT_TRUE(Renderer->CreateSurface(&m_Surface, false));
+        m_Font = test::MakeTestFont(&m_Surface);
+    }
+
+    graphics::CSurface m_Surface{512, 32, graphics::PF_A8R8G8B8, 0};
+    graphics::CFont m_Font;
+};
+
+TEST_F(LabelWidgetDrawing, AScaledTextStaysInsideTheWidget)
+{
+    boost::intrusive_ptr<CLabelWidget> label(new CLabelWidget(&m_Font, L"cd", L"", 0, 0));
+    label->SetSize(200, 100);
+    label->SetJustifications(CLabelWidget::JustifyRight, CLabelWidget::JustifyBottom);
+    label->SetFontScale(2.0f);
+    label->SetRotation(misc::MatrixScale(5.0f, 5.0f));
+    label->Update();                            // the scale replaces any rotation from outside
+
+    ASSERT_TRUE(Renderer->BeginScene());
+    label->Draw(Renderer.get());
+    Renderer->EndScene();
+    ASSERT_EQ(1u, Device->Draws.size());
+    const auto& v = Device->Draws[0].Vertices;
+    ASSERT_EQ(12u, v.size());
+    // Laid out in 100 by 50, then scaled by 2: "cd" ends at the right edge, the line
+    // (30 high) at the bottom.
+    EXPECT_FLOAT_EQ((80 - 1) * 2 - 0.5f, v[0].X);
+    EXPECT_FLOAT_EQ((50 - 30) * 2 - 0.5f, v[0].Y);
+    EXPECT_FLOAT_EQ((90 - 1 + 12) * 2 - 0.5f, v[7].X);
+}
+
+TEST_F(LabelWidgetDrawing, OutlinesTheTextRectangleWithTheBorder)
+{
+    boost::intrusive_ptr<CLabelWidget> label(new CLabelWidget(&m_Font, L"", L"", 0, 0));
+    label->SetSize(50, 40);
+    label->SetInsets(Insets<float>(5, 6, 7, 8));
+    label->SetDrawBorder(true);
+    label->SetColor(graphics::Color(255, 0, 0, 255));
+    ASSERT_TRUE(Renderer->BeginScene());
+    label->Draw(Renderer.get());
+    Renderer->EndScene();
+    float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+    size_t points = 0;
+    for (const auto& draw : Device->Draws)
+        for (const auto& vertex : draw.Vertices)
+            if (draw.Type == 2)
+            {
+                left = std::min(left, vertex.X);
+                right = std::max(right, vertex.X);
+                top = std::min(top, vertex.Y);
+                bottom = std::max(bottom, vertex.Y);
+                EXPECT_EQ(0xFF0000FFu, vertex.Diffuse);
+                ++points;
+            }
+    EXPECT_EQ(8u, points);
+    EXPECT_FLOAT_EQ(5 - 0.5f, left);
+    EXPECT_FLOAT_EQ(5 + 38 - 0.5f, right);
+    EXPECT_FLOAT_EQ(6 - 0.5f, top);
+    EXPECT_FLOAT_EQ(6 + 26 - 0.5f, bottom);
+}
+
+}  // namespace
+}  // namespace oxel::gui

@@ -1,0 +1,262 @@
+// The Lua host: hosts by id, running text and files, reloads, and the reports of script errors
+// on standard error, the "lua" channel and the (suppressed) message box.
+#include "framework/lua/Lua.h"
+
+#include "binding/Tether.h"
+#include "framework/core/LogClient.h"
+#include "framework/misc/FileWatcher.h"
+#include "tests/support/LogRecorder.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace oxel::lua {
+namespace {
+
+// Occurrences of a text in another.
+size_t CountOf(const std::string& _haystack, const std::string& _needle)
+{
+    size_t count = 0;
+    for (size_t at = _haystack.find(_needle); at != std::string::npos; at = _haystack.find(_needle, at + 1))
+        ++count;
+    return count;
+}
+
+double GlobalNumber(CLua& _lua, const char* _name)
+{
+    lua_getglobal(_lua.GetLuaState(), _name);
+    const double value = lua_tonumber(_lua.GetLuaState(), -1);
+    lua_pop(_lua.GetLuaState(), 1);
+    return value;
+}
+
+class LuaTest : public testing::Test
+{
+protected:
+    // A box would wait for a person on a desktop with a display.
+    LuaTest() { setenv("OXEL_NO_MESSAGE_BOX", "1", 1); }
+};
+
+TEST_F(LuaTest, FindsHostsByIdAndKeepsTheFirstOfAnId)
+{
+    auto main = std::make_unique<CLua>(L"main", false);
+    EXPECT_EQ(main.get(), GetLua(L"main"));
+    EXPECT_EQ(L"main", main->GetId());
+    EXPECT_EQ(nullptr, GetLua(L"never"));
+
+    CLua nameless(L"", false);
+    EXPECT_EQ(nullptr, GetLua(L""));
+
+    {
+        CLua second(L"main", false);
+        EXPECT_EQ(main.get(), GetLua(L"main"));
+    }
+    // The second host took the id's entry with it.
+    EXPECT_EQ(nullptr, GetLua(L"main"));
+    main.reset();
+    EXPECT_EQ(nullptr, GetLua(L"main"));
+
+    CLua again(L"main", false);
+    EXPECT_EQ(&again, GetLua(L"main"));
+}
+
+TEST_F(LuaTest, OpensTheStandardLibrariesAndLuaFileSystem)
+{
+    test::CTempDir folder;
+    test::CCurrentDir current(folder.Path());
+    CLua lua(L"", false);
+    EXPECT_TRUE(lua.Run("here = lfs.currentdir() n = math.floor(2.5) s = string.upper('a') t = type(io.open)"));
+    lua_State* state = lua.GetLuaState();
+    lua_getglobal(state, "here");
+    EXPECT_EQ(std::filesystem::canonical(folder.Path()).string(), lua_tostring(state, -1));
+    lua_pop(state, 1);
+    EXPECT_EQ(2, GlobalNumber(lua, "n"));
+    // The binding's globals are there too.
+    lua_getglobal(state, "__get_type");
+    EXPECT_TRUE(lua_isfunction(state, -1));
+    lua_pop(state, 1);
+    EXPECT_EQ(0, lua_gettop(state));
+}
+
+TEST_F(LuaTest, RunsTextAndLeavesTheStackAsFound)
+{
+    CLua lua(L"", false);
+    lua_State* state = lua.GetLuaState();
+    lua_pushinteger(state, 11);
+    EXPECT_TRUE(lua.Run("answer = 42"));
+    EXPECT_EQ(42, GlobalNumber(lua, "answer"));
+    EXPECT_TRUE(lua.Run("return 1, 2, 3"));
+    EXPECT_TRUE(lua.Run(std::wstring(L"wide = '\u00e9'")));
+    lua_getglobal(state, "wide");
+    EXPECT_STREQ("\xc3\xa9", lua_tostring(state, -1));
+    lua_pop(state, 1);
+    EXPECT_FALSE(lua.Run("error('x')"));
+    ASSERT_EQ(1, lua_gettop(state));
+    EXPECT_EQ(11, lua_tointeger(state, 1));
+}
+
+TEST_F(LuaTest, ReportsASyntaxErrorOnceWithLuasText)
+{
+    test::CLogRecorder log;
+    CLua lua(L"", false);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(lua.Run("x = = 1"));
+    const std::string output = testing::internal::GetCapturedStderr();
+    const std::string message = "[string \"x = = 1\"]:1: unexpected symbol near '='";
+    // The line of its own, then the box, which prints because it is suppressed.
+    EXPECT_EQ(message + "\n[Lua Error!] " + message + "\n", output);
+    test::CLogRecorder::Record record;
+    ASSERT_TRUE(log.WaitFor(std::wstring(message.begin(), message.end()), &record));
+    EXPECT_EQ(L"lua", record.Channel);
+    EXPECT_EQ(uint32_t(core::CLogClient::Error), record.Level);
+    EXPECT_EQ(1u, log.Records().size());
+    EXPECT_EQ(0, lua_gettop(lua.GetLuaState()));
+}
+
+TEST_F(LuaTest, ShowsMessagesVerbatimCutAndNeverAsFormats)
+{
+    CLua lua(L"", false);
+    struct Case { const char* Code; std::string Shown; };
+    const Case cases[] = {
+        {"error('100%s of %d things', 0)", "100%s of %d things"},
+        {"error(12.5, 0)", "12.5"},
+        {"error(string.rep('a', 70000), 0)", std::string(65535, 'a')},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Code);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(lua.Run(c.Code));
+        const std::string output = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.Shown + "\n[Lua Error!] " + c.Shown + "\n", output);
+    }
+}
+
+TEST_F(LuaTest, ShowsNothingForAnErrorObjectThatIsNoText)
+{
+    CLua lua(L"", false);
+    lua_pushboolean(lua.GetLuaState(), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(lua.Run("error({code = 5})"));
+    lua.ReportLastError();          // on a value of the caller's own: popped, not shown
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_EQ(0, lua_gettop(lua.GetLuaState()));
+}
+
+TEST_F(LuaTest, LoadsScriptFilesThroughWindowsStylePaths)
+{
+    test::CTempDir folder;
+    test::CCurrentDir current(folder.Path());
+    folder.Write("scripts/main.lua", "loaded = (loaded or 0) + 1 return 'dropped'");
+    CLua lua(L"", false);
+    lua.LoadScript(L"scripts\\main.lua");
+    EXPECT_EQ(1, GlobalNumber(lua, "loaded"));
+    EXPECT_EQ(0, lua_gettop(lua.GetLuaState()));
+
+    testing::internal::CaptureStderr();
+    lua.LoadScript(L"scripts\\missing.lua");
+    const std::string output = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(1u, CountOf(output, "[Lua Error!] cannot open scripts/missing.lua"));
+    EXPECT_EQ(0, lua_gettop(lua.GetLuaState()));
+}
+
+TEST_F(LuaTest, ReloadsAChangedScriptOnce)
+{
+    test::CTempDir folder;
+    test::CCurrentDir current(folder.Path());
+    const std::filesystem::path file = folder.Write("scripts/a.lua", "runs = (runs or 0) + 1");
+    misc::CFileWatcher::SetWatchingDisabled(false);
+    CLua lua(L"", true);
+    lua.LoadScript(L"scripts\\a.lua");
+    lua.LoadScript(L"scripts\\a.lua");      // one watch record for both loads
+    lua.LoadScript(L"scripts\\gone.lua");   // watched, but never reported as changed
+    EXPECT_EQ(2, GlobalNumber(lua, "runs"));
+
+    folder.Write("scripts/a.lua", "runs = (runs or 0) + 10");
+    const auto written = std::filesystem::last_write_time(file);
+    // The watch thread takes the file's time when it starts; should it start late and take the
+    // new time, a further change is seen. Each change moves the time well away.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    for (int change = 1; GlobalNumber(lua, "runs") == 2 && std::chrono::steady_clock::now() < deadline; ++change)
+    {
+        std::filesystem::last_write_time(file, written + std::chrono::seconds(5 * change));
+        const auto next_change = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+        while (GlobalNumber(lua, "runs") == 2 && std::chrono::steady_clock::now() < next_change)
+        {
+            lua.CheckFileChanges();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    EXPECT_EQ(12, GlobalNumber(lua, "runs"));
+    // Further checks without a change reload nothing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    lua.CheckFileChanges();
+    EXPECT_EQ(12, GlobalNumber(lua, "runs"));
+}
+
+TEST_F(LuaTest, NeverReloadsWhileWatchingIsSwitchedOff)
+{
+    test::CTempDir folder;
+    test::CCurrentDir current(folder.Path());
+    const std::filesystem::path file = folder.Write("a.lua", "runs = (runs or 0) + 1");
+    misc::CFileWatcher::SetWatchingDisabled(true);
+    CLua lua(L"", true);
+    lua.LoadScript(L"a.lua");
+    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    lua.CheckFileChanges();
+    EXPECT_EQ(1, GlobalNumber(lua, "runs"));
+    misc::CFileWatcher::SetWatchingDisabled(false);
+}
+
+TEST_F(LuaTest, ClosesTheStateWhileTheClassesStillExist)
+{
+    // A finaliser that runs at closing still finds its class (the host goes after the state).
+    static int s_Finalised = 0;
+    struct CThing
+    {
+        ~CThing() { ++s_Finalised; }
+    };
+    {
+        CLua lua(L"", false);
+        lua.Insert(tether::Declare("")->AddClass((new tether::impl::CustomClass<CThing>("CThing"))->Constructor<>()));
+        EXPECT_TRUE(lua.Run("kept = CThing()"));
+    }
+    EXPECT_EQ(1, s_Finalised);
+}
+
+TEST_F(LuaTest, MembersCallFunctionsOfTheirOwnHost)
+{
+    CLua lua(L"", false);
+    EXPECT_TRUE(lua.Run("function Init() inits = (inits or 0) + 1 end "
+                        "function Ask() return 1 end "
+                        "strategy = {} function strategy.Count(n) count = n end "
+                        "function Mood(m) mood = m end"));
+    lua.CallLuaFunction("Init");
+    EXPECT_TRUE(lua.CallLuaFunction<bool>("Ask"));
+    lua.CallLuaFunction("strategy.Count", 4);
+    lua.CallLuaFunction("Mood", std::string("happy"));
+    EXPECT_EQ(1, GlobalNumber(lua, "inits"));
+    EXPECT_EQ(4, GlobalNumber(lua, "count"));
+    lua_getglobal(lua.GetLuaState(), "mood");
+    EXPECT_STREQ("happy", lua_tostring(lua.GetLuaState(), -1));
+    lua_pop(lua.GetLuaState(), 1);
+
+    testing::internal::CaptureStderr();
+    lua.CallLuaFunction("game.OnAddScore");
+    const std::string output = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(1u, CountOf(output, "[Lua Error!] CallLuaFunction: error - can't find function game.OnAddScore."));
+    EXPECT_EQ(0, lua_gettop(lua.GetLuaState()));
+}
+
+}  // namespace
+}  // namespace oxel::lua
