@@ -7,6 +7,9 @@
 namespace oxel::misc::imagelib {
 
 constexpr int32_t ImageFormatA8R8G8B8 = 3;      // the surfaces' PF_A8R8G8B8
+// Images wider or taller are refused: no device makes such a texture, and their pixels would
+// not fit in memory.
+constexpr uint32_t MaxImageSide = 16384;
 
 struct CImageData
 {

@@ -7,6 +7,7 @@
 
 #include <csetjmp>
 #include <memory>
+#include <new>
 
 namespace oxel::misc::imagelib {
 
@@ -158,6 +159,8 @@ bool CJPEGDecoder::Run(Context& _context, bool _decode)
     {
         // The output size without starting the decompression, which reads a progressive file whole.
         jpeg_calc_output_dimensions(info);
+        if (info->output_width > MaxImageSide || info->output_height > MaxImageSide)
+            return false;
         _context.Width = info->output_width;
         _context.Height = info->output_height;
         return true;
@@ -166,10 +169,15 @@ bool CJPEGDecoder::Run(Context& _context, bool _decode)
     jpeg_start_decompress(info);
     const uint32_t width = info->output_width;
     const uint32_t height = info->output_height;
+    if (width > MaxImageSide || height > MaxImageSide)
+        return false;
     const int components = info->output_components;
     if (components != 1 && components != 3 && components != 4)
         return false;
-    _context.Pixels.reset(new uint32_t[size_t(width) * height]);
+    // A size the memory cannot hold fails the image rather than the program.
+    _context.Pixels.reset(new (std::nothrow) uint32_t[size_t(width) * height]);
+    if (_context.Pixels == nullptr)
+        return false;
     uint32_t* target = _context.Pixels.get();
     if (components == 4)
     {

@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace oxel::misc::imagelib {
 
@@ -95,6 +96,8 @@ bool CPNGDecoder::Run(Context& _context, bool _decode)
     int color_type = 0;
     int interlace_type = 0;
     png_get_IHDR(png, info, &width, &height, &bit_depth, &color_type, &interlace_type, nullptr, nullptr);
+    if (width > MaxImageSide || height > MaxImageSide)
+        return false;
     _context.Width = width;
     _context.Height = height;
     if (!_decode)
@@ -112,7 +115,10 @@ bool CPNGDecoder::Run(Context& _context, bool _decode)
     if (png_get_rowbytes(png, info) != size_t(width) * 4)
         return false;
 
-    _context.Pixels.reset(new uint32_t[size_t(width) * height]);
+    // A size the memory cannot hold fails the image rather than the program.
+    _context.Pixels.reset(new (std::nothrow) uint32_t[size_t(width) * height]);
+    if (_context.Pixels == nullptr)
+        return false;
     uint32_t* pixels = _context.Pixels.get();
     for (int pass = 0; pass < passes; ++pass)
         for (png_uint_32 y = 0; y < height; ++y)

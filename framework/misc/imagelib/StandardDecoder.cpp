@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace oxel::misc::imagelib {
@@ -316,7 +318,7 @@ bool CStandardDecoder::DecodeGif(FILE* _file, CImageData& _image)
     if (!ReadU16(_file, left) || !ReadU16(_file, top) || !ReadU16(_file, width) || !ReadU16(_file, height))
         return false;
     const int flags = ReadByte(_file);
-    if (flags == EOF || width == 0 || height == 0)
+    if (flags == EOF || width == 0 || height == 0 || width > MaxImageSide || height > MaxImageSide)
         return false;
     std::array<uint32_t, PaletteEntries> local_palette{};
     const bool local = (flags & 0x80) != 0;
@@ -326,7 +328,10 @@ bool CStandardDecoder::DecodeGif(FILE* _file, CImageData& _image)
     if (minimum_size == EOF)
         return false;
 
-    std::unique_ptr<uint32_t[]> pixels(new uint32_t[size_t(width) * height]());
+    // A size the memory cannot hold fails the image rather than the program.
+    std::unique_ptr<uint32_t[]> pixels(new (std::nothrow) uint32_t[size_t(width) * height]());
+    if (pixels == nullptr)
+        return false;
     CRowWriter rows(pixels.get(), width, height, (flags & 0x40) != 0, local ? local_palette : global_palette,
                     transparent);
     DecodeLzw(_file, uint32_t(minimum_size), rows);

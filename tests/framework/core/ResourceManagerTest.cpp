@@ -181,6 +181,18 @@ TEST_F(ResourceManagerTest, CopiesATextureOntoFreshCopiesOfItsSurfacesOnce)
     EXPECT_EQ(4, original->GetUseCount());
     EXPECT_EQ(std::vector<uint32_t>(64 * 16, 0xFF102030), DevicePixels(copied));
     EXPECT_EQ(L"", manager.GetSurfacePath(copied));         // copies have no name
+
+    CSurface* smaller = manager.CreateSurfaceCopy(original, 32, 8);
+    ASSERT_NE(nullptr, smaller);
+    EXPECT_EQ(32u, smaller->GetWidth());
+    EXPECT_EQ(std::vector<uint32_t>(32 * 8, 0xFF102030), DevicePixels(smaller));
+    CSurface* movie = manager.CreateImageSurface(64, 64, true);
+    ASSERT_NE(nullptr, movie);
+    EXPECT_EQ(uint32_t(CSurface::FlagMipmaps), movie->GetFlags());
+    EXPECT_NE(0u, movie->HasMipmaps());
+    CSurface* target = manager.CreateSurface(16, 16);
+    ASSERT_NE(nullptr, target);
+    EXPECT_EQ(uint32_t(CSurface::FlagRenderTarget), target->GetFlags());
 }
 
 TEST_F(ResourceManagerTest, ChecksFontDescriptionsAndReportsWhatIsMissing)

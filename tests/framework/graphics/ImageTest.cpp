@@ -124,8 +124,13 @@ TEST_F(ImageTest, AnAnimatedImageRunsItsOwnTimerAndIgnoresSourceRectangles)
     image.SetSourceRect(Rect<int>(1, 2, 3, 4));
     EXPECT_EQ(Rect<int>(0, 0, 0, 0), image.GetSourceRect());
 
+    // Position 2 starts at 200; up to that boundary the frame before it still shows.
     image.SetFrame(2);
     EXPECT_EQ(200.0f, image.GetTime());
+    EXPECT_EQ(&m_Animated.m_Frames[1].Texture, image.GetCurrentTexture());
+    image.SetTime(200.5f);
+    EXPECT_EQ(&m_Animated.m_Frames[2].Texture, image.GetCurrentTexture());
+    image.SetTime(200.0f);
     image.SetAnimationK(2.0f);
     EXPECT_EQ(2.0f, image.GetAnimationK());
 

@@ -328,3 +328,22 @@ TEST(MappedFile, LogsTheFileItCannotOpen)
         EXPECT_TRUE(found) << "no record starts with the message for " << platform::ToUtf8(path);
     }
 }
+
+TEST_F(ImageDecoderTest, RefusesImagesLargerThanAnyTexture)
+{
+    const std::vector<uint8_t> wide(20000 * 3, 5);
+    Write("wide.png", EncodePng({20000, 1, PNG_COLOR_TYPE_RGB, 8, false, wide, {}, {}}));
+    Write("wide.jpg", EncodeJpeg(20000, 1, 3, wide));
+    Write("wide.gif", EncodeGif({20000, 1, {0x112233}, std::vector<uint8_t>(20000, 0)}));
+    Write("edge.png", EncodePng({16384, 1, PNG_COLOR_TYPE_RGB, 8, false, std::vector<uint8_t>(16384 * 3, 5), {}, {}}));
+    for (const wchar_t* name : {L"wide.png", L"wide.jpg", L"wide.gif"})
+    {
+        CImageData image;
+        EXPECT_FALSE(DecodeImageFile(Full(name), image));
+        uint32_t width = 0;
+        uint32_t height = 0;
+        EXPECT_FALSE(ReadImageSize(Full(name), width, height));
+    }
+    CImageData edge;
+    EXPECT_TRUE(DecodeImageFile(Full(L"edge.png"), edge));
+}
