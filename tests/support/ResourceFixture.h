@@ -67,9 +67,11 @@ protected:
     void WritePng(const std::string& _path, uint32_t _width, uint32_t _height, uint32_t _color = 0xFF336699)
     {
         PngFile png{_width, _height, PNG_COLOR_TYPE_RGBA, 8, false, {}, {}, {}};
+        const uint8_t pixel[4] = {uint8_t(_color >> 16), uint8_t(_color >> 8), uint8_t(_color), uint8_t(_color >> 24)};
+        png.Rows.reserve(size_t(_width) * _height * 4);
         for (uint32_t i = 0; i < _width * _height; ++i)
-            png.Rows.insert(png.Rows.end(), {uint8_t(_color >> 16), uint8_t(_color >> 8), uint8_t(_color),
-                                             uint8_t(_color >> 24)});
+            for (uint8_t byte : pixel)
+                png.Rows.push_back(byte);
         Folder.Write(_path, EncodePng(png));
     }
 
