@@ -7,6 +7,7 @@
 #include "framework/graphics/RenderState.h"
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/SurfaceLoader.h"
+#include "framework/graphics/TextRender.h"
 #include "framework/graphics/dx/DXResult.h"
 #include "framework/graphics/dx/DX.h"
 #include "platform/win32/Automation.h"
@@ -38,7 +39,8 @@ bool IsPowerOfTwo(uint32_t _value)
 }  // namespace
 
 CRenderer::CRenderer(core::CApplication* _application)
-    : m_Application(_application), m_Scale(1.0f, 1.0f), m_Offset(0.0f, 0.0f)
+    : m_Application(_application), m_TextRender(std::make_unique<CTextRender>()), m_Scale(1.0f, 1.0f),
+      m_Offset(0.0f, 0.0f)
 {
     CreateDX();
     m_State = std::make_unique<CRenderState>(this);
@@ -49,6 +51,7 @@ CRenderer::CRenderer(core::CApplication* _application)
 
 CRenderer::~CRenderer()
 {
+    m_TextRender.reset();
     ReleaseDDraw(false);
     DestroyDX();
 }

@@ -14,17 +14,20 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace oxel::core { class CApplication; }
 
 namespace oxel::graphics {
 
+class CFont;
 class CPixelShader;
 class CRenderCache;
 class CRenderState;
 class CSurface;
 class CSurfaceLoader;
+class CTextRender;
 class CTexture;
 
 enum BlendModes : uint32_t
@@ -59,6 +62,8 @@ public:
     bool GetNoClip() const { return m_NoClip; }
     CRenderCache* GetBatch() { return m_Cache.get(); }
     CRenderState* GetState() { return m_State.get(); }
+    // The text renderer that lays out and draws this renderer's text; main thread only.
+    CTextRender* GetTextRender() { return m_TextRender.get(); }
 
     // Who owns the surfaces and restores them after a device loss; not owned, may be null.
     void SetSurfaceLoader(CSurfaceLoader* _loader) { m_SurfaceLoader = _loader; }
@@ -102,6 +107,17 @@ public:
                                 const misc::Vector<float>& _uv2, const Color& _color);
     void RenderTextureBox(const CTexture* _texture, const misc::Rect<float>& _destination,
                           const misc::Rect<int>& _source, const Color& _color);
+    // The text laid out in the box by the text renderer, with this renderer's drawing state.
+    bool RenderText(const CFont* _font, const wchar_t* _text, const misc::Rect<int>& _box, uint32_t _flags,
+                    uint32_t _length, const Color& _text_color, const Color& _line_background_color,
+                    const Color& _selected_text_color, const Color& _selection_color, int32_t _selection_first,
+                    int32_t _selection_last);
+    // One string anchored at (x, y): horizontally 0 centred, 1 right-aligned, otherwise starting
+    // at x; vertically 0 centred, 1 bottom-aligned, otherwise starting at y. The integer after the
+    // alignments is not used. Nothing is drawn for an empty text or without a font.
+    void RenderString(const CFont* _font, const std::wstring& _text, float _x, float _y, int32_t _horizontal,
+                      int32_t _vertical, int32_t _unused, const Color& _text_color,
+                      const Color& _line_background_color);
 
     // The drawing state.
     void SetBlendMode(BlendModes _mode);
@@ -142,6 +158,7 @@ private:
     uint32_t m_Height = 0;
     bool m_Bpp32 = false;
     std::vector<Resolution> m_Resolutions;              // filled once at construction
+    std::unique_ptr<CTextRender> m_TextRender;
     std::unique_ptr<CRenderState> m_State;
     std::unique_ptr<CRenderCache> m_Cache;
     bool m_DeviceInvalid = false;                       // the next scene sets the device up again

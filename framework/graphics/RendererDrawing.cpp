@@ -5,6 +5,7 @@
 #include "framework/graphics/RenderCache.h"
 #include "framework/graphics/RenderState.h"
 #include "framework/graphics/Surface.h"
+#include "framework/graphics/TextRender.h"
 #include "framework/graphics/Texture.h"
 #include "framework/graphics/dx/DX.h"
 #include "framework/misc/Geometry.h"
@@ -20,6 +21,7 @@ using misc::Rect;
 using misc::Vector;
 
 constexpr uint32_t VisibleAlpha = 0x1000000;            // packed colours below this are transparent
+constexpr int32_t StringBoxPx = 1000;                   // the layout box around a string at a point
 
 RenderVertex MakeVertex(float _x, float _y, float _u, float _v, uint32_t _color)
 {
@@ -312,6 +314,51 @@ void CRenderer::RenderTextureBox(const CTexture* _texture, const Rect<float>& _d
         }
         y += row.Drawn;
     }
+}
+
+bool CRenderer::RenderText(const CFont* _font, const wchar_t* _text, const Rect<int>& _box, uint32_t _flags,
+                           uint32_t _length, const Color& _text_color, const Color& _line_background_color,
+                           const Color& _selected_text_color, const Color& _selection_color,
+                           int32_t _selection_first, int32_t _selection_last)
+{
+    return m_TextRender->RenderText(this, m_State.get(), _font, _text, _box, _flags, _length, _text_color,
+                                    _line_background_color, _selected_text_color, _selection_color,
+                                    _selection_first, _selection_last);
+}
+
+void CRenderer::RenderString(const CFont* _font, const std::wstring& _text, float _x, float _y,
+                             int32_t _horizontal, int32_t _vertical, int32_t, const Color& _text_color,
+                             const Color& _line_background_color)
+{
+    if (_font == nullptr || _text.empty())
+        return;
+    uint32_t flags = 0;
+    float x = _x;
+    float y = _y;
+    if (_horizontal == 0)
+    {
+        x -= StringBoxPx / 2;
+        flags |= TextCenterH;
+    }
+    else if (_horizontal == 1)
+    {
+        x -= StringBoxPx;
+        flags |= TextRight;
+    }
+    if (_vertical == 0)
+    {
+        y -= StringBoxPx / 2;
+        flags |= TextCenterV;
+    }
+    else if (_vertical == 1)
+    {
+        y -= StringBoxPx;
+        flags |= TextBottom;
+    }
+    const Color none(0, 0, 0, 0);
+    RenderText(_font, _text.c_str(),
+               Rect<int>(static_cast<int>(x), static_cast<int>(y), StringBoxPx, StringBoxPx), flags, 0,
+               _text_color, _line_background_color, none, none, -1, -1);
 }
 
 void CRenderer::SetBlendMode(BlendModes _mode)

@@ -108,8 +108,8 @@ void CLabelWidget::DoDraw(graphics::CRenderer* _renderer) const
     const uint32_t flags = m_Justification | (m_WordBreak ? graphics::TextWordWrap : 0) |
                            (m_Underline ? graphics::TextUnderline : 0);
     const graphics::Color none(0, 0, 0, 0);
-    graphics::RenderText(_renderer, m_Font, m_Text.c_str(), rect, flags, 0, graphics::Color(), m_BackgroundColor,
-                         none, none, -1, -1);
+    _renderer->RenderText(m_Font, m_Text.c_str(), rect, flags, 0, graphics::Color(), m_BackgroundColor, none, none,
+                          -1, -1);
     if (m_DrawBorder)
         graphics::RenderRect(_renderer, misc::Rect<float>(rect), m_Color);
 }

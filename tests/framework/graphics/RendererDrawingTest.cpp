@@ -201,6 +201,24 @@ TEST_F(RendererDrawing, ADistortedTextureIsFannedAroundTheCentre)
     EXPECT_FLOAT_EQ(99.5f, draws[0].Vertices[2].Y);
 }
 
+TEST_F(RendererDrawing, ATexturedTriangleKeepsItsOwnTextureCoordinates)
+{
+    Renderer->RenderTexturedTriangle(&Texture, Vector<float>(10, 10), Vector<float>(50, 10), Vector<float>(10, 40),
+                                     Vector<float>(0.25f, 0.5f), Vector<float>(1, 0.5f), Vector<float>(0.25f, 1),
+                                     White);
+    const auto draws = Finish();
+    ASSERT_EQ(1u, draws.size());
+    EXPECT_EQ(TriangleList, draws[0].Type);
+    const std::vector<RenderVertex>& v = draws[0].Vertices;
+    ASSERT_EQ(3u, v.size());
+    EXPECT_FLOAT_EQ(9.5f, v[0].X);
+    EXPECT_FLOAT_EQ(49.5f, v[1].X);
+    EXPECT_FLOAT_EQ(39.5f, v[2].Y);
+    EXPECT_FLOAT_EQ(0.25f, v[0].U);
+    EXPECT_FLOAT_EQ(1.0f, v[1].U);
+    EXPECT_FLOAT_EQ(1.0f, v[2].V);
+}
+
 TEST_F(RendererDrawing, ADistortedTextureOfTwoPiecesIsNotDrawn)
 {
     CTexturePiece left(&Surface), right(&Surface);

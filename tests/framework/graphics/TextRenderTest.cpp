@@ -369,13 +369,28 @@ TEST_F(TextRenderDrawing, RenderStringAnchorsTheTextAtThePoint)
         SCOPED_TRACE(testing::Message() << "alignment " << c.Horizontal << ", " << c.Vertical);
         Device->ClearRecords();
         ASSERT_TRUE(Renderer->BeginScene());
-        RenderString(Renderer.get(), &m_Font, L"cd", 200.0f, 100.0f, c.Horizontal, c.Vertical, 7,
-                     Color(255, 255, 255, 255), Color(0, 0, 0, 0));
+        Renderer->RenderString(&m_Font, L"cd", 200.0f, 100.0f, c.Horizontal, c.Vertical, 7,
+                               Color(255, 255, 255, 255), Color(0, 0, 0, 0));
         const auto draws = Finish();
         ASSERT_EQ(1u, draws.size());
         EXPECT_FLOAT_EQ(c.Left - 0.5f, draws[0].Vertices[0].X);
         EXPECT_FLOAT_EQ(c.Top - 0.5f, draws[0].Vertices[0].Y);
     }
+}
+
+TEST_F(TextRenderDrawing, TheRendererDrawsTextThroughItsOwnTextRendererAndDrawingState)
+{
+    ASSERT_NE(nullptr, Renderer->GetTextRender());
+    EXPECT_FALSE(Renderer->RenderText(&m_Font, nullptr, Rect<int>(100, 50, 300, 300), 0, 0, Color(), Color(0, 0, 0, 0),
+                                      Color(0, 0, 0, 0), Color(0, 0, 0, 0), -1, -1));
+    Renderer->ApplyMatrix(misc::MatrixTranslation(10.0f, 20.0f));
+    ASSERT_TRUE(Renderer->RenderText(&m_Font, L"cd", Rect<int>(100, 50, 300, 300), 0, 0, Color(), Color(0, 0, 0, 0),
+                                     Color(0, 0, 0, 0), Color(0, 0, 0, 0), -1, -1));
+    const auto draws = Finish();
+    ASSERT_EQ(1u, draws.size());
+    // The glyph quad of "c" at (99, 50), moved by the renderer's matrix.
+    EXPECT_FLOAT_EQ(98.5f + 10.0f, draws[0].Vertices[0].X);
+    EXPECT_FLOAT_EQ(49.5f + 20.0f, draws[0].Vertices[0].Y);
 }
 
 }  // namespace
