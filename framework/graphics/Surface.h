@@ -4,6 +4,7 @@
 
 #include "framework/graphics/dx/DX.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -76,7 +77,8 @@ private:
     int32_t m_Format;
     uint32_t m_Width;
     uint32_t m_Height;
-    int32_t m_UseCount = 0;                             // texture pieces that hold the surface
+    std::atomic<int32_t> m_UseCount{0};                 // texture pieces that hold the surface; the main and
+                                                        // the loading thread both take and drop uses
     uint32_t m_MipmapLevels = 0;                        // set when the device texture is made
     uint32_t m_Flags;
 };
