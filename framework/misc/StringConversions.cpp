@@ -10,17 +10,30 @@
 namespace oxel::misc {
 
 namespace {
+
 constexpr size_t TempBufferCount = 8;
+
+// A text ends at its first zero character, as it does for the system's conversions.
+size_t TextLength(const std::string& _text)
+{
+    return std::strlen(_text.c_str());
 }
+
+size_t TextLength(const std::wstring& _text)
+{
+    return std::wcslen(_text.c_str());
+}
+
+}  // namespace
 
 std::wstring ToWide(const std::string& _text, uint32_t)
 {
-    return platform::FromUtf8(_text);
+    return platform::FromUtf8(_text.c_str(), TextLength(_text));
 }
 
 std::string ToNarrow(const std::wstring& _text, uint32_t)
 {
-    return platform::ToUtf8(_text);
+    return platform::ToUtf8(_text.c_str(), TextLength(_text));
 }
 
 std::string ToNarrow(const std::wstring& _text)
@@ -35,12 +48,12 @@ std::string ToUtf8(const std::string& _text, uint32_t _code_page)
 
 std::string ToUtf8(const std::wstring& _text)
 {
-    return platform::ToUtf8(_text);
+    return platform::ToUtf8(_text.c_str(), TextLength(_text));
 }
 
 std::wstring Utf8ToWide(const std::string& _text)
 {
-    return platform::FromUtf8(_text);
+    return platform::FromUtf8(_text.c_str(), TextLength(_text));
 }
 
 std::string EscapeXml(const std::string& _text)

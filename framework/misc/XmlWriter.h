@@ -58,6 +58,8 @@ public:
     void Attr(const char* _name, const char* _text);            // escaped
     void Attr(const char* _name, const std::string& _text);     // escaped
     void Attr(const char* _name, const std::wstring& _text);    // escaped UTF-8
+    // Wide text given as a literal is text: without this it would turn into "true".
+    void Attr(const char* _name, const wchar_t* _text) { Attr(_name, std::wstring(_text ? _text : L"")); }
     void Attr(const char* _name, float _value);
     void Attr(const char* _name, const Vector<float>& _value);
     void Attr(const char* _name, bool _value);

@@ -32,6 +32,24 @@ TEST(StringConversions, ToXmlTextGivesEscapedUtf8)
     EXPECT_EQ("\xd0\x96&lt;", ToXmlText(std::string("\xd0\x96<")));
 }
 
+// Every conversion takes the text up to its first zero character, and no further.
+TEST(StringConversions, ConvertUpToTheFirstZero)
+{
+    const std::wstring wide(L"ab\0cd", 5);
+    const std::string narrow("ab\0cd", 5);
+    EXPECT_EQ("ab", ToUtf8(wide));
+    EXPECT_EQ("ab", ToNarrow(wide));
+    EXPECT_EQ("ab", ToNarrow(wide, CodePageUtf8));
+    EXPECT_EQ(L"ab", ToWide(narrow, CodePageSystem));
+    EXPECT_EQ(L"ab", Utf8ToWide(narrow));
+    EXPECT_EQ("ab", ToUtf8(narrow, CodePageSystem));
+    EXPECT_EQ("ab", ToXmlText(wide));
+    EXPECT_EQ("ab", ToXmlText(narrow));
+    std::string assigned = "old";
+    AssignNarrowString(assigned, wide);
+    EXPECT_EQ("ab", assigned);
+}
+
 TEST(StringConversions, ConvertsBetweenWideSystemAndUtf8)
 {
     const std::wstring wide = L"caf\u00e9 \u20ac";

@@ -61,6 +61,18 @@ TEST(XmlWriter, WritesEveryAttributeFormAndEscapesText)
               writer.GetText());
 }
 
+// A wide literal is the wide-string form, never the bool form it would otherwise convert to.
+TEST(XmlWriter, WritesWideLiteralsAsText)
+{
+    CXmlWriter writer(false);
+    {
+        CXmlElement root(&writer, "a");
+        root.Attr("w", L"x&y");
+        root.Attr("e", static_cast<const wchar_t*>(nullptr));
+    }
+    EXPECT_EQ("<a w=\"x&amp;y\" e=\"\" />\n", writer.GetText());
+}
+
 TEST(XmlWriter, FlushesEachElementOnce)
 {
     CXmlWriter writer(false);
