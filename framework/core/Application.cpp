@@ -8,6 +8,7 @@
 #include "framework/core/SystemIntegration.h"
 #include "framework/graphics/MinimalFlash.h"
 #include "framework/graphics/Renderer.h"
+#include "framework/graphics/dx/DX.h"
 #include "framework/gui/MinimalCursor.h"
 #include "framework/gui/WidgetFactory.h"
 #include "framework/misc/Assert.h"
@@ -617,7 +618,15 @@ bool CApplication::ChangeScreenMode(bool _fullscreen, bool _bpp32, unsigned _wid
     m_TimeManager.Pause(true);
 
     if (!_fullscreen && m_Renderer->IsFullscreen())
-        m_Renderer->ReleaseDDraw(false);
+    {
+        // Direct3D 9 is reset for the window, which keeps its textures; any other device is
+        // released whole and made again by the renderer.
+        graphics::CRendererLock lock(m_Renderer.get());
+        const bool d3d9 = graphics::g_DX && graphics::g_DX->GetVersion() == 9;
+        m_Renderer->ReleaseDDraw(d3d9);
+        if (d3d9)
+            graphics::g_DX->Init(m_SystemIntegration->GetWindow(), _width, _height, false, true);
+    }
 
     if (!_fullscreen)
     {

@@ -15,6 +15,7 @@
 #include "platform/win32/Thread.h"
 #include "platform/win32/Window.h"
 #include "tests/support/LogRecorder.h"
+#include "tests/support/RecordingDX.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -444,6 +445,49 @@ TEST_F(Application, WindowsThatDoNotFitShrinkToTheVirtualScreensAspect)
         EXPECT_EQ(static_cast<uint32_t>(c.ClientWidth), renderer->GetWidth());
     }
     platform::SetWorkAreaOverride(nullptr);
+}
+
+// Leaving full screen resets a Direct3D 9 device for the window at the asked size, which keeps
+// its textures; any other device is released whole and set up again by the renderer.
+TEST_F(Application, LeavingFullScreenResetsADirect3D9DeviceForTheWindow)
+{
+    struct Case
+    {
+        const char* Label;
+        int Version;
+        std::vector<std::string> FirstCalls;    // as the device saw them after full screen
+    };
+    const Case cases[] = {
+        {"Direct3D 9", 9, {"Release 1", "Init 1024x768 windowed reset"}},
+        {"DirectDraw 7", 7, {"Release 0", "Release 0"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Label);
+        auto* device = new oxel::test::CRecordingDX();  // the renderer keeps it and deletes it
+        device->Version = c.Version;
+        device->Install();
+        Start("product=\"Sample\"", false);
+        m_Application->GetRenderer()->SetSourceResolution(1024, 768);
+        ASSERT_TRUE(m_Application->ChangeScreenMode(true, true, 1024, 768));
+        device->ClearRecords();
+        m_Application->ChangeScreenMode(false, true, 1024, 768);
+
+        std::vector<std::string> calls;
+        for (const auto& call : device->Calls)
+        {
+            if (calls.size() == c.FirstCalls.size())
+                break;
+            if (call.Name == "Release")
+                calls.push_back("Release " + std::to_string(call.A));
+            else if (call.Name == "Init")
+                calls.push_back("Init " + std::to_string(call.A) + "x" + std::to_string(call.B) +
+                                ((call.C & 2) ? " full screen" : " windowed") + ((call.C & 1) ? " reset" : ""));
+        }
+        EXPECT_EQ(c.FirstCalls, calls);
+        m_Application.reset();
+        m_Current.reset();
+    }
 }
 
 TEST(ApplicationLog, DeinitRunsOnceAndSaysSo)
