@@ -27,6 +27,7 @@
 #include "platform/win32/Time.h"
 #include "platform/win32/Window.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace oxel::core {
@@ -653,20 +654,27 @@ bool CApplication::ChangeScreenMode(bool _fullscreen, bool _bpp32, unsigned _wid
         {
             const auto frame_width = static_cast<float>(outer_width - static_cast<LONG>(_width));
             const auto frame_height = static_cast<float>(outer_height - static_cast<LONG>(_height));
-            _width = static_cast<unsigned>(static_cast<float>(work_width) - frame_width - WorkAreaMarginPx * dpi_x);
-            _height = static_cast<unsigned>(static_cast<float>(work_height) - frame_height - WorkAreaMarginPx * dpi_y);
-            const misc::Vector<int> source = m_Renderer->GetSourceResolution();
-            if (OXEL_ASSERT(_width && _height) && OXEL_ASSERT(source.X && source.Y))
+            // A work area no larger than the frame leaves no client area; a negative length has
+            // no unsigned value, so it counts as 0 and the check below reports it.
+            graphics::CRenderer::Resolution res;
+            res.Width = static_cast<uint32_t>(
+                std::max(0.0f, static_cast<float>(work_width) - frame_width - WorkAreaMarginPx * dpi_x));
+            res.Height = static_cast<uint32_t>(
+                std::max(0.0f, static_cast<float>(work_height) - frame_height - WorkAreaMarginPx * dpi_y));
+            const misc::Vector<int> source_res = m_Renderer->GetSourceResolution();
+            if (OXEL_ASSERT(res.Width && res.Height) && OXEL_ASSERT(source_res.X && source_res.Y))
             {
                 // Refit to the virtual screen's aspect by shrinking one side only, so the
                 // window never grows past the work area it was just fitted into.
-                const float a = static_cast<float>(_width) / static_cast<float>(_height);
-                const float s = static_cast<float>(source.X) / static_cast<float>(source.Y);
+                const float a = static_cast<float>(res.Width) / static_cast<float>(res.Height);
+                const float s = static_cast<float>(source_res.X) / static_cast<float>(source_res.Y);
                 if (a > s)
-                    _width = static_cast<unsigned>(static_cast<float>(_height) * s);
+                    res.Width = static_cast<uint32_t>(static_cast<float>(res.Height) * s);
                 else
-                    _height = static_cast<unsigned>(static_cast<float>(_width) / s);
+                    res.Height = static_cast<uint32_t>(static_cast<float>(res.Width) / s);
             }
+            _width = res.Width;
+            _height = res.Height;
         }
     }
 

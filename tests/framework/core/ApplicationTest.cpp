@@ -447,6 +447,36 @@ TEST_F(Application, WindowsThatDoNotFitShrinkToTheVirtualScreensAspect)
     platform::SetWorkAreaOverride(nullptr);
 }
 
+// A window that cannot be refitted is reported by the names of the sizes that are missing.
+TEST_F(Application, AWindowWithoutRoomOrVirtualScreenIsReported)
+{
+    struct Case
+    {
+        const char* Label;
+        RECT WorkArea;
+        int SourceWidth, SourceHeight;
+        const char* Report;
+    };
+    const Case cases[] = {
+        {"work area smaller than the frame", {0, 0, 20, 20}, 1024, 768, "res.Width && res.Height"},
+        {"no virtual screen", {0, 0, 1024, 768}, 0, 0, "source_res.X && source_res.Y"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Label);
+        Start("product=\"Sample\"", false);
+        m_Application->GetRenderer()->SetSourceResolution(c.SourceWidth, c.SourceHeight);
+        platform::SetWorkAreaOverride(&c.WorkArea);
+        testing::internal::CaptureStderr();
+        m_Application->ChangeScreenMode(false, true, 1024, 768);
+        const std::string reports = testing::internal::GetCapturedStderr();
+        platform::SetWorkAreaOverride(nullptr);
+        EXPECT_NE(std::string::npos, reports.find(std::string("Assertion failed: ") + c.Report)) << reports;
+        m_Application.reset();
+        m_Current.reset();
+    }
+}
+
 // Leaving full screen resets a Direct3D 9 device for the window at the asked size, which keeps
 // its textures; any other device is released whole and set up again by the renderer.
 TEST_F(Application, LeavingFullScreenResetsADirect3D9DeviceForTheWindow)
