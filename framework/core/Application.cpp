@@ -9,6 +9,7 @@
 #include "framework/graphics/MinimalFlash.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/dx/DX.h"
+#include "framework/gui/BaseWindow.h"
 #include "framework/gui/MinimalCursor.h"
 #include "framework/gui/WidgetFactory.h"
 #include "framework/misc/Assert.h"
@@ -221,6 +222,24 @@ void CApplication::JoinLoadingThread(bool _until_done)
         GetLog().LogString(CLogClient::Warning, L"Waiting for the loading thread to stop...");
     CloseHandle(g_LoadingThread);
     g_LoadingThread = nullptr;
+}
+
+void CApplication::SetMainWindow(const boost::intrusive_ptr<gui::CBaseWindow>& _window)
+{
+    m_GUI.SetMainWindow(_window);
+}
+
+boost::intrusive_ptr<gui::CBaseWindow> CApplication::GetMainWindow() const
+{
+    return m_GUI.GetMainWindow();
+}
+
+boost::intrusive_ptr<gui::CBaseWindow> CApplication::GetTopWindow() const
+{
+    boost::intrusive_ptr<gui::CBaseWindow> window = m_GUI.GetMainWindow();
+    while (window && window->GetChildWindow())
+        window = window->GetChildWindow();
+    return window;
 }
 
 void CApplication::Run()

@@ -6,6 +6,7 @@
 #include "framework/core/StandaloneApplication.h"
 #include "framework/graphics/MinimalFlash.h"
 #include "framework/graphics/Renderer.h"
+#include "framework/gui/BaseWindow.h"
 #include "framework/misc/StringTable.h"
 #include "framework/sound/AudioManager.h"
 #include "platform/win32/Automation.h"
@@ -445,6 +446,28 @@ TEST_F(Application, WindowsThatDoNotFitShrinkToTheVirtualScreensAspect)
         EXPECT_EQ(static_cast<uint32_t>(c.ClientWidth), renderer->GetWidth());
     }
     platform::SetWorkAreaOverride(nullptr);
+}
+
+TEST_F(Application, TheMainWindowComesAtTheNextUpdateAndTheTopWindowIsItsInnermostChild)
+{
+    using oxel::gui::CBaseWindow;
+    Start("product=\"Sample\"", false);
+    EXPECT_FALSE(m_Application->GetTopWindow()) << "no main window";
+
+    boost::intrusive_ptr<CBaseWindow> main(new CBaseWindow(L"main"));
+    m_Application->SetMainWindow(main);
+    EXPECT_FALSE(m_Application->GetMainWindow()) << "not before the next update";
+    m_Application->Update();
+    EXPECT_EQ(main, m_Application->GetMainWindow());
+    EXPECT_EQ(main, m_Application->GetTopWindow());
+
+    boost::intrusive_ptr<CBaseWindow> dialog(new CBaseWindow(L"dialog"));
+    boost::intrusive_ptr<CBaseWindow> inner(new CBaseWindow(L"inner"));
+    main->AddChildWindow(dialog);
+    EXPECT_EQ(dialog, m_Application->GetTopWindow());
+    dialog->AddChildWindow(inner);
+    EXPECT_EQ(inner, m_Application->GetTopWindow());
+    EXPECT_EQ(main, m_Application->GetMainWindow());
 }
 
 // A window that cannot be refitted is reported by the names of the sizes that are missing.
