@@ -8,6 +8,8 @@
 #include "framework/core/SystemIntegration.h"
 #include "framework/graphics/MinimalFlash.h"
 #include "framework/graphics/Renderer.h"
+#include "framework/graphics/dx/DX.h"
+#include "framework/gui/BaseWindow.h"
 #include "framework/gui/MinimalCursor.h"
 #include "framework/gui/WidgetFactory.h"
 #include "framework/misc/Assert.h"
@@ -26,6 +28,7 @@
 #include "platform/win32/Time.h"
 #include "platform/win32/Window.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace oxel::core {
@@ -219,6 +222,24 @@ void CApplication::JoinLoadingThread(bool _until_done)
         GetLog().LogString(CLogClient::Warning, L"Waiting for the loading thread to stop...");
     CloseHandle(g_LoadingThread);
     g_LoadingThread = nullptr;
+}
+
+void CApplication::SetMainWindow(const boost::intrusive_ptr<gui::CBaseWindow>& _window)
+{
+    m_GUI.SetMainWindow(_window);
+}
+
+boost::intrusive_ptr<gui::CBaseWindow> CApplication::GetMainWindow() const
+{
+    return m_GUI.GetMainWindow();
+}
+
+boost::intrusive_ptr<gui::CBaseWindow> CApplication::GetTopWindow() const
+{
+    boost::intrusive_ptr<gui::CBaseWindow> window = m_GUI.GetMainWindow();
+    while (window && window->GetChildWindow())
+        window = window->GetChildWindow();
+    return window;
 }
 
 void CApplication::Run()
@@ -617,7 +638,15 @@ bool CApplication::ChangeScreenMode(bool _fullscreen, bool _bpp32, unsigned _wid
     m_TimeManager.Pause(true);
 
     if (!_fullscreen && m_Renderer->IsFullscreen())
-        m_Renderer->ReleaseDDraw(false);
+    {
+        // Direct3D 9 is reset for the window, which keeps its textures; any other device is
+        // released whole and made again by the renderer.
+        graphics::CRendererLock lock(m_Renderer.get());
+        const bool d3d9 = graphics::g_DX && graphics::g_DX->GetVersion() == 9;
+        m_Renderer->ReleaseDDraw(d3d9);
+        if (d3d9)
+            graphics::g_DX->Init(m_SystemIntegration->GetWindow(), _width, _height, false, true);
+    }
 
     if (!_fullscreen)
     {
@@ -644,20 +673,27 @@ bool CApplication::ChangeScreenMode(bool _fullscreen, bool _bpp32, unsigned _wid
         {
             const auto frame_width = static_cast<float>(outer_width - static_cast<LONG>(_width));
             const auto frame_height = static_cast<float>(outer_height - static_cast<LONG>(_height));
-            _width = static_cast<unsigned>(static_cast<float>(work_width) - frame_width - WorkAreaMarginPx * dpi_x);
-            _height = static_cast<unsigned>(static_cast<float>(work_height) - frame_height - WorkAreaMarginPx * dpi_y);
-            const misc::Vector<int> source = m_Renderer->GetSourceResolution();
-            if (OXEL_ASSERT(_width && _height) && OXEL_ASSERT(source.X && source.Y))
+            // A work area no larger than the frame leaves no client area; a negative length has
+            // no unsigned value, so it counts as 0 and the check below reports it.
+            graphics::CRenderer::Resolution res;
+            res.Width = static_cast<uint32_t>(
+                std::max(0.0f, static_cast<float>(work_width) - frame_width - WorkAreaMarginPx * dpi_x));
+            res.Height = static_cast<uint32_t>(
+                std::max(0.0f, static_cast<float>(work_height) - frame_height - WorkAreaMarginPx * dpi_y));
+            const misc::Vector<int> source_res = m_Renderer->GetSourceResolution();
+            if (OXEL_ASSERT(res.Width && res.Height) && OXEL_ASSERT(source_res.X && source_res.Y))
             {
                 // Refit to the virtual screen's aspect by shrinking one side only, so the
                 // window never grows past the work area it was just fitted into.
-                const float a = static_cast<float>(_width) / static_cast<float>(_height);
-                const float s = static_cast<float>(source.X) / static_cast<float>(source.Y);
+                const float a = static_cast<float>(res.Width) / static_cast<float>(res.Height);
+                const float s = static_cast<float>(source_res.X) / static_cast<float>(source_res.Y);
                 if (a > s)
-                    _width = static_cast<unsigned>(static_cast<float>(_height) * s);
+                    res.Width = static_cast<uint32_t>(static_cast<float>(res.Height) * s);
                 else
-                    _height = static_cast<unsigned>(static_cast<float>(_width) / s);
+                    res.Height = static_cast<uint32_t>(static_cast<float>(res.Width) / s);
             }
+            _width = res.Width;
+            _height = res.Height;
         }
     }
 

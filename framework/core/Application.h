@@ -101,6 +101,12 @@ public:
     const std::wstring& GetWindowTitle() const { return m_WindowTitle; }
     uint32_t GetLoadingState() const { return m_LoadingState.load(); }
     gui::CGUIRoot& GetGUI() { return m_GUI; }
+    // Handed to the GUI root; the window becomes the main window at the next Update.
+    void SetMainWindow(const boost::intrusive_ptr<gui::CBaseWindow>& _window);
+    boost::intrusive_ptr<gui::CBaseWindow> GetMainWindow() const;
+    // The innermost child window under the main window, or the main window itself; empty
+    // without a main window.
+    boost::intrusive_ptr<gui::CBaseWindow> GetTopWindow() const;
     CSubSystemLogClient& GetLog();
     static CSubSystemLogClient& GetLogStatic();
 

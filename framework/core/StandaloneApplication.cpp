@@ -3,6 +3,7 @@
 
 #include "framework/core/Application.h"
 #include "framework/graphics/Renderer.h"
+#include "framework/gui/BaseWindow.h"
 #include "platform/win32/Error.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/Window.h"
@@ -164,6 +165,11 @@ LRESULT CStandaloneApplication::DefaultWindowProc(HWND _window, uint32_t _messag
         renderer->InitWindow(renderer->IsFullscreen(), renderer->Is32BPP(), width, height);
         renderer->SetSourceResolution(static_cast<int>(width), static_cast<int>(height));
         g_Application->GetGUI().SetViewport(renderer->GetActiveRect(), renderer->GetScale());
+        if (const boost::intrusive_ptr<gui::CBaseWindow> main = g_Application->GetMainWindow())
+        {
+            main->SetSize(static_cast<float>(renderer->GetWidth()), static_cast<float>(renderer->GetHeight()));
+            main->UpdateLayout();
+        }
         g_FollowingResize = false;
         return 0;
     }

@@ -6,6 +6,7 @@
 #include "framework/core/StandaloneApplication.h"
 #include "framework/graphics/MinimalFlash.h"
 #include "framework/graphics/Renderer.h"
+#include "framework/gui/BaseWindow.h"
 #include "framework/misc/StringTable.h"
 #include "framework/sound/AudioManager.h"
 #include "platform/win32/Automation.h"
@@ -15,6 +16,7 @@
 #include "platform/win32/Thread.h"
 #include "platform/win32/Window.h"
 #include "tests/support/LogRecorder.h"
+#include "tests/support/RecordingDX.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -444,6 +446,101 @@ TEST_F(Application, WindowsThatDoNotFitShrinkToTheVirtualScreensAspect)
         EXPECT_EQ(static_cast<uint32_t>(c.ClientWidth), renderer->GetWidth());
     }
     platform::SetWorkAreaOverride(nullptr);
+}
+
+TEST_F(Application, TheMainWindowComesAtTheNextUpdateAndTheTopWindowIsItsInnermostChild)
+{
+    using oxel::gui::CBaseWindow;
+    Start("product=\"Sample\"", false);
+    EXPECT_FALSE(m_Application->GetTopWindow()) << "no main window";
+
+    boost::intrusive_ptr<CBaseWindow> main(new CBaseWindow(L"main"));
+    m_Application->SetMainWindow(main);
+    EXPECT_FALSE(m_Application->GetMainWindow()) << "not before the next update";
+    m_Application->Update();
+    EXPECT_EQ(main, m_Application->GetMainWindow());
+    EXPECT_EQ(main, m_Application->GetTopWindow());
+
+    boost::intrusive_ptr<CBaseWindow> dialog(new CBaseWindow(L"dialog"));
+    boost::intrusive_ptr<CBaseWindow> inner(new CBaseWindow(L"inner"));
+    main->AddChildWindow(dialog);
+    EXPECT_EQ(dialog, m_Application->GetTopWindow());
+    dialog->AddChildWindow(inner);
+    EXPECT_EQ(inner, m_Application->GetTopWindow());
+    EXPECT_EQ(main, m_Application->GetMainWindow());
+}
+
+// A window that cannot be refitted is reported by the names of the sizes that are missing.
+TEST_F(Application, AWindowWithoutRoomOrVirtualScreenIsReported)
+{
+    struct Case
+    {
+        const char* Label;
+        RECT WorkArea;
+        int SourceWidth, SourceHeight;
+        const char* Report;
+    };
+    const Case cases[] = {
+        {"work area smaller than the frame", {0, 0, 20, 20}, 1024, 768, "res.Width && res.Height"},
+        {"no virtual screen", {0, 0, 1024, 768}, 0, 0, "source_res.X && source_res.Y"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Label);
+        Start("product=\"Sample\"", false);
+        m_Application->GetRenderer()->SetSourceResolution(c.SourceWidth, c.SourceHeight);
+        platform::SetWorkAreaOverride(&c.WorkArea);
+        testing::internal::CaptureStderr();
+        m_Application->ChangeScreenMode(false, true, 1024, 768);
+        const std::string reports = testing::internal::GetCapturedStderr();
+        platform::SetWorkAreaOverride(nullptr);
+        EXPECT_NE(std::string::npos, reports.find(std::string("Assertion failed: ") + c.Report)) << reports;
+        m_Application.reset();
+        m_Current.reset();
+    }
+}
+
+// Leaving full screen resets a Direct3D 9 device for the window at the asked size, which keeps
+// its textures; any other device is released whole and set up again by the renderer.
+TEST_F(Application, LeavingFullScreenResetsADirect3D9DeviceForTheWindow)
+{
+    struct Case
+    {
+        const char* Label;
+        int Version;
+        std::vector<std::string> FirstCalls;    // as the device saw them after full screen
+    };
+    const Case cases[] = {
+        {"Direct3D 9", 9, {"Release 1", "Init 1024x768 windowed reset"}},
+        {"DirectDraw 7", 7, {"Release 0", "Release 0"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Label);
+        auto* device = new oxel::test::CRecordingDX();  // the renderer keeps it and deletes it
+        device->Version = c.Version;
+        device->Install();
+        Start("product=\"Sample\"", false);
+        m_Application->GetRenderer()->SetSourceResolution(1024, 768);
+        ASSERT_TRUE(m_Application->ChangeScreenMode(true, true, 1024, 768));
+        device->ClearRecords();
+        m_Application->ChangeScreenMode(false, true, 1024, 768);
+
+        std::vector<std::string> calls;
+        for (const auto& call : device->Calls)
+        {
+            if (calls.size() == c.FirstCalls.size())
+                break;
+            if (call.Name == "Release")
+                calls.push_back("Release " + std::to_string(call.A));
+            else if (call.Name == "Init")
+                calls.push_back("Init " + std::to_string(call.A) + "x" + std::to_string(call.B) +
+                                ((call.C & 2) ? " full screen" : " windowed") + ((call.C & 1) ? " reset" : ""));
+        }
+        EXPECT_EQ(c.FirstCalls, calls);
+        m_Application.reset();
+        m_Current.reset();
+    }
 }
 
 TEST(ApplicationLog, DeinitRunsOnceAndSaysSo)

@@ -3,6 +3,7 @@
 
 #include "framework/core/Application.h"
 #include "framework/graphics/Renderer.h"
+#include "framework/gui/BaseWindow.h"
 #include "platform/win32/Automation.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/Window.h"
@@ -158,11 +159,12 @@ TEST_F(StandaloneApplication, OnlyAResizableWindowCarriesTheVirtualScreenAlong)
         const char* Label;
         bool Resizable, FixedSource;
         int SourceWidth;
+        float MainWidth, MainHeight;            // the main window follows the new size too
     };
     const Case cases[] = {
-        {"resizable", true, false, 800},
-        {"resizable with a fixed source", true, true, 640},
-        {"fixed size", false, false, 640},
+        {"resizable", true, false, 800, 800.0f, 600.0f},
+        {"resizable with a fixed source", true, true, 640, 0.0f, 0.0f},
+        {"fixed size", false, false, 640, 0.0f, 0.0f},
     };
     for (const Case& c : cases)
     {
@@ -171,6 +173,9 @@ TEST_F(StandaloneApplication, OnlyAResizableWindowCarriesTheVirtualScreenAlong)
         oxel::graphics::CRenderer* renderer = m_Application->GetRenderer();
         renderer->SetSourceResolution(640, 480);
         ASSERT_TRUE(m_Application->ChangeScreenMode(false, true, 640, 480));
+        boost::intrusive_ptr<oxel::gui::CBaseWindow> main(new oxel::gui::CBaseWindow(L"main"));
+        m_Application->SetMainWindow(main);
+        m_Application->Update();
         Pump();
         RECT outer{0, 0, 800, 600};
         AdjustWindowRect(&outer, m_Shell->GetWindowStyle(false), FALSE);
@@ -178,6 +183,8 @@ TEST_F(StandaloneApplication, OnlyAResizableWindowCarriesTheVirtualScreenAlong)
                      outer.bottom - outer.top, SWP_NOMOVE);
         Pump();
         EXPECT_EQ(c.SourceWidth, renderer->GetSourceResolution().X);
+        EXPECT_EQ(c.MainWidth, main->GetSize().X);
+        EXPECT_EQ(c.MainHeight, main->GetSize().Y);
         m_Application.reset();
     }
 }
