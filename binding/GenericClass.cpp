@@ -108,6 +108,16 @@ ClassConvertAdapter* GenericClass::FindBase(TypeId _type) const
     return nullptr;
 }
 
+const MethodRoute* GenericClass::AddRoute(const void* _key, MethodRoute _route)
+{
+    m_RouteStore.push_back(std::make_unique<MethodRoute>(std::move(_route)));
+    MethodRoute* route = m_RouteStore.back().get();
+    route->Bindings[0] = MethodBinding{route, false};
+    route->Bindings[1] = MethodBinding{route, true};
+    m_Routes.Set(_key, route);
+    return route;
+}
+
 const MethodList* GenericClass::FindMethods(const char* _name, size_t _length) const
 {
     const auto found = m_Methods.find(NameView{_name, _length});

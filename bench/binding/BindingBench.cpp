@@ -6,6 +6,8 @@
 #include <lua.hpp>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -173,10 +175,40 @@ private:
     std::map<std::string, double> m_NsPerCall;
 };
 
+// Runs a case's loop a fixed number of times and nothing else, so that an instruction counter
+// (valgrind --tool=callgrind --toggle-collect='*RunLoops*') sees only the calls.
+[[gnu::noinline]] bool RunLoops(CBenchLua& _lua, int _function, int _runs)
+{
+    for (int run = 0; run < _runs; ++run)
+    {
+        if (!_lua.Run(_function))
+            return false;
+    }
+    return true;
+}
+
+int CountMode(int _runs, const char* _label_start)
+{
+    for (const Case& c : g_Cases)
+    {
+        if (std::strncmp(c.Label, _label_start, std::strlen(_label_start)) != 0)
+            continue;
+        CBenchLua lua;
+        const int function = lua.Compile(c.Loop);
+        if (!RunLoops(lua, function, _runs))
+            return 1;
+        std::printf("%s: %d calls\n", c.Label, _runs * CallsPerRun);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // --runs=N [--case=PREFIX]: no timing, only N runs of each (matching) case's loop.
+    if (argc >= 2 && std::strncmp(argv[1], "--runs=", 7) == 0)
+        return CountMode(std::atoi(argv[1] + 7), argc >= 3 && std::strncmp(argv[2], "--case=", 7) == 0 ? argv[2] + 7 : "");
     for (const Case& c : g_Cases)
         benchmark::RegisterBenchmark(c.Label, RunCase, &c)->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
