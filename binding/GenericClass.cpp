@@ -70,6 +70,8 @@ void GenericClass::AddConstant(GenericConstant* _constant)
 void GenericClass::AddConstructor(ConstructorDescriptor* _constructor)
 {
     m_Constructors.push_back(_constructor);
+    if (_constructor->Arity == 1 && !_constructor->Explicit)
+        ++m_ImplicitConstructors;
 }
 
 void GenericClass::AddOperator(int _index, GenericMethod* _handler)
@@ -138,6 +140,8 @@ GenericConstant* GenericClass::FindConstant(const char* _name, size_t _length) c
 
 const ConstructorDescriptor* GenericClass::FindImplicitConstructor(CHost& _host, lua_State* _state, int _index) const
 {
+    if (m_ImplicitConstructors == 0)
+        return nullptr;
     for (const ConstructorDescriptor* constructor : m_Constructors)
     {
         if (constructor->Arity != 1 || constructor->Explicit)

@@ -185,6 +185,7 @@ private:
     std::string m_RuntimeName;
     std::map<NameString, MethodList, NameLess> m_Methods;            // owned
     std::vector<ConstructorDescriptor*> m_Constructors;              // owned
+    int m_ImplicitConstructors = 0;                                  // of arity 1 and not explicit
     std::map<NameString, GenericMember*, NameLess> m_Properties;     // owned
     std::map<NameString, GenericConstant*, NameLess> m_Constants;    // owned
     MethodList m_Operators[OperatorCount];                           // owned
