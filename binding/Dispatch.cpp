@@ -225,8 +225,9 @@ std::string DescribeMethod(CHost& _host, const GenericMethod& _method)
     std::string candidates;
     for (int i = 0; i < _selection.Count; ++i)
         AppendCandidate(candidates, DescribeMethod(_host, *_overloads[_selection.Listed[i]]), OtherListBytes);
+    const char* name = _name ? _name : _overloads.front()->GetName().c_str();
     _host.ReportError("Can't match method to call '%s.%s%s', candidates are:\n%sParameters are:\n%sCaused by: %s.\n",
-                      _record.GetClass()->GetFullName().c_str(), _name, _record.IsConst() ? " const" : "",
+                      _record.GetClass()->GetFullName().c_str(), name, _record.IsConst() ? " const" : "",
                       candidates.c_str(), DescribeArguments(_state, 1).c_str(), _selection.Reason());
     return 0;
 }
@@ -480,8 +481,8 @@ int GenericClass::LuaMethodCallProxieFunction(lua_State* _state)
     for (const ClassConvertAdapter* step : route.Steps)
         object = object ? step->UpCast(object) : nullptr;
     CustomLuaVariable record(false, binding->Const, route.Owner, object);
-    const MethodList& overloads = *route.Methods;
-    return DispatchMethod(host, _state, record, original, original, overloads, overloads.front()->GetName().c_str());
+    // The name is the overloads' own; only a report reads it.
+    return DispatchMethod(host, _state, record, original, original, *route.Methods, nullptr);
 }
 
 int GenericClass::LuaOperatorCallProxieFunction(lua_State* _state)

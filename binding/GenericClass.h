@@ -170,7 +170,8 @@ public:
     static int LuaMethodCallProxieFunction(lua_State* _state);
     static int LuaOperatorCallProxieFunction(lua_State* _state);
     // Resolves among the overloads and calls the chosen one. The arguments start at _first;
-    // _self is the userdata that a self-first handler must receive first.
+    // _self is the userdata that a self-first handler must receive first; a null _name stands
+    // for the overloads' own name in reports.
     static int MethodCallDispatcher(CHost& _host, lua_State* _state, CustomLuaVariable& _record,
                                     CustomLuaVariable* _original, const void* _self,
                                     const MethodList& _overloads, const char* _name);

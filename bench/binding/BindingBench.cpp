@@ -24,6 +24,33 @@ int PlainAdd(lua_State* _state)
     return 0;
 }
 
+// The floors: only the Lua C API calls that the bound paths cannot do without (read the
+// closure's data, count and type the arguments, convert one; for a method also check the
+// record and the key and make the bound closure), with no resolution at all.
+int FloorFunction(lua_State* _state)
+{
+    if (!lua_touserdata(_state, lua_upvalueindex(2)) || lua_gettop(_state) != 1 || lua_type(_state, 1) != LUA_TNUMBER)
+        return 0;
+    g_Sink += static_cast<int>(lua_tonumber(_state, 1));
+    return 0;
+}
+
+struct CCounter;
+
+int FloorMethod(lua_State* _state);
+
+int FloorIndex(lua_State* _state)
+{
+    void* record = lua_touserdata(_state, 1);
+    if (!record || lua_objlen(_state, 1) != sizeof(void*) || lua_type(_state, 2) != LUA_TSTRING ||
+        !lua_tolstring(_state, 2, nullptr))
+        return 0;
+    lua_pushvalue(_state, 1);
+    lua_pushlightuserdata(_state, record);
+    lua_pushcclosure(_state, FloorMethod, 2);
+    return 1;
+}
+
 void BoundAdd(int _value)
 {
     g_Sink += _value;
@@ -38,6 +65,15 @@ struct CCounter
 struct CDerivedCounter : CCounter
 {
 };
+
+int FloorMethod(lua_State* _state)
+{
+    CCounter* counter = *static_cast<CCounter**>(lua_touserdata(_state, lua_upvalueindex(1)));
+    if (!lua_touserdata(_state, lua_upvalueindex(2)) || lua_gettop(_state) != 1 || lua_type(_state, 1) != LUA_TNUMBER)
+        return 0;
+    counter->Add(static_cast<int>(lua_tonumber(_state, 1)));
+    return 0;
+}
 
 struct CVec
 {
@@ -58,8 +94,10 @@ const Case g_Cases[] = {
     {"(0) empty loop", ""},
     {"(a) plain C function", "plain(i)"},
     {"(b) bound free function", "bound(i)"},
+    {"(b0) API floor of (b)", "floor(i)"},
     {"(c) bound member function", "counter.Add(i)"},
     {"(c') inherited member function", "derived.Add(i)"},
+    {"(c0) API floor of (c)", "floorobject.Add(i)"},
     {"(d) overloaded, 3 candidates", "overloaded(i)"},
     {"(e) construct and collect", "local v = CVec()"},
 };
@@ -87,6 +125,17 @@ public:
                            ->AddFunction(tether::Function("overloaded", static_cast<void (*)(const char*)>(&Overloaded)))
                            ->AddFunction(tether::Function("overloaded", static_cast<void (*)(const CVec&)>(&Overloaded))));
         luaL_dostring(m_State, "counter = CCounter(); derived = CDerivedCounter()");
+
+        lua_pushstring(m_State, "floor");
+        lua_pushlightuserdata(m_State, this);
+        lua_pushcclosure(m_State, FloorFunction, 2);
+        lua_setglobal(m_State, "floor");
+        *static_cast<CCounter**>(lua_newuserdata(m_State, sizeof(CCounter*))) = &m_FloorCounter;
+        lua_newtable(m_State);
+        lua_pushcfunction(m_State, FloorIndex);
+        lua_setfield(m_State, -2, "__index");
+        lua_setmetatable(m_State, -2);
+        lua_setglobal(m_State, "floorobject");
     }
     ~CBenchLua()
     {
@@ -122,6 +171,7 @@ public:
 private:
     lua_State* m_State;
     tether::CHost* m_Host;
+    CCounter m_FloorCounter;
 };
 
 void RunCase(benchmark::State& _state, const Case* _case)
