@@ -253,6 +253,13 @@ std::string DescribeMethod(CHost& _host, const GenericMethod& _method)
     return 0;
 }
 
+[[gnu::noinline]] int ReportLoneConstructorMiss(CHost& _host, lua_State* _state, const GenericClass& _class, int32_t _cost)
+{
+    Selection selection;
+    selection.Offer(0, _cost, OtherCandidateLimit);
+    return ReportConstructorMiss(_host, _state, _class, selection);
+}
+
 [[gnu::always_inline]] inline int CallFunction(CHost& _host, lua_State* _state, GenericFunction& _function)
 {
     TemporariesGuard temporaries(_host);
@@ -524,14 +531,26 @@ int GenericClass::ConstructorCallDispatcher(lua_State* _state)
     StateScope scope(host, _state);
     lua_remove(_state, 1);   // the class table itself
     CallArguments arguments(_state);
-    Selection selection;
     const int count = static_cast<int>(owner->m_Constructors.size());
-    for (int i = 0; i < count; ++i)
-        selection.Offer(i, MatchArguments(host, _state, owner->m_Constructors[i]->Sig, 1, 0, true, arguments),
-                        OtherCandidateLimit);
-    if (!selection.HasWinner())
-        return ReportConstructorMiss(host, _state, *owner, selection);
-    const ConstructorDescriptor& constructor = *owner->m_Constructors[selection.Listed[0]];
+    int chosen = 0;
+    if (count == 1)
+    {
+        // One candidate: scored all the same, so that a miss is reported as always.
+        const int32_t cost = MatchArguments(host, _state, owner->m_Constructors[0]->Sig, 1, 0, true, arguments);
+        if (cost >= CostImpossible)
+            return ReportLoneConstructorMiss(host, _state, *owner, cost);
+    }
+    else
+    {
+        Selection selection;
+        for (int i = 0; i < count; ++i)
+            selection.Offer(i, MatchArguments(host, _state, owner->m_Constructors[i]->Sig, 1, 0, true, arguments),
+                            OtherCandidateLimit);
+        if (!selection.HasWinner())
+            return ReportConstructorMiss(host, _state, *owner, selection);
+        chosen = selection.Listed[0];
+    }
+    const ConstructorDescriptor& constructor = *owner->m_Constructors[chosen];
     GenericClass* made = host.FindClassByType(constructor.Type);
     if (!made)
     {

@@ -80,6 +80,33 @@ struct CVec
     float X = 0;
 };
 
+// The floor of (e): a userdata holding a new object, with a cached metatable whose "__gc"
+// deletes it; called as the bound constructor is, through the "__call" of a table.
+int FloorFinalise(lua_State* _state)
+{
+    CVec** slot = static_cast<CVec**>(lua_touserdata(_state, 1));
+    if (slot && lua_objlen(_state, 1) == sizeof(CVec*))
+    {
+        delete *slot;
+        *slot = nullptr;
+    }
+    return 0;
+}
+
+int FloorConstruct(lua_State* _state)
+{
+    if (!lua_touserdata(_state, lua_upvalueindex(1)))
+        return 0;
+    lua_remove(_state, 1);
+    if (lua_gettop(_state) != 0)
+        return 0;
+    CVec* object = new CVec();
+    *static_cast<CVec**>(lua_newuserdata(_state, sizeof(CVec*))) = object;
+    lua_rawgeti(_state, LUA_REGISTRYINDEX, static_cast<int>(lua_tointeger(_state, lua_upvalueindex(2))));
+    lua_setmetatable(_state, -2);
+    return 1;
+}
+
 void Overloaded(int _value) { g_Sink += _value; }
 void Overloaded(const char* _text) { g_Sink += _text ? 1 : 0; }
 void Overloaded(const CVec& _vec) { g_Sink += static_cast<int>(_vec.X); }
@@ -100,6 +127,7 @@ const Case g_Cases[] = {
     {"(c0) API floor of (c)", "floorobject.Add(i)"},
     {"(d) overloaded, 3 candidates", "overloaded(i)"},
     {"(e) construct and collect", "local v = CVec()"},
+    {"(e0) API floor of (e)", "local v = FloorVec()"},
 };
 
 class CBenchLua
@@ -136,6 +164,18 @@ public:
         lua_setfield(m_State, -2, "__index");
         lua_setmetatable(m_State, -2);
         lua_setglobal(m_State, "floorobject");
+        lua_newtable(m_State);
+        lua_pushcfunction(m_State, FloorFinalise);
+        lua_setfield(m_State, -2, "__gc");
+        const int metatable = luaL_ref(m_State, LUA_REGISTRYINDEX);
+        lua_newtable(m_State);
+        lua_newtable(m_State);
+        lua_pushlightuserdata(m_State, this);
+        lua_pushinteger(m_State, metatable);
+        lua_pushcclosure(m_State, FloorConstruct, 2);
+        lua_setfield(m_State, -2, "__call");
+        lua_setmetatable(m_State, -2);
+        lua_setglobal(m_State, "FloorVec");
     }
     ~CBenchLua()
     {
