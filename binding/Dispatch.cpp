@@ -574,10 +574,24 @@ int GenericClass::ConstructorCallDispatcher(lua_State* _state)
     return results;
 }
 
-int MetaOperatorIndex(lua_State* _state)
+namespace {
+
+// Pushes a method closure for the record and the route's overloads.
+[[gnu::always_inline]] inline int PushMethodClosure(lua_State* _state, const CustomLuaVariable& _record,
+                                                    const MethodRoute& _route)
 {
-    CustomLuaVariable* record = GetRecord(_state, 1);
-    CHost* record_host = record ? record->GetClass()->GetHost() : nullptr;
+    // The closure keeps the object's userdata alive while it lives.
+    lua_pushvalue(_state, 1);
+    lua_pushlightuserdata(_state, const_cast<MethodBinding*>(&_route.Bindings[_record.IsConst() ? 1 : 0]));
+    lua_pushcclosure(_state, GenericClass::LuaMethodCallProxieFunction, 2);
+    return 1;
+}
+
+// Every other member read: a name met for the first time on this class, a property or a
+// constant, and the reports.
+[[gnu::noinline]] int IndexMember(lua_State* _state, CustomLuaVariable* _record)
+{
+    CHost* record_host = _record ? _record->GetClass()->GetHost() : nullptr;
     CHost& host = record_host ? *record_host : HostOf(_state, 1);
     StateScope scope(host, _state);
     if (lua_type(_state, 2) != LUA_TSTRING)
@@ -587,27 +601,39 @@ int MetaOperatorIndex(lua_State* _state)
     }
     size_t length = 0;
     const char* name = lua_tolstring(_state, 2, &length);
-    if (record)
+    if (_record)
     {
-        GenericClass* owner = record->GetClass();
+        GenericClass* owner = _record->GetClass();
         const MethodRoute* route = owner->FindRoute(name, host.GetGeneration());
         if (!route)
             route = AddMethodRoute(host, _state, owner, name, length);
         if (route->Methods)
-        {
-            // The closure keeps the object's userdata alive while it lives.
-            lua_pushvalue(_state, 1);
-            lua_pushlightuserdata(_state, const_cast<MethodBinding*>(&route->Bindings[record->IsConst() ? 1 : 0]));
-            lua_pushcclosure(_state, GenericClass::LuaMethodCallProxieFunction, 2);
-            return 1;
-        }
-        CustomLuaVariable copy = *record;
+            return PushMethodClosure(_state, *_record, *route);
+        CustomLuaVariable copy = *_record;
         const int results = ReadMember(host, _state, copy, name, length);
         if (results >= 0)
             return results;
     }
     host.ReportError("MetaOperatorIndex: error - unknown symbol %s.\n", name);
     return 0;
+}
+
+}  // namespace
+
+int MetaOperatorIndex(lua_State* _state)
+{
+    // A method name already met on the object's class needs no more than its route.
+    CustomLuaVariable* record = RecordAt(_state, 1);
+    if (record && lua_type(_state, 2) == LUA_TSTRING)
+    {
+        GenericClass* owner = record->GetClass();
+        const CHost* host = owner->GetHost();
+        const MethodRoute* route = host ? owner->FindRoute(lua_tolstring(_state, 2, nullptr), host->GetGeneration())
+                                        : nullptr;
+        if (route && route->Methods)
+            return PushMethodClosure(_state, *record, *route);
+    }
+    return IndexMember(_state, record);
 }
 
 int MetaOperatorNewIndex(lua_State* _state)

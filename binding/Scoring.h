@@ -1,7 +1,8 @@
-// The scoring of arguments against a signature, inline for the dispatchers: every call from
-// Lua scores at least one candidate.
+// The scoring of arguments against a signature and the reading of records, inline for the
+// dispatchers: every call from Lua scores at least one candidate.
 #pragma once
 
+#include "binding/CustomLuaVariable.h"
 #include "binding/Signature.h"
 
 #include <lua.hpp>
@@ -16,6 +17,16 @@ extern const int32_t ScalarCosts[5][10];
 constexpr int TypedKinds = 5;
 static_assert(static_cast<int>(ParamKind::ParamBool) == TypedKinds - 1, "the rows follow the kinds");
 static_assert(LUA_TNONE == -1 && LUA_TTHREAD == 8, "the columns follow Lua's types");
+
+// GetRecord, inline for the entries that read a record on every call.
+inline CustomLuaVariable* RecordAt(lua_State* _state, int _index)
+{
+    // Null for anything but userdata; a light userdata has no length.
+    CustomLuaVariable* record = static_cast<CustomLuaVariable*>(lua_touserdata(_state, _index));
+    if (!record || lua_objlen(_state, _index) != sizeof(CustomLuaVariable))
+        return nullptr;
+    return record->HasTag() ? record : nullptr;
+}
 
 // The scalar kinds that look further than the type, and class parameters.
 int32_t OtherScalarCost(lua_State* _state, const ParamInfo& _param, int _index, int _type);

@@ -101,11 +101,7 @@ std::string NarrowText(const wchar_t* _text, size_t _length)
 
 CustomLuaVariable* GetRecord(lua_State* _state, int _index)
 {
-    // Null for anything but userdata; a light userdata has no length.
-    CustomLuaVariable* record = static_cast<CustomLuaVariable*>(lua_touserdata(_state, _index));
-    if (!record || lua_objlen(_state, _index) != sizeof(CustomLuaVariable))
-        return nullptr;
-    return record->HasTag() ? record : nullptr;
+    return RecordAt(_state, _index);
 }
 
 namespace {
@@ -151,7 +147,7 @@ int32_t ClassCost(CHost& _host, lua_State* _state, const ParamInfo& _param, int 
 {
     if (_type == LUA_TUSERDATA)
     {
-        if (const CustomLuaVariable* record = GetRecord(_state, _index))
+        if (const CustomLuaVariable* record = RecordAt(_state, _index))
         {
             if (_param.AcceptsConst || !record->IsConst())
             {
@@ -346,7 +342,7 @@ std::string DescribeValue(lua_State* _state, int _index)
     case LUA_TSTRING: text += "string"; break;
     case LUA_TTABLE: text += "table"; break;
     case LUA_TUSERDATA:
-        if (const CustomLuaVariable* record = GetRecord(_state, _index))
+        if (const CustomLuaVariable* record = RecordAt(_state, _index))
         {
             text += "custom class: ";
             if (record->IsConst())
