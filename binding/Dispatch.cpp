@@ -262,8 +262,11 @@ std::string DescribeMethod(CHost& _host, const GenericMethod& _method)
 
 [[gnu::always_inline]] inline int CallFunction(CHost& _host, lua_State* _state, GenericFunction& _function)
 {
-    TemporariesGuard temporaries(_host);
     const GenericMethodPolicy* policy = _function.GetPolicy();
+    // Only class arguments are ever built for a call; without them nothing is left to release.
+    if (!policy && !_function.GetSignature().HasClass)
+        return _function.Call(_host, _state);
+    TemporariesGuard temporaries(_host);
     if (policy)
         policy->RunBefore(_host, _state, nullptr, false);
     int results = _function.Call(_host, _state);
@@ -333,11 +336,13 @@ std::string DescribeMethod(CHost& _host, const GenericMethod& _method)
 [[gnu::always_inline]] inline int CallMethod(CHost& _host, lua_State* _state, GenericMethod& _method, CustomLuaVariable& _record,
                CustomLuaVariable* _original)
 {
-    TemporariesGuard temporaries(_host);
     if (_method.IsSelfFirst())
         lua_remove(_state, 1);
-    CustomLuaVariable* target = _original ? _original : &_record;
     const GenericMethodPolicy* policy = _method.GetPolicy();
+    if (!policy && !_method.GetSignature().HasClass)
+        return _method.Call(_host, _state, &_record);
+    TemporariesGuard temporaries(_host);
+    CustomLuaVariable* target = _original ? _original : &_record;
     if (policy)
         policy->RunBefore(_host, _state, target, _method.IsConst());
     int results = _method.Call(_host, _state, &_record);
