@@ -201,8 +201,8 @@ std::string DescribeMethod(CHost& _host, const GenericMethod& _method)
 
 // The failure reports, kept out of the dispatchers so that a call that resolves pays nothing
 // for them.
-[[gnu::noinline]] int ReportFunctionMiss(CHost& _host, lua_State* _state, const std::vector<GenericFunction*>& _overloads,
-                                         const Selection& _selection)
+[[gnu::noinline]] int ReportFunctionMiss(CHost& _host, lua_State* _state,
+                                         const std::vector<GenericFunction*>& _overloads, const Selection& _selection)
 {
     std::string candidates;
     for (int i = 0; i < _selection.Count; ++i)
@@ -253,7 +253,8 @@ std::string DescribeMethod(CHost& _host, const GenericMethod& _method)
     return 0;
 }
 
-[[gnu::noinline]] int ReportLoneConstructorMiss(CHost& _host, lua_State* _state, const GenericClass& _class, int32_t _cost)
+[[gnu::noinline]] int ReportLoneConstructorMiss(CHost& _host, lua_State* _state, const GenericClass& _class,
+                                                int32_t _cost)
 {
     Selection selection;
     selection.Offer(0, _cost, OtherCandidateLimit);
@@ -276,7 +277,8 @@ std::string DescribeMethod(CHost& _host, const GenericMethod& _method)
 }
 
 // Resolves among a function's overloads and calls the one chosen.
-[[gnu::always_inline]] inline int DispatchFunction(CHost& _host, lua_State* _state, const std::vector<GenericFunction*>& _overloads)
+[[gnu::always_inline]] inline int DispatchFunction(CHost& _host, lua_State* _state,
+                                                   const std::vector<GenericFunction*>& _overloads)
 {
     CallArguments arguments(_state);
     const int count = static_cast<int>(_overloads.size());
@@ -315,8 +317,9 @@ std::string DescribeMethod(CHost& _host, const GenericMethod& _method)
 }
 
 // The cost of one method for the call: what the record allows, then its parameters.
-[[gnu::always_inline]] inline int32_t ScoreMethod(CHost& _host, lua_State* _state, const CustomLuaVariable& _record, const void* _self,
-                    const GenericMethod& _method, CallArguments& _arguments)
+[[gnu::always_inline]] inline int32_t ScoreMethod(CHost& _host, lua_State* _state, const CustomLuaVariable& _record,
+                                                  const void* _self, const GenericMethod& _method,
+                                                  CallArguments& _arguments)
 {
     if (!_method.IsConst() && _record.IsConst())
         return CostImpossible;
@@ -333,8 +336,8 @@ std::string DescribeMethod(CHost& _host, const GenericMethod& _method)
     return cost;
 }
 
-[[gnu::always_inline]] inline int CallMethod(CHost& _host, lua_State* _state, GenericMethod& _method, CustomLuaVariable& _record,
-               CustomLuaVariable* _original)
+[[gnu::always_inline]] inline int CallMethod(CHost& _host, lua_State* _state, GenericMethod& _method,
+                                             CustomLuaVariable& _record, CustomLuaVariable* _original)
 {
     if (_method.IsSelfFirst())
         lua_remove(_state, 1);

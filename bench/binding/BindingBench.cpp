@@ -1,5 +1,10 @@
 // Calls from Lua in a loop: a plain C function against bound functions, methods, overloads and
 // constructions. Prints nanoseconds per call and each case's ratio to the plain C function.
+// The "API floor" rows make only the Lua C API calls that a bound path cannot do without, so
+// the gap between a case and its floor is what the library itself costs. With --runs=N the
+// program only runs the loops, for an instruction counter:
+//   valgrind --tool=callgrind --toggle-collect='*RunLoops*' binding_bench --runs=20 --case='(c)'
+// (instructions per call = the total / (N * 1000)).
 #include "binding/Tether.h"
 
 #include <benchmark/benchmark.h>
@@ -298,7 +303,10 @@ int main(int argc, char** argv)
 {
     // --runs=N [--case=PREFIX]: no timing, only N runs of each (matching) case's loop.
     if (argc >= 2 && std::strncmp(argv[1], "--runs=", 7) == 0)
-        return CountMode(std::atoi(argv[1] + 7), argc >= 3 && std::strncmp(argv[2], "--case=", 7) == 0 ? argv[2] + 7 : "");
+    {
+        const char* only = argc >= 3 && std::strncmp(argv[2], "--case=", 7) == 0 ? argv[2] + 7 : "";
+        return CountMode(std::atoi(argv[1] + 7), only);
+    }
     for (const Case& c : g_Cases)
         benchmark::RegisterBenchmark(c.Label, RunCase, &c)->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
