@@ -9,6 +9,8 @@
 
 #include <lua.hpp>
 
+#include <cmath>
+#include <cstdint>
 #include <cwchar>
 #include <string>
 #include <type_traits>
@@ -79,8 +81,39 @@ template <class... A>
 struct ArgPack
 {
     static constexpr ParamInfo Params[sizeof...(A) + 1] = {MakeParamInfo<A>()..., ParamInfo{}};
-    static constexpr Signature Sig = {Params, static_cast<int>(sizeof...(A))};
+    static constexpr Signature Sig = {Params, static_cast<int>(sizeof...(A)),
+                                      ((KindOf<A>() == ParamKind::ParamClass) || ... || false)};
 };
+
+// Numeric conversions of arguments; a boolean reads as 0 or 1.
+inline double ToNumber(lua_State* _state, int _index)
+{
+    const double value = lua_tonumber(_state, _index);
+    // lua_tonumber gives 0 for a boolean, so only a zero needs a second look.
+    if (value == 0.0 && lua_type(_state, _index) == LUA_TBOOLEAN)
+        return lua_toboolean(_state, _index) ? 1.0 : 0.0;
+    return value;
+}
+
+inline int64_t ToInteger(lua_State* _state, int _index)
+{
+    const double value = ToNumber(_state, _index);   // the conversion below truncates toward zero
+    // Out of range and not-a-number give the nearest representable value rather than undefined.
+    if (!(value == value))
+        return 0;
+    if (value >= 9223372036854775807.0)
+        return INT64_MAX;
+    if (value <= -9223372036854775808.0)
+        return INT64_MIN;
+    return static_cast<int64_t>(value);
+}
+
+inline bool ToBool(lua_State* _state, int _index)
+{
+    if (lua_type(_state, _index) == LUA_TNUMBER)
+        return std::fabs(lua_tonumber(_state, _index)) >= 1.0;   // non-zero once truncated toward zero
+    return lua_toboolean(_state, _index) != 0;
+}
 
 struct WideArgument
 {

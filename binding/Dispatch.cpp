@@ -6,6 +6,7 @@
 #include "binding/GenericClass.h"
 #include "binding/Host.h"
 #include "binding/Policy.h"
+#include "binding/Scoring.h"
 
 #include <lua.hpp>
 
@@ -198,6 +199,173 @@ std::string DescribeMethod(CHost& _host, const GenericMethod& _method)
     return text;
 }
 
+// The failure reports, kept out of the dispatchers so that a call that resolves pays nothing
+// for them.
+[[gnu::noinline]] int ReportFunctionMiss(CHost& _host, lua_State* _state,
+                                         const std::vector<GenericFunction*>& _overloads, const Selection& _selection)
+{
+    std::string candidates;
+    for (int i = 0; i < _selection.Count; ++i)
+    {
+        const GenericFunction& function = *_overloads[_selection.Listed[i]];
+        AppendCandidate(candidates,
+                        std::string(function.GetLuaName().c_str()) + "(" +
+                            DescribeParams(_host, function.GetSignature()) + ")",
+                        FunctionListBytes);
+    }
+    _host.ReportError("Can't match function to call %s, candidates are:\n%sParameters are:\n%sCaused by: %s.\n",
+                      _overloads.front()->GetFullName().c_str(), candidates.c_str(),
+                      DescribeArguments(_state, 1).c_str(), _selection.Reason());
+    return 0;
+}
+
+[[gnu::noinline]] int ReportMethodMiss(CHost& _host, lua_State* _state, const CustomLuaVariable& _record,
+                                       const MethodList& _overloads, const char* _name, const Selection& _selection)
+{
+    std::string candidates;
+    for (int i = 0; i < _selection.Count; ++i)
+        AppendCandidate(candidates, DescribeMethod(_host, *_overloads[_selection.Listed[i]]), OtherListBytes);
+    const char* name = _name ? _name : _overloads.front()->GetName().c_str();
+    _host.ReportError("Can't match method to call '%s.%s%s', candidates are:\n%sParameters are:\n%sCaused by: %s.\n",
+                      _record.GetClass()->GetFullName().c_str(), name, _record.IsConst() ? " const" : "",
+                      candidates.c_str(), DescribeArguments(_state, 1).c_str(), _selection.Reason());
+    return 0;
+}
+
+[[gnu::noinline]] int ReportConstructorMiss(CHost& _host, lua_State* _state, const GenericClass& _class,
+                                            const Selection& _selection)
+{
+    std::string candidates;
+    for (int i = 0; i < _selection.Count; ++i)
+    {
+        const ConstructorDescriptor& constructor = *_class.GetConstructors()[_selection.Listed[i]];
+        const GenericClass* made = _host.FindClassByType(constructor.Type);
+        if (!made)
+            _host.ReportError("CustomClass::Constructor panic - can't find GenericClass!\n");
+        AppendCandidate(candidates,
+                        std::string(made ? made->GetFullName().c_str() : "") + "(" +
+                            DescribeParams(_host, constructor.Sig) + ")",
+                        OtherListBytes);
+    }
+    _host.ReportError("Can't match constructor to create %s, candidates are:\n%sParameters are:\n%sCaused by: %s.",
+                      _class.GetFullName().c_str(), candidates.c_str(), DescribeArguments(_state, 1).c_str(),
+                      _selection.Reason());
+    return 0;
+}
+
+[[gnu::noinline]] int ReportLoneConstructorMiss(CHost& _host, lua_State* _state, const GenericClass& _class,
+                                                int32_t _cost)
+{
+    Selection selection;
+    selection.Offer(0, _cost, OtherCandidateLimit);
+    return ReportConstructorMiss(_host, _state, _class, selection);
+}
+
+[[gnu::always_inline]] inline int CallFunction(CHost& _host, lua_State* _state, GenericFunction& _function)
+{
+    const GenericMethodPolicy* policy = _function.GetPolicy();
+    // Only class arguments are ever built for a call; without them nothing is left to release.
+    if (!policy && !_function.GetSignature().HasClass)
+        return _function.Call(_host, _state);
+    TemporariesGuard temporaries(_host);
+    if (policy)
+        policy->RunBefore(_host, _state, nullptr, false);
+    int results = _function.Call(_host, _state);
+    if (policy)
+        results = policy->RunAfter(_host, _state, nullptr, false, results);
+    return results;
+}
+
+// Resolves among a function's overloads and calls the one chosen.
+[[gnu::always_inline]] inline int DispatchFunction(CHost& _host, lua_State* _state,
+                                                   const std::vector<GenericFunction*>& _overloads)
+{
+    CallArguments arguments(_state);
+    const int count = static_cast<int>(_overloads.size());
+    Selection selection;
+    if (count == 1)
+    {
+        // One candidate: scored all the same, so that a miss is reported as always.
+        GenericFunction& function = *_overloads[0];
+        const int32_t cost = MatchArguments(_host, _state, function.GetSignature(), 1, 0, true, arguments);
+        if (cost < CostImpossible)
+            return CallFunction(_host, _state, function);
+        selection.Offer(0, cost, FunctionCandidateLimit);
+        return ReportFunctionMiss(_host, _state, _overloads, selection);
+    }
+    for (int i = 0; i < count; ++i)
+        selection.Offer(i, MatchArguments(_host, _state, _overloads[i]->GetSignature(), 1, 0, true, arguments),
+                        FunctionCandidateLimit);
+    if (selection.HasWinner())
+        return CallFunction(_host, _state, *_overloads[selection.Listed[0]]);
+    return ReportFunctionMiss(_host, _state, _overloads, selection);
+}
+
+// A closure without its overloads: found by the full name in its first upvalue.
+[[gnu::noinline]] int DispatchFunctionByName(lua_State* _state)
+{
+    CHost& host = HostOf(_state);
+    StateScope scope(host, _state);
+    const std::vector<GenericFunction*>* overloads = host.FindFunctions(_state, lua_upvalueindex(1));
+    if (!overloads || overloads->empty())
+    {
+        const char* name = lua_tostring(_state, lua_upvalueindex(1));
+        host.ReportError("LuaGlobalFunctionDispatcher: panic - can't find GenericFunction %s!\n", name ? name : "");
+        return 0;
+    }
+    return DispatchFunction(host, _state, *overloads);
+}
+
+// The cost of one method for the call: what the record allows, then its parameters.
+[[gnu::always_inline]] inline int32_t ScoreMethod(CHost& _host, lua_State* _state, const CustomLuaVariable& _record,
+                                                  const void* _self, const GenericMethod& _method,
+                                                  CallArguments& _arguments)
+{
+    if (!_method.IsConst() && _record.IsConst())
+        return CostImpossible;
+    int first = 1;
+    if (_method.IsSelfFirst())
+    {
+        if (!_self || lua_touserdata(_state, 1) != _self)
+            return CostImpossible;
+        first = 2;
+    }
+    int32_t cost = MatchArguments(_host, _state, _method.GetSignature(), first, 0, true, _arguments);
+    if (_method.IsConst() && !_record.IsConst() && cost < CostImpossible)
+        cost = cost * 2 < CostImpossible ? cost * 2 : CostImpossible;
+    return cost;
+}
+
+[[gnu::always_inline]] inline int CallMethod(CHost& _host, lua_State* _state, GenericMethod& _method,
+                                             CustomLuaVariable& _record, CustomLuaVariable* _original)
+{
+    if (_method.IsSelfFirst())
+        lua_remove(_state, 1);
+    const GenericMethodPolicy* policy = _method.GetPolicy();
+    if (!policy && !_method.GetSignature().HasClass)
+        return _method.Call(_host, _state, &_record);
+    TemporariesGuard temporaries(_host);
+    CustomLuaVariable* target = _original ? _original : &_record;
+    if (policy)
+        policy->RunBefore(_host, _state, target, _method.IsConst());
+    int results = _method.Call(_host, _state, &_record);
+    if (policy)
+        results = policy->RunAfter(_host, _state, target, _method.IsConst(), results);
+    return results;
+}
+
+// Finds where a member name leads from a class the first time it is read on this class.
+[[gnu::noinline]] const MethodRoute* AddMethodRoute(CHost& _host, lua_State* _state, GenericClass* _class,
+                                                    const char* _name, size_t _length)
+{
+    MethodRoute found;
+    found.Generation = _host.GetGeneration();
+    if (!FindMethodRoute(_host, _class, _name, _length, found))
+        found.Steps.clear();
+    _host.AnchorString(_state, 2);
+    return _class->AddRoute(_name, std::move(found));
+}
+
 }  // namespace
 
 CHost& HostOf(lua_State* _state, int _upvalue)
@@ -271,112 +439,65 @@ int LuaGlobalFunctionDispatcher(lua_State* _state)
 {
     // The overloads and their host ride along as a second upvalue, so no call looks them up.
     const FunctionEntry* entry = static_cast<const FunctionEntry*>(lua_touserdata(_state, lua_upvalueindex(2)));
-    CHost& host = entry ? *entry->Host : HostOf(_state);
+    if (!entry || entry->Overloads.empty())
+        return DispatchFunctionByName(_state);
+    CHost& host = *entry->Host;
     StateScope scope(host, _state);
-    const std::vector<GenericFunction*>* overloads =
-        entry ? &entry->Overloads : host.FindFunctions(_state, lua_upvalueindex(1));
-    if (!overloads || overloads->empty())
-    {
-        const char* name = lua_tostring(_state, lua_upvalueindex(1));
-        host.ReportError("LuaGlobalFunctionDispatcher: panic - can't find GenericFunction %s!\n", name ? name : "");
-        return 0;
-    }
-    Selection selection;
-    const int count = static_cast<int>(overloads->size());
-    for (int i = 0; i < count; ++i)
-        selection.Offer(i, MatchSignature(host, _state, (*overloads)[i]->GetSignature(), 1, 0, true),
-                        FunctionCandidateLimit);
-    if (selection.HasWinner())
-    {
-        GenericFunction* function = (*overloads)[selection.Listed[0]];
-        TemporariesGuard temporaries(host);
-        const GenericMethodPolicy* policy = function->GetPolicy();
-        if (policy)
-            policy->RunBefore(host, _state, nullptr, false);
-        int results = function->Call(host, _state);
-        if (policy)
-            results = policy->RunAfter(host, _state, nullptr, false, results);
-        return results;
-    }
-    std::string candidates;
-    for (int i = 0; i < selection.Count; ++i)
-    {
-        const GenericFunction& function = *(*overloads)[selection.Listed[i]];
-        AppendCandidate(candidates,
-                        std::string(function.GetLuaName().c_str()) + "(" +
-                            DescribeParams(host, function.GetSignature()) + ")",
-                        FunctionListBytes);
-    }
-    host.ReportError("Can't match function to call %s, candidates are:\n%sParameters are:\n%sCaused by: %s.\n",
-                     overloads->front()->GetFullName().c_str(), candidates.c_str(),
-                     DescribeArguments(_state, 1).c_str(), selection.Reason());
-    return 0;
+    return DispatchFunction(host, _state, entry->Overloads);
 }
+
+namespace {
+
+// The method dispatcher, inline in the method closure that every method call runs.
+[[gnu::always_inline]] inline int DispatchMethod(CHost& _host, lua_State* _state, CustomLuaVariable& _record,
+                                                 CustomLuaVariable* _original, const void* _self,
+                                                 const MethodList& _overloads, const char* _name)
+{
+    CallArguments arguments(_state);
+    const int count = static_cast<int>(_overloads.size());
+    Selection selection;
+    if (count == 1)
+    {
+        // One candidate: scored all the same, so that a miss is reported as always.
+        GenericMethod& method = *_overloads[0];
+        const int32_t cost = ScoreMethod(_host, _state, _record, _self, method, arguments);
+        if (cost < CostImpossible)
+            return CallMethod(_host, _state, method, _record, _original);
+        selection.Offer(0, cost, OtherCandidateLimit);
+        return ReportMethodMiss(_host, _state, _record, _overloads, _name, selection);
+    }
+    for (int i = 0; i < count; ++i)
+        selection.Offer(i, ScoreMethod(_host, _state, _record, _self, *_overloads[i], arguments), OtherCandidateLimit);
+    if (selection.HasWinner())
+        return CallMethod(_host, _state, *_overloads[selection.Listed[0]], _record, _original);
+    return ReportMethodMiss(_host, _state, _record, _overloads, _name, selection);
+}
+
+}  // namespace
 
 int GenericClass::MethodCallDispatcher(CHost& _host, lua_State* _state, CustomLuaVariable& _record,
                                        CustomLuaVariable* _original, const void* _self, const MethodList& _overloads,
                                        const char* _name)
 {
-    Selection selection;
-    const int count = static_cast<int>(_overloads.size());
-    for (int i = 0; i < count; ++i)
-    {
-        const GenericMethod& method = *_overloads[i];
-        int32_t cost = CostImpossible;
-        if (method.IsConst() || !_record.IsConst())
-        {
-            int first = 1;
-            if (method.IsSelfFirst())
-                first = lua_touserdata(_state, 1) == _self && _self ? 2 : 0;
-            if (first > 0)
-            {
-                cost = MatchSignature(_host, _state, method.GetSignature(), first, 0, true);
-                if (method.IsConst() && !_record.IsConst() && cost < CostImpossible)
-                    cost = cost * 2 < CostImpossible ? cost * 2 : CostImpossible;
-            }
-        }
-        selection.Offer(i, cost, OtherCandidateLimit);
-    }
-    if (selection.HasWinner())
-    {
-        GenericMethod* method = _overloads[selection.Listed[0]];
-        TemporariesGuard temporaries(_host);
-        if (method->IsSelfFirst())
-            lua_remove(_state, 1);
-        CustomLuaVariable* target = _original ? _original : &_record;
-        const GenericMethodPolicy* policy = method->GetPolicy();
-        if (policy)
-            policy->RunBefore(_host, _state, target, method->IsConst());
-        int results = method->Call(_host, _state, &_record);
-        if (policy)
-            results = policy->RunAfter(_host, _state, target, method->IsConst(), results);
-        return results;
-    }
-    std::string candidates;
-    for (int i = 0; i < selection.Count; ++i)
-        AppendCandidate(candidates, DescribeMethod(_host, *_overloads[selection.Listed[i]]), OtherListBytes);
-    _host.ReportError("Can't match method to call '%s.%s%s', candidates are:\n%sParameters are:\n%sCaused by: %s.\n",
-                      _record.GetClass()->GetFullName().c_str(), _name, _record.IsConst() ? " const" : "",
-                      candidates.c_str(), DescribeArguments(_state, 1).c_str(), selection.Reason());
-    return 0;
+    return DispatchMethod(_host, _state, _record, _original, _self, _overloads, _name);
 }
 
 int GenericClass::LuaMethodCallProxieFunction(lua_State* _state)
 {
     CustomLuaVariable* original = static_cast<CustomLuaVariable*>(lua_touserdata(_state, lua_upvalueindex(1)));
+    const MethodBinding* binding = static_cast<const MethodBinding*>(lua_touserdata(_state, lua_upvalueindex(2)));
     CHost* owner_host = original->GetClass()->GetHost();
     CHost& host = owner_host ? *owner_host : HostOf(_state);
     StateScope scope(host, _state);
-    const MethodList& overloads = *static_cast<const MethodList*>(lua_touserdata(_state, lua_upvalueindex(2)));
-    const bool is_const = lua_toboolean(_state, lua_upvalueindex(3)) != 0;
-    // The record as it was when the method was looked up: the object's own, or a base's.
-    CustomLuaVariable record = lua_isnone(_state, lua_upvalueindex(4))
-                                   ? CustomLuaVariable(false, is_const, original->GetClass(), original->GetObject())
-                                   : CustomLuaVariable(false, is_const,
-                                                       static_cast<GenericClass*>(lua_touserdata(_state, lua_upvalueindex(4))),
-                                                       lua_touserdata(_state, lua_upvalueindex(5)));
-    return MethodCallDispatcher(host, _state, record, original, original, overloads,
-                                overloads.front()->GetName().c_str());
+    const MethodRoute& route = *binding->Route;
+    // The record as the method sees it: the object's own, or a base's, reached by the route's
+    // up-casts, with the const flag the record had when the method was looked up.
+    void* object = original->GetObject();
+    for (const ClassConvertAdapter* step : route.Steps)
+        object = object ? step->UpCast(object) : nullptr;
+    CustomLuaVariable record(false, binding->Const, route.Owner, object);
+    // The name is the overloads' own; only a report reads it.
+    return DispatchMethod(host, _state, record, original, original, *route.Methods, nullptr);
 }
 
 int GenericClass::LuaOperatorCallProxieFunction(lua_State* _state)
@@ -412,35 +533,32 @@ int GenericClass::LuaOperatorCallProxieFunction(lua_State* _state)
 
 int GenericClass::ConstructorCallDispatcher(lua_State* _state)
 {
-    CHost& host = HostOf(_state, 2);
-    StateScope scope(host, _state);
     GenericClass* owner = static_cast<GenericClass*>(lua_touserdata(_state, lua_upvalueindex(1)));
+    CHost* owner_host = owner->GetHost();
+    CHost& host = owner_host ? *owner_host : HostOf(_state, 2);
+    StateScope scope(host, _state);
     lua_remove(_state, 1);   // the class table itself
-    Selection selection;
+    CallArguments arguments(_state);
     const int count = static_cast<int>(owner->m_Constructors.size());
-    for (int i = 0; i < count; ++i)
-        selection.Offer(i, MatchSignature(host, _state, owner->m_Constructors[i]->Sig, 1, 0, true),
-                        OtherCandidateLimit);
-    if (!selection.HasWinner())
+    int chosen = 0;
+    if (count == 1)
     {
-        std::string candidates;
-        for (int i = 0; i < selection.Count; ++i)
-        {
-            const ConstructorDescriptor& constructor = *owner->m_Constructors[selection.Listed[i]];
-            const GenericClass* made = host.FindClassByType(constructor.Type);
-            if (!made)
-                host.ReportError("CustomClass::Constructor panic - can't find GenericClass!\n");
-            AppendCandidate(candidates,
-                            std::string(made ? made->GetFullName().c_str() : "") + "(" +
-                                DescribeParams(host, constructor.Sig) + ")",
-                            OtherListBytes);
-        }
-        host.ReportError("Can't match constructor to create %s, candidates are:\n%sParameters are:\n%sCaused by: %s.",
-                         owner->GetFullName().c_str(), candidates.c_str(), DescribeArguments(_state, 1).c_str(),
-                         selection.Reason());
-        return 0;
+        // One candidate: scored all the same, so that a miss is reported as always.
+        const int32_t cost = MatchArguments(host, _state, owner->m_Constructors[0]->Sig, 1, 0, true, arguments);
+        if (cost >= CostImpossible)
+            return ReportLoneConstructorMiss(host, _state, *owner, cost);
     }
-    const ConstructorDescriptor& constructor = *owner->m_Constructors[selection.Listed[0]];
+    else
+    {
+        Selection selection;
+        for (int i = 0; i < count; ++i)
+            selection.Offer(i, MatchArguments(host, _state, owner->m_Constructors[i]->Sig, 1, 0, true, arguments),
+                            OtherCandidateLimit);
+        if (!selection.HasWinner())
+            return ReportConstructorMiss(host, _state, *owner, selection);
+        chosen = selection.Listed[0];
+    }
+    const ConstructorDescriptor& constructor = *owner->m_Constructors[chosen];
     GenericClass* made = host.FindClassByType(constructor.Type);
     if (!made)
     {
@@ -449,7 +567,6 @@ int GenericClass::ConstructorCallDispatcher(lua_State* _state)
     }
     TemporariesGuard temporaries(host);
     const GenericMethodPolicy* policy = constructor.Policy.Get();
-    const int arguments = lua_gettop(_state);
     if (policy)
         policy->RunBefore(host, _state, nullptr, false);
     void* object = constructor.Create(_state, host, 1);
@@ -457,7 +574,7 @@ int GenericClass::ConstructorCallDispatcher(lua_State* _state)
         policy->RunAfter(host, _state, nullptr, false, 0);
     if (!object)
         return 0;
-    lua_settop(_state, arguments);
+    lua_settop(_state, arguments.Top);
     CreateRecord(host, _state, made, object);
     int results = 1;
     if (policy && constructor.Arity != 1)
@@ -465,9 +582,25 @@ int GenericClass::ConstructorCallDispatcher(lua_State* _state)
     return results;
 }
 
-int MetaOperatorIndex(lua_State* _state)
+namespace {
+
+// Pushes a method closure for the record and the route's overloads.
+[[gnu::always_inline]] inline int PushMethodClosure(lua_State* _state, const CustomLuaVariable& _record,
+                                                    const MethodRoute& _route)
 {
-    CHost& host = HostOf(_state, 1);
+    // The closure keeps the object's userdata alive while it lives.
+    lua_pushvalue(_state, 1);
+    lua_pushlightuserdata(_state, const_cast<MethodBinding*>(&_route.Bindings[_record.IsConst() ? 1 : 0]));
+    lua_pushcclosure(_state, GenericClass::LuaMethodCallProxieFunction, 2);
+    return 1;
+}
+
+// Every other member read: a name met for the first time on this class, a property or a
+// constant, and the reports.
+[[gnu::noinline]] int IndexMember(lua_State* _state, CustomLuaVariable* _record)
+{
+    CHost* record_host = _record ? _record->GetClass()->GetHost() : nullptr;
+    CHost& host = record_host ? *record_host : HostOf(_state, 1);
     StateScope scope(host, _state);
     if (lua_type(_state, 2) != LUA_TSTRING)
     {
@@ -476,46 +609,39 @@ int MetaOperatorIndex(lua_State* _state)
     }
     size_t length = 0;
     const char* name = lua_tolstring(_state, 2, &length);
-    CustomLuaVariable* record = GetRecord(_state, 1);
-    if (record)
+    if (_record)
     {
-        GenericClass* owner = record->GetClass();
+        GenericClass* owner = _record->GetClass();
         const MethodRoute* route = owner->FindRoute(name, host.GetGeneration());
         if (!route)
-        {
-            MethodRoute found;
-            found.Generation = host.GetGeneration();
-            if (!FindMethodRoute(host, owner, name, length, found))
-                found.Steps.clear();
-            host.AnchorString(_state, 2);
-            route = owner->AddRoute(name, std::move(found));
-        }
+            route = AddMethodRoute(host, _state, owner, name, length);
         if (route->Methods)
-        {
-            lua_pushvalue(_state, 1);   // keeps the object's userdata alive while the closure lives
-            lua_pushlightuserdata(_state, const_cast<MethodList*>(route->Methods));
-            lua_pushboolean(_state, record->IsConst());
-            if (route->Steps.empty())
-            {
-                lua_pushcclosure(_state, GenericClass::LuaMethodCallProxieFunction, 3);
-                return 1;
-            }
-            // A base's method: the closure keeps a record for that base.
-            void* object = record->GetObject();
-            for (const ClassConvertAdapter* step : route->Steps)
-                object = object ? step->UpCast(object) : nullptr;
-            lua_pushlightuserdata(_state, route->Owner);
-            lua_pushlightuserdata(_state, object);
-            lua_pushcclosure(_state, GenericClass::LuaMethodCallProxieFunction, 5);
-            return 1;
-        }
-        CustomLuaVariable copy = *record;
+            return PushMethodClosure(_state, *_record, *route);
+        CustomLuaVariable copy = *_record;
         const int results = ReadMember(host, _state, copy, name, length);
         if (results >= 0)
             return results;
     }
     host.ReportError("MetaOperatorIndex: error - unknown symbol %s.\n", name);
     return 0;
+}
+
+}  // namespace
+
+int MetaOperatorIndex(lua_State* _state)
+{
+    // A method name already met on the object's class needs no more than its route.
+    CustomLuaVariable* record = RecordAt(_state, 1);
+    if (record && lua_type(_state, 2) == LUA_TSTRING)
+    {
+        GenericClass* owner = record->GetClass();
+        const CHost* host = owner->GetHost();
+        const MethodRoute* route = host ? owner->FindRoute(lua_tolstring(_state, 2, nullptr), host->GetGeneration())
+                                        : nullptr;
+        if (route && route->Methods)
+            return PushMethodClosure(_state, *record, *route);
+    }
+    return IndexMember(_state, record);
 }
 
 int MetaOperatorNewIndex(lua_State* _state)

@@ -70,6 +70,8 @@ void GenericClass::AddConstant(GenericConstant* _constant)
 void GenericClass::AddConstructor(ConstructorDescriptor* _constructor)
 {
     m_Constructors.push_back(_constructor);
+    if (_constructor->Arity == 1 && !_constructor->Explicit)
+        ++m_ImplicitConstructors;
 }
 
 void GenericClass::AddOperator(int _index, GenericMethod* _handler)
@@ -108,6 +110,16 @@ ClassConvertAdapter* GenericClass::FindBase(TypeId _type) const
     return nullptr;
 }
 
+const MethodRoute* GenericClass::AddRoute(const void* _key, MethodRoute _route)
+{
+    m_RouteStore.push_back(std::make_unique<MethodRoute>(std::move(_route)));
+    MethodRoute* route = m_RouteStore.back().get();
+    route->Bindings[0] = MethodBinding{route, false};
+    route->Bindings[1] = MethodBinding{route, true};
+    m_Routes.Set(_key, route);
+    return route;
+}
+
 const MethodList* GenericClass::FindMethods(const char* _name, size_t _length) const
 {
     const auto found = m_Methods.find(NameView{_name, _length});
@@ -128,6 +140,8 @@ GenericConstant* GenericClass::FindConstant(const char* _name, size_t _length) c
 
 const ConstructorDescriptor* GenericClass::FindImplicitConstructor(CHost& _host, lua_State* _state, int _index) const
 {
+    if (m_ImplicitConstructors == 0)
+        return nullptr;
     for (const ConstructorDescriptor* constructor : m_Constructors)
     {
         if (constructor->Arity != 1 || constructor->Explicit)

@@ -3,11 +3,12 @@
 #pragma once
 
 #include "binding/Items.h"
+#include "binding/PointerMap.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 struct lua_State;
@@ -77,6 +78,16 @@ private:
 
 using MethodList = std::vector<GenericMethod*>;
 
+struct MethodRoute;
+
+// What a method closure carries besides the object's userdata: where the name led, and whether
+// the record was const when the method was looked up.
+struct MethodBinding
+{
+    const MethodRoute* Route;
+    bool Const;
+};
+
 // Where a member name leads from a class: the overloads of the first class in the hierarchy
 // that has such a method, and the up-casts that reach it from the object.
 struct MethodRoute
@@ -85,6 +96,7 @@ struct MethodRoute
     std::vector<ClassConvertAdapter*> Steps;         // from the object's class to the owner
     GenericClass* Owner = nullptr;
     uint32_t Generation = 0;                         // the host's insertion count when found
+    MethodBinding Bindings[2] = {};                  // for a record that is not const, and a const one
 };
 
 class GenericClass : public DeclaratedClass
@@ -141,13 +153,10 @@ public:
     // by the host), so that a repeated lookup is an identity test.
     const MethodRoute* FindRoute(const void* _key, uint32_t _generation) const
     {
-        const auto found = m_Routes.find(_key);
-        return found != m_Routes.end() && found->second.Generation == _generation ? &found->second : nullptr;
+        const MethodRoute* route = m_Routes.Find(_key);
+        return route && route->Generation == _generation ? route : nullptr;
     }
-    const MethodRoute* AddRoute(const void* _key, MethodRoute _route)
-    {
-        return &(m_Routes[_key] = std::move(_route));
-    }
+    const MethodRoute* AddRoute(const void* _key, MethodRoute _route);
 
     // The host that took the class in (null before), which its records' entries use.
     CHost* GetHost() const { return m_Host; }
@@ -161,7 +170,8 @@ public:
     static int LuaMethodCallProxieFunction(lua_State* _state);
     static int LuaOperatorCallProxieFunction(lua_State* _state);
     // Resolves among the overloads and calls the chosen one. The arguments start at _first;
-    // _self is the userdata that a self-first handler must receive first.
+    // _self is the userdata that a self-first handler must receive first; a null _name stands
+    // for the overloads' own name in reports.
     static int MethodCallDispatcher(CHost& _host, lua_State* _state, CustomLuaVariable& _record,
                                     CustomLuaVariable* _original, const void* _self,
                                     const MethodList& _overloads, const char* _name);
@@ -176,11 +186,14 @@ private:
     std::string m_RuntimeName;
     std::map<NameString, MethodList, NameLess> m_Methods;            // owned
     std::vector<ConstructorDescriptor*> m_Constructors;              // owned
+    int m_ImplicitConstructors = 0;                                  // of arity 1 and not explicit
     std::map<NameString, GenericMember*, NameLess> m_Properties;     // owned
     std::map<NameString, GenericConstant*, NameLess> m_Constants;    // owned
     MethodList m_Operators[OperatorCount];                           // owned
     std::map<TypeId, std::vector<GenericClass*>> m_Ancestors;        // shortest chains of direct bases
-    std::unordered_map<const void*, MethodRoute> m_Routes;
+    PointerMap<const MethodRoute> m_Routes;
+    // Every route made, also those a later insertion replaced: method closures point at them.
+    std::vector<std::unique_ptr<MethodRoute>> m_RouteStore;
     CHost* m_Host = nullptr;
     int m_MetatableRef = -2;
 };

@@ -235,7 +235,7 @@ void CHost::InsertClass(impl::GenericClass* _class)
 {
     m_OwnedClasses.emplace_back(_class);
     _class->SetHost(this);
-    m_ClassesByType[_class->GetType()] = _class;   // a later class of the same type replaces it here
+    m_ClassesByType.Set(_class->GetType(), _class);   // a later class of the same type replaces it here
     m_ClassesByName[_class->GetFullName()] = _class;
 }
 
@@ -244,12 +244,6 @@ void CHost::InsertFunction(impl::GenericFunction* _function)
     impl::FunctionEntry& entry = m_Functions[_function->GetFullName()];
     entry.Host = this;
     entry.Overloads.push_back(_function);
-}
-
-impl::GenericClass* CHost::FindClassByType(impl::TypeId _type) const
-{
-    const auto found = m_ClassesByType.find(_type);
-    return found == m_ClassesByType.end() ? nullptr : found->second;
 }
 
 impl::GenericClass* CHost::FindClassByName(const char* _full_name) const

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "binding/NameString.h"
+#include "binding/PointerMap.h"
 #include "binding/Signature.h"
 
 #include <cstddef>
@@ -63,7 +64,7 @@ public:
     // Takes the declarator over: its classes, then its functions, then its constants.
     void Insert(impl::Declarator* _declarator);
 
-    impl::GenericClass* FindClassByType(impl::TypeId _type) const;
+    impl::GenericClass* FindClassByType(impl::TypeId _type) const { return m_ClassesByType.Find(_type); }
     impl::GenericClass* FindClassByName(const char* _full_name) const;
 
     // Objects built implicitly for one call, released by the dispatcher when the call ends.
@@ -90,7 +91,7 @@ private:
     void InsertClass(impl::GenericClass* _class);
     void InsertFunction(impl::GenericFunction* _function);
 
-    std::unordered_map<impl::TypeId, impl::GenericClass*> m_ClassesByType;
+    impl::PointerMap<impl::GenericClass> m_ClassesByType;   // not owning
     std::map<impl::NameString, impl::GenericClass*, impl::NameLess> m_ClassesByName;   // not owning
     std::vector<std::unique_ptr<impl::GenericClass>> m_OwnedClasses;   // also those replaced by type
     std::map<impl::NameString, impl::FunctionEntry, impl::NameLess> m_Functions;

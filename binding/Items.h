@@ -69,7 +69,7 @@ public:
     const GenericMethodPolicy* GetPolicy() const { return m_Policy.Get(); }
 
 private:
-    const Signature& m_Signature;   // shared by every binding of the signature
+    Signature m_Signature;   // its parameter table is shared by every binding of the signature
     PolicyHolder m_Policy;
 };
 
@@ -99,7 +99,7 @@ private:
     bool m_Const;                   // may be called on a const object
     bool m_SelfFirst;               // the first Lua argument is the object itself
     NameString m_Name;
-    const Signature& m_Signature;
+    Signature m_Signature;
     PolicyHolder m_Policy;
 };
 
@@ -128,7 +128,7 @@ struct ConstructorDescriptor
     }
 
     TypeId Type;               // the class it constructs
-    const Signature& Sig;
+    Signature Sig;
     CreateFunction Create;     // null after a failed extraction
     PolicyHolder Policy;
     bool Explicit;             // never used for implicit conversion

@@ -4,12 +4,12 @@
 #include "binding/CustomLuaVariable.h"
 #include "binding/GenericClass.h"
 #include "binding/Host.h"
+#include "binding/Scoring.h"
 
 #include <lua.hpp>
 
 #include <cxxabi.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -101,33 +101,35 @@ std::string NarrowText(const wchar_t* _text, size_t _length)
 
 CustomLuaVariable* GetRecord(lua_State* _state, int _index)
 {
-    // Null for anything but userdata; a light userdata has no length.
-    CustomLuaVariable* record = static_cast<CustomLuaVariable*>(lua_touserdata(_state, _index));
-    if (!record || lua_objlen(_state, _index) != sizeof(CustomLuaVariable))
-        return nullptr;
-    return record->HasTag() ? record : nullptr;
+    return RecordAt(_state, _index);
 }
 
-int32_t MatchScalar(lua_State* _state, const ParamInfo& _param, int _index)
+namespace {
+constexpr int32_t No = CostImpossible;
+}  // namespace
+
+// Columns: none, nil, boolean, light userdata, number, string, table, function, userdata, thread.
+const int32_t ScalarCosts[5][10] = {
+    {No, No, 2, No, 1, No, No, No, No, No},   // integer
+    {No, No, 2, No, 1, No, No, No, No, No},   // unsigned
+    {No, No, 2, No, 1, No, No, No, No, No},   // float
+    {No, No, 2, No, 1, No, No, No, No, No},   // double
+    {No, No, 1, No, 2, No, No, No, No, No},   // bool
+};
+
+// The kinds that look further than the type.
+int32_t OtherScalarCost(lua_State* _state, const ParamInfo& _param, int _index, int _type)
 {
-    const int type = lua_type(_state, _index);
     switch (_param.Kind)
     {
-    case ParamKind::ParamInteger:
-    case ParamKind::ParamUnsigned:
-    case ParamKind::ParamFloat:
-    case ParamKind::ParamDouble:
-        return type == LUA_TNUMBER ? CostExact : type == LUA_TBOOLEAN ? CostConversion : CostImpossible;
-    case ParamKind::ParamBool:
-        return type == LUA_TBOOLEAN ? CostExact : type == LUA_TNUMBER ? CostConversion : CostImpossible;
     case ParamKind::ParamString:
-        return type == LUA_TSTRING || type == LUA_TNIL ? CostExact : CostImpossible;
+        return _type == LUA_TSTRING || _type == LUA_TNIL ? CostExact : CostImpossible;
     case ParamKind::ParamWString:
-        return type == LUA_TSTRING || type == LUA_TNIL ? CostConversion : CostImpossible;
+        return _type == LUA_TSTRING || _type == LUA_TNIL ? CostConversion : CostImpossible;
     case ParamKind::ParamChar:
-        return type == LUA_TSTRING && lua_objlen(_state, _index) == 1 ? CostExact : CostImpossible;
+        return _type == LUA_TSTRING && lua_objlen(_state, _index) == 1 ? CostExact : CostImpossible;
     case ParamKind::ParamWChar:
-        if (type != LUA_TSTRING)
+        if (_type != LUA_TSTRING)
             return CostImpossible;
         else
         {
@@ -135,27 +137,29 @@ int32_t MatchScalar(lua_State* _state, const ParamInfo& _param, int _index)
             const char* text = lua_tolstring(_state, _index, &length);
             return CountCharacters(text, length, 1) == 1 ? CostExact : CostImpossible;
         }
-    case ParamKind::ParamClass:
-        break;
+    default:
+        return CostImpossible;
     }
-    return CostImpossible;
 }
 
-int32_t ParameterMatcherForClasses::MatchParam(CHost& _host, lua_State* _state, const ParamInfo& _param,
-                                               int _index, bool _allow_implicit)
+int32_t ClassCost(CHost& _host, lua_State* _state, const ParamInfo& _param, int _index, int _type,
+                  bool _allow_implicit)
 {
-    if (const CustomLuaVariable* record = GetRecord(_state, _index))
+    if (_type == LUA_TUSERDATA)
     {
-        if (_param.AcceptsConst || !record->IsConst())
+        if (const CustomLuaVariable* record = RecordAt(_state, _index))
         {
-            const GenericClass* owner = record->GetClass();
-            if (owner->GetType() == _param.Type)
-                return CostExact;
-            if (owner->IsDerivedFrom(_param.Type))
-                return CostConversion;
+            if (_param.AcceptsConst || !record->IsConst())
+            {
+                const GenericClass* owner = record->GetClass();
+                if (owner->GetType() == _param.Type)
+                    return CostExact;
+                if (owner->IsDerivedFrom(_param.Type))
+                    return CostConversion;
+            }
         }
     }
-    else if (_param.Pointer && lua_isnil(_state, _index))
+    else if (_param.Pointer && _type == LUA_TNIL)
         return CostConversion;
     if (!_allow_implicit)
         return CostImpossible;
@@ -169,28 +173,28 @@ int32_t ParameterMatcherForClasses::MatchParam(CHost& _host, lua_State* _state, 
     return target->CanConstructFrom(_host, _state, _index) ? CostImplicit : CostImpossible;
 }
 
+int32_t MatchScalar(lua_State* _state, const ParamInfo& _param, int _index)
+{
+    return ScalarCost(_state, _param, _index, lua_type(_state, _index));
+}
+
+int32_t ParameterMatcherForClasses::MatchParam(CHost& _host, lua_State* _state, const ParamInfo& _param,
+                                               int _index, bool _allow_implicit)
+{
+    return ClassCost(_host, _state, _param, _index, lua_type(_state, _index), _allow_implicit);
+}
+
+int32_t MatchSignature(CHost& _host, lua_State* _state, const Signature& _signature, int _first, int _count,
+                       bool _allow_implicit, CallArguments& _arguments)
+{
+    return MatchArguments(_host, _state, _signature, _first, _count, _allow_implicit, _arguments);
+}
+
 int32_t MatchSignature(CHost& _host, lua_State* _state, const Signature& _signature, int _first, int _count,
                        bool _allow_implicit)
 {
-    const int given = lua_gettop(_state) - _first + 1;
-    const int available = given > 0 ? given : 0;
-    if (_signature.Arity == 0 && available == 0)
-        return CostExact;
-    if (_count == 0 ? available != _signature.Arity : (available < _count || _count < _signature.Arity))
-        return CostImpossible;
-    int64_t cost = CostExact;
-    for (int i = 0; i < _signature.Arity; ++i)
-    {
-        const ParamInfo& param = _signature.Params[i];
-        const int32_t one = param.Kind == ParamKind::ParamClass
-                                ? ParameterMatcherForClasses::MatchParam(_host, _state, param, _first + i,
-                                                                         _allow_implicit)
-                                : MatchScalar(_state, param, _first + i);
-        cost *= one;
-        if (cost >= CostImpossible)
-            return CostImpossible;
-    }
-    return static_cast<int32_t>(cost);
+    CallArguments arguments(_state);
+    return MatchSignature(_host, _state, _signature, _first, _count, _allow_implicit, arguments);
 }
 
 bool ParameterMatcher::ExtractParam(CHost& _host, lua_State* _state, const ParamInfo& _param, int _index,
@@ -237,35 +241,6 @@ bool ParameterMatcher::ExtractParam(CHost& _host, lua_State* _state, const Param
         return false;
     }
     return true;
-}
-
-int64_t ToInteger(lua_State* _state, int _index)
-{
-    // A boolean reads as 0 here, so only a zero needs a second look.
-    const double value = ToNumber(_state, _index);   // the conversion below truncates toward zero
-    // Out of range and not-a-number give the nearest representable value rather than undefined.
-    if (!(value == value))
-        return 0;
-    if (value >= 9223372036854775807.0)
-        return INT64_MAX;
-    if (value <= -9223372036854775808.0)
-        return INT64_MIN;
-    return static_cast<int64_t>(value);
-}
-
-double ToNumber(lua_State* _state, int _index)
-{
-    const double value = lua_tonumber(_state, _index);
-    if (value == 0.0 && lua_type(_state, _index) == LUA_TBOOLEAN)
-        return lua_toboolean(_state, _index) ? 1.0 : 0.0;
-    return value;
-}
-
-bool ToBool(lua_State* _state, int _index)
-{
-    if (lua_type(_state, _index) == LUA_TNUMBER)
-        return std::fabs(lua_tonumber(_state, _index)) >= 1.0;   // non-zero once truncated toward zero
-    return lua_toboolean(_state, _index) != 0;
 }
 
 char ToChar(lua_State* _state, int _index)
@@ -367,7 +342,7 @@ std::string DescribeValue(lua_State* _state, int _index)
     case LUA_TSTRING: text += "string"; break;
     case LUA_TTABLE: text += "table"; break;
     case LUA_TUSERDATA:
-        if (const CustomLuaVariable* record = GetRecord(_state, _index))
+        if (const CustomLuaVariable* record = RecordAt(_state, _index))
         {
             text += "custom class: ";
             if (record->IsConst())

@@ -54,6 +54,20 @@ struct Signature
 {
     const ParamInfo* Params;
     int Arity;
+    bool HasClass;   // some parameter is a class, whose argument may be built for the call
+};
+
+// What the scoring of a call's candidates reads of its arguments, read once for all of them:
+// the top of the stack and the Lua types of the first slots, each read when first needed.
+struct CallArguments
+{
+    static constexpr int Known = 31;
+
+    explicit CallArguments(lua_State* _state);
+
+    int Top;
+    uint32_t Read = 0;     // bit i: the type of slot i is known
+    int8_t Types[Known + 1];
 };
 
 // The Lua record of a stack slot, or null when the slot holds no object record of ours.
@@ -63,6 +77,8 @@ CustomLuaVariable* GetRecord(lua_State* _state, int _index);
 // count above 0: at least count arguments, and count must cover the arity).
 int32_t MatchSignature(CHost& _host, lua_State* _state, const Signature& _signature, int _first,
                        int _count, bool _allow_implicit);
+int32_t MatchSignature(CHost& _host, lua_State* _state, const Signature& _signature, int _first,
+                       int _count, bool _allow_implicit, CallArguments& _arguments);
 int32_t MatchScalar(lua_State* _state, const ParamInfo& _param, int _index);
 
 struct ParameterMatcherForClasses
@@ -80,10 +96,7 @@ struct ParameterMatcher
                              void*& _object);
 };
 
-// Scalar conversions of arguments, as the cost table allows them.
-int64_t ToInteger(lua_State* _state, int _index);
-double ToNumber(lua_State* _state, int _index);
-bool ToBool(lua_State* _state, int _index);
+// Conversions of arguments, as the cost table allows them (the numeric ones are in Arguments.h).
 char ToChar(lua_State* _state, int _index);
 wchar_t ToWChar(lua_State* _state, int _index);
 std::wstring ToWString(lua_State* _state, int _index);

@@ -1,11 +1,18 @@
 // Calls from Lua in a loop: a plain C function against bound functions, methods, overloads and
 // constructions. Prints nanoseconds per call and each case's ratio to the plain C function.
+// The "API floor" rows make only the Lua C API calls that a bound path cannot do without, so
+// the gap between a case and its floor is what the library itself costs. With --runs=N the
+// program only runs the loops, for an instruction counter:
+//   valgrind --tool=callgrind --toggle-collect='*RunLoops*' binding_bench --runs=20 --case='(c)'
+// (instructions per call = the total / (N * 1000)).
 #include "binding/Tether.h"
 
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +27,33 @@ int PlainAdd(lua_State* _state)
 {
     g_Sink += static_cast<int>(lua_tointeger(_state, 1));
     return 0;
+}
+
+// The floors: only the Lua C API calls that the bound paths cannot do without (read the
+// closure's data, count and type the arguments, convert one; for a method also check the
+// record and the key and make the bound closure), with no resolution at all.
+int FloorFunction(lua_State* _state)
+{
+    if (!lua_touserdata(_state, lua_upvalueindex(2)) || lua_gettop(_state) != 1 || lua_type(_state, 1) != LUA_TNUMBER)
+        return 0;
+    g_Sink += static_cast<int>(lua_tonumber(_state, 1));
+    return 0;
+}
+
+struct CCounter;
+
+int FloorMethod(lua_State* _state);
+
+int FloorIndex(lua_State* _state)
+{
+    void* record = lua_touserdata(_state, 1);
+    if (!record || lua_objlen(_state, 1) != sizeof(void*) || lua_type(_state, 2) != LUA_TSTRING ||
+        !lua_tolstring(_state, 2, nullptr))
+        return 0;
+    lua_pushvalue(_state, 1);
+    lua_pushlightuserdata(_state, record);
+    lua_pushcclosure(_state, FloorMethod, 2);
+    return 1;
 }
 
 void BoundAdd(int _value)
@@ -37,10 +71,46 @@ struct CDerivedCounter : CCounter
 {
 };
 
+int FloorMethod(lua_State* _state)
+{
+    CCounter* counter = *static_cast<CCounter**>(lua_touserdata(_state, lua_upvalueindex(1)));
+    if (!lua_touserdata(_state, lua_upvalueindex(2)) || lua_gettop(_state) != 1 || lua_type(_state, 1) != LUA_TNUMBER)
+        return 0;
+    counter->Add(static_cast<int>(lua_tonumber(_state, 1)));
+    return 0;
+}
+
 struct CVec
 {
     float X = 0;
 };
+
+// The floor of (e): a userdata holding a new object, with a cached metatable whose "__gc"
+// deletes it; called as the bound constructor is, through the "__call" of a table.
+int FloorFinalise(lua_State* _state)
+{
+    CVec** slot = static_cast<CVec**>(lua_touserdata(_state, 1));
+    if (slot && lua_objlen(_state, 1) == sizeof(CVec*))
+    {
+        delete *slot;
+        *slot = nullptr;
+    }
+    return 0;
+}
+
+int FloorConstruct(lua_State* _state)
+{
+    if (!lua_touserdata(_state, lua_upvalueindex(1)))
+        return 0;
+    lua_remove(_state, 1);
+    if (lua_gettop(_state) != 0)
+        return 0;
+    CVec* object = new CVec();
+    *static_cast<CVec**>(lua_newuserdata(_state, sizeof(CVec*))) = object;
+    lua_rawgeti(_state, LUA_REGISTRYINDEX, static_cast<int>(lua_tointeger(_state, lua_upvalueindex(2))));
+    lua_setmetatable(_state, -2);
+    return 1;
+}
 
 void Overloaded(int _value) { g_Sink += _value; }
 void Overloaded(const char* _text) { g_Sink += _text ? 1 : 0; }
@@ -56,10 +126,13 @@ const Case g_Cases[] = {
     {"(0) empty loop", ""},
     {"(a) plain C function", "plain(i)"},
     {"(b) bound free function", "bound(i)"},
+    {"(b0) API floor of (b)", "floor(i)"},
     {"(c) bound member function", "counter.Add(i)"},
     {"(c') inherited member function", "derived.Add(i)"},
+    {"(c0) API floor of (c)", "floorobject.Add(i)"},
     {"(d) overloaded, 3 candidates", "overloaded(i)"},
     {"(e) construct and collect", "local v = CVec()"},
+    {"(e0) API floor of (e)", "local v = FloorVec()"},
 };
 
 class CBenchLua
@@ -85,6 +158,29 @@ public:
                            ->AddFunction(tether::Function("overloaded", static_cast<void (*)(const char*)>(&Overloaded)))
                            ->AddFunction(tether::Function("overloaded", static_cast<void (*)(const CVec&)>(&Overloaded))));
         luaL_dostring(m_State, "counter = CCounter(); derived = CDerivedCounter()");
+
+        lua_pushstring(m_State, "floor");
+        lua_pushlightuserdata(m_State, this);
+        lua_pushcclosure(m_State, FloorFunction, 2);
+        lua_setglobal(m_State, "floor");
+        *static_cast<CCounter**>(lua_newuserdata(m_State, sizeof(CCounter*))) = &m_FloorCounter;
+        lua_newtable(m_State);
+        lua_pushcfunction(m_State, FloorIndex);
+        lua_setfield(m_State, -2, "__index");
+        lua_setmetatable(m_State, -2);
+        lua_setglobal(m_State, "floorobject");
+        lua_newtable(m_State);
+        lua_pushcfunction(m_State, FloorFinalise);
+        lua_setfield(m_State, -2, "__gc");
+        const int metatable = luaL_ref(m_State, LUA_REGISTRYINDEX);
+        lua_newtable(m_State);
+        lua_newtable(m_State);
+        lua_pushlightuserdata(m_State, this);
+        lua_pushinteger(m_State, metatable);
+        lua_pushcclosure(m_State, FloorConstruct, 2);
+        lua_setfield(m_State, -2, "__call");
+        lua_setmetatable(m_State, -2);
+        lua_setglobal(m_State, "FloorVec");
     }
     ~CBenchLua()
     {
@@ -120,6 +216,7 @@ public:
 private:
     lua_State* m_State;
     tether::CHost* m_Host;
+    CCounter m_FloorCounter;
 };
 
 void RunCase(benchmark::State& _state, const Case* _case)
@@ -173,10 +270,43 @@ private:
     std::map<std::string, double> m_NsPerCall;
 };
 
+// Runs a case's loop a fixed number of times and nothing else, so that an instruction counter
+// (valgrind --tool=callgrind --toggle-collect='*RunLoops*') sees only the calls.
+[[gnu::noinline]] bool RunLoops(CBenchLua& _lua, int _function, int _runs)
+{
+    for (int run = 0; run < _runs; ++run)
+    {
+        if (!_lua.Run(_function))
+            return false;
+    }
+    return true;
+}
+
+int CountMode(int _runs, const char* _label_start)
+{
+    for (const Case& c : g_Cases)
+    {
+        if (std::strncmp(c.Label, _label_start, std::strlen(_label_start)) != 0)
+            continue;
+        CBenchLua lua;
+        const int function = lua.Compile(c.Loop);
+        if (!RunLoops(lua, function, _runs))
+            return 1;
+        std::printf("%s: %d calls\n", c.Label, _runs * CallsPerRun);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // --runs=N [--case=PREFIX]: no timing, only N runs of each (matching) case's loop.
+    if (argc >= 2 && std::strncmp(argv[1], "--runs=", 7) == 0)
+    {
+        const char* only = argc >= 3 && std::strncmp(argv[2], "--case=", 7) == 0 ? argv[2] + 7 : "";
+        return CountMode(std::atoi(argv[1] + 7), only);
+    }
     for (const Case& c : g_Cases)
         benchmark::RegisterBenchmark(c.Label, RunCase, &c)->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);

@@ -249,6 +249,32 @@ TEST(Dispatch, ChoosesMethodsByTheObjectsConstness)
     EXPECT_NE("", lua.Run("__const(c, false); c:Which()"));
 }
 
+TEST(Dispatch, AMethodClosureKeepsTheConstFlagItWasTakenWith)
+{
+    test::CLuaFixture lua;
+    auto* counter = new impl::CustomClass<CCounter>("CCounter");
+    counter->Constructor<>()
+        ->Method("Which", static_cast<const char* (CCounter::*)()>(&CCounter::Which))
+        ->Method("Which", static_cast<const char* (CCounter::*)() const>(&CCounter::Which))
+        ->Method("OnlyMutable", &CCounter::OnlyMutable);
+    lua.Host().Insert(Declare("")->AddClass(counter));
+
+    EXPECT_EQ("", lua.Run("c = CCounter(); f = c.Which; __const(c); a = f(); b = c.Which()"));
+    EXPECT_EQ("mutable", lua.GlobalString("a"));   // taken while the record was not const
+    EXPECT_EQ("const", lua.GlobalString("b"));
+}
+
+TEST(Dispatch, AMethodClosureNeverReachesAFinalisedObject)
+{
+    test::CLuaFixture lua;
+    RegisterHierarchy(lua.Host());
+    // A script can run the finaliser itself; a closure taken before, here of a base's method,
+    // must not reach the deleted object.
+    EXPECT_EQ("", lua.Run("d = t.CDerived(); inherited = d.Name; getmetatable(d).__gc(d)"));
+    EXPECT_EQ("GenericClass::MethodCallDispatcher: panic - the object of 't.CBase.Name' is null.\n",
+              lua.Run("inherited()"));
+}
+
 TEST(Dispatch, FindsMethodsBeforePropertiesAndRefusesAssignmentsItCannotMake)
 {
     test::CLuaFixture lua;
