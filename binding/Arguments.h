@@ -70,7 +70,9 @@ constexpr ParamInfo MakeParamInfo()
         constexpr bool reference = std::is_reference_v<A>;
         constexpr bool declared_const = pointer ? std::is_const_v<std::remove_pointer_t<NoRef>> : std::is_const_v<NoRef>;
         constexpr bool by_value = !pointer && !reference;
-        constexpr bool accepts_const = declared_const || by_value || std::is_rvalue_reference_v<A>;
+        // A value is a copy; a non-const reference of either kind (T&& is moved from) could
+        // change the object, so a const record never reaches one.
+        constexpr bool accepts_const = declared_const || by_value;
         return ParamInfo{kind, declared_const, accepts_const, pointer, reference, &typeid(ClassOf<A>)};
     }
 }

@@ -249,6 +249,43 @@ TEST(Dispatch, ChoosesMethodsByTheObjectsConstness)
     EXPECT_NE("", lua.Run("__const(c, false); c:Which()"));
 }
 
+const char* Change(CCounter&) { return "changed"; }
+const char* MoveFrom(CCounter&&) { return "moved"; }
+const char* ChangeAt(CCounter*) { return "changed at"; }
+const char* Look(const CCounter&) { return "looked"; }
+const char* LookAt(const CCounter*) { return "looked at"; }
+const char* CopyOf(CCounter) { return "copied"; }
+
+TEST(Dispatch, PassesConstObjectsOnlyToParametersThatCannotChangeThem)
+{
+    test::CLuaFixture lua;
+    lua.Host().Insert(Declare("")
+                          ->AddClass((new impl::CustomClass<CCounter>("CCounter"))->Constructor<>())
+                          ->AddFunction(Function("Change", &Change))
+                          ->AddFunction(Function("MoveFrom", &MoveFrom))
+                          ->AddFunction(Function("ChangeAt", &ChangeAt))
+                          ->AddFunction(Function("Look", &Look))
+                          ->AddFunction(Function("LookAt", &LookAt))
+                          ->AddFunction(Function("CopyOf", &CopyOf)));
+    ASSERT_EQ("", lua.Run("c = CCounter(); k = __const(CCounter())"));
+    struct Case { const char* Function; const char* Declared; bool TakesConst; };
+    const Case cases[] = {
+        {"Change", "CCounter&", false},      {"MoveFrom", "CCounter&", false},
+        {"ChangeAt", "CCounter*", false},    {"Look", "const CCounter&", true},
+        {"LookAt", "const CCounter*", true}, {"CopyOf", "CCounter", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Function);
+        EXPECT_EQ("", lua.Run(std::string("r = ") + c.Function + "(c)"));
+        const std::string refused = std::string("Can't match function to call ") + c.Function +
+                                    ", candidates are:\n" + c.Function + "(" + c.Declared +
+                                    ")\nParameters are:\n* custom class: const CCounter\n"
+                                    "Caused by: no one can be used.\n";
+        EXPECT_EQ(c.TakesConst ? "" : refused, lua.Run(std::string("r = ") + c.Function + "(k)"));
+    }
+}
+
 TEST(Dispatch, AMethodClosureKeepsTheConstFlagItWasTakenWith)
 {
     test::CLuaFixture lua;
