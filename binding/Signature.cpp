@@ -142,6 +142,17 @@ int32_t OtherScalarCost(lua_State* _state, const ParamInfo& _param, int _index, 
     }
 }
 
+namespace {
+
+[[gnu::noinline]] int32_t ReportUnknownParamClass(CHost& _host, const ParamInfo& _param)
+{
+    _host.ReportError("ParameterMatcherForClasses::MatchParam: panic - can't find generic class for '%s'.",
+                      RuntimeTypeName(_param.Type).c_str());
+    return CostImpossible;
+}
+
+}  // namespace
+
 int32_t ClassCost(CHost& _host, lua_State* _state, const ParamInfo& _param, int _index, int _type,
                   bool _allow_implicit)
 {
@@ -159,17 +170,14 @@ int32_t ClassCost(CHost& _host, lua_State* _state, const ParamInfo& _param, int 
             }
         }
     }
-    else if (_param.Pointer && _type == LUA_TNIL)
+    // A parameter of a class that is not registered takes nothing, not even nil.
+    GenericClass* target = _host.FindClassByType(_param.Type);
+    if (!target)
+        return ReportUnknownParamClass(_host, _param);
+    if (_param.Pointer && _type == LUA_TNIL)
         return CostConversion;
     if (!_allow_implicit)
         return CostImpossible;
-    GenericClass* target = _host.FindClassByType(_param.Type);
-    if (!target)
-    {
-        _host.ReportError("ParameterMatcherForClasses::MatchParam: panic - can't find generic class for '%s'.",
-                          RuntimeTypeName(_param.Type).c_str());
-        return CostImpossible;
-    }
     return target->CanConstructFrom(_host, _state, _index) ? CostImplicit : CostImpossible;
 }
 

@@ -222,6 +222,26 @@ TEST(Dispatch, TemporariesGoAlsoWhenTheCallFailsItsChecks)
     EXPECT_EQ(0u, lua.Host().GetTemporaryCount());
 }
 
+struct CHidden
+{
+};
+const char* TakeHidden(CHidden*) { return "hidden"; }
+
+TEST(Dispatch, ReportsAParameterOfAnUnregisteredClassWhateverTheArgument)
+{
+    test::CLuaFixture lua;
+    RegisterHierarchy(lua.Host());
+    lua.Host().Insert(Declare("t")->AddFunction(Function("Hidden", &TakeHidden)));
+    for (const char* code : {"r = t.Hidden(nil)", "r = t.Hidden(1)", "r = t.Hidden(t.CDerived())"})
+    {
+        SCOPED_TRACE(code);
+        EXPECT_EQ("ParameterMatcherForClasses::MatchParam: panic - can't find generic class for "
+                  "'tether::(anonymous namespace)::CHidden'.",
+                  lua.Run(code));
+        EXPECT_EQ("<nil>", lua.GlobalString("r"));
+    }
+}
+
 struct CCounter
 {
     const char* Which() { return "mutable"; }
