@@ -531,7 +531,7 @@ private:
 
     // A new iterator moved by _steps; a refused move gives an iterator that refuses everything.
     template <class Holder>
-    static Holder Moved(const Holder& _holder, int _steps)
+    static Holder Moved(const Holder& _holder, std::ptrdiff_t _steps, const char* _operation)
     {
         Holder moved(_holder);
         if (!moved.IsCurrent())
@@ -541,7 +541,7 @@ private:
         }
         else if (!moved.CanMoveTo(moved.GetPosition() + _steps))
         {
-            ReportOutsideContainer(moved.GetHost(), _steps >= 0 ? "__add" : "__sub");
+            ReportOutsideContainer(moved.GetHost(), _operation);
             moved.Invalidate();
         }
         else
@@ -552,13 +552,13 @@ private:
     template <class Holder>
     static Holder Add(const Holder& _holder, int _steps)
     {
-        return Moved(_holder, _steps);
+        return Moved(_holder, _steps, "__add");
     }
 
     template <class Holder>
     static Holder Sub(const Holder& _holder, int _steps)
     {
-        return Moved(_holder, -_steps);
+        return Moved(_holder, -static_cast<std::ptrdiff_t>(_steps), "__sub");   // the int may be the lowest
     }
 
     template <class Holder>

@@ -97,6 +97,8 @@ TEST_F(Containers, RefusesIteratorsAtTheEndOutsideOrAfterAChange)
         {"e.inc()", "STLIteratorHolder: error - 'inc' reaches outside the container.\n"},
         {"x = fresh + 4", "STLIteratorHolder: error - '__add' reaches outside the container.\n"},
         {"x = fresh - 1", "STLIteratorHolder: error - '__sub' reaches outside the container.\n"},
+        {"x = fresh - (-2147483648)", "STLIteratorHolder: error - '__sub' reaches outside the container.\n"},
+        {"x = fresh + (-1)", "STLIteratorHolder: error - '__add' reaches outside the container.\n"},
         {"fresh.dec()", "STLIteratorHolder: error - 'dec' reaches outside the container.\n"},
         {"x = stale.value", stale},
         {"stale.inc()", stale},
