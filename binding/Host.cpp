@@ -51,21 +51,25 @@ void WalkName(lua_State* _state, int _table, const char* _name, size_t _length, 
     lua_settable(_state, _table);
 }
 
+// Copies the constants of the class and of its inherited bases into the class table. A name
+// defined more than once takes the value an object reads: the class's own, then the first base's
+// (depth first), so the bases are written first, the last one first, and the class's own last.
 void CopyConstants(CHost& _host, lua_State* _state, int _table, impl::GenericClass* _class)
 {
+    const auto& bases = _class->GetBases();
+    for (auto base = bases.rbegin(); base != bases.rend(); ++base)
+    {
+        if (!(*base)->IsInheritance())
+            continue;
+        // A missing base was reported when the ancestors were prepared.
+        if (impl::GenericClass* target = _host.FindClassByType((*base)->GetBaseType()))
+            CopyConstants(_host, _state, _table, target);
+    }
     for (const auto& [name, constant] : _class->GetConstants())
     {
         lua_pushlstring(_state, name.c_str(), name.length());
         constant->Push(_host, _state);
         lua_rawset(_state, _table);
-    }
-    for (impl::ClassConvertAdapter* base : _class->GetBases())
-    {
-        if (!base->IsInheritance())
-            continue;
-        // A missing base was reported when the ancestors were prepared.
-        if (impl::GenericClass* target = _host.FindClassByType(base->GetBaseType()))
-            CopyConstants(_host, _state, _table, target);
     }
 }
 

@@ -138,6 +138,35 @@ TEST(GenericClass, LetsAPointerHolderStandForItsPointee)
     EXPECT_EQ("button button 4 nil", lua.GlobalString("r"));   // the pointee's constants stay its own
 }
 
+struct CFirst
+{
+    virtual ~CFirst() = default;
+};
+struct CSecond
+{
+    virtual ~CSecond() = default;
+};
+struct CBoth : CFirst, CSecond
+{
+};
+
+TEST(GenericClass, GivesAClassTableTheConstantsAnObjectReads)
+{
+    test::CLuaFixture lua;
+    auto* first = new impl::CustomClass<CFirst>("CFirst");
+    first->Constant("Flag", 1)->Constant("Shared", 10);
+    auto* second = new impl::CustomClass<CSecond>("CSecond");
+    second->Constant("Shared", 20)->Constant("Second", 2);
+    auto* both = new impl::CustomClass<CBoth>("CBoth");
+    both->Constructor<>()->Base<CFirst>()->Base<CSecond>()->Constant("Flag", 3);
+    lua.Host().Insert(Declare("")->AddClass(first)->AddClass(second)->AddClass(both));
+
+    // The class's own value first, then the first base's, as for an object.
+    EXPECT_EQ("", lua.Run("local o = CBoth(); r = table.concat({CBoth.Flag, CBoth.Shared, CBoth.Second, o.Flag,"
+                          " o.Shared, o.Second}, ' ')"));
+    EXPECT_EQ("3 10 2 3 10 2", lua.GlobalString("r"));
+}
+
 // A diamond with a short and a long way to the top: D -> C -> B -> A and D -> A.
 struct CTop
 {
