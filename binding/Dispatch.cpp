@@ -663,6 +663,8 @@ int MetaOperatorNewIndex(lua_State* _state)
     }
     if (record)
     {
+        // A value given as text, say, is built into an object for the assignment only.
+        TemporariesGuard temporaries(host);
         CustomLuaVariable copy = *record;
         const int results = WriteMember(host, _state, copy, name, length, lua_gettop(_state));
         if (results >= 0)

@@ -129,6 +129,7 @@ struct CText
     explicit CText(int) { ++s_Alive; }
     CText(const char*) { ++s_Alive; }
     CText(const CText&) { ++s_Alive; }
+    CText& operator=(const CText&) = default;
     ~CText() { --s_Alive; }
 };
 int CText::s_Alive = 0;
@@ -304,6 +305,28 @@ TEST(Dispatch, PassesConstObjectsOnlyToParametersThatCannotChangeThem)
                                     "Caused by: no one can be used.\n";
         EXPECT_EQ(c.TakesConst ? "" : refused, lua.Run(std::string("r = ") + c.Function + "(k)"));
     }
+}
+
+struct CCaption
+{
+    CText Text{"start"};
+};
+int GetTitle(const CCaption&) { return 0; }
+void SetTitle(CCaption& _caption, const CText& _text) { _caption.Text = _text; }
+
+TEST(Dispatch, DropsTheObjectsBuiltForAnAssignmentWhenItEnds)
+{
+    test::CLuaFixture lua;
+    RegisterHierarchy(lua.Host());
+    auto* caption = new impl::CustomClass<CCaption>("CCaption");
+    caption->Constructor<>()->Property("Text", &CCaption::Text)->Property("Title", &GetTitle, &SetTitle);
+    lua.Host().Insert(Declare("t")->AddClass(caption));
+    ASSERT_EQ("", lua.Run("c = t.CCaption()"));
+    const int alive = CText::s_Alive;
+    EXPECT_EQ("", lua.Run("for i = 1, 3 do c.Text = 'words'; c.Title = 'more' end"));
+    EXPECT_EQ(alive, CText::s_Alive);   // only the member itself
+    EXPECT_EQ(0u, lua.Host().GetTemporaryCount());
+    EXPECT_EQ("", lua.Run("c = nil; collectgarbage(); collectgarbage()"));
 }
 
 TEST(Dispatch, AMethodClosureKeepsTheConstFlagItWasTakenWith)
