@@ -329,7 +329,7 @@ void CResourceManager::BuildAnimation(CAnimatedTexture& _animation, const CTextu
             }
             CAnimatedTexture::Frame frame;
             frame.Delay = LeadingFloat(delays[r * cols + c]);
-            frame.Texture = CTexture::FromPieces(pieces);
+            frame.Texture = CTexture::FromPieces(pieces, misc::Rect<int>(0, 0, cell_width, cell_height));
             _animation.m_Frames.push_back(frame);
         }
     }
@@ -550,7 +550,7 @@ bool CResourceManager::CreateTextureCopy(CAnimatedTexture* _destination, const C
                 piece.SetSurface(copy->second);
             pieces.push_back(piece);
         }
-        frame.Texture = CTexture::FromPieces(pieces);
+        frame.Texture = CTexture::FromPieces(pieces, frame.Texture.GetRect());
     }
     return true;
 }

@@ -98,6 +98,7 @@ public:
     void LoadSurfaceData(graphics::CSurface* _surface) override;
     void InvalidateSurfaces() override;
     void ReleaseRenderTargets() override;
+    void RestoreRenderTargets() override;
     void RestoreLostSurfaces() override;
 
 private:

@@ -375,6 +375,15 @@ void CResourceManager::ReleaseRenderTargets()
             surface.ReleaseDeviceTexture();
 }
 
+void CResourceManager::RestoreRenderTargets()
+{
+    graphics::CRendererLock renderer_lock(GetRenderer());
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    for (CSurface& surface : *m_SurfacePool)
+        if ((surface.GetFlags() & CSurface::FlagRenderTarget) != 0)
+            RecreateDeviceTexture(&surface);
+}
+
 void CResourceManager::RestoreLostSurfaces()
 {
     std::vector<CSurface*> loaded;

@@ -91,6 +91,11 @@ bool CRenderer::InitDDraw(bool _reset)
         if (m_SurfaceLoader != nullptr)
             m_SurfaceLoader->RestoreLostSurfaces();
     }
+    else if (g_DX->GetVersion() == 9 && m_SurfaceLoader != nullptr)
+    {
+        // The reset lost the render targets' textures; nothing else would make them again.
+        m_SurfaceLoader->RestoreRenderTargets();
+    }
     if (g_DX->IsInitialized())
         m_Cache->SetDefaults();
     GetLog().LogString(core::CLogClient::Trace, L"Finished initing DDraw.");

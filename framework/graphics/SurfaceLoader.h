@@ -16,6 +16,8 @@ public:
     virtual void InvalidateSurfaces() = 0;
     // Before a device reset: the render-target surfaces give up their device textures.
     virtual void ReleaseRenderTargets() = 0;
+    // After a device reset: the render-target surfaces get device textures again.
+    virtual void RestoreRenderTargets() = 0;
     // After a full device set-up: every lost surface is made again.
     virtual void RestoreLostSurfaces() = 0;
 };

@@ -81,6 +81,15 @@ CTexture CTexture::FromPieces(const std::vector<CTexturePiece>& _pieces)
     return texture;
 }
 
+CTexture CTexture::FromPieces(const std::vector<CTexturePiece>& _pieces, const misc::Rect<int>& _rect)
+{
+    CTexture texture;
+    texture.m_Pieces = _pieces;
+    texture.ComputeTexCoords();
+    texture.m_Rect = _rect;
+    return texture;
+}
+
 void CTexture::ComputeTexCoords()
 {
     for (CTexturePiece& piece : m_Pieces)

@@ -43,6 +43,9 @@ public:
 
     // The pieces with their texture coordinates, sized to cover them all.
     static CTexture FromPieces(const std::vector<CTexturePiece>& _pieces);
+    // The pieces with their texture coordinates in a texture of the given rectangle, which may
+    // reach past them (a sheet cell only partly covered).
+    static CTexture FromPieces(const std::vector<CTexturePiece>& _pieces, const misc::Rect<int>& _rect);
     void ComputeTexCoords();
 
     const misc::Rect<int>& GetRect() const { return m_Rect; }

@@ -223,6 +223,36 @@ TEST_F(ResourceManagerSurfacesTest, RestoresLostSurfacesButLeavesNotLoadedOnesAl
     EXPECT_TRUE(loaded->IsValid());
 }
 
+TEST_F(ResourceManagerSurfacesTest, RemakesRenderTargetsAfterADeviceReset)
+{
+    WritePng("loaded.png", 2, 2, 0xFF010101);
+    WritePng("waiting.png", 2, 2, 0xFF020202);
+    core::CResourceManager& manager = MakeManager();
+    CSurface* loaded = manager.LoadSurface(Full(L"loaded.png"), false, false);
+    CSurface* waiting = manager.LoadSurface(Full(L"waiting.png"), false, true);
+    CSurface* target = manager.CreateSurface(8, 8);
+    ASSERT_NE(nullptr, loaded);
+    ASSERT_NE(nullptr, waiting);
+    ASSERT_NE(nullptr, target);
+    graphics::CRenderer& renderer = *Application->GetRenderer();
+    ASSERT_TRUE(renderer.BeginScene());
+    renderer.EndScene();
+
+    // The device answers that it may be reset: the next frame resets it, which loses render targets
+    // only; they are made again, and nothing else is touched.
+    Device->CooperativeResults = {static_cast<HRESULT>(0x88760869)};
+    Device->ClearRecords();
+    ASSERT_TRUE(renderer.BeginScene());
+    renderer.EndScene();
+    ASSERT_EQ(1u, Device->CountCalls("Init"));
+    EXPECT_TRUE(target->IsValid());
+    EXPECT_EQ(uint32_t(CSurface::FlagRenderTarget), target->GetFlags());
+    EXPECT_TRUE(loaded->IsValid());
+    EXPECT_FALSE(waiting->IsValid());
+    EXPECT_EQ(OnDemandNotLoaded, waiting->GetFlags());
+    EXPECT_EQ(1u, Device->CountCalls("CreateTexture"));
+}
+
 TEST_F(ResourceManagerSurfacesTest, CollectsSurfacesThatNoTextureUses)
 {
     WritePng("used.png", 2, 2);

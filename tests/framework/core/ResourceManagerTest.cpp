@@ -134,6 +134,33 @@ TEST_F(ResourceManagerTest, CutsSheetsMadeOfSeveralFilesAcrossTheirBoundaries)
     EXPECT_EQ(22, middle.GetPiece(1)->Offset.X);
 }
 
+TEST_F(ResourceManagerTest, GivesEveryFrameTheSizeOfItsCellWhateverItsPiecesCover)
+{
+    WritePng("corner.png", 32, 32);
+    WritePng("dot.png", 16, 16);
+    core::CResourceManager& manager = MakeManager();
+    // An 80 by 32 sheet in cells of 40 by 32; neither cell is covered to its right and bottom edges.
+    manager.LoadResources(LoadSettings(R"(<Resources>
+  <image id="sparse" cols="2">
+    <file path="corner.png"/>
+    <file path="dot.png" src_offset="64 0"/>
+  </image>
+</Resources>)"));
+    const CAnimatedTexture* sparse = manager.GetTexture(L"sparse");
+    ASSERT_NE(nullptr, sparse);
+    CAnimatedTexture copy;
+    ASSERT_TRUE(manager.CreateTextureCopy(&copy, sparse));
+    for (const CAnimatedTexture* texture : {sparse, static_cast<const CAnimatedTexture*>(&copy)})
+    {
+        ASSERT_EQ(2u, texture->m_Frames.size());
+        for (const CAnimatedTexture::Frame& frame : texture->m_Frames)
+        {
+            EXPECT_EQ(1u, frame.Texture.GetPieceCount());
+            EXPECT_EQ(misc::Rect<int>(0, 0, 40, 32), frame.Texture.GetRect());
+        }
+    }
+}
+
 TEST_F(ResourceManagerTest, KeepsTheFirstOfTwoImagesWithOneIdAndWarnsOnce)
 {
     WritePng("a.png", 8, 8, 0xFF000001);

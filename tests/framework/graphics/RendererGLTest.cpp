@@ -170,7 +170,7 @@ TEST_F(RendererGL, DrawsALetterboxedSceneIntoTheWindow)
 }
 
 // Owns one render-target surface as the resource manager would: released before a reset,
-// made again when next used.
+// made again after it.
 class CRenderTargetKeeper : public CSurfaceLoader
 {
 public:
@@ -185,12 +185,18 @@ public:
     void ReleaseRenderTargets() override
     {
         ++Releases;
-        m_Target->MarkLost();
+        m_Target->ReleaseDeviceTexture();
+    }
+    void RestoreRenderTargets() override
+    {
+        ++TargetRestores;
+        m_Renderer->CreateSurface(m_Target, false);
     }
     void RestoreLostSurfaces() override { ++Restores; }
 
     int Loads = 0;
     int Releases = 0;
+    int TargetRestores = 0;
     int Restores = 0;
 
 private:
@@ -214,13 +220,15 @@ TEST_F(RendererGL, ALostDeviceIsResetKeepingTexturesAndRemakingRenderTargets)
     EXPECT_FALSE(m_Renderer->BeginScene());            // lost: the frame is skipped
     ASSERT_TRUE(m_Renderer->BeginScene());             // may be reset: reset and drawn
     EXPECT_EQ(1, keeper.Releases);
+    EXPECT_EQ(1, keeper.TargetRestores);
     EXPECT_EQ(0, keeper.Restores);
+    EXPECT_TRUE(target.IsValid());
 
-    // The render target is made again on its first use; the managed texture kept its pixels.
+    // The render target can be drawn into at once; the managed texture kept its pixels.
     m_Renderer->SetRenderTarget(&target);
     m_Renderer->RenderFilledPoly4(misc::Poly4FromRect(Rect<float>(0, 0, 64, 64)), Color(Red));
     m_Renderer->SetRenderTarget(nullptr);
-    EXPECT_EQ(1, keeper.Loads);
+    EXPECT_EQ(0, keeper.Loads);
     EXPECT_TRUE(target.IsValid());
     m_Renderer->RenderTexture(&sprite_texture, 100.0f, 100.0f, Color(White));
     ReadBack();

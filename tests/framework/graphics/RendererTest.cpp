@@ -29,11 +29,13 @@ public:
     void LoadSurfaceData(CSurface*) override { ++Loads; }
     void InvalidateSurfaces() override { ++Invalidations; }
     void ReleaseRenderTargets() override { ++RenderTargetReleases; }
+    void RestoreRenderTargets() override { ++RenderTargetRestores; }
     void RestoreLostSurfaces() override { ++Restores; }
 
     int Loads = 0;
     int Invalidations = 0;
     int RenderTargetReleases = 0;
+    int RenderTargetRestores = 0;
     int Restores = 0;
 };
 
@@ -169,6 +171,7 @@ TEST_F(RendererWithDevice, ALostDeviceSkipsFramesUntilItCanBeReset)
     ASSERT_EQ(1u, inits.size());
     EXPECT_EQ(1u, inits[0].C & 1);                      // a reset
     EXPECT_EQ(1, loader.RenderTargetReleases);
+    EXPECT_EQ(1, loader.RenderTargetRestores);
     EXPECT_EQ(0, loader.Restores);
     EXPECT_EQ(0, loader.Invalidations);
     Renderer->SetSurfaceLoader(nullptr);
@@ -187,6 +190,7 @@ TEST_F(RendererWithDevice, ADeviceMadeAgainRestoresEverySurface)
     EXPECT_EQ(1, loader.Invalidations);
     EXPECT_EQ(1, loader.Restores);
     EXPECT_EQ(0, loader.RenderTargetReleases);
+    EXPECT_EQ(0, loader.RenderTargetRestores);
     Renderer->SetSurfaceLoader(nullptr);
 }
 
