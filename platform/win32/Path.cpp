@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cwctype>
 #include <vector>
 
@@ -99,6 +100,13 @@ std::string ToOsPath(const std::string& _utf8_path)
     std::string path = _utf8_path;
     std::replace(path.begin(), path.end(), '\\', '/');
     return ResolveCase(path);
+}
+
+std::string ToExactOsPath(const std::wstring& _path)
+{
+    std::string path = ToUtf8(_path);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
 }
 
 std::wstring FromOsPath(const std::string& _os_path)
@@ -281,8 +289,12 @@ BOOL PathFileExistsW(const wchar_t* _path)
 {
     if (!_path)
         return FALSE;
+    // The exact name first: the lookup without regard to case only serves missing names.
+    const std::wstring path(_path);
     struct stat info;
-    if (stat(platform::ToOsPath(std::wstring(_path)).c_str(), &info) != 0)
+    if (stat(platform::ToExactOsPath(path).c_str(), &info) == 0)
+        return TRUE;
+    if (stat(platform::ToOsPath(path).c_str(), &info) != 0)
     {
         platform::SetLastErrorFromErrno(errno);
         return FALSE;
