@@ -282,12 +282,20 @@ public:
     static constexpr uint32_t MaxKeyBytes = 47;
 
     // _slot_count is rounded up to a power of two.
-    explicit CByteCache(size_t _slot_count)
+    explicit CByteCache(size_t _slot_count) { Reset(_slot_count); }
+
+    // Empties the cache. A cache of the same size is emptied by starting a new generation:
+    // its slots are neither freed nor cleared.
+    void Reset(size_t _slot_count)
     {
         size_t count = 1;
         while (count < _slot_count)
             count *= 2;
-        m_Slots.resize(count);
+        if (count != m_Slots.size() || ++m_Generation == 0)
+        {
+            m_Slots.assign(count, Slot());
+            m_Generation = 1;
+        }
         m_Mask = static_cast<uint32_t>(count - 1);
     }
 
@@ -315,7 +323,8 @@ public:
         }
         *_slot = (hash ^ (hash >> 15)) & m_Mask;
         const Slot& slot = m_Slots[*_slot];
-        if (slot.Length != _length + 1 || std::memcmp(slot.Key, _bytes, _length) != 0)
+        if (slot.Generation != m_Generation || slot.Length != _length ||
+            std::memcmp(slot.Key, _bytes, _length) != 0)
             return nullptr;
         return &slot.Value;
     }
@@ -325,19 +334,22 @@ public:
     {
         Slot& slot = m_Slots[_slot];
         std::memcpy(slot.Key, _bytes, _length);
-        slot.Length = static_cast<uint8_t>(_length + 1);
+        slot.Generation = m_Generation;
+        slot.Length = static_cast<uint8_t>(_length);
         slot.Value = _value;
     }
 
 private:
     struct alignas(64) Slot
     {
-        uint8_t Length = 0;                     // the key's length + 1; 0: the slot is empty
+        uint32_t Generation = 0;                // the slot is empty unless it is the cache's
+        uint8_t Length = 0;                     // of the key
         char Key[MaxKeyBytes];
         TValue Value{};
     };
     std::vector<Slot> m_Slots;
     uint32_t m_Mask = 0;
+    uint32_t m_Generation = 0;
 };
 
 }  // namespace
@@ -364,17 +376,21 @@ struct SettingsLoader
     struct Scratch
     {
         NameCache Names{NameCacheSlots};
+        ValueCache Values{MinValueSlots};       // emptied for each file
         std::wstring Name;                      // conversion buffers
         std::wstring Text;
         std::vector<PendingValue> Pending;
         std::vector<std::wstring> Texts;
+        std::vector<const std::wstring*> ToPool;   // per pending value: its text, or null when cached
+        std::vector<CSettingsRefCountedConstString::Entry*> Pooled;
     };
 
     SettingsLoader(CSettings* _root, size_t _file_bytes, Scratch& _scratch)
         : Root(_root), Name(_scratch.Name), Text(_scratch.Text), Names(_scratch.Names),
-          Values(std::clamp<size_t>(_file_bytes / BytesPerValueSlot, MinValueSlots, MaxValueSlots)),
-          Pending(_scratch.Pending), Texts(_scratch.Texts)
+          Values(_scratch.Values), Pending(_scratch.Pending), Texts(_scratch.Texts), ToPool(_scratch.ToPool),
+          Pooled(_scratch.Pooled)
     {
+        Values.Reset(std::clamp<size_t>(_file_bytes / BytesPerValueSlot, MinValueSlots, MaxValueSlots));
     }
 
     CSettings* Root;
@@ -383,10 +399,12 @@ struct SettingsLoader
     NameCache& Names;
     // Points at values already stored in this file's groups: a group's value list is filled
     // once, at its exact size, so the pointers stay valid while the file loads.
-    ValueCache Values;
+    ValueCache& Values;
     CSettingsGroup* PendingGroup = nullptr;     // the element whose attributes come now
     std::vector<PendingValue>& Pending;
     std::vector<std::wstring>& Texts;           // decoded values of the pending attributes
+    std::vector<const std::wstring*>& ToPool;
+    std::vector<CSettingsRefCountedConstString::Entry*>& Pooled;
     size_t PendingCount = 0;
 
     misc::CStringPoolRef PooledName(const char* _bytes, uint32_t _length);
@@ -497,6 +515,13 @@ void SettingsLoader::StorePendingValues()
     {
         std::vector<CSettingsGroup::Value>& values = PendingGroup->m_Values;
         values.reserve(values.size() + PendingCount);
+        // The element's new texts enter the pool under one lock; no step below can throw
+        // (the list has its room), so none of those references is lost.
+        ToPool.resize(PendingCount);
+        Pooled.resize(PendingCount);
+        for (size_t i = 0; i < PendingCount; ++i)
+            ToPool[i] = Pending[i].Cached ? nullptr : &Texts[i];
+        CSettingsRefCountedConstString::AcquireMany(ToPool.data(), PendingCount, Pooled.data());
         for (size_t i = 0; i < PendingCount; ++i)
         {
             const PendingValue& pending = Pending[i];
@@ -504,7 +529,7 @@ void SettingsLoader::StorePendingValues()
                 values.emplace_back(pending.Name, *pending.Cached);
             else
             {
-                values.emplace_back(pending.Name, Texts[i]);
+                values.emplace_back(pending.Name, Pooled[i], CSettingsRefCountedConstString::AdoptReference());
                 if (pending.Cacheable)
                     Values.Store(pending.Slot, pending.Key, pending.KeyLength, &values.back().Text);
             }
