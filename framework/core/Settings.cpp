@@ -28,7 +28,7 @@ constexpr size_t MaxMaskChars = 500;
 // The loader's caches of repeated names and values: sized by the file, so small files stay cheap.
 constexpr size_t NameCacheSlots = 256;
 constexpr size_t BytesPerValueSlot = 64;
-constexpr size_t MinValueSlots = 64;
+constexpr size_t MinValueSlots = 256;
 constexpr size_t MaxValueSlots = 16384;
 
 const std::wstring& EmptyText()
@@ -317,14 +317,24 @@ public:
         }
         else
         {
-            // FNV-1a over every byte: texts such as colours differ only in their middle.
-            for (uint32_t i = 0; i < _length; ++i)
-                hash = (hash ^ static_cast<unsigned char>(_bytes[i])) * 16777619u;
+            // Every byte counts, eight at a time: texts such as colours differ only in their
+            // middle. Never reads past the text: the last bytes go one by one.
+            uint64_t wide = 0xCBF29CE484222325ull ^ _length;
+            uint32_t i = 0;
+            for (; i + 8 <= _length; i += 8)
+            {
+                uint64_t word;
+                std::memcpy(&word, _bytes + i, 8);
+                wide = (wide ^ word) * 0xFF51AFD7ED558CCDull;
+                wide ^= wide >> 32;
+            }
+            if (i < _length)
+                wide = (wide ^ LoadTail(_bytes + i, _length - i)) * 0xFF51AFD7ED558CCDull;
+            hash = static_cast<uint32_t>(wide ^ (wide >> 32));
         }
         *_slot = (hash ^ (hash >> 15)) & m_Mask;
         const Slot& slot = m_Slots[*_slot];
-        if (slot.Generation != m_Generation || slot.Length != _length ||
-            std::memcmp(slot.Key, _bytes, _length) != 0)
+        if (slot.Generation != m_Generation || slot.Length != _length || !SameKey(slot.Key, _bytes, _length))
             return nullptr;
         return &slot.Value;
     }
@@ -340,6 +350,46 @@ public:
     }
 
 private:
+    // Keys are short: compared inline, eight bytes at a time, never past either end.
+    static bool SameKey(const char* _key, const char* _bytes, uint32_t _length)
+    {
+        uint32_t i = 0;
+        for (; i + 8 <= _length; i += 8)
+        {
+            uint64_t a;
+            uint64_t b;
+            std::memcpy(&a, _key + i, 8);
+            std::memcpy(&b, _bytes + i, 8);
+            if (a != b)
+                return false;
+        }
+        return i == _length || LoadTail(_key + i, _length - i) == LoadTail(_bytes + i, _length - i);
+    }
+
+    // The last 1 to 7 bytes of a text as one number, read without passing their end.
+    static uint64_t LoadTail(const char* _bytes, uint32_t _count)
+    {
+        uint64_t value = 0;
+        uint32_t done = 0;
+        if (_count & 4)
+        {
+            uint32_t word;
+            std::memcpy(&word, _bytes, 4);
+            value = word;
+            done = 4;
+        }
+        if (_count & 2)
+        {
+            uint16_t half;
+            std::memcpy(&half, _bytes + done, 2);
+            value |= static_cast<uint64_t>(half) << (8 * done);
+            done += 2;
+        }
+        if (_count & 1)
+            value |= static_cast<uint64_t>(static_cast<unsigned char>(_bytes[done])) << (8 * done);
+        return value;
+    }
+
     struct alignas(64) Slot
     {
         uint32_t Generation = 0;                // the slot is empty unless it is the cache's
@@ -416,26 +466,22 @@ struct SettingsLoader
 
 namespace {
 
-// Appends UTF-8 bytes as wide characters; a malformed sequence gives U+FFFD per byte.
+// Turns UTF-8 bytes into wide characters; a malformed sequence gives U+FFFD per byte.
 void DecodeUtf8(const char* _bytes, size_t _length, std::wstring& _out)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(_bytes);
-    // Most texts are ASCII: widen them in one pass.
-    size_t ascii = 0;
-    while (ascii < _length && bytes[ascii] < 0x80)
-        ++ascii;
-    _out.resize(ascii);
-    for (size_t i = 0; i < ascii; ++i)
-        _out[i] = static_cast<wchar_t>(bytes[i]);
-    if (ascii == _length)
-        return;
-    size_t i = ascii;
+    // No byte gives more than one character: size the text once, write it in one pass (most
+    // texts are ASCII), and cut it to what was written.
+    _out.resize(_length);
+    wchar_t* out = _out.data();
+    size_t written = 0;
+    size_t i = 0;
     while (i < _length)
     {
         const unsigned char c = bytes[i];
         if (c < 0x80)
         {
-            _out.push_back(static_cast<wchar_t>(c));
+            out[written++] = static_cast<wchar_t>(c);
             ++i;
             continue;
         }
@@ -458,13 +504,14 @@ void DecodeUtf8(const char* _bytes, size_t _length, std::wstring& _out)
         }
         if (!valid || code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
         {
-            _out.push_back(L'\uFFFD');
+            out[written++] = L'\uFFFD';
             ++i;
             continue;
         }
-        _out.push_back(static_cast<wchar_t>(code));
+        out[written++] = static_cast<wchar_t>(code);
         i += extra + 1;
     }
+    _out.resize(written);
 }
 
 bool IsNamedObject(const char* _name, uint32_t _length)
