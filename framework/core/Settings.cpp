@@ -328,13 +328,13 @@ public:
                 wide = (wide ^ word) * 0xFF51AFD7ED558CCDull;
                 wide ^= wide >> 32;
             }
-            if (i < _length)
-                wide = (wide ^ LoadTail(_bytes + i, _length - i)) * 0xFF51AFD7ED558CCDull;
+            for (; i < _length; ++i)
+                wide = (wide ^ static_cast<unsigned char>(_bytes[i])) * 0x100000001B3ull;
             hash = static_cast<uint32_t>(wide ^ (wide >> 32));
         }
         *_slot = (hash ^ (hash >> 15)) & m_Mask;
         const Slot& slot = m_Slots[*_slot];
-        if (slot.Generation != m_Generation || slot.Length != _length || !SameKey(slot.Key, _bytes, _length))
+        if (slot.Generation != m_Generation || slot.Length != _length || std::memcmp(slot.Key, _bytes, _length) != 0)
             return nullptr;
         return &slot.Value;
     }
@@ -350,46 +350,6 @@ public:
     }
 
 private:
-    // Keys are short: compared inline, eight bytes at a time, never past either end.
-    static bool SameKey(const char* _key, const char* _bytes, uint32_t _length)
-    {
-        uint32_t i = 0;
-        for (; i + 8 <= _length; i += 8)
-        {
-            uint64_t a;
-            uint64_t b;
-            std::memcpy(&a, _key + i, 8);
-            std::memcpy(&b, _bytes + i, 8);
-            if (a != b)
-                return false;
-        }
-        return i == _length || LoadTail(_key + i, _length - i) == LoadTail(_bytes + i, _length - i);
-    }
-
-    // The last 1 to 7 bytes of a text as one number, read without passing their end.
-    static uint64_t LoadTail(const char* _bytes, uint32_t _count)
-    {
-        uint64_t value = 0;
-        uint32_t done = 0;
-        if (_count & 4)
-        {
-            uint32_t word;
-            std::memcpy(&word, _bytes, 4);
-            value = word;
-            done = 4;
-        }
-        if (_count & 2)
-        {
-            uint16_t half;
-            std::memcpy(&half, _bytes + done, 2);
-            value |= static_cast<uint64_t>(half) << (8 * done);
-            done += 2;
-        }
-        if (_count & 1)
-            value |= static_cast<uint64_t>(static_cast<unsigned char>(_bytes[done])) << (8 * done);
-        return value;
-    }
-
     struct alignas(64) Slot
     {
         uint32_t Generation = 0;                // the slot is empty unless it is the cache's

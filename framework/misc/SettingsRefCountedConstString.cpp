@@ -65,7 +65,8 @@ struct ValuePool
 };
 
 // Never destroyed: handles held by other statics may be released after any order of exit.
-ValuePool& GetPool()
+// Inlined: every handle operation asks for it.
+inline __attribute__((always_inline)) ValuePool& GetPool()
 {
     static ValuePool* const pool = new ValuePool;
     return *pool;

@@ -123,7 +123,8 @@ size_t DecodeValue(const char* _value, size_t _length, char* _out)
         bool matched = false;
         for (const NamedReference& reference : NamedReferences)
         {
-            if (rest >= reference.Length && std::memcmp(after, reference.Text, reference.Length) == 0)
+            if (rest >= reference.Length && after[0] == reference.Text[0] &&
+                std::memcmp(after, reference.Text, reference.Length) == 0)
             {
                 _out[out++] = reference.Byte;
                 in += 1 + reference.Length;

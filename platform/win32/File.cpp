@@ -135,11 +135,11 @@ bool RefusesFolder(bool _write, DWORD _flags)
 
 // Opens a file that must exist (nothing is created): the exact name first, so that a present
 // file costs one open; the lookup without regard to case runs only when that fails.
-HANDLE OpenWithoutCreating(const std::wstring& _name, int _flags, bool _write, DWORD _win_flags)
+HANDLE OpenWithoutCreating(const wchar_t* _name, int _flags, bool _write, DWORD _win_flags)
 {
     int descriptor = open(platform::ToExactOsPath(_name).c_str(), _flags);
     if (descriptor < 0)
-        descriptor = open(platform::ToOsPath(_name).c_str(), _flags);
+        descriptor = open(platform::ToOsPath(std::wstring(_name)).c_str(), _flags);
     if (descriptor < 0)
     {
         // A folder opened for writing or truncation.
@@ -193,7 +193,7 @@ HANDLE CreateFileW(const wchar_t* _name, DWORD _access, DWORD _share, SECURITY_A
         return INVALID_HANDLE_VALUE;
     }
     if (!(flags & O_CREAT))
-        return OpenWithoutCreating(std::wstring(_name), flags, write, _flags);
+        return OpenWithoutCreating(_name, flags, write, _flags);
     const std::string path = platform::ToOsPath(std::wstring(_name));
     struct stat before;
     const bool existed = stat(path.c_str(), &before) == 0;
