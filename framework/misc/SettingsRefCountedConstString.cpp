@@ -159,14 +159,17 @@ void CSettingsRefCountedConstString::AcquireMany(const std::wstring* const* _tex
 {
     ValuePool& pool = GetPool();
     std::lock_guard<std::mutex> lock(pool.Lock);
+    uint32_t revived = 0;                           // sizes of the entries whose count left 0
     for (size_t i = 0; i < _count; ++i)
     {
         if (_texts[i])
         {
             _entries[i] = InternLocked(pool, *_texts[i]);
-            AddRefLocked(pool, _entries[i]);
+            if (__atomic_fetch_add(&_entries[i]->second, 1u, __ATOMIC_RELAXED) == 0)
+                revived += EntrySize(_entries[i]);
         }
     }
+    pool.LiveSize.fetch_add(revived, std::memory_order_relaxed);
 }
 
 void CSettingsRefCountedConstString::AddRef(Entry* _entry)
