@@ -110,7 +110,7 @@ void AddRefLocked(ValuePool& _pool, Entry* _entry)
         _pool.LiveSize.fetch_add(EntrySize(_entry), std::memory_order_relaxed);
 }
 
-// A count above 1 steps up without the lock; 0 (an interned text without handles) takes it.
+// A count of 1 or more steps up without the lock; 0 (an interned text without handles) takes it.
 bool TryAddRefHeld(Entry* _entry)
 {
     uint32_t count = __atomic_load_n(&_entry->second, __ATOMIC_RELAXED);
