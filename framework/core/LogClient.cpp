@@ -263,6 +263,12 @@ bool CLogClient::Send(const std::wstring& _channel, uint32_t _level, const std::
     return SendRaw(record.data(), static_cast<uint32_t>(record.size()));
 }
 
+bool CLogClient::IsConnected()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    return m_Connected;
+}
+
 CLogClient& CLogClient::Instance()
 {
     // Never destroyed: channels may log from other objects' destructors at exit.
@@ -302,7 +308,8 @@ bool CSubSystemLogClient::LogString(uint32_t _level, const std::string& _text)
 
 bool CSubSystemLogClient::LogFormat(uint32_t _level, const char* _format, ...)
 {
-    if (!m_Client)
+    // Without a service nothing is sent: the text need not be formatted.
+    if (!m_Client || !m_Client->IsConnected())
         return false;
     va_list arguments;
     va_start(arguments, _format);
@@ -315,7 +322,8 @@ bool CSubSystemLogClient::LogFormat(uint32_t _level, const char* _format, ...)
 
 bool CSubSystemLogClient::LogFormat(uint32_t _level, const wchar_t* _format, ...)
 {
-    if (!m_Client)
+    // Without a service nothing is sent: the text need not be formatted.
+    if (!m_Client || !m_Client->IsConnected())
         return false;
     va_list arguments;
     va_start(arguments, _format);

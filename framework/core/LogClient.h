@@ -42,6 +42,8 @@ public:
     // Any thread may send; sends are serialised, the wait for the service included.
     bool Send(const std::wstring& _channel, uint32_t _level, const std::wstring& _text);
     bool SendRaw(const void* _bytes, uint32_t _count);
+    // Whether a send would reach a service now: channels ask before they format a message.
+    bool IsConnected();
 
     // The one client, made on first use (from any thread) and kept until the process ends.
     static CLogClient& Instance();

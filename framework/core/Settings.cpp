@@ -28,7 +28,7 @@ constexpr size_t MaxMaskChars = 500;
 // The loader's caches of repeated names and values: sized by the file, so small files stay cheap.
 constexpr size_t NameCacheSlots = 256;
 constexpr size_t BytesPerValueSlot = 64;
-constexpr size_t MinValueSlots = 64;
+constexpr size_t MinValueSlots = 256;
 constexpr size_t MaxValueSlots = 16384;
 
 const std::wstring& EmptyText()
@@ -282,12 +282,20 @@ public:
     static constexpr uint32_t MaxKeyBytes = 47;
 
     // _slot_count is rounded up to a power of two.
-    explicit CByteCache(size_t _slot_count)
+    explicit CByteCache(size_t _slot_count) { Reset(_slot_count); }
+
+    // Empties the cache. A cache of the same size is emptied by starting a new generation:
+    // its slots are neither freed nor cleared.
+    void Reset(size_t _slot_count)
     {
         size_t count = 1;
         while (count < _slot_count)
             count *= 2;
-        m_Slots.resize(count);
+        if (count != m_Slots.size() || ++m_Generation == 0)
+        {
+            m_Slots.assign(count, Slot());
+            m_Generation = 1;
+        }
         m_Mask = static_cast<uint32_t>(count - 1);
     }
 
@@ -309,13 +317,24 @@ public:
         }
         else
         {
-            // FNV-1a over every byte: texts such as colours differ only in their middle.
-            for (uint32_t i = 0; i < _length; ++i)
-                hash = (hash ^ static_cast<unsigned char>(_bytes[i])) * 16777619u;
+            // Every byte counts, eight at a time: texts such as colours differ only in their
+            // middle. Never reads past the text: the last bytes go one by one.
+            uint64_t wide = 0xCBF29CE484222325ull ^ _length;
+            uint32_t i = 0;
+            for (; i + 8 <= _length; i += 8)
+            {
+                uint64_t word;
+                std::memcpy(&word, _bytes + i, 8);
+                wide = (wide ^ word) * 0xFF51AFD7ED558CCDull;
+                wide ^= wide >> 32;
+            }
+            for (; i < _length; ++i)
+                wide = (wide ^ static_cast<unsigned char>(_bytes[i])) * 0x100000001B3ull;
+            hash = static_cast<uint32_t>(wide ^ (wide >> 32));
         }
         *_slot = (hash ^ (hash >> 15)) & m_Mask;
         const Slot& slot = m_Slots[*_slot];
-        if (slot.Length != _length + 1 || std::memcmp(slot.Key, _bytes, _length) != 0)
+        if (slot.Generation != m_Generation || slot.Length != _length || std::memcmp(slot.Key, _bytes, _length) != 0)
             return nullptr;
         return &slot.Value;
     }
@@ -325,19 +344,22 @@ public:
     {
         Slot& slot = m_Slots[_slot];
         std::memcpy(slot.Key, _bytes, _length);
-        slot.Length = static_cast<uint8_t>(_length + 1);
+        slot.Generation = m_Generation;
+        slot.Length = static_cast<uint8_t>(_length);
         slot.Value = _value;
     }
 
 private:
     struct alignas(64) Slot
     {
-        uint8_t Length = 0;                     // the key's length + 1; 0: the slot is empty
+        uint32_t Generation = 0;                // the slot is empty unless it is the cache's
+        uint8_t Length = 0;                     // of the key
         char Key[MaxKeyBytes];
         TValue Value{};
     };
     std::vector<Slot> m_Slots;
     uint32_t m_Mask = 0;
+    uint32_t m_Generation = 0;
 };
 
 }  // namespace
@@ -364,17 +386,21 @@ struct SettingsLoader
     struct Scratch
     {
         NameCache Names{NameCacheSlots};
+        ValueCache Values{MinValueSlots};       // emptied for each file
         std::wstring Name;                      // conversion buffers
         std::wstring Text;
         std::vector<PendingValue> Pending;
         std::vector<std::wstring> Texts;
+        std::vector<const std::wstring*> ToPool;   // per pending value: its text, or null when cached
+        std::vector<CSettingsRefCountedConstString::Entry*> Pooled;
     };
 
     SettingsLoader(CSettings* _root, size_t _file_bytes, Scratch& _scratch)
         : Root(_root), Name(_scratch.Name), Text(_scratch.Text), Names(_scratch.Names),
-          Values(std::clamp<size_t>(_file_bytes / BytesPerValueSlot, MinValueSlots, MaxValueSlots)),
-          Pending(_scratch.Pending), Texts(_scratch.Texts)
+          Values(_scratch.Values), Pending(_scratch.Pending), Texts(_scratch.Texts), ToPool(_scratch.ToPool),
+          Pooled(_scratch.Pooled)
     {
+        Values.Reset(std::clamp<size_t>(_file_bytes / BytesPerValueSlot, MinValueSlots, MaxValueSlots));
     }
 
     CSettings* Root;
@@ -383,10 +409,12 @@ struct SettingsLoader
     NameCache& Names;
     // Points at values already stored in this file's groups: a group's value list is filled
     // once, at its exact size, so the pointers stay valid while the file loads.
-    ValueCache Values;
+    ValueCache& Values;
     CSettingsGroup* PendingGroup = nullptr;     // the element whose attributes come now
     std::vector<PendingValue>& Pending;
     std::vector<std::wstring>& Texts;           // decoded values of the pending attributes
+    std::vector<const std::wstring*>& ToPool;
+    std::vector<CSettingsRefCountedConstString::Entry*>& Pooled;
     size_t PendingCount = 0;
 
     misc::CStringPoolRef PooledName(const char* _bytes, uint32_t _length);
@@ -398,26 +426,22 @@ struct SettingsLoader
 
 namespace {
 
-// Appends UTF-8 bytes as wide characters; a malformed sequence gives U+FFFD per byte.
+// Turns UTF-8 bytes into wide characters; a malformed sequence gives U+FFFD per byte.
 void DecodeUtf8(const char* _bytes, size_t _length, std::wstring& _out)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(_bytes);
-    // Most texts are ASCII: widen them in one pass.
-    size_t ascii = 0;
-    while (ascii < _length && bytes[ascii] < 0x80)
-        ++ascii;
-    _out.resize(ascii);
-    for (size_t i = 0; i < ascii; ++i)
-        _out[i] = static_cast<wchar_t>(bytes[i]);
-    if (ascii == _length)
-        return;
-    size_t i = ascii;
+    // No byte gives more than one character: size the text once, write it in one pass (most
+    // texts are ASCII), and cut it to what was written.
+    _out.resize(_length);
+    wchar_t* out = _out.data();
+    size_t written = 0;
+    size_t i = 0;
     while (i < _length)
     {
         const unsigned char c = bytes[i];
         if (c < 0x80)
         {
-            _out.push_back(static_cast<wchar_t>(c));
+            out[written++] = static_cast<wchar_t>(c);
             ++i;
             continue;
         }
@@ -440,13 +464,14 @@ void DecodeUtf8(const char* _bytes, size_t _length, std::wstring& _out)
         }
         if (!valid || code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
         {
-            _out.push_back(L'\uFFFD');
+            out[written++] = L'\uFFFD';
             ++i;
             continue;
         }
-        _out.push_back(static_cast<wchar_t>(code));
+        out[written++] = static_cast<wchar_t>(code);
         i += extra + 1;
     }
+    _out.resize(written);
 }
 
 bool IsNamedObject(const char* _name, uint32_t _length)
@@ -497,6 +522,13 @@ void SettingsLoader::StorePendingValues()
     {
         std::vector<CSettingsGroup::Value>& values = PendingGroup->m_Values;
         values.reserve(values.size() + PendingCount);
+        // The element's new texts enter the pool under one lock; no step below can throw
+        // (the list has its room), so none of those references is lost.
+        ToPool.resize(PendingCount);
+        Pooled.resize(PendingCount);
+        for (size_t i = 0; i < PendingCount; ++i)
+            ToPool[i] = Pending[i].Cached ? nullptr : &Texts[i];
+        CSettingsRefCountedConstString::AcquireMany(ToPool.data(), PendingCount, Pooled.data());
         for (size_t i = 0; i < PendingCount; ++i)
         {
             const PendingValue& pending = Pending[i];
@@ -504,7 +536,7 @@ void SettingsLoader::StorePendingValues()
                 values.emplace_back(pending.Name, *pending.Cached);
             else
             {
-                values.emplace_back(pending.Name, Texts[i]);
+                values.emplace_back(pending.Name, Pooled[i], CSettingsRefCountedConstString::AdoptReference());
                 if (pending.Cacheable)
                     Values.Store(pending.Slot, pending.Key, pending.KeyLength, &values.back().Text);
             }

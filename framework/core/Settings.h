@@ -38,6 +38,12 @@ public:
             : Name(_name), NameLength(static_cast<uint32_t>(_name.GetString().size())), Text(_text)
         {
         }
+        // Takes over a reference from CSettingsRefCountedConstString::AcquireMany.
+        Value(const misc::CStringPoolRef& _name, CSettingsRefCountedConstString::Entry* _entry,
+              CSettingsRefCountedConstString::AdoptReference _adopt)
+            : Name(_name), NameLength(static_cast<uint32_t>(_name.GetString().size())), Text(_entry, _adopt)
+        {
+        }
 
         misc::CStringPoolRef Name;
         uint32_t NameLength;                    // characters

@@ -1,6 +1,7 @@
 // Handles to the settings' text values, kept once in a reference-counted pool.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -19,6 +20,11 @@ public:
     CSettingsRefCountedConstString(const std::wstring& _text);
     CSettingsRefCountedConstString(const wchar_t* _text);      // null reads as the empty text
     CSettingsRefCountedConstString(const CSettingsRefCountedConstString& _other);
+    // Takes over a reference that AcquireMany gave: the count stays as it is.
+    struct AdoptReference
+    {
+    };
+    CSettingsRefCountedConstString(Entry* _entry, AdoptReference) : m_Entry(_entry) {}
     ~CSettingsRefCountedConstString();
 
     CSettingsRefCountedConstString& operator=(const CSettingsRefCountedConstString& _other);
@@ -37,6 +43,9 @@ public:
     // The entry of a text, inserted with count 0 when missing.
     static Entry* Intern(const std::wstring& _text);
     static void AddRef(Entry* _entry);
+    // Pools several texts under one lock: for each non-null _texts[i], _entries[i] receives its
+    // entry with one reference taken, for a handle made with AdoptReference.
+    static void AcquireMany(const std::wstring* const* _texts, size_t _count, Entry** _entries);
     // Drops one reference, then collects the pool when enough of it is garbage.
     static void Release(Entry* _entry);
 

@@ -92,6 +92,23 @@ inline int HexDigit(char _c)
     return 0;
 }
 
+// How many of the eight bytes at _bytes come before the first that ends a plain run of a
+// value (a quote of either kind, '&', or a byte of 0x80 and above); 8 when none does. Each
+// zero-byte mask may mark bytes above its first hit as well, never below it: the lowest mark
+// of all is exact.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte is the lowest");
+unsigned PlainValueBytes(const char* _bytes)
+{
+    constexpr uint64_t Ones = 0x0101010101010101ull;
+    constexpr uint64_t Highs = 0x8080808080808080ull;
+    uint64_t word;
+    std::memcpy(&word, _bytes, 8);
+    const auto zero_bytes = [](uint64_t _v) { return (_v - Ones) & ~_v & Highs; };
+    const uint64_t stops = (word & Highs) | zero_bytes(word ^ (Ones * '"')) | zero_bytes(word ^ (Ones * '\'')) |
+                           zero_bytes(word ^ (Ones * '&'));
+    return stops ? static_cast<unsigned>(__builtin_ctzll(stops)) / 8 : 8;
+}
+
 struct NamedReference
 {
     const char* Text;                           // after the '&'
@@ -123,7 +140,8 @@ size_t DecodeValue(const char* _value, size_t _length, char* _out)
         bool matched = false;
         for (const NamedReference& reference : NamedReferences)
         {
-            if (rest >= reference.Length && std::memcmp(after, reference.Text, reference.Length) == 0)
+            if (rest >= reference.Length && after[0] == reference.Text[0] &&
+                std::memcmp(after, reference.Text, reference.Length) == 0)
             {
                 _out[out++] = reference.Byte;
                 in += 1 + reference.Length;
@@ -240,6 +258,14 @@ int ScanXml(const char* _data, size_t _size, void* _context, XmlElementCallback 
             {
                 while (pos != end)
                 {
+                    // Plain bytes eight at a time while at least eight are left.
+                    if (end - pos >= 8)
+                    {
+                        const unsigned plain = PlainValueBytes(pos);
+                        pos += plain;
+                        if (plain == 8)
+                            continue;
+                    }
                     const uint8_t kind = KindOf(*pos);
                     if (!(kind & (ByteQuote | ByteAmpersand | ByteHigh)))
                     {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -19,22 +20,45 @@ namespace {
 
 constexpr int64_t SecondsFrom1601To1970 = 11644473600LL;
 
-class CFile : public platform::CKernelObject
+// An open descriptor, closed when the file and every mapping made from it are gone: sharing it
+// spares a mapping a descriptor of its own.
+class CDescriptor
 {
 public:
-    explicit CFile(int _descriptor) : m_Descriptor(_descriptor) {}
-    ~CFile() override { close(m_Descriptor); }
-    int Descriptor() const { return m_Descriptor; }
+    explicit CDescriptor(int _descriptor) : m_Descriptor(_descriptor) {}
+    ~CDescriptor() { close(m_Descriptor); }
+    CDescriptor(const CDescriptor&) = delete;
+    CDescriptor& operator=(const CDescriptor&) = delete;
+    int Get() const { return m_Descriptor; }
 
 private:
     int m_Descriptor;
 };
 
+using SharedDescriptor = std::shared_ptr<const CDescriptor>;
+
+class CFile : public platform::CKernelObject
+{
+public:
+    explicit CFile(int _descriptor) : m_Descriptor(std::make_shared<const CDescriptor>(_descriptor)) {}
+    int Descriptor() const { return m_Descriptor->Get(); }
+    const SharedDescriptor& Shared() const { return m_Descriptor; }
+
+private:
+    SharedDescriptor m_Descriptor;
+};
+
+// The page size never changes while the program runs: asked once.
+uint64_t AllocationGranularity()
+{
+    static const uint64_t granularity = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    return granularity;
+}
+
 class CReadOnlyMapping : public platform::CFileMappingObject
 {
 public:
-    CReadOnlyMapping(int _descriptor, uint64_t _size) : m_Descriptor(_descriptor), m_Size(_size) {}
-    ~CReadOnlyMapping() override { close(m_Descriptor); }
+    CReadOnlyMapping(SharedDescriptor _descriptor, uint64_t _size) : m_File(std::move(_descriptor)), m_Size(_size) {}
 
     void* MapView(DWORD _access, uint64_t _offset, size_t _size) override
     {
@@ -43,15 +67,13 @@ public:
             SetLastError(ERROR_ACCESS_DENIED);
             return nullptr;
         }
-        SYSTEM_INFO info;
-        GetSystemInfo(&info);
-        if (_offset % info.dwAllocationGranularity != 0)
+        if (_offset % AllocationGranularity() != 0)
         {
             SetLastError(ERROR_MAPPED_ALIGNMENT);
             return nullptr;
         }
         struct stat status;
-        if (fstat(m_Descriptor, &status) != 0)
+        if (fstat(m_File->Get(), &status) != 0)
         {
             platform::SetLastErrorFromErrno(errno);
             return nullptr;
@@ -69,7 +91,7 @@ public:
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
         }
-        void* address = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, m_Descriptor, static_cast<off_t>(_offset));
+        void* address = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, m_File->Get(), static_cast<off_t>(_offset));
         if (address == MAP_FAILED)
         {
             platform::SetLastErrorFromErrno(errno);
@@ -80,7 +102,7 @@ public:
     }
 
 private:
-    int m_Descriptor;                           // a duplicate of the file's, owned
+    SharedDescriptor m_File;                    // keeps the file open after its handle is closed
     uint64_t m_Size;                            // bytes the mapping covers
 };
 
@@ -91,15 +113,58 @@ std::map<const void*, size_t>& Views()
     return *views;
 }
 
-int DescriptorOf(HANDLE _file)
+CFile* FileOf(HANDLE _file)
 {
     auto* file = platform::FromHandleAs<CFile>(_file);
     if (!file)
-    {
         SetLastError(ERROR_INVALID_HANDLE);
-        return -1;
+    return file;
+}
+
+int DescriptorOf(HANDLE _file)
+{
+    const CFile* file = FileOf(_file);
+    return file ? file->Descriptor() : -1;
+}
+
+// A folder opens only for reading, and only when the caller asked for folders.
+bool RefusesFolder(bool _write, DWORD _flags)
+{
+    return _write || !(_flags & FILE_FLAG_BACKUP_SEMANTICS);
+}
+
+// Opens a file that must exist (nothing is created): the exact name first, so that a present
+// file costs one open; the lookup without regard to case runs only when that fails.
+HANDLE OpenWithoutCreating(const wchar_t* _name, int _flags, bool _write, DWORD _win_flags)
+{
+    int descriptor = open(platform::ToExactOsPath(_name).c_str(), _flags);
+    if (descriptor < 0)
+        descriptor = open(platform::ToOsPath(std::wstring(_name)).c_str(), _flags);
+    if (descriptor < 0)
+    {
+        // A folder opened for writing or truncation.
+        if (errno == EISDIR && RefusesFolder(_write, _win_flags))
+            SetLastError(ERROR_ACCESS_DENIED);
+        else
+            platform::SetLastErrorFromErrno(errno);
+        return INVALID_HANDLE_VALUE;
     }
-    return file->Descriptor();
+    if (RefusesFolder(_write, _win_flags))
+    {
+        struct stat status;
+        const bool known = fstat(descriptor, &status) == 0;
+        if (!known || S_ISDIR(status.st_mode))
+        {
+            if (known)
+                SetLastError(ERROR_ACCESS_DENIED);
+            else
+                platform::SetLastErrorFromErrno(errno);
+            close(descriptor);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    SetLastError(ERROR_SUCCESS);
+    return platform::MakeHandle(new CFile(descriptor));
 }
 
 }  // namespace
@@ -127,6 +192,8 @@ HANDLE CreateFileW(const wchar_t* _name, DWORD _access, DWORD _share, SECURITY_A
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
+    if (!(flags & O_CREAT))
+        return OpenWithoutCreating(_name, flags, write, _flags);
     const std::string path = platform::ToOsPath(std::wstring(_name));
     struct stat before;
     const bool existed = stat(path.c_str(), &before) == 0;
@@ -269,11 +336,11 @@ HANDLE CreateFileMappingW(HANDLE _file, SECURITY_ATTRIBUTES*, DWORD _protect, DW
         SetLastError(ERROR_NOT_SUPPORTED);
         return nullptr;
     }
-    const int descriptor = DescriptorOf(_file);
+    const CFile* file = FileOf(_file);
     struct stat status;
-    if (descriptor < 0 || fstat(descriptor, &status) != 0)
+    if (!file || fstat(file->Descriptor(), &status) != 0)
     {
-        if (descriptor >= 0)
+        if (file)
             platform::SetLastErrorFromErrno(errno);
         return nullptr;
     }
@@ -289,13 +356,7 @@ HANDLE CreateFileMappingW(HANDLE _file, SECURITY_ATTRIBUTES*, DWORD _protect, DW
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);  // a read-only mapping cannot grow the file
         return nullptr;
     }
-    const int duplicate = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-    if (duplicate < 0)
-    {
-        platform::SetLastErrorFromErrno(errno);
-        return nullptr;
-    }
-    return platform::MakeHandle(new CReadOnlyMapping(duplicate, asked ? asked : file_size));
+    return platform::MakeHandle(new CReadOnlyMapping(file->Shared(), asked ? asked : file_size));
 }
 
 void* MapViewOfFile(HANDLE _mapping, DWORD _access, DWORD _offset_high, DWORD _offset_low, size_t _size)

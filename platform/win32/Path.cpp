@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cwctype>
 #include <vector>
 
@@ -99,6 +100,28 @@ std::string ToOsPath(const std::string& _utf8_path)
     std::string path = _utf8_path;
     std::replace(path.begin(), path.end(), '\\', '/');
     return ResolveCase(path);
+}
+
+std::string ToExactOsPath(const wchar_t* _path)
+{
+    // Paths are mostly ASCII: copied byte for byte until a character is not.
+    std::string path;
+    size_t length = 0;
+    while (_path[length])
+        ++length;
+    path.resize(length);
+    for (size_t i = 0; i < length; ++i)
+    {
+        const wchar_t c = _path[i];
+        if (static_cast<uint32_t>(c) >= 0x80)
+        {
+            path = ToUtf8(_path, length);
+            std::replace(path.begin(), path.end(), '\\', '/');
+            return path;
+        }
+        path[i] = c == L'\\' ? '/' : static_cast<char>(c);
+    }
+    return path;
 }
 
 std::wstring FromOsPath(const std::string& _os_path)
@@ -212,8 +235,9 @@ BOOL PathIsRelativeW(const wchar_t* _path)
 {
     if (!_path)
         return TRUE;
-    const std::wstring path(_path);
-    return RootLength(path) == 0 ? TRUE : FALSE;
+    // A root is a separator first, or a drive ("C:"): read in place, without a copy.
+    const bool drive = _path[0] && _path[1] == L':' && std::iswalpha(static_cast<wint_t>(_path[0]));
+    return drive || IsSeparator(_path[0]) ? FALSE : TRUE;
 }
 
 BOOL PathAppendW(std::wstring& _path, const std::wstring& _more)
@@ -281,7 +305,10 @@ BOOL PathFileExistsW(const wchar_t* _path)
 {
     if (!_path)
         return FALSE;
+    // The exact name first: the lookup without regard to case only serves missing names.
     struct stat info;
+    if (stat(platform::ToExactOsPath(_path).c_str(), &info) == 0)
+        return TRUE;
     if (stat(platform::ToOsPath(std::wstring(_path)).c_str(), &info) != 0)
     {
         platform::SetLastErrorFromErrno(errno);

@@ -14,6 +14,9 @@ namespace platform {
 // spelling are kept as given, so the result also names files that are about to be created.
 std::string ToOsPath(const std::wstring& _path);
 std::string ToOsPath(const std::string& _utf8_path);
+// The same text without the lookup: the exact name, for callers that try it first and ask
+// ToOsPath only when it is missing.
+std::string ToExactOsPath(const wchar_t* _path);
 // The Windows-style text of a file-system path: '/' becomes '\'.
 std::wstring FromOsPath(const std::string& _os_path);
 

@@ -68,6 +68,26 @@ TEST(SettingsRefCountedConstString, InterningAnUnreferencedTextRevivesItsEntry)
     EXPECT_EQ(base + 7, CSettingsRefCountedConstString::GetLiveSize());
 }
 
+TEST(SettingsRefCountedConstString, AcquireManyTakesOneReferencePerTextGiven)
+{
+    const uint32_t base = StartingSize();
+    const std::wstring batch = L"batch";
+    const std::wstring* texts[] = {&batch, nullptr, &batch};
+    CSettingsRefCountedConstString::Entry* entries[] = {nullptr, nullptr, nullptr};
+    CSettingsRefCountedConstString::AcquireMany(texts, 3, entries);
+    EXPECT_EQ(nullptr, entries[1]);
+    ASSERT_EQ(entries[0], entries[2]);
+    EXPECT_EQ(2u, entries[0]->second);
+    EXPECT_EQ(base + 6, CSettingsRefCountedConstString::GetLiveSize());
+    {
+        const CSettingsRefCountedConstString first(entries[0], CSettingsRefCountedConstString::AdoptReference());
+        const CSettingsRefCountedConstString second(entries[2], CSettingsRefCountedConstString::AdoptReference());
+        EXPECT_EQ(L"batch", second.GetString());
+        EXPECT_EQ(2u, entries[0]->second);      // adopted, not taken again
+    }
+    EXPECT_EQ(base, CSettingsRefCountedConstString::GetLiveSize());
+}
+
 TEST(SettingsRefCountedConstString, PoolsOf4096OrLessAreNeverCollected)
 {
     const uint32_t base = StartingSize();

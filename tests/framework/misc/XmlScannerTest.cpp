@@ -137,6 +137,37 @@ TEST(XmlScanner, NeverReadsPastTheEndWhereverTheFileIsCut)
     }
 }
 
+TEST(XmlScanner, EndsLongValuesAtTheRightByteWhereverItFalls)
+{
+    // Plain runs are skipped eight bytes at a time: a stop at every offset of such a run, and
+    // long values cut at every size, where only the exact-size buffer's end may stop them.
+    for (size_t offset = 0; offset < 20; ++offset)
+    {
+        SCOPED_TRACE(testing::Message() << "stop after " << offset << " plain bytes");
+        const std::string plain(offset, 'p');
+        struct Case { std::string Body; std::string Expected; };
+        const Case cases[] = {
+            {"<a v=\"" + plain + "\" w=\"1\"/>", "v=" + plain + " utf8"},
+            {"<a v=\"" + plain + "'tail\"/>", "v=" + plain + " utf8"},
+            {"<a v='" + plain + "\"tail'/>", "v=" + plain + " utf8"},
+            {"<a v=\"" + plain + "&amp;" + plain + "\"/>", "v=" + plain + "&" + plain + " utf8"},
+            {"<a v=\"" + plain + "\xC3\xA9" + plain + "\"/>", "v=" + plain + "\xC3\xA9" + plain + " utf8"},
+        };
+        for (const Case& c : cases)
+        {
+            const CRecorder recorder = Scan(Utf8Declaration + c.Body);
+            ASSERT_GE(recorder.Events.size(), 2u) << c.Body;
+            EXPECT_EQ(c.Expected, recorder.Events[1]) << c.Body;
+        }
+    }
+    const std::string text = Utf8Declaration + "<a v=\"0123456789abcdef&amp;0123456789\xD0\x96" "abcdefgh\"/>";
+    for (size_t size = Utf8Declaration.size(); size <= text.size(); ++size)
+    {
+        SCOPED_TRACE(testing::Message() << "cut at " << size);
+        EXPECT_EQ(1, Scan(text.substr(0, size)).Result);
+    }
+}
+
 TEST(XmlScanner, IgnoresElementsNestedDeeperThanItsStack)
 {
     std::string body;

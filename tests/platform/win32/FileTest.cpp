@@ -69,6 +69,34 @@ TEST(File, ReportsMissingFilesAndFolders)
     EXPECT_EQ(ERROR_ACCESS_DENIED, GetLastError());
 }
 
+TEST(File, OpensAFolderOnlyForReadingWithBackupSemantics)
+{
+    CTempDir temp;
+    temp.Write("Sub/file.bin", "x");
+    struct Case { const char* Label; DWORD Access; DWORD Disposition; DWORD Flags; bool Opens; };
+    const Case cases[] = {
+        {"read, backup semantics", GENERIC_READ, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, true},
+        {"read", GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, false},
+        {"write, backup semantics", GENERIC_WRITE, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, false},
+        {"truncate", GENERIC_READ | GENERIC_WRITE, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, false},
+    };
+    for (const Case& c : cases)
+    {
+        for (const wchar_t* name : {L"\\Sub", L"\\sub"})  // the exact name, and one found without case
+        {
+            SCOPED_TRACE(testing::Message() << c.Label << " " << (name[1] == L'S' ? "exact" : "other case"));
+            const std::wstring path = Wide(temp.Path()) + name;
+            const HANDLE folder = CreateFileW(path.c_str(), c.Access, 0, nullptr, c.Disposition, c.Flags, nullptr);
+            EXPECT_EQ(c.Opens, folder != INVALID_HANDLE_VALUE);
+            if (folder != INVALID_HANDLE_VALUE)
+                CloseHandle(folder);
+            else
+                EXPECT_EQ(ERROR_ACCESS_DENIED, GetLastError());
+        }
+    }
+    EXPECT_EQ(FILE_ATTRIBUTE_NORMAL, GetFileAttributesW((Wide(temp.Path()) + L"\\Sub\\file.bin").c_str()));
+}
+
 TEST(File, AttributesTellFilesFromFolders)
 {
     CTempDir temp;

@@ -36,6 +36,16 @@ TEST(Path, ToOsPathPrefersTheExactName)
     EXPECT_EQ(temp.Path().string() + "/a.txt", platform::ToOsPath(root + L"\\a.txt"));
 }
 
+TEST(Path, ToExactOsPathConvertsWithoutLookingUpNames)
+{
+    EXPECT_EQ("/a/b/c.txt", platform::ToExactOsPath(L"\\a\\b/c.txt"));
+    EXPECT_EQ("caf\xc3\xa9/x/\xe2\x82\xac", platform::ToExactOsPath(L"caf\u00e9\\x\\\u20ac"));
+    CTempDir temp;
+    temp.Write("Data/Logo.PNG", "x");
+    const std::wstring root = platform::FromOsPath(temp.Path().string());
+    EXPECT_EQ(temp.Path().string() + "/data/logo.png", platform::ToExactOsPath((root + L"\\data\\logo.png").c_str()));
+}
+
 TEST(Path, FromOsPathGivesWindowsStyleText)
 {
     EXPECT_EQ(L"\\home\\user\\brim", platform::FromOsPath("/home/user/brim"));
