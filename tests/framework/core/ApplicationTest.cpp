@@ -114,6 +114,23 @@ protected:
 
     float RootTime() const { return m_Application->GetTimeManager().GetRoot()->GetTime(); }
 
+    void WaitForLoadingState(uint32_t _state) const
+    {
+        while (m_Application->GetLoadingState() != _state)
+            Sleep(1);
+    }
+
+    // Starts a loader that runs until _release is set, and returns once it is running.
+    void StartHeldLoader(std::atomic<bool>& _release)
+    {
+        m_Application->LoadHook = [&_release] {
+            while (!_release)
+                Sleep(5);
+        };
+        m_Application->StartLoading();
+        WaitForLoadingState(CApplication::LoadingRunning);
+    }
+
     CTempDir m_Folder;
     std::unique_ptr<CCurrentDir> m_Current;
     CStandaloneApplication m_Shell{false, false};
@@ -238,13 +255,7 @@ TEST_F(Application, LosingFocusWhileLoadingKeepsTheTimersRunning)
     CTimeSource::SetClock(&ManualClock);
     Start("product=\"Sample\"");
     std::atomic<bool> release{false};
-    m_Application->LoadHook = [&] {
-        while (!release)
-            Sleep(5);
-    };
-    m_Application->StartLoading();
-    while (m_Application->GetLoadingState() != CApplication::LoadingRunning)
-        Sleep(1);
+    StartHeldLoader(release);
     m_Application->Update();
     const float start = RootTime();
 
@@ -260,8 +271,7 @@ TEST_F(Application, LosingFocusWhileLoadingKeepsTheTimersRunning)
     platform::InjectWindowEvent(platform::InjectedFocusGained);
     Pump();
     release = true;
-    while (m_Application->GetLoadingState() != CApplication::LoadingFinished)
-        Sleep(1);
+    WaitForLoadingState(CApplication::LoadingFinished);
     g_Now += 16;
     m_Application->Update();                    // joins the finished loader
     EXPECT_FLOAT_EQ(32.0f, RootTime() - start);
@@ -273,13 +283,7 @@ TEST_F(Application, LosingFocusInFullScreenSuspendsTheLoaderUntilItComesBack)
     m_Application->GetRenderer()->SetSourceResolution(1024, 768);
     ASSERT_TRUE(m_Application->ChangeScreenMode(true, true, 1024, 768));
     std::atomic<bool> release{false};
-    m_Application->LoadHook = [&] {
-        while (!release)
-            Sleep(5);
-    };
-    m_Application->StartLoading();
-    while (m_Application->GetLoadingState() != CApplication::LoadingRunning)
-        Sleep(1);
+    StartHeldLoader(release);
     platform::InjectWindowEvent(platform::InjectedFocusLost);
     Pump();
     EXPECT_EQ(CApplication::LoadingSuspended, m_Application->GetLoadingState());
@@ -363,8 +367,7 @@ TEST_F(Application, LoadingWalksSoundsThenResourcesThenFontsChildrenFirst)
     m_Application->StartLoading();
     m_Application->StartLoading();              // ignored while the first runs
     release = true;
-    while (m_Application->GetLoadingState() != CApplication::LoadingFinished)
-        Sleep(1);
+    WaitForLoadingState(CApplication::LoadingFinished);
     oxel::core::CResourceManager* resources = m_Application->GetResourceManager();
     EXPECT_EQ(5u, resources->GetLoadedResourceCount());
     for (const wchar_t* id : {L"i1", L"i2", L"i3"})
