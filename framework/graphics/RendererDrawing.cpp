@@ -28,6 +28,23 @@ RenderVertex MakeVertex(float _x, float _y, float _u, float _v, uint32_t _color)
     return RenderVertex{_x, _y, 0.0f, 1.0f, _color, 0, _u, _v};
 }
 
+// Where the string box starts on one axis for a string aligned at _at (0 centred, 1 at the end,
+// anything else at the start), adding the matching text flag to _flags.
+float PlaceStringBox(float _at, int32_t _alignment, uint32_t _centre_flag, uint32_t _end_flag, uint32_t& _flags)
+{
+    if (_alignment == 0)
+    {
+        _flags |= _centre_flag;
+        return _at - StringBoxPx / 2;
+    }
+    if (_alignment == 1)
+    {
+        _flags |= _end_flag;
+        return _at - StringBoxPx;
+    }
+    return _at;
+}
+
 // Fills one vertex list per texture piece through _place, which returns false to leave a piece
 // out, and clips each; true when any piece keeps a vertex. The lists are kept between draws.
 template <typename Place>
@@ -337,28 +354,8 @@ void CRenderer::RenderString(const CFont* _font, const std::wstring& _text, floa
     if (_font == nullptr || _text.empty())
         return;
     uint32_t flags = 0;
-    float x = _x;
-    float y = _y;
-    if (_horizontal == 0)
-    {
-        x -= StringBoxPx / 2;
-        flags |= TextCenterH;
-    }
-    else if (_horizontal == 1)
-    {
-        x -= StringBoxPx;
-        flags |= TextRight;
-    }
-    if (_vertical == 0)
-    {
-        y -= StringBoxPx / 2;
-        flags |= TextCenterV;
-    }
-    else if (_vertical == 1)
-    {
-        y -= StringBoxPx;
-        flags |= TextBottom;
-    }
+    const float x = PlaceStringBox(_x, _horizontal, TextCenterH, TextRight, flags);
+    const float y = PlaceStringBox(_y, _vertical, TextCenterV, TextBottom, flags);
     const Color none(0, 0, 0, 0);
     RenderText(_font, _text.c_str(),
                Rect<int>(static_cast<int>(x), static_cast<int>(y), StringBoxPx, StringBoxPx), flags, 0,
