@@ -98,6 +98,7 @@ protected:
 
     void TearDown() override
     {
+        m_ReleaseLoader = true;                 // also after a failed assertion left it held
         m_Application.reset();
         CTimeSource::SetClock(nullptr);
     }
@@ -120,11 +121,11 @@ protected:
             Sleep(1);
     }
 
-    // Starts a loader that runs until _release is set, and returns once it is running.
-    void StartHeldLoader(std::atomic<bool>& _release)
+    // Starts a loader that runs until m_ReleaseLoader is set, and returns once it is running.
+    void StartHeldLoader()
     {
-        m_Application->LoadHook = [&_release] {
-            while (!_release)
+        m_Application->LoadHook = [this] {
+            while (!m_ReleaseLoader)
                 Sleep(5);
         };
         m_Application->StartLoading();
@@ -134,6 +135,9 @@ protected:
     CTempDir m_Folder;
     std::unique_ptr<CCurrentDir> m_Current;
     CStandaloneApplication m_Shell{false, false};
+    // A member declared before the application, not a test's local: the loader may read it
+    // until the application has joined it.
+    std::atomic<bool> m_ReleaseLoader{false};
     std::unique_ptr<CTestApplication> m_Application;
 };
 
@@ -254,8 +258,7 @@ TEST_F(Application, LosingFocusWhileLoadingKeepsTheTimersRunning)
     g_Now = 5000.0;
     CTimeSource::SetClock(&ManualClock);
     Start("product=\"Sample\"");
-    std::atomic<bool> release{false};
-    StartHeldLoader(release);
+    StartHeldLoader();
     m_Application->Update();
     const float start = RootTime();
 
@@ -270,7 +273,7 @@ TEST_F(Application, LosingFocusWhileLoadingKeepsTheTimersRunning)
 
     platform::InjectWindowEvent(platform::InjectedFocusGained);
     Pump();
-    release = true;
+    m_ReleaseLoader = true;
     WaitForLoadingState(CApplication::LoadingFinished);
     g_Now += 16;
     m_Application->Update();                    // joins the finished loader
@@ -282,15 +285,14 @@ TEST_F(Application, LosingFocusInFullScreenSuspendsTheLoaderUntilItComesBack)
     Start("product=\"Sample\"", false);
     m_Application->GetRenderer()->SetSourceResolution(1024, 768);
     ASSERT_TRUE(m_Application->ChangeScreenMode(true, true, 1024, 768));
-    std::atomic<bool> release{false};
-    StartHeldLoader(release);
+    StartHeldLoader();
     platform::InjectWindowEvent(platform::InjectedFocusLost);
     Pump();
     EXPECT_EQ(CApplication::LoadingSuspended, m_Application->GetLoadingState());
     platform::InjectWindowEvent(platform::InjectedFocusGained);
     Pump();
     EXPECT_EQ(CApplication::LoadingRunning, m_Application->GetLoadingState());
-    release = true;
+    m_ReleaseLoader = true;
 }
 
 TEST_F(Application, APaintMessageDrawsAFrame)
