@@ -350,6 +350,16 @@ void CApplication::DrawLetterbox(graphics::CRenderer* _renderer)
     }
 }
 
+void CApplication::PauseSounds(bool _pause)
+{
+    if (_pause == m_SoundsPaused)
+        return;
+    if (m_AudioManager)
+        m_AudioManager->PauseAll(_pause);
+    graphics::CMinimalFlash::PauseAll(_pause);
+    m_SoundsPaused = _pause;
+}
+
 void CApplication::UpdateActivity()
 {
     const bool activity = IsActive();
@@ -370,13 +380,7 @@ void CApplication::UpdateActivity()
         uint32_t suspended = LoadingSuspended;
         m_LoadingState.compare_exchange_strong(suspended, LoadingRunning);
         UpdateMouseClip();
-        if (m_SoundsPaused)
-        {
-            if (m_AudioManager)
-                m_AudioManager->PauseAll(false);
-            graphics::CMinimalFlash::PauseAll(false);
-            m_SoundsPaused = false;
-        }
+        PauseSounds(false);
     }
     else
     {
@@ -387,13 +391,7 @@ void CApplication::UpdateActivity()
         }
         m_GUI.ReleaseMouseCapture();
         ClipCursor(nullptr);
-        if (!m_SoundsPaused)
-        {
-            if (m_AudioManager)
-                m_AudioManager->PauseAll(true);
-            graphics::CMinimalFlash::PauseAll(true);
-            m_SoundsPaused = true;
-        }
+        PauseSounds(true);
     }
     OnActivate(activity);
 }
@@ -467,20 +465,7 @@ LRESULT CApplication::WindowProc(HWND _window, uint32_t _message, WPARAM _wparam
         if (minimized != m_Minimized)
         {
             m_Minimized = minimized;
-            if (minimized && !m_SoundsPaused)
-            {
-                if (m_AudioManager)
-                    m_AudioManager->PauseAll(true);
-                graphics::CMinimalFlash::PauseAll(true);
-                m_SoundsPaused = true;
-            }
-            else if (!minimized && m_SoundsPaused)
-            {
-                if (m_AudioManager)
-                    m_AudioManager->PauseAll(false);
-                graphics::CMinimalFlash::PauseAll(false);
-                m_SoundsPaused = false;
-            }
+            PauseSounds(minimized);
         }
         UpdateActivity();
         break;

@@ -142,6 +142,8 @@ private:
     void JoinLoadingThread(bool _until_done);
     void WalkResources(const CSettingsGroup& _group);
     bool WaitWhileSuspended();
+    // Pauses or resumes the sounds and movies, once: a second pause does not stack.
+    void PauseSounds(bool _pause);
 };
 
 extern CApplication* g_Application;

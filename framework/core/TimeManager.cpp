@@ -7,6 +7,8 @@
 #include "platform/win32/TimeStampCounter.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace oxel::core {
@@ -30,6 +32,15 @@ double ReadClockMs(bool _use_counter)
     if (_use_counter)
         return CTimeSource::ReadCounterMs();
     return static_cast<double>(timeGetTime());
+}
+
+// The timer named _id, or null for an empty or unknown name.
+CTimer* FindById(const std::map<std::wstring, CTimer*>& _timers, const std::wstring& _id)
+{
+    if (_id.empty())
+        return nullptr;
+    const auto found = _timers.find(_id);
+    return found == _timers.end() ? nullptr : found->second;
 }
 
 }  // namespace
@@ -124,10 +135,7 @@ void CTimer::Pause(bool _pause)
 
 CTimer* CTimer::GetChildTimer(const std::wstring& _id) const
 {
-    if (_id.empty())
-        return nullptr;
-    const auto found = m_ChildrenById.find(_id);
-    return found == m_ChildrenById.end() ? nullptr : found->second;
+    return FindById(m_ChildrenById, _id);
 }
 
 void CTimer::AddChild(CTimer* _child)
@@ -244,10 +252,7 @@ CTimer* CTimeManager::AttachTimer(const std::wstring& _id, CTimer* _parent)
 
 CTimer* CTimeManager::GetTimer(const std::wstring& _id) const
 {
-    if (_id.empty())
-        return nullptr;
-    const auto found = m_TimersById.find(_id);
-    return found == m_TimersById.end() ? nullptr : found->second;
+    return FindById(m_TimersById, _id);
 }
 
 void CTimeManager::RemoveTimer(CTimer* _timer)

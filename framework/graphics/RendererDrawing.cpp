@@ -28,6 +28,45 @@ RenderVertex MakeVertex(float _x, float _y, float _u, float _v, uint32_t _color)
     return RenderVertex{_x, _y, 0.0f, 1.0f, _color, 0, _u, _v};
 }
 
+// Where the string box starts on one axis for a string aligned at _at (0 centred, 1 at the end,
+// anything else at the start), adding the matching text flag to _flags.
+float PlaceStringBox(float _at, int32_t _alignment, uint32_t _centre_flag, uint32_t _end_flag, uint32_t& _flags)
+{
+    if (_alignment == 0)
+    {
+        _flags |= _centre_flag;
+        return _at - StringBoxPx / 2;
+    }
+    if (_alignment == 1)
+    {
+        _flags |= _end_flag;
+        return _at - StringBoxPx;
+    }
+    return _at;
+}
+
+// Fills one vertex list per texture piece through _place, which returns false to leave a piece
+// out, and clips each; true when any piece keeps a vertex. The lists are kept between draws.
+template <typename Place>
+bool FillPieceLists(const CTexture& _texture, std::vector<std::vector<RenderVertex>>& _lists, CRenderState& _state,
+                    const Vector<float>& _scale, const Vector<float>& _offset, const Place& _place)
+{
+    const uint32_t count = _texture.GetPieceCount();
+    if (_lists.size() < count)
+        _lists.resize(count);
+    bool any = false;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        std::vector<RenderVertex>& vertices = _lists[i];
+        vertices.clear();
+        if (!_place(*_texture.GetPiece(i), vertices))
+            continue;
+        _state.TransformAndClip(vertices, _scale, _offset);
+        any = any || !vertices.empty();
+    }
+    return any;
+}
+
 }  // namespace
 
 uint32_t CRenderer::DrawColor(const Color& _color) const
@@ -115,28 +154,19 @@ void CRenderer::RenderTexture(const CTexture* _texture, float _x, float _y, cons
     const uint32_t color = DrawColor(_color);
     if (color < VisibleAlpha)
         return;
-    const uint32_t count = _texture->GetPieceCount();
-    if (m_PieceVertices.size() < count)
-        m_PieceVertices.resize(count);
-    bool any = false;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const CTexturePiece& piece = *_texture->GetPiece(i);
-        std::vector<RenderVertex>& vertices = m_PieceVertices[i];
-        vertices.clear();
-        const float left = _x + static_cast<float>(piece.Offset.X);
-        const float top = _y + static_cast<float>(piece.Offset.Y);
-        const float right = left + static_cast<float>(piece.Rect.Width);
-        const float bottom = top + static_cast<float>(piece.Rect.Height);
-        PushQuad(vertices, left, top, right, bottom, piece.TexLeft, piece.TexTop, piece.TexRight, piece.TexBottom,
-                 color);
-        m_State->TransformAndClip(vertices, m_Scale, m_Offset);
-        any = any || !vertices.empty();
-    }
-    if (!any)
+    const auto place = [&](const CTexturePiece& _piece, std::vector<RenderVertex>& _vertices) {
+        const float left = _x + static_cast<float>(_piece.Offset.X);
+        const float top = _y + static_cast<float>(_piece.Offset.Y);
+        const float right = left + static_cast<float>(_piece.Rect.Width);
+        const float bottom = top + static_cast<float>(_piece.Rect.Height);
+        PushQuad(_vertices, left, top, right, bottom, _piece.TexLeft, _piece.TexTop, _piece.TexRight,
+                 _piece.TexBottom, color);
+        return true;
+    };
+    if (!FillPieceLists(*_texture, m_PieceVertices, *m_State, m_Scale, m_Offset, place))
         return;
     BeginTextured();
-    for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t i = 0; i < _texture->GetPieceCount(); ++i)
         SubmitPiece(_texture->GetSurface(i), m_PieceVertices[i]);
 }
 
@@ -154,34 +184,26 @@ void CRenderer::RenderTexture(const CTexture* _texture, const Rect<float>& _dest
     const float scale_x = _destination.Width / static_cast<float>(source_width);
     const float scale_y = _destination.Height / static_cast<float>(source_height);
 
-    const uint32_t count = _texture->GetPieceCount();
-    if (m_PieceVertices.size() < count)
-        m_PieceVertices.resize(count);
-    bool any = false;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const CTexturePiece& piece = *_texture->GetPiece(i);
-        std::vector<RenderVertex>& vertices = m_PieceVertices[i];
-        vertices.clear();
-        const CSurface* surface = piece.GetSurface();
+    const auto place = [&](const CTexturePiece& _piece, std::vector<RenderVertex>& _vertices) {
+        const CSurface* surface = _piece.GetSurface();
         if (surface == nullptr || surface->GetWidth() == 0 || surface->GetHeight() == 0)
-            continue;
+            return false;
 
-        int texel_x = piece.Rect.X, texel_y = piece.Rect.Y;
-        int texel_width = piece.Rect.Width, texel_height = piece.Rect.Height;
-        int local_x = piece.Offset.X, local_y = piece.Offset.Y;
+        int texel_x = _piece.Rect.X, texel_y = _piece.Rect.Y;
+        int texel_width = _piece.Rect.Width, texel_height = _piece.Rect.Height;
+        int local_x = _piece.Offset.X, local_y = _piece.Offset.Y;
         if (!whole)
         {
-            const int left = std::max(piece.Offset.X, _source.X);
-            const int top = std::max(piece.Offset.Y, _source.Y);
-            const int right = std::min(piece.Offset.X + piece.Rect.Width, _source.X + _source.Width);
-            const int bottom = std::min(piece.Offset.Y + piece.Rect.Height, _source.Y + _source.Height);
+            const int left = std::max(_piece.Offset.X, _source.X);
+            const int top = std::max(_piece.Offset.Y, _source.Y);
+            const int right = std::min(_piece.Offset.X + _piece.Rect.Width, _source.X + _source.Width);
+            const int bottom = std::min(_piece.Offset.Y + _piece.Rect.Height, _source.Y + _source.Height);
             if (right - left <= 0 || bottom - top <= 0)
-                continue;
+                return false;
             local_x = left - _source.X;
             local_y = top - _source.Y;
-            texel_x += left - piece.Offset.X;
-            texel_y += top - piece.Offset.Y;
+            texel_x += left - _piece.Offset.X;
+            texel_y += top - _piece.Offset.Y;
             texel_width = right - left;
             texel_height = bottom - top;
         }
@@ -195,14 +217,13 @@ void CRenderer::RenderTexture(const CTexture* _texture, const Rect<float>& _dest
         const float u1 = static_cast<float>(texel_x + texel_width) / surface_width;
         const float v0 = static_cast<float>(texel_y) / surface_height;
         const float v1 = static_cast<float>(texel_y + texel_height) / surface_height;
-        PushQuad(vertices, x0, y0, x1, y1, u0, v0, u1, v1, color);
-        m_State->TransformAndClip(vertices, m_Scale, m_Offset);
-        any = any || !vertices.empty();
-    }
-    if (!any)
+        PushQuad(_vertices, x0, y0, x1, y1, u0, v0, u1, v1, color);
+        return true;
+    };
+    if (!FillPieceLists(*_texture, m_PieceVertices, *m_State, m_Scale, m_Offset, place))
         return;
     BeginTextured();
-    for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t i = 0; i < _texture->GetPieceCount(); ++i)
         SubmitPiece(_texture->GetSurface(i), m_PieceVertices[i]);
 }
 
@@ -333,28 +354,8 @@ void CRenderer::RenderString(const CFont* _font, const std::wstring& _text, floa
     if (_font == nullptr || _text.empty())
         return;
     uint32_t flags = 0;
-    float x = _x;
-    float y = _y;
-    if (_horizontal == 0)
-    {
-        x -= StringBoxPx / 2;
-        flags |= TextCenterH;
-    }
-    else if (_horizontal == 1)
-    {
-        x -= StringBoxPx;
-        flags |= TextRight;
-    }
-    if (_vertical == 0)
-    {
-        y -= StringBoxPx / 2;
-        flags |= TextCenterV;
-    }
-    else if (_vertical == 1)
-    {
-        y -= StringBoxPx;
-        flags |= TextBottom;
-    }
+    const float x = PlaceStringBox(_x, _horizontal, TextCenterH, TextRight, flags);
+    const float y = PlaceStringBox(_y, _vertical, TextCenterV, TextBottom, flags);
     const Color none(0, 0, 0, 0);
     RenderText(_font, _text.c_str(),
                Rect<int>(static_cast<int>(x), static_cast<int>(y), StringBoxPx, StringBoxPx), flags, 0,

@@ -57,104 +57,87 @@ bool CBaseWindow::ChildWindowTakesInput() const
 
 // Keys: with a child window it gets them and nothing below sees them; otherwise the focused
 // widget first, then the broadcast to the children in every case.
-bool CBaseWindow::OnChar(wchar_t _char, int _modifiers, int _lparam, bool _broadcast)
+template <typename ToWidget, typename ToBase>
+bool CBaseWindow::RouteKey(const ToWidget& _to_widget, const ToBase& _to_base)
 {
     if (m_ChildWindow)
     {
         const boost::intrusive_ptr<CBaseWindow> child = m_ChildWindow;
         if (ChildWindowTakesInput())
-            child->OnChar(_char, _modifiers, _lparam, _broadcast);
+            _to_widget(*child);
         return true;
     }
     bool handled = false;
     const boost::intrusive_ptr<CWidget> focused = m_FocusedWidget;
     if (focused && !(focused->GetFlags() & DeadOrDisabled))
-        handled = focused->OnChar(_char, _modifiers, _lparam, _broadcast);
-    return CBaseWidget::OnChar(_char, _modifiers, _lparam, _broadcast) || handled;
+        handled = _to_widget(*focused);
+    return _to_base() || handled;
+}
+
+bool CBaseWindow::OnChar(wchar_t _char, int _modifiers, int _lparam, bool _broadcast)
+{
+    return RouteKey([&](CBaseWidget& _target) { return _target.OnChar(_char, _modifiers, _lparam, _broadcast); },
+                    [&] { return CBaseWidget::OnChar(_char, _modifiers, _lparam, _broadcast); });
 }
 
 bool CBaseWindow::OnKeyDown(int _key, int _modifiers, int _lparam, bool _broadcast)
 {
-    if (m_ChildWindow)
-    {
-        const boost::intrusive_ptr<CBaseWindow> child = m_ChildWindow;
-        if (ChildWindowTakesInput())
-            child->OnKeyDown(_key, _modifiers, _lparam, _broadcast);
-        return true;
-    }
-    bool handled = false;
-    const boost::intrusive_ptr<CWidget> focused = m_FocusedWidget;
-    if (focused && !(focused->GetFlags() & DeadOrDisabled))
-        handled = focused->OnKeyDown(_key, _modifiers, _lparam, _broadcast);
-    return CBaseWidget::OnKeyDown(_key, _modifiers, _lparam, _broadcast) || handled;
+    return RouteKey([&](CBaseWidget& _target) { return _target.OnKeyDown(_key, _modifiers, _lparam, _broadcast); },
+                    [&] { return CBaseWidget::OnKeyDown(_key, _modifiers, _lparam, _broadcast); });
 }
 
 bool CBaseWindow::OnKeyUp(int _key, int _modifiers, int _lparam, bool _broadcast)
 {
-    if (m_ChildWindow)
-    {
-        const boost::intrusive_ptr<CBaseWindow> child = m_ChildWindow;
-        if (ChildWindowTakesInput())
-            child->OnKeyUp(_key, _modifiers, _lparam, _broadcast);
-        return true;
-    }
-    bool handled = false;
-    const boost::intrusive_ptr<CWidget> focused = m_FocusedWidget;
-    if (focused && !(focused->GetFlags() & DeadOrDisabled))
-        handled = focused->OnKeyUp(_key, _modifiers, _lparam, _broadcast);
-    return CBaseWidget::OnKeyUp(_key, _modifiers, _lparam, _broadcast) || handled;
+    return RouteKey([&](CBaseWidget& _target) { return _target.OnKeyUp(_key, _modifiers, _lparam, _broadcast); },
+                    [&] { return CBaseWidget::OnKeyUp(_key, _modifiers, _lparam, _broadcast); });
 }
 
 // Mouse: with a child window it gets the event in its own space and nothing below sees it;
 // otherwise the base dispatch.
-bool CBaseWindow::OnMouseMove(const misc::Vector<int>& _point, int _modifiers, bool _broadcast)
+template <typename ToChild, typename ToBase>
+bool CBaseWindow::RouteMouse(const ToChild& _to_child, const ToBase& _to_base)
 {
     if (!m_ChildWindow)
-        return CBaseWidget::OnMouseMove(_point, _modifiers, _broadcast);
+        return _to_base();
     const boost::intrusive_ptr<CBaseWindow> child = m_ChildWindow;
     if (ChildWindowTakesInput())
-        child->OnMouseMove(child->AdaptPos(_point), _modifiers, _broadcast);
+        _to_child(*child);
     return true;
+}
+
+bool CBaseWindow::OnMouseMove(const misc::Vector<int>& _point, int _modifiers, bool _broadcast)
+{
+    return RouteMouse(
+        [&](CBaseWindow& _child) { _child.OnMouseMove(_child.AdaptPos(_point), _modifiers, _broadcast); },
+        [&] { return CBaseWidget::OnMouseMove(_point, _modifiers, _broadcast); });
 }
 
 bool CBaseWindow::OnMouseDown(const misc::Vector<int>& _point, MouseButtons _button, int _modifiers, bool _broadcast)
 {
-    if (!m_ChildWindow)
-        return CBaseWidget::OnMouseDown(_point, _button, _modifiers, _broadcast);
-    const boost::intrusive_ptr<CBaseWindow> child = m_ChildWindow;
-    if (ChildWindowTakesInput())
-        child->OnMouseDown(child->AdaptPos(_point), _button, _modifiers, _broadcast);
-    return true;
+    return RouteMouse(
+        [&](CBaseWindow& _child) { _child.OnMouseDown(_child.AdaptPos(_point), _button, _modifiers, _broadcast); },
+        [&] { return CBaseWidget::OnMouseDown(_point, _button, _modifiers, _broadcast); });
 }
 
 bool CBaseWindow::OnMouseUp(const misc::Vector<int>& _point, MouseButtons _button, int _modifiers, bool _broadcast)
 {
-    if (!m_ChildWindow)
-        return CBaseWidget::OnMouseUp(_point, _button, _modifiers, _broadcast);
-    const boost::intrusive_ptr<CBaseWindow> child = m_ChildWindow;
-    if (ChildWindowTakesInput())
-        child->OnMouseUp(child->AdaptPos(_point), _button, _modifiers, _broadcast);
-    return true;
+    return RouteMouse(
+        [&](CBaseWindow& _child) { _child.OnMouseUp(_child.AdaptPos(_point), _button, _modifiers, _broadcast); },
+        [&] { return CBaseWidget::OnMouseUp(_point, _button, _modifiers, _broadcast); });
 }
 
 bool CBaseWindow::OnDoubleClick(const misc::Vector<int>& _point, int _modifiers, bool _broadcast)
 {
-    if (!m_ChildWindow)
-        return CBaseWidget::OnDoubleClick(_point, _modifiers, _broadcast);
-    const boost::intrusive_ptr<CBaseWindow> child = m_ChildWindow;
-    if (ChildWindowTakesInput())
-        child->OnDoubleClick(child->AdaptPos(_point), _modifiers, _broadcast);
-    return true;
+    return RouteMouse(
+        [&](CBaseWindow& _child) { _child.OnDoubleClick(_child.AdaptPos(_point), _modifiers, _broadcast); },
+        [&] { return CBaseWidget::OnDoubleClick(_point, _modifiers, _broadcast); });
 }
 
 bool CBaseWindow::OnMouseWheel(const misc::Vector<int>& _point, int _steps, int _modifiers, bool _broadcast)
 {
-    if (!m_ChildWindow)
-        return CBaseWidget::OnMouseWheel(_point, _steps, _modifiers, _broadcast);
-    const boost::intrusive_ptr<CBaseWindow> child = m_ChildWindow;
-    if (ChildWindowTakesInput())
-        child->OnMouseWheel(child->AdaptPos(_point), _steps, _modifiers, _broadcast);
-    return true;
+    return RouteMouse(
+        [&](CBaseWindow& _child) { _child.OnMouseWheel(_child.AdaptPos(_point), _steps, _modifiers, _broadcast); },
+        [&] { return CBaseWidget::OnMouseWheel(_point, _steps, _modifiers, _broadcast); });
 }
 
 void CBaseWindow::DoDraw(graphics::CRenderer* _renderer) const

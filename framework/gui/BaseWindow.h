@@ -59,6 +59,11 @@ public:
 private:
     // True when the child window exists and may receive input.
     bool ChildWindowTakesInput() const;
+    // The routing of keys and of mouse events, with the call to pass on and the base dispatch.
+    template <typename ToWidget, typename ToBase>
+    bool RouteKey(const ToWidget& _to_widget, const ToBase& _to_base);
+    template <typename ToChild, typename ToBase>
+    bool RouteMouse(const ToChild& _to_child, const ToBase& _to_base);
 
     int32_t m_ModalResult = 0;                  // written by EndModal, read by the parent's DoModal
     CBaseWindow* m_ParentWindow = nullptr;      // not owned; cleared when the parent lets go

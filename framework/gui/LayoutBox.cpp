@@ -6,8 +6,35 @@
 #include "framework/gui/WidgetFactory.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
 
 namespace oxel::gui {
+
+namespace {
+
+struct NamedValue
+{
+    const wchar_t* Name;
+    uint32_t Value;
+};
+
+// Sets _value to the value of the name _text holds; an unknown or missing name leaves it as it is.
+template <std::size_t N>
+void ReadNamedValue(const std::wstring& _text, const NamedValue (&_names)[N], uint32_t& _value)
+{
+    for (const NamedValue& named : _names)
+    {
+        if (_text == named.Name)
+        {
+            _value = named.Value;
+            return;
+        }
+    }
+}
+
+}  // namespace
 
 void CBaseWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
 {
@@ -47,22 +74,11 @@ void CBaseWidget::CLayoutBox::Load(const core::CSettingsGroup& _element, const c
         _element.ReadValue(L"flex", flex);
         m_Flex = static_cast<uint32_t>(flex);
     }
-    const std::wstring& align = _element.GetValue(L"align");
-    if (align == L"stretch")
-        m_Align = AlignStretch;
-    else if (align == L"start")
-        m_Align = AlignStart;
-    else if (align == L"center")
-        m_Align = AlignCenter;
-    else if (align == L"end")
-        m_Align = AlignEnd;
-    const std::wstring& pack = _element.GetValue(L"pack");
-    if (pack == L"start")
-        m_Pack = PackStart;
-    else if (pack == L"center")
-        m_Pack = PackCenter;
-    else if (pack == L"end")
-        m_Pack = PackEnd;
+    static const NamedValue aligns[] = {
+        {L"stretch", AlignStretch}, {L"start", AlignStart}, {L"center", AlignCenter}, {L"end", AlignEnd}};
+    static const NamedValue packs[] = {{L"start", PackStart}, {L"center", PackCenter}, {L"end", PackEnd}};
+    ReadNamedValue(_element.GetValue(L"align"), aligns, m_Align);
+    ReadNamedValue(_element.GetValue(L"pack"), packs, m_Pack);
     // The XML names the insets left, top, right, bottom; the structure keeps another order.
     if (const core::CSettingsGroup* insets = _element.GetNamedChildRef(L"insets"))
     {

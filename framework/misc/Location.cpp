@@ -6,6 +6,41 @@
 
 namespace oxel::misc {
 
+namespace {
+
+// The two corners of one edge of the outline: the one its place is read from, and the other.
+struct EdgeCorners
+{
+    int Read;
+    int Other;
+};
+
+// Gives the outline the extent _scaled on one axis: the start edge stays, both edges move by half
+// the growth, or the end edge stays, by the first of the three anchor bits set.
+void ScaleAxis(Vector<float>* _c, float Vector<float>::*_axis, EdgeCorners _start, EdgeCorners _end, float _scaled,
+               float _growth, uint32_t _anchors, uint32_t _at_start, uint32_t _at_centre, uint32_t _at_end)
+{
+    if (_anchors & _at_start)
+    {
+        _c[_end.Other].*_axis = _c[_start.Read].*_axis + _scaled;
+        _c[_end.Read].*_axis = _c[_end.Other].*_axis;
+    }
+    else if (_anchors & _at_centre)
+    {
+        _c[_start.Other].*_axis = _c[_start.Read].*_axis - _growth / 2.0f;
+        _c[_start.Read].*_axis = _c[_start.Other].*_axis;
+        _c[_end.Other].*_axis = _c[_end.Read].*_axis + _growth / 2.0f;
+        _c[_end.Read].*_axis = _c[_end.Other].*_axis;
+    }
+    else if (_anchors & _at_end)
+    {
+        _c[_start.Other].*_axis = _c[_end.Read].*_axis - _scaled;
+        _c[_start.Read].*_axis = _c[_start.Other].*_axis;
+    }
+}
+
+}  // namespace
+
 Location::Location(const Poly<4>& _poly)
 {
     GetLinesIntersect(_poly.Points[0], _poly.Points[2], _poly.Points[1], _poly.Points[3], Pos);
@@ -45,41 +80,10 @@ void Location::Scale(float _sx, float _sy, uint32_t _anchors)
     const Vector<float> scaled(size.X * _sx, size.Y * _sy);
     const Vector<float> growth = scaled - size;
 
-    if (_anchors & AnchorLeft)
-    {
-        c[2].X = c[0].X + scaled.X;
-        c[1].X = c[2].X;
-    }
-    else if (_anchors & AnchorCenterH)
-    {
-        c[3].X = c[0].X - growth.X / 2.0f;
-        c[0].X = c[3].X;
-        c[2].X = c[1].X + growth.X / 2.0f;
-        c[1].X = c[2].X;
-    }
-    else if (_anchors & AnchorRight)
-    {
-        c[3].X = c[1].X - scaled.X;
-        c[0].X = c[3].X;
-    }
-
-    if (_anchors & AnchorTop)
-    {
-        c[3].Y = c[0].Y + scaled.Y;
-        c[2].Y = c[3].Y;
-    }
-    else if (_anchors & AnchorCenterV)
-    {
-        c[1].Y = c[0].Y - growth.Y / 2.0f;
-        c[0].Y = c[1].Y;
-        c[3].Y = c[2].Y + growth.Y / 2.0f;
-        c[2].Y = c[3].Y;
-    }
-    else if (_anchors & AnchorBottom)
-    {
-        c[1].Y = c[2].Y - scaled.Y;
-        c[0].Y = c[1].Y;
-    }
+    ScaleAxis(c, &Vector<float>::X, {0, 3}, {1, 2}, scaled.X, growth.X, _anchors, AnchorLeft, AnchorCenterH,
+              AnchorRight);
+    ScaleAxis(c, &Vector<float>::Y, {0, 1}, {2, 3}, scaled.Y, growth.Y, _anchors, AnchorTop, AnchorCenterV,
+              AnchorBottom);
 
     const Vector<float> position = GetAbsPos(local);
     for (Vector<float>& point : Contour.Points)

@@ -53,58 +53,44 @@ bool CAudioManager::AddSoundType(const std::wstring& _name, const std::wstring& 
     return true;
 }
 
-bool CAudioManager::SetVolume(const std::wstring& _type, float _volume, float, float)
+template <typename T>
+bool CAudioManager::SetTypeValue(const wchar_t* _method, const std::wstring& _type, T SoundType::*_field, T _value)
 {
-    Record(L"SetVolume(" + _type + L")");
+    Record(std::wstring(_method) + L"(" + _type + L")");
     SoundType* type = FindType(_type);
     if (type)
-        type->Volume = _volume;
+        type->*_field = _value;
     return type != nullptr;
+}
+
+bool CAudioManager::SetVolume(const std::wstring& _type, float _volume, float, float)
+{
+    return SetTypeValue(L"SetVolume", _type, &SoundType::Volume, _volume);
 }
 
 bool CAudioManager::SetBalance(const std::wstring& _type, float _balance, float, float)
 {
-    Record(L"SetBalance(" + _type + L")");
-    SoundType* type = FindType(_type);
-    if (type)
-        type->Balance = _balance;
-    return type != nullptr;
+    return SetTypeValue(L"SetBalance", _type, &SoundType::Balance, _balance);
 }
 
 bool CAudioManager::SetPriority(const std::wstring& _type, int32_t _priority)
 {
-    Record(L"SetPriority(" + _type + L")");
-    SoundType* type = FindType(_type);
-    if (type)
-        type->Priority = _priority;
-    return type != nullptr;
+    return SetTypeValue(L"SetPriority", _type, &SoundType::Priority, _priority);
 }
 
 bool CAudioManager::SetRepeatCount(const std::wstring& _type, int32_t _count)
 {
-    Record(L"SetRepeatCount(" + _type + L")");
-    SoundType* type = FindType(_type);
-    if (type)
-        type->RepeatCount = _count;
-    return type != nullptr;
+    return SetTypeValue(L"SetRepeatCount", _type, &SoundType::RepeatCount, _count);
 }
 
 bool CAudioManager::SetSpeed(const std::wstring& _type, float _speed)
 {
-    Record(L"SetSpeed(" + _type + L")");
-    SoundType* type = FindType(_type);
-    if (type)
-        type->Speed = _speed;
-    return type != nullptr;
+    return SetTypeValue(L"SetSpeed", _type, &SoundType::Speed, _speed);
 }
 
 bool CAudioManager::SetConcurrentPlayDelay(const std::wstring& _type, float _delay)
 {
-    Record(L"SetConcurrentPlayDelay(" + _type + L")");
-    SoundType* type = FindType(_type);
-    if (type)
-        type->ConcurrentPlayDelay = _delay;
-    return type != nullptr;
+    return SetTypeValue(L"SetConcurrentPlayDelay", _type, &SoundType::ConcurrentPlayDelay, _delay);
 }
 
 uint32_t CAudioManager::Play(const std::wstring& _type, float, float _volume, int32_t, int32_t, float)

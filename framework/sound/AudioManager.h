@@ -69,6 +69,9 @@ private:
 
     void Record(const std::wstring& _call);
     SoundType* FindType(const std::wstring& _name);
+    // Records the call as "_method(_type)" and sets the field of a known type.
+    template <typename T>
+    bool SetTypeValue(const wchar_t* _method, const std::wstring& _type, T SoundType::*_field, T _value);
 
     core::CTimerWrapper m_Timer;
     float m_GlobalVolume = 100.0f;

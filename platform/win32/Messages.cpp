@@ -46,6 +46,12 @@ struct BroadcastListener
     }
 };
 
+// This process's socket in the runtime folder; its id tells it from the others.
+std::string OwnSocketPath(const std::string& _folder)
+{
+    return _folder + "/" + BroadcastSocketPrefix + std::to_string(getpid()) + ".sock";
+}
+
 BroadcastListener& Listener()
 {
     static BroadcastListener listener;
@@ -70,7 +76,7 @@ void StartListening()
     const std::string folder = platform::GetRuntimeOsFolder();
     if (folder.empty())
         return;
-    listener.Path = folder + "/" + BroadcastSocketPrefix + std::to_string(getpid()) + ".sock";
+    listener.Path = OwnSocketPath(folder);
     sockaddr_un address;
     if (!MakeAddress(listener.Path, address))
         return;
@@ -152,7 +158,7 @@ void BroadcastToOthers(const std::wstring& _name)
     if (!dir)
         return;
     // Our own socket is skipped by process id, so a forked copy of this program is another one.
-    const std::string own = folder + "/" + BroadcastSocketPrefix + std::to_string(getpid()) + ".sock";
+    const std::string own = OwnSocketPath(folder);
     const std::string bytes = platform::ToUtf8(_name);
     std::vector<std::string> paths;
     while (dirent* entry = readdir(dir))

@@ -311,28 +311,27 @@ BOOL GetWindowRect(HWND _window, RECT* _rect)
     return TRUE;
 }
 
-BOOL ClientToScreen(HWND _window, POINT* _point)
+// Moves the point by the client area's screen position, times _sign (+1: to the screen, -1: back).
+static BOOL OffsetByClientOrigin(HWND _window, POINT* _point, int _sign)
 {
     SDL_Window* window = SdlOf(_window);
     if (!window || !_point)
         return FALSE;
     int x = 0, y = 0;
     SDL_GetWindowPosition(window, &x, &y);
-    _point->x += x;
-    _point->y += y;
+    _point->x += _sign * x;
+    _point->y += _sign * y;
     return TRUE;
+}
+
+BOOL ClientToScreen(HWND _window, POINT* _point)
+{
+    return OffsetByClientOrigin(_window, _point, 1);
 }
 
 BOOL ScreenToClient(HWND _window, POINT* _point)
 {
-    SDL_Window* window = SdlOf(_window);
-    if (!window || !_point)
-        return FALSE;
-    int x = 0, y = 0;
-    SDL_GetWindowPosition(window, &x, &y);
-    _point->x -= x;
-    _point->y -= y;
-    return TRUE;
+    return OffsetByClientOrigin(_window, _point, -1);
 }
 
 BOOL AdjustWindowRect(RECT* _rect, DWORD _style, BOOL)

@@ -34,6 +34,20 @@ constexpr HRESULT NoDeviceResult = static_cast<HRESULT>(0x8876024E);
 IDirect3DTexture9* AsTexture(DXTexture* _texture) { return reinterpret_cast<IDirect3DTexture9*>(_texture); }
 IDirect3DSurface9* AsSurface(DXSurface* _surface) { return reinterpret_cast<IDirect3DSurface9*>(_surface); }
 
+// Hands a lock's bits, size and pitch to whichever of the outputs the caller asked for.
+void ReportLock(const D3DLOCKED_RECT& _locked, const D3DSURFACE_DESC& _desc, void** _bits, uint32_t* _width,
+                uint32_t* _height, int32_t* _pitch)
+{
+    if (_bits)
+        *_bits = _locked.pBits;
+    if (_width)
+        *_width = _desc.Width;
+    if (_height)
+        *_height = _desc.Height;
+    if (_pitch)
+        *_pitch = _locked.Pitch;
+}
+
 }  // namespace
 
 CDX9::CDX9(HMODULE _module)
@@ -409,14 +423,7 @@ void CDX9::LockTexture(DXTexture* _texture, void** _bits, uint32_t* _width, uint
         locked = D3DLOCKED_RECT{};
         desc = D3DSURFACE_DESC{};
     }
-    if (_bits)
-        *_bits = locked.pBits;
-    if (_width)
-        *_width = desc.Width;
-    if (_height)
-        *_height = desc.Height;
-    if (_pitch)
-        *_pitch = locked.Pitch;
+    ReportLock(locked, desc, _bits, _width, _height, _pitch);
 }
 
 void CDX9::UnlockTexture(DXTexture* _texture)
@@ -441,14 +448,7 @@ void CDX9::LockSurface(DXSurface* _surface, void** _bits, uint32_t* _width, uint
         locked = D3DLOCKED_RECT{};
         desc = D3DSURFACE_DESC{};
     }
-    if (_bits)
-        *_bits = locked.pBits;
-    if (_width)
-        *_width = desc.Width;
-    if (_height)
-        *_height = desc.Height;
-    if (_pitch)
-        *_pitch = locked.Pitch;
+    ReportLock(locked, desc, _bits, _width, _height, _pitch);
 }
 
 void CDX9::UnlockSurface(DXSurface* _surface)

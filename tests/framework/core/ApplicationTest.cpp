@@ -98,6 +98,7 @@ protected:
 
     void TearDown() override
     {
+        m_ReleaseLoader = true;                 // also after a failed assertion left it held
         m_Application.reset();
         CTimeSource::SetClock(nullptr);
     }
@@ -114,9 +115,29 @@ protected:
 
     float RootTime() const { return m_Application->GetTimeManager().GetRoot()->GetTime(); }
 
+    void WaitForLoadingState(uint32_t _state) const
+    {
+        while (m_Application->GetLoadingState() != _state)
+            Sleep(1);
+    }
+
+    // Starts a loader that runs until m_ReleaseLoader is set, and returns once it is running.
+    void StartHeldLoader()
+    {
+        m_Application->LoadHook = [this] {
+            while (!m_ReleaseLoader)
+                Sleep(5);
+        };
+        m_Application->StartLoading();
+        WaitForLoadingState(CApplication::LoadingRunning);
+    }
+
     CTempDir m_Folder;
     std::unique_ptr<CCurrentDir> m_Current;
     CStandaloneApplication m_Shell{false, false};
+    // A member declared before the application, not a test's local: the loader may read it
+    // until the application has joined it.
+    std::atomic<bool> m_ReleaseLoader{false};
     std::unique_ptr<CTestApplication> m_Application;
 };
 
@@ -237,14 +258,7 @@ TEST_F(Application, LosingFocusWhileLoadingKeepsTheTimersRunning)
     g_Now = 5000.0;
     CTimeSource::SetClock(&ManualClock);
     Start("product=\"Sample\"");
-    std::atomic<bool> release{false};
-    m_Application->LoadHook = [&] {
-        while (!release)
-            Sleep(5);
-    };
-    m_Application->StartLoading();
-    while (m_Application->GetLoadingState() != CApplication::LoadingRunning)
-        Sleep(1);
+    StartHeldLoader();
     m_Application->Update();
     const float start = RootTime();
 
@@ -259,9 +273,8 @@ TEST_F(Application, LosingFocusWhileLoadingKeepsTheTimersRunning)
 
     platform::InjectWindowEvent(platform::InjectedFocusGained);
     Pump();
-    release = true;
-    while (m_Application->GetLoadingState() != CApplication::LoadingFinished)
-        Sleep(1);
+    m_ReleaseLoader = true;
+    WaitForLoadingState(CApplication::LoadingFinished);
     g_Now += 16;
     m_Application->Update();                    // joins the finished loader
     EXPECT_FLOAT_EQ(32.0f, RootTime() - start);
@@ -272,21 +285,14 @@ TEST_F(Application, LosingFocusInFullScreenSuspendsTheLoaderUntilItComesBack)
     Start("product=\"Sample\"", false);
     m_Application->GetRenderer()->SetSourceResolution(1024, 768);
     ASSERT_TRUE(m_Application->ChangeScreenMode(true, true, 1024, 768));
-    std::atomic<bool> release{false};
-    m_Application->LoadHook = [&] {
-        while (!release)
-            Sleep(5);
-    };
-    m_Application->StartLoading();
-    while (m_Application->GetLoadingState() != CApplication::LoadingRunning)
-        Sleep(1);
+    StartHeldLoader();
     platform::InjectWindowEvent(platform::InjectedFocusLost);
     Pump();
     EXPECT_EQ(CApplication::LoadingSuspended, m_Application->GetLoadingState());
     platform::InjectWindowEvent(platform::InjectedFocusGained);
     Pump();
     EXPECT_EQ(CApplication::LoadingRunning, m_Application->GetLoadingState());
-    release = true;
+    m_ReleaseLoader = true;
 }
 
 TEST_F(Application, APaintMessageDrawsAFrame)
@@ -363,8 +369,7 @@ TEST_F(Application, LoadingWalksSoundsThenResourcesThenFontsChildrenFirst)
     m_Application->StartLoading();
     m_Application->StartLoading();              // ignored while the first runs
     release = true;
-    while (m_Application->GetLoadingState() != CApplication::LoadingFinished)
-        Sleep(1);
+    WaitForLoadingState(CApplication::LoadingFinished);
     oxel::core::CResourceManager* resources = m_Application->GetResourceManager();
     EXPECT_EQ(5u, resources->GetLoadedResourceCount());
     for (const wchar_t* id : {L"i1", L"i2", L"i3"})
