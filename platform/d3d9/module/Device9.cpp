@@ -5,6 +5,7 @@
 #include "platform/win32/WindowHandle.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 namespace platform::d3d9 {
@@ -297,8 +298,7 @@ bool CDevice9::SetUpObjects()
         return false;
     // The default stage set-up, textured or not, is made now, so a context that cannot run it
     // fails here rather than at the first draw.
-    GLint target = -1;
-    if (!FixedProgram(true, &target) || !FixedProgram(false, &target))
+    if (!FixedProgram(true) || !FixedProgram(false))
         return false;
     glGenVertexArrays(1, &m_VertexArray);
     glGenBuffers(1, &m_VertexBuffer);
@@ -647,49 +647,38 @@ void CDevice9::ApplySampler(CTexture9& _texture, DWORD _stage)
         applied[state] = states[state];
 }
 
-GLuint CDevice9::FixedProgram(bool _has_texture, GLint* _target_uniform)
+CDevice9::FixedVariant* CDevice9::FixedProgram(bool _has_texture)
 {
     const uint32_t key = FixedKey(m_StageStates[0], _has_texture);
-    for (const FixedVariant& variant : m_FixedVariants)
+    for (FixedVariant& variant : m_FixedVariants)
         if (variant.Key == key)
-        {
-            *_target_uniform = variant.Target;
-            return variant.Program;
-        }
+            return &variant;
     const std::string text = FixedFragmentText(m_StageStates[0], _has_texture);
     const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, text.c_str());
     if (!fragment)
-        return 0;
+        return nullptr;
     const GLuint program = LinkProgram(m_VertexShader, fragment);
     glDeleteShader(fragment);
     m_UsedProgram = 0;                          // linking left the new program in use
     if (!program)
-        return 0;
-    const GLint target = glGetUniformLocation(program, "u_Target");
-    m_FixedVariants.push_back({key, program, target});
-    *_target_uniform = target;
-    return program;
+        return nullptr;
+    const float unset = std::numeric_limits<float>::quiet_NaN();
+    m_FixedVariants.push_back({key, program, glGetUniformLocation(program, "u_Target"), {unset, unset, unset, unset}});
+    return &m_FixedVariants.back();
 }
 
-void CDevice9::UseProgram(GLuint _program, GLint _target_uniform, const float* _target)
+void CDevice9::UseFixedProgram(FixedVariant& _variant, const float* _target)
 {
-    if (m_UsedProgram != _program)
+    if (m_UsedProgram != _variant.Program)
     {
-        glUseProgram(_program);
-        m_UsedProgram = _program;
+        glUseProgram(_variant.Program);
+        m_UsedProgram = _variant.Program;
     }
-    for (ProgramTarget& known : m_ProgramTargets)
-        if (known.Program == _program)
-        {
-            if (!std::equal(_target, _target + 4, known.Target))
-            {
-                glUniform4fv(_target_uniform, 1, _target);
-                std::copy(_target, _target + 4, known.Target);
-            }
-            return;
-        }
-    glUniform4fv(_target_uniform, 1, _target);
-    m_ProgramTargets.push_back({_program, {_target[0], _target[1], _target[2], _target[3]}});
+    if (!std::equal(_target, _target + 4, _variant.Target))
+    {
+        glUniform4fv(_variant.TargetUniform, 1, _target);
+        std::copy(_target, _target + 4, _variant.Target);
+    }
 }
 
 void CDevice9::ApplyBlend()
@@ -818,11 +807,10 @@ HRESULT CDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE _type, UINT _primitive_count,
     }
     else
     {
-        GLint target_uniform = -1;
-        const GLuint program = FixedProgram(has_texture, &target_uniform);
-        if (!program)
+        FixedVariant* variant = FixedProgram(has_texture);
+        if (!variant)
             return D3DERR_INVALIDCALL;
-        UseProgram(program, target_uniform, mapping);
+        UseFixedProgram(*variant, mapping);
     }
 
     glBindBuffer(GL_ARRAY_BUFFER, m_VertexBuffer);

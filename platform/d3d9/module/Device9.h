@@ -5,7 +5,6 @@
 
 #include <SDL2/SDL.h>
 
-#include <string>
 #include <vector>
 
 namespace platform::d3d9 {
@@ -75,18 +74,19 @@ private:
     void BindTarget();
     void DeleteDeadObjects();
     void ApplySampler(CTexture9& _texture, DWORD _stage);
-    GLuint FixedProgram(bool _has_texture, GLint* _target_uniform);
-    void UseProgram(GLuint _program, GLint _target_uniform, const float* _target);
-    void ApplyBlend();
-    void ApplyVertexFormat(UINT _stride);
-
     // A fragment program made for one texture-stage set-up, so drawing runs no branches.
     struct FixedVariant
     {
         uint32_t Key;
         GLuint Program;
-        GLint Target;
+        GLint TargetUniform;
+        float Target[4];                        // u_Target as last set; NaN before the first draw
     };
+
+    FixedVariant* FixedProgram(bool _has_texture);
+    void UseFixedProgram(FixedVariant& _variant, const float* _target);
+    void ApplyBlend();
+    void ApplyVertexFormat(UINT _stride);
 
     std::atomic<ULONG> m_References{1};
     SDL_Window* m_Window;
@@ -109,13 +109,7 @@ private:
 
     // What the context holds, so unchanged state is not sent again. Resources bind their own
     // textures, so texture bindings are not remembered here.
-    GLuint m_UsedProgram = 0;
-    struct ProgramTarget
-    {
-        GLuint Program;
-        float Target[4];
-    };
-    std::vector<ProgramTarget> m_ProgramTargets;    // u_Target last set in each program
+    GLuint m_UsedProgram = 0;                   // 0: unknown
     int m_BlendEnabled = -1;                     // -1: unknown
     GLenum m_BlendSource = 0;
     GLenum m_BlendDest = 0;
