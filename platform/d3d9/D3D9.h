@@ -129,6 +129,7 @@ enum D3DTEXTUREOP : DWORD
 constexpr DWORD D3DTA_DIFFUSE = 0;
 constexpr DWORD D3DTA_CURRENT = 1;
 constexpr DWORD D3DTA_TEXTURE = 2;
+constexpr DWORD D3DTA_SELECTMASK = 0x0F;        // the selector without its modifier flags
 
 enum D3DSAMPLERSTATETYPE : DWORD
 {

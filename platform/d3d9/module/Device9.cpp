@@ -5,6 +5,7 @@
 #include "platform/win32/WindowHandle.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 namespace platform::d3d9 {
@@ -32,41 +33,69 @@ void main()
 }
 )";
 
-// Texture stage 0 of the fixed-function pipeline. Without a texture the texture term is opaque
-// white, so untextured draws show the diffuse colour.
-const char* const FixedFragmentText = R"(#version 330 core
-in vec4 v_Diffuse;
-in vec2 v_TexCoord;
-uniform sampler2D s0;
-uniform bool u_HasTexture;
-uniform ivec3 u_Color;
-uniform ivec3 u_Alpha;
-out vec4 o_Color;
-vec4 Argument(int a, vec4 texel)
+// Texture stage 0 of the fixed-function pipeline, written out for one set-up of its operations
+// and arguments. Without a texture the texture term is opaque white, so untextured draws show the
+// diffuse colour.
+std::string StageArgument(DWORD _argument)
 {
-    return (a & 15) == 2 ? texel : v_Diffuse;
+    return (_argument & D3DTA_SELECTMASK) == D3DTA_TEXTURE ? "texel" : "v_Diffuse";
 }
-vec4 Combine(ivec3 s, vec4 texel)
+
+std::string StageTerm(DWORD _operation, DWORD _argument1, DWORD _argument2)
 {
-    vec4 a1 = Argument(s.y, texel);
-    vec4 a2 = Argument(s.z, texel);
-    if (s.x == 2) return a1;
-    if (s.x == 3) return a2;
-    if (s.x == 4) return a1 * a2;
-    if (s.x == 5) return min(a1 * a2 * 2.0, 1.0);
-    if (s.x == 6) return min(a1 * a2 * 4.0, 1.0);
-    if (s.x == 7) return min(a1 + a2, 1.0);
-    return v_Diffuse;
+    const std::string a1 = StageArgument(_argument1);
+    const std::string a2 = StageArgument(_argument2);
+    switch (_operation)
+    {
+    case D3DTOP_SELECTARG1: return a1;
+    case D3DTOP_SELECTARG2: return a2;
+    case D3DTOP_MODULATE: return a1 + " * " + a2;
+    case D3DTOP_MODULATE2X: return "min(" + a1 + " * " + a2 + " * 2.0, 1.0)";
+    case D3DTOP_MODULATE4X: return "min(" + a1 + " * " + a2 + " * 4.0, 1.0)";
+    case D3DTOP_ADD: return "min(" + a1 + " + " + a2 + ", 1.0)";
+    default: return "v_Diffuse";
+    }
 }
-void main()
+
+std::string FixedFragmentText(const DWORD* _stage, bool _has_texture)
 {
-    vec4 texel = u_HasTexture ? texture(s0, v_TexCoord) : vec4(1.0);
-    if (u_Color.x == 1)
-        o_Color = v_Diffuse;
+    std::string color = "v_Diffuse";
+    std::string alpha = "v_Diffuse";
+    if (_stage[D3DTSS_COLOROP] != D3DTOP_DISABLE)
+    {
+        color = StageTerm(_stage[D3DTSS_COLOROP], _stage[D3DTSS_COLORARG1], _stage[D3DTSS_COLORARG2]);
+        alpha = StageTerm(_stage[D3DTSS_ALPHAOP], _stage[D3DTSS_ALPHAARG1], _stage[D3DTSS_ALPHAARG2]);
+    }
+    std::string text = "#version 330 core\n"
+                       "in vec4 v_Diffuse;\n"
+                       "in vec2 v_TexCoord;\n"
+                       "uniform sampler2D s0;\n"
+                       "out vec4 o_Color;\n"
+                       "void main()\n"
+                       "{\n";
+    if (color.find("texel") != std::string::npos || alpha.find("texel") != std::string::npos)
+        text += _has_texture ? "    vec4 texel = texture(s0, v_TexCoord);\n" : "    const vec4 texel = vec4(1.0);\n";
+    // One expression for all four channels keeps the program simple enough for the rasteriser's
+    // fast paths.
+    if (color == alpha)
+        text += "    o_Color = " + color + ";\n";
     else
-        o_Color = vec4(Combine(u_Color, texel).rgb, Combine(u_Alpha, texel).a);
+        text += "    o_Color = vec4((" + color + ").rgb, (" + alpha + ").a);\n";
+    return text + "}\n";
 }
-)";
+
+// The stage settings a fixed program depends on, packed; arguments only matter as texture or not.
+uint32_t FixedKey(const DWORD* _stage, bool _has_texture)
+{
+    auto operation = [](DWORD _op) { return _op <= D3DTOP_ADD ? _op : 0u; };
+    auto is_texture = [](DWORD _argument) { return (_argument & D3DTA_SELECTMASK) == D3DTA_TEXTURE ? 1u : 0u; };
+    if (_stage[D3DTSS_COLOROP] == D3DTOP_DISABLE)
+        return D3DTOP_DISABLE;
+    return operation(_stage[D3DTSS_COLOROP]) | is_texture(_stage[D3DTSS_COLORARG1]) << 4 |
+           is_texture(_stage[D3DTSS_COLORARG2]) << 5 | operation(_stage[D3DTSS_ALPHAOP]) << 8 |
+           is_texture(_stage[D3DTSS_ALPHAARG1]) << 12 | is_texture(_stage[D3DTSS_ALPHAARG2]) << 13 |
+           (_has_texture ? 1u : 0u) << 16;
+}
 
 GLuint CompileShader(GLenum _kind, const char* _text)
 {
@@ -169,6 +198,7 @@ GLenum PrimitiveMode(D3DPRIMITIVETYPE _type)
 CPixelShader9::CPixelShader9(std::shared_ptr<DeviceCore> _core, GLuint _program)
     : m_Core(std::move(_core))
     , m_Program(_program)
+    , m_TargetUniform(glGetUniformLocation(_program, "u_Target"))
 {
 }
 
@@ -264,17 +294,12 @@ CDevice9::~CDevice9()
 bool CDevice9::SetUpObjects()
 {
     m_VertexShader = CompileShader(GL_VERTEX_SHADER, VertexShaderText);
-    const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, FixedFragmentText);
-    if (!m_VertexShader || !fragment)
+    if (!m_VertexShader)
         return false;
-    m_FixedProgram = LinkProgram(m_VertexShader, fragment);
-    glDeleteShader(fragment);
-    if (!m_FixedProgram)
+    // The default stage set-up, textured or not, is made now, so a context that cannot run it
+    // fails here rather than at the first draw.
+    if (!FixedProgram(true) || !FixedProgram(false))
         return false;
-    m_FixedTarget = glGetUniformLocation(m_FixedProgram, "u_Target");
-    m_FixedColor = glGetUniformLocation(m_FixedProgram, "u_Color");
-    m_FixedAlpha = glGetUniformLocation(m_FixedProgram, "u_Alpha");
-    m_FixedHasTexture = glGetUniformLocation(m_FixedProgram, "u_HasTexture");
     glGenVertexArrays(1, &m_VertexArray);
     glGenBuffers(1, &m_VertexBuffer);
     glBindVertexArray(m_VertexArray);
@@ -538,8 +563,9 @@ HRESULT CDevice9::EndScene()
 {
     if (!m_InScene)
         return D3DERR_INVALIDCALL;
+    // No flush here: on a software rasteriser a flush waits until the frame is drawn, so the next
+    // frame could not overlap it. Swapping a window and reading pixels submit the work.
     m_InScene = false;
-    glFlush();
     return D3D_OK;
 }
 
@@ -621,92 +647,77 @@ void CDevice9::ApplySampler(CTexture9& _texture, DWORD _stage)
         applied[state] = states[state];
 }
 
-HRESULT CDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE _type, UINT _primitive_count, const void* _data, UINT _stride)
+CDevice9::FixedVariant* CDevice9::FixedProgram(bool _has_texture)
 {
-    if (!m_Core->OnRenderThread() || !_data || (m_FVF & D3DFVF_XYZRHW) == 0)
-        return D3DERR_INVALIDCALL;
-    const UINT vertices = VertexCount(_type, _primitive_count);
-    if (_type < D3DPT_POINTLIST || _type > D3DPT_TRIANGLEFAN)
-        return D3DERR_INVALIDCALL;
-    UINT size = 16;                              // x, y, z, rhw
-    const UINT diffuse_offset = size;
-    if (m_FVF & D3DFVF_DIFFUSE)
-        size += 4;
-    if (m_FVF & D3DFVF_SPECULAR)
-        size += 4;
-    const UINT texture_offset = size;
-    if (m_FVF & D3DFVF_TEX1)
-        size += 8;
-    if (_stride < size)
-        return D3DERR_INVALIDCALL;
-    if (vertices == 0)
-        return D3D_OK;
+    const uint32_t key = FixedKey(m_StageStates[0], _has_texture);
+    for (FixedVariant& variant : m_FixedVariants)
+        if (variant.Key == key)
+            return &variant;
+    const std::string text = FixedFragmentText(m_StageStates[0], _has_texture);
+    const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, text.c_str());
+    if (!fragment)
+        return nullptr;
+    const GLuint program = LinkProgram(m_VertexShader, fragment);
+    glDeleteShader(fragment);
+    m_UsedProgram = 0;                          // linking left the new program in use
+    if (!program)
+        return nullptr;
+    const float unset = std::numeric_limits<float>::quiet_NaN();
+    m_FixedVariants.push_back({key, program, glGetUniformLocation(program, "u_Target"), {unset, unset, unset, unset}});
+    return &m_FixedVariants.back();
+}
 
-    std::lock_guard<std::recursive_mutex> lock(m_Core->Lock);
-    DeleteDeadObjects();
-    BindTarget();
-    CTexture9* target = m_TargetIsBackBuffer ? nullptr : m_Core->Bound[BoundTarget];
-    float target_width = float(m_BackBuffer->Width());
-    float target_height = float(m_BackBuffer->Height());
-    if (target)
+void CDevice9::UseFixedProgram(FixedVariant& _variant, const float* _target)
+{
+    if (m_UsedProgram != _variant.Program)
     {
-        target_width = float(target->Level(0)->Width());
-        target_height = float(target->Level(0)->Height());
+        glUseProgram(_variant.Program);
+        m_UsedProgram = _variant.Program;
     }
+    if (!std::equal(_target, _target + 4, _variant.Target))
+    {
+        glUniform4fv(_variant.TargetUniform, 1, _target);
+        std::copy(_target, _target + 4, _variant.Target);
+    }
+}
 
-    if (m_RenderStates[D3DRS_ALPHABLENDENABLE])
+void CDevice9::ApplyBlend()
+{
+    const int enabled = m_RenderStates[D3DRS_ALPHABLENDENABLE] ? 1 : 0;
+    if (enabled != m_BlendEnabled)
     {
-        glEnable(GL_BLEND);
-        // The alpha channel blends with the same factors as the colour, as Direct3D does.
-        glBlendFunc(BlendFactor(m_RenderStates[D3DRS_SRCBLEND]), BlendFactor(m_RenderStates[D3DRS_DESTBLEND]));
-    }
-    else
-    {
-        glDisable(GL_BLEND);
-    }
-
-    for (DWORD stage = 0; stage < StageCount; ++stage)
-    {
-        glActiveTexture(GL_TEXTURE0 + stage);
-        CTexture9* texture = m_Core->Bound[stage];
-        if (texture && texture != target)
-        {
-            texture->Realize();
-            ApplySampler(*texture, stage);
-        }
+        if (enabled)
+            glEnable(GL_BLEND);
         else
-        {
-            glBindTexture(GL_TEXTURE_2D, 0);
-        }
+            glDisable(GL_BLEND);
+        m_BlendEnabled = enabled;
     }
-    glActiveTexture(GL_TEXTURE0);
-    const bool has_texture = m_Core->Bound[0] && m_Core->Bound[0] != target;
-
-    GLuint program = m_FixedProgram;
-    GLint target_uniform = m_FixedTarget;
-    if (m_PixelShader)
+    if (!enabled)
+        return;
+    // The alpha channel blends with the same factors as the colour, as Direct3D does.
+    const GLenum source = BlendFactor(m_RenderStates[D3DRS_SRCBLEND]);
+    const GLenum dest = BlendFactor(m_RenderStates[D3DRS_DESTBLEND]);
+    if (source != m_BlendSource || dest != m_BlendDest)
     {
-        program = m_PixelShader->Program();
-        target_uniform = glGetUniformLocation(program, "u_Target");
+        glBlendFunc(source, dest);
+        m_BlendSource = source;
+        m_BlendDest = dest;
     }
-    glUseProgram(program);
-    // Window rows run bottom to top in OpenGL; render-target rows are kept top to bottom.
-    const float y_scale = target ? 2.0f / target_height : -2.0f / target_height;
-    glUniform4f(target_uniform, 2.0f / target_width, y_scale, -1.0f, target ? -1.0f : 1.0f);
-    if (!m_PixelShader)
-    {
-        const DWORD* stage = m_StageStates[0];
-        glUniform3i(m_FixedColor, GLint(stage[D3DTSS_COLOROP]), GLint(stage[D3DTSS_COLORARG1]),
-                    GLint(stage[D3DTSS_COLORARG2]));
-        glUniform3i(m_FixedAlpha, GLint(stage[D3DTSS_ALPHAOP]), GLint(stage[D3DTSS_ALPHAARG1]),
-                    GLint(stage[D3DTSS_ALPHAARG2]));
-        glUniform1i(m_FixedHasTexture, has_texture ? 1 : 0);
-    }
+}
 
-    glBindVertexArray(m_VertexArray);
-    glBindBuffer(GL_ARRAY_BUFFER, m_VertexBuffer);
-    const GLsizeiptr bytes = GLsizeiptr(vertices) * _stride;
-    glBufferData(GL_ARRAY_BUFFER, bytes, _data, GL_STREAM_DRAW);
+// Attribute pointers name offsets in the vertex buffer, so they outlive its storage.
+void CDevice9::ApplyVertexFormat(UINT _stride)
+{
+    if (m_FVF == m_AppliedFVF && _stride == m_AppliedStride)
+        return;
+    m_AppliedFVF = m_FVF;
+    m_AppliedStride = _stride;
+    const UINT diffuse_offset = 16;             // after x, y, z, rhw
+    UINT texture_offset = diffuse_offset;
+    if (m_FVF & D3DFVF_DIFFUSE)
+        texture_offset += 4;
+    if (m_FVF & D3DFVF_SPECULAR)
+        texture_offset += 4;
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, GLsizei(_stride), nullptr);
     if (m_FVF & D3DFVF_DIFFUSE)
@@ -732,6 +743,80 @@ HRESULT CDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE _type, UINT _primitive_count,
         glDisableVertexAttribArray(2);
         glVertexAttrib2f(2, 0.0f, 0.0f);
     }
+}
+
+HRESULT CDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE _type, UINT _primitive_count, const void* _data, UINT _stride)
+{
+    if (!m_Core->OnRenderThread() || !_data || (m_FVF & D3DFVF_XYZRHW) == 0)
+        return D3DERR_INVALIDCALL;
+    const UINT vertices = VertexCount(_type, _primitive_count);
+    if (_type < D3DPT_POINTLIST || _type > D3DPT_TRIANGLEFAN)
+        return D3DERR_INVALIDCALL;
+    UINT size = 16;                              // x, y, z, rhw
+    if (m_FVF & D3DFVF_DIFFUSE)
+        size += 4;
+    if (m_FVF & D3DFVF_SPECULAR)
+        size += 4;
+    if (m_FVF & D3DFVF_TEX1)
+        size += 8;
+    if (_stride < size)
+        return D3DERR_INVALIDCALL;
+    if (vertices == 0)
+        return D3D_OK;
+
+    std::lock_guard<std::recursive_mutex> lock(m_Core->Lock);
+    DeleteDeadObjects();
+    BindTarget();
+    CTexture9* target = m_TargetIsBackBuffer ? nullptr : m_Core->Bound[BoundTarget];
+    float target_width = float(m_BackBuffer->Width());
+    float target_height = float(m_BackBuffer->Height());
+    if (target)
+    {
+        target_width = float(target->Level(0)->Width());
+        target_height = float(target->Level(0)->Height());
+    }
+
+    ApplyBlend();
+
+    for (DWORD stage = 0; stage < StageCount; ++stage)
+    {
+        glActiveTexture(GL_TEXTURE0 + stage);
+        CTexture9* texture = m_Core->Bound[stage];
+        if (texture && texture != target)
+        {
+            texture->Realize();
+            ApplySampler(*texture, stage);
+        }
+        else
+        {
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
+    }
+    glActiveTexture(GL_TEXTURE0);
+    const bool has_texture = m_Core->Bound[0] && m_Core->Bound[0] != target;
+
+    // Window rows run bottom to top in OpenGL; render-target rows are kept top to bottom.
+    const float mapping[4] = {2.0f / target_width, target ? 2.0f / target_height : -2.0f / target_height, -1.0f,
+                              target ? -1.0f : 1.0f};
+    if (m_PixelShader)
+    {
+        // A pixel shader's program may be deleted and its name reused, so nothing of it is remembered.
+        glUseProgram(m_PixelShader->Program());
+        glUniform4fv(m_PixelShader->TargetUniform(), 1, mapping);
+        m_UsedProgram = 0;
+    }
+    else
+    {
+        FixedVariant* variant = FixedProgram(has_texture);
+        if (!variant)
+            return D3DERR_INVALIDCALL;
+        UseFixedProgram(*variant, mapping);
+    }
+
+    glBindBuffer(GL_ARRAY_BUFFER, m_VertexBuffer);
+    // New storage each draw: the driver never waits for the previous draw to read the old one.
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices) * _stride, _data, GL_STREAM_DRAW);
+    ApplyVertexFormat(_stride);
     glDrawArrays(PrimitiveMode(_type), 0, GLsizei(vertices));
     if (target)
         target->MarkDrawn();
@@ -757,6 +842,7 @@ HRESULT CDevice9::CreatePixelShader(const DWORD* _code, IDirect3DPixelShader9** 
         return D3DERR_INVALIDCALL;
     const GLuint program = LinkProgram(m_VertexShader, fragment);
     glDeleteShader(fragment);
+    m_UsedProgram = 0;                          // linking left the new program in use
     if (!program)
         return D3DERR_INVALIDCALL;
     *_shader = new CPixelShader9(m_Core, program);  // deleted by its last Release

@@ -5,6 +5,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <vector>
+
 namespace platform::d3d9 {
 
 // A pixel shader: our own GLSL fragment shader linked with the device's vertex stage.
@@ -15,12 +17,14 @@ public:
     ULONG AddRef() override;
     ULONG Release() override;
     GLuint Program() const { return m_Program; }
+    GLint TargetUniform() const { return m_TargetUniform; }
 
 private:
     ~CPixelShader9() override;
     std::shared_ptr<DeviceCore> m_Core;
     std::atomic<ULONG> m_References{1};
     GLuint m_Program;
+    GLint m_TargetUniform;
 };
 
 class CDevice9 final : public IDirect3DDevice9
@@ -70,6 +74,19 @@ private:
     void BindTarget();
     void DeleteDeadObjects();
     void ApplySampler(CTexture9& _texture, DWORD _stage);
+    // A fragment program made for one texture-stage set-up, so drawing runs no branches.
+    struct FixedVariant
+    {
+        uint32_t Key;
+        GLuint Program;
+        GLint TargetUniform;
+        float Target[4];                        // u_Target as last set; NaN before the first draw
+    };
+
+    FixedVariant* FixedProgram(bool _has_texture);
+    void UseFixedProgram(FixedVariant& _variant, const float* _target);
+    void ApplyBlend();
+    void ApplyVertexFormat(UINT _stride);
 
     std::atomic<ULONG> m_References{1};
     SDL_Window* m_Window;
@@ -88,11 +105,16 @@ private:
     GLuint m_VertexArray = 0;
     GLuint m_VertexBuffer = 0;
     GLuint m_VertexShader = 0;
-    GLuint m_FixedProgram = 0;                  // the texture stages' combiner
-    GLint m_FixedTarget = -1;                   // uniform locations of the fixed program
-    GLint m_FixedColor = -1;
-    GLint m_FixedAlpha = -1;
-    GLint m_FixedHasTexture = -1;
+    std::vector<FixedVariant> m_FixedVariants;  // made when first needed, kept for the device's life
+
+    // What the context holds, so unchanged state is not sent again. Resources bind their own
+    // textures, so texture bindings are not remembered here.
+    GLuint m_UsedProgram = 0;                   // 0: unknown
+    int m_BlendEnabled = -1;                     // -1: unknown
+    GLenum m_BlendSource = 0;
+    GLenum m_BlendDest = 0;
+    DWORD m_AppliedFVF = 0xFFFFFFFFu;
+    UINT m_AppliedStride = 0;
 };
 
 }  // namespace platform::d3d9

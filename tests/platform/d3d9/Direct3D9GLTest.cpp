@@ -189,6 +189,57 @@ TEST_F(Direct3D9GL, MapsPixelCentresAndKeepsRenderTargetRowsTopDown)
     picture->Release();
 }
 
+// Texel 0x80402010 and diffuse 0xC0808080 through stage 0's operations, one set-up after another
+// on the same device, back to the first at the end. Channels may differ by one step of rounding.
+TEST_F(Direct3D9GL, CombinesTextureAndDiffuseAsStageZeroSays)
+{
+    struct Case
+    {
+        DWORD ColorOp, ColorArg1, ColorArg2, AlphaOp, AlphaArg1, AlphaArg2;
+        bool Textured;
+        uint32_t Expected;
+    };
+    const Case cases[] = {
+        {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, true, 0x80201008},
+        {D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, true, 0xC0808080},
+        {D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, true, 0x60C0A090},
+        {D3DTOP_MODULATE2X, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, true, 0x80402010},
+        {D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, true, 0xC0808080},
+        {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, false, 0xC0808080},
+        {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, true, 0x80201008},
+    };
+    IDirect3DTexture9* picture = MakeTexture(1, 1, false, {0x80402010});
+    IDirect3DTexture9* target = MakeTexture(2, 2, true);
+    const uint32_t diffuse = 0xC0808080;
+    const std::vector<Vertex> quad = {
+        {-0.5f, -0.5f, 0, 1, diffuse, 0, 0, 0}, {1.5f, -0.5f, 0, 1, diffuse, 0, 1, 0},
+        {1.5f, 1.5f, 0, 1, diffuse, 0, 1, 1},   {-0.5f, -0.5f, 0, 1, diffuse, 0, 0, 0},
+        {1.5f, 1.5f, 0, 1, diffuse, 0, 1, 1},   {-0.5f, 1.5f, 0, 1, diffuse, 0, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        m_Device->SetTexture(0, c.Textured ? picture : nullptr);
+        m_Device->SetTextureStageState(0, D3DTSS_COLOROP, c.ColorOp);
+        m_Device->SetTextureStageState(0, D3DTSS_COLORARG1, c.ColorArg1);
+        m_Device->SetTextureStageState(0, D3DTSS_COLORARG2, c.ColorArg2);
+        m_Device->SetTextureStageState(0, D3DTSS_ALPHAOP, c.AlphaOp);
+        m_Device->SetTextureStageState(0, D3DTSS_ALPHAARG1, c.AlphaArg1);
+        m_Device->SetTextureStageState(0, D3DTSS_ALPHAARG2, c.AlphaArg2);
+        DrawInto(target, quad, D3DPT_TRIANGLELIST, 2);
+        const std::vector<uint32_t> pixels = ReadBack(target);
+        ASSERT_EQ(4u, pixels.size());
+        for (int shift = 0; shift < 32; shift += 8)
+        {
+            const int got = int(pixels[3] >> shift & 0xFF);
+            const int expected = int(c.Expected >> shift & 0xFF);
+            EXPECT_NEAR(expected, got, 1) << std::hex << "colour op " << c.ColorOp << ", alpha op " << c.AlphaOp
+                                          << ", textured " << c.Textured << ": got " << pixels[3];
+        }
+    }
+    target->Release();
+    picture->Release();
+}
+
 TEST_F(Direct3D9GL, TakesTheCursorPictureFromASurface)
 {
     IDirect3DTexture9* picture = MakeTexture(4, 4, false, std::vector<uint32_t>(16, 0xFFFF0000));
