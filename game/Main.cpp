@@ -140,7 +140,7 @@ void ShowDemoWindow(oxel::core::CApplication& _application)
     first->Load(settings.GetChildByAttribute(L"window", L"id", L"first", true), templates);
     first->UpdateLayout();
     window->AddChildWindow(first);
-    _application.GetGUI().SetMainWindow(window);
+    _application.SetMainWindow(window);
 }
 
 }  // namespace

@@ -16,15 +16,10 @@ uint32_t SystemTicks()
     return timeGetTime();
 }
 
-// The main window's innermost child window, or the main window itself.
+// The application's top window; none without an application.
 boost::intrusive_ptr<CBaseWindow> GetTopWindow()
 {
-    if (core::g_Application == nullptr)
-        return nullptr;
-    boost::intrusive_ptr<CBaseWindow> window = core::g_Application->GetGUI().GetMainWindow();
-    while (window && window->GetChildWindow())
-        window = window->GetChildWindow();
-    return window;
+    return core::g_Application ? core::g_Application->GetTopWindow() : nullptr;
 }
 
 }  // namespace
