@@ -46,36 +46,12 @@ end
 -- that nothing takes lets the window start a drag.
 first_window = {}
 
-function first_window.OnChar(window, char, modifiers, data, broadcast)
-    return window.SuperOnChar(char, modifiers, data, broadcast)
-end
-
-function first_window.OnKeyDown(window, key, modifiers, data, broadcast)
-    return window.SuperOnKeyDown(key, modifiers, data, broadcast)
-end
-
-function first_window.OnKeyUp(window, key, modifiers, data, broadcast)
-    return window.SuperOnKeyUp(key, modifiers, data, broadcast)
-end
-
-function first_window.OnMouseMove(window, point, modifiers, broadcast)
-    return window.SuperOnMouseMove(point, modifiers, broadcast)
-end
-
-function first_window.OnMouseDown(window, point, button, modifiers, broadcast)
-    return window.SuperOnMouseDown(point, button, modifiers, broadcast)
-end
-
-function first_window.OnMouseUp(window, point, button, modifiers, broadcast)
-    return window.SuperOnMouseUp(point, button, modifiers, broadcast)
-end
-
-function first_window.OnDoubleClick(window, point, modifiers, broadcast)
-    return window.SuperOnDoubleClick(point, modifiers, broadcast)
-end
-
-function first_window.OnMouseWheel(window, point, steps, modifiers, broadcast)
-    return window.SuperOnMouseWheel(point, steps, modifiers, broadcast)
+-- Each input event goes to the window's own handler of the same name with "Super" in front.
+for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
+                        "OnDoubleClick", "OnMouseWheel"}) do
+    first_window[event] = function(window, ...)
+        return window["Super" .. event](...)
+    end
 end
 
 function first_window.OnChildAction(window, action, child)

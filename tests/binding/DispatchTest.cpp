@@ -250,15 +250,21 @@ struct CCounter
     const char* OnlyMutable() { return "mutable only"; }
 };
 
-TEST(Dispatch, ChoosesMethodsByTheObjectsConstness)
+// CCounter with both forms of Which, at the top level.
+void RegisterCounter(CHost& _host)
 {
-    test::CLuaFixture lua;
     auto* counter = new impl::CustomClass<CCounter>("CCounter");
     counter->Constructor<>()
         ->Method("Which", static_cast<const char* (CCounter::*)()>(&CCounter::Which))
         ->Method("Which", static_cast<const char* (CCounter::*)() const>(&CCounter::Which))
         ->Method("OnlyMutable", &CCounter::OnlyMutable);
-    lua.Host().Insert(Declare("")->AddClass(counter));
+    _host.Insert(Declare("")->AddClass(counter));
+}
+
+TEST(Dispatch, ChoosesMethodsByTheObjectsConstness)
+{
+    test::CLuaFixture lua;
+    RegisterCounter(lua.Host());
 
     EXPECT_EQ("", lua.Run("c = CCounter(); a = c.Which(); __const(c); b = c.Which()"));
     EXPECT_EQ("mutable", lua.GlobalString("a"));   // the const overload costs double here
@@ -332,12 +338,7 @@ TEST(Dispatch, DropsTheObjectsBuiltForAnAssignmentWhenItEnds)
 TEST(Dispatch, AMethodClosureKeepsTheConstFlagItWasTakenWith)
 {
     test::CLuaFixture lua;
-    auto* counter = new impl::CustomClass<CCounter>("CCounter");
-    counter->Constructor<>()
-        ->Method("Which", static_cast<const char* (CCounter::*)()>(&CCounter::Which))
-        ->Method("Which", static_cast<const char* (CCounter::*)() const>(&CCounter::Which))
-        ->Method("OnlyMutable", &CCounter::OnlyMutable);
-    lua.Host().Insert(Declare("")->AddClass(counter));
+    RegisterCounter(lua.Host());
 
     EXPECT_EQ("", lua.Run("c = CCounter(); f = c.Which; __const(c); a = f(); b = c.Which()"));
     EXPECT_EQ("mutable", lua.GlobalString("a"));   // taken while the record was not const
