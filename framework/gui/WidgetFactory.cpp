@@ -1,12 +1,15 @@
 // The framework's standard widget types.
 #include "framework/gui/WidgetFactory.h"
 
+#include "framework/graphics/Image.h"
+#include "framework/gui/ButtonWidget.h"
 #include "framework/gui/ComboBoxWidget.h"
 #include "framework/gui/EditWidget.h"
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/LabelWidget.h"
 #include "framework/gui/ListWidget.h"
 #include "framework/gui/LuaWidget.h"
+#include "framework/gui/ScrollWidget.h"
 #include "framework/gui/TabWidget.h"
 #include "framework/gui/TableWidget.h"
 #include "framework/gui/TimeLineWidget.h"
@@ -23,6 +26,13 @@ constexpr float TimeLineFramesPerSecond = 5.0f;
 
 CWidget* CreateLabelWidget() { return new CLabelWidget(); }
 CWidget* CreateImageWidget() { return new CImageWidget(std::wstring(), std::wstring(), 0, 0); }
+CWidget* CreateButtonWidget() { return new CButtonWidget(graphics::CImage(), nullptr, std::wstring(), 0, 0); }
+// Vertical unless its template says otherwise.
+CWidget* CreateScrollWidget()
+{
+    const graphics::CImage none;
+    return new CScrollWidget(none, none, none, none, true, std::wstring(), 0, 0);
+}
 CWidget* CreateListWidget() { return new CListWidget(std::wstring(), 0, 0); }
 CWidget* CreateComboBoxWidget() { return new CComboBoxWidget(std::wstring(), 0, 0); }
 CWidget* CreateEditWidget() { return new CEditWidget(std::wstring(), 0, 0); }
@@ -40,6 +50,8 @@ void RegisterStandardWidgets()
     auto& factory = WidgetFactory::Instance();
     factory.Register(L"label_widget", &CreateLabelWidget);
     factory.Register(L"image_widget", &CreateImageWidget);
+    factory.Register(L"button_widget", &CreateButtonWidget);
+    factory.Register(L"scroll_widget", &CreateScrollWidget);
     factory.Register(L"list_widget", &CreateListWidget);
     factory.Register(L"combobox_widget", &CreateComboBoxWidget);
     factory.Register(L"edit_widget", &CreateEditWidget);
