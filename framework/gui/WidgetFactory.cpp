@@ -33,9 +33,16 @@ CWidget* CreateScrollWidget()
     const graphics::CImage none;
     return new CScrollWidget(none, none, none, none, true, std::wstring(), 0, 0);
 }
-CWidget* CreateListWidget() { return new CListWidget(std::wstring(), 0, 0); }
+CWidget* CreateListWidget()
+{
+    return new CListWidget(graphics::CImage(), nullptr, nullptr, std::wstring(), 0, 0);
+}
 CWidget* CreateComboBoxWidget() { return new CComboBoxWidget(std::wstring(), 0, 0); }
-CWidget* CreateEditWidget() { return new CEditWidget(std::wstring(), 0, 0); }
+CWidget* CreateEditWidget()
+{
+    return new CEditWidget(graphics::CImage(), graphics::CImage(), std::wstring(), nullptr, Insets<float>(), std::wstring(),
+                           0, 0);
+}
 CWidget* CreateTabWidget() { return new CTabWidget(std::wstring(), 0, 0); }
 CWidget* CreateTableWidget() { return new CTableWidget(std::wstring(), 0, 0); }
 CWidget* CreateTreeWidget() { return new CTreeWidget(); }
