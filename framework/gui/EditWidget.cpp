@@ -320,7 +320,7 @@ void CEditWidget::MoveCursor(int32_t _position, bool _scroll)
     }
     bool after_line_feed = false;
     misc::Rect<int> rect = MeasureCaret(m_CursorPos, after_line_feed, nullptr);
-    if (_scroll && !m_Text.empty())
+    if (_scroll && !m_Text.empty() && (m_HorzScroll || m_VertScroll))
     {
         const misc::Rect<int> area = GetTextRect();
         const auto scroll = [&](CScrollWidget* _bar, int _near, int _extent, int _area) {
@@ -335,6 +335,7 @@ void CEditWidget::MoveCursor(int32_t _position, bool _scroll)
         };
         scroll(m_HorzScroll.get(), rect.X, rect.Width, area.Width);
         scroll(m_VertScroll.get(), rect.Y, rect.Height, area.Height);
+        // Without a scroll bar nothing can have moved, and the layout walk is the cost of a key.
         rect = MeasureCaret(m_CursorPos, after_line_feed, nullptr);
     }
     int x = rect.X;
