@@ -22,6 +22,12 @@ CRadioButtonGroupWidget::CRadioButtonGroupWidget(const std::wstring& _id, unsign
 {
 }
 
+CRadioButtonGroupWidget::CRadioButtonGroupWidget(const std::wstring&, const std::wstring&, graphics::CFont*,
+                                                 const std::wstring& _id, unsigned int _layer, int _broadcast_mask)
+    : CRadioButtonGroupWidget(_id, _layer, _broadcast_mask)
+{
+}
+
 CRadioButtonGroupWidget::~CRadioButtonGroupWidget() = default;
 
 int CRadioButtonGroupWidget::GetChecked() const

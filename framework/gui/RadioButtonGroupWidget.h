@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace oxel::graphics { struct CFont; }
+
 namespace oxel::gui {
 
 class CCheckboxWidget;
@@ -19,6 +21,9 @@ class CRadioButtonGroupWidget : public CWidget
 {
 public:
     CRadioButtonGroupWidget(const std::wstring& _id, unsigned int _layer, int _broadcast_mask);
+    // The scripts' form: the two texts and the font are taken and not used.
+    CRadioButtonGroupWidget(const std::wstring& _first_text, const std::wstring& _second_text, graphics::CFont* _font,
+                            const std::wstring& _id, unsigned int _layer, int _broadcast_mask);
     ~CRadioButtonGroupWidget() override;
 
     // Reaches round every button.

@@ -406,6 +406,8 @@ tether::impl::Declarator* DeclareGui()
     using gui::CRadioButtonGroupWidget;
     auto* radio_group = new CustomClass<CRadioButtonGroupWidget>("CRadioButtonGroupWidget");
     radio_group->Base<CWidget>()
+        ->Constructor<const std::wstring&, const std::wstring&, graphics::CFont*, const std::wstring&, unsigned int,
+                      int>()
         ->Method("GetChecked", &CRadioButtonGroupWidget::GetChecked)
         ->Method("Check", &CRadioButtonGroupWidget::Check)
         ->Method("OnChangeChecked", &CRadioButtonGroupWidget::OnChangeChecked);

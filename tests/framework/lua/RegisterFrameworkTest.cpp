@@ -76,6 +76,8 @@ TEST_F(RegisterFrameworkTest, ScriptsUseTheClassesThroughTheirMembers)
          "result = __get_type(found) .. ' ' .. __get_type(__cast(found, oxel.gui.CProgressBarWidget))",
          "oxel.gui.CWidget oxel.gui.CProgressBarWidget"},
         {"result = oxel.gui.CButtonWidget.StateDisabled", "3"},
+        {"local g = oxel.gui.CRadioButtonGroupWidget('a', 'b', nil, 'group', 0, 0) "
+         "result = g.GetId().c_str() .. ' ' .. g.GetChecked()", "group -1"},
     };
     for (const Case& c : cases)
     {
