@@ -295,7 +295,8 @@ CTimerWrapper::CTimerWrapper(const CTimerWrapper& _other)
 CTimerWrapper& CTimerWrapper::operator=(const CTimerWrapper& _other)
 {
     // Clone first: on self-assignment the held timer is the one being cloned.
-    CTimer* clone = _other.m_Timer ? _other.m_Timer->Clone(nullptr) : nullptr;
+    CTimer* source = _other.Get();               // null once its manager is gone
+    CTimer* clone = source ? source->Clone(nullptr) : nullptr;
     Reset(clone);
     return *this;
 }

@@ -176,6 +176,8 @@ TEST_F(TimeManager, WrappersThatOutliveTheManagerLetGoOfNothing)
     m_Manager.reset();
     EXPECT_EQ(nullptr, named->Get());
     EXPECT_EQ(nullptr, copy->Get());
+    CTimerWrapper late(*named);                 // a copy made now holds nothing
+    EXPECT_EQ(nullptr, late.Get());
     child.reset();
     copy->Reset(nullptr);
     named.reset();
