@@ -98,8 +98,7 @@ inline double ToNumber(lua_State* _state, int _index)
     return value;
 }
 
-// An integer parameter of type B: the value truncated toward zero and clamped to B's own range
-// (an enumeration to its underlying type's), not-a-number as 0, so a large number never wraps.
+// The integer type an integer parameter stands for: an enumeration's underlying type.
 template <class B, bool IsEnum = std::is_enum_v<B>>
 struct IntegerOf
 {
@@ -111,21 +110,28 @@ struct IntegerOf<B, true>
     using Type = std::underlying_type_t<B>;
 };
 
+// An integer parameter of type B: the value truncated toward zero and clamped to B's own range
+// (an enumeration to its underlying type's), not-a-number as 0, so a large number never wraps.
+// An unsigned type also takes the negative numbers of its signed twin as their two's complement:
+// scripts pass -1 for "all bits set" (the published constant LayerAlwaysOnTop is -1).
 template <class B>
 B ToIntegerOf(lua_State* _state, int _index)
 {
     using I = typename IntegerOf<B>::Type;
-    const double value = ToNumber(_state, _index);
+    using Signed = std::make_signed_t<I>;
+    const double value = std::trunc(ToNumber(_state, _index));
     if (!(value == value))
         return static_cast<B>(I{0});
-    // Both limits are powers of two (or one less, exact in a double for 32 bits and below), so the
-    // comparisons are exact; a 64-bit maximum rounds up to the next power of two, which is out of range.
-    constexpr double low = static_cast<double>(std::numeric_limits<I>::min());
+    // The limits are powers of two or one less: exact in a double up to 32 bits; a 64-bit
+    // maximum rounds up to the next power of two, which is itself out of range.
+    constexpr double low = static_cast<double>(std::numeric_limits<Signed>::min());
     constexpr double high = static_cast<double>(std::numeric_limits<I>::max());
-    if (value <= low)
-        return static_cast<B>(std::numeric_limits<I>::min());
+    if (value < low)
+        return static_cast<B>(std::numeric_limits<I>::is_signed ? std::numeric_limits<I>::min() : I{0});
     if (value >= high)
         return static_cast<B>(std::numeric_limits<I>::max());
+    if (value < 0.0)
+        return static_cast<B>(static_cast<I>(static_cast<Signed>(value)));
     return static_cast<B>(static_cast<I>(value));
 }
 

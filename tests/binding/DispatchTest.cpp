@@ -68,7 +68,7 @@ TEST(Dispatch, ConvertsScalarArgumentsAsTheCostTableAllows)
                           ->AddFunction(Function("s", &GetWide)));
     struct Case { const char* Code; double Got; };
     const Case cases[] = {
-        {"u(-1)", 0},               // clamped to the unsigned range
+        {"u(-1)", 4294967295.0},   // all bits set, as scripts pass it
         {"i(2.9)", 2},
         {"i(-2.9)", -2},
         {"i(true)", 1},
@@ -128,13 +128,17 @@ TEST(Dispatch, ClampsIntegerArgumentsToTheirOwnTypesRange)
         {"i(0/0)", "0"},
         {"i(1/0)", "2147483647"},
         {"i(-1/0)", "-2147483648"},
-        {"u(-1)", "0"},
+        {"u(-1)", "4294967295"},           // a negative of the signed twin: its two's complement
+        {"u(-2147483648)", "2147483648"},
+        {"u(-2147483649)", "0"},
+        {"u(-3e9)", "0"},
         {"u(5e9)", "4294967295"},
         {"u(4294967295)", "4294967295"},
         {"u(0/0)", "0"},
         {"s(40000)", "32767"},
         {"s(-40000)", "-32768"},
-        {"us(-3)", "0"},
+        {"us(-3)", "65533"},
+        {"us(-40000)", "0"},
         {"us(70000)", "65535"},
         {"sc(200)", "127"},
         {"sc(-200)", "-128"},
@@ -143,7 +147,8 @@ TEST(Dispatch, ClampsIntegerArgumentsToTheirOwnTypesRange)
         {"l(1e19)", "9223372036854775807"},
         {"l(-1e19)", "-9223372036854775808"},
         {"l(-9007199254740993)", "-9007199254740992"},   // the nearest double, not clamped
-        {"ul(-1)", "0"},
+        {"ul(-1)", "18446744073709551615"},
+        {"ul(-1e19)", "0"},
         {"ul(1e20)", "18446744073709551615"},
         {"e(1e6)", "32767"},
         {"e(-1)", "-1"},
