@@ -6,6 +6,7 @@
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/dx/DX.h"
 #include "framework/gui/BaseWindow.h"
+#include "framework/gui/Cursor.h"
 #include "framework/gui/Window.h"
 #include "framework/lua/Lua.h"
 #include "framework/lua/RegisterFramework.h"
@@ -35,6 +36,8 @@ public:
         if (!m_WindowShown && GetLoadingState() == LoadingFinished)
         {
             ShowDemoWindow(*this);
+            // Custom cursors are on by default; their pictures exist once loading is done.
+            oxel::gui::CCursor::Instance().EnableCustomCursors(true);
             m_WindowShown = true;
         }
     }
@@ -136,6 +139,7 @@ int main()
     }
     else if (started)
     {
+        application->GetSettings().LoadXml(L"properties\\sounds.xml");
         application->GetSettings().LoadXml(L"properties\\resources.xml");
         application->GetSettings().LoadXml(L"properties\\fonts.xml");
         application->StartLoading();
