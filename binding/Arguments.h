@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cwchar>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
@@ -97,17 +98,41 @@ inline double ToNumber(lua_State* _state, int _index)
     return value;
 }
 
-inline int64_t ToInteger(lua_State* _state, int _index)
+// The integer type an integer parameter stands for: an enumeration's underlying type.
+template <class B, bool IsEnum = std::is_enum_v<B>>
+struct IntegerOf
 {
-    const double value = ToNumber(_state, _index);   // the conversion below truncates toward zero
-    // Out of range and not-a-number give the nearest representable value rather than undefined.
+    using Type = B;
+};
+template <class B>
+struct IntegerOf<B, true>
+{
+    using Type = std::underlying_type_t<B>;
+};
+
+// An integer parameter of type B: the value truncated toward zero and clamped to B's own range
+// (an enumeration to its underlying type's), not-a-number as 0, so a large number never wraps.
+// An unsigned type also takes the negative numbers of its signed twin as their two's complement:
+// scripts pass -1 for "all bits set" (the published constant LayerAlwaysOnTop is -1).
+template <class B>
+B ToIntegerOf(lua_State* _state, int _index)
+{
+    using I = typename IntegerOf<B>::Type;
+    using Signed = std::make_signed_t<I>;
+    const double value = std::trunc(ToNumber(_state, _index));
     if (!(value == value))
-        return 0;
-    if (value >= 9223372036854775807.0)
-        return INT64_MAX;
-    if (value <= -9223372036854775808.0)
-        return INT64_MIN;
-    return static_cast<int64_t>(value);
+        return static_cast<B>(I{0});
+    // The limits are powers of two or one less: exact in a double up to 32 bits; a 64-bit
+    // maximum rounds up to the next power of two, which is itself out of range.
+    constexpr double low = static_cast<double>(std::numeric_limits<Signed>::min());
+    constexpr double high = static_cast<double>(std::numeric_limits<I>::max());
+    if (value < low)
+        return static_cast<B>(std::numeric_limits<I>::is_signed ? std::numeric_limits<I>::min() : I{0});
+    if (value >= high)
+        return static_cast<B>(std::numeric_limits<I>::max());
+    if (value < 0.0)
+        return static_cast<B>(static_cast<I>(static_cast<Signed>(value)));
+    return static_cast<B>(static_cast<I>(value));
 }
 
 inline bool ToBool(lua_State* _state, int _index)
@@ -138,7 +163,7 @@ struct Arg
         else if constexpr (Kind == ParamKind::ParamWChar)
             _store = ToWChar(_state, _index);
         else if constexpr (Kind == ParamKind::ParamInteger || Kind == ParamKind::ParamUnsigned)
-            _store = static_cast<B>(ToInteger(_state, _index));
+            _store = ToIntegerOf<B>(_state, _index);
         else
             _store = static_cast<B>(ToNumber(_state, _index));
         return true;

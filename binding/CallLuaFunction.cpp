@@ -66,7 +66,7 @@ bool SettleCall(CHost& _host, lua_State* _state, int _status, bool _keep_error_o
         const char* message = lua_tolstring(_state, -1, &length);
         const std::string text(message, length);
         lua_pop(_state, 1);
-        _host.ReportError("%s", text.c_str());
+        _host.ReportText(text.data(), text.size());
         return false;
     }
     if (_keep_error_object)

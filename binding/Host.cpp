@@ -143,6 +143,25 @@ void CHost::ReportError(const char* _format, ...)
     lua_error(state);
 }
 
+void CHost::ReportText(const char* _text, size_t _length)
+{
+    ReportError("%s", EscapeZeroBytes(_text, _length).c_str());
+}
+
+std::string EscapeZeroBytes(const char* _text, size_t _length)
+{
+    std::string shown;
+    shown.reserve(_length);
+    for (size_t i = 0; i < _length; ++i)
+    {
+        if (_text[i] == '\0')
+            shown += "\\0";
+        else
+            shown += _text[i];
+    }
+    return shown;
+}
+
 CHost* CHost::FromState(lua_State* _state)
 {
     lua_pushlightuserdata(_state, const_cast<char*>(&HostKeyTag));

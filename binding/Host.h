@@ -44,6 +44,9 @@ struct ContainerState
 
 }  // namespace impl
 
+// The text with each zero byte written as the two characters "\0", for ends that take C strings.
+std::string EscapeZeroBytes(const char* _text, size_t _length);
+
 class CHost
 {
 public:
@@ -57,6 +60,10 @@ public:
     // Raises the message as a Lua error; a derived host may show it and return instead, and
     // every caller in the library goes on sensibly when it returns.
     virtual void ReportError(const char* _format, ...) __attribute__((format(printf, 2, 3)));
+    // Reports a text as it is, zero bytes included (a script's error message). This host hands
+    // it to ReportError with each zero byte shown as "\0"; a host that shows texts itself
+    // overrides it to keep every byte.
+    virtual void ReportText(const char* _text, size_t _length);
 
     lua_State* GetLuaState() const { return m_State; }
     static CHost* FromState(lua_State* _state);

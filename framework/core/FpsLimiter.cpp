@@ -9,6 +9,12 @@ namespace oxel::core {
 
 CFpsLimiter g_FpsLimiter;
 
+namespace {
+
+constexpr uint32_t MaxWaitPeriods = 4;
+
+}  // namespace
+
 CFpsLimiter::~CFpsLimiter()
 {
     SetFps(0);
@@ -52,8 +58,11 @@ void CFpsLimiter::SetFps(uint32_t _fps)
 
 void CFpsLimiter::Wait()
 {
-    if (m_Event != INVALID_HANDLE_VALUE)
-        WaitForSingleObject(m_Event, INFINITE);
+    // Bounded: a pacer thread that never ticks (it could not be started, or the system stalls
+    // it) slows the frame loop to this pace instead of stopping it.
+    const uint32_t period = m_Period.load();
+    if (m_Event != INVALID_HANDLE_VALUE && period != 0)
+        WaitForSingleObject(m_Event, period * MaxWaitPeriods);
 }
 
 // Works on the limiter it was started for (the process has one, g_FpsLimiter).

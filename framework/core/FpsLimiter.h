@@ -20,7 +20,7 @@ public:
     // Period = 1000 / fps whole milliseconds (60 gives 16). A period of 0 (fps 0, or above 1000)
     // stops the thread and waits for it; a changed rate reuses the running thread.
     void SetFps(uint32_t _fps);
-    // Waits for the next tick; returns at once when the pacer is off.
+    // Waits for the next tick, at most four periods; returns at once when the pacer is off.
     void Wait();
 
     uint32_t GetPeriod() const { return m_Period.load(); }

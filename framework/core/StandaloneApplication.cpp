@@ -137,6 +137,9 @@ void CStandaloneApplication::MessageLoop()
         MSG msg;
         while (!m_Quit && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
         {
+            // A quit for no window (a termination request before the window exists).
+            if (msg.message == WM_QUIT && !msg.hwnd)
+                m_Quit = true;
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }

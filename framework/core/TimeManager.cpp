@@ -2,6 +2,7 @@
 #include "framework/core/TimeManager.h"
 
 #include "framework/core/LogClient.h"
+#include "framework/misc/Assert.h"
 #include "platform/win32/Thread.h"
 #include "platform/win32/Time.h"
 #include "platform/win32/TimeStampCounter.h"
@@ -204,6 +205,7 @@ CTimeManager::CTimeManager()
 
 CTimeManager::~CTimeManager()
 {
+    m_Alive.reset();                            // wrappers holding our timers let go of nothing from here on
     if (g_FirstManager == this)
         g_FirstManager = nullptr;
     CTimeSource::Done();
@@ -257,6 +259,9 @@ CTimer* CTimeManager::GetTimer(const std::wstring& _id) const
 
 void CTimeManager::RemoveTimer(CTimer* _timer)
 {
+    // Update and Pause go through the root; it lives as long as the manager.
+    if (!OXEL_ASSERT(!_timer || _timer != m_Root))
+        return;
     const auto owned = std::find(m_Timers.begin(), m_Timers.end(), _timer);
     if (!_timer || owned == m_Timers.end())
         return;
@@ -274,14 +279,12 @@ void CTimeManager::RemoveTimer(CTimer* _timer)
             RemoveTimer(child);
     }
     m_Timers.remove(_timer);
-    if (_timer == m_Root)
-        m_Root = nullptr;
     delete _timer;
 }
 
 CTimerWrapper::CTimerWrapper(CTimer* _timer)
-    : m_Timer(_timer)
 {
+    Reset(_timer);
 }
 
 CTimerWrapper::CTimerWrapper(const CTimerWrapper& _other)
@@ -292,7 +295,8 @@ CTimerWrapper::CTimerWrapper(const CTimerWrapper& _other)
 CTimerWrapper& CTimerWrapper::operator=(const CTimerWrapper& _other)
 {
     // Clone first: on self-assignment the held timer is the one being cloned.
-    CTimer* clone = _other.m_Timer ? _other.m_Timer->Clone(nullptr) : nullptr;
+    CTimer* source = _other.Get();               // null once its manager is gone
+    CTimer* clone = source ? source->Clone(nullptr) : nullptr;
     Reset(clone);
     return *this;
 }
@@ -304,9 +308,14 @@ CTimerWrapper::~CTimerWrapper()
 
 void CTimerWrapper::Reset(CTimer* _timer)
 {
-    if (m_Timer && m_Timer != _timer)
+    // After its manager is gone the held timer was deleted with it: nothing is left to destroy.
+    if (m_Timer && m_Timer != _timer && !m_ManagerAlive.expired())
         m_Timer->Destroy();
     m_Timer = _timer;
+    m_ManagerAlive.reset();
+    const CTimeManager* manager = _timer ? (_timer->m_Manager ? _timer->m_Manager : g_FirstManager) : nullptr;
+    if (manager)
+        m_ManagerAlive = manager->m_Alive;
 }
 
 }  // namespace oxel::core

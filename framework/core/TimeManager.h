@@ -6,6 +6,7 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace oxel::core {
@@ -72,6 +73,7 @@ public:
 
 private:
     friend class CTimeManager;
+    friend class CTimerWrapper;
     CTimeManager& Manager() const;
 
     misc::CStringPoolRef m_Id;                  // unique among the manager's named timers, or empty
@@ -86,7 +88,8 @@ private:
 };
 
 // Owns every timer and advances the tree once per frame by the elapsed time, at most 200 ms.
-// Timers must not outlive it: its destructor deletes those that remain.
+// Its destructor deletes the timers that remain; wrappers that still hold one learn it through
+// the manager's life token and let go of nothing.
 class CTimeManager
 {
 public:
@@ -103,18 +106,23 @@ public:
     // Null, with a warning, when a timer of that id exists. No parent means the root.
     CTimer* AttachTimer(const std::wstring& _id, CTimer* _parent);
     CTimer* GetTimer(const std::wstring& _id) const;
-    // Deletes the timer and its subtree; a timer this manager does not own is left alone.
+    // Deletes the timer and its subtree; a timer this manager does not own is left alone, and
+    // the root is refused with a report.
     void RemoveTimer(CTimer* _timer);
 
     CTimer* GetRoot() const { return m_Root; }
 
 private:
+    friend class CTimerWrapper;
+
     std::list<CTimer*> m_Timers;                // every timer made here; owned
     std::map<std::wstring, CTimer*> m_TimersById;
     CTimer* m_Root = nullptr;
     // The clock at the last update. Kept in double so that long sessions still measure
     // steps to the millisecond; the steps themselves are floats.
     double m_LastUpdate = 0.0;
+    // Expires with the manager: a wrapper that outlives it must not touch its timers.
+    std::shared_ptr<const bool> m_Alive = std::make_shared<const bool>(true);
 };
 
 // Holds one timer and destroys it with itself; a copy holds a clone of the timer.
@@ -129,10 +137,12 @@ public:
 
     // Destroys the held timer, then holds the given one.
     void Reset(CTimer* _timer);
-    CTimer* Get() const { return m_Timer; }
+    // Null once the timer's manager is gone.
+    CTimer* Get() const { return m_ManagerAlive.expired() ? nullptr : m_Timer; }
 
 private:
     CTimer* m_Timer = nullptr;                  // owned through the time manager
+    std::weak_ptr<const bool> m_ManagerAlive;   // the life token of m_Timer's manager
 };
 
 }  // namespace oxel::core

@@ -7,6 +7,8 @@
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/Texture.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cwchar>
 #include <vector>
 
@@ -38,25 +40,34 @@ std::vector<std::wstring> SplitAtSpaces(const std::wstring& _text)
     return tokens;
 }
 
-// The leading integer of a text, as the C runtime reads it; 0 when there is none.
-int32_t LeadingInt(const std::wstring& _text)
+// Every metric of a font lies within this many pixels of 0: far more than any texture holds,
+// and small enough that sums of metrics along a text never overflow.
+constexpr int64_t MaxFontMetricPx = 1 << 15;
+
+bool IsMetric(int64_t _value)
 {
-    return static_cast<int32_t>(std::wcstol(_text.c_str(), nullptr, 10));
+    return _value >= -MaxFontMetricPx && _value <= MaxFontMetricPx;
+}
+
+// The leading integer of a text, as the C runtime reads it; 0 when there is none.
+int64_t LeadingInt(const std::wstring& _text)
+{
+    return std::wcstol(_text.c_str(), nullptr, 10);
 }
 
 // Reads up to four "%i" fields; the fields from the first one that does not parse stay 0.
-void ReadFourInts(const std::wstring& _text, int32_t (&_values)[4])
+void ReadFourInts(const std::wstring& _text, int64_t (&_values)[4])
 {
     const wchar_t* position = _text.c_str();
-    for (int32_t& value : _values)
+    for (int64_t& value : _values)
         value = 0;
-    for (int32_t& value : _values)
+    for (int64_t& value : _values)
     {
         wchar_t* end = nullptr;
         const long read = std::wcstol(position, &end, 0);
         if (end == position)
             break;
-        value = static_cast<int32_t>(read);
+        value = read;
         position = end;
     }
 }
@@ -69,6 +80,12 @@ bool CFont::LoadProperties(const CSettingsGroup& _tree)
 {
     const CSettingsGroup& data = _tree.GetChild(L"data");
     const CSettingsGroup& font = data.GetChild(L"Font");
+    // An out-of-range metric refuses the font: nothing measured with it could be trusted.
+    const auto refuse = [this](const wchar_t* _name, const std::wstring& _text) {
+        GetLog().LogFormat(CLogClient::Warning, L"Font '%s' has %s=\"%s\" out of range", Name.c_str(), _name,
+                           _text.c_str());
+        return false;
+    };
 
     // Kerning, keyed by the second character of each pair.
     std::map<wchar_t, std::map<wchar_t, int32_t>> kerning;
@@ -82,7 +99,10 @@ bool CFont::LoadProperties(const CSettingsGroup& _tree)
         {
             if (pairs[i].size() < 2)
                 continue;
-            kerning[pairs[i][1]][pairs[i][0]] = LeadingInt(amounts[i]);
+            const int64_t amount = LeadingInt(amounts[i]);
+            if (!IsMetric(amount))
+                return refuse(L"KernData", amounts[i]);
+            kerning[pairs[i][1]][pairs[i][0]] = static_cast<int32_t>(amount);
         }
     }
 
@@ -101,20 +121,34 @@ bool CFont::LoadProperties(const CSettingsGroup& _tree)
         const wchar_t character = code.empty() ? L'\0' : code[0];
         Glyph glyph;
         glyph.Advance = child->GetIntValue(L"Width");
-        int32_t rect[4];
+        if (!IsMetric(glyph.Advance))
+            return refuse(L"Width", child->GetValue(L"Width"));
+        int64_t rect[4];
         ReadFourInts(child->GetValue(L"Rect"), rect);
-        glyph.Rect = misc::Rect<int>(rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1] + 1);
+        for (const int64_t value : rect)
+            if (!IsMetric(value))
+                return refuse(L"Rect", child->GetValue(L"Rect"));
+        glyph.Rect = misc::Rect<int>(static_cast<int>(rect[0]), static_cast<int>(rect[1]),
+                                     static_cast<int>(rect[2] - rect[0]), static_cast<int>(rect[3] - rect[1] + 1));
         const auto found = kerning.find(character);
         if (found != kerning.end())
             glyph.Kerning = found->second;
         Glyphs[character] = std::move(glyph);
     }
 
-    int32_t padding[4];
+    int64_t padding[4];
     ReadFourInts(font.GetValue(L"Padding"), padding);
-    CellMargins = misc::Rect<int>(padding[0], padding[2], padding[1], padding[3]);
+    for (const int64_t value : padding)
+        if (!IsMetric(value))
+            return refuse(L"Padding", font.GetValue(L"Padding"));
+    for (const wchar_t* name : {L"Space", L"PixHeight", L"Baseline", L"SymbolGap", L"LineGap"})
+        if (!IsMetric(font.GetIntValue(name)))
+            return refuse(name, font.GetValue(name));
+    CellMargins = misc::Rect<int>(static_cast<int>(padding[0]), static_cast<int>(padding[2]),
+                                  static_cast<int>(padding[1]), static_cast<int>(padding[3]));
     SpaceWidth = font.GetIntValue(L"Space");
-    PixHeight = font.GetIntValue(L"PixHeight") - padding[1] - padding[3];
+    // Within range each, so these differences are small: at most four times the limit.
+    PixHeight = static_cast<int32_t>(font.GetIntValue(L"PixHeight") - padding[1] - padding[3]);
     Baseline = PixHeight - font.GetIntValue(L"Baseline");
     SymbolGap = font.GetIntValue(L"SymbolGap");
     LineSpacing = font.GetIntValue(L"LineGap");
@@ -194,7 +228,9 @@ int32_t CFont::GetStringWidth(const std::wstring& _text) const
         }
         previous = character;
     }
-    return static_cast<int32_t>(width);
+    // A float past the int range has no int value; a long enough text saturates instead.
+    constexpr float LargestIntFloat = 2147483520.0f;    // the largest float below 2^31
+    return static_cast<int32_t>(std::clamp(width, -LargestIntFloat, LargestIntFloat));
 }
 
 const CFont::Glyph* CFont::GetGlyph(wchar_t _character) const

@@ -38,6 +38,21 @@ uint32_t CountBits(uint32_t _value)
     return count;
 }
 
+// Positions along a text stay within this many pixels of the box, however long the text and
+// whatever a font's metrics, so no sum along it overflows.
+constexpr int64_t MaxTextOffsetPx = int64_t(1) << 28;
+
+int32_t ClampOffset(int64_t _value)
+{
+    return static_cast<int32_t>(std::clamp(_value, -MaxTextOffsetPx, MaxTextOffsetPx));
+}
+
+// A glyph's step along the line: kerning, advance and the font's gap.
+int64_t StepOf(const CFont::Glyph& _glyph, int32_t _kerning, const CFont& _font)
+{
+    return int64_t(_kerning) + _glyph.Advance + _font.SymbolGap;
+}
+
 int32_t KerningAfter(const CFont::Glyph& _glyph, wchar_t _previous)
 {
     const auto found = _glyph.Kerning.find(_previous);
@@ -231,7 +246,7 @@ public:
         const int32_t advance = _info.Glyph->Advance;
         const bool on_line = static_cast<float>(_info.Y) <= static_cast<float>(Point.Y) &&
                              static_cast<float>(Point.Y) <= static_cast<float>(_info.Y) + _context.CellHeight;
-        const bool on_glyph = _info.X <= Point.X && Point.X <= _info.X + advance;
+        const bool on_glyph = _info.X <= Point.X && int64_t(Point.X) <= int64_t(_info.X) + advance;
         if (!on_line)
             return true;
         if (on_glyph)
@@ -241,11 +256,11 @@ public:
         }
         if (Exact)
             return true;
-        const int32_t distance = std::abs(Point.X - (_info.X + advance / 2));
+        const int64_t distance = std::llabs(int64_t(Point.X) - (int64_t(_info.X) + advance / 2));
         if (distance < BestDistance)
         {
             Store(_context, _info);
-            BestDistance = distance;
+            BestDistance = static_cast<int32_t>(distance);
         }
         return true;
     }
@@ -253,7 +268,7 @@ public:
 private:
     void Store(const Context& _context, const GlyphInfo& _info)
     {
-        *LeftHalf = Point.X < _info.X + _info.Glyph->Advance / 2;
+        *LeftHalf = int64_t(Point.X) < int64_t(_info.X) + _info.Glyph->Advance / 2;
         *UpperHalf = static_cast<float>(Point.Y) < static_cast<float>(_info.Y) + _context.CellHeight / 2.0f;
         *Index = _info.Index;
     }
@@ -352,8 +367,8 @@ bool CTextRender::Prepare(const CFont* _font, const wchar_t* _text, const Rect<i
     context.Length = _length != 0 ? _length : static_cast<uint32_t>(std::wcslen(_text));
     context.Box = &_box;
     context.Flags = flags;
-    context.CellHeight =
-        static_cast<float>(_font->PixHeight + _font->CellMargins.Width + _font->CellMargins.Height);
+    context.CellHeight = static_cast<float>(int64_t(_font->PixHeight) + _font->CellMargins.Width +
+                                            _font->CellMargins.Height);
     m_ActiveCount = 0;
     return true;
 }
@@ -367,7 +382,7 @@ int32_t CTextRender::MeasureRange(uint32_t _start, uint32_t _end) const
     {
         const wchar_t character = context.Text[i];
         if (const CFont::Glyph* glyph = context.Font->GetGlyph(character); glyph != nullptr && character != L'\n')
-            width += KerningAfter(*glyph, previous) + glyph->Advance + context.Font->SymbolGap;
+            width = ClampOffset(width + StepOf(*glyph, KerningAfter(*glyph, previous), *context.Font));
         previous = character;
     }
     return width;
@@ -388,7 +403,7 @@ CTextRender::Line CTextRender::MeasureLine(uint32_t _start) const
             return Line{i + 1, width, false};
         if (const CFont::Glyph* glyph = context.Font->GetGlyph(character); glyph != nullptr)
         {
-            width += KerningAfter(*glyph, previous) + glyph->Advance + context.Font->SymbolGap;
+            width = ClampOffset(width + StepOf(*glyph, KerningAfter(*glyph, previous), *context.Font));
             if (word_wrap && width >= context.Box->Width)
             {
                 // Break before the last word that began on this line, or inside a word that
@@ -420,7 +435,7 @@ void CTextRender::Walk()
 {
     const Context& context = *m_Context;
     const CFont& font = *context.Font;
-    const int32_t line_advance = font.PixHeight + font.LineSpacing;
+    const int32_t line_advance = ClampOffset(int64_t(font.PixHeight) + font.LineSpacing);
     int32_t y = 0;
     uint32_t line_index = 0;
 
@@ -445,11 +460,11 @@ void CTextRender::Walk()
                 break;
             start = line.End;
         }
-        const int32_t block_height = line_advance * count;
-        const int32_t offset = (context.Flags & TextCenterV) ? (context.Box->Height - block_height) / 2
+        const int64_t block_height = int64_t(line_advance) * count;
+        const int64_t offset = (context.Flags & TextCenterV) ? (context.Box->Height - block_height) / 2
                                                              : context.Box->Height - block_height;
         if (offset > 0)
-            y += offset;
+            y = ClampOffset(y + offset);
     }
 
     for (uint32_t start = 0;; )
@@ -459,12 +474,12 @@ void CTextRender::Walk()
                 return end_walk();
 
         const Line line = MeasureLine(start);
-        int32_t x = 0;
+        int64_t free_width = 0;
         if (context.Flags & TextCenterH)
-            x = (context.Box->Width - line.Width) / 2;
+            free_width = (int64_t(context.Box->Width) - line.Width) / 2;
         else if (context.Flags & TextRight)
-            x = context.Box->Width - line.Width;
-        x = std::max(x, 0);
+            free_width = int64_t(context.Box->Width) - line.Width;
+        int32_t x = ClampOffset(std::max<int64_t>(free_width, 0));
 
         for (uint32_t m = 0; m < m_ActiveCount; ++m)
             if (!m_Active[m]->LineStart(context, line_index, y, x, line.Width))
@@ -478,18 +493,18 @@ void CTextRender::Walk()
             if (glyph != nullptr)
             {
                 if (character != L'\n')
-                    x += KerningAfter(*glyph, previous);
+                    x = ClampOffset(int64_t(x) + KerningAfter(*glyph, previous));
                 const GlyphInfo info{character, static_cast<int32_t>(i), x, y, glyph};
                 for (uint32_t m = 0; m < m_ActiveCount; ++m)
                     if (!m_Active[m]->Glyph(context, info))
                         return end_walk();
                 if (character != L'\n')
-                    x += glyph->Advance + font.SymbolGap;
+                    x = ClampOffset(x + StepOf(*glyph, 0, font));
             }
             previous = character;
         }
 
-        y += line_advance;
+        y = ClampOffset(int64_t(y) + line_advance);
         ++line_index;
         if (line.End >= context.Length)
             break;

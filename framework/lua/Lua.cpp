@@ -11,6 +11,7 @@
 #include <lua.hpp>
 #include <lfs.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <map>
@@ -100,15 +101,21 @@ void CLua::ReportError(const char* _format, ...)
 {
     va_list arguments;
     va_start(arguments, _format);
-    std::string text = misc::FormatNarrowV(_format, arguments);
+    const std::string text = misc::FormatNarrowV(_format, arguments);
     va_end(arguments);
-    if (text.size() > MaxReportBytes)
-        text.resize(MaxReportBytes);
+    ReportText(text.data(), text.size());
+}
 
-    std::fprintf(stderr, "%s\n", text.c_str());
+void CLua::ReportText(const char* _text, size_t _length)
+{
+    const size_t length = std::min(_length, MaxReportBytes);
+    std::fwrite(_text, 1, length, stderr);
+    std::fputc('\n', stderr);
     std::fflush(stderr);
-    GetLog().LogString(core::CLogClient::Error, text);
-    MessageBoxW(nullptr, misc::ToWide(text, misc::CodePageSystem).c_str(), L"Lua Error!", MB_OK);
+    // The log record and the box end at a zero character, so zero bytes go there escaped.
+    const std::string shown = tether::EscapeZeroBytes(_text, length);
+    GetLog().LogString(core::CLogClient::Error, shown);
+    MessageBoxW(nullptr, misc::ToWide(shown, misc::CodePageSystem).c_str(), L"Lua Error!", MB_OK);
 }
 
 void CLua::ReportLastError()
@@ -125,7 +132,7 @@ void CLua::ReportLastError()
     const char* message = lua_tolstring(m_LuaState, -1, &length);
     const std::string text(message, length);
     lua_pop(m_LuaState, 1);
-    ReportError("%s", text.c_str());    // never the message as a format
+    ReportText(text.data(), text.size());
 }
 
 void CLua::CallLuaFunction(const std::string& _name)

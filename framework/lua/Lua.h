@@ -38,6 +38,8 @@ public:
 
     // Shows the message on standard error, the "lua" channel and in a message box, and returns.
     void ReportError(const char* _format, ...) override __attribute__((format(printf, 2, 3)));
+    // Shows the text whole: every byte on standard error, zero bytes as "\0" in the log and the box.
+    void ReportText(const char* _text, size_t _length) override;
     // Reports the text a failed load or call left on top of the stack, and pops it.
     virtual void ReportLastError();
 

@@ -5,6 +5,16 @@
 
 namespace oxel::misc {
 
+// The value read at a list's end: a fresh empty element per read, so that one caller's writes
+// never reach the next. Per thread, since the reference outlives the call.
+template <typename Element>
+Element& EmptyElement()
+{
+    thread_local Element empty{};
+    empty = Element{};
+    return empty;
+}
+
 // Walks a list: while !IsEnd(), use Get(), then Next(). An iterator over no list is at its end
 // at once. The list must outlive the iterator and keep the current element.
 template <typename List>
@@ -24,8 +34,13 @@ public:
         if (OXEL_ASSERT(!IsEnd()))
             ++m_Position;
     }
-    // Only at an element: reading at the end is the caller's error.
-    Element& Get() const { return *m_Position; }
+    // Reading at the end is reported and gives an empty element.
+    Element& Get() const
+    {
+        if (!OXEL_ASSERT(!IsEnd()))
+            return EmptyElement<Element>();
+        return *m_Position;
+    }
 
 private:
     List* m_List = nullptr;                     // not owned; null when walking nothing
@@ -57,8 +72,14 @@ public:
         Next();
         return *this;
     }
-    const Element& Get() const { return *m_Position; }
-    const Element& operator*() const { return *m_Position; }
+    // Reading at the end is reported and gives an empty element.
+    const Element& Get() const
+    {
+        if (!OXEL_ASSERT(!IsEnd()))
+            return EmptyElement<Element>();
+        return *m_Position;
+    }
+    const Element& operator*() const { return Get(); }
 
 private:
     const List* m_List = nullptr;               // not owned; null when walking nothing

@@ -56,14 +56,68 @@ std::wstring Utf8ToWide(const std::string& _text)
     return platform::FromUtf8(_text.c_str(), TextLength(_text));
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at _at, or 0 when the bytes there are none;
+// _skip is then the length of the broken part (at least one byte), which one U+FFFD replaces.
+size_t Utf8SequenceAt(const std::string& _text, size_t _at, size_t& _skip)
+{
+    const auto byte = [&](size_t _i) { return static_cast<unsigned char>(_text[_i]); };
+    const unsigned char lead = byte(_at);
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;     // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;       // no overlong forms
+        high = lead == 0xED ? 0x9F : 0xBF;      // no surrogates
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;      // nothing past U+10FFFF
+    }
+    _skip = 1;
+    if (length == 0)
+        return 0;
+    for (size_t i = 1; i < length; ++i)
+    {
+        if (_at + i >= _text.size())
+            return 0;
+        const unsigned char next = byte(_at + i);
+        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
+            return 0;
+        _skip = i + 1;
+    }
+    return length;
+}
+
+}  // namespace
+
 std::string EscapeXml(const std::string& _text)
 {
     static const char hex_digits[] = "0123456789ABCDEF";
     std::string result;
     result.reserve(_text.size());
-    for (const char c : _text)
+    for (size_t i = 0; i < _text.size();)
     {
+        const char c = _text[i];
         const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80)
+        {
+            // A broken sequence would let a reader step over the closing quote after it.
+            size_t skip = 1;
+            const size_t length = Utf8SequenceAt(_text, i, skip);
+            if (length != 0)
+                result.append(_text, i, length);
+            else
+                result += "\xEF\xBF\xBD";
+            i += length != 0 ? length : skip;
+            continue;
+        }
         switch (c)
         {
         case '&': result += "&amp;"; break;
@@ -82,6 +136,7 @@ std::string EscapeXml(const std::string& _text)
             else
                 result += c;
         }
+        ++i;
     }
     return result;
 }

@@ -20,8 +20,8 @@ std::string ToUtf8(const std::string& _text, uint32_t _code_page);
 std::string ToUtf8(const std::wstring& _text);
 std::wstring Utf8ToWide(const std::string& _text);
 
-// Escapes the five markup characters by name and every byte below 32 as "&#xHH;"; bytes of
-// 0x80 and above (UTF-8 sequences) pass unchanged.
+// Escapes the five markup characters by name and every byte below 32 as "&#xHH;"; well-formed
+// UTF-8 sequences pass unchanged and each broken one becomes U+FFFD, so the result is valid UTF-8.
 std::string EscapeXml(const std::string& _text);
 std::string ToXmlText(const std::wstring& _text);
 std::string ToXmlText(const std::string& _text);

@@ -10,13 +10,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace oxel::misc {
 
 namespace {
 
 constexpr uint32_t StringFilePollIntervalMs = 10000;
+constexpr size_t TinyXmlPaddingBytes = 8;       // more than the longest UTF-8 sequence
 
 // The runtime's decimal conversion: leading digits, 0 for no number; out of range saturates.
 int32_t ReadId(const char* _text)
@@ -133,10 +136,35 @@ bool CStringTable::Parse()
     FILE* file = _wfopen(m_FileName.c_str(), L"rb");
     if (!file)
         return false;
-    TiXmlDocument document;
-    const bool loaded = document.LoadFile(file, TIXML_DEFAULT_ENCODING);
+    std::string bytes;
+    char block[4096];
+    size_t read = 0;
+    while ((read = std::fread(block, 1, sizeof(block), file)) > 0)
+        bytes.append(block, read);
+    const bool complete = !std::ferror(file);
     std::fclose(file);
-    const TiXmlElement* root = loaded ? document.RootElement() : nullptr;
+    if (!complete)
+        return false;
+    // Line ends become "\n" as TinyXML's own file loading makes them.
+    std::string text;
+    text.reserve(bytes.size() + TinyXmlPaddingBytes);
+    for (size_t i = 0; i < bytes.size(); ++i)
+    {
+        if (bytes[i] == '\r')
+        {
+            text += '\n';
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        }
+        else
+            text += bytes[i];
+    }
+    // TinyXML steps over a whole UTF-8 sequence from its lead byte, also past the end of the
+    // text when the file ends inside one: the zero bytes after the text catch every such step.
+    text.append(TinyXmlPaddingBytes, '\0');
+    TiXmlDocument document;
+    document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    const TiXmlElement* root = document.Error() ? nullptr : document.RootElement();
     if (!root)
         return false;
 

@@ -237,31 +237,51 @@ bool Compress(const std::wstring& _source, const std::wstring& _destination)
     FILE* source = _wfopen(_source.c_str(), L"rb");
     if (!source)
         return false;
-    gzFile target = gzopen(platform::ToOsPath(_destination).c_str(), "wb6 ");
+    // The archive goes through the replacing writer, so a failure keeps the old one whole.
+    FILE* target = _wfopen(_destination.c_str(), L"wb");
     if (!target)
     {
         std::fclose(source);
         return false;
     }
-    std::vector<char> buffer(CopyBlockBytes);
-    bool copied = true;
-    for (;;)
+    // A gzip stream at level 6 with no name and no time, as gzopen's "wb6" writes it.
+    z_stream stream{};
+    bool copied = deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    const bool started = copied;
+    std::vector<char> input(CopyBlockBytes);
+    std::vector<unsigned char> output(CopyBlockBytes);
+    bool finished = !copied;
+    while (!finished)
     {
-        const size_t read = std::fread(buffer.data(), 1, buffer.size(), source);
-        if (read > 0 && gzwrite(target, buffer.data(), static_cast<unsigned>(read)) != static_cast<int>(read))
+        const size_t read = std::fread(input.data(), 1, input.size(), source);
+        if (read < input.size() && std::ferror(source))
         {
             copied = false;
             break;
         }
-        if (read < buffer.size())
+        const bool last = read < input.size();
+        stream.next_in = reinterpret_cast<Bytef*>(input.data());
+        stream.avail_in = static_cast<uInt>(read);
+        int status = Z_OK;
+        do
         {
-            copied = !std::ferror(source);
-            break;
-        }
+            stream.next_out = output.data();
+            stream.avail_out = static_cast<uInt>(output.size());
+            status = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            const size_t produced = output.size() - stream.avail_out;
+            if (status == Z_STREAM_ERROR ||
+                (produced > 0 && std::fwrite(output.data(), 1, produced, target) != produced))
+            {
+                copied = false;
+                break;
+            }
+        } while (stream.avail_out == 0 || (last && status != Z_STREAM_END));
+        finished = !copied || last;
     }
+    if (started)
+        deflateEnd(&stream);
     std::fclose(source);
-    const bool closed = gzclose(target) == Z_OK;
-    return copied && closed;
+    return CloseAfterWrite(target, copied);
 }
 
 bool Uncompress(const std::wstring& _source, const std::wstring& _destination)

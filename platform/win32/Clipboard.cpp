@@ -11,6 +11,9 @@ using namespace platform::detail;
 namespace {
 
 bool g_Open = false;
+// SDL has no empty text on its clipboard: an empty text we placed is remembered here until
+// the clipboard is emptied or given other text. Main thread only.
+bool g_EmptyTextPlaced = false;
 
 }  // namespace
 
@@ -33,12 +36,15 @@ BOOL EmptyClipboard()
 {
     if (!g_Open)
         return FALSE;
+    g_EmptyTextPlaced = false;
     return SDL_SetClipboardText("") == 0 ? TRUE : FALSE;
 }
 
 BOOL IsClipboardFormatAvailable(UINT _format)
 {
-    return (_format == CF_UNICODETEXT && State().VideoReady && SDL_HasClipboardText()) ? TRUE : FALSE;
+    if (_format != CF_UNICODETEXT || !State().VideoReady)
+        return FALSE;
+    return (SDL_HasClipboardText() || g_EmptyTextPlaced) ? TRUE : FALSE;
 }
 
 bool GetClipboardUnicodeText(std::wstring& _text)
@@ -58,5 +64,9 @@ bool SetClipboardUnicodeText(const std::wstring& _text)
 {
     if (!g_Open)
         return false;
-    return SDL_SetClipboardText(platform::ToUtf8(_text).c_str()) == 0;
+    const std::string text = platform::ToUtf8(_text);
+    if (SDL_SetClipboardText(text.c_str()) != 0)
+        return false;
+    g_EmptyTextPlaced = text.empty();
+    return true;
 }

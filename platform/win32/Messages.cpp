@@ -5,6 +5,7 @@
 #include "platform/win32/Automation.h"
 #include "platform/win32/Input.h"
 #include "platform/win32/KeyTable.h"
+#include "platform/win32/Signals.h"
 #include "platform/win32/Folders.h"
 #include "platform/win32/Text.h"
 #include "platform/win32/Window.h"
@@ -372,6 +373,12 @@ void Translate(const SDL_Event& _event)
 
 void Pump()
 {
+    if (platform::TakeTerminationRequest())
+    {
+        // Closed as the player would close it; without a window the loop is told to quit.
+        WindowSystem& state = State();
+        Enqueue(state.Window, state.Window ? WM_CLOSE : WM_QUIT, 0, 0);
+    }
     if (!State().VideoReady)
         return;
     SDL_Event event;

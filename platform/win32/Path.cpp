@@ -218,6 +218,10 @@ std::wstring Canonicalize(const std::wstring& _path)
         position = end + 1;
     }
     std::wstring result = _path.substr(0, root_length);
+    // A relative path whose first segment reads as a drive ("C:", "C:.") would turn into a
+    // drive path; ".\" in front keeps it relative, and keeps it so when it is read again.
+    if (!rooted && !segments.empty() && HasDrive(segments.front()))
+        result = L".\\";
     for (size_t i = 0; i < segments.size(); ++i)
     {
         if (i > 0)

@@ -6,6 +6,7 @@
 
 #include <cwchar>
 #include <string>
+#include <type_traits>
 
 namespace tether {
 namespace {
@@ -67,7 +68,7 @@ TEST(Dispatch, ConvertsScalarArgumentsAsTheCostTableAllows)
                           ->AddFunction(Function("s", &GetWide)));
     struct Case { const char* Code; double Got; };
     const Case cases[] = {
-        {"u(-1)", 4294967295.0},   // truncated to 64 bits, low 32 bits taken
+        {"u(-1)", 4294967295.0},   // all bits set, as scripts pass it
         {"i(2.9)", 2},
         {"i(-2.9)", -2},
         {"i(true)", 1},
@@ -91,6 +92,74 @@ TEST(Dispatch, ConvertsScalarArgumentsAsTheCostTableAllows)
     EXPECT_EQ("", lua.Run("r = (GiveWChar() == '\\208\\175') and (GiveNull() == nil) and 'yes' or 'no'"));
     EXPECT_EQ("yes", lua.GlobalString("r"));
     EXPECT_NE("", lua.Run("w('ab')"));
+}
+
+enum class Shade : short { Dark = -1, Light = 1 };
+std::string g_Integer;   // the last integer argument, as text so that every width compares alike
+template <class T>
+void GetInteger(T _value)
+{
+    if constexpr (std::is_enum_v<T>)
+        g_Integer = std::to_string(static_cast<std::underlying_type_t<T>>(_value));
+    else
+        g_Integer = std::to_string(_value);
+}
+
+TEST(Dispatch, ClampsIntegerArgumentsToTheirOwnTypesRange)
+{
+    test::CLuaFixture lua;
+    lua.Host().Insert(Declare("")
+                          ->AddFunction(Function("i", &GetInteger<int>))
+                          ->AddFunction(Function("u", &GetInteger<unsigned>))
+                          ->AddFunction(Function("s", &GetInteger<short>))
+                          ->AddFunction(Function("us", &GetInteger<unsigned short>))
+                          ->AddFunction(Function("sc", &GetInteger<signed char>))
+                          ->AddFunction(Function("uc", &GetInteger<unsigned char>))
+                          ->AddFunction(Function("l", &GetInteger<long long>))
+                          ->AddFunction(Function("ul", &GetInteger<unsigned long long>))
+                          ->AddFunction(Function("e", &GetInteger<Shade>)));
+    struct Case { const char* Code; const char* Got; };
+    const Case cases[] = {
+        {"i(3e9)", "2147483647"},          // used to wrap to -1294967296
+        {"i(-3e9)", "-2147483648"},        // used to wrap to 1294967296
+        {"i(4294967296)", "2147483647"},   // used to wrap to 0
+        {"i(2147483647.5)", "2147483647"},
+        {"i(-2147483648.5)", "-2147483648"},
+        {"i(0/0)", "0"},
+        {"i(1/0)", "2147483647"},
+        {"i(-1/0)", "-2147483648"},
+        {"u(-1)", "4294967295"},           // a negative of the signed twin: its two's complement
+        {"u(-2147483648)", "2147483648"},
+        {"u(-2147483649)", "0"},
+        {"u(-3e9)", "0"},
+        {"u(5e9)", "4294967295"},
+        {"u(4294967295)", "4294967295"},
+        {"u(0/0)", "0"},
+        {"s(40000)", "32767"},
+        {"s(-40000)", "-32768"},
+        {"us(-3)", "65533"},
+        {"us(-40000)", "0"},
+        {"us(70000)", "65535"},
+        {"sc(200)", "127"},
+        {"sc(-200)", "-128"},
+        {"uc(256)", "255"},
+        {"uc(-0.5)", "0"},
+        {"l(1e19)", "9223372036854775807"},
+        {"l(-1e19)", "-9223372036854775808"},
+        {"l(-9007199254740993)", "-9007199254740992"},   // the nearest double, not clamped
+        {"ul(-1)", "18446744073709551615"},
+        {"ul(-1e19)", "0"},
+        {"ul(1e20)", "18446744073709551615"},
+        {"e(1e6)", "32767"},
+        {"e(-1)", "-1"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Code);
+        g_Integer = "none";
+        EXPECT_EQ("", lua.Run(c.Code));
+        EXPECT_EQ(c.Got, g_Integer);
+    }
 }
 
 TEST(Dispatch, RaisesReportsOnTheCoroutineThatMadeTheCall)

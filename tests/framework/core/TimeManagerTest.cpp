@@ -1,6 +1,7 @@
 // The timer tree advanced by a clock the tests move by hand.
 #include "framework/core/TimeManager.h"
 
+#include "framework/misc/Assert.h"
 #include "tests/support/LogRecorder.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,39 @@ TEST_F(TimeManager, WrapperDestroysItsTimerWithItself)
     }
     EXPECT_EQ(nullptr, m_Manager->GetTimer(L"held"));
     EXPECT_EQ(nullptr, m_Manager->GetTimer(L"held_child"));
+}
+
+TEST_F(TimeManager, WrappersThatOutliveTheManagerLetGoOfNothing)
+{
+    // Script-held objects can keep their timers past shutdown; their release must not reach
+    // the freed manager or its freed timers (the address sanitizer checks the reads).
+    auto named = std::make_unique<CTimerWrapper>(m_Manager->AttachTimer(L"held", nullptr));
+    auto child = std::make_unique<CTimerWrapper>(named->Get()->AttachTimer(L"held_child"));
+    auto copy = std::make_unique<CTimerWrapper>(*named);
+    ASSERT_NE(nullptr, copy->Get());
+    m_Manager.reset();
+    EXPECT_EQ(nullptr, named->Get());
+    EXPECT_EQ(nullptr, copy->Get());
+    CTimerWrapper late(*named);                 // a copy made now holds nothing
+    EXPECT_EQ(nullptr, late.Get());
+    child.reset();
+    copy->Reset(nullptr);
+    named.reset();
+    copy.reset();
+}
+
+TEST_F(TimeManager, RemovingTheRootIsRefusedWithAReport)
+{
+    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    m_Manager->RemoveTimer(m_Manager->GetRoot());
+    EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount());
+    ASSERT_NE(nullptr, m_Manager->GetRoot());
+    m_Manager->GetRoot()->Destroy();
+    EXPECT_EQ(reports + 2, oxel::misc::GetAssertReportCount());
+    Frame(16);
+    m_Manager->Pause(true);
+    m_Manager->Pause(false);
+    EXPECT_FLOAT_EQ(16.0f, RootTime());
 }
 
 TEST(TimeManagerLog, ADuplicateNamedTimerGivesNullAndAWarning)

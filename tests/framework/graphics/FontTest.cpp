@@ -153,6 +153,45 @@ TEST_F(Font, ReadsTheMetricsAndCellsOfTheFile)
     EXPECT_EQ(-5, b->Rect.Width);
 }
 
+TEST_F(Font, RefusesMetricsOutOfRangeWithAWarning)
+{
+    struct Case { const char* Label; std::string Font; std::string Char; const wchar_t* Warning; };
+    const Case cases[] = {
+        {"rect right", "<Font/>", R"(Rect="0 0 2147483648 10" Width="5")",
+         L"Font 'test' has Rect=\"0 0 2147483648 10\" out of range"},
+        {"rect left", "<Font/>", R"(Rect="-2147483648 0 2147483647 10" Width="5")",
+         L"Font 'test' has Rect=\"-2147483648 0 2147483647 10\" out of range"},
+        {"advance", "<Font/>", R"(Rect="0 0 10 10" Width="2147483647")",
+         L"Font 'test' has Width=\"2147483647\" out of range"},
+        {"height less padding", R"(<Font Padding="0 -2147483648 0 10" PixHeight="2147483647"/>)",
+         R"(Rect="0 0 10 10" Width="5")", L"Font 'test' has Padding=\"0 -2147483648 0 10\" out of range"},
+        {"height", R"(<Font PixHeight="-2147483648" Baseline="2147483647"/>)", R"(Rect="0 0 10 10" Width="5")",
+         L"Font 'test' has PixHeight=\"-2147483648\" out of range"},
+        {"gap", R"(<Font SymbolGap="99999999"/>)", R"(Rect="0 0 10 10" Width="5")",
+         L"Font 'test' has SymbolGap=\"99999999\" out of range"},
+        {"kerning", R"(<Font KernPairs="aa" KernData="4000000000"/>)", R"(Rect="0 0 10 10" Width="5")",
+         L"Font 'test' has KernData=\"4000000000\" out of range"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Label);
+        FontImage image;
+        m_Font = CFont();
+        EXPECT_FALSE(Load("<data>" + c.Font + "<Char Code=\"a\" " + c.Char + "/></data>", image.Texture()));
+        test::CLogRecorder::Record record;
+        ASSERT_TRUE(m_Log.WaitFor(c.Warning, &record));
+        EXPECT_EQ(20u, record.Level);
+    }
+}
+
+TEST_F(Font, AVeryWideTextMeasuresAsTheWidestInt)
+{
+    FontImage image;
+    ASSERT_TRUE(Load(R"(<data><Font SymbolGap="32768"/><Char Code="a" Rect="0 0 10 10" Width="32768"/></data>)",
+                     image.Texture()));
+    EXPECT_EQ(2147483520, m_Font.GetStringWidth(std::wstring(40000, L'a')));
+}
+
 TEST_F(Font, FindsEachGlyphOnThePieceThatHoldsItsCell)
 {
     FontImage image(true);

@@ -156,6 +156,41 @@ TEST_F(TextRender, CalcTextSizeGivesTheWiderLineAndTheLastCellsBottom)
     EXPECT_EQ(20, m_Font.GetStringWidth(L"ab"));
 }
 
+TEST_F(TextRender, LongTextsInLargeFontsStayWithinTheirOffsets)
+{
+    // The largest metrics a font accepts, over a text long enough to pass the int range.
+    m_Font.SymbolGap = 32768;
+    m_Font.LineSpacing = 32768;
+    m_Font.PixHeight = 32768;
+    for (auto& [character, glyph] : m_Font.Glyphs)
+        glyph.Advance = 32768;
+    const std::wstring line(40000, L'a');
+    std::wstring lines;
+    for (int i = 0; i < 40000; ++i)
+        lines += L"a\n";
+    const Rect<int> box(0, 0, 100, 100);
+    struct Case { const char* Label; const std::wstring* Text; uint32_t Flags; };
+    const Case cases[] = {
+        {"one line", &line, 0},
+        {"one line, right", &line, TextRight},
+        {"many lines, bottom", &lines, TextBottom},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Label);
+        Vector<int> size;
+        ASSERT_TRUE(m_Render.CalcTextSize(&m_Font, c.Text->c_str(), box, c.Flags, 0, size));
+        EXPECT_GT(size.X, 0);
+        EXPECT_GT(size.Y, 0);
+        EXPECT_LE(size.X, 1 << 28);
+        Rect<int> last;
+        ASSERT_TRUE(m_Render.GetCharPos(&m_Font, c.Text->c_str(), box, c.Flags, 0,
+                                        static_cast<int32_t>(c.Text->size()) - 1, last));
+        EXPECT_GE(last.X, 0);
+        EXPECT_GE(last.Y, 0);
+    }
+}
+
 TEST_F(TextRender, HitTestFindsTheCharacterAtAPoint)
 {
     struct Case

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -138,6 +139,31 @@ TEST_F(LuaTest, ShowsMessagesVerbatimCutAndNeverAsFormats)
         EXPECT_FALSE(lua.Run(c.Code));
         const std::string output = testing::internal::GetCapturedStderr();
         EXPECT_EQ(c.Shown + "\n[Lua Error!] " + c.Shown + "\n", output);
+    }
+}
+
+TEST_F(LuaTest, ShowsAMessageWithZeroBytesWholeOnEveryEnd)
+{
+    test::CLogRecorder log;
+    CLua lua(L"", false);
+    ASSERT_TRUE(lua.Run("function Fail() error('in\\0side', 0) end"));
+    const std::string whole("before\0after", 12);
+    struct Case { const char* Label; std::function<void()> Fail; std::string Text; };
+    const Case cases[] = {
+        {"running text", [&] { EXPECT_FALSE(lua.Run("error('before\\0after', 0)")); }, whole},
+        {"calling a function", [&] { lua.CallLuaFunction("Fail"); }, std::string("in\0side", 7)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Label);
+        testing::internal::CaptureStderr();
+        c.Fail();
+        const std::string output = testing::internal::GetCapturedStderr();
+        // Every byte on standard error; the box and the log, which take C strings, show "\0".
+        std::string shown = c.Text;
+        shown.replace(shown.find('\0'), 1, "\\0");
+        EXPECT_EQ(c.Text + "\n[Lua Error!] " + shown + "\n", output);
+        EXPECT_TRUE(log.WaitFor(std::wstring(shown.begin(), shown.end())));
     }
 }
 

@@ -35,6 +35,15 @@ TEST(Clipboard, TextGoesThroughTheMainWindow)
     ASSERT_TRUE(oxel::misc::SetClipboardText(L"again"));         // closed after each call
     ASSERT_TRUE(oxel::misc::GetClipboardText(text));
     EXPECT_EQ(L"again", text);
+
+    // An empty text on the clipboard is a text: empty, and found.
+    ASSERT_TRUE(oxel::misc::SetClipboardText(L""));
+    text = L"left over";
+    EXPECT_TRUE(oxel::misc::GetClipboardText(text));
+    EXPECT_EQ(L"", text);
+    ASSERT_TRUE(oxel::misc::SetClipboardText(L"after"));
+    ASSERT_TRUE(oxel::misc::GetClipboardText(text));
+    EXPECT_EQ(L"after", text);
 }
 
 TEST(ColorDialog, EndsAsCancelledAndGivesTheColourBack)

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <list>
+#include <string>
 
 using namespace oxel::misc;
 
@@ -37,4 +39,32 @@ TEST(GenericIterator, NoListAndAnEmptyListAreAtTheirEnd)
     it.Next();                                  // reported, stays at the end
     EXPECT_TRUE(it.IsEnd());
     EXPECT_EQ(reports + 1, GetAssertReportCount());
+}
+
+TEST(GenericIterator, ReadingAtTheEndReportsAndGivesTheEmptyValue)
+{
+    // Scripts reach iterators, so a read at the end must never touch the list's end node.
+    std::list<std::string> names = {"first"};
+    CGenericIterator<std::list<std::string>> it(names);
+    it.Next();
+    CConstGenericIterator<std::list<std::string>> read(names);
+    ++read;
+    const uint32_t reports = GetAssertReportCount();
+    struct Case { const char* Label; std::function<std::string()> Read; };
+    const Case cases[] = {
+        {"Get", [&] { return it.Get(); }},
+        {"const Get", [&] { return read.Get(); }},
+        {"operator*", [&] { return *read; }},
+        {"no list", [] { return CGenericIterator<std::list<std::string>>().Get(); }},
+        {"no list, const", [] { return *CConstGenericIterator<std::list<std::string>>(); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Label);
+        EXPECT_EQ("", c.Read());
+    }
+    EXPECT_EQ(reports + 5, GetAssertReportCount());
+    it.Get() = "written at the end";            // goes nowhere the next read sees
+    EXPECT_EQ("", it.Get());
+    EXPECT_EQ((std::list<std::string>{"first"}), names);
 }

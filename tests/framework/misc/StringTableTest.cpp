@@ -87,6 +87,29 @@ TEST(StringTable, AFileThatDoesNotLoadKeepsThePreviousStrings)
     EXPECT_EQ(L"Play", table.GetString(3));
 }
 
+TEST(StringTable, ReadsNoFurtherThanTheFileWhereverItEnds)
+{
+    // A file cut inside a UTF-8 sequence (the sanitizer build checks every read), and line ends.
+    struct Case { const char* Label; std::string Bytes; bool Loads; const wchar_t* Seven; };
+    const std::string cut = "<?xml version=\"1.0\"?>\n<strings><string id=\"1\">A";
+    const Case cases[] = {
+        {"cut in a text", cut + "\xDE", false, L"Seven again"},
+        {"cut in a name", "<strings><string id=\"7\">x</string><str\xF0", false, L"Seven again"},
+        {"cut in a value", "<strings><string id=\"\xE2", false, L"Seven again"},
+        {"CR LF and CR", "<strings><string id=\"7\">a\r\nb\rc</string></strings>", true, L"a\nb\nc"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Label);
+        oxel::test::CTempDir folder;
+        CStringTable table;
+        table.SetFileName(folder.Write("strings.xml", StringsXml).wstring());
+        table.SetFileName(folder.Write("next.xml", c.Bytes).wstring());
+        EXPECT_EQ(c.Loads ? L"String \"$3\" has not found!" : L"Play", table.GetString(3));
+        EXPECT_EQ(c.Seven, table.GetString(7));
+    }
+}
+
 TEST(StringTable, LocalStringsResolveAgainWhenTheFileIsSet)
 {
     oxel::test::CTempDir folder;

@@ -209,6 +209,13 @@ TEST(SystemUtilities, CompressionFailsOnMissingOrDamagedFiles)
     const auto target = temp.Write("target.bin", "previous");
     EXPECT_FALSE(misc::Uncompress(Wide(cut), Wide(target)));
     EXPECT_EQ("previous", Read(target));
+
+    // A source that opens but cannot be read (a folder) leaves the old archive byte for byte.
+    std::filesystem::create_directory(temp.Path() / "folder");
+    EXPECT_FALSE(misc::Compress(Wide(temp.Path() / "folder"), Wide(temp.Path() / "data.gz")));
+    EXPECT_TRUE(gzip == Read(temp.Path() / "data.gz"));
+    EXPECT_FALSE(misc::Compress(Wide(temp.Path() / "missing"), Wide(temp.Path() / "data.gz")));
+    EXPECT_TRUE(gzip == Read(temp.Path() / "data.gz"));
 }
 
 TEST(SystemUtilities, ProxySettingsComeFromTheEnvironment)

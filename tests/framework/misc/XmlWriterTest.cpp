@@ -2,6 +2,7 @@
 #include "framework/misc/XmlWriter.h"
 
 #include "framework/core/LogClient.h"
+#include "framework/core/Settings.h"
 #include "tests/support/FakeLogService.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -59,6 +60,43 @@ TEST(XmlWriter, WritesEveryAttributeFormAndEscapesText)
               "<e />\n"
               "</a>\n",
               writer.GetText());
+}
+
+// Names come from what players type; whatever bytes they hold, a save loads back as written.
+TEST(XmlWriter, NeverWritesBrokenUtf8AndASaveLoadsBack)
+{
+    struct Case { const char* Label; std::string Name; const wchar_t* Loaded; };
+    const Case cases[] = {
+        {"lead byte before the quote", "Jos\xC3", L"Jos\uFFFD"},
+        {"cut three-byte sequence", "a\xE2\x82", L"a\uFFFD"},
+        {"stray continuation", "\x80x", L"\uFFFDx"},
+        {"overlong slash", "\xC0\xAF", L"\uFFFD\uFFFD"},
+        {"surrogate", "\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"well-formed", "Jos\xC3\xA9 \xF0\x9F\x98\x80", L"Jos\u00E9 \U0001F600"},
+    };
+    test::CTempDir folder;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Label);
+        CXmlWriter writer(true);
+        {
+            CXmlElement root(&writer, "profile");
+            root.Attr("name", c.Name.c_str());
+            root.Attr("alias", c.Name);
+            root.Attr("guid", "{0F3A}");
+            root.WriteIntAttribute("seconds", 754);
+        }
+        const fs::path file = folder.Path() / "profile.xml";
+        ASSERT_TRUE(writer.SaveToFile(file.wstring()));
+        core::CSettings settings;
+        ASSERT_TRUE(settings.LoadXml(file.wstring()));
+        const core::CSettingsGroup& profile = settings.GetChild(L"profile");
+        EXPECT_EQ(c.Loaded, profile.GetValue(L"name"));
+        EXPECT_EQ(c.Loaded, profile.GetValue(L"alias"));
+        EXPECT_EQ(L"{0F3A}", profile.GetValue(L"guid"));
+        EXPECT_EQ(L"754", profile.GetValue(L"seconds"));
+    }
 }
 
 // A wide literal is the wide-string form, never the bool form it would otherwise convert to.

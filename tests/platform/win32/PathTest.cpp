@@ -118,6 +118,31 @@ TEST(Path, PathAppendJoinsWithOneSeparatorAndResolvesDots)
     }
 }
 
+TEST(Path, PathAppendKeepsARelativePathRelativeAndIsStable)
+{
+    struct Case { const wchar_t* First; const wchar_t* Second; const wchar_t* Joined; };
+    const Case cases[] = {
+        {L"saves", L"..\\C:\\Windows", L".\\C:\\Windows"},
+        {L"", L".\\C:.", L".\\C:."},
+        {L".", L"C:", L"C:"},                               // a drive given as the second part replaces
+        {L"a", L"..\\d:x\\..\\..\\e", L"..\\e"},
+        {L"\\game", L"..\\C:\\x", L"\\C:\\x"},          // rooted: "C:" is only a folder name
+        {L"x", L"..\\..\\C:", L"..\\C:"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "\"" << c.First << "\" + \"" << c.Second << "\"");
+        std::wstring path = c.First;
+        EXPECT_TRUE(PathAppendW(path, c.Second));
+        EXPECT_EQ(std::wstring(c.Joined), path);
+        const bool relative = PathIsRelativeW(c.First) && PathIsRelativeW(c.Second);
+        EXPECT_EQ(relative ? TRUE : FALSE, PathIsRelativeW(path.c_str()));
+        std::wstring again = path;
+        EXPECT_TRUE(PathAppendW(again, L""));
+        EXPECT_EQ(path, again);
+    }
+}
+
 TEST(Path, PathRemoveFileSpecDropsTheLastComponent)
 {
     struct Case { const wchar_t* Path; const wchar_t* Result; BOOL Removed; };
