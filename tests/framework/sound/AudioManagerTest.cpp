@@ -347,6 +347,16 @@ TEST_F(AudioManager, ScalesTheVolumeByPriorityGroupAndGlobalVolume)
     EXPECT_EQ(100.0f, Audio->GetGroupVolume(L"never_seen"));
     Audio->SetGlobalVolume(50.0f);
     EXPECT_EQ(15, Audio->FindSound(low)->GetEffectiveVolume());
+
+    // A play in another group than its type's takes that group's volume and stops with it.
+    const uint32_t voice = Audio->Play(L"low", L"voice", -2, 40, -2, -2, -2);
+    ASSERT_NE(0u, voice);
+    EXPECT_EQ(L"voice", Audio->FindSound(voice)->GetGroup().GetString());
+    Audio->SetGroupVolume(L"voice", 25.0f);
+    EXPECT_EQ(7, Audio->FindSound(voice)->GetEffectiveVolume());   // 60 x 0.25 x 0.5
+    Audio->StopGroup(L"voice", 0.0f);
+    EXPECT_TRUE(Audio->FindSound(voice)->IsStopped());
+    EXPECT_FALSE(Audio->FindSound(low)->IsStopped());
 }
 
 TEST_F(AudioManager, StartsSoundsPausedUnderAPausedClock)
