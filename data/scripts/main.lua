@@ -62,11 +62,12 @@ function first_window.DoDraw(window, renderer)
 end
 
 -- The music starts at the panel's first update once its sound type is registered (the
--- loading thread registers the sounds first of all).
+-- loading thread registers the sounds first of all); without an audio manager there is none.
 function first_window.DoUpdate(window)
     if game.music == nil or game.music == 0 then
-        local audio = oxel.core.g_Application.GetAudioManager()
-        if audio.IsSound("music_theme") then
+        local application = oxel.core.g_Application
+        local audio = application and application.GetAudioManager()
+        if audio and audio.IsSound("music_theme") then
             game.music = audio.Play("music_theme", -2, -2, -2, -2, -2)
         end
     end
