@@ -22,11 +22,13 @@ constexpr int ClockPeriodMs = 10;
 constexpr int32_t MinFrequency = 100;
 constexpr int32_t MaxFrequency = 200000;
 
-thread_local int t_Error = BASS_OK;
+// The last error of any thread (the callers read it right after the call that failed). Not a
+// thread-local: the module is unloaded while the program's threads live on.
+std::atomic<int> g_Error{BASS_OK};
 
 void SetError(int _error)
 {
-    t_Error = _error;
+    g_Error = _error;
 }
 
 void DeviceCallback(void*, Uint8* _stream, int _length)
@@ -155,7 +157,7 @@ CMixer::~CMixer()
 
 int CMixer::GetError()
 {
-    return t_Error;
+    return g_Error;
 }
 
 bool CMixer::Init()
