@@ -2,9 +2,9 @@
 //
 //   oxel_sample_sounds <folder>
 //
-// Writes into <folder>: "sounds/click.wav" (mono, 22050 Hz), "sounds/open.wav" and
-// "sounds/chime.wav" (stereo, 44100 Hz) and "music/theme.ogg" (Ogg Vorbis, a loop of 8 seconds
-// that joins its end to its start without a seam).
+// Writes into <folder>: "sounds/open.wav" (stereo, 44100 Hz), "sounds/chime.wav" (mono,
+// 22050 Hz) and "music/theme.ogg" (Ogg Vorbis, a loop of 8 seconds that joins its end to its
+// start without a seam).
 #include <sndfile.h>
 
 #include <cmath>
@@ -41,22 +41,6 @@ bool Write(const std::filesystem::path& _path, int _format, int _rate, int _chan
     return sf_close(file) == 0 && written;
 }
 
-// A short tick: a decaying 1.8 kHz tone with a little noise at its start.
-std::vector<float> Click(int _rate)
-{
-    const int frames = _rate * 60 / 1000;
-    std::vector<float> samples(static_cast<size_t>(frames));
-    uint32_t noise = 7;
-    for (int i = 0; i < frames; ++i)
-    {
-        const double t = double(i) / _rate;
-        noise = noise * 214013u + 2531011u;
-        const double hiss = (double((noise >> 16) & 0x7FFF) / 16383.5 - 1.0) * std::exp(-t * 400.0);
-        samples[static_cast<size_t>(i)] = float(0.6 * std::exp(-t * 60.0) * std::sin(2.0 * Pi * 1800.0 * t) + 0.2 * hiss);
-    }
-    return samples;
-}
-
 // A rising sweep that moves from the left to the right: the panel opening.
 std::vector<float> Whoosh(int _rate)
 {
@@ -74,19 +58,18 @@ std::vector<float> Whoosh(int _rate)
     return samples;
 }
 
-// Two bell tones a fifth apart.
+// Two bell tones a fifth apart, mono.
 std::vector<float> Chime(int _rate)
 {
     const int frames = _rate * 800 / 1000;
-    std::vector<float> samples(size_t(frames) * 2);
+    std::vector<float> samples(static_cast<size_t>(frames));
     for (int i = 0; i < frames; ++i)
     {
         const double t = double(i) / _rate;
         const double envelope = std::exp(-t * 5.0);
         const double low = std::sin(2.0 * Pi * 660.0 * t) + 0.3 * std::sin(2.0 * Pi * 1320.0 * t);
         const double high = std::sin(2.0 * Pi * 990.0 * t) + 0.3 * std::sin(2.0 * Pi * 1980.0 * t);
-        samples[2 * size_t(i)] = float(0.3 * envelope * (low + 0.6 * high));
-        samples[2 * size_t(i) + 1] = float(0.3 * envelope * (0.6 * low + high));
+        samples[size_t(i)] = float(0.25 * envelope * (low + high));
     }
     return samples;
 }
@@ -135,9 +118,8 @@ int main(int _argc, char** _argv)
     const std::filesystem::path folder(_argv[1]);
     const int wav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     const int ogg = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-    bool ok = Write(folder / "sounds" / "click.wav", wav, 22050, 1, Click(22050));
-    ok = Write(folder / "sounds" / "open.wav", wav, 44100, 2, Whoosh(44100)) && ok;
-    ok = Write(folder / "sounds" / "chime.wav", wav, 44100, 2, Chime(44100)) && ok;
+    bool ok = Write(folder / "sounds" / "open.wav", wav, 44100, 2, Whoosh(44100));
+    ok = Write(folder / "sounds" / "chime.wav", wav, 22050, 1, Chime(22050)) && ok;
     ok = Write(folder / "music" / "theme.ogg", ogg, 44100, 2, Theme(44100)) && ok;
     return ok ? 0 : 1;
 }
