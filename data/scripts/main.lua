@@ -16,6 +16,7 @@ local function MissingApi()
         "oxel.gui.CBaseWidget", "oxel.gui.CWidget", "oxel.gui.CBaseWindow", "oxel.gui.CLuaWidget",
         "oxel.gui.CWindow", "oxel.gui.g_Cursor", "oxel.gui.CSliderWidget", "oxel.gui.CProgressBarWidget",
         "oxel.gui.CCheckboxWidget", "oxel.gui.CRadioButtonGroupWidget", "oxel.gui.CScrollWidget",
+        "oxel.sound.CAudioManager",
     }
     for _, path in ipairs(paths) do
         local value = _G
@@ -92,12 +93,21 @@ end
 function first_window.DoDraw(window, renderer)
 end
 
--- The progress bar starts where the slider was loaded.
+-- The progress bar starts where the slider was loaded. The music starts at the panel's first
+-- update once its sound type is registered (the loading thread registers the sounds first of
+-- all); without an audio manager there is none.
 function first_window.DoUpdate(window)
     if not first_window.started then
         first_window.started = true
         local slider = Find(window, "volume", oxel.gui.CSliderWidget)
         Find(window, "progress", oxel.gui.CProgressBarWidget).SetValue(slider.GetValue())
+    end
+    if game.music == nil or game.music == 0 then
+        local application = oxel.core.g_Application
+        local audio = application and application.GetAudioManager()
+        if audio and audio.IsSound("music_theme") then
+            game.music = audio.Play("music_theme", -2, -2, -2, -2, -2)
+        end
     end
 end
 

@@ -4,9 +4,11 @@
 
 #include "framework/misc/StringPoolRef.h"
 
+#include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace oxel::core {
@@ -49,6 +51,7 @@ public:
     // Pauses nest: each true needs one false; a false at count 0 stays at 0.
     void Pause(bool _pause);
     bool IsPaused() const { return m_PauseCount != 0; }
+    uint32_t GetPauseCount() const { return m_PauseCount; }
 
     float GetTime() const { return m_Time; }
     void SetTime(float _time) { m_Time = _time; }
@@ -89,7 +92,8 @@ private:
 
 // Owns every timer and advances the tree once per frame by the elapsed time, at most 200 ms.
 // Its destructor deletes the timers that remain; wrappers that still hold one learn it through
-// the manager's life token and let go of nothing.
+// the manager's life token and let go of nothing. Attaching, removing, cloning and the update
+// run under one lock: the loading thread makes timers too (sound types).
 class CTimeManager
 {
 public:
@@ -114,7 +118,9 @@ public:
 
 private:
     friend class CTimerWrapper;
-
+    friend class CTimer;
+    // Guards the tree's shape; re-entrant, since removing and cloning recurse.
+    mutable std::recursive_mutex m_Lock;
     std::list<CTimer*> m_Timers;                // every timer made here; owned
     std::map<std::wstring, CTimer*> m_TimersById;
     CTimer* m_Root = nullptr;

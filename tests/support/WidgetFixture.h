@@ -11,6 +11,7 @@
 #include "framework/sound/AudioManager.h"
 #include "platform/win32/Messages.h"
 #include "tests/support/ResourceFixture.h"
+#include "tests/support/SoundFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,18 @@
 
 namespace oxel::test {
 
-// How many times the application's audio manager was asked to play the sound type. Every sound
-// check of the widget tests goes through here.
+// The sound types the widget tests play; the fixture registers each without a limit.
+inline const wchar_t* const WidgetSoundTypes[] = {L"click", L"denied", L"drag", L"hover", L"off",
+                                                  L"on",    L"page",   L"slide", L"step", L"tick"};
+
+// How many sounds of the type the application's audio manager started. In the test mode no
+// output is pumped, so every started sound is still playing. Every sound check of the widget
+// tests goes through here.
 inline size_t CountSoundPlays(const std::wstring& _type)
 {
     sound::CAudioManager* audio = core::g_Application ? core::g_Application->GetAudioManager() : nullptr;
-    if (audio == nullptr)
-        return 0;
-    const std::vector<std::wstring>& calls = audio->GetCalls();
-    return static_cast<size_t>(std::count(calls.begin(), calls.end(), L"Play(" + _type + L")"));
+    const sound::CAudioManager::CSoundType* type = audio ? audio->FindType(_type) : nullptr;
+    return type ? static_cast<size_t>(type->GetPlaying()) : 0;
 }
 
 // A window that writes the actions of its children into a list.
@@ -61,7 +65,14 @@ protected:
         core::CTimeSource::Init();
         CResourceFixture::SetUp();
         gui::RegisterStandardWidgets();
-        Application->SetAudioManager(std::make_unique<sound::CAudioManager>(nullptr));
+        Application->SetAudioManager(std::make_unique<sound::CAudioManager>(
+            Application->GetTimeManager().AttachTimer(std::wstring(), nullptr)));
+        ASSERT_TRUE(WriteTone((Folder.Path() / "widget_sound.wav").string(), SoundWav, 22050, 1, 2205));
+        for (const wchar_t* type : WidgetSoundTypes)
+        {
+            ASSERT_TRUE(Application->GetAudioManager()->AddSoundType(type, L"gui", L"widget_sound.wav", -1, false));
+            Application->GetAudioManager()->SetSpeed(type, 1.0f);
+        }
         Window = boost::intrusive_ptr<CActionWindow>(new CActionWindow());
         Window->SetSize(1024, 768);
         Application->GetGUI().SetViewport(misc::Rect<float>(0, 0, 1024, 768), misc::Vector<float>(1.0f, 1.0f));
