@@ -8,10 +8,6 @@
 
 #include <cstdint>
 
-using ULONG = uint32_t;
-
-struct HDC__;
-using HDC = HDC__*;
 struct RGNDATA;
 
 constexpr UINT D3D_SDK_VERSION = 32;

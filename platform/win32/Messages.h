@@ -101,6 +101,5 @@ struct PAINTSTRUCT
     BOOL fErase;
     RECT rcPaint;
 };
-using HDC = void*;
 HDC BeginPaint(HWND _window, PAINTSTRUCT* _paint);
 BOOL EndPaint(HWND _window, const PAINTSTRUCT* _paint);

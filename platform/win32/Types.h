@@ -8,6 +8,7 @@ using WORD = uint16_t;
 using DWORD = uint32_t;
 using UINT = uint32_t;
 using LONG = int32_t;
+using ULONG = uint32_t;
 using BOOL = int32_t;
 using HRESULT = int32_t;
 using WPARAM = uintptr_t;
@@ -18,6 +19,8 @@ using DWORD_PTR = uintptr_t;
 
 struct HWND__;
 using HWND = HWND__*;                           // a window of platform/win32/, opaque to callers
+struct HDC__;
+using HDC = HDC__*;                             // a drawing context; none draws here
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
