@@ -4,7 +4,7 @@
 
 #include "framework/core/ResourceManager.h"
 #include "framework/core/StandaloneApplication.h"
-#include "framework/graphics/MinimalFlash.h"
+#include "framework/graphics/Flash.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/gui/BaseWindow.h"
 #include "framework/misc/StringTable.h"
@@ -18,6 +18,7 @@
 #include "tests/support/LogRecorder.h"
 #include "tests/support/RecordingDX.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/flash/FakeFlash.h"
 
 #include <gtest/gtest.h>
 
@@ -225,6 +226,9 @@ TEST_F(Application, MinimisingPausesTimeAndSoundsWithoutCountingTheGap)
     g_Now = 5000.0;
     CTimeSource::SetClock(&ManualClock);
     Start("product=\"Sample\"");
+    oxel::test::RegisterFakeFlashClass(true);
+    oxel::graphics::CFlash movie(L"intro.swf", 8, 8, L"");
+    ASSERT_EQ(oxel::graphics::CFlash::StatePlaying, movie.GetState());
     m_Application->Update();
     const float start = RootTime();
     g_Now += 16;
@@ -234,6 +238,7 @@ TEST_F(Application, MinimisingPausesTimeAndSoundsWithoutCountingTheGap)
     platform::InjectWindowEvent(platform::InjectedMinimized);
     Pump();
     EXPECT_FALSE(m_Application->IsActive());
+    EXPECT_EQ(oxel::graphics::CFlash::StatePaused, movie.GetState());
     g_Now += 5000;
     m_Application->Update();                    // sleeps and does nothing else
     m_Application->Render();                    // nothing drawn while minimised
@@ -242,6 +247,7 @@ TEST_F(Application, MinimisingPausesTimeAndSoundsWithoutCountingTheGap)
     platform::InjectWindowEvent(platform::InjectedRestored);
     Pump();
     EXPECT_TRUE(m_Application->IsActive());
+    EXPECT_EQ(oxel::graphics::CFlash::StatePlaying, movie.GetState());
     g_Now += 16;
     m_Application->Update();
     EXPECT_FLOAT_EQ(32.0f, RootTime() - start);
@@ -249,8 +255,7 @@ TEST_F(Application, MinimisingPausesTimeAndSoundsWithoutCountingTheGap)
     const std::vector<std::wstring>& calls = m_Application->GetAudioManager()->GetCalls();
     EXPECT_EQ(1, std::count(calls.begin(), calls.end(), L"PauseAll(true)"));
     EXPECT_EQ(1, std::count(calls.begin(), calls.end(), L"PauseAll(false)"));
-    EXPECT_EQ(1, oxel::graphics::CMinimalFlash::GetPauseAllCount(true));
-    EXPECT_EQ(1, oxel::graphics::CMinimalFlash::GetPauseAllCount(false));
+    oxel::test::RegisterFakeFlashClass(false);
 }
 
 TEST_F(Application, LosingFocusWhileLoadingKeepsTheTimersRunning)
