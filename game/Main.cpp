@@ -2,6 +2,7 @@
 // beside the executable until its window closes.
 #include "framework/core/Application.h"
 #include "framework/core/StandaloneApplication.h"
+#include "framework/graphics/ParticleSystem.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/Texture.h"
@@ -10,9 +11,11 @@
 #include "framework/lua/Lua.h"
 #include "framework/lua/RegisterFramework.h"
 #include "framework/misc/FileWatcher.h"
+#include "framework/misc/MathUtils.h"
 #include "framework/misc/StringTable.h"
 #include "platform/win32/Folders.h"
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -23,6 +26,46 @@ constexpr unsigned WindowWidth = 1024;
 constexpr unsigned WindowHeight = 768;
 
 void ShowDemoWindow(oxel::core::CApplication& _application);
+
+// Particles over the first screen: a trail that follows a figure of eight and a burst of sparks
+// somewhere on the screen now and then. Made once loading has ended (their sprites load with it).
+class CParticleDemo
+{
+public:
+    static constexpr float BurstPeriodMs = 1800.0f;
+
+    explicit CParticleDemo(const oxel::core::CSettingsGroup& _library)
+    {
+        m_Trail.Load(_library.GetChildByAttribute(L"particle", L"id", L"trail"));
+        m_Burst.Load(_library.GetChildByAttribute(L"particle", L"id", L"burst"));
+    }
+
+    void Update()
+    {
+        const oxel::core::CTimer* timer = m_Trail.GetTimer();
+        const float t = timer ? timer->GetTime() / 1000.0f : 0.0f;
+        m_Trail.SetLocation(512.0f + 330.0f * std::sin(0.9f * t), 400.0f + 150.0f * std::sin(1.8f * t));
+        m_Trail.Update();
+        const oxel::core::CTimer* burst_timer = m_Burst.GetTimer();
+        if (!burst_timer || burst_timer->GetTime() > BurstPeriodMs)
+        {
+            m_Burst.DropOldPos();
+            m_Burst.SetLocation(200.0f + 624.0f * oxel::misc::Random(), 150.0f + 300.0f * oxel::misc::Random());
+            m_Burst.Reset();
+        }
+        m_Burst.Update();
+    }
+
+    void Draw(oxel::graphics::CRenderer* _renderer) const
+    {
+        m_Trail.Render(_renderer);
+        m_Burst.Render(_renderer);
+    }
+
+private:
+    oxel::graphics::CParticleSystem m_Trail;
+    oxel::graphics::CParticleSystem m_Burst;
+};
 
 // The program shows a test picture drawn through the renderer (every kind of draw once, on the
 // letterboxed virtual screen) and, once the loading thread has loaded the images of
@@ -36,13 +79,18 @@ public:
         {
             ShowDemoWindow(*this);
             m_WindowShown = true;
+            m_Particles = std::make_unique<CParticleDemo>(GetSettings().GetChild(L"Particles"));
         }
+        if (m_Particles)
+            m_Particles->Update();
     }
 
     void Draw(oxel::graphics::CRenderer* _renderer) override
     {
         DrawTestPicture(_renderer);
         CApplication::Draw(_renderer);
+        if (m_Particles)
+            m_Particles->Draw(_renderer);
     }
 
     void DrawTestPicture(oxel::graphics::CRenderer* _renderer)
@@ -84,6 +132,7 @@ public:
         m_FrameTexture.reset();
         m_Sprite.reset();
         m_Frame9.reset();
+        m_Particles.reset();                // its timers go before the time manager
         CApplication::Deinit();
     }
 
@@ -120,6 +169,7 @@ private:
     std::unique_ptr<oxel::graphics::CTexture> m_FrameTexture;
     uint32_t m_Frame = 0;
     bool m_WindowShown = false;
+    std::unique_ptr<CParticleDemo> m_Particles;
 };
 
 // Loads the window "demo" of the GUI file, lays it out and makes it the main window, with the
@@ -165,6 +215,7 @@ int main()
         scripts = std::make_unique<lua::CLua>(L"main", true);
         lua::RegisterFrameworkApi(*scripts);
         scripts->LoadScript(L"scripts\\main.lua");
+        graphics::LoadParticles(application->GetSettings(), false);
         application->GetRenderer()->SetSourceResolution(WindowWidth, WindowHeight);
         application->ChangeScreenMode(false, true, WindowWidth, WindowHeight);
         application->GetSettings().LoadXml(L"properties\\resources.xml");

@@ -4,7 +4,9 @@
 //
 // Writes into <folder>\images: "bg.png" (1024 by 768), "button.png" (four 160 by 48 states side by
 // side), "cap_red.png", "cap_green.png", "cap_blue.png", "cap_yellow.png" (64 by 64 caps),
-// "spinner.png" (eight 64 by 64 frames side by side) and "panel.png" (96 by 96, 3 by 3 tiles).
+// "spinner.png" (eight 64 by 64 frames side by side), "panel.png" (96 by 96, 3 by 3 tiles), and
+// for the particles "glow.png" (32 by 32, a soft white disc) and "spark.png" (eight 16 by 16
+// frames side by side of a star that turns and fades).
 #include "platform/win32/Folders.h"
 #include "platform/win32/Path.h"
 #include "platform/win32/Stdio.h"
@@ -189,6 +191,46 @@ Picture Panel()
     return picture;
 }
 
+// A soft white disc whose alpha falls off from the centre: a sprite for additive particles.
+Picture Glow()
+{
+    Picture picture(32, 32);
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 32; ++x)
+        {
+            const float d = std::hypot(float(x) + 0.5f - 16.0f, float(y) + 0.5f - 16.0f) / 16.0f;
+            const float alpha = std::pow(std::max(0.0f, 1.0f - d), 2.0f);
+            picture.At(x, y) = Pack(alpha, 1.0f, 1.0f, 1.0f);
+        }
+    return picture;
+}
+
+// Eight frames of a four-pointed star that turns by an eighth of a quarter turn and fades.
+Picture Spark()
+{
+    constexpr uint32_t Frames = 8;
+    Picture picture(16 * Frames, 16);
+    for (uint32_t frame = 0; frame < Frames; ++frame)
+    {
+        const float turn = Pi / 2.0f * float(frame) / float(Frames);
+        const float fade = 1.0f - 0.5f * float(frame) / float(Frames);
+        for (uint32_t y = 0; y < 16; ++y)
+            for (uint32_t x = 0; x < 16; ++x)
+            {
+                const float dx = float(x) + 0.5f - 8.0f;
+                const float dy = float(y) + 0.5f - 8.0f;
+                const float u = dx * std::cos(turn) + dy * std::sin(turn);
+                const float v = -dx * std::sin(turn) + dy * std::cos(turn);
+                const float ray = std::max(1.0f - Smooth(0.5f, 2.0f, std::fabs(u)) - std::fabs(v) / 8.0f,
+                                           1.0f - Smooth(0.5f, 2.0f, std::fabs(v)) - std::fabs(u) / 8.0f);
+                const float core = 1.0f - Smooth(1.0f, 3.5f, std::hypot(dx, dy));
+                const float alpha = std::clamp(std::max(ray, core), 0.0f, 1.0f) * fade;
+                picture.At(frame * 16 + x, y) = Pack(alpha, 1.0f, 0.85f + 0.15f * core, 0.4f + 0.6f * core);
+            }
+    }
+    return picture;
+}
+
 }  // namespace
 
 int main(int _argc, char** _argv)
@@ -213,5 +255,7 @@ int main(int _argc, char** _argv)
     ok = Save(Cap(0.95f, 0.85f, 0.20f), folder + L"\\cap_yellow.png") && ok;
     ok = Save(Spinner(), folder + L"\\spinner.png") && ok;
     ok = Save(Panel(), folder + L"\\panel.png") && ok;
+    ok = Save(Glow(), folder + L"\\glow.png") && ok;
+    ok = Save(Spark(), folder + L"\\spark.png") && ok;
     return ok ? 0 : 1;
 }
