@@ -7,6 +7,7 @@
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/Texture.h"
 #include "framework/gui/BaseWindow.h"
+#include "framework/gui/Cursor.h"
 #include "framework/gui/Window.h"
 #include "framework/lua/Lua.h"
 #include "framework/lua/RegisterFramework.h"
@@ -78,6 +79,8 @@ public:
         if (!m_WindowShown && GetLoadingState() == LoadingFinished)
         {
             ShowDemoWindow(*this);
+            // Custom cursors are on by default; their pictures exist once loading is done.
+            oxel::gui::CCursor::Instance().EnableCustomCursors(true);
             m_WindowShown = true;
             m_Particles = std::make_unique<CParticleDemo>(GetSettings().GetChild(L"Particles"));
         }
@@ -218,6 +221,7 @@ int main()
         graphics::LoadParticles(application->GetSettings(), false);
         application->GetRenderer()->SetSourceResolution(WindowWidth, WindowHeight);
         application->ChangeScreenMode(false, true, WindowWidth, WindowHeight);
+        application->GetSettings().LoadXml(L"properties\\sounds.xml");
         application->GetSettings().LoadXml(L"properties\\resources.xml");
         application->GetSettings().LoadXml(L"properties\\fonts.xml");
         application->StartLoading();
