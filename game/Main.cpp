@@ -3,6 +3,7 @@
 #include "framework/core/Application.h"
 #include "framework/core/LogClient.h"
 #include "framework/core/StandaloneApplication.h"
+#include "framework/graphics/ParticleSystem.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/dx/DX.h"
 #include "framework/gui/BaseWindow.h"
@@ -17,6 +18,7 @@
 #include "platform/win32/Messages.h"
 #include "platform/win32/Signals.h"
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -32,6 +34,47 @@ using PanelList = std::vector<boost::intrusive_ptr<oxel::gui::CWindow>>;
 
 PanelList ShowDemoWindow(oxel::core::CApplication& _application);
 
+
+// Particles over the first screen: a trail that follows a figure of eight and a burst of sparks
+// somewhere on the screen now and then. Made once loading has ended (their sprites load with it).
+class CParticleDemo
+{
+public:
+    static constexpr float BurstPeriodMs = 1800.0f;
+
+    explicit CParticleDemo(const oxel::core::CSettingsGroup& _library)
+    {
+        m_Trail.Load(_library.GetChildByAttribute(L"particle", L"id", L"trail"));
+        m_Burst.Load(_library.GetChildByAttribute(L"particle", L"id", L"burst"));
+    }
+
+    void Update()
+    {
+        const oxel::core::CTimer* timer = m_Trail.GetTimer();
+        const float t = timer ? timer->GetTime() / 1000.0f : 0.0f;
+        m_Trail.SetLocation(512.0f + 330.0f * std::sin(0.9f * t), 400.0f + 150.0f * std::sin(1.8f * t));
+        m_Trail.Update();
+        const oxel::core::CTimer* burst_timer = m_Burst.GetTimer();
+        if (!burst_timer || burst_timer->GetTime() > BurstPeriodMs)
+        {
+            m_Burst.DropOldPos();
+            m_Burst.SetLocation(200.0f + 624.0f * oxel::misc::Random(), 150.0f + 300.0f * oxel::misc::Random());
+            m_Burst.Reset();
+        }
+        m_Burst.Update();
+    }
+
+    void Draw(oxel::graphics::CRenderer* _renderer) const
+    {
+        m_Trail.Render(_renderer);
+        m_Burst.Render(_renderer);
+    }
+
+private:
+    oxel::graphics::CParticleSystem m_Trail;
+    oxel::graphics::CParticleSystem m_Burst;
+};
+
 // The game shows only its windows: once the loading thread has loaded the images of
 // "properties/resources.xml", the main window of the widget tree.
 class CGameApplication : public oxel::core::CApplication
@@ -45,7 +88,23 @@ public:
             // Custom cursors are on by default; their pictures exist once loading is done.
             oxel::gui::CCursor::Instance().EnableCustomCursors(true);
             m_WindowShown = true;
+            m_Particles = std::make_unique<CParticleDemo>(GetSettings().GetChild(L"Particles"));
         }
+        if (m_Particles)
+            m_Particles->Update();
+    }
+
+    void Draw(oxel::graphics::CRenderer* _renderer) override
+    {
+        CApplication::Draw(_renderer);
+        if (m_Particles)
+            m_Particles->Draw(_renderer);
+    }
+
+    void Deinit() override
+    {
+        m_Particles.reset();                    // its timers go before the time manager
+        CApplication::Deinit();
     }
 
     // A function key switches the main window's panel before the key goes on to the widgets.
@@ -66,6 +125,7 @@ public:
 private:
     bool m_WindowShown = false;
     PanelList m_Panels;
+    std::unique_ptr<CParticleDemo> m_Particles;
 };
 
 // The standalone shell, which remembers whether the window system started.
@@ -154,6 +214,7 @@ int main()
         scripts = std::make_unique<lua::CLua>(L"main", true);
         lua::RegisterFrameworkApi(*scripts);
         scripts->LoadScript(L"scripts\\main.lua");
+        graphics::LoadParticles(application->GetSettings(), false);
         application->GetRenderer()->SetSourceResolution(WindowWidth, WindowHeight);
         application->ChangeScreenMode(false, true, WindowWidth, WindowHeight);
     }

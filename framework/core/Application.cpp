@@ -6,7 +6,7 @@
 #include "framework/core/LogClient.h"
 #include "framework/core/ResourceManager.h"
 #include "framework/core/SystemIntegration.h"
-#include "framework/graphics/MinimalFlash.h"
+#include "framework/graphics/Flash.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/dx/DX.h"
 #include "framework/gui/BaseWindow.h"
@@ -356,7 +356,7 @@ void CApplication::PauseSounds(bool _pause)
         return;
     if (m_AudioManager)
         m_AudioManager->PauseAll(_pause);
-    graphics::CMinimalFlash::PauseAll(_pause);
+    graphics::CFlash::PauseAll(_pause);
     m_SoundsPaused = _pause;
 }
 

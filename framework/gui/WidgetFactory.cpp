@@ -6,6 +6,7 @@
 #include "framework/gui/CheckboxWidget.h"
 #include "framework/gui/ComboBoxWidget.h"
 #include "framework/gui/EditWidget.h"
+#include "framework/gui/FlashWidget.h"
 #include "framework/gui/ImageBoxWidget.h"
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/LabelWidget.h"
@@ -64,6 +65,7 @@ CWidget* CreateTreeWidget() { return new CTreeWidget(); }
 CWidget* CreateLuaWidget() { return new CLuaWidget(std::wstring(), 0, 0); }
 CWidget* CreateTransformationWidget() { return new CTransformationWidget(std::wstring()); }
 CWidget* CreateTimeLineWidget() { return new CTimeLineWidget(std::wstring(), 0, TimeLineStep, TimeLineFramesPerSecond); }
+CWidget* CreateFlashWidget() { return new CFlashWidget(std::wstring(), 0, 0, std::wstring(), std::wstring(), 0, 0); }
 
 }  // namespace
 
@@ -89,6 +91,7 @@ void RegisterStandardWidgets()
     factory.Register(L"lua_widget", &CreateLuaWidget);
     factory.Register(L"transformation_widget", &CreateTransformationWidget);
     factory.Register(L"time_line_widget", &CreateTimeLineWidget);
+    factory.Register(L"flash_widget", &CreateFlashWidget);
 }
 
 }  // namespace oxel::gui

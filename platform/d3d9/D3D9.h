@@ -8,9 +8,6 @@
 
 #include <cstdint>
 
-
-struct HDC__;
-using HDC = HDC__*;
 struct RGNDATA;
 
 constexpr UINT D3D_SDK_VERSION = 32;

@@ -101,8 +101,5 @@ struct PAINTSTRUCT
     BOOL fErase;
     RECT rcPaint;
 };
-// The same handle type the drawing devices declare, so both headers may meet in one file.
-struct HDC__;
-using HDC = HDC__*;
 HDC BeginPaint(HWND _window, PAINTSTRUCT* _paint);
 BOOL EndPaint(HWND _window, const PAINTSTRUCT* _paint);

@@ -19,6 +19,8 @@ using DWORD_PTR = uintptr_t;
 
 struct HWND__;
 using HWND = HWND__*;                           // a window of platform/win32/, opaque to callers
+struct HDC__;
+using HDC = HDC__*;                             // a drawing context; none draws here
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;

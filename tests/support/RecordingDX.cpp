@@ -113,14 +113,30 @@ HRESULT CRecordingDX::CompileShaderFromFile(const std::wstring&, const char*, co
     return -1;
 }
 
-HRESULT CRecordingDX::GetDC(graphics::DXSurface*, HDC__**)
+HRESULT CRecordingDX::GetDC(graphics::DXSurface* _surface, HDC__** _dc)
 {
-    return -1;
+    Record("GetDC", reinterpret_cast<uintptr_t>(_surface));
+    if (_dc)
+        *_dc = DCResult >= 0 ? reinterpret_cast<HDC__*>(&m_FakeDC) : nullptr;
+    return DCResult;
 }
 
-HRESULT CRecordingDX::ReleaseDC(graphics::DXSurface*, HDC__*)
+HRESULT CRecordingDX::ReleaseDC(graphics::DXSurface* _surface, HDC__* _dc)
 {
-    return -1;
+    Record("ReleaseDC", reinterpret_cast<uintptr_t>(_surface), reinterpret_cast<uintptr_t>(_dc));
+    return DCResult;
+}
+
+HRESULT CRecordingDX::GetSurfaceLevel(graphics::DXTexture* _texture, uint32_t _level, graphics::DXSurface** _surface)
+{
+    Record("GetSurfaceLevel", reinterpret_cast<uintptr_t>(_texture), _level);
+    *_surface = nullptr;
+    Texture* texture = Find(_texture);
+    if (texture == nullptr || _level >= texture->Pixels.size())
+        return -1;
+    m_Levels.push_back(std::make_unique<Level>(Level{texture, _level}));
+    *_surface = reinterpret_cast<graphics::DXSurface*>(m_Levels.back().get());
+    return 0;
 }
 
 uint32_t CRecordingDX::GetTextureFilterCaps()

@@ -52,6 +52,7 @@ public:
     std::vector<HRESULT> CooperativeResults;            // answered in turn, then 0
     std::vector<HRESULT> CreateTextureResults;          // answered in turn, then 0
     uint32_t FilterCaps = 0x20;
+    HRESULT DCResult = -1;                              // GetDC and ReleaseDC; a context is handed out on success
 
     // What it was asked.
     std::vector<Call> Calls;
@@ -75,6 +76,7 @@ public:
                                   ID3DXConstantTable** _constants) override;
     HRESULT GetDC(graphics::DXSurface* _surface, HDC__** _dc) override;
     HRESULT ReleaseDC(graphics::DXSurface* _surface, HDC__* _dc) override;
+    HRESULT GetSurfaceLevel(graphics::DXTexture* _texture, uint32_t _level, graphics::DXSurface** _surface) override;
     bool Init(HWND _window, uint32_t _width, uint32_t _height, bool _fullscreen, bool _reset) override;
     void Release(bool _reset) override;
     uint32_t GetTextureFilterCaps() override;
@@ -114,6 +116,7 @@ private:
 
     std::vector<std::unique_ptr<Level>> m_Levels;       // handed out as level surfaces
     graphics::CDX* m_Previous = nullptr;                // g_DX before Install
+    int m_FakeDC = 0;                                   // its address is the context handed out
     bool m_Installed = false;
 };
 

@@ -13,6 +13,8 @@
 // "drop_button.png" (four 24 by 24 states), "bar_track.png" (24 by 24, 3 by 3 tiles),
 // "bar_thumb_v.png" and "bar_thumb_h.png" (four 16 by 32 or 32 by 16 states) and the arrows
 // "bar_up.png", "bar_down.png", "bar_left.png" and "bar_right.png" (four 16 by 16 states each).
+// For the particles: "glow.png" (32 by 32, a soft white disc) and "spark.png" (eight 16 by 16
+// frames side by side of a star that turns and fades).
 #include "platform/win32/Folders.h"
 #include "platform/win32/Path.h"
 #include "platform/win32/Stdio.h"
@@ -449,6 +451,46 @@ Picture BarTrack()
     return picture;
 }
 
+// A soft white disc whose alpha falls off from the centre: a sprite for additive particles.
+Picture Glow()
+{
+    Picture picture(32, 32);
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 32; ++x)
+        {
+            const float d = std::hypot(float(x) + 0.5f - 16.0f, float(y) + 0.5f - 16.0f) / 16.0f;
+            const float alpha = std::pow(std::max(0.0f, 1.0f - d), 2.0f);
+            picture.At(x, y) = Pack(alpha, 1.0f, 1.0f, 1.0f);
+        }
+    return picture;
+}
+
+// Eight frames of a four-pointed star that turns by an eighth of a quarter turn and fades.
+Picture Spark()
+{
+    constexpr uint32_t Frames = 8;
+    Picture picture(16 * Frames, 16);
+    for (uint32_t frame = 0; frame < Frames; ++frame)
+    {
+        const float turn = Pi / 2.0f * float(frame) / float(Frames);
+        const float fade = 1.0f - 0.5f * float(frame) / float(Frames);
+        for (uint32_t y = 0; y < 16; ++y)
+            for (uint32_t x = 0; x < 16; ++x)
+            {
+                const float dx = float(x) + 0.5f - 8.0f;
+                const float dy = float(y) + 0.5f - 8.0f;
+                const float u = dx * std::cos(turn) + dy * std::sin(turn);
+                const float v = -dx * std::sin(turn) + dy * std::cos(turn);
+                const float ray = std::max(1.0f - Smooth(0.5f, 2.0f, std::fabs(u)) - std::fabs(v) / 8.0f,
+                                           1.0f - Smooth(0.5f, 2.0f, std::fabs(v)) - std::fabs(u) / 8.0f);
+                const float core = 1.0f - Smooth(1.0f, 3.5f, std::hypot(dx, dy));
+                const float alpha = std::clamp(std::max(ray, core), 0.0f, 1.0f) * fade;
+                picture.At(frame * 16 + x, y) = Pack(alpha, 1.0f, 0.85f + 0.15f * core, 0.4f + 0.6f * core);
+            }
+    }
+    return picture;
+}
+
 }  // namespace
 
 int main(int _argc, char** _argv)
@@ -473,6 +515,8 @@ int main(int _argc, char** _argv)
     ok = Save(Cap(0.95f, 0.85f, 0.20f), folder + L"\\cap_yellow.png") && ok;
     ok = Save(Spinner(), folder + L"\\spinner.png") && ok;
     ok = Save(Panel(), folder + L"\\panel.png") && ok;
+    ok = Save(Glow(), folder + L"\\glow.png") && ok;
+    ok = Save(Spark(), folder + L"\\spark.png") && ok;
     ok = Save(Field(), folder + L"\\field.png") && ok;
     ok = Save(Caret(), folder + L"\\caret.png") && ok;
     ok = Save(StateTiles(24, 24, 0.55f, 0.35f, 0.15f, 1), folder + L"\\drop_button.png") && ok;

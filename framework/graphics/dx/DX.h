@@ -4,6 +4,7 @@
 
 #include "framework/graphics/Resolution.h"
 #include "framework/misc/Vector.h"
+#include "platform/win32/Result.h"
 #include "platform/win32/Types.h"
 
 #include <cstdint>
@@ -127,6 +128,16 @@ public:
     virtual void UnlockSurface(DXSurface* _surface) = 0;
     virtual HRESULT GetDC(DXSurface* _surface, HDC__** _dc) = 0;
     virtual HRESULT ReleaseDC(DXSurface* _surface, HDC__* _dc) = 0;
+    // The surface of one level, with a reference the caller releases with ReleaseSurface.
+    // Devices whose texture is its own top surface have no separate levels: E_NOTIMPL.
+    virtual HRESULT GetSurfaceLevel(DXTexture* _texture, uint32_t _level, DXSurface** _surface)
+    {
+        (void)_texture;
+        (void)_level;
+        if (_surface)
+            *_surface = nullptr;
+        return E_NOTIMPL;
+    }
 };
 
 // The process's device; null until CreateDX and after DestroyDX.

@@ -464,6 +464,20 @@ HRESULT CDX9::GetDC(DXSurface* _surface, HDC__** _dc)
     return AsSurface(_surface)->GetDC(_dc);
 }
 
+HRESULT CDX9::GetSurfaceLevel(DXTexture* _texture, uint32_t _level, DXSurface** _surface)
+{
+    if (!_surface)
+        return D3DERR_INVALIDCALL;
+    *_surface = nullptr;
+    if (!_texture)
+        return D3DERR_INVALIDCALL;
+    IDirect3DSurface9* surface = nullptr;
+    const HRESULT result = AsTexture(_texture)->GetSurfaceLevel(_level, &surface);
+    if (SUCCEEDED(result))
+        *_surface = reinterpret_cast<DXSurface*>(surface);
+    return result;
+}
+
 HRESULT CDX9::ReleaseDC(DXSurface* _surface, HDC__* _dc)
 {
     if (!_surface)

@@ -57,6 +57,7 @@ public:
     void UnlockSurface(DXSurface* _surface) override;
     HRESULT GetDC(DXSurface* _surface, HDC__** _dc) override;
     HRESULT ReleaseDC(DXSurface* _surface, HDC__* _dc) override;
+    HRESULT GetSurfaceLevel(DXTexture* _texture, uint32_t _level, DXSurface** _surface) override;
 
 private:
     IDirect3D9* m_Direct3D = nullptr;                   // one reference

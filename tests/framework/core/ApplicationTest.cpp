@@ -4,7 +4,7 @@
 
 #include "framework/core/ResourceManager.h"
 #include "framework/core/StandaloneApplication.h"
-#include "framework/graphics/MinimalFlash.h"
+#include "framework/graphics/Flash.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/gui/BaseWindow.h"
 #include "framework/misc/StringTable.h"
@@ -20,6 +20,7 @@
 #include "tests/support/RecordingDX.h"
 #include "tests/support/SoundFiles.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/flash/FakeFlash.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +235,9 @@ TEST_F(Application, MinimisingPausesTimeAndSoundsWithoutCountingTheGap)
     audio->SetSpeed(L"tone", 1.0f);
     const uint32_t sound = audio->Play(L"tone", -2, -2, -2, -2, -2);
     ASSERT_NE(0u, sound);
+    oxel::test::RegisterFakeFlashClass(true);
+    oxel::graphics::CFlash movie(L"intro.swf", 8, 8, L"");
+    ASSERT_EQ(oxel::graphics::CFlash::StatePlaying, movie.GetState());
     m_Application->Update();
     const float start = RootTime();
     g_Now += 16;
@@ -247,6 +251,7 @@ TEST_F(Application, MinimisingPausesTimeAndSoundsWithoutCountingTheGap)
     const float paused_at = audio->GetPosition(sound);
     platform::bass::PumpAudio(100);
     EXPECT_EQ(paused_at, audio->GetPosition(sound));
+    EXPECT_EQ(oxel::graphics::CFlash::StatePaused, movie.GetState());
     g_Now += 5000;
     m_Application->Update();                    // sleeps and does nothing else
     m_Application->Render();                    // nothing drawn while minimised
@@ -255,6 +260,7 @@ TEST_F(Application, MinimisingPausesTimeAndSoundsWithoutCountingTheGap)
     platform::InjectWindowEvent(platform::InjectedRestored);
     Pump();
     EXPECT_TRUE(m_Application->IsActive());
+    EXPECT_EQ(oxel::graphics::CFlash::StatePlaying, movie.GetState());
     g_Now += 16;
     m_Application->Update();
     EXPECT_FLOAT_EQ(32.0f, RootTime() - start);
@@ -262,8 +268,8 @@ TEST_F(Application, MinimisingPausesTimeAndSoundsWithoutCountingTheGap)
     // The sound was paused while minimised (its channel stood while output ran) and plays again.
     EXPECT_FALSE(audio->FindSound(sound)->IsPaused());
     EXPECT_EQ(1, audio->FindType(L"tone")->GetPlaying());
-    EXPECT_EQ(1, oxel::graphics::CMinimalFlash::GetPauseAllCount(true));
-    EXPECT_EQ(1, oxel::graphics::CMinimalFlash::GetPauseAllCount(false));
+    EXPECT_EQ(oxel::graphics::CFlash::StatePlaying, movie.GetState());
+    oxel::test::RegisterFakeFlashClass(false);
 }
 
 TEST_F(Application, LosingFocusWhileLoadingKeepsTheTimersRunning)
