@@ -29,9 +29,10 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 # Tests that start processes or threads, or use sockets, shared memory, the loader or the log.
-SIDE_PATTERN = (r"Application|Process|Messages|SingleInstance|Mailslot|NamedEvent|SharedMemory|Thread|Sync|"
-                r"LogClient|Log\b|Loading|Loader|FileWatcher|DX9GL|Direct3D9GL|Renderer|SettingsSamples|"
-                r"AudioManager|ImageDecoder|ResourceManager|LuaTest|Window")
+SIDE_PATTERN = (r"^(Application\.|ApplicationLog|ApplicationRunGL|Messages\.ABroadcast|Messages\.Presented|"
+                r"SingleInstance|Mailslot|NamedEvent|SharedMemory|Process\.|Thread\.|Sync\.|LogClient|"
+                r"FileWatcher|DX9ModulesGL|SettingsSamples|SettingsValues\.(Warns|Reads)|XmlWriter\.Reports|"
+                r"DXResult\.Logs|Renderer\.AWaiting|LuaTest\.Reload|ResourceManagerTest\.Load)")
 HEADLESS = {"SDL_VIDEODRIVER": "offscreen", "SDL_AUDIODRIVER": "dummy", "OXEL_NO_MESSAGE_BOX": "1",
             "OXEL_NO_AFFINITY": "1"}
 SANITIZERS = {"ASAN_OPTIONS": "detect_leaks=1:abort_on_error=1",

@@ -10,8 +10,9 @@
 namespace oxel::test {
 
 // How long a test waits for a program it started before it gives up and kills it: generous,
-// since a loaded machine may start a sanitizer build slowly; a passing run never waits that long.
-constexpr uint32_t ChildTimeoutMs = 30000;
+// since a loaded machine may take most of a minute to start a sanitizer build; a passing run
+// never waits that long. Such tests get a longer ctest limit (OXEL_PROCESS_TESTS in CMake).
+constexpr uint32_t ChildTimeoutMs = 120000;
 
 class CChildProcess
 {
