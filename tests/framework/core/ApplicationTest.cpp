@@ -97,13 +97,6 @@ protected:
 
     void TearDown() override
     {
-        // Keys a test left down stay down for the process: let them go.
-        if (m_Shell.GetWindow())
-        {
-            for (int key : {'S', 'N'})
-                platform::InjectKey(key, false, 0);
-            Pump();
-        }
         m_ReleaseLoader = true;                 // also after a failed assertion left it held
         m_Application.reset();
         CTimeSource::SetClock(nullptr);
@@ -117,6 +110,14 @@ protected:
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
+    }
+
+    // Keys left down would stay down for the rest of the process.
+    static void ReleaseKeys()
+    {
+        for (int key : {'S', 'N'})
+            platform::InjectKey(key, false, 0);
+        Pump();
     }
 
     float RootTime() const { return m_Application->GetTimeManager().GetRoot()->GetTime(); }
@@ -348,6 +349,7 @@ TEST_F(Application, DebugKeysPauseAndStepFromLevelTwo)
     g_Now += 16;
     m_Application->Update();
     EXPECT_FLOAT_EQ(64.0f, RootTime() - start) << "running again";
+    ReleaseKeys();
 }
 
 TEST_F(Application, DebugKeysAreOrdinaryKeysBelowLevelTwo)
@@ -362,6 +364,7 @@ TEST_F(Application, DebugKeysAreOrdinaryKeysBelowLevelTwo)
     g_Now += 16;
     m_Application->Update();
     EXPECT_FLOAT_EQ(16.0f, RootTime() - start);
+    ReleaseKeys();
 }
 
 TEST_F(Application, LoadingWalksSoundsThenResourcesThenFontsChildrenFirst)
