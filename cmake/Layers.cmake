@@ -18,6 +18,19 @@ function(oxel_add_layer target kind folder)
 endfunction()
 
 # One test program per layer, made of every *Test.cpp below tests/<folder>, run test by test.
+# Each test fails after OXEL_TEST_TIMEOUT seconds, so a hang costs a minute, not the run.
+set(OXEL_TEST_TIMEOUT 60 CACHE STRING "Seconds a single test may run before ctest fails it")
+# Tests that start a whole second program (another test program, or the game) get longer: on a
+# loaded machine a sanitizer build of a program may take most of a minute to start and stop.
+# gtest patterns, the OpenGL suites ("...GL") apart since they run without the leak check.
+set(OXEL_TEST_PROCESS_TIMEOUT 300 CACHE STRING "Seconds for a test that starts other programs")
+string(CONCAT OXEL_PROCESS_TESTS
+    "SingleInstance.TheSecondHolderOfANameIsToldItExists:Messages.ABroadcastFromAnotherProgramReachesTheWindow"
+    ":Messages.PresentedFramesCloseTheWindowAfterTheConfiguredCount:Application.ASecondInstanceStopsAndTellsTheFirst"
+    ":BaseWidgetDrawing.DebugOutlinesFollowTheTruncatedOffsetUnlessFloatDrawingIsAsked"
+    ":LuaWidgetDrawing.ATrueDoDrawReplacesTheOutlineAndTheChildren:LogClient.OurServicePrintsTheRecordsOfAClient"
+    ":SettingsSamples.TheSampleFilesLoadAndTheDumpPrintsThem")
+set(OXEL_PROCESS_GL_TESTS "ApplicationRunGL.*:DX9ModulesGL.WithoutThe*:DX9ModulesGL.AVideoDriverWithoutOpenGL*")
 function(oxel_add_tests target folder)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
     if(NOT sources)
@@ -25,14 +38,20 @@ function(oxel_add_tests target folder)
     endif()
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE ${ARGN} test_support GTest::gtest GTest::gmock)
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-                         WORKING_DIRECTORY ${OXEL_STAGE_DIR}
-                         TEST_FILTER "-*GL.*"
-                         PROPERTIES TIMEOUT 120)
+    set(discovery DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${OXEL_TEST_PROCESS_TIMEOUT}
+                  WORKING_DIRECTORY ${OXEL_STAGE_DIR})
+    set(no_leak_check ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0")
+    gtest_discover_tests(${target} ${discovery}
+                         TEST_FILTER "-*GL.*:${OXEL_PROCESS_TESTS}"
+                         PROPERTIES TIMEOUT ${OXEL_TEST_TIMEOUT})
+    gtest_discover_tests(${target} ${discovery}
+                         TEST_FILTER "${OXEL_PROCESS_TESTS}"
+                         PROPERTIES TIMEOUT ${OXEL_TEST_PROCESS_TIMEOUT})
     # Suites named "...GL" run on the OpenGL driver, which leaks at exit: no leak check for them.
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-                         WORKING_DIRECTORY ${OXEL_STAGE_DIR}
-                         TEST_FILTER "*GL.*"
-                         PROPERTIES TIMEOUT 120
-                                    ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0")
+    gtest_discover_tests(${target} ${discovery}
+                         TEST_FILTER "*GL.*-${OXEL_PROCESS_GL_TESTS}"
+                         PROPERTIES TIMEOUT ${OXEL_TEST_TIMEOUT} ${no_leak_check})
+    gtest_discover_tests(${target} ${discovery}
+                         TEST_FILTER "${OXEL_PROCESS_GL_TESTS}"
+                         PROPERTIES TIMEOUT ${OXEL_TEST_PROCESS_TIMEOUT} ${no_leak_check})
 endfunction()

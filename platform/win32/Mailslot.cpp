@@ -132,11 +132,19 @@ bool CMailslotReader::Create(const std::string& _mailslot_name)
     m_Socket = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (m_Socket < 0)
         return false;
+    // Credentials before the name exists: a message that came between the two would carry
+    // none, and would be dropped as if from another user.
+    const int on = 1;
+    if (setsockopt(m_Socket, SOL_SOCKET, SO_PASSCRED, &on, sizeof(on)) != 0)
+    {
+        close(m_Socket);
+        m_Socket = -1;
+        return false;
+    }
     const mode_t previous_mask = umask(077);
     const bool bound = bind(m_Socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
     umask(previous_mask);
-    const int on = 1;
-    if (!bound || setsockopt(m_Socket, SOL_SOCKET, SO_PASSCRED, &on, sizeof(on)) != 0)
+    if (!bound)
     {
         close(m_Socket);
         m_Socket = -1;

@@ -46,10 +46,10 @@ TEST(Program, AStartWithoutAWindowEndsAtOnceAndSaysWhy)
     oxel::test::CTempDir temp;
     const std::filesystem::path output = temp.Path() / "output.txt";
     // No such video driver: the window cannot be made whatever drawing devices exist.
-    oxel::test::CChildProcess game(Program(), {}, output, GameEnvironment({"SDL_VIDEODRIVER=no_such_driver"}), true);
+    oxel::test::CChildProcess game(Program(), {}, output, GameEnvironment({"SDL_VIDEODRIVER=no_such_driver"}));
     ASSERT_TRUE(game.IsRunning());
-    int status = -1;
-    ASSERT_TRUE(game.WaitForExit(StartTimeoutMs, status)) << "the game hangs; it printed:\n" << ReadText(output);
+    const int status = game.WaitForExit("the game that cannot make its window", StartTimeoutMs);
+    ASSERT_NE(-1, status) << "the game hangs";
     EXPECT_NE(0, status);
     EXPECT_NE(std::string::npos, ReadText(output).find("brim: The main window could not be made")) << ReadText(output);
 }
@@ -64,17 +64,15 @@ TEST(Program, TerminationSignalsEndTheGameAsClosingItsWindowDoes)
         const std::filesystem::path output = temp.Path() / "output.txt";
         const std::filesystem::path shot = temp.Path() / "shot.png";
         // The screenshot written after each frame shows that the frame loop runs.
-        oxel::test::CChildProcess game(Program(), {}, output, GameEnvironment({"OXEL_SCREENSHOT=" + shot.string()}),
-                                       true);
+        oxel::test::CChildProcess game(Program(), {}, output, GameEnvironment({"OXEL_SCREENSHOT=" + shot.string()}));
         ASSERT_TRUE(game.IsRunning());
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(StartTimeoutMs);
         while (!std::filesystem::exists(shot) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_TRUE(std::filesystem::exists(shot)) << "no frame was shown; the game printed:\n" << ReadText(output);
         game.Signal(signal);
-        int status = -1;
-        ASSERT_TRUE(game.WaitForExit(ExitTimeoutMs, status)) << "the game did not end; it printed:\n"
-                                                             << ReadText(output);
+        const int status = game.WaitForExit("the game to end after the signal", ExitTimeoutMs);
+        ASSERT_NE(-1, status) << "the game did not end";
         EXPECT_EQ(0, status) << ReadText(output);
     }
 }

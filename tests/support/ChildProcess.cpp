@@ -1,12 +1,20 @@
-// A program started by a test.
+// Programs started by a test.
 #include "tests/support/ChildProcess.h"
+
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
+#include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -14,39 +22,66 @@ extern char** environ;
 
 namespace oxel::test {
 
+namespace {
+
+constexpr char ChildRunVariable[] = "OXEL_TEST_CHILD_RUN";
+constexpr uint32_t PollMs = 5;
+constexpr uint32_t StopGraceMs = 5000;
+
+std::string NameOf(const std::string& _assignment)
+{
+    return _assignment.substr(0, _assignment.find('='));
+}
+
+std::vector<std::string> MergedEnvironment(const std::vector<std::string>& _changes)
+{
+    std::vector<std::string> merged;
+    for (char** entry = environ; *entry; ++entry)
+    {
+        const std::string assignment(*entry);
+        bool replaced = false;
+        for (const std::string& change : _changes)
+            replaced = replaced || NameOf(change) == NameOf(assignment);
+        if (!replaced)
+            merged.push_back(assignment);
+    }
+    merged.insert(merged.end(), _changes.begin(), _changes.end());
+    return merged;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& _words)
+{
+    std::vector<char*> pointers;
+    for (std::string& word : _words)
+        pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+std::string CurrentTestName()
+{
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    return test ? std::string(test->test_suite_name()) + "." + test->name() : std::string();
+}
+
+}  // namespace
+
 CChildProcess::CChildProcess(const std::filesystem::path& _program, const std::vector<std::string>& _arguments,
-                             const std::filesystem::path& _output, const std::vector<std::string>& _environment,
-                             bool _errors_too)
+                             const std::filesystem::path& _output, const std::vector<std::string>& _environment)
+    : m_Output(_output)
 {
     std::vector<std::string> words{_program.string()};
     words.insert(words.end(), _arguments.begin(), _arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = Pointers(words);
+    std::vector<std::string> variables = MergedEnvironment(_environment);
+    std::vector<char*> envp = Pointers(variables);
 
-    // This process's environment with the given entries in place of those of the same name.
-    std::vector<std::string> entries = _environment;
-    for (char** entry = environ; *entry; ++entry)
-    {
-        const std::string text = *entry;
-        const std::string name = text.substr(0, text.find('=') + 1);
-        bool replaced = false;
-        for (const std::string& given : _environment)
-            replaced = replaced || given.compare(0, name.size(), name) == 0;
-        if (!replaced)
-            entries.push_back(text);
-    }
-    std::vector<char*> envp;
-    for (std::string& entry : entries)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
+    // posix_spawn, never fork: the child starts clean however many threads this process runs.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, _output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (_errors_too)
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = -1;
     if (posix_spawn(&pid, _program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
         m_Pid = pid;
@@ -55,16 +90,42 @@ CChildProcess::CChildProcess(const std::filesystem::path& _program, const std::v
 
 CChildProcess::~CChildProcess()
 {
+    Stop();
+}
+
+bool CChildProcess::Reap(bool _block)
+{
     if (m_Pid <= 0)
-        return;
-    // A program that only notes the request may take a moment; one that ignores it is killed.
-    constexpr int StopTimeoutMs = 5000;
-    kill(m_Pid, SIGTERM);
+        return true;
     int status = 0;
-    if (WaitForExit(StopTimeoutMs, status))
-        return;
-    kill(m_Pid, SIGKILL);
-    waitpid(m_Pid, &status, 0);
+    const pid_t done = waitpid(m_Pid, &status, _block ? 0 : WNOHANG);
+    if (done != m_Pid)
+        return false;
+    m_ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    m_Pid = -1;
+    return true;
+}
+
+bool CChildProcess::IsRunning()
+{
+    return !Reap(false);
+}
+
+int CChildProcess::WaitForExit(const std::string& _what, uint32_t _timeout_ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(_timeout_ms);
+    while (!Reap(false))
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            Stop();
+            ADD_FAILURE() << "gave up after " << _timeout_ms << " ms waiting for " << _what
+                          << " to end; killed it. Its output:\n" << Output();
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(PollMs));
+    }
+    return m_ExitCode;
 }
 
 void CChildProcess::Signal(int _signal) const
@@ -73,24 +134,29 @@ void CChildProcess::Signal(int _signal) const
         kill(m_Pid, _signal);
 }
 
-bool CChildProcess::WaitForExit(int _timeout_ms, int& _status)
+int CChildProcess::Stop()
 {
-    if (m_Pid <= 0)
-        return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(_timeout_ms);
-    for (;;)
+    if (Reap(false))
+        return m_ExitCode;
+    kill(m_Pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(StopGraceMs);
+    while (!Reap(false))
     {
-        int status = 0;
-        if (waitpid(m_Pid, &status, WNOHANG) == m_Pid)
-        {
-            m_Pid = -1;
-            _status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            return true;
-        }
         if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        {
+            kill(m_Pid, SIGKILL);               // cannot be caught: the wait below ends
+            Reap(true);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(PollMs));
     }
+    return m_ExitCode;
+}
+
+std::string CChildProcess::Output() const
+{
+    std::ifstream in(m_Output);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 std::string WaitForText(const std::filesystem::path& _file, const std::string& _text, int _timeout_ms)
@@ -104,6 +170,62 @@ std::string WaitForText(const std::filesystem::path& _file, const std::string& _
             return content;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+bool HoldsFileLock(int _pid, const std::filesystem::path& _file)
+{
+    struct stat status;
+    if (_pid <= 0 || ::stat(_file.c_str(), &status) != 0)
+        return false;
+    // "1: FLOCK  ADVISORY  WRITE 472 fe:00:10952977 0 EOF": kind, pid, device:inode.
+    const std::string inode = ":" + std::to_string(status.st_ino) + " ";
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);)
+    {
+        std::istringstream words(line);
+        std::string number, kind, mode, access, pid;
+        words >> number >> kind >> mode >> access >> pid;
+        if (kind == "FLOCK" && pid == std::to_string(_pid) && line.find(inode) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+bool IsChildRun()
+{
+    const char* flag = std::getenv(ChildRunVariable);
+    return flag && std::strcmp(flag, "1") == 0;
+}
+
+CChildRun::CChildRun(const std::filesystem::path& _output, const std::vector<std::string>& _environment)
+    : CChildProcess(std::filesystem::read_symlink("/proc/self/exe"), {"--gtest_filter=" + CurrentTestName()},
+                    _output, [&] {
+                        std::vector<std::string> environment = _environment;
+                        environment.push_back(std::string(ChildRunVariable) + "=1");
+                        return environment;
+                    }())
+{
+}
+
+bool RunThisTestInChild(const std::string& _what, const std::vector<std::string>& _environment)
+{
+    if (IsChildRun())
+        return false;
+    CTempDir folder;
+    CChildRun child(folder.Path() / "child.txt", _environment);
+    child.ExpectPassed(_what);
+    return true;
+}
+
+void CChildRun::ExpectPassed(const std::string& _what, uint32_t _timeout_ms)
+{
+    const int code = WaitForExit(_what, _timeout_ms);
+    if (code < 0)
+        return;                                 // already reported
+    const std::string output = Output();
+    EXPECT_EQ(0, code) << _what << " failed:\n" << output;
+    // A filter that selects nothing passes too: make sure the test did run there.
+    EXPECT_NE(std::string::npos, output.find("[  PASSED  ] 1 test.")) << _what << " did not run:\n" << output;
 }
 
 }  // namespace oxel::test

@@ -1,36 +1,78 @@
-// A program started by a test, its standard output going to a file, stopped when the object dies.
+// Programs started by a test: another program, or this test program again running one test.
+// Every wait is bounded; what is still running at the end is killed.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace oxel::test {
 
+// How long a test waits for a program it started before it gives up and kills it: generous,
+// since a loaded machine may take most of a minute to start a sanitizer build; a passing run
+// never waits that long. Such tests get a longer ctest limit (OXEL_PROCESS_TESTS in CMake).
+constexpr uint32_t ChildTimeoutMs = 120000;
+
 class CChildProcess
 {
 public:
-    // Starts the program with the arguments; its standard output goes to _output, and so does
-    // its standard error when _errors_too. _environment holds "NAME=value" entries that are
-    // added to (or replace those of) this process's environment.
+    // Starts the program with the arguments and with the environment of this process plus
+    // _environment ("NAME=value", replacing a variable of that name). Its standard output and
+    // error go to _output.
     CChildProcess(const std::filesystem::path& _program, const std::vector<std::string>& _arguments,
-                  const std::filesystem::path& _output, const std::vector<std::string>& _environment = {},
-                  bool _errors_too = false);
-    ~CChildProcess();                           // stops the program and waits for it
+                  const std::filesystem::path& _output, const std::vector<std::string>& _environment = {});
+    ~CChildProcess();                           // kills the program if it still runs, and reaps it
     CChildProcess(const CChildProcess&) = delete;
     CChildProcess& operator=(const CChildProcess&) = delete;
 
-    bool IsRunning() const { return m_Pid > 0; }
+    // Started and not yet seen to end.
+    bool IsRunning();
+    int Pid() const { return m_Pid; }
+    // Sends the signal to the running program.
     void Signal(int _signal) const;
-    // Waits up to _timeout_ms for the program to end. True when it did; _status then holds its
-    // exit code, or 128 + the signal that ended it.
-    bool WaitForExit(int _timeout_ms, int& _status);
+    // Waits at most _timeout_ms for the program to end and returns its exit code (128 + the
+    // signal's number when a signal ended it). On time-out it kills the program, records a test
+    // failure that names _what was awaited and shows the program's output, and returns -1.
+    int WaitForExit(const std::string& _what, uint32_t _timeout_ms = ChildTimeoutMs);
+    // Ends the program (SIGTERM, then SIGKILL when it does not go) and returns its exit code.
+    int Stop();
+    // What the program has written so far.
+    std::string Output() const;
 
 private:
+    bool Reap(bool _block);
+
     int m_Pid = -1;
+    int m_ExitCode = -1;                        // once reaped
+    std::filesystem::path m_Output;
 };
+
+// Whether the process holds an flock on the file, as the kernel lists it in /proc/locks.
+bool HoldsFileLock(int _pid, const std::filesystem::path& _file);
 
 // Waits up to _timeout_ms for the file to contain the text; returns the file's content then.
 std::string WaitForText(const std::filesystem::path& _file, const std::string& _text, int _timeout_ms);
+
+// A test may run part of itself in a second process that shares no thread, lock or open file
+// with it: CChildRun starts this test program again with only the running test selected, in the
+// same runtime, data and cache folders and the same current folder, and IsChildRun() is true
+// there. The test branches on IsChildRun(); the child's exit code is 0 when its part passed.
+bool IsChildRun();
+class CChildRun : public CChildProcess
+{
+public:
+    // _output receives the child's report; _environment as for CChildProcess.
+    CChildRun(const std::filesystem::path& _output, const std::vector<std::string>& _environment = {});
+
+    // Waits for the child and records a failure, with its output, unless its part ran and passed.
+    void ExpectPassed(const std::string& _what, uint32_t _timeout_ms = ChildTimeoutMs);
+};
+
+// For a test that needs a process of its own (state read once per process, a driver chosen at
+// start): in the test program, runs the test in a child with the extra environment, records a
+// failure unless it passed there, and returns true; in the child, returns false so that the
+// test goes on.   if (test::RunThisTestInChild("...")) return;
+bool RunThisTestInChild(const std::string& _what, const std::vector<std::string>& _environment = {});
 
 }  // namespace oxel::test

@@ -10,8 +10,15 @@
 namespace oxel::test {
 
 CFakeLogService::CFakeLogService()
-    : m_Listening(m_Mailslot.Create("\\\\.\\mailslot\\oxel_logging_service_mailslot"))
+    : m_Mailslot(std::make_unique<platform::CMailslotReader>())
 {
+    m_Listening = m_Mailslot->Create("\\\\.\\mailslot\\oxel_logging_service_mailslot");
+}
+
+void CFakeLogService::StopListening()
+{
+    m_Mailslot.reset();
+    m_Listening = false;
 }
 
 CFakeLogService::~CFakeLogService()
@@ -52,7 +59,9 @@ bool CFakeLogService::AcceptClient(uint32_t _timeout_ms)
 {
     std::vector<char> buffer(65536);
     uint32_t sender = 0;
-    const long size = m_Mailslot.Read(buffer.data(), buffer.size(), _timeout_ms, &sender);
+    if (!m_Mailslot)
+        return false;
+    const long size = m_Mailslot->Read(buffer.data(), buffer.size(), _timeout_ms, &sender);
     if (size < 5)
         return false;
     RawRegistration.assign(buffer.begin(), buffer.begin() + size);

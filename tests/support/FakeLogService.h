@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,6 +26,9 @@ public:
     CFakeLogService& operator=(const CFakeLogService&) = delete;
 
     bool IsListening() const { return m_Listening; }
+    // Removes the service's mailslot: clients made from now on find no service, and another
+    // service may start. A client already accepted is served on.
+    void StopListening();
 
     // Waits for one registration and opens the client's block and events.
     bool AcceptClient(uint32_t _timeout_ms = 5000);
@@ -44,7 +48,7 @@ public:
     std::vector<uint8_t> RawRegistration;
 
 private:
-    platform::CMailslotReader m_Mailslot;
+    std::unique_ptr<platform::CMailslotReader> m_Mailslot;
     platform::CSharedMemory m_Block;
     platform::CNamedEvent m_ReadEvent;
     platform::CNamedEvent m_WriteEvent;

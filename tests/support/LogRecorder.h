@@ -1,17 +1,19 @@
-// Catches what the program logs: a logging service for tests that reads every record of the
-// process's log client on a thread of its own and keeps them.
+// Catches what the program logs: a recorder sees every record that the process's log client
+// sends while the recorder lives.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace oxel::test {
 
+// Recorders may be made at any time, one after another or several at once, however long the
+// process has been logging: the first one starts a logging service for the whole process, makes
+// the process's client register with it and then removes the service's mailslot, so that other
+// clients (and other services) of later tests find none.
 class CLogRecorder
 {
 public:
@@ -22,26 +24,28 @@ public:
         std::wstring Text;
     };
 
-    // Must exist before the process logs for the first time: the client looks for a service once.
+    // Keeps only records sent after it was made; a failure when the service cannot be started.
     CLogRecorder();
     ~CLogRecorder();
     CLogRecorder(const CLogRecorder&) = delete;
     CLogRecorder& operator=(const CLogRecorder&) = delete;
 
     // Waits until a record with exactly this text has arrived; false after the time-out.
-    bool WaitFor(const std::wstring& _text, Record* _found = nullptr, uint32_t _timeout_ms = 5000);
+    bool WaitFor(const std::wstring& _text, Record* _found = nullptr, uint32_t _timeout_ms = 20000);
+    // Waits until every record sent (from any thread) before the call has arrived, so that
+    // Count and Records are complete up to then; false after the time-out.
+    bool Sync(uint32_t _timeout_ms = 20000);
     // How many records with exactly this text have arrived so far.
     size_t Count(const std::wstring& _text) const;
     std::vector<Record> Records() const;
 
 private:
-    void Run();
+    friend class CLogHub;
+    void Add(const Record& _record);
 
-    std::atomic<bool> m_Stop{false};
     mutable std::mutex m_Lock;                  // guards m_Records
     std::condition_variable m_Arrived;
     std::vector<Record> m_Records;
-    std::thread m_Thread;
 };
 
 }  // namespace oxel::test

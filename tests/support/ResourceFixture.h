@@ -99,7 +99,7 @@ protected:
         return texture != nullptr && !texture->Pixels.empty() ? texture->Pixels[0] : std::vector<uint32_t>();
     }
 
-    CLogRecorder Log;                                   // first: it must exist before any record
+    CLogRecorder Log;
     CTempDir Folder;
     CCurrentDir Current{Folder.Path()};
     CRecordingDX* Device = nullptr;

@@ -8,7 +8,9 @@ namespace oxel::test {
 
 // Sets the headless SDL drivers and the automation switches, and points XDG_RUNTIME_DIR,
 // XDG_DATA_HOME and XDG_CACHE_HOME at fresh folders, so parallel tests never share a lock,
-// a socket or a save.
+// a socket or a save. A child run of a test (see ChildProcess.h) keeps its parent's folders.
+// Each test must leave the current folder and the environment as it found them: one that does
+// not fails, and both are put back before the next test.
 class CTestEnvironment
 {
 public:
@@ -18,7 +20,7 @@ public:
     CTestEnvironment& operator=(const CTestEnvironment&) = delete;
 
 private:
-    std::filesystem::path m_Root;               // holds the three XDG folders
+    std::filesystem::path m_Root;               // holds the three XDG folders; empty in a child run
 };
 
 // A fresh empty folder, removed with everything in it when the object dies.
@@ -36,6 +38,22 @@ public:
 
 private:
     std::filesystem::path m_Path;
+};
+
+// Sets an environment variable (or removes it, for a null value) for its lifetime and puts the
+// old value back afterwards.
+class CScopedVariable
+{
+public:
+    CScopedVariable(const char* _name, const char* _value);
+    ~CScopedVariable();
+    CScopedVariable(const CScopedVariable&) = delete;
+    CScopedVariable& operator=(const CScopedVariable&) = delete;
+
+private:
+    std::string m_Name;
+    bool m_Had = false;                         // whether the variable existed before
+    std::string m_Old;
 };
 
 // Makes a folder current for its lifetime and restores the previous one afterwards.

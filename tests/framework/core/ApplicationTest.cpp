@@ -16,16 +16,15 @@
 #include "platform/win32/Messages.h"
 #include "platform/win32/Thread.h"
 #include "platform/win32/Window.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/RecordingDX.h"
 #include "tests/support/SoundFiles.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/flash/FakeFlash.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -116,12 +115,20 @@ protected:
         }
     }
 
+    // Keys left down would stay down for the rest of the process.
+    static void ReleaseKeys()
+    {
+        for (int key : {'S', 'N'})
+            platform::InjectKey(key, false, 0);
+        Pump();
+    }
+
     float RootTime() const { return m_Application->GetTimeManager().GetRoot()->GetTime(); }
 
     void WaitForLoadingState(uint32_t _state) const
     {
-        while (m_Application->GetLoadingState() != _state)
-            Sleep(1);
+        ASSERT_TRUE(oxel::test::WaitUntil([&] { return m_Application->GetLoadingState() == _state; }))
+            << "the loading state never became " << _state << "; it is " << m_Application->GetLoadingState();
     }
 
     // Starts a loader that runs until m_ReleaseLoader is set, and returns once it is running.
@@ -194,22 +201,23 @@ TEST_F(Application, MakesAPrivateDataFolderPerCompanyAndProduct)
 
 TEST_F(Application, ASecondInstanceStopsAndTellsTheFirst)
 {
-    Start("product=\"Sample\"");
-    const UINT notify = RegisterWindowMessageW(L"NotifySample");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
+    if (oxel::test::IsChildRun())
     {
         // A second start of the same product, in another process.
-        CStandaloneApplication shell(false, false);
-        auto* second = new CApplication;        // never destroyed: the child leaves at once
-        second->SetSystemIntegration(&shell);
-        _exit(second->Init() ? 1 : 0);
+        m_Folder.Write("game.xml", GameXml("product=\"Sample\""));
+        CCurrentDir current(m_Folder.Path());
+        CApplication second;
+        second.SetSystemIntegration(&m_Shell);
+        EXPECT_FALSE(second.Init()) << "the second Init did not fail";
+        return;
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(0, WEXITSTATUS(status)) << "the second Init did not fail";
+    Start("product=\"Sample\"");
+    const UINT notify = RegisterWindowMessageW(L"NotifySample");
+    {
+        CTempDir reports;
+        oxel::test::CChildRun child(reports.Path() / "child.txt");
+        child.ExpectPassed("the second instance");
+    }
     Pump();
     EXPECT_NE(m_Application->Messages.end(),
               std::find(m_Application->Messages.begin(), m_Application->Messages.end(), notify));
@@ -217,10 +225,17 @@ TEST_F(Application, ASecondInstanceStopsAndTellsTheFirst)
 
 TEST_F(Application, WithoutAProductThereIsNoGuard)
 {
-    Start("version=\"3\"", false);
+    // Earlier tests of this process may have left their products' lock files.
     const std::filesystem::path runtime(std::getenv("XDG_RUNTIME_DIR"));
+    std::vector<std::filesystem::path> before;
     for (const auto& entry : std::filesystem::directory_iterator(runtime))
-        EXPECT_NE(".lock", entry.path().extension()) << entry.path();
+        before.push_back(entry.path());
+    Start("version=\"3\"", false);
+    for (const auto& entry : std::filesystem::directory_iterator(runtime))
+    {
+        const bool is_new = std::find(before.begin(), before.end(), entry.path()) == before.end();
+        EXPECT_FALSE(is_new && entry.path().extension() == ".lock") << entry.path();
+    }
 }
 
 TEST_F(Application, MinimisingPausesTimeAndSoundsWithoutCountingTheGap)
@@ -353,6 +368,7 @@ TEST_F(Application, DebugKeysPauseAndStepFromLevelTwo)
     g_Now += 16;
     m_Application->Update();
     EXPECT_FLOAT_EQ(64.0f, RootTime() - start) << "running again";
+    ReleaseKeys();
 }
 
 TEST_F(Application, DebugKeysAreOrdinaryKeysBelowLevelTwo)
@@ -367,6 +383,7 @@ TEST_F(Application, DebugKeysAreOrdinaryKeysBelowLevelTwo)
     g_Now += 16;
     m_Application->Update();
     EXPECT_FLOAT_EQ(16.0f, RootTime() - start);
+    ReleaseKeys();
 }
 
 TEST_F(Application, LoadingWalksSoundsThenResourcesThenFontsChildrenFirst)
@@ -408,8 +425,8 @@ TEST_F(Application, ShutdownWaitsForTheLoaderBeforeTheManagersGo)
         finished = true;
     };
     m_Application->StartLoading();
-    while (m_Application->GetLoadingState() == CApplication::LoadingIdle)
-        Sleep(1);
+    ASSERT_TRUE(oxel::test::WaitUntil([&] { return m_Application->GetLoadingState() != CApplication::LoadingIdle; }))
+        << "the loader never started";
     m_Application->Deinit();
     EXPECT_TRUE(finished);
     EXPECT_EQ(CApplication::LoadingAbort, m_Application->GetLoadingState());
@@ -584,7 +601,7 @@ TEST(ApplicationLog, DeinitRunsOnceAndSaysSo)
     }
     ASSERT_TRUE(log.WaitFor(L"Shutdown complete"));
     EXPECT_TRUE(log.WaitFor(L"Init finished..."));
-    Sleep(200);                                 // a second record would have arrived by now
+    ASSERT_TRUE(log.Sync());                   // a second record would be here now
     EXPECT_EQ(1u, log.Count(L"Shutting down..."));
 }
 
@@ -592,30 +609,7 @@ TEST(ApplicationLog, DeinitRunsOnceAndSaysSo)
 
 namespace {
 
-pid_t StartProgram(const std::filesystem::path& _program, const char* _frames)
-{
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        setenv("OXEL_FRAMES", _frames, 1);
-        execl(_program.c_str(), _program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
-}
-
-// Waits up to the time-out for the process to end; its exit code, or -1 while it still runs.
-int WaitForExit(pid_t _pid, int _timeout_ms)
-{
-    for (int waited = 0; waited <= _timeout_ms; waited += 10)
-    {
-        int status = 0;
-        if (waitpid(_pid, &status, WNOHANG) == _pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        Sleep(10);
-    }
-    return -1;
-}
+using oxel::test::CChildProcess;
 
 // The staged program on the bundled data, headless: it closes itself after the asked frames,
 // and a second start meanwhile ends at once. It draws on the OpenGL device, whose driver leaks at
@@ -625,17 +619,22 @@ TEST(ApplicationRunGL, TheProgramRunsItsFramesAndRefusesASecondInstance)
     // The program is staged beside the test programs.
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "brim";
     ASSERT_TRUE(std::filesystem::exists(program)) << program;
-    const pid_t first = StartProgram(program, "180");
-    ASSERT_GT(first, 0);
-    const std::filesystem::path lock = std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) / "BrimMutexOXEL.lock";
-    for (int waited = 0; waited < 10000 && !std::filesystem::exists(lock); waited += 10)
-        Sleep(10);
+    CTempDir reports;
+    {
+        CChildProcess alone(program, {}, reports.Path() / "alone.txt", {"OXEL_FRAMES=30"});
+        EXPECT_EQ(0, alone.WaitForExit("the program that closes itself after 30 frames")) << alone.Output();
+    }
 
-    const pid_t second = StartProgram(program, "100000");
-    ASSERT_GT(second, 0);
-    EXPECT_EQ(0, WaitForExit(second, 10000)) << "the second instance did not end by itself";
-    EXPECT_EQ(-1, WaitForExit(first, 0)) << "the first instance ended early";
-    EXPECT_EQ(0, WaitForExit(first, 60000));
+    // The first runs until it is stopped: it holds its lock however slowly the second starts.
+    CChildProcess first(program, {}, reports.Path() / "first.txt", {"OXEL_FRAMES=100000000"});
+    const std::filesystem::path lock = std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) / "BrimMutexOXEL.lock";
+    ASSERT_TRUE(oxel::test::WaitUntil([&] { return oxel::test::HoldsFileLock(first.Pid(), lock) || !first.IsRunning(); }))
+        << "the first instance never took its lock:\n" << first.Output();
+    ASSERT_TRUE(first.IsRunning()) << "the first instance ended early:\n" << first.Output();
+
+    CChildProcess second(program, {}, reports.Path() / "second.txt", {"OXEL_FRAMES=100000000"});
+    EXPECT_EQ(0, second.WaitForExit("the second instance, which should end at once")) << second.Output();
+    EXPECT_TRUE(first.IsRunning()) << "the first instance ended early:\n" << first.Output();
 }
 
 }  // namespace

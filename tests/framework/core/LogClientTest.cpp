@@ -2,9 +2,11 @@
 // the behaviour without a service or with one that stops reading.
 #include "framework/core/LogClient.h"
 
+#include "platform/win32/Mailslot.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeLogService.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,8 @@ namespace {
 
 using test::CFakeLogService;
 using test::Utf16At;
+
+constexpr char ServiceMailslot[] = "\\\\.\\mailslot\\oxel_logging_service_mailslot";
 
 uint32_t Uint32At(const std::vector<uint8_t>& _bytes, size_t _offset)
 {
@@ -180,7 +184,8 @@ TEST(LogClient, StopsLoggingAfterOneTimedOutSend)
 
     const Clock::time_point second = Clock::now();
     EXPECT_FALSE(client.Send(L"core", CLogClient::Info, L"dropped"));
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - second).count(), 1.0);
+    // Refused without a second wait: well under the 5 s a wait would take, even on a busy machine.
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - second).count(), 4.0);
 }
 
 }  // namespace
@@ -198,18 +203,15 @@ TEST(LogClient, OurServicePrintsTheRecordsOfAClient)
     test::CChildProcess service(program, {"--sizes"}, output);
     ASSERT_TRUE(service.IsRunning());
 
-    // The service binds its socket shortly after it starts; the client connects only once.
-    std::unique_ptr<CLogClient> client;
-    for (int attempt = 0; attempt < 500 && !(client && client->Send(L"core", CLogClient::Trace, L"hello")); ++attempt)
-    {
-        client.reset();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        client = std::make_unique<CLogClient>(L"untitled_project", true);
-    }
-    CSubSystemLogClient channel(client.get(), L"core");
+    // The service binds its socket some time after it starts; the client looks for it only once.
+    ASSERT_TRUE(test::WaitUntil([] { return platform::CMailslotWriter().Open(ServiceMailslot); }, test::ChildTimeoutMs))
+        << "the service never made its mailslot:\n" << service.Output();
+    CLogClient client(L"untitled_project", true);
+    ASSERT_TRUE(client.Send(L"core", CLogClient::Trace, L"hello"));
+    CSubSystemLogClient channel(&client, L"core");
     ASSERT_TRUE(channel.LogString(CLogClient::Warning, L"BeginScene failed!"));
 
-    const std::string printed = test::WaitForText(output, "BeginScene failed!", 5000);
+    const std::string printed = test::WaitForText(output, "BeginScene failed!", test::ChildTimeoutMs);
     EXPECT_NE(std::string::npos, printed.find("project untitled_project")) << printed;
     EXPECT_NE(std::string::npos, printed.find("[core] 20 BeginScene failed! (72 bytes)")) << printed;
 }

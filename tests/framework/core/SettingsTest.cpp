@@ -2,7 +2,7 @@
 #include "framework/core/Settings.h"
 
 #include "tests/support/ChildProcess.h"
-#include "tests/support/FakeLogService.h"
+#include "tests/support/LogRecorder.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -187,8 +187,7 @@ TEST_F(SettingsTest, RemovesAChildAndItsRegistration)
 
 TEST_F(SettingsTest, RefusesFilesItCannotReadAndLogsThem)
 {
-    test::CFakeLogService service;
-    service.StartCollecting();
+    test::CLogRecorder log;
     const auto empty = m_Folder.Write("empty.xml", "");
     const auto plain = m_Folder.Write("plain.xml", "<a x=\"1\"/>");
     const std::wstring missing = (m_Folder.Path() / "missing.xml").wstring();
@@ -198,13 +197,14 @@ TEST_F(SettingsTest, RefusesFilesItCannotReadAndLogsThem)
     EXPECT_FALSE(m_Settings.LoadXml(m_Folder.Path().wstring()));       // a folder
     EXPECT_EQ(0u, m_Settings.EnumChildren());
 
-    const auto messages = service.WaitForMessages(3);
-    ASSERT_GE(messages.size(), 3u);
-    EXPECT_EQ(L"core", test::Utf16At(messages[1], 20));
-    EXPECT_EQ(0, messages[1][30]);
-    EXPECT_EQ(L"CSettings::LoadXml loading " + missing, test::Utf16At(messages[1], 34));
-    EXPECT_EQ(30, messages[2][30]);
-    EXPECT_EQ(L"CSettings::LoadXml failed on file " + missing, test::Utf16At(messages[2], 34));
+    ASSERT_TRUE(log.Sync());
+    const std::vector<test::CLogRecorder::Record> records = log.Records();
+    ASSERT_GE(records.size(), 2u);
+    EXPECT_EQ(L"core", records[0].Channel);
+    EXPECT_EQ(0u, records[0].Level);
+    EXPECT_EQ(L"CSettings::LoadXml loading " + missing, records[0].Text);
+    EXPECT_EQ(30u, records[1].Level);
+    EXPECT_EQ(L"CSettings::LoadXml failed on file " + missing, records[1].Text);
 }
 
 TEST_F(SettingsTest, LoadsRelativePathsFromTheCurrentFolder)
@@ -264,8 +264,7 @@ TEST(SettingsSamples, TheSampleFilesLoadAndTheDumpPrintsThem)
     const std::filesystem::path output = folder.Path() / "dump.txt";
     {
         test::CChildProcess dump(program, {"game.xml", "properties\\strings.xml"}, output);
-        ASSERT_TRUE(dump.IsRunning());
-        test::WaitForText(output, "string id=\"5\"", 5000);
+        EXPECT_EQ(0, dump.WaitForExit("the settings dump")) << dump.Output();
     }
     const std::string printed = test::WaitForText(output, "string id=\"5\"", 0);
     EXPECT_EQ(0u, printed.find("(root)\n  settings debug=\"0\" company=")) << printed;

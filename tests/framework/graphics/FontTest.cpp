@@ -10,9 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 namespace oxel::graphics {
 namespace {
@@ -240,8 +238,7 @@ TEST_F(Font, RefusesAFontWithoutTexture)
 
     CAnimatedTexture empty;                 // no frame at time 0
     EXPECT_FALSE(Load("<data><Font/></data>", &empty));
-    for (int i = 0; i < 500 && m_Log.Count(L"Font 'test' has no texture") < 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(m_Log.Sync());
     EXPECT_EQ(2u, m_Log.Count(L"Font 'test' has no texture"));
 }
 

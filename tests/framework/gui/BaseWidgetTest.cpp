@@ -4,6 +4,7 @@
 #include "framework/core/Application.h"
 #include "framework/gui/Effect.h"
 #include "framework/gui/Widget.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/RecordingWidget.h"
 #include "tests/support/RendererFixture.h"
 
@@ -262,7 +263,7 @@ TEST(BaseWidget, RemoveAllWidgetsDropsChildrenAndTheLayoutAtOnce)
     EXPECT_FALSE(parent->GetLayoutBox());
 }
 
-// "debug_render" is read once per run, and every test runs in a process of its own.
+// "debug_render" is read once per process: tests that switch it on run in a process of their own.
 void SwitchDebugRenderOn(core::CApplication& _application)
 {
     boost::shared_ptr<core::CSettingsGroup> settings(new core::CSettingsGroup(L"settings"));
@@ -272,6 +273,8 @@ void SwitchDebugRenderOn(core::CApplication& _application)
 
 TEST_F(BaseWidgetDrawing, DebugOutlinesFollowTheTruncatedOffsetUnlessFloatDrawingIsAsked)
 {
+    if (test::RunThisTestInChild("the process with debug drawing"))
+        return;
     core::CApplication application;
     SwitchDebugRenderOn(application);
     auto log = std::make_shared<Log>();

@@ -5,6 +5,7 @@
 #include "framework/core/Settings.h"
 #include "framework/lua/Lua.h"
 #include "framework/lua/RegisterFramework.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/RecordingWidget.h"
 #include "tests/support/RendererFixture.h"
 
@@ -212,7 +213,7 @@ TEST_F(LuaWidgetTest, LoadTakesTheHostAndTableFromTheElement)
     EXPECT_EQ("", Host.Calls());
 }
 
-// "debug_render" is read once per run, and every test runs in a process of its own.
+// "debug_render" is read once per process: tests that switch it on run in a process of their own.
 void SwitchDebugRenderOn(core::CApplication& _application)
 {
     boost::shared_ptr<core::CSettingsGroup> settings(new core::CSettingsGroup(L"settings"));
@@ -234,6 +235,8 @@ protected:
 
 TEST_F(LuaWidgetDrawing, ATrueDoDrawReplacesTheOutlineAndTheChildren)
 {
+    if (test::RunThisTestInChild("the process with debug drawing"))
+        return;
     core::CApplication application;
     SwitchDebugRenderOn(application);
     CScriptHost host;

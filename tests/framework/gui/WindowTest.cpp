@@ -32,10 +32,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 namespace oxel::gui {
 namespace {
@@ -331,8 +329,7 @@ TEST_F(WindowHooks, AMissingHandlerIsReportedAtEveryPressAndTheKeyGoesNowhere)
     EXPECT_FALSE(window->OnKeyDown(65, 0, 0, false));
     const std::wstring report = L"CallLuaFunction: error - can't find function handlers.OnKeyDown.";
     ASSERT_TRUE(Log.WaitFor(report));
-    for (int i = 0; i < 500 && Log.Count(report) < 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(Log.Sync());
     EXPECT_EQ(2u, Log.Count(report));
     EXPECT_TRUE(m_Events->empty());
 }
@@ -451,7 +448,7 @@ protected:
         return boost::dynamic_pointer_cast<CLabelWidget>(m_Window->GetWidget(_id, true));
     }
 
-    test::CLogRecorder m_Log;                   // first: it must exist before any record
+    test::CLogRecorder m_Log;
     std::unique_ptr<test::CCurrentDir> m_Current;
     test::CRecordingDX* m_Device = nullptr;
     std::unique_ptr<test::CResourceApplication> m_Application;

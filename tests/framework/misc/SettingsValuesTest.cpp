@@ -2,7 +2,7 @@
 #include "framework/misc/SettingsValues.h"
 
 #include "framework/core/Settings.h"
-#include "tests/support/FakeLogService.h"
+#include "tests/support/LogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -130,16 +130,16 @@ TEST(SettingsValues, ReadIfPresentFormsKeepTheDefault)
 
 TEST(SettingsValues, WarnsAboutATextThatIsNotANumber)
 {
-    test::CFakeLogService service;
-    service.StartCollecting();
+    test::CLogRecorder log;
     CSettingsGroup group;
     group.AddValue(L"count", L"ten");
     EXPECT_EQ(0, group.GetIntValue(L"count"));
-    const auto messages = service.WaitForMessages(2);
-    ASSERT_EQ(2u, messages.size());
-    EXPECT_EQ(L"core", test::Utf16At(messages[1], 20));
-    EXPECT_EQ(20, messages[1][30]);
-    EXPECT_EQ(L"The value of 'count' is not a number: 'ten'", test::Utf16At(messages[1], 34));
+    ASSERT_TRUE(log.Sync());
+    const std::vector<test::CLogRecorder::Record> records = log.Records();
+    ASSERT_EQ(1u, records.size());
+    EXPECT_EQ(L"core", records[0].Channel);
+    EXPECT_EQ(20u, records[0].Level);
+    EXPECT_EQ(L"The value of 'count' is not a number: 'ten'", records[0].Text);
 }
 
 TEST(SettingsValues, ReadsFromTheLoadingThreadToo)

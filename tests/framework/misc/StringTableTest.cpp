@@ -114,6 +114,7 @@ TEST(StringTable, LocalStringsResolveAgainWhenTheFileIsSet)
 {
     oxel::test::CTempDir folder;
     CStringTable& table = CStringTable::Instance();
+    table.SetFileName(folder.Write("none.xml", "<?xml version=\"1.0\"?><strings/>").wstring());  // other tests' strings go
     CLocalString early(L"[$3]");
     EXPECT_STREQ(L"[]", early.c_str());
     EXPECT_FALSE(early.IsChanged());

@@ -220,15 +220,17 @@ TEST(SystemUtilities, CompressionFailsOnMissingOrDamagedFiles)
 
 TEST(SystemUtilities, ProxySettingsComeFromTheEnvironment)
 {
-    setenv("http_proxy", "http://proxy:3128/", 1);
     misc::ProxySettings settings;
-    ASSERT_TRUE(misc::GetProxySettings(settings));
+    {
+        oxel::test::CScopedVariable proxy("http_proxy", "http://proxy:3128/");
+        ASSERT_TRUE(misc::GetProxySettings(settings));
+    }
     EXPECT_TRUE(settings.Enable);
     EXPECT_EQ(L"proxy", settings.Host);
     EXPECT_EQ(3128, settings.Port);
 
-    unsetenv("http_proxy");
-    unsetenv("HTTP_PROXY");
+    oxel::test::CScopedVariable lower("http_proxy", nullptr);
+    oxel::test::CScopedVariable upper("HTTP_PROXY", nullptr);
     misc::ProxySettings none;
     EXPECT_FALSE(misc::GetProxySettings(none));
     EXPECT_FALSE(none.Enable);

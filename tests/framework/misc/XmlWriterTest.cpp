@@ -1,9 +1,8 @@
 // The XML writer: its exact text, chunking, escaping and safe saving.
 #include "framework/misc/XmlWriter.h"
 
-#include "framework/core/LogClient.h"
 #include "framework/core/Settings.h"
-#include "tests/support/FakeLogService.h"
+#include "tests/support/LogRecorder.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -164,8 +163,7 @@ TEST(XmlWriter, SavesLinesWithCarriageReturnsOverTheOldFile)
 TEST(XmlWriter, ReportsAFailedSaveAndKeepsTheOldFile)
 {
     test::CTempDir folder;
-    test::CFakeLogService service;
-    service.StartCollecting();
+    test::CLogRecorder log;
     // A name that fits while the temporary name beside it does not: the old file is there,
     // and only the temporary file cannot be made.
     const fs::path old_file = folder.Write("keep/" + std::string(250, 'o') + ".xml", "old");
@@ -192,11 +190,12 @@ TEST(XmlWriter, ReportsAFailedSaveAndKeepsTheOldFile)
     EXPECT_TRUE(fs::is_directory(folder.Path() / "taken.xml"));
     EXPECT_FALSE(fs::exists(folder.Path() / "missing"));
 
-    const std::vector<std::vector<uint8_t>> messages = service.WaitForMessages(5);   // the greeting first
-    ASSERT_EQ(5u, messages.size());
-    EXPECT_EQ(L"misc", test::Utf16At(messages[1], 20));
-    EXPECT_EQ(20, messages[1][30]);
-    EXPECT_EQ(L"Cannot open file to save (\"" + cases[0].Path.wstring() + L"\")", test::Utf16At(messages[1], 34));
+    ASSERT_TRUE(log.Sync());
+    const std::vector<test::CLogRecorder::Record> records = log.Records();
+    ASSERT_EQ(4u, records.size());
+    EXPECT_EQ(L"misc", records[0].Channel);
+    EXPECT_EQ(20u, records[0].Level);
+    EXPECT_EQ(L"Cannot open file to save (\"" + cases[0].Path.wstring() + L"\")", records[0].Text);
 }
 
 }  // namespace

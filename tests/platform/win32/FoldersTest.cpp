@@ -18,35 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Sets an environment variable for one test and restores it afterwards.
-class CScopedVariable
-{
-public:
-    CScopedVariable(const char* _name, const char* _value) : m_Name(_name)
-    {
-        if (const char* old = std::getenv(_name))
-        {
-            m_Had = true;
-            m_Old = old;
-        }
-        if (_value)
-            setenv(_name, _value, 1);
-        else
-            unsetenv(_name);
-    }
-    ~CScopedVariable()
-    {
-        if (m_Had)
-            setenv(m_Name, m_Old.c_str(), 1);
-        else
-            unsetenv(m_Name);
-    }
-
-private:
-    const char* m_Name;
-    bool m_Had = false;
-    std::string m_Old;
-};
+using oxel::test::CScopedVariable;
 
 fs::perms PermissionsOf(const fs::path& _path)
 {

@@ -3,11 +3,10 @@
 #include "platform/win32/Input.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/Window.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <vector>
 
@@ -43,6 +42,12 @@ protected:
 
     void TearDown() override
     {
+        // Buttons and keys the test left down stay down for the process: let them go.
+        for (int button = 1; button <= 3; ++button)
+            platform::InjectMouseButton(button, false, 1, 0, 0);
+        for (int key : {VK_SHIFT, VK_CONTROL, VK_MENU})
+            platform::InjectKey(key, false, 0);
+        Pump();
         DestroyWindow(m_Window);
         UnregisterClassW(L"TestWindow", GetModuleHandleW(nullptr));
     }
@@ -290,23 +295,24 @@ TEST_F(Messages, RegisteredNamesGetOneStableIdEach)
 TEST_F(Messages, ABroadcastFromAnotherProgramReachesTheWindow)
 {
     const UINT notify = RegisterWindowMessageW(L"NotifySample");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
+    if (oxel::test::IsChildRun())
     {
-        PostMessageW(HWND_BROADCAST, notify, 0, 0);
-        _exit(0);                               // leaves the parent's socket alone
+        EXPECT_NE(FALSE, PostMessageW(HWND_BROADCAST, notify, 0, 0));
+        return;
     }
-    int status = 0;
-    waitpid(child, &status, 0);
+    oxel::test::CTempDir folder;
+    oxel::test::CChildRun child(folder.Path() / "child.txt");
+    child.ExpectPassed("the program that broadcasts");
     Pump();
     EXPECT_EQ(1u, Only({notify}).size());
 }
 
 TEST_F(Messages, PresentedFramesCloseTheWindowAfterTheConfiguredCount)
 {
-    // OXEL_FRAMES is read once per process, so it is set before the first frame here.
-    setenv("OXEL_FRAMES", "3", 1);
+    // OXEL_FRAMES is read once per process, at its first frame: a process of its own sees it
+    // whatever frames this one has presented before.
+    if (oxel::test::RunThisTestInChild("the process that presents the frames", {"OXEL_FRAMES=3"}))
+        return;
     platform::OnFramePresented();
     platform::OnFramePresented();
     Pump();

@@ -5,6 +5,7 @@
 #include "platform/win32/Handle.h"
 #include "platform/win32/Sync.h"
 #include "platform/win32/Thread.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST(Process, ComputerNameIsTheHostName)
 
 TEST(Process, SwitchedOffBindingSucceedsAndChangesNothing)
 {
-    setenv("OXEL_NO_AFFINITY", "1", 1);
+    oxel::test::CScopedVariable switched_off("OXEL_NO_AFFINITY", "1");
     DWORD_PTR before = 0, system = 0;
     ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &before, &system));
     EXPECT_NE(0u, before);
@@ -66,7 +67,7 @@ TEST(Process, SwitchedOffBindingSucceedsAndChangesNothing)
 
 TEST(Process, BindingCoversTheThreadsAlreadyRunning)
 {
-    unsetenv("OXEL_NO_AFFINITY");
+    oxel::test::CScopedVariable switched_on("OXEL_NO_AFFINITY", nullptr);
     DWORD_PTR before = 0, system = 0;
     ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &before, &system));
     const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);

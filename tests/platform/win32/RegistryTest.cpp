@@ -2,6 +2,7 @@
 #include "platform/win32/Registry.h"
 
 #include "platform/win32/Error.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,8 @@ const wchar_t InternetSettings[] = L"Software\\Microsoft\\Windows\\CurrentVersio
 // The ProxyServer value for the given environment, or "<missing>" when the key cannot be opened.
 std::wstring ProxyServerFor(const char* _lower, const char* _upper)
 {
-    _lower ? setenv("http_proxy", _lower, 1) : unsetenv("http_proxy");
-    _upper ? setenv("HTTP_PROXY", _upper, 1) : unsetenv("HTTP_PROXY");
+    oxel::test::CScopedVariable lower("http_proxy", _lower);
+    oxel::test::CScopedVariable upper("HTTP_PROXY", _upper);
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, InternetSettings, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
         return L"<missing>";
@@ -56,7 +57,8 @@ TEST(Registry, ProxyServerComesFromTheEnvironment)
 
 TEST(Registry, ProxyEnableIsADwordOfOne)
 {
-    setenv("http_proxy", "http://proxy:3128/", 1);
+    oxel::test::CScopedVariable proxy("http_proxy", "http://proxy:3128/");
+    oxel::test::CScopedVariable upper("HTTP_PROXY", nullptr);
     HKEY key = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, InternetSettings, 0, KEY_QUERY_VALUE, &key));
     BYTE data[8] = {};

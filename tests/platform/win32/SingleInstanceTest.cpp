@@ -2,16 +2,24 @@
 #include "platform/win32/Error.h"
 #include "platform/win32/Handle.h"
 #include "platform/win32/SingleInstance.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 TEST(SingleInstance, TheSecondHolderOfANameIsToldItExists)
 {
+    if (oxel::test::IsChildRun())
+    {
+        // Another process sees the name taken while the first lives.
+        HANDLE other = CreateMutexW(nullptr, TRUE, L"Sample/ProductMutexOXEL");
+        ASSERT_NE(nullptr, other);
+        EXPECT_EQ(ERROR_ALREADY_EXISTS, GetLastError());
+        CloseHandle(other);
+        return;
+    }
     HANDLE first = CreateMutexW(nullptr, TRUE, L"Sample/ProductMutexOXEL");
     ASSERT_NE(nullptr, first);
     EXPECT_EQ(ERROR_SUCCESS, GetLastError());
@@ -21,17 +29,9 @@ TEST(SingleInstance, TheSecondHolderOfANameIsToldItExists)
     EXPECT_EQ(ERROR_ALREADY_EXISTS, GetLastError());
     CloseHandle(second);                        // holds nothing: the first keeps the name
 
-    // Another process sees the name taken while this one lives.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-    {
-        HANDLE other = CreateMutexW(nullptr, TRUE, L"Sample/ProductMutexOXEL");
-        _exit(other && GetLastError() == ERROR_ALREADY_EXISTS ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    oxel::test::CTempDir folder;
+    oxel::test::CChildRun child(folder.Path() / "child.txt");
+    child.ExpectPassed("the second process that asks for the name");
 
     HANDLE other_name = CreateMutexW(nullptr, TRUE, L"OtherMutexOXEL");
     EXPECT_EQ(ERROR_SUCCESS, GetLastError());

@@ -1,6 +1,8 @@
 // Tick counts and the local time.
 #include "platform/win32/Time.h"
 
+#include "tests/support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,7 +29,7 @@ TEST(Time, TimerPeriodAlwaysSucceeds)
 
 TEST(Time, LocalTimeFillsTheRecordInOrder)
 {
-    setenv("TZ", "UTC0", 1);
+    oxel::test::CScopedVariable zone("TZ", "UTC0");
     tzset();
     SYSTEMTIME now;
     GetLocalTime(&now);

@@ -22,6 +22,11 @@ protected:
         window_class.lpszClassName = L"GeometryWindow";
         ASSERT_NE(0, RegisterClassExW(&window_class));
     }
+
+    void TearDown() override
+    {
+        UnregisterClassW(L"GeometryWindow", nullptr);  // already gone when the test removed it
+    }
 };
 
 TEST_F(Window, OuterRectanglesOfEachStyleGiveBackTheExactClientSize)

@@ -1,12 +1,12 @@
 // The Direct3D 9 device on the real OpenGL module, headless: pixels read back through a
 // render-target texture, resets, device loss, the loading thread, and the missing modules.
-#include "framework/core/LogClient.h"
 #include "framework/graphics/PixelShader.h"
 #include "framework/graphics/dx/DX.h"
 #include "framework/graphics/dx/DX9.h"
 #include "platform/d3d9/DeviceLoss.h"
 #include "platform/d3d9/OffscreenWindow.h"
-#include "tests/support/FakeLogService.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/LogRecorder.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -75,15 +74,11 @@ int RunInCopyWithout(const std::vector<std::string>& _missing, const std::string
             continue;
         fs::copy_file(program / name, copy.Path() / name);
     }
-    const fs::path output = copy.Path() / "output.txt";
-    const std::string command = "OXEL_TEST_IN_COPY=1 '" + (copy.Path() / "oxel_tests").string() +
-                                "' --gtest_filter=" + _test + " >'" + output.string() + "' 2>&1";
-    const int status = std::system(command.c_str());
+    test::CChildProcess run(copy.Path() / "oxel_tests", {"--gtest_filter=" + _test}, copy.Path() / "output.txt",
+                            {"OXEL_TEST_IN_COPY=1"});
+    const int status = run.WaitForExit("the copy's run");
     if (status != 0)
-    {
-        std::ifstream text(output);
-        ADD_FAILURE() << "the copy's run failed:\n" << text.rdbuf();
-    }
+        ADD_FAILURE() << "the copy's run failed:\n" << run.Output();
     return status;
 }
 
@@ -599,23 +594,17 @@ TEST_F(DX9GL, AShaderThatDoesNotCompileGivesTheCompilersTextAndNoShader)
     EXPECT_NE(std::string::npos, text.find("undeclared")) << text;
     errors->Release();
 
-    test::CFakeLogService service;
-    core::CLogClient::Instance();
-    ASSERT_TRUE(service.AcceptClient());
-    uint32_t length = 0;
-    std::vector<uint8_t> record;
-    ASSERT_TRUE(service.ReadMessage(&length, &record));          // the greeting
-
+    test::CLogRecorder log;
     test::CCurrentDir current(folder.Path());
     CPixelShader shader;
     shader.Load(L"broken.txt", "ps_main", "ps_2_0");
     EXPECT_EQ(nullptr, CPixelShader::FindDeviceHandle(&shader));
-    ASSERT_TRUE(service.ReadMessage(&length, &record));
-    EXPECT_EQ(L"graphics", test::Utf16At(record, 20));
-    uint32_t level = 0;
-    std::memcpy(&level, record.data() + 38, 4);
-    EXPECT_EQ(30u, level);
-    const std::wstring logged = test::Utf16At(record, 42);
+    ASSERT_TRUE(log.Sync());
+    const std::vector<test::CLogRecorder::Record> records = log.Records();
+    ASSERT_EQ(1u, records.size());
+    EXPECT_EQ(L"graphics", records[0].Channel);
+    EXPECT_EQ(30u, records[0].Level);
+    const std::wstring logged = records[0].Text;
     EXPECT_EQ(0u, logged.find(L"LoadShader failed: ")) << std::string(logged.begin(), logged.end());
     EXPECT_NE(std::wstring::npos, logged.find(L"undeclared"));
     ASSERT_TRUE(g_DX->BeginScene());
@@ -677,7 +666,9 @@ TEST(DX9ModulesGL, NoGlSwitchHidesTheDirect3DModule)
 
 TEST(DX9ModulesGL, AVideoDriverWithoutOpenGLHidesTheDirect3DModule)
 {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    // SDL takes its video driver once per process: a process of its own starts on this one.
+    if (test::RunThisTestInChild("the program on the video driver without OpenGL", {"SDL_VIDEODRIVER=dummy"}))
+        return;
     CreateDX();
     EXPECT_EQ(nullptr, g_DX);
     DestroyDX();

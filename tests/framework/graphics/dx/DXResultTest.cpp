@@ -1,12 +1,10 @@
 // Names of device result codes and the failure reports built from them.
 #include "framework/graphics/dx/DXResult.h"
 
-#include "framework/core/LogClient.h"
-#include "tests/support/FakeLogService.h"
+#include "tests/support/LogRecorder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 namespace oxel::graphics {
 namespace {
@@ -65,28 +63,20 @@ TEST(DXResult, JoinsTheOperationAndTheName)
 // The record as the logging service receives it: channel, level and text.
 TEST(DXResult, LogsFailuresOnTheGraphicsChannelAtTheCallersLevel)
 {
-    test::CFakeLogService service;
-    ASSERT_TRUE(service.IsListening());
-    core::CLogClient::Instance();               // the process's client registers with the service
-    ASSERT_TRUE(service.AcceptClient());
-    uint32_t length = 0;
-    std::vector<uint8_t> record;
-    ASSERT_TRUE(service.ReadMessage(&length, &record));          // the greeting
+    test::CLogRecorder log;
     EXPECT_FALSE(CheckDXResult(0, L"Create surface", 30));
     EXPECT_TRUE(CheckDXResult(static_cast<HRESULT>(0x8876024E), L"Create surface", 30));
-    ASSERT_TRUE(service.ReadMessage(&length, &record));
-    EXPECT_EQ(L"graphics", test::Utf16At(record, 20));
-    uint32_t level = 0;
-    std::memcpy(&level, record.data() + 38, 4);
-    EXPECT_EQ(30u, level);
-    EXPECT_EQ(L"Create surface failed, result: DDERR_UNSUPPORTEDMODE", test::Utf16At(record, 42));
-
     EXPECT_FALSE(CheckDXResult(5, L"Present", 30));
     EXPECT_TRUE(CheckDXResult(static_cast<HRESULT>(0x887601C2), L"Present", 10));
-    ASSERT_TRUE(service.ReadMessage(&length, &record));
-    std::memcpy(&level, record.data() + 38, 4);
-    EXPECT_EQ(10u, level);
-    EXPECT_EQ(L"Present failed, result: DDERR_SURFACELOST", test::Utf16At(record, 42));
+    ASSERT_TRUE(log.Sync());
+    const std::vector<test::CLogRecorder::Record> records = log.Records();
+    ASSERT_EQ(2u, records.size());
+    EXPECT_EQ(L"graphics", records[0].Channel);
+    EXPECT_EQ(30u, records[0].Level);
+    EXPECT_EQ(L"Create surface failed, result: DDERR_UNSUPPORTEDMODE", records[0].Text);
+    EXPECT_EQ(L"graphics", records[1].Channel);
+    EXPECT_EQ(10u, records[1].Level);
+    EXPECT_EQ(L"Present failed, result: DDERR_SURFACELOST", records[1].Text);
 }
 
 }  // namespace

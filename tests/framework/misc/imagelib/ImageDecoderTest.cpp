@@ -17,10 +17,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 using namespace oxel::misc::imagelib;
 using oxel::test::EncodeGif;
@@ -310,20 +308,16 @@ TEST(MappedFile, LogsTheFileItCannotOpen)
         EXPECT_FALSE(file.Open(path));
         EXPECT_EQ(nullptr, file.GetData());
         const std::wstring prefix = L"Cannot open file '" + path + L"', error: ";
+        ASSERT_TRUE(recorder.Sync());
         bool found = false;
-        for (int attempt = 0; attempt < 500 && !found; ++attempt)
+        for (const oxel::test::CLogRecorder::Record& record : recorder.Records())
         {
-            for (const oxel::test::CLogRecorder::Record& record : recorder.Records())
+            if (record.Text.compare(0, prefix.size(), prefix) == 0 && record.Text.size() > prefix.size())
             {
-                if (record.Text.compare(0, prefix.size(), prefix) == 0 && record.Text.size() > prefix.size())
-                {
-                    found = true;
-                    EXPECT_EQ(L"misc", record.Channel);
-                    EXPECT_EQ(30u, record.Level);
-                }
+                found = true;
+                EXPECT_EQ(L"misc", record.Channel);
+                EXPECT_EQ(30u, record.Level);
             }
-            if (!found)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         EXPECT_TRUE(found) << "no record starts with the message for " << platform::ToUtf8(path);
     }
