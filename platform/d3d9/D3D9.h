@@ -8,8 +8,6 @@
 
 #include <cstdint>
 
-using ULONG = uint32_t;
-
 struct HDC__;
 using HDC = HDC__*;
 struct RGNDATA;

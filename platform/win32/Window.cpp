@@ -2,6 +2,7 @@
 #include "platform/win32/Window.h"
 
 #include "platform/win32/Automation.h"
+#include "platform/win32/Library.h"
 #include "platform/win32/Text.h"
 #include "platform/win32/WindowState.h"
 
@@ -132,7 +133,11 @@ HWND CreateWindowExW(DWORD, const wchar_t* _class_name, const wchar_t* _title, D
     const int client_width = std::max(1, _width - frame.left - frame.right);
     const int client_height = std::max(1, _height - frame.top - frame.bottom);
     const std::string title = platform::ToUtf8(_title ? _title : L"");
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    // OpenGL only where the Direct3D 9 module can draw: drivers without it refuse such windows,
+    // and the DirectDraw device shows its frames through the window surface.
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (platform::IsOpenGLUsable())
+        flags |= SDL_WINDOW_OPENGL;
     if ((_style & WS_CAPTION) != WS_CAPTION)
         flags |= SDL_WINDOW_BORDERLESS;
     else if (_style & WS_THICKFRAME)

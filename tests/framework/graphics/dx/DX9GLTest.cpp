@@ -650,23 +650,48 @@ TEST(DX9ModulesGL, WithoutTheShaderCompilerShadersAreAbsentAndDrawingWorks)
     platform::d3d9::DestroyOffscreenWindow(window);
 }
 
-TEST(DX9ModulesGL, WithoutTheDirect3DModuleThereIsNoDevice)
+// Without the module the DirectDraw 7 device draws, also into a window made for OpenGL.
+TEST(DX9ModulesGL, WithoutTheDirect3DModuleTheDirectDrawDeviceDraws)
 {
     if (!InCopy())
     {
-        RunInCopyWithout({"d3d9.so"}, "DX9ModulesGL.WithoutTheDirect3DModuleThereIsNoDevice");
+        RunInCopyWithout({"d3d9.so"}, "DX9ModulesGL.WithoutTheDirect3DModuleTheDirectDrawDeviceDraws");
         return;
     }
+    HWND window = platform::d3d9::CreateOffscreenWindow(16, 16);
+    ASSERT_NE(nullptr, window);
     CreateDX();
-    EXPECT_EQ(nullptr, g_DX);
+    ASSERT_NE(nullptr, g_DX);
+    EXPECT_EQ(7, g_DX->GetVersion());
+    EXPECT_EQ(misc::Vector<int>(-1, -1), g_DX->GetPixelShaderVersion());
+    ASSERT_TRUE(g_DX->Init(window, 16, 16, false, false));
+    ASSERT_TRUE(g_DX->BeginScene());
+    const std::vector<Vertex> quad = Quad(0, 0, 4, 0xFFFF0000);
+    EXPECT_EQ(0, g_DX->DrawPrimitiveUP(PrimitiveTriangleList, quad.data(), uint32_t(quad.size()), VertexFormat,
+                                       sizeof(Vertex)));
+    DXSurface* back_buffer = g_DX->GetBackBuffer();
+    ASSERT_NE(nullptr, back_buffer);
+    void* bits = nullptr;
+    uint32_t width = 0, height = 0;
+    int32_t pitch = 0;
+    g_DX->LockSurface(back_buffer, &bits, &width, &height, &pitch);
+    ASSERT_NE(nullptr, bits);
+    EXPECT_EQ(0xFFFF0000u, static_cast<const uint32_t*>(bits)[0]);
+    EXPECT_EQ(0xFF000000u, static_cast<const uint32_t*>(bits)[4]);
+    g_DX->UnlockSurface(back_buffer);
+    g_DX->ReleaseSurface(back_buffer);
+    EXPECT_TRUE(g_DX->EndScene());
     DestroyDX();
+    platform::d3d9::DestroyOffscreenWindow(window);
 }
 
 TEST(DX9ModulesGL, NoGlSwitchHidesTheDirect3DModule)
 {
     setenv("OXEL_NO_GL", "1", 1);
     CreateDX();
-    EXPECT_EQ(nullptr, g_DX);
+    ASSERT_NE(nullptr, g_DX);
+    EXPECT_EQ(7, g_DX->GetVersion());
+    DestroyDX();
     unsetenv("OXEL_NO_GL");
     CreateDX();
     ASSERT_NE(nullptr, g_DX);
@@ -679,7 +704,8 @@ TEST(DX9ModulesGL, AVideoDriverWithoutOpenGLHidesTheDirect3DModule)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     CreateDX();
-    EXPECT_EQ(nullptr, g_DX);
+    ASSERT_NE(nullptr, g_DX);
+    EXPECT_EQ(7, g_DX->GetVersion());
     DestroyDX();
 }
 
