@@ -8,6 +8,7 @@
 #include "platform/win32/Types.h"
 
 #include <cstdint>
+#include <vector>
 
 struct HDC__;
 
@@ -222,5 +223,9 @@ namespace platform::ddraw7 {
 // Makes every DirectDraw object's next cooperative-level test answer DDERR_WRONGMODE once, as
 // when the display mode changed under the program.
 void SimulateWrongMode();
+
+// What the window's client area shows now: 0xAARRGGBB pixels, rows top to bottom. False when the
+// window has no picture of the software device.
+bool ReadWindowPixels(HWND _window, std::vector<uint32_t>& _pixels, int& _width, int& _height);
 
 }  // namespace platform::ddraw7

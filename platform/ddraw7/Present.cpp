@@ -32,6 +32,20 @@ bool PresentPixels(HWND _window, const Image& _pixels, const RECT& _client_rect)
     return blitted == 0 && SDL_UpdateWindowSurface(_window->SdlWindow) == 0;
 }
 
+bool ReadWindowPixels(HWND _window, std::vector<uint32_t>& _pixels, int& _width, int& _height)
+{
+    if (!_window || !_window->SdlWindow)
+        return false;
+    SDL_Surface* screen = SDL_GetWindowSurface(_window->SdlWindow);
+    if (!screen)
+        return false;
+    _width = screen->w;
+    _height = screen->h;
+    _pixels.assign(size_t(_width) * size_t(_height), 0);
+    return SDL_ConvertPixels(_width, _height, screen->format->format, screen->pixels, screen->pitch,
+                             SDL_PIXELFORMAT_ARGB8888, _pixels.data(), _width * 4) == 0;
+}
+
 bool EnterFullScreen(HWND _window, uint32_t _width, uint32_t _height)
 {
     if (!_window || !_window->SdlWindow)

@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+using ULONG = uint32_t;
 using IID = GUID;
 using CLSID = GUID;
 using REFIID = const IID&;

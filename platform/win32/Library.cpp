@@ -42,10 +42,15 @@ bool OpenGLUsable()
 
 namespace platform {
 
-bool IsOpenGLUsable()
+bool IsOpenGLSwitchedOff()
 {
     const char* no_gl = std::getenv("OXEL_NO_GL");
-    return !(no_gl && std::strcmp(no_gl, "1") == 0) && OpenGLUsable();
+    return no_gl && std::strcmp(no_gl, "1") == 0;
+}
+
+bool IsOpenGLUsable()
+{
+    return !IsOpenGLSwitchedOff() && OpenGLUsable();
 }
 
 }  // namespace platform

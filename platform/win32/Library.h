@@ -20,5 +20,7 @@ namespace platform {
 // Whether the "d3d9.dll" module can draw here: OpenGL is not switched off with OXEL_NO_GL=1 and
 // the video driver gives OpenGL contexts.
 bool IsOpenGLUsable();
+// Whether OXEL_NO_GL=1 switches OpenGL off.
+bool IsOpenGLSwitchedOff();
 
 }  // namespace platform

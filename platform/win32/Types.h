@@ -8,7 +8,6 @@ using WORD = uint16_t;
 using DWORD = uint32_t;
 using UINT = uint32_t;
 using LONG = int32_t;
-using ULONG = uint32_t;
 using BOOL = int32_t;
 using HRESULT = int32_t;
 using WPARAM = uintptr_t;

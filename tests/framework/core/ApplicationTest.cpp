@@ -618,4 +618,25 @@ TEST(ApplicationRunGL, TheProgramRunsItsFramesAndRefusesASecondInstance)
     EXPECT_EQ(0, WaitForExit(first, 60000));
 }
 
+// Without OpenGL the program draws on the DirectDraw device: switched off, or with a video driver
+// that has none, it still shows its first screen and closes itself after the asked frames.
+TEST(ApplicationRun, TheProgramDrawsWithoutOpenGL)
+{
+    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    ASSERT_TRUE(std::filesystem::exists(folder / "brim"));
+    CTempDir temp;
+    for (const char* setting : {"SDL_VIDEODRIVER=offscreen OXEL_NO_GL=1", "SDL_VIDEODRIVER=dummy"})
+    {
+        SCOPED_TRACE(setting);
+        const std::filesystem::path screenshot = temp.Path() / "first.png";
+        std::filesystem::remove(screenshot);
+        const std::string command = std::string(setting) + " OXEL_FRAMES=30 OXEL_SCREENSHOT='" + screenshot.string() +
+                                    "' timeout 60 '" + (folder / "brim").string() + "' >/dev/null 2>&1";
+        EXPECT_EQ(0, std::system(command.c_str()));
+        ASSERT_TRUE(std::filesystem::exists(screenshot));
+        // A first screen, not a black frame: the PNG of a full screen of one colour is far smaller.
+        EXPECT_GT(std::filesystem::file_size(screenshot), 20000u);
+    }
+}
+
 }  // namespace
