@@ -2,6 +2,7 @@
 // the rasteriser.
 #include "platform/ddraw7/Objects7.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform::ddraw7 {
@@ -52,6 +53,53 @@ StageSources SourceOf(DWORD _op, DWORD _arg1, DWORD _arg2)
             return SourceDiffuse;
         return SourceModulate;
     }
+}
+
+// Whether two triangles cover an axis-aligned rectangle exactly once: every vertex on one of its
+// corners, each triangle on three of them and the two leaving out opposite corners, so they
+// share the diagonal. One colour, u the same along each column and v along each row. The
+// rectangle's first and opposite corners go to _first and _last.
+bool FormRectangle(const Vertex* _v, Vertex& _first, Vertex& _last)
+{
+    float min_x = _v[0].X, max_x = _v[0].X, min_y = _v[0].Y, max_y = _v[0].Y;
+    for (int i = 1; i < 6; ++i)
+    {
+        min_x = std::min(min_x, _v[i].X);
+        max_x = std::max(max_x, _v[i].X);
+        min_y = std::min(min_y, _v[i].Y);
+        max_y = std::max(max_y, _v[i].Y);
+    }
+    if (!(min_x < max_x) || !(min_y < max_y))
+        return false;
+    const Vertex* corner[4] = {};
+    int missing[2] = {6, 6};
+    for (int i = 0; i < 6; ++i)
+    {
+        const Vertex& v = _v[i];
+        if ((v.X != min_x && v.X != max_x) || (v.Y != min_y && v.Y != max_y) || v.Diffuse != _v[0].Diffuse)
+            return false;
+        const int index = (v.X == max_x ? 1 : 0) + (v.Y == max_y ? 2 : 0);
+        if (corner[index] && (corner[index]->U != v.U || corner[index]->V != v.V))
+            return false;
+        corner[index] = &v;
+        missing[i / 3] -= index;
+    }
+    for (int t = 0; t < 2; ++t)
+    {
+        const int a = (_v[3 * t].X == max_x ? 1 : 0) + (_v[3 * t].Y == max_y ? 2 : 0);
+        const int b = (_v[3 * t + 1].X == max_x ? 1 : 0) + (_v[3 * t + 1].Y == max_y ? 2 : 0);
+        const int c = (_v[3 * t + 2].X == max_x ? 1 : 0) + (_v[3 * t + 2].Y == max_y ? 2 : 0);
+        if (a == b || b == c || a == c)
+            return false;
+    }
+    if ((missing[0] ^ missing[1]) != 3 || !corner[0] || !corner[1] || !corner[2] || !corner[3])
+        return false;
+    if (corner[0]->U != corner[2]->U || corner[1]->U != corner[3]->U || corner[0]->V != corner[1]->V ||
+        corner[2]->V != corner[3]->V)
+        return false;
+    _first = *corner[0];
+    _last = *corner[3];
+    return true;
 }
 
 }  // namespace
@@ -264,7 +312,21 @@ HRESULT CDevice7::DrawPrimitive(DWORD _type, DWORD _format, const void* _vertice
         break;
     case 4:                                     // triangle list
         for (DWORD i = 0; i + 2 < _count; i += 3)
+        {
+            // Two triangles that make an axis-aligned rectangle (sprites) are drawn as one.
+            if (i + 5 < _count)
+            {
+                const Vertex six[6] = {vertex(i), vertex(i + 1), vertex(i + 2), vertex(i + 3), vertex(i + 4), vertex(i + 5)};
+                Vertex first, last;
+                if (FormRectangle(six, first, last))
+                {
+                    DrawRectangle(target, state, first, last);
+                    i += 3;
+                    continue;
+                }
+            }
             DrawTriangle(target, state, vertex(i), vertex(i + 1), vertex(i + 2));
+        }
         break;
     case 5:                                     // triangle strip
         for (DWORD i = 0; i + 2 < _count; ++i)

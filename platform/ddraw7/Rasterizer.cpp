@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform::ddraw7 {
 
@@ -44,6 +49,16 @@ inline uint32_t Modulate(uint32_t _x, uint32_t _y)
                 Div255(Channel(_x, 8) * Channel(_y, 8)), Div255(Channel(_x, 0) * Channel(_y, 0)));
 }
 
+// Nearest integer, halves up, without a library call; _v is well inside the 64-bit range.
+inline int64_t RoundToInt(double _v)
+{
+    const double shifted = _v + 0.5;
+    int64_t t = int64_t(shifted);
+    if (double(t) > shifted)
+        --t;
+    return t;
+}
+
 int64_t FloorDiv(int64_t _n, int64_t _d)          // _d > 0
 {
     int64_t q = _n / _d;
@@ -61,7 +76,7 @@ double Clamped(float _v)
 
 int64_t Snap(float _v)
 {
-    return std::llround(Clamped(_v) * SubPixels);
+    return RoundToInt(Clamped(_v) * SubPixels);
 }
 
 enum BlendKinds
@@ -233,6 +248,54 @@ inline uint32_t BlendPixel(const Context& _c, uint32_t _src, uint32_t _dst)
     return BlendOther(_c, _src, _dst);
 }
 
+// Source over target with source α for a run of texels read one by one: the sprite case.
+void BlendNormalRun(const uint32_t* _src, uint32_t* _dst, int _count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i by257 = _mm_set1_epi16(257);
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i ones = _mm_set1_epi32(-1);
+    auto blend_half = [&](__m128i _s, __m128i _d) {
+        __m128i a = _mm_shufflelo_epi16(_s, 0xFF);
+        a = _mm_shufflehi_epi16(a, 0xFF);
+        const __m128i ia = _mm_sub_epi16(full, a);
+        // s·a + d·(255 − a) <= 65025 fits 16 bits; (x + 128)·257 >> 16 is round(x / 255).
+        const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_s, a), _mm_mullo_epi16(_d, ia)), half);
+        return _mm_mulhi_epu16(sum, by257);
+    };
+    for (; i + 4 <= _count; i += 4)
+    {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_src + i));
+        // Four opaque texels replace the target; four clear ones leave it.
+        const int alpha = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(s, rgb), ones));
+        if (alpha == 0xFFFF)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(_dst + i), s);
+            continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_andnot_si128(rgb, s), zero)) == 0xFFFF)
+            continue;
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_dst + i));
+        const __m128i low = blend_half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+        const __m128i high = blend_half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(_dst + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < _count; ++i)
+    {
+        const uint32_t src = _src[i];
+        const uint32_t a = src >> 24;
+        const uint32_t ia = 255 - a;
+        const uint32_t rb = Div255Lanes((src & 0x00FF00FF) * a + (_dst[i] & 0x00FF00FF) * ia);
+        const uint32_t ag = Div255Lanes(((src >> 8) & 0x00FF00FF) * a + ((_dst[i] >> 8) & 0x00FF00FF) * ia);
+        _dst[i] = rb | (ag << 8);
+    }
+}
+
 // Interpolated values at the current pixel of a span, in 16.16.
 struct SpanValues
 {
@@ -262,6 +325,22 @@ template <int Tex, bool Varying, int Blend>
 void Span(const Context& _c, uint32_t* _dst, int _count, SpanValues _s, uint32_t _diffuse)
 {
     const bool white = !Varying && _diffuse == 0xFFFFFFFF && _c.PlainModulate;
+    if (Tex == TexturePoint && !Varying && white && _s.DU == 0x10000 && _s.DV == 0 &&
+        (Blend == BlendKindNormal || Blend == BlendKindCopy))
+    {
+        // One texel per pixel along one texel row: the texels as they lie, where they lie inside.
+        const int x = (_s.U + 0x8000) >> 16;
+        const int y = Address((_s.V + 0x8000) >> 16, _c.TexHeight, _c.ClampV);
+        if (x >= 0 && x + _count <= _c.TexWidth)
+        {
+            const uint32_t* texels = _c.Texels + size_t(y) * size_t(_c.TexPitch) + size_t(x);
+            if (Blend == BlendKindNormal)
+                BlendNormalRun(texels, _dst, _count);
+            else
+                std::memcpy(_dst, texels, size_t(_count) * 4);
+            return;
+        }
+    }
     for (int i = 0; i < _count; ++i)
     {
         const uint32_t diffuse = Varying ? ColorAt(_s) : _diffuse;
@@ -489,7 +568,7 @@ void DrawTriangle(const Image& _target, const RasterState& _state, const Vertex&
         const double py = double(row) - g.Y0;
         auto at = [&](int _k) { return g.Value[_k] + g.DX[_k] * px + g.DY[_k] * py; };
         auto fixed = [](double _value) {
-            return int32_t(std::llround(std::clamp(_value * FixedOne, -2147483648.0, 2147483647.0)));
+            return int32_t(RoundToInt(std::clamp(_value * FixedOne, -2147483648.0, 2147483647.0)));
         };
         SpanFunction run = span;
         if (texture != TextureNone)
@@ -510,6 +589,67 @@ void DrawTriangle(const Image& _target, const RasterState& _state, const Vertex&
             }
         run(c, _target.Pixels + size_t(row) * size_t(_target.Pitch) + size_t(left), int(right - left + 1), s,
             diffuse);
+    }
+}
+
+void DrawRectangle(const Image& _target, const RasterState& _state, const Vertex& _a, const Vertex& _b)
+{
+    if (!_target.Pixels || _target.Width <= 0 || _target.Height <= 0)
+        return;
+    int64_t x0 = Snap(_a.X), x1 = Snap(_b.X), y0 = Snap(_a.Y), y1 = Snap(_b.Y);
+    double u0 = _a.U, u1 = _b.U, v0 = _a.V, v1 = _b.V;
+    if (x0 == x1 || y0 == y1)
+        return;
+    if (x1 < x0)
+    {
+        std::swap(x0, x1);
+        std::swap(u0, u1);
+    }
+    if (y1 < y0)
+    {
+        std::swap(y0, y1);
+        std::swap(v0, v1);
+    }
+    // Left and top edges hold the centres on them, right and bottom ones do not.
+    const int64_t left = std::max<int64_t>(FloorDiv(x0 + SubPixels - 1, SubPixels), 0);
+    const int64_t right = std::min<int64_t>(FloorDiv(x1 + SubPixels - 1, SubPixels) - 1, _target.Width - 1);
+    const int64_t top = std::max<int64_t>(FloorDiv(y0 + SubPixels - 1, SubPixels), 0);
+    const int64_t bottom = std::min<int64_t>(FloorDiv(y1 + SubPixels - 1, SubPixels) - 1, _target.Height - 1);
+    if (left > right || top > bottom)
+        return;
+
+    const Context c = MakeContext(_state);
+    const double fx0 = x0 / double(SubPixels), fy0 = y0 / double(SubPixels);
+    const double dudx = (u1 - u0) * c.TexWidth / ((x1 - x0) / double(SubPixels));
+    const double dvdy = (v1 - v0) * c.TexHeight / ((y1 - y0) / double(SubPixels));
+    const double u_left = u0 * c.TexWidth - 0.5 + dudx * (double(left) - fx0);
+    TextureKinds texture = TextureNone;
+    bool linear = false;
+    if (c.Texels && !(c.ColorSource == SourceDiffuse && c.AlphaSource == SourceDiffuse))
+    {
+        linear = std::fabs(dudx * dvdy) > 1.0 ? _state.MinLinear : _state.MagLinear;
+        texture = linear ? TextureLinear : TexturePoint;
+    }
+    auto fixed = [](double _value) {
+        return int32_t(RoundToInt(std::clamp(_value * FixedOne, -2147483648.0, 2147483647.0)));
+    };
+    SpanValues s{};
+    s.U = fixed(u_left);
+    s.DU = fixed(dudx);
+    s.DV = 0;
+    const SpanFunction span = PickSpan(texture, false, c.Blend);
+    const SpanFunction point_span = PickSpan(TexturePoint, false, c.Blend);
+    for (int64_t row = top; row <= bottom; ++row)
+    {
+        SpanFunction run = span;
+        if (texture != TextureNone)
+        {
+            s.V = fixed(v0 * c.TexHeight - 0.5 + dvdy * (double(row) - fy0));
+            if (linear && ((s.U | s.V | s.DU) & 0xFFFF) == 0)
+                run = point_span;
+        }
+        run(c, _target.Pixels + size_t(row) * size_t(_target.Pitch) + size_t(left), int(right - left + 1), s,
+            _a.Diffuse);
     }
 }
 

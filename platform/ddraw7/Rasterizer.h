@@ -72,6 +72,11 @@ void FillRect(const Image& _target, int _left, int _top, int _right, int _bottom
 void DrawTriangle(const Image& _target, const RasterState& _state, const Vertex& _a, const Vertex& _b,
                   const Vertex& _c);
 
+// An axis-aligned rectangle from the corner (_a.X, _a.Y) to the corner (_b.X, _b.Y), u varying
+// with x and v with y, one diffuse colour (_a's): exactly the pixels and values of the two
+// triangles that split it, drawn without their set-up.
+void DrawRectangle(const Image& _target, const RasterState& _state, const Vertex& _a, const Vertex& _b);
+
 // Diamond-exit lines: a pixel is drawn when the line leaves the diamond around its centre, so
 // the last pixel of a line is left for the next one.
 void DrawLine(const Image& _target, const RasterState& _state, const Vertex& _a, const Vertex& _b);
