@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -19,6 +20,7 @@ struct Vertex
 
 constexpr DWORD VertexFormat = 0x1C4;
 constexpr DWORD TriangleList = 4;
+constexpr DWORD TriangleFan = 6;
 constexpr DWORD LineList = 2;
 constexpr int Size = 256;
 
@@ -31,6 +33,12 @@ std::vector<Vertex> Rectangle(float _left, float _top, float _right, float _bott
         {_right, _bottom, 0, 1, _diffuse, 0, _u1, _v1}, {_left, _top, 0, 1, _diffuse, 0, _u0, _v0},
         {_right, _bottom, 0, 1, _diffuse, 0, _u1, _v1}, {_left, _bottom, 0, 1, _diffuse, 0, _u0, _v1},
     };
+}
+
+// The same rectangle as a fan of two triangles, which is drawn triangle by triangle.
+std::vector<Vertex> Fan(const std::vector<Vertex>& _rectangle)
+{
+    return {_rectangle[0], _rectangle[1], _rectangle[2], _rectangle[5]};
 }
 
 DDSURFACEDESC2 Description(DWORD _flags, DWORD _caps, DWORD _width, DWORD _height)
@@ -153,19 +161,24 @@ TEST_F(SoftwareDevice, QuadsLightThePixelsWhoseCentresTheyHoldWithTheTopLeftRule
         {"edges through centres", 100, 100, 200, 200},
         {"edges a hair inside", 99.99f, 99.99f, 199.99f, 199.99f},
     };
+    // A list of two triangles is drawn as one rectangle, a fan triangle by triangle.
     for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.Name);
-        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
-        Draw(TriangleList, Rectangle(c.Left, c.Top, c.Right, c.Bottom, 0xFFFFFFFF));
-        for (int line : {100, 150, 199})
+        for (DWORD type : {TriangleList, TriangleFan})
         {
-            EXPECT_EQ(std::make_pair(100, 199), LitRange(line, true)) << "row " << line;
-            EXPECT_EQ(std::make_pair(100, 199), LitRange(line, false)) << "column " << line;
+            SCOPED_TRACE(std::string(c.Name) + (type == TriangleFan ? ", fan" : ", list"));
+            m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+            std::vector<Vertex> quad = Rectangle(c.Left, c.Top, c.Right, c.Bottom, 0xFFFFFFFF);
+            if (type == TriangleFan)
+                quad = Fan(quad);
+            Draw(type, quad);
+            for (int line : {100, 150, 199})
+            {
+                EXPECT_EQ(std::make_pair(100, 199), LitRange(line, true)) << "row " << line;
+                EXPECT_EQ(std::make_pair(100, 199), LitRange(line, false)) << "column " << line;
+            }
+            EXPECT_EQ(std::make_pair(-1, -1), LitRange(99, true));
+            EXPECT_EQ(std::make_pair(-1, -1), LitRange(200, true));
         }
-        EXPECT_EQ(std::make_pair(-1, -1), LitRange(99, true));
-        EXPECT_EQ(std::make_pair(-1, -1), LitRange(200, true));
-    }
 }
 
 TEST_F(SoftwareDevice, LinesLightThePixelsTheyLeave)
@@ -189,8 +202,9 @@ TEST_F(SoftwareDevice, LinesLightThePixelsTheyLeave)
 TEST_F(SoftwareDevice, AdditiveQuadsBlendNoPixelOfTheirDiagonalTwice)
 {
     m_Device->SetRenderState(20, 2);            // destination factor one
-    Draw(TriangleList, Rectangle(10.5f, 10.5f, 90.5f, 90.5f, 0x80FFFFFF));
-    Draw(TriangleList, Rectangle(100, 10, 180.3f, 77.7f, 0x80FFFFFF));
+    Draw(TriangleFan, Fan(Rectangle(10.5f, 10.5f, 90.5f, 90.5f, 0x80FFFFFF)));
+    Draw(TriangleFan, Fan(Rectangle(100, 10, 180.3f, 77.7f, 0x80FFFFFF)));
+    Draw(TriangleList, Rectangle(190, 10, 250.3f, 77.7f, 0x80FFFFFF));
     for (int y = 0; y < Size; ++y)
         for (int x = 0; x < Size; ++x)
         {
