@@ -9,7 +9,6 @@
 
 #include <cstring>
 
-using ULONG = uint32_t;
 using IID = GUID;
 using CLSID = GUID;
 using REFIID = const IID&;
