@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+
 struct HDC__;
 using HDC = HDC__*;
 struct RGNDATA;
