@@ -423,8 +423,8 @@ struct EdgeBound
 struct Gradients
 {
     double X0, Y0;
-    double Value[7];                            // u, v, a, r, g, b (texels and 0..255), unused
-    double DX[7], DY[7];
+    double Value[6];                            // u, v (texels), a, r, g, b (0..255)
+    double DX[6], DY[6];
 };
 
 }  // namespace

@@ -20,8 +20,11 @@
 #include <png.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace oxel::graphics {
@@ -198,6 +201,38 @@ TEST_F(DX7, GivesCommittedPixelsBackAndKeepsThemOverAWindowedResize)
     EXPECT_EQ(400u, m_Renderer->GetWidth());
     EXPECT_EQ(before, sprite.GetDeviceTexture());
     EXPECT_EQ(committed, TexturePixels(sprite.GetDeviceTexture()));
+}
+
+// The loading thread makes and fills a texture while the main thread shows frames; both hold one
+// lock around device calls, as the renderer's lock does.
+TEST_F(DX7, ShowsATextureMadeOnTheLoadingThread)
+{
+    std::mutex renderer_lock;
+    std::atomic<DXTexture*> made{nullptr};
+    std::thread loader([&] {
+        std::lock_guard<std::mutex> lock(renderer_lock);
+        DXTexture* texture = nullptr;
+        if (g_DX->CreateTexture(4, 4, false, 1, &texture) != 0)
+            return;
+        void* bits = nullptr;
+        uint32_t width = 0, height = 0;
+        int32_t pitch = 0;
+        g_DX->LockTexture(texture, &bits, &width, &height, &pitch);
+        for (uint32_t y = 0; bits && y < height; ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(bits) + y * pitch), width, 0xFF3366CCu);
+        g_DX->UnlockTexture(texture);
+        made = texture;
+    });
+    for (int frame = 0; frame < 200 && !made; ++frame)
+    {
+        std::lock_guard<std::mutex> lock(renderer_lock);
+        ASSERT_TRUE(g_DX->BeginScene());
+        g_DX->EndScene();
+    }
+    loader.join();
+    ASSERT_NE(nullptr, made.load());
+    EXPECT_EQ(std::vector<uint32_t>(16, 0xFF3366CC), TexturePixels(made));
+    g_DX->ReleaseTexture(made);
 }
 
 TEST_F(DX7, ShowsTheWholeFrameAtTheClientOriginOfAMovedWindow)
