@@ -295,7 +295,10 @@ TEST_F(Application, LosingFocusInFullScreenSuspendsTheLoaderUntilItComesBack)
     m_ReleaseLoader = true;
 }
 
-TEST_F(Application, APaintMessageDrawsAFrame)
+// Shows a frame on the OpenGL device, whose driver leaks at exit: named as the OpenGL suites are.
+using ApplicationGL = Application;
+
+TEST_F(ApplicationGL, APaintMessageDrawsAFrame)
 {
     Start("product=\"Sample\"");
     const uint32_t before = m_Application->GetRenderer()->GetPresentedFrames();
