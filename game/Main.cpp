@@ -6,6 +6,7 @@
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/Texture.h"
 #include "framework/gui/BaseWindow.h"
+#include "framework/gui/Cursor.h"
 #include "framework/gui/Window.h"
 #include "framework/lua/Lua.h"
 #include "framework/lua/RegisterFramework.h"
@@ -35,6 +36,8 @@ public:
         if (!m_WindowShown && GetLoadingState() == LoadingFinished)
         {
             ShowDemoWindow(*this);
+            // Custom cursors are on by default; their pictures exist once loading is done.
+            oxel::gui::CCursor::Instance().EnableCustomCursors(true);
             m_WindowShown = true;
         }
     }
@@ -167,6 +170,7 @@ int main()
         scripts->LoadScript(L"scripts\\main.lua");
         application->GetRenderer()->SetSourceResolution(WindowWidth, WindowHeight);
         application->ChangeScreenMode(false, true, WindowWidth, WindowHeight);
+        application->GetSettings().LoadXml(L"properties\\sounds.xml");
         application->GetSettings().LoadXml(L"properties\\resources.xml");
         application->GetSettings().LoadXml(L"properties\\fonts.xml");
         application->StartLoading();

@@ -14,7 +14,8 @@ local function MissingApi()
         "std.string", "std.wstring",
         "oxel.core.CSettingsGroup", "oxel.misc.IntVector", "oxel.graphics.CRenderer",
         "oxel.gui.CBaseWidget", "oxel.gui.CWidget", "oxel.gui.CBaseWindow", "oxel.gui.CLuaWidget",
-        "oxel.gui.CWindow",
+        "oxel.gui.CWindow", "oxel.gui.g_Cursor", "oxel.gui.CSliderWidget", "oxel.gui.CProgressBarWidget",
+        "oxel.gui.CCheckboxWidget", "oxel.gui.CRadioButtonGroupWidget", "oxel.gui.CScrollWidget",
     }
     for _, path in ipairs(paths) do
         local value = _G
@@ -54,14 +55,50 @@ for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMous
     end
 end
 
-function first_window.OnChildAction(window, action, child)
-    window.SuperOnChildAction(action, child)
+-- A widget of the panel by its id, as its own class; nil when there is none.
+local function Find(window, id, class)
+    local found = window.GetWidget(id, true).get()
+    return found and __cast(found, class)
+end
+
+local colours = {"Red", "Green", "Blue", "Yellow"}
+
+-- What the panel's widgets report: the slider drives the progress bar, the buttons move the
+-- slider, the check box switches the custom cursors and the labels show the choices.
+function first_window.OnChildAction(window, action_text, child)
+    local action = tostring(action_text)
+    local id = child and tostring(child.GetId()) or ""
+    local slider = Find(window, "volume", oxel.gui.CSliderWidget)
+    if action == "value_changed" and id == "volume" then
+        Find(window, "progress", oxel.gui.CProgressBarWidget).SetValue(slider.GetValue())
+    elseif action == "pressed" and id == "reset" then
+        slider.SetValue(0, true)
+    elseif action == "pressed" and id == "fill" then
+        slider.SetValue(1, true)
+    elseif action == "check_changed" and id == "cursors" then
+        local checkbox = __cast(child, oxel.gui.CCheckboxWidget)
+        oxel.gui.g_Cursor.Instance().EnableCustomCursors(checkbox.IsChecked())
+    elseif action == "change_checked" and id == "choice" then
+        local group = __cast(child, oxel.gui.CRadioButtonGroupWidget)
+        local colour = colours[group.GetChecked() + 1] or "none"
+        Find(window, "choice_label", oxel.gui.CLabelWidget).SetText("Colour: " .. colour)
+    elseif action == "value_changed" and id == "scroll" then
+        local bar = __cast(child, oxel.gui.CScrollWidget)
+        Find(window, "scroll_label", oxel.gui.CLabelWidget).SetText(string.format("Scroll: %d", bar.GetValue()))
+    end
+    window.SuperOnChildAction(action_text, child)
 end
 
 function first_window.DoDraw(window, renderer)
 end
 
+-- The progress bar starts where the slider was loaded.
 function first_window.DoUpdate(window)
+    if not first_window.started then
+        first_window.started = true
+        local slider = Find(window, "volume", oxel.gui.CSliderWidget)
+        Find(window, "progress", oxel.gui.CProgressBarWidget).SetValue(slider.GetValue())
+    end
 end
 
 local missing = MissingApi()

@@ -10,7 +10,7 @@
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/dx/DX.h"
 #include "framework/gui/BaseWindow.h"
-#include "framework/gui/MinimalCursor.h"
+#include "framework/gui/Cursor.h"
 #include "framework/gui/WidgetFactory.h"
 #include "framework/misc/Assert.h"
 #include "framework/misc/RuntimeRandom.h"
@@ -305,7 +305,7 @@ void CApplication::Update()
         ScreenToClient(window, &cursor);
         GetClientRect(window, &client);
         if (cursor.x >= client.left && cursor.x < client.right && cursor.y >= client.top && cursor.y < client.bottom)
-            gui::CMinimalCursor::Instance().Update();
+            gui::CCursor::Instance().Update();
     }
 
     if (m_QuitRequested)
@@ -323,7 +323,7 @@ void CApplication::Render()
     }
     Draw(m_Renderer.get());
     if (IsActive())
-        gui::CMinimalCursor::Instance().Draw(m_Renderer.get());
+        gui::CCursor::Instance().Draw(m_Renderer.get());
     DrawLetterbox(m_Renderer.get());
     m_Renderer->EndScene();
 }
@@ -492,7 +492,7 @@ LRESULT CApplication::WindowProc(HWND _window, uint32_t _message, WPARAM _wparam
         UpdateActivity();
         break;
     case WM_SETCURSOR:
-        gui::CMinimalCursor::Instance().OnSetCursor();
+        gui::CCursor::Instance().OnSetCursor();
         return 1;
     default:
         break;

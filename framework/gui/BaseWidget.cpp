@@ -303,7 +303,7 @@ void CBaseWidget::Draw(graphics::CRenderer* _renderer) const
         effect->PostDraw(*this, _renderer);
 }
 
-void CBaseWidget::Update()
+void CBaseWidget::DropDeadChildren()
 {
     for (auto child = m_Children.begin(); child != m_Children.end();)
     {
@@ -321,6 +321,11 @@ void CBaseWidget::Update()
         }
         child = m_Children.erase(child);
     }
+}
+
+void CBaseWidget::Update()
+{
+    DropDeadChildren();
 
     m_Effects.remove_if([](const boost::intrusive_ptr<CEffect>& _effect) { return _effect->IsDead(); });
     const std::vector<boost::intrusive_ptr<CEffect>> effects(m_Effects.begin(), m_Effects.end());

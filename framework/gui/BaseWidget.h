@@ -145,6 +145,9 @@ public:
     void UpdateLayoutOffsets();
 
 protected:
+    // Takes the children marked dead out of the list now rather than at the next Update.
+    void DropDeadChildren();
+
     std::wstring m_Id;
     misc::Vector<float> m_Offset;
     misc::Vector<float> m_Size;

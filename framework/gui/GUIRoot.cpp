@@ -5,7 +5,7 @@
 #include "framework/core/SystemIntegration.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/gui/BaseWindow.h"
-#include "framework/gui/MinimalCursor.h"
+#include "framework/gui/Cursor.h"
 #include "platform/win32/Input.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/Window.h"
@@ -232,7 +232,7 @@ void CGUIRoot::HandleMouseMove(WPARAM _wparam, LPARAM _lparam)
 
     const misc::Vector<float> on_screen((static_cast<float>(clamped.X) - left) / m_Scale.X,
                                         (static_cast<float>(clamped.Y) - top) / m_Scale.Y);
-    CMinimalCursor::Instance().SetPosition(misc::Vector<int>(on_screen));
+    CCursor::Instance().SetPosition(misc::Vector<int>(on_screen));
     for (const bool broadcast : {false, true})
     {
         CBaseWindow* window = InputWindow();
@@ -241,7 +241,7 @@ void CGUIRoot::HandleMouseMove(WPARAM _wparam, LPARAM _lparam)
         const boost::intrusive_ptr<CBaseWindow> held(window);
         window->OnMouseMove(ToWindowSpace(clamped), modifiers, broadcast);
     }
-    CMinimalCursor::Instance().Update();
+    CCursor::Instance().Update();
 }
 
 void CGUIRoot::SetMouseCapture(bool _pressed)

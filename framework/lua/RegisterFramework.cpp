@@ -8,14 +8,23 @@
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/gui/BaseWindow.h"
+#include "framework/gui/ButtonWidget.h"
+#include "framework/gui/CheckboxWidget.h"
+#include "framework/gui/Cursor.h"
 #include "framework/gui/LabelWidget.h"
 #include "framework/gui/LuaWidget.h"
+#include "framework/gui/ProgressBarWidget.h"
+#include "framework/gui/RadioButtonGroupWidget.h"
+#include "framework/gui/ScrollWidget.h"
+#include "framework/gui/SliderWidget.h"
 #include "framework/gui/ToolTipHelperWidget.h"
+#include "framework/gui/ToolbarWidget.h"
 #include "framework/gui/Widget.h"
 #include "framework/gui/Window.h"
 #include "framework/misc/StringConversions.h"
 #include "framework/misc/Vector.h"
 
+#include <boost/intrusive_ptr.hpp>
 #include <lua.hpp>
 
 #include <string>
@@ -179,6 +188,46 @@ void SetJustifications(gui::CLabelWidget& _label, int _horizontal, int _vertical
                              static_cast<gui::CLabelWidget::JustificationV>(_vertical));
 }
 
+// The cursor kind as a plain number, both ways.
+void SetCursorKind(gui::CCursor& _cursor, int _kind)
+{
+    _cursor.SetCursor(_kind);
+}
+
+int GetCursorKind(gui::CCursor& _cursor)
+{
+    return _cursor.GetCursor();
+}
+
+int GetButtonStateInt(gui::CButtonWidget& _button)
+{
+    return _button.GetButtonStateInt();
+}
+
+template <class T>
+T* GetPointee(const boost::intrusive_ptr<T>& _pointer)
+{
+    return _pointer.get();
+}
+
+template <class T>
+void SwapPointers(boost::intrusive_ptr<T>& _pointer, boost::intrusive_ptr<T>& _other)
+{
+    _pointer.swap(_other);
+}
+
+// A smart-pointer class: adopts the object it is made from and stands for it as an argument.
+template <class T>
+CustomClass<boost::intrusive_ptr<T>>* DeclarePointer(const char* _name)
+{
+    auto* pointer = new CustomClass<boost::intrusive_ptr<T>>(_name);
+    pointer->template Constructor<T*>(tether::Adopt(1))
+        ->GlobalMethod("get", &GetPointee<T>)
+        ->GlobalMethod("swap", &SwapPointers<T>)
+        ->template UpCast<T>();
+    return pointer;
+}
+
 tether::impl::Declarator* DeclareGui()
 {
     using gui::CBaseWidget;
@@ -214,6 +263,8 @@ tether::impl::Declarator* DeclareGui()
         ->Method("AdaptPos", &CBaseWidget::AdaptPos)
         ->Method("OnMouseDown", &CBaseWidget::OnMouseDown)
         ->Method("OnMouseUp", &CBaseWidget::OnMouseUp)
+        ->Method("AddWidget", &CBaseWidget::AddWidget)
+        ->Method("GetWidget", &CBaseWidget::GetWidget)
         ->Method("AddToolTip", &CBaseWidget::AddToolTip);
 
     auto* widget = new CustomClass<CWidget>("CWidget");
@@ -296,14 +347,100 @@ tether::impl::Declarator* DeclareGui()
     auto* tool_tip = new CustomClass<CToolTipHelperWidget>("CToolTipHelperWidget");
     tool_tip->Base<CWidget>()->Method("StopShowToolTip", &CToolTipHelperWidget::StopShowToolTip);
 
+    using gui::CCursor;
+    auto* cursor = new CustomClass<CCursor>("CCursor");
+    cursor->Constant("CursorPointer", static_cast<int>(CCursor::CursorPointer))
+        ->Constant("CursorHand", static_cast<int>(CCursor::CursorHand))
+        ->Constant("CursorText", static_cast<int>(CCursor::CursorText))
+        ->Constant("CursorHourglass", static_cast<int>(CCursor::CursorHourglass))
+        ->Constant("CursorCustom", static_cast<int>(CCursor::CursorCustom))
+        ->Constant("CursorNone", static_cast<int>(CCursor::CursorNone))
+        ->GlobalMethod("SetCursor", &SetCursorKind)
+        ->GlobalMethod("GetCursor", &GetCursorKind)
+        ->Method("IsCustomCursorsEnabled", &CCursor::IsCustomCursorsEnabled)
+        ->Method("EnableCustomCursors", &CCursor::EnableCustomCursors)
+        ->Method("GetPosition", &CCursor::GetPosition);
+
+    using gui::CButtonWidget;
+    auto* button = new CustomClass<CButtonWidget>("CButtonWidget");
+    button->Base<CWidget>()
+        ->Constant("StateNormal", static_cast<int>(CButtonWidget::StateNormal))
+        ->Constant("StateOver", static_cast<int>(CButtonWidget::StateOver))
+        ->Constant("StatePressed", static_cast<int>(CButtonWidget::StatePressed))
+        ->Constant("StateDisabled", static_cast<int>(CButtonWidget::StateDisabled))
+        ->Method("SetText", &CButtonWidget::SetText)
+        ->Method("GetText", &CButtonWidget::GetText)
+        ->Method("GetButtonState", &CButtonWidget::GetButtonState)
+        ->GlobalMethod("GetButtonStateInt", &GetButtonStateInt)
+        ->Method("DisableButton", &CButtonWidget::DisableButton)
+        ->Method("OnButtonPressed", &CButtonWidget::OnButtonPressed)
+        ->Method("OnMouseMove", &CButtonWidget::OnMouseMove);
+
+    using gui::CCheckboxWidget;
+    auto* checkbox = new CustomClass<CCheckboxWidget>("CCheckboxWidget");
+    checkbox->Base<CWidget>()
+        ->Method("Check", &CCheckboxWidget::Check)
+        ->Method("IsChecked", &CCheckboxWidget::IsChecked)
+        ->Method("SetUnspecifiedState", &CCheckboxWidget::SetUnspecifiedState)
+        ->Method("OnCheckChanged", &CCheckboxWidget::OnCheckChanged);
+
+    using gui::CScrollWidget;
+    auto* scroll = new CustomClass<CScrollWidget>("CScrollWidget");
+    scroll->Base<CWidget>()
+        ->Method("SetValue", &CScrollWidget::SetValue)
+        ->Method("GetValue", &CScrollWidget::GetValue)
+        ->Method("SetMaxValue", &CScrollWidget::SetMaxValue)
+        ->Method("GetMaxValue", &CScrollWidget::GetMaxValue)
+        ->Method("SetPageSize", &CScrollWidget::SetPageSize)
+        ->Method("GetPageSize", &CScrollWidget::GetPageSize)
+        ->Method("OnValueChanged", &CScrollWidget::OnValueChanged)
+        ->Method("SetButtonValue", &CScrollWidget::SetButtonValue);
+
+    using gui::CSliderWidget;
+    auto* slider = new CustomClass<CSliderWidget>("CSliderWidget");
+    slider->Base<CWidget>()
+        ->Method("SetValue", &CSliderWidget::SetValue)
+        ->Method("GetValue", &CSliderWidget::GetValue)
+        ->Method("OnValueChanged", &CSliderWidget::OnValueChanged);
+
+    using gui::CRadioButtonGroupWidget;
+    auto* radio_group = new CustomClass<CRadioButtonGroupWidget>("CRadioButtonGroupWidget");
+    radio_group->Base<CWidget>()
+        ->Constructor<const std::wstring&, const std::wstring&, graphics::CFont*, const std::wstring&, unsigned int,
+                      int>()
+        ->Method("GetChecked", &CRadioButtonGroupWidget::GetChecked)
+        ->Method("Check", &CRadioButtonGroupWidget::Check)
+        ->Method("OnChangeChecked", &CRadioButtonGroupWidget::OnChangeChecked);
+
+    using gui::CProgressBarWidget;
+    auto* progress_bar = new CustomClass<CProgressBarWidget>("CProgressBarWidget");
+    progress_bar->Base<CWidget>()
+        ->Constructor<>()
+        ->Constructor<const std::wstring&, unsigned int, int>()
+        ->Method("SetValue", &CProgressBarWidget::SetValue);
+
+    using gui::CToolbarWidget;
+    auto* toolbar = new CustomClass<CToolbarWidget>("CToolbarWidget");
+    toolbar->Base<CWidget>();
+
     return tether::Declare("gui")
+        ->AddClass(cursor)
+        ->Merge(tether::Declare("g_Cursor")->AddFunction(tether::Function("Instance", &CCursor::Instance)))
         ->AddClass(base)
         ->AddClass(widget)
+        ->AddClass(DeclarePointer<CWidget>("CWidgetPtrT"))
         ->AddClass(window)
-        ->AddClass(lua_widget)
+        ->AddClass(framework_window)
         ->AddClass(label)
+        ->AddClass(button)
+        ->AddClass(checkbox)
         ->AddClass(tool_tip)
-        ->AddClass(framework_window);
+        ->AddClass(scroll)
+        ->AddClass(slider)
+        ->AddClass(radio_group)
+        ->AddClass(progress_bar)
+        ->AddClass(toolbar)
+        ->AddClass(lua_widget);
 }
 
 }  // namespace

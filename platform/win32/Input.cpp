@@ -29,9 +29,16 @@ namespace {
 
 constexpr short KeyHeld = static_cast<short>(0x8000);
 
-std::map<uintptr_t, SDL_Cursor*>& Cursors()
+// A system cursor's handle points at its record. A video driver without cursors (headless)
+// makes no SDL cursor, yet the handles still tell the kinds apart.
+struct SystemCursor
 {
-    static std::map<uintptr_t, SDL_Cursor*> cursors;    // system cursors live as long as the program
+    SDL_Cursor* Sdl = nullptr;
+};
+
+std::map<uintptr_t, SystemCursor>& Cursors()
+{
+    static std::map<uintptr_t, SystemCursor> cursors;   // system cursors live as long as the program
     return cursors;
 }
 
@@ -150,23 +157,37 @@ HCURSOR LoadCursorW(HINSTANCE, const wchar_t* _name)
         return nullptr;
     if (!EnsureVideo())
         return nullptr;
-    SDL_Cursor*& cursor = Cursors()[id];
-    if (!cursor)
-        cursor = SDL_CreateSystemCursor(kind);
-    return cursor;
+    auto found = Cursors().find(id);
+    if (found == Cursors().end())
+        found = Cursors().emplace(id, SystemCursor{SDL_CreateSystemCursor(kind)}).first;
+    return &found->second;
 }
 
 HCURSOR SetCursor(HCURSOR _cursor)
 {
-    if (!State().VideoReady)
+    WindowSystem& state = State();
+    if (!state.VideoReady)
         return nullptr;
-    SDL_Cursor* previous = SDL_GetCursor();
+    HCURSOR previous = state.Cursor;
+    state.Cursor = _cursor;
     if (_cursor)
     {
-        SDL_SetCursor(static_cast<SDL_Cursor*>(_cursor));
+        if (SDL_Cursor* cursor = static_cast<SystemCursor*>(_cursor)->Sdl)
+            SDL_SetCursor(cursor);
         SDL_ShowCursor(SDL_ENABLE);
     }
     else
         SDL_ShowCursor(SDL_DISABLE);
     return previous;
+}
+
+BOOL GetCursorInfo(CURSORINFO* _info)
+{
+    if (!_info)
+        return FALSE;
+    const WindowSystem& state = State();
+    _info->flags = state.Cursor ? CURSOR_SHOWING : 0;
+    _info->hCursor = state.Cursor;
+    GetCursorPos(&_info->ptScreenPos);
+    return TRUE;
 }

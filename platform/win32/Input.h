@@ -76,5 +76,15 @@ inline const wchar_t* const IDC_IBEAM = reinterpret_cast<const wchar_t*>(uintptr
 inline const wchar_t* const IDC_WAIT = reinterpret_cast<const wchar_t*>(uintptr_t(32514));
 inline const wchar_t* const IDC_HAND = reinterpret_cast<const wchar_t*>(uintptr_t(32649));
 HCURSOR LoadCursorW(HINSTANCE _instance, const wchar_t* _name);
-// Null hides the pointer; returns the previous cursor.
+// Null hides the pointer; returns the previous cursor. Only handles from LoadCursorW.
 HCURSOR SetCursor(HCURSOR _cursor);
+
+constexpr DWORD CURSOR_SHOWING = 0x1;
+struct CURSORINFO
+{
+    DWORD cbSize;
+    DWORD flags;                                // CURSOR_SHOWING while a cursor is set
+    HCURSOR hCursor;                            // the cursor last set, null while hidden
+    POINT ptScreenPos;
+};
+BOOL GetCursorInfo(CURSORINFO* _info);

@@ -101,6 +101,8 @@ struct PAINTSTRUCT
     BOOL fErase;
     RECT rcPaint;
 };
-using HDC = void*;
+// The same handle type the drawing devices declare, so both headers may meet in one file.
+struct HDC__;
+using HDC = HDC__*;
 HDC BeginPaint(HWND _window, PAINTSTRUCT* _paint);
 BOOL EndPaint(HWND _window, const PAINTSTRUCT* _paint);

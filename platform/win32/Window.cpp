@@ -401,7 +401,7 @@ BOOL EnumDisplaySettingsW(const wchar_t*, DWORD _mode_index, DEVMODEW* _mode)
 
 HDC GetDC(HWND)
 {
-    return &g_ModuleAnchor;
+    return reinterpret_cast<HDC>(&g_ModuleAnchor);
 }
 
 int ReleaseDC(HWND, HDC)

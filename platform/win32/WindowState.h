@@ -40,6 +40,7 @@ struct WindowSystem
     POINT CursorClient{0, 0};                   // last pointer position in client coordinates
     LPARAM LastKeyLParam = 0;                   // WM_CHAR from typed text carries it
     HWND Capture = nullptr;
+    void* Cursor = nullptr;                     // the HCURSOR last set; null while hidden
     bool VideoReady = false;
 };
 

@@ -4,7 +4,12 @@
 //
 // Writes into <folder>\images: "bg.png" (1024 by 768), "button.png" (four 160 by 48 states side by
 // side), "cap_red.png", "cap_green.png", "cap_blue.png", "cap_yellow.png" (64 by 64 caps),
-// "spinner.png" (eight 64 by 64 frames side by side) and "panel.png" (96 by 96, 3 by 3 tiles).
+// "spinner.png" (eight 64 by 64 frames side by side), "panel.png" (96 by 96, 3 by 3 tiles), the
+// pictures of the simple widgets (check box, scroll bar, slider, frames, progress, toolbar; sheets
+// of four button states side by side) and eight cursor pictures: "gui_cursors_<kind>.png" centred
+// on the mouse, "gui_cursors_acc_<kind>_acc.png" with the hot spot at the top left; and into
+// <folder>\sounds the widgets' short sounds "click.wav", "over.wav", "tick.wav", "slide.wav" and
+// "denied.wav".
 #include "platform/win32/Folders.h"
 #include "platform/win32/Path.h"
 #include "platform/win32/Stdio.h"
@@ -189,6 +194,181 @@ Picture Panel()
     return picture;
 }
 
+
+// A picture made by a function of the pixel's centre, each pixel sampled 4 by 4 times and the
+// samples' colours averaged with their coverage.
+template <typename F>
+Picture Sampled(uint32_t _width, uint32_t _height, F _colour)
+{
+    Picture picture(_width, _height);
+    for (uint32_t y = 0; y < _height; ++y)
+        for (uint32_t x = 0; x < _width; ++x)
+        {
+            float a = 0.0f, r = 0.0f, g = 0.0f, b = 0.0f;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx)
+                {
+                    const uint32_t c = _colour(float(x) + (float(sx) + 0.5f) / 4.0f, float(y) + (float(sy) + 0.5f) / 4.0f);
+                    const float alpha = float(c >> 24) / 255.0f;
+                    a += alpha;
+                    r += alpha * float((c >> 16) & 255) / 255.0f;
+                    g += alpha * float((c >> 8) & 255) / 255.0f;
+                    b += alpha * float(c & 255) / 255.0f;
+                }
+            picture.At(x, y) = a > 0.0f ? Pack(a / 16.0f, r / a, g / a, b / a) : 0;
+        }
+    return picture;
+}
+
+bool InRect(float _x, float _y, float _left, float _top, float _right, float _bottom)
+{
+    return _x >= _left && _x < _right && _y >= _top && _y < _bottom;
+}
+
+// Even-odd rule over a closed outline of (x, y) pairs.
+bool InPolygon(float _x, float _y, const std::vector<float>& _points)
+{
+    bool inside = false;
+    const size_t count = _points.size() / 2;
+    for (size_t i = 0, j = count - 1; i < count; j = i++)
+    {
+        const float xi = _points[2 * i], yi = _points[2 * i + 1], xj = _points[2 * j], yj = _points[2 * j + 1];
+        if ((yi > _y) != (yj > _y) && _x < (xj - xi) * (_y - yi) / (yj - yi) + xi)
+            inside = !inside;
+    }
+    return inside;
+}
+
+// Four states side by side of a rounded tile with a glyph: normal, over, pressed, disabled.
+template <typename G>
+Picture StateSheet(uint32_t _width, uint32_t _height, G _glyph)
+{
+    const float tints[4][3] = {{0.20f, 0.50f, 0.85f}, {0.30f, 0.62f, 0.95f}, {0.14f, 0.38f, 0.70f}, {0.45f, 0.45f, 0.48f}};
+    return Sampled(_width * 4, _height, [&](float _x, float _y) -> uint32_t {
+        const uint32_t state = std::min(uint32_t(_x) / _width, 3u);
+        const float x = _x - float(state * _width);
+        if (RoundedRect(x, _y, float(_width), float(_height), 4.0f) < 0.5f)
+            return 0;
+        if (_glyph(x, _y))
+            return Pack(1.0f, 0.97f, 0.97f, 0.97f);
+        const float light = 1.1f - 0.4f * _y / float(_height);
+        const float* tint = tints[state];
+        return Pack(1.0f, tint[0] * light, tint[1] * light, tint[2] * light);
+    });
+}
+
+// A frame for box drawing: a rim of the given width around a middle of the given alpha.
+Picture Frame(uint32_t _width, uint32_t _height, float _rim, float _middle_alpha, float _red, float _green, float _blue)
+{
+    return Sampled(_width, _height, [=](float _x, float _y) -> uint32_t {
+        const float w = float(_width), h = float(_height);
+        if (RoundedRect(_x, _y, w, h, std::min(w, h) / 4.0f) < 0.5f)
+            return 0;
+        const bool rim = !InRect(_x, _y, _rim, _rim, w - _rim, h - _rim);
+        if (rim)
+            return Pack(1.0f, _red, _green, _blue);
+        return Pack(_middle_alpha, _red * 0.45f, _green * 0.45f, _blue * 0.45f);
+    });
+}
+
+Picture CheckBox(bool _gray)
+{
+    const float tone = _gray ? 0.6f : 0.95f;
+    return Sampled(24, 24, [=](float _x, float _y) -> uint32_t {
+        if (RoundedRect(_x, _y, 24.0f, 24.0f, 5.0f) < 0.5f)
+            return 0;
+        if (!InRect(_x, _y, 2.5f, 2.5f, 21.5f, 21.5f))
+            return Pack(1.0f, 0.25f, 0.22f, 0.18f);
+        return Pack(1.0f, tone, tone * 0.97f, tone * 0.9f);
+    });
+}
+
+Picture CheckMark(bool _gray)
+{
+    const std::vector<float> tick = {1, 8, 5, 12, 14, 1, 15, 4, 5, 15, 0, 10};
+    return Sampled(16, 16, [&](float _x, float _y) -> uint32_t {
+        if (_gray)
+            return InRect(_x, _y, 2.0f, 6.5f, 14.0f, 9.5f) ? Pack(1.0f, 0.45f, 0.45f, 0.45f) : 0;
+        return InPolygon(_x, _y, tick) ? Pack(1.0f, 0.15f, 0.62f, 0.25f) : 0;
+    });
+}
+
+// The cursor shapes with their hot spot at (0, 0); each is black with a white rim.
+std::vector<float> CursorOutline(int _kind)
+{
+    switch (_kind)
+    {
+    case 0: return {0, 0, 0, 21, 5, 16, 9, 24, 12, 23, 8, 15, 15, 15};                        // pointer
+    case 1: return {5, 0, 9, 0, 9, 8, 17, 9, 18, 22, 14, 26, 6, 26, 1, 17, 4, 14, 5, 15};    // hand
+    case 2: return {0, 0, 9, 0, 9, 2, 6, 2, 6, 20, 9, 20, 9, 22, 0, 22, 0, 20, 3, 20, 3, 2, 0, 2};  // text
+    default: return {0, 0, 16, 0, 16, 2, 9, 11, 16, 20, 16, 22, 0, 22, 0, 20, 7, 11, 0, 2};  // hourglass
+    }
+}
+
+Picture CursorPicture(int _kind, bool _centred)
+{
+    const std::vector<float> outline = CursorOutline(_kind);
+    // The text cursor and the hourglass are held by their middles.
+    const float shift_x = _kind >= 2 ? (_kind == 2 ? 4.5f : 8.0f) : 0.0f;
+    const float shift_y = _kind >= 2 ? 11.0f : 0.0f;
+    const float origin_x = _centred ? 16.0f - shift_x : 1.0f;
+    const float origin_y = _centred ? 16.0f - shift_y : 1.0f;
+    return Sampled(32, 32, [&](float _x, float _y) -> uint32_t {
+        const float x = _x - origin_x, y = _y - origin_y;
+        if (InPolygon(x, y, outline))
+            return Pack(1.0f, 0.05f, 0.05f, 0.08f);
+        for (const float dx : {-1.2f, 0.0f, 1.2f})
+            for (const float dy : {-1.2f, 0.0f, 1.2f})
+                if (InPolygon(x + dx, y + dy, outline))
+                    return Pack(1.0f, 1.0f, 1.0f, 1.0f);
+        return 0;
+    });
+}
+
+// A short mono 16-bit tone falling from one pitch to another with a quick fade, as a WAV file.
+bool SaveTone(const std::wstring& _path, float _from_hz, float _to_hz, float _seconds)
+{
+    constexpr uint32_t Rate = 22050;
+    const auto count = uint32_t(_seconds * float(Rate));
+    std::string bytes;
+    const auto put32 = [&bytes](uint32_t _value) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(char((_value >> (8 * i)) & 255));
+    };
+    const auto put16 = [&bytes](uint32_t _value) {
+        bytes.push_back(char(_value & 255));
+        bytes.push_back(char((_value >> 8) & 255));
+    };
+    bytes += "RIFF";
+    put32(36 + count * 2);
+    bytes += "WAVEfmt ";
+    put32(16);
+    put16(1);                               // PCM
+    put16(1);                               // mono
+    put32(Rate);
+    put32(Rate * 2);
+    put16(2);
+    put16(16);
+    bytes += "data";
+    put32(count * 2);
+    float phase = 0.0f;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const float t = float(i) / float(count);
+        phase += 2.0f * Pi * (_from_hz + (_to_hz - _from_hz) * t) / float(Rate);
+        const float envelope = std::min(1.0f, t * 40.0f) * (1.0f - t) * (1.0f - t);
+        put16(uint32_t(uint16_t(int16_t(std::sin(phase) * envelope * 12000.0f))));
+    }
+    FILE* file = _wfopen(_path.c_str(), L"wb");
+    if (file == nullptr)
+    {
+        std::fprintf(stderr, "cannot write %s\n", platform::ToUtf8(_path).c_str());
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
 }  // namespace
 
 int main(int _argc, char** _argv)
@@ -213,5 +393,52 @@ int main(int _argc, char** _argv)
     ok = Save(Cap(0.95f, 0.85f, 0.20f), folder + L"\\cap_yellow.png") && ok;
     ok = Save(Spinner(), folder + L"\\spinner.png") && ok;
     ok = Save(Panel(), folder + L"\\panel.png") && ok;
+
+    ok = Save(CheckBox(false), folder + L"\\check_box.png") && ok;
+    ok = Save(CheckBox(true), folder + L"\\check_box_gray.png") && ok;
+    ok = Save(CheckMark(false), folder + L"\\check_mark.png") && ok;
+    ok = Save(CheckMark(true), folder + L"\\check_mark_gray.png") && ok;
+    const auto up = [](float _x, float _y) { return InPolygon(_x, _y, {8, 4, 13, 11, 3, 11}); };
+    const auto down = [](float _x, float _y) { return InPolygon(_x, _y, {3, 5, 13, 5, 8, 12}); };
+    const auto grip = [](float _x, float _y) { return InRect(_x, _y, 4, 17, 12, 18) || InRect(_x, _y, 4, 22, 12, 23); };
+    ok = Save(StateSheet(16, 16, up), folder + L"\\scroll_up.png") && ok;
+    ok = Save(StateSheet(16, 16, down), folder + L"\\scroll_down.png") && ok;
+    ok = Save(StateSheet(16, 40, grip), folder + L"\\scroll_thumb.png") && ok;
+    ok = Save(Frame(16, 48, 3.0f, 0.5f, 0.55f, 0.50f, 0.42f), folder + L"\\scroll_track.png") && ok;
+    ok = Save(Frame(200, 12, 2.0f, 0.8f, 0.55f, 0.50f, 0.42f), folder + L"\\slider_track.png") && ok;
+    ok = Save(Sampled(16, 24, [](float _x, float _y) -> uint32_t {
+                  return RoundedRect(_x, _y, 16.0f, 24.0f, 5.0f) >= 0.5f ? Pack(1.0f, 0.93f, 0.55f, 0.20f) : 0;
+              }), folder + L"\\slider_thumb.png") && ok;
+    ok = Save(Frame(96, 96, 6.0f, 0.0f, 0.85f, 0.78f, 0.62f), folder + L"\\box_frame.png") && ok;
+    ok = Save(Frame(48, 24, 3.0f, 0.6f, 0.40f, 0.36f, 0.30f), folder + L"\\progress_frame.png") && ok;
+    ok = Save(Sampled(176, 24, [](float _x, float _y) -> uint32_t {
+                  if (!InRect(_x, _y, 3, 3, 173, 21))
+                      return 0;
+                  return Pack(1.0f, 0.25f, 0.65f + 0.3f * (1.0f - _y / 24.0f), 0.30f);
+              }), folder + L"\\progress_fill.png") && ok;
+    ok = Save(Frame(96, 48, 4.0f, 0.85f, 0.35f, 0.42f, 0.55f), folder + L"\\toolbar_back.png") && ok;
+    const auto dot = [](float _x, float _y) { return (_x - 16) * (_x - 16) + (_y - 16) * (_y - 16) < 36.0f; };
+    const auto bar = [](float _x, float _y) { return InRect(_x, _y, 8, 13, 24, 19); };
+    ok = Save(StateSheet(32, 32, dot), folder + L"\\tool_dot.png") && ok;
+    ok = Save(StateSheet(32, 32, bar), folder + L"\\tool_bar.png") && ok;
+
+    const wchar_t* const kinds[4] = {L"pointer", L"hand", L"text", L"hourglass"};
+    for (int kind = 0; kind < 4; ++kind)
+    {
+        ok = Save(CursorPicture(kind, true), folder + L"\\gui_cursors_" + kinds[kind] + L".png") && ok;
+        ok = Save(CursorPicture(kind, false), folder + L"\\gui_cursors_acc_" + kinds[kind] + L"_acc.png") && ok;
+    }
+
+    const std::wstring sounds = platform::FromOsPath(_argv[1]) + L"\\sounds";
+    if (!platform::CreateOsFolders(std::string(_argv[1]) + "/sounds"))
+    {
+        std::fprintf(stderr, "cannot make %s/sounds\n", _argv[1]);
+        return 1;
+    }
+    ok = SaveTone(sounds + L"\\click.wav", 900.0f, 600.0f, 0.08f) && ok;
+    ok = SaveTone(sounds + L"\\over.wav", 1400.0f, 1500.0f, 0.03f) && ok;
+    ok = SaveTone(sounds + L"\\tick.wav", 1200.0f, 1000.0f, 0.05f) && ok;
+    ok = SaveTone(sounds + L"\\slide.wav", 500.0f, 700.0f, 0.06f) && ok;
+    ok = SaveTone(sounds + L"\\denied.wav", 300.0f, 200.0f, 0.12f) && ok;
     return ok ? 0 : 1;
 }

@@ -1,13 +1,21 @@
 // The widget factory: registration order, the standard types and unknown names.
 #include "framework/gui/WidgetFactory.h"
 
+#include "framework/gui/ButtonWidget.h"
+#include "framework/gui/CheckboxWidget.h"
 #include "framework/gui/ComboBoxWidget.h"
 #include "framework/gui/EditWidget.h"
+#include "framework/gui/ImageBoxWidget.h"
 #include "framework/gui/ListWidget.h"
 #include "framework/gui/LuaWidget.h"
+#include "framework/gui/ProgressBarWidget.h"
+#include "framework/gui/RadioButtonGroupWidget.h"
+#include "framework/gui/ScrollWidget.h"
+#include "framework/gui/SliderWidget.h"
 #include "framework/gui/TabWidget.h"
 #include "framework/gui/TableWidget.h"
 #include "framework/gui/TimeLineWidget.h"
+#include "framework/gui/ToolbarWidget.h"
 #include "framework/gui/TransformationWidget.h"
 #include "framework/gui/TreeWidget.h"
 
@@ -62,6 +70,25 @@ TEST(WidgetFactory, TheStandardTypesMakeTheirClassesUnloaded)
     EXPECT_EQ(7, boost::static_pointer_cast<CTransformationWidget>(tool)->GetTransformFlags());
     EXPECT_EQ(L"", tool->GetId());
     EXPECT_EQ(0u, tool->GetLayer());
+}
+
+TEST(WidgetFactory, TheSimpleWidgetsAreMadeUnloadedAndTheScrollBarVertical)
+{
+    RegisterStandardWidgets();
+    EXPECT_TRUE(Makes<CButtonWidget>(L"button_widget"));
+    EXPECT_TRUE(Makes<CCheckboxWidget>(L"checkbox_widget"));
+    EXPECT_TRUE(Makes<CScrollWidget>(L"scroll_widget"));
+    EXPECT_TRUE(Makes<CSliderWidget>(L"slider_widget"));
+    EXPECT_TRUE(Makes<CImageBoxWidget>(L"image_box_widget"));
+    EXPECT_TRUE(Makes<CRadioButtonGroupWidget>(L"radio_group_widget"));
+    EXPECT_TRUE(Makes<CProgressBarWidget>(L"progress_bar_widget"));
+    EXPECT_TRUE(Makes<CToolbarWidget>(L"toolbar_widget"));
+
+    boost::intrusive_ptr<CWidget> scroll(WidgetFactory::Instance().CreateObject(L"scroll_widget"));
+    EXPECT_TRUE(boost::static_pointer_cast<CScrollWidget>(scroll)->IsVertical());
+    boost::intrusive_ptr<CWidget> toolbar(WidgetFactory::Instance().CreateObject(L"toolbar_widget"));
+    EXPECT_EQ(CWidget::BroadcastOnMouseMove | CWidget::BroadcastOnMouseUp, toolbar->GetBroadcastMask());
+    EXPECT_EQ(L"", toolbar->GetId());
 }
 
 TEST(WidgetFactory, AnUnknownNameThrowsTheFactorysError)

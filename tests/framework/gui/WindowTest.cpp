@@ -6,10 +6,19 @@
 #include "framework/core/ResourceManager.h"
 #include "framework/graphics/Image.h"
 #include "framework/graphics/TextRender.h"
+#include "framework/gui/ButtonWidget.h"
+#include "framework/gui/CheckboxWidget.h"
+#include "framework/gui/Cursor.h"
 #include "framework/gui/Effect.h"
+#include "framework/gui/ImageBoxWidget.h"
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/LabelWidget.h"
+#include "framework/gui/ProgressBarWidget.h"
+#include "framework/gui/RadioButtonGroupWidget.h"
+#include "framework/gui/ScrollWidget.h"
+#include "framework/gui/SliderWidget.h"
 #include "framework/gui/ToolTipHelperWidget.h"
+#include "framework/gui/ToolbarWidget.h"
 #include "framework/gui/WidgetFactory.h"
 #include "framework/lua/Lua.h"
 #include "framework/lua/RegisterFramework.h"
@@ -450,7 +459,7 @@ uint32_t SampleTicks() { return g_SampleNow; }
 
 TEST_F(WindowSamples, TheFirstScreenShowsItsTextsDragsAndShowsItsTooltip)
 {
-    EXPECT_EQ(Vector<float>(440, 330), m_Window->GetSize());
+    EXPECT_EQ(Vector<float>(440, 600), m_Window->GetSize());
     ASSERT_NE(nullptr, m_Window->GetBackground());
     EXPECT_NE(nullptr, m_Window->GetBackground()->GetImage().GetTexture());
     EXPECT_EQ("first_window", m_Window->GetOverloadTable());
@@ -489,6 +498,41 @@ TEST_F(WindowSamples, TheFirstScreenShowsItsTextsDragsAndShowsItsTooltip)
     ASSERT_NE(nullptr, tool_tip);
     EXPECT_EQ(0, tool_tip->GetFlags());
     EXPECT_EQ(L"Caps fall into the gaps that cleared rows leave.", tool_tip->GetText());
+
+    for (const auto& record : m_Log.Records())
+        EXPECT_NE(L"lua", record.Channel) << std::string(record.Text.begin(), record.Text.end());
+}
+
+TEST_F(WindowSamples, TheFirstScreensSimpleWidgetsDriveEachOtherThroughTheScript)
+{
+    const auto find = [this](const wchar_t* _id) { return m_Window->GetWidget(_id, true); };
+    const auto fill = boost::dynamic_pointer_cast<CButtonWidget>(find(L"fill"));
+    const auto slider = boost::dynamic_pointer_cast<CSliderWidget>(find(L"volume"));
+    const auto progress = boost::dynamic_pointer_cast<CProgressBarWidget>(find(L"progress"));
+    const auto cursors = boost::dynamic_pointer_cast<CCheckboxWidget>(find(L"cursors"));
+    const auto choice = boost::dynamic_pointer_cast<CRadioButtonGroupWidget>(find(L"choice"));
+    const auto scroll = boost::dynamic_pointer_cast<CScrollWidget>(find(L"scroll"));
+    ASSERT_TRUE(fill && slider && progress && cursors && choice && scroll);
+    EXPECT_TRUE(boost::dynamic_pointer_cast<CImageBoxWidget>(find(L"picture")));
+    EXPECT_TRUE(boost::dynamic_pointer_cast<CToolbarWidget>(find(L"tools")));
+    EXPECT_TRUE(boost::dynamic_pointer_cast<CButtonWidget>(find(L"tool_dot")));
+    ASSERT_NE(nullptr, fill->GetStateImage(CButtonWidget::StateNormal));
+    EXPECT_NE(nullptr, fill->GetStateImage(CButtonWidget::StateNormal)->GetImage().GetTexture());
+    EXPECT_EQ(L"Fill", fill->GetText());
+    EXPECT_EQ(4u, choice->GetButtons().size());
+    EXPECT_TRUE(cursors->IsChecked());
+
+    fill->OnButtonPressed();
+    EXPECT_EQ(1.0f, slider->GetValue());
+    EXPECT_EQ(1.0f, progress->GetValue());
+    choice->Check(2);
+    EXPECT_EQ(L"Colour: Blue", Label(L"choice_label")->GetText());
+    scroll->SetValue(4);
+    EXPECT_EQ(L"Scroll: 4", Label(L"scroll_label")->GetText());
+    CCursor::Instance().EnableCustomCursors(true);
+    cursors->Check(false, true);
+    EXPECT_FALSE(CCursor::Instance().IsCustomCursorsEnabled());
+    CCursor::Instance() = CCursor();
 
     for (const auto& record : m_Log.Records())
         EXPECT_NE(L"lua", record.Channel) << std::string(record.Text.begin(), record.Text.end());

@@ -69,6 +69,15 @@ TEST_F(RegisterFrameworkTest, ScriptsUseTheClassesThroughTheirMembers)
         {"local p = oxel.gui.CWidget('w', 0, 0).AdaptPos(oxel.misc.IntVector(2, 5)) result = p.X + p.Y", "7"},
         {"result = __get_type(oxel.gui.CBaseWindow('win'))", "oxel.gui.CBaseWindow"},
         {"result = oxel.graphics.CRenderer.BlendAdditive", "1"},
+        {"local c = oxel.gui.g_Cursor.Instance() c.SetCursor(oxel.gui.CCursor.CursorHand) result = c.GetCursor()", "1"},
+        // A child found by its id comes as a widget; a cast reaches its own class.
+        {"local w = oxel.gui.CWidget('w', 0, 0) local bar = oxel.gui.CProgressBarWidget('bar', 0, 0) "
+         "w.AddWidget(oxel.gui.CWidgetPtrT(bar)) local found = w.GetWidget('bar', false).get() "
+         "result = __get_type(found) .. ' ' .. __get_type(__cast(found, oxel.gui.CProgressBarWidget))",
+         "oxel.gui.CWidget oxel.gui.CProgressBarWidget"},
+        {"result = oxel.gui.CButtonWidget.StateDisabled", "3"},
+        {"local g = oxel.gui.CRadioButtonGroupWidget('a', 'b', nil, 'group', 0, 0) "
+         "result = g.GetId().c_str() .. ' ' .. g.GetChecked()", "group -1"},
     };
     for (const Case& c : cases)
     {
