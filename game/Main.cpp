@@ -13,9 +13,12 @@
 #include "framework/misc/FileWatcher.h"
 #include "framework/misc/StringTable.h"
 #include "platform/win32/Folders.h"
+#include "platform/win32/Input.h"
+#include "platform/win32/Messages.h"
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -23,7 +26,10 @@ constexpr int FramesPerSecond = 60;
 constexpr unsigned WindowWidth = 1024;
 constexpr unsigned WindowHeight = 768;
 
-void ShowDemoWindow(oxel::core::CApplication& _application);
+// The panels the function keys switch between: F1 the first one, F2 the next and so on.
+using PanelList = std::vector<boost::intrusive_ptr<oxel::gui::CWindow>>;
+
+PanelList ShowDemoWindow(oxel::core::CApplication& _application);
 
 // The program shows a test picture drawn through the renderer (every kind of draw once, on the
 // letterboxed virtual screen) and, once the loading thread has loaded the images of
@@ -35,11 +41,26 @@ public:
     {
         if (!m_WindowShown && GetLoadingState() == LoadingFinished)
         {
-            ShowDemoWindow(*this);
+            m_Panels = ShowDemoWindow(*this);
             // Custom cursors are on by default; their pictures exist once loading is done.
             oxel::gui::CCursor::Instance().EnableCustomCursors(true);
             m_WindowShown = true;
         }
+    }
+
+    // A function key switches the main window's panel before the key goes on to the widgets.
+    LRESULT WindowProc(HWND _window, uint32_t _message, WPARAM _wparam, LPARAM _lparam) override
+    {
+        const auto key = static_cast<size_t>(_wparam);
+        const auto first_key = static_cast<size_t>(VK_F1);
+        if (_message == WM_KEYDOWN && key >= first_key && key < first_key + m_Panels.size())
+        {
+            const boost::intrusive_ptr<oxel::gui::CBaseWindow> main = GetMainWindow();
+            const boost::intrusive_ptr<oxel::gui::CWindow>& panel = m_Panels[key - first_key];
+            if (main && main->GetChildWindow() != panel)
+                main->AddChildWindow(panel);
+        }
+        return CApplication::WindowProc(_window, _message, _wparam, _lparam);
     }
 
     void Draw(oxel::graphics::CRenderer* _renderer) override
@@ -123,11 +144,12 @@ private:
     std::unique_ptr<oxel::graphics::CTexture> m_FrameTexture;
     uint32_t m_Frame = 0;
     bool m_WindowShown = false;
+    PanelList m_Panels;
 };
 
 // Loads the window "demo" of the GUI file, lays it out and makes it the main window, with the
-// first screen's panel as its child window.
-void ShowDemoWindow(oxel::core::CApplication& _application)
+// first screen's panel as its child window; returns the panels in function-key order.
+PanelList ShowDemoWindow(oxel::core::CApplication& _application)
 {
     using namespace oxel;
     core::CSettings& settings = _application.GetSettings();
@@ -139,11 +161,17 @@ void ShowDemoWindow(oxel::core::CApplication& _application)
     window->Load(element, templates);
     window->UpdateLayout();
 
-    boost::intrusive_ptr<gui::CWindow> first(new gui::CWindow());
-    first->Load(settings.GetChildByAttribute(L"window", L"id", L"first", true), templates);
-    first->UpdateLayout();
-    window->AddChildWindow(first);
+    PanelList panels;
+    for (const wchar_t* id : {L"first", L"editors"})
+    {
+        boost::intrusive_ptr<gui::CWindow> panel(new gui::CWindow());
+        panel->Load(settings.GetChildByAttribute(L"window", L"id", id, true), templates);
+        panel->UpdateLayout();
+        panels.push_back(panel);
+    }
+    window->AddChildWindow(panels.front());
     _application.SetMainWindow(window);
+    return panels;
 }
 
 }  // namespace

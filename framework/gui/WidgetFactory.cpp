@@ -48,9 +48,16 @@ CWidget* CreateImageBoxWidget() { return new CImageBoxWidget(std::wstring(), std
 CWidget* CreateRadioGroupWidget() { return new CRadioButtonGroupWidget(std::wstring(), 0, 0); }
 CWidget* CreateProgressBarWidget() { return new CProgressBarWidget(std::wstring(), 0, 0); }
 CWidget* CreateToolbarWidget() { return new CToolbarWidget(); }
-CWidget* CreateListWidget() { return new CListWidget(std::wstring(), 0, 0); }
+CWidget* CreateListWidget()
+{
+    return new CListWidget(graphics::CImage(), nullptr, nullptr, std::wstring(), 0, 0);
+}
 CWidget* CreateComboBoxWidget() { return new CComboBoxWidget(std::wstring(), 0, 0); }
-CWidget* CreateEditWidget() { return new CEditWidget(std::wstring(), 0, 0); }
+CWidget* CreateEditWidget()
+{
+    return new CEditWidget(graphics::CImage(), graphics::CImage(), std::wstring(), nullptr, Insets<float>(), std::wstring(),
+                           0, 0);
+}
 CWidget* CreateTabWidget() { return new CTabWidget(std::wstring(), 0, 0); }
 CWidget* CreateTableWidget() { return new CTableWidget(std::wstring(), 0, 0); }
 CWidget* CreateTreeWidget() { return new CTreeWidget(); }

@@ -9,7 +9,10 @@
 // of four button states side by side) and eight cursor pictures: "gui_cursors_<kind>.png" centred
 // on the mouse, "gui_cursors_acc_<kind>_acc.png" with the hot spot at the top left; and into
 // <folder>\sounds the widgets' short sounds "click.wav", "over.wav", "tick.wav", "slide.wav" and
-// "denied.wav".
+// "denied.wav". For the editors panel: "field.png" (48 by 48, 3 by 3 tiles), "caret.png" (2 by 22),
+// "drop_button.png" (four 24 by 24 states), "bar_track.png" (24 by 24, 3 by 3 tiles),
+// "bar_thumb_v.png" and "bar_thumb_h.png" (four 16 by 32 or 32 by 16 states) and the arrows
+// "bar_up.png", "bar_down.png", "bar_left.png" and "bar_right.png" (four 16 by 16 states each).
 #include "platform/win32/Folders.h"
 #include "platform/win32/Path.h"
 #include "platform/win32/Stdio.h"
@@ -369,6 +372,83 @@ bool SaveTone(const std::wstring& _path, float _from_hz, float _to_hz, float _se
     return std::fclose(file) == 0 && written;
 }
 
+// A text field's box: a light inside in a darker rounded rim.
+Picture Field()
+{
+    Picture picture(48, 48);
+    for (uint32_t y = 0; y < 48; ++y)
+        for (uint32_t x = 0; x < 48; ++x)
+        {
+            const float fx = float(x) + 0.5f;
+            const float fy = float(y) + 0.5f;
+            const float outer = RoundedRect(fx, fy, 48.0f, 48.0f, 6.0f);
+            const float inner = RoundedRect(fx - 2.0f, fy - 2.0f, 44.0f, 44.0f, 4.0f);
+            const float light = 0.35f + 0.6f * inner;
+            picture.At(x, y) = Pack(outer, light, light * 0.97f, light * 0.9f);
+        }
+    return picture;
+}
+
+Picture Caret()
+{
+    Picture picture(2, 22);
+    for (uint32_t y = 0; y < 22; ++y)
+        for (uint32_t x = 0; x < 2; ++x)
+            picture.At(x, y) = Pack(1.0f, 0.15f, 0.1f, 0.05f);
+    return picture;
+}
+
+// How far a point lies inside a triangle pointing in a direction (0 up, 1 down, 2 left, 3 right),
+// centred in a square of the size: 1 inside, 0 outside, smooth at the edges.
+float Arrow(float _x, float _y, float _size, int _direction)
+{
+    float along = _y / _size;                   // 0 at the tip's side
+    float across = _x / _size - 0.5f;
+    if (_direction == 1)
+        along = 1.0f - along;
+    else if (_direction == 2 || _direction == 3)
+    {
+        along = _direction == 2 ? _x / _size : 1.0f - _x / _size;
+        across = _y / _size - 0.5f;
+    }
+    const float depth = (along - 0.3f) / 0.4f;  // 0 at the tip, 1 at the base
+    if (depth < 0.0f || depth > 1.0f)
+        return 0.0f;
+    return Smooth(-0.05f, 0.05f, depth * 0.3f - std::abs(across));
+}
+
+// Four states side by side of a rounded tile, each state a shade of the tint, with an arrow in
+// a direction (or none for -1). Each state is _width by _height.
+Picture StateTiles(uint32_t _width, uint32_t _height, float _red, float _green, float _blue, int _direction)
+{
+    const float shades[4] = {1.0f, 1.2f, 0.8f, 0.6f};
+    Picture picture(_width * 4, _height);
+    for (uint32_t state = 0; state < 4; ++state)
+        for (uint32_t y = 0; y < _height; ++y)
+            for (uint32_t x = 0; x < _width; ++x)
+            {
+                const float fx = float(x) + 0.5f;
+                const float fy = float(y) + 0.5f;
+                const float alpha = RoundedRect(fx, fy, float(_width), float(_height), 4.0f);
+                const float arrow = _direction < 0 ? 0.0f : Arrow(fx, fy, float(std::min(_width, _height)), _direction);
+                const float shade = shades[state] * (1.1f - 0.3f * fy / float(_height));
+                picture.At(state * _width + x, y) = Pack(alpha, _red * shade * (1.0f - arrow) + arrow * 0.95f,
+                                                         _green * shade * (1.0f - arrow) + arrow * 0.95f,
+                                                         _blue * shade * (1.0f - arrow) + arrow * 0.9f);
+            }
+    return picture;
+}
+
+Picture BarTrack()
+{
+    Picture picture(24, 24);
+    for (uint32_t y = 0; y < 24; ++y)
+        for (uint32_t x = 0; x < 24; ++x)
+            picture.At(x, y) = Pack(0.8f * RoundedRect(float(x) + 0.5f, float(y) + 0.5f, 24.0f, 24.0f, 6.0f), 0.3f,
+                                    0.27f, 0.22f);
+    return picture;
+}
+
 }  // namespace
 
 int main(int _argc, char** _argv)
@@ -393,6 +473,16 @@ int main(int _argc, char** _argv)
     ok = Save(Cap(0.95f, 0.85f, 0.20f), folder + L"\\cap_yellow.png") && ok;
     ok = Save(Spinner(), folder + L"\\spinner.png") && ok;
     ok = Save(Panel(), folder + L"\\panel.png") && ok;
+    ok = Save(Field(), folder + L"\\field.png") && ok;
+    ok = Save(Caret(), folder + L"\\caret.png") && ok;
+    ok = Save(StateTiles(24, 24, 0.55f, 0.35f, 0.15f, 1), folder + L"\\drop_button.png") && ok;
+    ok = Save(BarTrack(), folder + L"\\bar_track.png") && ok;
+    ok = Save(StateTiles(16, 32, 0.75f, 0.55f, 0.3f, -1), folder + L"\\bar_thumb_v.png") && ok;
+    ok = Save(StateTiles(32, 16, 0.75f, 0.55f, 0.3f, -1), folder + L"\\bar_thumb_h.png") && ok;
+    ok = Save(StateTiles(16, 16, 0.55f, 0.35f, 0.15f, 0), folder + L"\\bar_up.png") && ok;
+    ok = Save(StateTiles(16, 16, 0.55f, 0.35f, 0.15f, 1), folder + L"\\bar_down.png") && ok;
+    ok = Save(StateTiles(16, 16, 0.55f, 0.35f, 0.15f, 2), folder + L"\\bar_left.png") && ok;
+    ok = Save(StateTiles(16, 16, 0.55f, 0.35f, 0.15f, 3), folder + L"\\bar_right.png") && ok;
 
     ok = Save(CheckBox(false), folder + L"\\check_box.png") && ok;
     ok = Save(CheckBox(true), folder + L"\\check_box_gray.png") && ok;
