@@ -40,6 +40,21 @@ bool OpenGLUsable()
 
 }  // namespace
 
+namespace platform {
+
+bool IsOpenGLSwitchedOff()
+{
+    const char* no_gl = std::getenv("OXEL_NO_GL");
+    return no_gl && std::strcmp(no_gl, "1") == 0;
+}
+
+bool IsOpenGLUsable()
+{
+    return !IsOpenGLSwitchedOff() && OpenGLUsable();
+}
+
+}  // namespace platform
+
 HMODULE LoadLibraryW(const wchar_t* _name)
 {
     if (!_name || !*_name)
@@ -49,12 +64,8 @@ HMODULE LoadLibraryW(const wchar_t* _name)
     if (name.find_first_of("/\\") != std::string::npos || name == "." || name == "..")
         return nullptr;
     // The Direct3D 9 module draws through OpenGL: where that cannot work, it is as if missing.
-    if (strcasecmp(name.c_str(), "d3d9.dll") == 0)
-    {
-        const char* no_gl = std::getenv("OXEL_NO_GL");
-        if ((no_gl && std::strcmp(no_gl, "1") == 0) || !OpenGLUsable())
-            return nullptr;
-    }
+    if (strcasecmp(name.c_str(), "d3d9.dll") == 0 && !platform::IsOpenGLUsable())
+        return nullptr;
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos)
         name.resize(dot);

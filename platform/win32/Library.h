@@ -14,3 +14,13 @@ HMODULE LoadLibraryW(const wchar_t* _name);
 // The address of an exported name, or null.
 void* GetProcAddress(HMODULE _module, const char* _name);
 BOOL FreeLibrary(HMODULE _module);
+
+namespace platform {
+
+// Whether the "d3d9.dll" module can draw here: OpenGL is not switched off with OXEL_NO_GL=1 and
+// the video driver gives OpenGL contexts.
+bool IsOpenGLUsable();
+// Whether OXEL_NO_GL=1 switches OpenGL off.
+bool IsOpenGLSwitchedOff();
+
+}  // namespace platform

@@ -2,6 +2,7 @@
 #include "platform/win32/Window.h"
 
 #include "platform/win32/Automation.h"
+#include "platform/win32/Library.h"
 #include "platform/win32/Text.h"
 #include "platform/win32/WindowState.h"
 
@@ -132,13 +133,21 @@ HWND CreateWindowExW(DWORD, const wchar_t* _class_name, const wchar_t* _title, D
     const int client_width = std::max(1, _width - frame.left - frame.right);
     const int client_height = std::max(1, _height - frame.top - frame.bottom);
     const std::string title = platform::ToUtf8(_title ? _title : L"");
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    // OpenGL only where the Direct3D 9 module can draw: switched off, or refused by a driver
+    // without it (SDL's dummy driver), the window is made without, and the DirectDraw device
+    // shows its frames through the window surface.
+    Uint32 flags = SDL_WINDOW_HIDDEN;
     if ((_style & WS_CAPTION) != WS_CAPTION)
         flags |= SDL_WINDOW_BORDERLESS;
     else if (_style & WS_THICKFRAME)
         flags |= SDL_WINDOW_RESIZABLE;
-    SDL_Window* sdl_window = SDL_CreateWindow(title.c_str(), _x + frame.left, _y + frame.top, client_width,
-                                              client_height, flags);
+    SDL_Window* sdl_window = nullptr;
+    if (!platform::IsOpenGLSwitchedOff())
+        sdl_window = SDL_CreateWindow(title.c_str(), _x + frame.left, _y + frame.top, client_width, client_height,
+                                      flags | SDL_WINDOW_OPENGL);
+    if (!sdl_window)
+        sdl_window = SDL_CreateWindow(title.c_str(), _x + frame.left, _y + frame.top, client_width, client_height,
+                                      flags);
     if (!sdl_window)
     {
         SDL_Log("the window could not be made: %s", SDL_GetError());

@@ -8,5 +8,5 @@ struct SDL_Window;
 
 struct HWND__
 {
-    SDL_Window* SdlWindow = nullptr;            // made with SDL_WINDOW_OPENGL; owned by the window layer
+    SDL_Window* SdlWindow = nullptr;            // with OpenGL where it can be used; owned by the window layer
 };

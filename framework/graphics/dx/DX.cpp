@@ -1,6 +1,7 @@
 // The process's drawing device and the choice of its implementation.
 #include "framework/graphics/dx/DX.h"
 
+#include "framework/graphics/dx/DX7.h"
 #include "framework/graphics/dx/DX9.h"
 #include "platform/win32/Com.h"
 #include "platform/win32/Library.h"
@@ -16,9 +17,8 @@ void CreateDX()
     CoInitialize(nullptr);
     if (HMODULE module = LoadLibraryW(L"d3d9.dll"))
         g_DX = new CDX9(module);                // deleted by DestroyDX; owns the module
-    // No other implementation exists yet: without "d3d9.dll" there is no device.
     if (!g_DX)
-        CoUninitialize();
+        g_DX = new CDX7;                        // deleted by DestroyDX
 }
 
 void DestroyDX()
@@ -29,6 +29,45 @@ void DestroyDX()
     // Cleared, so that a later CreateDX makes a new device instead of keeping a dead pointer.
     g_DX = nullptr;
     CoUninitialize();
+}
+
+void WriteDefaultStageStates(uint32_t* _states)
+{
+    if (!_states)
+        return;
+    _states[StageColorOp] = 4;                  // modulate
+    _states[StageColorArg1] = 2;                // texture
+    _states[StageColorArg2] = 1;                // diffuse
+    _states[StageAlphaOp] = 4;
+    _states[StageAlphaArg1] = 2;
+    _states[StageAlphaArg2] = 1;
+    _states[StageAddressU] = 3;                 // clamp
+    _states[StageAddressV] = 3;
+    _states[StageMagFilter] = 2;                // linear
+    _states[StageMinFilter] = 2;
+    _states[StageMipFilter] = 1;
+}
+
+bool IsAppliedStageState(uint32_t _id)
+{
+    switch (_id)
+    {
+    case StageColorOp:
+    case StageColorArg1:
+    case StageColorArg2:
+    case StageAlphaOp:
+    case StageAlphaArg1:
+    case StageAlphaArg2:
+    case StageTexCoordIndex:
+    case StageAddressU:
+    case StageAddressV:
+    case StageMagFilter:
+    case StageMinFilter:
+    case StageMipFilter:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool AddResolution(ResolutionsT& _resolutions, uint32_t _width, uint32_t _height, uint32_t _bits_per_pixel)

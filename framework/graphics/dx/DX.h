@@ -143,11 +143,14 @@ public:
 // The process's device; null until CreateDX and after DestroyDX.
 extern CDX* g_DX;
 
-// Creates g_DX once: the Direct3D 9 device when "d3d9.dll" loads. Without it no other device
-// exists yet, so g_DX stays null and the caller's set-up fails.
+// Creates g_DX once: the Direct3D 9 device when "d3d9.dll" loads, else the DirectDraw 7 one.
 void CreateDX();
 // Deletes g_DX (releasing the device) and clears it.
 void DestroyDX();
+
+// The texture-stage defaults both implementations report, and the ids both apply.
+void WriteDefaultStageStates(uint32_t* _states);
+bool IsAppliedStageState(uint32_t _id);
 
 // Appends {width, height, 32 bits} for a 32-bit mode at least as wide as it is high.
 bool AddResolution(ResolutionsT& _resolutions, uint32_t _width, uint32_t _height, uint32_t _bits_per_pixel);

@@ -287,41 +287,12 @@ void CDX9::SetDefaultRenderStates()
 
 void CDX9::GetDefaultStageStates(uint32_t* _states)
 {
-    if (!_states)
-        return;
-    _states[StageColorOp] = 4;                  // modulate
-    _states[StageColorArg1] = 2;                // texture
-    _states[StageColorArg2] = 1;                // diffuse
-    _states[StageAlphaOp] = 4;
-    _states[StageAlphaArg1] = 2;
-    _states[StageAlphaArg2] = 1;
-    _states[StageAddressU] = 3;                 // clamp
-    _states[StageAddressV] = 3;
-    _states[StageMagFilter] = 2;                // linear
-    _states[StageMinFilter] = 2;
-    _states[StageMipFilter] = 1;
+    WriteDefaultStageStates(_states);
 }
 
 bool CDX9::IsStageStateSupported(uint32_t _id)
 {
-    switch (_id)
-    {
-    case StageColorOp:
-    case StageColorArg1:
-    case StageColorArg2:
-    case StageAlphaOp:
-    case StageAlphaArg1:
-    case StageAlphaArg2:
-    case StageTexCoordIndex:
-    case StageAddressU:
-    case StageAddressV:
-    case StageMagFilter:
-    case StageMinFilter:
-    case StageMipFilter:
-        return true;
-    default:
-        return false;
-    }
+    return IsAppliedStageState(_id);
 }
 
 void CDX9::SetRenderState(uint32_t _state, uint32_t _value)

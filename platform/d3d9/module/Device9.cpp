@@ -5,6 +5,8 @@
 #include "platform/win32/WindowHandle.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -14,8 +16,8 @@ namespace {
 
 // Pre-transformed vertices: x and y are pixels of the target with Direct3D's pixel centres on
 // whole numbers, so half a pixel is added before the mapping to OpenGL's centres. u_Target maps
-// pixels to clip space; its y sign puts row 0 at the top of the window, and at texel row 0 of a
-// render-target texture, whose rows are then top to bottom as Direct3D keeps them.
+// pixels to clip space with row 0 at framebuffer row 0: render targets and the back buffer keep
+// their rows top to bottom, as Direct3D keeps them.
 const char* const VertexShaderText = R"(#version 330 core
 layout(location = 0) in vec4 a_Position;
 layout(location = 1) in vec4 a_Diffuse;
@@ -286,6 +288,9 @@ CDevice9::~CDevice9()
         SDL_SetCursor(SDL_GetDefaultCursor());
         SDL_FreeCursor(m_Cursor);
     }
+    m_Core->BackFramebuffer = 0;
+    glDeleteFramebuffers(1, &m_BackFramebuffer);
+    glDeleteRenderbuffers(1, &m_BackColor);
     m_BackBuffer->Release();
     SDL_GL_MakeCurrent(m_Window, nullptr);
     SDL_GL_DeleteContext(m_Context);
@@ -390,9 +395,26 @@ HRESULT CDevice9::ApplyPresentParameters(const D3DPRESENT_PARAMETERS& _parameter
         height = height ? height : UINT(std::max(drawable_height, 1));
     }
     m_BackBuffer->SetSize(width, height);
+    if (!MakeBackFramebuffer())
+        return D3DERR_NOTAVAILABLE;
     m_TargetIsBackBuffer = true;
     BindTarget();
     return D3D_OK;
+}
+
+bool CDevice9::MakeBackFramebuffer()
+{
+    if (!m_BackFramebuffer)
+        glGenFramebuffers(1, &m_BackFramebuffer);
+    if (!m_BackColor)
+        glGenRenderbuffers(1, &m_BackColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_BackColor);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, GLsizei(m_BackBuffer->Width()), GLsizei(m_BackBuffer->Height()));
+    glBindFramebuffer(GL_FRAMEBUFFER, m_BackFramebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_BackColor);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    m_Core->BackFramebuffer = complete ? m_BackFramebuffer : 0;
+    return complete;
 }
 
 HRESULT CDevice9::TestCooperativeLevel()
@@ -442,6 +464,17 @@ HRESULT CDevice9::Present(const RECT*, const RECT*, HWND, const RGNDATA*)
         return D3DERR_INVALIDCALL;
     if (GetDeviceLossState() != DeviceLossNone)
         return D3DERR_DEVICELOST;
+    int drawable_width = 0;
+    int drawable_height = 0;
+    SDL_GL_GetDrawableSize(m_Window, &drawable_width, &drawable_height);
+    const GLint width = GLint(m_BackBuffer->Width());
+    const GLint height = GLint(m_BackBuffer->Height());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_BackFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    // Window rows run bottom to top; a window of another size shows the back buffer stretched.
+    glBlitFramebuffer(0, 0, width, height, 0, drawable_height, drawable_width, 0, GL_COLOR_BUFFER_BIT,
+                      (drawable_width == width && drawable_height == height) ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(m_Window);
     std::lock_guard<std::recursive_mutex> lock(m_Core->Lock);
     DeleteDeadObjects();
@@ -499,12 +532,8 @@ void CDevice9::BindTarget()
     CTexture9* texture = m_Core->Bound[BoundTarget];
     if (m_TargetIsBackBuffer || !texture)
     {
-        int drawable_width = 0;
-        int drawable_height = 0;
-        SDL_GL_GetDrawableSize(m_Window, &drawable_width, &drawable_height);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        // A window larger or smaller than the back buffer shows it stretched, as presenting does.
-        glViewport(0, 0, drawable_width, drawable_height);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_BackFramebuffer);
+        glViewport(0, 0, GLsizei(m_BackBuffer->Width()), GLsizei(m_BackBuffer->Height()));
         return;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, texture->Framebuffer());
@@ -764,6 +793,36 @@ HRESULT CDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE _type, UINT _primitive_count,
     if (vertices == 0)
         return D3D_OK;
 
+    // OpenGL lights the pixels whose centres a line passes after its start, up to its end; a
+    // line drawn with Direct3D's rule lights those whose diamond it leaves, from the start's
+    // pixel on. Half a pixel back along the major axis turns one into the other. Strips become
+    // separate segments, as each may run along another axis.
+    std::vector<uint8_t> segments;
+    if (_type == D3DPT_LINELIST || _type == D3DPT_LINESTRIP)
+    {
+        const uint8_t* bytes = static_cast<const uint8_t*>(_data);
+        const UINT count = _type == D3DPT_LINELIST ? _primitive_count : vertices - 1;
+        segments.resize(size_t(count) * 2 * _stride);
+        for (UINT i = 0; i < count; ++i)
+        {
+            const UINT first = _type == D3DPT_LINELIST ? 2 * i : i;
+            uint8_t* out = &segments[size_t(i) * 2 * _stride];
+            std::memcpy(out, bytes + size_t(first) * _stride, 2 * size_t(_stride));
+            float a[2], b[2];
+            std::memcpy(a, out, sizeof(a));
+            std::memcpy(b, out + _stride, sizeof(b));
+            const int axis = std::fabs(b[0] - a[0]) >= std::fabs(b[1] - a[1]) ? 0 : 1;
+            a[axis] -= 0.5f;
+            b[axis] -= 0.5f;
+            std::memcpy(out, a, sizeof(a));
+            std::memcpy(out + _stride, b, sizeof(b));
+        }
+        _data = segments.data();
+        _type = D3DPT_LINELIST;
+        _primitive_count = count;
+    }
+    const UINT drawn = VertexCount(_type, _primitive_count);
+
     std::lock_guard<std::recursive_mutex> lock(m_Core->Lock);
     DeleteDeadObjects();
     BindTarget();
@@ -795,9 +854,7 @@ HRESULT CDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE _type, UINT _primitive_count,
     glActiveTexture(GL_TEXTURE0);
     const bool has_texture = m_Core->Bound[0] && m_Core->Bound[0] != target;
 
-    // Window rows run bottom to top in OpenGL; render-target rows are kept top to bottom.
-    const float mapping[4] = {2.0f / target_width, target ? 2.0f / target_height : -2.0f / target_height, -1.0f,
-                              target ? -1.0f : 1.0f};
+    const float mapping[4] = {2.0f / target_width, 2.0f / target_height, -1.0f, -1.0f};
     if (m_PixelShader)
     {
         // A pixel shader's program may be deleted and its name reused, so nothing of it is remembered.
@@ -815,9 +872,9 @@ HRESULT CDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE _type, UINT _primitive_count,
 
     glBindBuffer(GL_ARRAY_BUFFER, m_VertexBuffer);
     // New storage each draw: the driver never waits for the previous draw to read the old one.
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices) * _stride, _data, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(drawn) * _stride, _data, GL_STREAM_DRAW);
     ApplyVertexFormat(_stride);
-    glDrawArrays(PrimitiveMode(_type), 0, GLsizei(vertices));
+    glDrawArrays(PrimitiveMode(_type), 0, GLsizei(drawn));
     if (target)
         target->MarkDrawn();
     return D3D_OK;

@@ -72,6 +72,8 @@ private:
     HRESULT ApplyPresentParameters(const D3DPRESENT_PARAMETERS& _parameters);
     void SetDefaultStates();
     void BindTarget();
+    // (Re)makes the back buffer's framebuffer at the back buffer's size.
+    bool MakeBackFramebuffer();
     void DeleteDeadObjects();
     void ApplySampler(CTexture9& _texture, DWORD _stage);
     // A fragment program made for one texture-stage set-up, so drawing runs no branches.
@@ -102,6 +104,10 @@ private:
     CPixelShader9* m_PixelShader = nullptr;     // one reference while bound
     SDL_Cursor* m_Cursor = nullptr;
 
+    // The back buffer is drawn like a render target, rows top to bottom, so both break ties of
+    // edges through pixel centres alike; Present copies it upside down into the window.
+    GLuint m_BackFramebuffer = 0;
+    GLuint m_BackColor = 0;                     // its renderbuffer, without alpha as X8R8G8B8
     GLuint m_VertexArray = 0;
     GLuint m_VertexBuffer = 0;
     GLuint m_VertexShader = 0;

@@ -67,19 +67,16 @@ HRESULT CSurface9::LockRect(D3DLOCKED_RECT* _locked, const RECT* _rect, DWORD)
     if (m_Texture)
         return m_Texture->LockLevel(m_Level, _locked);
 
-    // The back buffer: read the window's framebuffer, turning its bottom-up rows around.
-    if (m_Locked || !m_Core->OnRenderThread())
+    // The back buffer: its framebuffer keeps the rows top to bottom, as they are read.
+    if (m_Locked || !m_Core->OnRenderThread() || !m_Core->BackFramebuffer)
         return D3DERR_INVALIDCALL;
     m_Pixels.assign(size_t(m_Width) * m_Height, 0);
     GLint read_binding = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_binding);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_Core->BackFramebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    std::vector<uint32_t> rows(m_Pixels.size());
-    glReadPixels(0, 0, GLsizei(m_Width), GLsizei(m_Height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
+    glReadPixels(0, 0, GLsizei(m_Width), GLsizei(m_Height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, m_Pixels.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read_binding));
-    for (UINT y = 0; y < m_Height; ++y)
-        std::memcpy(&m_Pixels[size_t(y) * m_Width], &rows[size_t(m_Height - 1 - y) * m_Width], m_Width * 4);
     m_Locked = true;
     _locked->pBits = m_Pixels.data();
     _locked->Pitch = int32_t(m_Width * 4);

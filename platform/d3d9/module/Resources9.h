@@ -27,6 +27,7 @@ struct DeviceCore
     std::vector<GLuint> DeadPrograms;
     std::vector<CTexture9*> Bound;              // textures the device points at (stages, target)
     int DefaultPoolCount = 0;                   // live render-target textures; they block Reset
+    GLuint BackFramebuffer = 0;                 // the back buffer's rows, top to bottom; 0 before set-up
 
     bool OnRenderThread() const { return Alive && std::this_thread::get_id() == RenderThread; }
 };
@@ -36,7 +37,7 @@ class CSurface9 final : public IDirect3DSurface9
 {
 public:
     CSurface9(CTexture9* _texture, UINT _level, UINT _width, UINT _height);
-    // The back buffer: its pixels are those of the window's framebuffer.
+    // The back buffer: its pixels are those of the device's back-buffer framebuffer.
     CSurface9(std::shared_ptr<DeviceCore> _core, UINT _width, UINT _height);
 
     ULONG AddRef() override;

@@ -329,7 +329,10 @@ TEST_F(Application, LosingFocusInFullScreenSuspendsTheLoaderUntilItComesBack)
     m_ReleaseLoader = true;
 }
 
-TEST_F(Application, APaintMessageDrawsAFrame)
+// Shows a frame on the OpenGL device, whose driver leaks at exit: named as the OpenGL suites are.
+using ApplicationGL = Application;
+
+TEST_F(ApplicationGL, APaintMessageDrawsAFrame)
 {
     Start("product=\"Sample\"");
     const uint32_t before = m_Application->GetRenderer()->GetPresentedFrames();
@@ -635,6 +638,27 @@ TEST(ApplicationRunGL, TheProgramRunsItsFramesAndRefusesASecondInstance)
     CChildProcess second(program, {}, reports.Path() / "second.txt", {"OXEL_FRAMES=100000000"});
     EXPECT_EQ(0, second.WaitForExit("the second instance, which should end at once")) << second.Output();
     EXPECT_TRUE(first.IsRunning()) << "the first instance ended early:\n" << first.Output();
+}
+
+// Without OpenGL the program draws on the DirectDraw device: switched off, or with a video driver
+// that has none, it still shows its first screen and closes itself after the asked frames.
+TEST(ApplicationRun, TheProgramDrawsWithoutOpenGL)
+{
+    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    ASSERT_TRUE(std::filesystem::exists(folder / "brim"));
+    CTempDir temp;
+    for (const char* setting : {"SDL_VIDEODRIVER=offscreen OXEL_NO_GL=1", "SDL_VIDEODRIVER=dummy"})
+    {
+        SCOPED_TRACE(setting);
+        const std::filesystem::path screenshot = temp.Path() / "first.png";
+        std::filesystem::remove(screenshot);
+        const std::string command = std::string(setting) + " OXEL_FRAMES=30 OXEL_SCREENSHOT='" + screenshot.string() +
+                                    "' timeout 60 '" + (folder / "brim").string() + "' >/dev/null 2>&1";
+        EXPECT_EQ(0, std::system(command.c_str()));
+        ASSERT_TRUE(std::filesystem::exists(screenshot));
+        // A first screen, not a black frame: the PNG of a full screen of one colour is far smaller.
+        EXPECT_GT(std::filesystem::file_size(screenshot), 20000u);
+    }
 }
 
 }  // namespace

@@ -138,7 +138,10 @@ TEST_F(StandaloneApplication, StopLoopEndsTheInnermostLoopAndQuitEndsAll)
     EXPECT_EQ(expected, trace);
 }
 
-TEST_F(StandaloneApplication, ACloseRequestEndsTheLoop)
+// Shows frames on the OpenGL device, whose driver leaks at exit: named as the OpenGL suites are.
+using StandaloneApplicationGL = StandaloneApplication;
+
+TEST_F(StandaloneApplicationGL, ACloseRequestEndsTheLoop)
 {
     Start(false, false);
     m_Application->ChangeScreenMode(false, true, 640, 480);

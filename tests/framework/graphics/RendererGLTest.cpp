@@ -52,7 +52,7 @@ protected:
         ASSERT_TRUE(m_Shell.CreateOrResizeWindow(false, true, 1280, 1024));
         m_Application = std::make_unique<test::CRendererApplication>(&m_Shell);
         m_Renderer = m_Application->GetRenderer();
-        if (g_DX == nullptr)
+        if (g_DX == nullptr || g_DX->GetVersion() != 9)
             GTEST_SKIP() << "no OpenGL device here";
         m_Renderer->SetSourceResolution(1024, 768);
         ASSERT_TRUE(m_Renderer->InitWindow(false, true, 1280, 1024));

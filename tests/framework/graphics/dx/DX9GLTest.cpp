@@ -639,23 +639,133 @@ TEST(DX9ModulesGL, WithoutTheShaderCompilerShadersAreAbsentAndDrawingWorks)
     platform::d3d9::DestroyOffscreenWindow(window);
 }
 
-TEST(DX9ModulesGL, WithoutTheDirect3DModuleThereIsNoDevice)
+// Edges through pixel centres and lines break ties alike in the window and in render targets,
+// as the software device does: the top-left rule, and lines that leave their last pixel.
+TEST(DX9RulesGL, WindowAndRenderTargetsLightTheSamePixels)
+{
+    constexpr uint32_t Size = 256;
+    HWND window = platform::d3d9::CreateOffscreenWindow(int(Size), int(Size));
+    ASSERT_NE(nullptr, window);
+    CreateDX();
+    ASSERT_NE(nullptr, g_DX);
+    ASSERT_TRUE(g_DX->Init(window, Size, Size, false, false));
+    g_DX->SetDefaultRenderStates();
+    DXTexture* target = nullptr;
+    ASSERT_EQ(0, g_DX->CreateTexture(Size, Size, true, 0, &target));
+
+    struct Shape { const char* Name; uint32_t Type; std::vector<Vertex> Vertices; bool Rows; int Line, First, Last; };
+    const auto quad = [](float _from, float _to) {
+        return std::vector<Vertex>{
+            {_from, _from, 0, 1, 0xFFFFFFFF, 0, 0, 0}, {_to, _from, 0, 1, 0xFFFFFFFF, 0, 0, 0},
+            {_to, _to, 0, 1, 0xFFFFFFFF, 0, 0, 0},     {_from, _from, 0, 1, 0xFFFFFFFF, 0, 0, 0},
+            {_to, _to, 0, 1, 0xFFFFFFFF, 0, 0, 0},     {_from, _to, 0, 1, 0xFFFFFFFF, 0, 0, 0}};
+    };
+    const auto line = [](float _x0, float _y0, float _x1, float _y1) {
+        return std::vector<Vertex>{{_x0, _y0, 0, 1, 0xFFFFFFFF, 0, 0, 0}, {_x1, _y1, 0, 1, 0xFFFFFFFF, 0, 0, 0}};
+    };
+    const Shape shapes[] = {
+        {"half-pixel quad, a column", PrimitiveTriangleList, quad(99.5f, 199.5f), false, 150, 100, 199},
+        {"half-pixel quad, a row", PrimitiveTriangleList, quad(99.5f, 199.5f), true, 150, 100, 199},
+        {"whole-pixel quad, a column", PrimitiveTriangleList, quad(100, 200), false, 150, 100, 199},
+        {"whole-pixel quad, a row", PrimitiveTriangleList, quad(100, 200), true, 150, 100, 199},
+        {"line on a row", PrimitiveLineList, line(10.2f, 50, 100.2f, 50), true, 50, 10, 99},
+        {"line between rows", PrimitiveLineList, line(10.2f, 50.5f, 100.2f, 50.5f), true, 50, 10, 99},
+    };
+    for (bool into_target : {false, true})
+        for (const Shape& shape : shapes)
+        {
+            SCOPED_TRACE(std::string(shape.Name) + (into_target ? " in a render target" : " in the window"));
+            ASSERT_TRUE(g_DX->BeginScene());
+            if (into_target)
+            {
+                g_DX->SetRenderTarget(target);
+                g_DX->Clear(0xFF000000);
+            }
+            g_DX->SetTexture(0, nullptr);
+            EXPECT_EQ(0, g_DX->DrawPrimitiveUP(shape.Type, shape.Vertices.data(), uint32_t(shape.Vertices.size()),
+                                               VertexFormat, sizeof(Vertex)));
+            std::vector<uint32_t> pixels(size_t(Size) * Size);
+            void* bits = nullptr;
+            uint32_t width = 0, height = 0;
+            int32_t pitch = 0;
+            DXSurface* back_buffer = into_target ? nullptr : g_DX->GetBackBuffer();
+            if (into_target)
+                g_DX->LockTexture(target, &bits, &width, &height, &pitch);
+            else
+                g_DX->LockSurface(back_buffer, &bits, &width, &height, &pitch);
+            ASSERT_NE(nullptr, bits);
+            for (uint32_t y = 0; y < Size; ++y)
+                std::memcpy(&pixels[size_t(y) * Size], static_cast<const uint8_t*>(bits) + y * pitch, Size * 4);
+            if (into_target)
+                g_DX->UnlockTexture(target);
+            else
+            {
+                g_DX->UnlockSurface(back_buffer);
+                g_DX->ReleaseSurface(back_buffer);
+            }
+            g_DX->SetRenderTarget(nullptr);
+            g_DX->EndScene();
+            int first = -1, last = -1;
+            for (int i = 0; i < int(Size); ++i)
+            {
+                const uint32_t pixel = shape.Rows ? pixels[size_t(shape.Line) * Size + size_t(i)]
+                                                  : pixels[size_t(i) * Size + size_t(shape.Line)];
+                if ((pixel & 0xFFFFFF) != 0)
+                {
+                    first = first < 0 ? i : first;
+                    last = i;
+                }
+            }
+            EXPECT_EQ(shape.First, first);
+            EXPECT_EQ(shape.Last, last);
+        }
+    g_DX->ReleaseTexture(target);
+    DestroyDX();
+    platform::d3d9::DestroyOffscreenWindow(window);
+}
+
+// Without the module the DirectDraw 7 device draws, also into a window made for OpenGL.
+TEST(DX9ModulesGL, WithoutTheDirect3DModuleTheDirectDrawDeviceDraws)
 {
     if (!InCopy())
     {
-        RunInCopyWithout({"d3d9.so"}, "DX9ModulesGL.WithoutTheDirect3DModuleThereIsNoDevice");
+        RunInCopyWithout({"d3d9.so"}, "DX9ModulesGL.WithoutTheDirect3DModuleTheDirectDrawDeviceDraws");
         return;
     }
+    HWND window = platform::d3d9::CreateOffscreenWindow(16, 16);
+    ASSERT_NE(nullptr, window);
     CreateDX();
-    EXPECT_EQ(nullptr, g_DX);
+    ASSERT_NE(nullptr, g_DX);
+    EXPECT_EQ(7, g_DX->GetVersion());
+    EXPECT_EQ(misc::Vector<int>(-1, -1), g_DX->GetPixelShaderVersion());
+    ASSERT_TRUE(g_DX->Init(window, 16, 16, false, false));
+    ASSERT_TRUE(g_DX->BeginScene());
+    const std::vector<Vertex> quad = Quad(0, 0, 4, 0xFFFF0000);
+    EXPECT_EQ(0, g_DX->DrawPrimitiveUP(PrimitiveTriangleList, quad.data(), uint32_t(quad.size()), VertexFormat,
+                                       sizeof(Vertex)));
+    DXSurface* back_buffer = g_DX->GetBackBuffer();
+    ASSERT_NE(nullptr, back_buffer);
+    void* bits = nullptr;
+    uint32_t width = 0, height = 0;
+    int32_t pitch = 0;
+    g_DX->LockSurface(back_buffer, &bits, &width, &height, &pitch);
+    ASSERT_NE(nullptr, bits);
+    EXPECT_EQ(0xFFFF0000u, static_cast<const uint32_t*>(bits)[0]);
+    EXPECT_EQ(0xFF000000u, static_cast<const uint32_t*>(bits)[4]);
+    g_DX->UnlockSurface(back_buffer);
+    g_DX->ReleaseSurface(back_buffer);
+    EXPECT_TRUE(g_DX->EndScene());
     DestroyDX();
+    platform::d3d9::DestroyOffscreenWindow(window);
 }
 
 TEST(DX9ModulesGL, NoGlSwitchHidesTheDirect3DModule)
 {
     setenv("OXEL_NO_GL", "1", 1);
     CreateDX();
-    EXPECT_EQ(nullptr, g_DX);
+    ASSERT_NE(nullptr, g_DX);
+    EXPECT_EQ(7, g_DX->GetVersion());
+    DestroyDX();
     unsetenv("OXEL_NO_GL");
     CreateDX();
     ASSERT_NE(nullptr, g_DX);
@@ -670,7 +780,8 @@ TEST(DX9ModulesGL, AVideoDriverWithoutOpenGLHidesTheDirect3DModule)
     if (test::RunThisTestInChild("the program on the video driver without OpenGL", {"SDL_VIDEODRIVER=dummy"}))
         return;
     CreateDX();
-    EXPECT_EQ(nullptr, g_DX);
+    ASSERT_NE(nullptr, g_DX);
+    EXPECT_EQ(7, g_DX->GetVersion());
     DestroyDX();
 }
 
