@@ -30,3 +30,6 @@ target_compile_definitions(tinyxml INTERFACE TIXML_USE_STL)
 find_library(LOKI_LIBRARY NAMES loki REQUIRED)
 add_library(loki INTERFACE)
 target_link_libraries(loki INTERFACE ${LOKI_LIBRARY})
+
+# libsndfile decodes the sounds (WAV, Ogg Vorbis, FLAC, MP3); the sound module and the tools use it.
+pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)

@@ -167,6 +167,7 @@ int main()
         scripts->LoadScript(L"scripts\\main.lua");
         application->GetRenderer()->SetSourceResolution(WindowWidth, WindowHeight);
         application->ChangeScreenMode(false, true, WindowWidth, WindowHeight);
+        application->GetSettings().LoadXml(L"properties\\sounds.xml");
         application->GetSettings().LoadXml(L"properties\\resources.xml");
         application->GetSettings().LoadXml(L"properties\\fonts.xml");
         application->StartLoading();

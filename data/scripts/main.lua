@@ -14,7 +14,7 @@ local function MissingApi()
         "std.string", "std.wstring",
         "oxel.core.CSettingsGroup", "oxel.misc.IntVector", "oxel.graphics.CRenderer",
         "oxel.gui.CBaseWidget", "oxel.gui.CWidget", "oxel.gui.CBaseWindow", "oxel.gui.CLuaWidget",
-        "oxel.gui.CWindow",
+        "oxel.gui.CWindow", "oxel.sound.CAudioManager",
     }
     for _, path in ipairs(paths) do
         local value = _G
@@ -61,7 +61,15 @@ end
 function first_window.DoDraw(window, renderer)
 end
 
+-- The music starts at the panel's first update once its sound type is registered (the
+-- loading thread registers the sounds first of all).
 function first_window.DoUpdate(window)
+    if game.music == nil or game.music == 0 then
+        local audio = oxel.core.g_Application.GetAudioManager()
+        if audio.IsSound("music_theme") then
+            game.music = audio.Play("music_theme", -2, -2, -2, -2, -2)
+        end
+    end
 end
 
 local missing = MissingApi()

@@ -92,7 +92,8 @@ public:
     const CTimeManager& GetTimeManager() const { return m_TimeManager; }
     CResourceManager* GetResourceManager() const { return m_ResourceManager.get(); }
     graphics::CRenderer* GetRenderer() const { return m_Renderer.get(); }
-    sound::CAudioManager* GetAudioManager() const { return m_AudioManager.get(); }
+    sound::CAudioManager* GetAudioManager() { return m_AudioManager.get(); }
+    const sound::CAudioManager* GetAudioManager() const { return m_AudioManager.get(); }
     CSettings& GetSettings() { return m_Settings; }
     const CSettings& GetSettings() const { return m_Settings; }
     uint32_t GetDebugLevel() const { return m_DebugLevel; }

@@ -177,6 +177,7 @@ void CTimer::Destroy()
 
 CTimer* CTimer::Clone(CTimer* _parent)
 {
+    std::lock_guard<std::recursive_mutex> lock(Manager().m_Lock);
     CTimer* clone = Manager().AttachTimer(std::wstring(), _parent ? _parent : m_Parent);
     clone->m_PauseCount = m_PauseCount;
     clone->m_Time = m_Time;
@@ -213,6 +214,7 @@ CTimeManager::~CTimeManager()
 
 void CTimeManager::Update()
 {
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
     const double now = CTimeSource::GetTimeMs();
     const double step = std::min(now - m_LastUpdate, MaxFrameStepMs);
     m_LastUpdate = now;
@@ -234,6 +236,7 @@ float CTimeManager::GetTime() const
 
 CTimer* CTimeManager::AttachTimer(const std::wstring& _id, CTimer* _parent)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
     if (GetTimer(_id))
     {
         GetLog().LogFormat(CLogClient::Warning, L"Timer with id=\"%s\" already exist!", _id.c_str());
@@ -252,11 +255,13 @@ CTimer* CTimeManager::AttachTimer(const std::wstring& _id, CTimer* _parent)
 
 CTimer* CTimeManager::GetTimer(const std::wstring& _id) const
 {
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
     return FindById(m_TimersById, _id);
 }
 
 void CTimeManager::RemoveTimer(CTimer* _timer)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
     const auto owned = std::find(m_Timers.begin(), m_Timers.end(), _timer);
     if (!_timer || owned == m_Timers.end())
         return;

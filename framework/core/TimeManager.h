@@ -4,8 +4,10 @@
 
 #include "framework/misc/StringPoolRef.h"
 
+#include <cstdint>
 #include <list>
 #include <map>
+#include <mutex>
 #include <string>
 
 namespace oxel::core {
@@ -48,6 +50,7 @@ public:
     // Pauses nest: each true needs one false; a false at count 0 stays at 0.
     void Pause(bool _pause);
     bool IsPaused() const { return m_PauseCount != 0; }
+    uint32_t GetPauseCount() const { return m_PauseCount; }
 
     float GetTime() const { return m_Time; }
     void SetTime(float _time) { m_Time = _time; }
@@ -86,7 +89,8 @@ private:
 };
 
 // Owns every timer and advances the tree once per frame by the elapsed time, at most 200 ms.
-// Timers must not outlive it: its destructor deletes those that remain.
+// Timers must not outlive it: its destructor deletes those that remain. Attaching, removing,
+// cloning and the update run under one lock: the loading thread makes timers too (sound types).
 class CTimeManager
 {
 public:
@@ -109,6 +113,9 @@ public:
     CTimer* GetRoot() const { return m_Root; }
 
 private:
+    friend class CTimer;
+    // Guards the tree's shape; re-entrant, since removing and cloning recurse.
+    mutable std::recursive_mutex m_Lock;
     std::list<CTimer*> m_Timers;                // every timer made here; owned
     std::map<std::wstring, CTimer*> m_TimersById;
     CTimer* m_Root = nullptr;

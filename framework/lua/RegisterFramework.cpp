@@ -4,6 +4,7 @@
 #include "framework/lua/RegisterFramework.h"
 
 #include "binding/Tether.h"
+#include "framework/core/Application.h"
 #include "framework/core/Settings.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Renderer.h"
@@ -13,6 +14,8 @@
 #include "framework/gui/ToolTipHelperWidget.h"
 #include "framework/gui/Widget.h"
 #include "framework/gui/Window.h"
+#include "framework/lua/RegisterSound.h"
+#include "framework/sound/AudioManager.h"
 #include "framework/misc/StringConversions.h"
 #include "framework/misc/Vector.h"
 
@@ -111,7 +114,17 @@ tether::impl::Declarator* DeclareCore()
         ->Method("GetValue", &CSettingsGroup::GetValue)
         ->Method("EnumAttributes", &CSettingsGroup::EnumAttributes)
         ->Method("GetAttribute", &CSettingsGroup::GetAttribute);
-    return tether::Declare("core")->AddClass(group);
+    // The application, for its audio manager; both forms, chosen by the object's constness.
+    using core::CApplication;
+    auto* application = new CustomClass<CApplication>("CApplication");
+    application->Method("GetAudioManager", static_cast<sound::CAudioManager* (CApplication::*)()>(
+                                               &CApplication::GetAudioManager))
+        ->Method("GetAudioManager", static_cast<const sound::CAudioManager* (CApplication::*)() const>(
+                                        &CApplication::GetAudioManager));
+    return tether::Declare("core")
+        ->AddClass(group)
+        ->AddClass(application)
+        ->AddConstant(tether::Constant("g_Application", core::g_Application));
 }
 
 tether::impl::Declarator* DeclareMisc()
@@ -316,6 +329,8 @@ void RegisterFrameworkApi(tether::CHost& _host)
                      ->Merge(DeclareGraphics())
                      ->Merge(DeclareMisc())
                      ->Merge(DeclareGui()));
+    // Last of the units.
+    sound::RegisterLuaApi(_host);
 }
 
 }  // namespace oxel::lua

@@ -9,6 +9,7 @@
 #include "framework/gui/BaseWindow.h"
 #include "framework/misc/StringTable.h"
 #include "framework/sound/AudioManager.h"
+#include "platform/bass/AudioPump.h"
 #include "platform/win32/Automation.h"
 #include "platform/win32/Folders.h"
 #include "platform/win32/Input.h"
@@ -17,6 +18,7 @@
 #include "platform/win32/Window.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/RecordingDX.h"
+#include "tests/support/SoundFiles.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +227,13 @@ TEST_F(Application, MinimisingPausesTimeAndSoundsWithoutCountingTheGap)
     g_Now = 5000.0;
     CTimeSource::SetClock(&ManualClock);
     Start("product=\"Sample\"");
+    ASSERT_TRUE(oxel::test::WriteTone((m_Folder.Path() / "tone.wav").string(), oxel::test::SoundWav, 44100, 1, 44100));
+    oxel::sound::CAudioManager* audio = m_Application->GetAudioManager();
+    ASSERT_TRUE(audio->AddSoundType(L"tone", L"sound", L"tone.wav", -1, false));
+    audio->SetVolume(L"tone", 100.0f, 0.0f, 0.0f);
+    audio->SetSpeed(L"tone", 1.0f);
+    const uint32_t sound = audio->Play(L"tone", -2, -2, -2, -2, -2);
+    ASSERT_NE(0u, sound);
     m_Application->Update();
     const float start = RootTime();
     g_Now += 16;
@@ -234,6 +243,10 @@ TEST_F(Application, MinimisingPausesTimeAndSoundsWithoutCountingTheGap)
     platform::InjectWindowEvent(platform::InjectedMinimized);
     Pump();
     EXPECT_FALSE(m_Application->IsActive());
+    EXPECT_TRUE(audio->FindSound(sound)->IsPaused());
+    const float paused_at = audio->GetPosition(sound);
+    platform::bass::PumpAudio(100);
+    EXPECT_EQ(paused_at, audio->GetPosition(sound));
     g_Now += 5000;
     m_Application->Update();                    // sleeps and does nothing else
     m_Application->Render();                    // nothing drawn while minimised
@@ -246,9 +259,9 @@ TEST_F(Application, MinimisingPausesTimeAndSoundsWithoutCountingTheGap)
     m_Application->Update();
     EXPECT_FLOAT_EQ(32.0f, RootTime() - start);
 
-    const std::vector<std::wstring>& calls = m_Application->GetAudioManager()->GetCalls();
-    EXPECT_EQ(1, std::count(calls.begin(), calls.end(), L"PauseAll(true)"));
-    EXPECT_EQ(1, std::count(calls.begin(), calls.end(), L"PauseAll(false)"));
+    // The sound was paused while minimised (its channel stood while output ran) and plays again.
+    EXPECT_FALSE(audio->FindSound(sound)->IsPaused());
+    EXPECT_EQ(1, audio->FindType(L"tone")->GetPlaying());
     EXPECT_EQ(1, oxel::graphics::CMinimalFlash::GetPauseAllCount(true));
     EXPECT_EQ(1, oxel::graphics::CMinimalFlash::GetPauseAllCount(false));
 }
@@ -357,7 +370,9 @@ TEST_F(Application, LoadingWalksSoundsThenResourcesThenFontsChildrenFirst)
     m_Folder.Write("resources.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                     "<Resources><group id=\"g\"><image id=\"i1\"/><image id=\"i2\"/></group>"
                                     "<image id=\"i3\"/></Resources>\n");
-    m_Folder.Write("sounds.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Sounds><sound id=\"s1\"/></Sounds>\n");
+    m_Folder.Write("sounds.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<Sounds><sound id=\"s1\" file=\"s1.wav\" max_concurrent_sound_play=\"2\"/></Sounds>\n");
+    ASSERT_TRUE(oxel::test::WriteTone((m_Folder.Path() / "s1.wav").string(), oxel::test::SoundWav, 22050, 1, 2205));
     for (const wchar_t* file : {L"fonts.xml", L"resources.xml", L"sounds.xml"})
         ASSERT_TRUE(m_Application->GetSettings().LoadXml(file));
     std::atomic<bool> release{false};
@@ -374,8 +389,7 @@ TEST_F(Application, LoadingWalksSoundsThenResourcesThenFontsChildrenFirst)
     EXPECT_EQ(5u, resources->GetLoadedResourceCount());
     for (const wchar_t* id : {L"i1", L"i2", L"i3"})
         EXPECT_NE(nullptr, resources->GetTexture(id));
-    ASSERT_FALSE(m_Application->GetAudioManager()->GetCalls().empty());
-    EXPECT_EQ(L"AddSoundType(s1)", m_Application->GetAudioManager()->GetCalls().front());
+    EXPECT_TRUE(m_Application->GetAudioManager()->IsSound(L"s1"));
     EXPECT_EQ(1, m_Application->LoadCalls.load());
 }
 

@@ -3,6 +3,7 @@
 
 #include "framework/graphics/AnimatedTexture.h"
 #include "framework/sound/AudioManager.h"
+#include "tests/support/SoundFiles.h"
 #include "tests/support/ResourceFixture.h"
 
 #include <gtest/gtest.h>
@@ -244,18 +245,36 @@ TEST_F(ResourceManagerTest, ChecksFontDescriptionsAndReportsWhatIsMissing)
 TEST_F(ResourceManagerTest, HandsSoundsToTheAudioManager)
 {
     core::CResourceManager& manager = MakeManager();
-    Application->SetAudioManager(std::make_unique<sound::CAudioManager>(nullptr));
+    Application->SetAudioManager(std::make_unique<sound::CAudioManager>(
+        Application->GetTimeManager().AttachTimer(std::wstring(), nullptr)));
+    std::filesystem::create_directories(Folder.Path() / "sounds");
+    ASSERT_TRUE(test::WriteTone((Folder.Path() / "sounds" / "click.wav").string(), test::SoundWav, 22050, 1, 2205));
     manager.LoadResources(LoadSettings(R"(<Sounds>
   <sound_group flags="load_on_demand">
-    <sound id="click" file="sounds\click.ogg" group_template="sfx"/>
-    <sound id="click" file="sounds\other.ogg"/>
+    <sound id="click" file="sounds\click.wav" group_template="sfx" max_concurrent_sound_play="3" volume="70"
+           balance="0.5" priority="2" repeat="-1" concurrent_sound_play_delay="40" speed="1.5"/>
+    <sound id="click" file="sounds\other.wav"/>
   </sound_group>
+  <sound id="bare" file="sounds\click.wav"/>
 </Sounds>)"));
-    const std::vector<std::wstring> expected = {
-        L"AddSoundType(click)", L"SetBalance(click)",  L"SetVolume(click)",   L"SetPriority(click)",
-        L"SetRepeatCount(click)", L"SetConcurrentPlayDelay(click)", L"SetSpeed(click)", L"AddSoundType(click)",
-    };
-    EXPECT_EQ(expected, Application->GetAudioManager()->GetCalls());
+    const sound::CAudioManager::CSoundType* type = Application->GetAudioManager()->FindType(L"click");
+    ASSERT_NE(nullptr, type);
+    EXPECT_TRUE(type->IsLoadOnDemand());
+    EXPECT_EQ(L"sfx", type->GetGroup().GetString());
+    EXPECT_EQ(3, type->GetMaxConcurrentPlays());
+    EXPECT_EQ(70.0f, type->GetVolume());
+    EXPECT_EQ(0.5f, type->GetBalance());
+    EXPECT_EQ(2, type->GetPriority());
+    EXPECT_EQ(-1, type->GetRepeatCount());
+    EXPECT_EQ(40.0f, type->GetConcurrentPlayDelay());
+    EXPECT_EQ(1.5f, type->GetSpeed());
+    // Every missing number reads 0.
+    const sound::CAudioManager::CSoundType* bare = Application->GetAudioManager()->FindType(L"bare");
+    ASSERT_NE(nullptr, bare);
+    EXPECT_EQ(0, bare->GetMaxConcurrentPlays());
+    EXPECT_EQ(0.0f, bare->GetVolume());
+    EXPECT_EQ(0.0f, bare->GetSpeed());
+    EXPECT_EQ(0, bare->GetRepeatCount());
     ASSERT_TRUE(Log.WaitFor(L"Cannot load sound 'click'"));
-    EXPECT_EQ(2u, manager.GetLoadedResourceCount());
+    EXPECT_EQ(3u, manager.GetLoadedResourceCount());
 }

@@ -18,6 +18,7 @@
 #include "platform/win32/Folders.h"
 #include "tests/support/RecordingWidget.h"
 #include "tests/support/ResourceFixture.h"
+#include "tests/support/SoundFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,11 @@ protected:
 </Resources>)"));
         Manager->LoadResources(LoadSettings(R"(<Fonts><font id="tip" file="tip.xml" image="glyphs"/></Fonts>)"));
         ASSERT_NE(nullptr, Manager->GetFont(L"tip"));
-        Application->SetAudioManager(std::make_unique<sound::CAudioManager>(nullptr));
+        Application->SetAudioManager(std::make_unique<sound::CAudioManager>(
+            Application->GetTimeManager().AttachTimer(std::wstring(), nullptr)));
+        ASSERT_TRUE(test::WriteTone((Folder.Path() / "tone.wav").string(), test::SoundWav, 22050, 1, 2205));
+        for (const wchar_t* type : {L"whoosh", L"thud"})
+            ASSERT_TRUE(Application->GetAudioManager()->AddSoundType(type, L"sound", L"tone.wav", -1, false));
     }
 
     // A window loaded from its element with the templates given.
@@ -78,10 +83,10 @@ protected:
         return window;
     }
 
-    size_t CountAudioCalls(const std::wstring& _call) const
+    // Sounds of the type playing now.
+    int32_t Playing(const std::wstring& _type) const
     {
-        const auto& calls = Application->GetAudioManager()->GetCalls();
-        return static_cast<size_t>(std::count(calls.begin(), calls.end(), _call));
+        return Application->GetAudioManager()->FindType(_type)->GetPlaying();
     }
 };
 
@@ -199,14 +204,14 @@ TEST_F(Window, PlaysTheOpenSoundAtEveryOpeningAndRunsTheShowEffectOnce)
     CCountedEffect::Made = 0;
     window->OnOpen();
     window->OnOpen();
-    EXPECT_EQ(2u, CountAudioCalls(L"Play(whoosh)"));
+    EXPECT_EQ(2, Playing(L"whoosh"));
     EXPECT_EQ(1, CCountedEffect::Made);
     EXPECT_EQ(1u, CountEffects(*window));
     EXPECT_EQ(L"", window->GetShowEffect());
 
     // An effect type nobody registered is passed over, and forgotten.
     EXPECT_TRUE(window->OnClose());
-    EXPECT_EQ(1u, CountAudioCalls(L"Play(thud)"));
+    EXPECT_EQ(1, Playing(L"thud"));
     EXPECT_EQ(L"", window->GetHideEffect());
     EXPECT_EQ(1u, CountEffects(*window));
 }

@@ -1,51 +1,460 @@
-// The silent audio manager keeps types and handles as the callers expect of the real one.
+// The audio manager over the sound module in test mode: audio time moves by an injected clock and
+// the channels move only as much output as the test pumps.
 #include "framework/sound/AudioManager.h"
+
+#include "framework/core/TimeManager.h"
+#include "framework/misc/Assert.h"
+#include "platform/bass/AudioPump.h"
+#include "tests/support/LogRecorder.h"
+#include "tests/support/SoundFiles.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
 namespace {
 
+namespace fs = std::filesystem;
 using oxel::core::CTimeManager;
+using oxel::core::CTimeSource;
+using oxel::core::CTimer;
 using oxel::sound::CAudioManager;
+using oxel::test::SoundOgg;
+using oxel::test::SoundWav;
 
-TEST(AudioManager, TypesHandlesAndLimitsBehaveWithoutSound)
+double g_Now = 0.0;
+
+double ManualClock()
 {
-    CTimeManager time;
-    CAudioManager audio(time.AttachTimer(L"AudioManager", nullptr));
-    EXPECT_TRUE(audio.AddSoundType(L"click", L"ui", L"sounds\\click.wav", 2, false));
-    EXPECT_FALSE(audio.AddSoundType(L"click", L"ui", L"sounds\\other.wav", 5, false));   // the old type stays
-
-    EXPECT_EQ(0u, audio.Play(L"", -2, -2, -2, -2, -2));
-    EXPECT_EQ(0u, audio.Play(L"missing", -2, -2, -2, -2, -2));
-    const uint32_t first = audio.Play(L"click", -2, -2, -2, -2, -2);
-    const uint32_t second = audio.Play(L"click", -2, 40, -2, -2, -2);
-    EXPECT_NE(0u, first);
-    EXPECT_NE(first, second);
-    EXPECT_EQ(0u, audio.Play(L"click", -2, -2, -2, -2, -2));   // two copies at most
-    EXPECT_FLOAT_EQ(100.0f, audio.GetVolume(first));
-    EXPECT_FLOAT_EQ(40.0f, audio.GetVolume(second));
-
-    EXPECT_TRUE(audio.Pause(first, true));
-    EXPECT_FALSE(audio.Pause(12345, true));
-    audio.Stop(first, 0.0f);
-    EXPECT_FALSE(audio.SetVolume(first, 10.0f, 0.0f, 0.0f));
-    EXPECT_NE(0u, audio.Play(L"click", -2, -2, -2, -2, -2));   // a copy is free again
-
-    EXPECT_TRUE(audio.SetSpeed(L"click", 2.0f));
-    EXPECT_FALSE(audio.SetSpeed(L"missing", 2.0f));
-    audio.PauseAll(true);
-    ASSERT_FALSE(audio.GetCalls().empty());
-    EXPECT_EQ(L"PauseAll(true)", audio.GetCalls().back());
+    return g_Now;
 }
 
-TEST(AudioManager, ItsTimerGoesWithIt)
+class AudioManager : public testing::Test
 {
-    CTimeManager time;
+protected:
+    void SetUp() override
     {
-        CAudioManager audio(time.AttachTimer(L"AudioManager", nullptr));
-        EXPECT_NE(nullptr, time.GetTimer(L"AudioManager"));
+        g_Now = 1000.0;
+        CTimeSource::SetClock(&ManualClock);
+        Time = std::make_unique<CTimeManager>();
+        Timer = Time->AttachTimer(L"AudioManager", nullptr);
+        Audio = std::make_unique<CAudioManager>(Timer);
+        ASSERT_NE(nullptr, oxel::sound::g_BassDLL) << "bass.so is not beside the test program";
+        // 100 ms mono at 22050 Hz, and 200 ms stereo at 44100 Hz.
+        ASSERT_TRUE(oxel::test::WriteTone((Folder.Path() / "short.wav").string(), SoundWav, 22050, 1, 2205));
+        ASSERT_TRUE(oxel::test::WriteTone((Folder.Path() / "long.wav").string(), SoundWav, 44100, 2, 8820));
     }
-    EXPECT_EQ(nullptr, time.GetTimer(L"AudioManager"));
+
+    void TearDown() override
+    {
+        Audio.reset();
+        Time.reset();
+        CTimeSource::SetClock(nullptr);
+    }
+
+    std::wstring File(const char* _name) const
+    {
+        return (Folder.Path() / _name).wstring();
+    }
+
+    // A type with the values a full description gives.
+    void AddType(const std::wstring& _name, const char* _file, int32_t _max, int32_t _repeat = 1, float _speed = 1.0f,
+                 const std::wstring& _group = L"sound")
+    {
+        ASSERT_TRUE(Audio->AddSoundType(_name, _group, File(_file), _max, false));
+        Audio->SetVolume(_name, 100.0f, 0.0f, 0.0f);
+        Audio->SetRepeatCount(_name, _repeat);
+        Audio->SetSpeed(_name, _speed);
+    }
+
+    uint32_t Play(const std::wstring& _name)
+    {
+        return Audio->Play(_name, -2, -2, -2, -2, -2);
+    }
+
+    // One frame: the clock, the time manager, the output and the manager's update.
+    // Frames longer than 200 ms are cut to 200 by the time manager.
+    void Frame(double _ms)
+    {
+        g_Now += _ms;
+        Time->Update();
+        LastMix = platform::bass::PumpAudio(uint32_t(_ms));
+        Audio->Update();
+    }
+
+    // Frames of _step ms until the handle is gone; the audio time it took, -1 past _limit_ms.
+    double RunUntilGone(uint32_t _handle, double _step, double _limit_ms)
+    {
+        for (double elapsed = 0.0; elapsed <= _limit_ms; elapsed += _step)
+        {
+            if (!Audio->IsSound(_handle))
+                return elapsed;
+            Frame(_step);
+        }
+        return -1.0;
+    }
+
+    static float Peak(const std::vector<float>& _mix)
+    {
+        float peak = 0.0f;
+        for (float value : _mix)
+            peak = std::max(peak, std::fabs(value));
+        return peak;
+    }
+
+    oxel::test::CLogRecorder Log;               // first: before anything logs
+    oxel::test::CTempDir Folder;
+    std::unique_ptr<CTimeManager> Time;
+    CTimer* Timer = nullptr;
+    std::unique_ptr<CAudioManager> Audio;
+    std::vector<float> LastMix;
+};
+
+TEST_F(AudioManager, GivesEachPlayANewHandleAndRefusesUnknownOrFullTypes)
+{
+    AddType(L"click", "short.wav", 2);
+    EXPECT_FALSE(Audio->AddSoundType(L"click", L"sound", File("long.wav"), 5, false));   // the first stays
+    EXPECT_EQ(0u, Play(L""));
+    EXPECT_EQ(0u, Play(L"missing"));
+    EXPECT_EQ(1u, Play(L"click"));
+    EXPECT_EQ(2u, Play(L"click"));
+    EXPECT_EQ(0u, Play(L"click"));                  // two at most; nothing else changes
+    EXPECT_EQ(2, Audio->GetSoundsCount());
+    EXPECT_TRUE(Audio->Stop(1, 0.0f));
+    Frame(10);
+    EXPECT_EQ(3u, Play(L"click"));                  // handles are never given twice
+    EXPECT_FALSE(Audio->Stop(1, 0.0f));
+    EXPECT_FALSE(Audio->Pause(12345, true));
+    EXPECT_FALSE(Audio->SetVolume(12345, 10.0f, 0.0f, 0.0f));
+    EXPECT_EQ(0.0f, Audio->GetVolume(12345));
+    EXPECT_FALSE(Audio->SetSpeed(L"missing", 2.0f));
+}
+
+TEST_F(AudioManager, LimitsPlaysAndStopsAResumedSoundThatNoLongerFits)
+{
+    AddType(L"fx", "long.wav", 3, -1);
+    const uint32_t first = Play(L"fx");
+    ASSERT_NE(0u, Play(L"fx"));
+    ASSERT_NE(0u, Play(L"fx"));
+    EXPECT_EQ(0u, Play(L"fx"));
+    ASSERT_TRUE(Audio->Pause(first, true));
+    EXPECT_EQ(2, Audio->FindType(L"fx")->GetPlaying());
+    EXPECT_NE(0u, Play(L"fx"));                     // the paused one makes room
+    ASSERT_TRUE(Audio->Pause(first, false));
+    EXPECT_TRUE(Audio->FindSound(first)->IsStopped());
+    EXPECT_EQ(3, Audio->FindType(L"fx")->GetPlaying());
+    Frame(10);
+    EXPECT_FALSE(Audio->IsSound(first));
+}
+
+TEST_F(AudioManager, KeepsTheDelayBetweenStartsOnAudioTime)
+{
+    AddType(L"fx", "short.wav", -1);
+    Audio->SetConcurrentPlayDelay(L"fx", 200.0f);
+    EXPECT_EQ(0u, Play(L"fx"));                     // the type's timer is in its first 200 ms
+    Frame(199);
+    EXPECT_EQ(0u, Play(L"fx"));
+    Frame(1);
+    EXPECT_NE(0u, Play(L"fx"));
+    Frame(150);
+    EXPECT_EQ(0u, Play(L"fx"));
+    Timer->Pause(true);                             // audio time stands: still refused
+    Frame(100);
+    EXPECT_EQ(0u, Play(L"fx"));
+    Timer->Pause(false);
+    Frame(50);
+    EXPECT_NE(0u, Play(L"fx"));
+}
+
+TEST_F(AudioManager, PlaysAsManyTimesAsTheRepeatCountSays)
+{
+    struct Case { int32_t Repeat; double Low, High; };
+    const Case cases[] = {
+        {3, 300, 310},                              // three plays of 100 ms, gone at the next update
+        {1, 100, 110},
+        {0, 100, 110},
+        {-1, -1, -1},                               // loops: still there after a second
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "repeat " << c.Repeat);
+        const std::wstring name = L"r" + std::to_wstring(c.Repeat);
+        AddType(name, "short.wav", -1, c.Repeat);
+        const uint32_t handle = Play(name);
+        ASSERT_NE(0u, handle);
+        const double took = RunUntilGone(handle, 10, 1000);
+        if (c.Repeat == -1)
+        {
+            EXPECT_EQ(-1.0, took);
+            EXPECT_EQ(1, Audio->FindType(name)->GetPlaying());
+            Audio->Stop(handle, 0.0f);
+        }
+        else
+        {
+            EXPECT_GE(took, c.Low);
+            EXPECT_LE(took, c.High);
+            EXPECT_EQ(0, Audio->FindType(name)->GetPlaying());
+        }
+    }
+}
+
+TEST_F(AudioManager, PlaysEveryRepeatAtTheSameSpeed)
+{
+    AddType(L"fast", "short.wav", -1, 2, 1.5f);
+    const uint32_t handle = Play(L"fast");
+    ASSERT_NE(0u, handle);
+    EXPECT_EQ(33075, int(Audio->FindSound(handle)->GetSampleRate() * Audio->GetSpeed(handle)));
+    Frame(20);
+    EXPECT_NEAR(30.0f, Audio->GetPosition(handle), 0.1f);
+    // 100 ms of sound at 1.5 times its rate ends after 66.7 ms; the repeat starts over.
+    Frame(50);
+    Frame(10);
+    EXPECT_LT(Audio->GetPosition(handle), 20.0f);
+    const float restarted = Audio->GetPosition(handle);
+    Frame(20);
+    EXPECT_NEAR(restarted + 30.0f, Audio->GetPosition(handle), 0.1f);
+    EXPECT_EQ(33075, int(Audio->FindSound(handle)->GetSampleRate() * Audio->GetSpeed(handle)));
+}
+
+TEST_F(AudioManager, SpeedZeroPlaysAtTheStreamsOwnRate)
+{
+    AddType(L"plain", "short.wav", 1, 1, 0.0f);     // a description without "speed"
+    const uint32_t handle = Play(L"plain");
+    ASSERT_NE(0u, handle);
+    Frame(40);
+    EXPECT_NEAR(40.0f, Audio->GetPosition(handle), 0.1f);
+    EXPECT_GT(Peak(LastMix), 0.1f);
+    EXPECT_GE(RunUntilGone(handle, 10, 500), 50.0);
+}
+
+TEST_F(AudioManager, FadesVolumeAndBalanceOnAudioTimeHoweverFramesFall)
+{
+    AddType(L"fx", "long.wav", -1, -1);
+    const uint32_t handle = Audio->Play(L"fx", -2, 80, -2, -2, -2);
+    ASSERT_TRUE(Audio->SetVolume(handle, 0.0f, 1000.0f, 0.0f));
+    const double steps[] = {30, 70, 45, 55, 100, 16, 84};
+    double elapsed = 0;
+    for (double step : steps)
+    {
+        Frame(step);
+        elapsed += step;
+        if (std::fmod(elapsed, 100.0) == 0.0)
+        {
+            EXPECT_NEAR(80.0f - 8.0f * float(elapsed / 100.0), Audio->GetVolume(handle), 1e-3f) << elapsed;
+        }
+    }
+
+    const uint32_t two = Audio->Play(L"fx", -2, 80, -2, -2, -2);
+    ASSERT_TRUE(Audio->ChangeVolume(two, -20.0f, 300.0f, 0.0f));
+    ASSERT_TRUE(Audio->ChangeVolume(two, 10.0f, 200.0f, 150.0f));
+    for (int i = 0; i < 10; ++i)
+        Frame(37);
+    EXPECT_NEAR(70.0f, Audio->GetVolume(two), 1e-3f);
+
+    const uint32_t pan = Play(L"fx");
+    ASSERT_TRUE(Audio->SetBalance(pan, 1.0f, 500.0f, 0.0f));
+    Frame(125);
+    Frame(125);
+    EXPECT_NEAR(0.5f, Audio->GetBalance(pan), 1e-4f);
+    Frame(200);
+    Frame(50);
+    EXPECT_NEAR(1.0f, Audio->GetBalance(pan), 1e-6f);
+    Frame(10);
+    EXPECT_LT(Peak(std::vector<float>(LastMix.begin(), LastMix.end())), 1.01f);
+
+    const uint32_t still = Play(L"fx");
+    ASSERT_TRUE(Audio->SetBalance(still, 1.0f, 0.0f, 500.0f));
+    for (int i = 0; i < 6; ++i)
+        Frame(100);
+    EXPECT_EQ(0.0f, Audio->GetBalance(still));
+}
+
+TEST_F(AudioManager, PausesNestAndStopsCountOnce)
+{
+    AddType(L"fx", "long.wav", -1, -1);
+    const uint32_t handle = Play(L"fx");
+    const uint32_t other = Play(L"fx");
+    EXPECT_EQ(2, Audio->FindType(L"fx")->GetPlaying());
+    Audio->Pause(handle, true);
+    Audio->Pause(handle, true);
+    EXPECT_EQ(1, Audio->FindType(L"fx")->GetPlaying());
+    // A paused channel stands while output is pumped.
+    const float at = Audio->GetPosition(handle);
+    Frame(50);
+    EXPECT_EQ(at, Audio->GetPosition(handle));
+    Audio->Pause(handle, false);
+    EXPECT_TRUE(Audio->FindSound(handle)->IsPaused());
+    Audio->Pause(handle, false);
+    EXPECT_FALSE(Audio->FindSound(handle)->IsPaused());
+    EXPECT_EQ(2, Audio->FindType(L"fx")->GetPlaying());
+    Frame(50);
+    EXPECT_NEAR(at + 50.0f, Audio->GetPosition(handle), 0.1f);
+
+    Audio->Pause(other, true);
+    Audio->Stop(other, 0.0f);
+    EXPECT_EQ(1, Audio->FindType(L"fx")->GetPlaying());
+}
+
+TEST_F(AudioManager, StopsAfterItsFadeAndKeepsTheHandleUntilTheNextUpdate)
+{
+    AddType(L"fx", "long.wav", -1, -1, 1.0f, L"sound");
+    const uint32_t now = Play(L"fx");
+    ASSERT_TRUE(Audio->Stop(now, 0.0f));
+    EXPECT_TRUE(Audio->IsSound(now));
+    Frame(10);
+    EXPECT_FALSE(Audio->IsSound(now));
+
+    const uint32_t faded = Audio->Play(L"fx", -2, 80, -2, -2, -2);
+    const uint32_t grouped = Audio->Play(L"fx", -2, 80, -2, -2, -2);
+    ASSERT_TRUE(Audio->Stop(faded, 500.0f));
+    Audio->StopGroup(L"sound", 500.0f);             // both: the faded one's countdown starts again
+    Frame(125);
+    Frame(125);
+    EXPECT_NEAR(40.0f, Audio->GetVolume(faded), 1e-3f);
+    EXPECT_EQ(80.0f, Audio->GetVolume(grouped));
+    Frame(120);
+    Frame(120);
+    EXPECT_FALSE(Audio->FindSound(grouped)->IsStopped());
+    Frame(10);
+    EXPECT_TRUE(Audio->FindSound(faded)->IsStopped());
+    EXPECT_TRUE(Audio->FindSound(grouped)->IsStopped());
+    EXPECT_EQ(80.0f, Audio->GetVolume(grouped));
+    Frame(10);
+    EXPECT_FALSE(Audio->IsSound(faded));
+    EXPECT_FALSE(Audio->IsSound(grouped));
+}
+
+TEST_F(AudioManager, ScalesTheVolumeByPriorityGroupAndGlobalVolume)
+{
+    AddType(L"low", "long.wav", -1, -1);
+    AddType(L"high", "long.wav", -1, -1);
+    Audio->SetPriority(L"high", 5);
+    Audio->SetPriorityVolume(5, 50.0f);
+    Audio->SetGroupVolume(L"sound", 50.0f);
+    const uint32_t low = Audio->Play(L"low", -2, 40, -2, -2, -2);
+    EXPECT_EQ(20, Audio->FindSound(low)->GetEffectiveVolume());    // no play holds level 5 yet
+    ASSERT_NE(0u, Play(L"high"));
+    EXPECT_EQ(30, Audio->FindSound(low)->GetEffectiveVolume());
+    EXPECT_EQ(100.0f, Audio->GetGroupVolume(L"never_seen"));
+    Audio->SetGlobalVolume(50.0f);
+    EXPECT_EQ(15, Audio->FindSound(low)->GetEffectiveVolume());
+}
+
+TEST_F(AudioManager, StartsSoundsPausedUnderAPausedClock)
+{
+    AddType(L"fx", "long.wav", -1, -1);
+    Time->Pause(true);
+    const uint32_t handle = Play(L"fx");
+    ASSERT_NE(0u, handle);
+    EXPECT_TRUE(Audio->FindSound(handle)->IsPaused());
+    Frame(30);
+    EXPECT_EQ(0.0f, Audio->GetPosition(handle));
+    Time->Pause(false);
+    Audio->PauseAll(false);
+    EXPECT_FALSE(Audio->FindSound(handle)->IsPaused());
+    Frame(30);
+    EXPECT_NEAR(30.0f, Audio->GetPosition(handle), 0.1f);
+}
+
+TEST_F(AudioManager, ReadsAnOnDemandFileAgainAfterUnloadingAndKeepsEarlierPlaysSounding)
+{
+    ASSERT_TRUE(Audio->AddSoundType(L"lazy", L"sound", File("long.wav"), -1, true));
+    Audio->SetVolume(L"lazy", 100.0f, 0.0f, 0.0f);
+    Audio->SetRepeatCount(L"lazy", -1);
+    Audio->SetSpeed(L"lazy", 1.0f);
+    EXPECT_EQ(-1.0f, Audio->GetLength(L"lazy"));    // nothing read yet
+    const uint32_t first = Play(L"lazy");
+    ASSERT_NE(0u, first);
+    EXPECT_NEAR(200.0f, Audio->GetLength(L"lazy"), 0.5f);
+    Audio->UnloadAllOnDemandSounds();
+    EXPECT_NE(0u, Play(L"lazy"));                   // read again
+    Audio->UnloadAllOnDemandSounds();
+    fs::remove(Folder.Path() / "long.wav");
+    EXPECT_EQ(0u, Play(L"lazy"));
+    Audio->Stop(2, 0.0f);
+    Frame(50);
+    EXPECT_TRUE(Audio->IsSound(first));
+    EXPECT_GT(Peak(LastMix), 0.2f);                 // its image is still there
+}
+
+TEST_F(AudioManager, HandsTheDescriptionsValuesToTheType)
+{
+    ASSERT_TRUE(Audio->AddSoundType(L"t", L"music", File("long.wav"), 4, false));
+    Audio->SetBalance(L"t", -0.5f, 0.0f, 0.0f);
+    Audio->SetVolume(L"t", 70.0f, 0.0f, 0.0f);
+    Audio->SetPriority(L"t", 2);
+    Audio->SetRepeatCount(L"t", -1);
+    Audio->SetConcurrentPlayDelay(L"t", 30.0f);
+    Audio->SetSpeed(L"t", 1.25f);
+    const CAudioManager::CSoundType* type = Audio->FindType(L"t");
+    ASSERT_NE(nullptr, type);
+    EXPECT_EQ(-0.5f, type->GetBalance());
+    EXPECT_EQ(70.0f, type->GetVolume());
+    EXPECT_EQ(2, type->GetPriority());
+    EXPECT_EQ(-1, type->GetRepeatCount());
+    EXPECT_EQ(30.0f, type->GetConcurrentPlayDelay());
+    EXPECT_EQ(1.25f, type->GetSpeed());
+    EXPECT_EQ(4, type->GetMaxConcurrentPlays());
+    EXPECT_EQ(L"music", type->GetGroup().GetString());
+}
+
+TEST_F(AudioManager, ReportsAFileThatIsNoSound)
+{
+    std::ofstream(Folder.Path() / "text.wav") << "not a sound at all";
+    EXPECT_FALSE(Audio->AddSoundType(L"bad", L"sound", File("text.wav"), 3, false));
+    EXPECT_FALSE(Audio->IsSound(L"bad"));
+    EXPECT_TRUE(Log.WaitFor(L"Cannot create sound from file \"" + File("text.wav") + L"\""));
+    EXPECT_FALSE(Audio->AddSoundType(L"gone", L"sound", File("none.wav"), 3, false));
+}
+
+TEST_F(AudioManager, ItsTimerStaysWithTheTimeManager)
+{
+    Audio.reset();
+    EXPECT_EQ(Timer, Time->GetTimer(L"AudioManager"));
+}
+
+bool InCopy()
+{
+    const char* flag = std::getenv("OXEL_TEST_IN_COPY");
+    return flag && std::strcmp(flag, "1") == 0;
+}
+
+TEST(AudioManagerModule, WithoutTheModuleNothingPlays)
+{
+    if (!InCopy())
+    {
+        oxel::test::CTempDir copy;
+        const fs::path program = fs::current_path();    // tests run in the program's folder
+        for (const char* name : {"oxel_tests", "libplatform.so"})
+            fs::copy_file(program / name, copy.Path() / name);
+        const fs::path output = copy.Path() / "output.txt";
+        const std::string command = "OXEL_TEST_IN_COPY=1 '" + (copy.Path() / "oxel_tests").string() +
+                                    "' --gtest_filter=AudioManagerModule.* >'" + output.string() + "' 2>&1";
+        if (std::system(command.c_str()) != 0)
+        {
+            std::ifstream text(output);
+            ADD_FAILURE() << "the copy's run failed:\n" << text.rdbuf();
+        }
+        return;
+    }
+    oxel::test::CTempDir folder;
+    ASSERT_TRUE(oxel::test::WriteTone((folder.Path() / "a.wav").string(), SoundWav, 22050, 1, 2205));
+    CTimeManager time;
+    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    CAudioManager audio(time.AttachTimer(L"AudioManager", nullptr));
+    EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount());
+    EXPECT_EQ(nullptr, oxel::sound::g_BassDLL);
+    EXPECT_FALSE(audio.AddSoundType(L"a", L"sound", (folder.Path() / "a.wav").wstring(), 3, false));
+    EXPECT_EQ(0u, audio.Play(L"a", -2, -2, -2, -2, -2));
+    audio.Update();
+    EXPECT_EQ(100.0f, audio.GetGroupVolume(L"sound"));
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+// The sound module's test mode (OXEL_AUDIO_MANUAL=1): no device is opened and the channels move
+// only when a test pumps output through here. Kept in the platform library, which the program
+// and the module share.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace platform::bass {
+
+constexpr uint32_t OutputRate = 44100;          // frames per second of the mix, two channels each
+
+// Whether the module opens no device and waits for PumpAudio.
+bool IsManualAudio();
+
+// Mixes the next _ms milliseconds of output and returns them, interleaved left and right. Empty
+// when no module in test mode is running. Frames per call are rounded so that calls add up to
+// exactly 44.1 frames per millisecond.
+std::vector<float> PumpAudio(uint32_t _ms);
+
+// The module's side: it installs its mixer while initialised and removes it (null) when freed.
+using PumpFunction = void (*)(uint32_t _frames, std::vector<float>& _mix);
+void SetAudioPump(PumpFunction _pump);
+
+}  // namespace platform::bass

@@ -1,0 +1,143 @@
+// The generator of the sample game's own sounds, written with libsndfile.
+//
+//   oxel_sample_sounds <folder>
+//
+// Writes into <folder>: "sounds/click.wav" (mono, 22050 Hz), "sounds/open.wav" and
+// "sounds/chime.wav" (stereo, 44100 Hz) and "music/theme.ogg" (Ogg Vorbis, a loop of 8 seconds
+// that joins its end to its start without a seam).
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+
+bool Write(const std::filesystem::path& _path, int _format, int _rate, int _channels, const std::vector<float>& _samples)
+{
+    std::error_code error;
+    std::filesystem::create_directories(_path.parent_path(), error);
+    SF_INFO info = {};
+    info.samplerate = _rate;
+    info.channels = _channels;
+    info.format = _format;
+    SNDFILE* file = sf_open(_path.c_str(), SFM_WRITE, &info);
+    if (!file)
+    {
+        std::fprintf(stderr, "oxel_sample_sounds: cannot write %s: %s\n", _path.c_str(), sf_strerror(nullptr));
+        return false;
+    }
+    if ((_format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS)
+    {
+        double quality = 0.4;
+        sf_command(file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof(quality));
+    }
+    const sf_count_t frames = sf_count_t(_samples.size() / size_t(_channels));
+    const bool written = sf_writef_float(file, _samples.data(), frames) == frames;
+    return sf_close(file) == 0 && written;
+}
+
+// A short tick: a decaying 1.8 kHz tone with a little noise at its start.
+std::vector<float> Click(int _rate)
+{
+    const int frames = _rate * 60 / 1000;
+    std::vector<float> samples(static_cast<size_t>(frames));
+    uint32_t noise = 7;
+    for (int i = 0; i < frames; ++i)
+    {
+        const double t = double(i) / _rate;
+        noise = noise * 214013u + 2531011u;
+        const double hiss = (double((noise >> 16) & 0x7FFF) / 16383.5 - 1.0) * std::exp(-t * 400.0);
+        samples[static_cast<size_t>(i)] = float(0.6 * std::exp(-t * 60.0) * std::sin(2.0 * Pi * 1800.0 * t) + 0.2 * hiss);
+    }
+    return samples;
+}
+
+// A rising sweep that moves from the left to the right: the panel opening.
+std::vector<float> Whoosh(int _rate)
+{
+    const int frames = _rate * 350 / 1000;
+    std::vector<float> samples(size_t(frames) * 2);
+    double phase = 0.0;
+    for (int i = 0; i < frames; ++i)
+    {
+        const double progress = double(i) / frames;
+        phase += 2.0 * Pi * (300.0 + 900.0 * progress * progress) / _rate;
+        const double value = 0.45 * std::sin(Pi * progress) * std::sin(phase);
+        samples[2 * size_t(i)] = float(value * (1.0 - progress));
+        samples[2 * size_t(i) + 1] = float(value * progress);
+    }
+    return samples;
+}
+
+// Two bell tones a fifth apart.
+std::vector<float> Chime(int _rate)
+{
+    const int frames = _rate * 800 / 1000;
+    std::vector<float> samples(size_t(frames) * 2);
+    for (int i = 0; i < frames; ++i)
+    {
+        const double t = double(i) / _rate;
+        const double envelope = std::exp(-t * 5.0);
+        const double low = std::sin(2.0 * Pi * 660.0 * t) + 0.3 * std::sin(2.0 * Pi * 1320.0 * t);
+        const double high = std::sin(2.0 * Pi * 990.0 * t) + 0.3 * std::sin(2.0 * Pi * 1980.0 * t);
+        samples[2 * size_t(i)] = float(0.3 * envelope * (low + 0.6 * high));
+        samples[2 * size_t(i) + 1] = float(0.3 * envelope * (0.6 * low + high));
+    }
+    return samples;
+}
+
+// Eight seconds of slowly swelling chords. Every partial and every swell runs a whole number of
+// cycles in the loop, so its end meets its start exactly.
+std::vector<float> Theme(int _rate)
+{
+    constexpr int Seconds = 8;
+    const int frames = _rate * Seconds;
+    // Two chords of four seconds each; frequencies are whole multiples of 1/8 Hz.
+    const double chords[2][3] = {{220.0, 277.25, 329.625}, {196.0, 246.875, 293.625}};
+    std::vector<float> samples(size_t(frames) * 2);
+    for (int i = 0; i < frames; ++i)
+    {
+        const double t = double(i) / _rate;
+        double left = 0.0;
+        double right = 0.0;
+        for (int chord = 0; chord < 2; ++chord)
+        {
+            // A raised cosine over the whole loop gives each chord its half, overlapping smoothly.
+            const double weight = 0.5 + 0.5 * std::cos(2.0 * Pi * (t / Seconds - 0.25 - 0.5 * chord));
+            for (int note = 0; note < 3; ++note)
+            {
+                const double tone = std::sin(2.0 * Pi * chords[chord][note] * t);
+                const double swell = 0.75 + 0.25 * std::sin(2.0 * Pi * 0.5 * t + note);
+                left += weight * swell * tone * (note == 0 ? 0.6 : 0.4);
+                right += weight * swell * tone * (note == 2 ? 0.6 : 0.4);
+            }
+        }
+        samples[2 * size_t(i)] = float(0.18 * left);
+        samples[2 * size_t(i) + 1] = float(0.18 * right);
+    }
+    return samples;
+}
+
+}  // namespace
+
+int main(int _argc, char** _argv)
+{
+    if (_argc != 2)
+    {
+        std::fprintf(stderr, "usage: oxel_sample_sounds <folder>\n");
+        return 2;
+    }
+    const std::filesystem::path folder(_argv[1]);
+    const int wav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    const int ogg = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    bool ok = Write(folder / "sounds" / "click.wav", wav, 22050, 1, Click(22050));
+    ok = Write(folder / "sounds" / "open.wav", wav, 44100, 2, Whoosh(44100)) && ok;
+    ok = Write(folder / "sounds" / "chime.wav", wav, 44100, 2, Chime(44100)) && ok;
+    ok = Write(folder / "music" / "theme.ogg", ogg, 44100, 2, Theme(44100)) && ok;
+    return ok ? 0 : 1;
+}
