@@ -30,8 +30,7 @@ uint32_t CClipSounds::Play(const std::string& _sound_id)
 bool CClipSounds::IsSound(uint32_t _handle)
 {
     sound::CAudioManager* audio = GetAudio();
-    // This manager keeps no end of a sound: a started sound counts until it is stopped.
-    return audio && _handle != 0;
+    return audio && audio->IsSound(_handle);
 }
 
 void CClipSounds::SetVolume(uint32_t _handle, float _volume)
@@ -43,8 +42,7 @@ void CClipSounds::SetVolume(uint32_t _handle, float _volume)
 float CClipSounds::GetTypeVolume(uint32_t _handle)
 {
     sound::CAudioManager* audio = GetAudio();
-    // This manager starts every sound at full volume.
-    return audio && _handle ? 100.0f : 0.0f;
+    return audio ? audio->GetTypeVolume(_handle) : 0.0f;
 }
 
 void CClipSounds::Stop(uint32_t _handle)
