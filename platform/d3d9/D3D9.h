@@ -2,12 +2,12 @@
 // run-time module "d3d9" implements them over OpenGL; callers reach it through Direct3DCreate9.
 #pragma once
 
+#include "platform/win32/Com.h"
 #include "platform/win32/Result.h"
 #include "platform/win32/Types.h"
 
 #include <cstdint>
 
-using ULONG = uint32_t;
 
 struct HDC__;
 using HDC = HDC__*;
@@ -233,17 +233,6 @@ struct D3DSURFACE_DESC
     D3DPOOL Pool;
     UINT Width;
     UINT Height;
-};
-
-// Reference counting as in COM: the creator holds one reference, Release at zero deletes.
-class IUnknown
-{
-public:
-    virtual ULONG AddRef() = 0;
-    virtual ULONG Release() = 0;
-
-protected:
-    virtual ~IUnknown() = default;
 };
 
 class IDirect3DSurface9 : public IUnknown
