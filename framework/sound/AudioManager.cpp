@@ -218,8 +218,9 @@ uint32_t CAudioManager::Play(const std::wstring& _name, float _balance, float _v
 uint32_t CAudioManager::Play(const std::wstring& _name, const std::wstring& _group, float _balance, float _volume,
                              int32_t _priority, int32_t _repeat, float _speed)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    // Not under the lock yet: the play makes its stream outside it.
     const uint32_t handle = Play(_name, _balance, _volume, _priority, _repeat, _speed);
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
     if (CSound* sound = FindSoundLocked(handle))
     {
         m_GroupVolumes.emplace(_group, 100.0f);

@@ -69,19 +69,22 @@ bool MixChannel(Channel& _channel, float* _out, uint32_t _frames)
             _channel.Position = double(total);
             return false;
         }
-        // Frames whose successor is decoded: no checks inside the loop.
+        // Frames whose successor is decoded, less one for rounding: no checks inside the loop.
+        uint64_t count = 0;
         if (decoded >= 2 && position < double(decoded - 1))
         {
-            const uint64_t last_safe = decoded - 2;
-            const uint32_t count = std::min<uint64_t>(_frames - done,
-                                                      uint64_t((double(decoded - 1) - position) / step) + 1);
+            const double room = (double(decoded - 1) - position) / step;
+            count = room > 2.0 ? std::min<uint64_t>(uint64_t(room) - 1, _frames - done) : 0;
+        }
+        if (count > 0)
+        {
             float* out = _out + 2 * done;
+            double at = position;
             if (channels == 1)
             {
-                for (uint32_t k = 0; k < count; ++k)
+                for (uint64_t k = 0; k < count; ++k, at += step)
                 {
-                    const double at = position + double(k) * step;
-                    const uint64_t i = std::min<uint64_t>(uint64_t(at), last_safe);
+                    const uint64_t i = uint64_t(at);
                     const float fraction = float(at - double(i));
                     const float value = samples[i] + fraction * (samples[i + 1] - samples[i]);
                     out[2 * k] += value * left;
@@ -90,25 +93,29 @@ bool MixChannel(Channel& _channel, float* _out, uint32_t _frames)
             }
             else
             {
-                for (uint32_t k = 0; k < count; ++k)
+                for (uint64_t k = 0; k < count; ++k, at += step)
                 {
-                    const double at = position + double(k) * step;
-                    const uint64_t i = std::min<uint64_t>(uint64_t(at), last_safe);
+                    const uint64_t i = uint64_t(at);
                     const float fraction = float(at - double(i));
                     const float* frame = samples + 2 * i;
                     out[2 * k] += (frame[0] + fraction * (frame[2] - frame[0])) * left;
                     out[2 * k + 1] += (frame[1] + fraction * (frame[3] - frame[1])) * right;
                 }
             }
-            position += double(count) * step;
-            done += count;
+            position = at;
+            done += uint32_t(count);
             continue;
         }
-        if (!finished || index >= decoded)
-            break;                              // not decoded yet: the channel waits here
-        // The last frame: towards the first when looping, else held.
-        index = std::min<uint64_t>(index, total - 1);
-        const uint64_t next = _channel.Loop ? 0 : index;
+        // One frame at a time near the end of what is decoded.
+        uint64_t next = index + 1;
+        if (next >= decoded)
+        {
+            if (!finished || index >= decoded)
+                break;                          // not decoded yet: the channel waits here
+            // The last frame: towards the first when looping, else held.
+            index = std::min<uint64_t>(index, total - 1);
+            next = _channel.Loop ? 0 : index;
+        }
         const float fraction = float(position - double(index));
         for (uint32_t side = 0; side < 2; ++side)
         {

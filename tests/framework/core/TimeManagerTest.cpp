@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using oxel::core::CTimeManager;
@@ -162,6 +165,29 @@ TEST_F(TimeManager, WrapperDestroysItsTimerWithItself)
     }
     EXPECT_EQ(nullptr, m_Manager->GetTimer(L"held"));
     EXPECT_EQ(nullptr, m_Manager->GetTimer(L"held_child"));
+}
+
+TEST_F(TimeManager, TimersComeAndGoOnAnotherThreadWhileTheTreeAdvances)
+{
+    // The loading thread makes and drops timers (sound types, their fades) while frames run.
+    CTimer* parent = m_Manager->AttachTimer(L"audio", nullptr);
+    constexpr int Rounds = 2000;
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        for (int round = 0; round < Rounds; ++round)
+        {
+            CTimerWrapper timer(parent->AttachTimer(std::wstring()));
+            CTimerWrapper copy(timer);          // a clone under the same parent
+        }
+        done = true;
+    });
+    for (int frame = 0; frame < 100000 && !done; ++frame)
+        Frame(1);
+    loader.join();
+    ASSERT_TRUE(done);
+    Frame(10);
+    EXPECT_EQ(nullptr, parent->GetChildTimer(L"x"));
+    EXPECT_NEAR(10.0f, parent->GetFrameDelta(), 1e-6f);
 }
 
 TEST(TimeManagerLog, ADuplicateNamedTimerGivesNullAndAWarning)

@@ -6,6 +6,7 @@
 #include "framework/misc/Assert.h"
 #include "platform/bass/AudioPump.h"
 #include "tests/support/LogRecorder.h"
+#include "tests/support/ResourceFixture.h"
 #include "tests/support/SoundFiles.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -345,6 +347,16 @@ TEST_F(AudioManager, ScalesTheVolumeByPriorityGroupAndGlobalVolume)
     EXPECT_EQ(100.0f, Audio->GetGroupVolume(L"never_seen"));
     Audio->SetGlobalVolume(50.0f);
     EXPECT_EQ(15, Audio->FindSound(low)->GetEffectiveVolume());
+
+    // A play in another group than its type's takes that group's volume and stops with it.
+    const uint32_t voice = Audio->Play(L"low", L"voice", -2, 40, -2, -2, -2);
+    ASSERT_NE(0u, voice);
+    EXPECT_EQ(L"voice", Audio->FindSound(voice)->GetGroup().GetString());
+    Audio->SetGroupVolume(L"voice", 25.0f);
+    EXPECT_EQ(7, Audio->FindSound(voice)->GetEffectiveVolume());   // 60 x 0.25 x 0.5
+    Audio->StopGroup(L"voice", 0.0f);
+    EXPECT_TRUE(Audio->FindSound(voice)->IsStopped());
+    EXPECT_FALSE(Audio->FindSound(low)->IsStopped());
 }
 
 TEST_F(AudioManager, StartsSoundsPausedUnderAPausedClock)
@@ -458,3 +470,71 @@ TEST(AudioManagerModule, WithoutTheModuleNothingPlays)
 }
 
 }  // namespace
+
+namespace oxel::test {
+namespace {
+
+uint32_t g_Ticks = 0;
+
+uint32_t Ticks()
+{
+    return g_Ticks;
+}
+
+std::string ReadText(const char* _name)
+{
+    std::ifstream in(_name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The statistics need the application's debug level; the fixture's application has one.
+class AudioStatistics : public CResourceFixture
+{
+protected:
+    void TearDown() override
+    {
+        sound::CAudioManager::SetTickSource(nullptr);
+        CResourceFixture::TearDown();
+    }
+};
+
+TEST_F(AudioStatistics, DumpsTheTypesWithSoundsEveryFiveSecondsUnderLettersAToZ)
+{
+    Application->SetDebugLevel(core::CApplication::DebugHeavy);
+    g_Ticks = 100000;
+    sound::CAudioManager::SetTickSource(&Ticks);
+    Application->SetAudioManager(std::make_unique<sound::CAudioManager>(
+        Application->GetTimeManager().AttachTimer(std::wstring(), nullptr)));
+    sound::CAudioManager& audio = *Application->GetAudioManager();
+    ASSERT_TRUE(WriteTone((Folder.Path() / "tone.wav").string(), SoundWav, 22050, 1, 2205));
+    for (const wchar_t* type : {L"busy", L"idle"})
+    {
+        ASSERT_TRUE(audio.AddSoundType(type, L"sound", L"tone.wav", -1, false));
+        audio.SetSpeed(type, 1.0f);
+    }
+    ASSERT_NE(0u, audio.Play(L"busy", -2, -2, -2, -2, -2));
+    ASSERT_NE(0u, audio.Play(L"busy", -2, -2, -2, -2, -2));
+
+    audio.Update();                             // the first only takes the time
+    g_Ticks += 5000;
+    audio.Update();
+    EXPECT_FALSE(fs::exists("sound_stat_A"));
+    g_Ticks += 1;
+    audio.Update();
+    EXPECT_EQ("                busy 2\r\n", ReadText("sound_stat_A"));
+    g_Ticks += 5001;
+    audio.Update();
+    EXPECT_EQ("                busy 2\r\n", ReadText("sound_stat_B"));
+
+    // After Z comes A again: every name stays a plain file name.
+    for (int dump = 2; dump < 27; ++dump)
+    {
+        g_Ticks += 5001;
+        audio.Update();
+    }
+    EXPECT_TRUE(fs::exists("sound_stat_Z"));
+    EXPECT_FALSE(fs::exists("sound_stat_["));
+}
+
+}  // namespace
+}  // namespace oxel::test
