@@ -52,6 +52,14 @@ Vector<float> ParseVector(const std::wstring& _text)
     return Vector<float>(x, y);
 }
 
+Poly<4> ParsePoly(const std::wstring& _text)
+{
+    float v[8] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    std::swscanf(_text.c_str(), L"%f %f %f %f %f %f %f %f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
+    return Poly4FromPoints(Vector<float>(v[0], v[1]), Vector<float>(v[2], v[3]), Vector<float>(v[4], v[5]),
+                           Vector<float>(v[6], v[7]));
+}
+
 }  // namespace oxel::misc
 
 namespace oxel::core {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "framework/misc/Color.h"
+#include "framework/misc/Poly.h"
 #include "framework/misc/Vector.h"
 
 #include <string>
@@ -14,5 +15,7 @@ namespace oxel::misc {
 graphics::Color ParseColor(const std::wstring& _text);
 // "x y"; a number that cannot be read leaves its component 0.
 Vector<float> ParseVector(const std::wstring& _text);
+// "x0 y0 x1 y1 x2 y2 x3 y3"; numbers that cannot be read leave their coordinates 0.
+Poly<4> ParsePoly(const std::wstring& _text);
 
 }  // namespace oxel::misc

@@ -1,7 +1,8 @@
-// Text forms of floats, vectors, booleans, ints and colours.
+// Text forms of floats, vectors, rectangles, insets, contours, booleans, ints and colours.
 #include "framework/misc/ValueFormatters.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 
 namespace oxel::misc {
@@ -9,29 +10,76 @@ namespace oxel::misc {
 namespace {
 
 constexpr int FloatDecimals = 3;
+// The longest float text: "-340282346638528859811704183484516925440" (a float that large is
+// whole; one with a fraction is below 2^23 and far shorter).
+constexpr size_t FloatTextChars = 40;
 
-int DecimalsOf(float _value)
+// Room for _count floats separated by blanks, and the terminator.
+constexpr size_t FloatsBufferChars(size_t _count)
+{
+    return _count * FloatTextChars + (_count - 1) + 1;
+}
+
+// Appends the floats as by FormatFloat, separated by blanks; the buffer holds the longest text.
+template <size_t N, size_t Count>
+const char* FormatFloats(char (&_buffer)[N], const float (&_values)[Count])
+{
+    static_assert(N >= FloatsBufferChars(Count), "the buffer must hold the longest text");
+    size_t used = 0;
+    for (size_t i = 0; i < Count; ++i)
+    {
+        const int written = std::snprintf(_buffer + used, N - used, i == 0 ? "%.*f" : " %.*f",
+                                          GetFloatDecimals(_values[i]), static_cast<double>(_values[i]));
+        if (written < 0 || static_cast<size_t>(written) >= N - used)
+            break;
+        used += static_cast<size_t>(written);
+    }
+    return _buffer;
+}
+
+}  // namespace
+
+int GetFloatDecimals(float _value)
 {
     float whole = 0.0f;
     const float fraction = std::modf(_value, &whole);
     return static_cast<float>(fraction * 1000.0f) != 0.0f ? FloatDecimals : 0;
 }
 
-}  // namespace
-
 const char* FormatFloat(float _value)
 {
-    thread_local char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), "%.*f", DecimalsOf(_value), static_cast<double>(_value));
-    return buffer;
+    thread_local char buffer[FloatsBufferChars(1)];
+    const float values[] = {_value};
+    return FormatFloats(buffer, values);
 }
 
 const char* FormatFloatPair(const Vector<float>& _value)
 {
-    thread_local char buffer[128];
-    std::snprintf(buffer, sizeof(buffer), "%.*f %.*f", DecimalsOf(_value.X), static_cast<double>(_value.X),
-                  DecimalsOf(_value.Y), static_cast<double>(_value.Y));
-    return buffer;
+    thread_local char buffer[FloatsBufferChars(2)];
+    const float values[] = {_value.X, _value.Y};
+    return FormatFloats(buffer, values);
+}
+
+const char* FormatRect(const Rect<float>& _value)
+{
+    thread_local char buffer[FloatsBufferChars(4)];
+    const float values[] = {_value.X, _value.Y, _value.Width, _value.Height};
+    return FormatFloats(buffer, values);
+}
+
+const char* FormatInsets(const gui::Insets<float>& _value)
+{
+    thread_local char buffer[FloatsBufferChars(4)];
+    const float values[] = {_value.Left, _value.Top, _value.Right, _value.Bottom};
+    return FormatFloats(buffer, values);
+}
+
+const char* FormatPoly(const Poly<4>& _value)
+{
+    thread_local char buffer[FloatsBufferChars(8)];
+    const float values[] = {_value.Points[0].X, _value.Points[0].Y, _value.Points[1].X, _value.Points[1].Y,
+                            _value.Points[2].X, _value.Points[2].Y, _value.Points[3].X, _value.Points[3].Y};
+    return FormatFloats(buffer, values);
 }
 
 const char* FormatBool(bool _value)
@@ -50,6 +98,13 @@ const char* IntToText(int32_t _value)
 {
     thread_local char buffer[16];
     std::snprintf(buffer, sizeof(buffer), "%d", static_cast<int>(_value));
+    return buffer;
+}
+
+const char* UIntToText(uint32_t _value)
+{
+    thread_local char buffer[16];
+    std::snprintf(buffer, sizeof(buffer), "%d", static_cast<int>(static_cast<int32_t>(_value)));
     return buffer;
 }
 

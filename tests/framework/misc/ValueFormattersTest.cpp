@@ -37,6 +37,45 @@ TEST(ValueFormatters, WritesIntsBooleansAndPackedColours)
     EXPECT_STREQ("-1", FormatColor(graphics::Color()));                         // opaque white
 }
 
+TEST(ValueFormatters, WritesRectanglesInsetsAndContoursFloatByFloat)
+{
+    EXPECT_STREQ("1 -2.500 30 0.250", FormatRect(Rect<float>(1.0f, -2.5f, 30.0f, 0.25f)));
+    // Insets are stored left, right, top, bottom but written left, top, right, bottom.
+    EXPECT_STREQ("1 2 3 4", FormatInsets(gui::Insets<float>(1.0f, 2.0f, 3.0f, 4.0f)));
+    EXPECT_STREQ("-100 -30 100 -30.500 100 30 -100 30",
+                 FormatPoly(Poly4FromPoints(Vector<float>(-100, -30), Vector<float>(100, -30.5f), Vector<float>(100, 30),
+                                            Vector<float>(-100, 30))));
+    EXPECT_EQ(0, GetFloatDecimals(-7.0f));
+    EXPECT_EQ(3, GetFloatDecimals(0.5f));
+}
+
+TEST(ValueFormatters, WritesTheLongestValuesWhole)
+{
+    const float big = -3.4e38f;                 // 40 characters with its sign
+    const std::string one = FormatFloat(big);
+    EXPECT_EQ(40u, one.size()) << one;
+    std::string expected_poly = one;
+    for (int i = 1; i < 8; ++i)
+        expected_poly += " " + one;
+    const Vector<float> corner(big, big);
+    const std::string text = FormatPoly(Poly4FromPoints(corner, corner, corner, corner));
+    EXPECT_EQ(327u, text.size()) << text;
+    EXPECT_EQ(expected_poly, text);
+    EXPECT_EQ(4 * 40u + 3, std::string(FormatRect(Rect<float>(big, big, big, big))).size());
+    EXPECT_EQ(4 * 40u + 3, std::string(FormatInsets(gui::Insets<float>(big, big, big, big))).size());
+}
+
+TEST(ValueFormatters, WritesUnsignedIntsAsTheIntOfTheSameBits)
+{
+    EXPECT_STREQ("-1", anim::UIntToText(4294967295u));
+    EXPECT_STREQ("-2147483648", anim::UIntToText(2147483648u));
+    EXPECT_STREQ("12", anim::UIntToText(12u));
+    // Each function has its own buffer.
+    const char* unsigned_text = anim::UIntToText(7u);
+    anim::IntToText(9);
+    EXPECT_STREQ("7", unsigned_text);
+}
+
 TEST(ValueFormatters, KeepOneBufferPerThread)
 {
     const char* main_text = FormatFloat(1.5f);
