@@ -12,6 +12,7 @@
 #include "framework/lua/Lua.h"
 #include "framework/lua/RegisterFramework.h"
 #include "framework/misc/FileWatcher.h"
+#include "framework/misc/MathUtils.h"
 #include "framework/misc/StringTable.h"
 #include "platform/win32/Folders.h"
 #include "platform/win32/Input.h"

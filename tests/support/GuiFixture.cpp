@@ -14,6 +14,7 @@
 #include "platform/win32/Messages.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/RecordingDX.h"
+#include "tests/support/SoundFiles.h"
 
 #include <png.h>
 
@@ -120,6 +121,15 @@ void CGuiFixture::Start(bool _real_device)
     StartApplication(_real_device);
     if (HasFatalFailure())
         return;
+    // The sounds the staged templates name, so that their plays are counted.
+    ASSERT_TRUE(WriteTone((m_Folder.Path() / "gui_sound.wav").string(), SoundWav, 22050, 1, 2205));
+    sound::CAudioManager* audio = m_Application->GetAudioManager();
+    ASSERT_NE(nullptr, audio);
+    for (const wchar_t* type : SoundTypes)
+    {
+        ASSERT_TRUE(audio->AddSoundType(type, L"gui", L"gui_sound.wav", -1, false));
+        audio->SetSpeed(type, 1.0f);
+    }
 
     core::CResourceManager& resources = *m_Application->GetResourceManager();
     resources.LoadResources(LoadSettings(R"(<Resources>
@@ -316,11 +326,19 @@ void CGuiFixture::Type(const std::wstring& _text)
 
 std::vector<std::wstring> CGuiFixture::SoundsPlayed() const
 {
+    // Handles count up from 1 and no output is pumped in the test mode, so every sound started
+    // is still there, in the order of its handle.
     std::vector<std::wstring> played;
-    for (const std::wstring& call : m_Application->GetAudioManager()->GetCalls())
+    const sound::CAudioManager* audio = m_Application->GetAudioManager();
+    const size_t count = static_cast<size_t>(audio->GetSoundsCount());
+    for (uint32_t handle = 1; played.size() < count && handle < 100000; ++handle)
     {
-        if (call.rfind(L"Play(", 0) == 0 && call != L"Play()")
-            played.push_back(call);
+        const sound::CAudioManager::CSound* sound = audio->FindSound(handle);
+        if (!sound)
+            continue;
+        for (const wchar_t* type : SoundTypes)
+            if (audio->FindType(type) == sound->GetType())
+                played.push_back(L"Play(" + std::wstring(type) + L")");
     }
     return played;
 }

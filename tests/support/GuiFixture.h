@@ -101,6 +101,8 @@ protected:
     const core::CSettingsGroup& LoadSettings(const std::string& _xml);
     // The Play calls of the audio manager that named a sound, as "Play(<type>)".
     std::vector<std::wstring> SoundsPlayed() const;
+    // The sound types the staged templates name, registered at start.
+    static constexpr const wchar_t* SoundTypes[] = {L"list_select", L"combo_open", L"combo_select"};
 
     // The back buffer of a real device after the application drew one frame, rows top to
     // bottom, and the pixel at a point.

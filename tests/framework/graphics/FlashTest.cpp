@@ -9,6 +9,7 @@
 #include "framework/sound/AudioManager.h"
 #include "tests/support/RecordingWidget.h"
 #include "tests/support/ResourceFixture.h"
+#include "tests/support/SoundFiles.h"
 #include "tests/support/flash/FakeFlash.h"
 
 #include <gtest/gtest.h>
@@ -50,25 +51,28 @@ protected:
         MakeManager();
         Application->SetAudioManager(
             std::make_unique<sound::CAudioManager>(Application->GetTimeManager().AttachTimer(L"", nullptr)));
-        Application->GetAudioManager()->AddSoundType(L"jingle", L"", L"jingle.ogg", 0, false);
+        ASSERT_TRUE(test::WriteTone((Folder.Path() / "jingle.ogg").string(), test::SoundOgg, 22050, 1, 22050));
+        ASSERT_TRUE(Application->GetAudioManager()->AddSoundType(L"jingle", L"", L"jingle.ogg", -1, false));
+        Application->GetAudioManager()->SetSpeed(L"jingle", 1.0f);
         test::ResetFakeFlash();
     }
 
-    // What the movies asked of the audio manager since the last call, as "Play(jingle)",
-    // "Pause(true)", "Stop" and so on: the one place that knows how the audio manager records.
-    Calls AudioCalls()
+    // The sounds the movies left with the audio manager, as "1 playing" or "1 paused" ("none"
+    // without any): the one place that knows how to read the audio manager. Its updates let
+    // stopped sounds go.
+    std::wstring AudioState()
     {
-        const std::vector<std::wstring>& all = Application->GetAudioManager()->GetCalls();
-        Calls calls(all.begin() + long(m_AudioSeen), all.end());
-        m_AudioSeen = all.size();
-        calls.erase(std::remove_if(calls.begin(), calls.end(),
-                                   [](const std::wstring& _call) { return _call.rfind(L"AddSoundType", 0) == 0; }),
-                    calls.end());
-        return calls;
+        sound::CAudioManager* audio = Application->GetAudioManager();
+        audio->Update();
+        audio->Update();
+        int playing = 0, paused = 0;
+        for (uint32_t handle = 1; handle < 1000; ++handle)
+            if (const sound::CAudioManager::CSound* sound = audio->FindSound(handle))
+                ++(sound->IsPaused() ? paused : playing);
+        if (playing + paused == 0)
+            return L"none";
+        return std::to_wstring(playing) + L" playing, " + std::to_wstring(paused) + L" paused";
     }
-
-private:
-    size_t m_AudioSeen = 0;
 };
 
 // Without a control: nothing can play, and nothing fails loudly.
@@ -87,7 +91,7 @@ TEST_F(FlashTest, WithoutAControlNothingLoadsOrPlays)
     CFlash::PauseAll(true);
     EXPECT_EQ(CFlash::StateStopped, movie.GetState());
     EXPECT_EQ(0, CFlash::GetFlashVersion());
-    EXPECT_EQ(Calls(), AudioCalls());
+    EXPECT_EQ(L"none", AudioState());
     EXPECT_TRUE(FakeFlash().Calls.empty());
 }
 
@@ -148,7 +152,7 @@ TEST_F(FlashWithControl, LoadingJoinsARelativePathToTheCurrentFolderAndPlays)
     EXPECT_EQ((Calls{L"put_Movie " + Full(L"movies\\intro.swf"), L"Play", L"SetObjectRects 0 0 64 32 clip"}),
               ControlCalls({L"CoCreateInstance", L"SetClientSite", L"put_WMode Transparent", L"put_ScaleMode 2",
                             L"DoVerb -5 site 0", L"FindConnectionPoint events", L"Advise events"}));
-    EXPECT_EQ((Calls{L"Play(jingle)", L"SetVolume"}), AudioCalls());
+    EXPECT_EQ(L"1 playing, 0 paused", AudioState());
     EXPECT_EQ(CFlash::StatePlaying, movie.GetState());
     EXPECT_EQ(misc::Vector<int>(64, 32), movie.GetSize());
     const graphics::CTexture* texture = movie.GetTexture(false);
@@ -162,7 +166,7 @@ TEST_F(FlashWithControl, LoadingJoinsARelativePathToTheCurrentFolderAndPlays)
     EXPECT_EQ((Calls{L"GotoFrame 0", L"StopPlay", L"put_Movie \\elsewhere\\outro.swf", L"Play",
                      L"SetObjectRects 0 0 16 16 clip"}),
               ControlCalls());
-    EXPECT_EQ((Calls{L"Stop", L"Play()", L"SetVolume"}), AudioCalls());
+    EXPECT_EQ(L"none", AudioState()) << "the old sound stops; the new movie has none";
 }
 
 TEST_F(FlashWithControl, RefusesPathsThatDoNotFitAndKeepsTheOldMovieOnAFailedLoad)
@@ -187,7 +191,7 @@ TEST_F(FlashWithControl, RefusesPathsThatDoNotFitAndKeepsTheOldMovieOnAFailedLoa
 TEST_F(FlashWithControl, PausesNestAndAStoppedMovieStaysStopped)
 {
     CFlash movie(L"intro.swf", 8, 8, L"jingle");
-    AudioCalls();
+    EXPECT_EQ(L"1 playing, 0 paused", AudioState());
     test::ResetFakeFlash();
     movie.Pause();
     movie.Pause();
@@ -197,7 +201,7 @@ TEST_F(FlashWithControl, PausesNestAndAStoppedMovieStaysStopped)
     movie.Resume();
     EXPECT_EQ(CFlash::StatePlaying, movie.GetState());
     EXPECT_EQ((Calls{L"StopPlay", L"Play"}), ControlCalls());
-    EXPECT_EQ((Calls{L"Pause(true)", L"Pause(false)"}), AudioCalls());
+    EXPECT_EQ(L"1 playing, 0 paused", AudioState());
 
     movie.Stop();
     CFlash::PauseAll(true);
@@ -213,28 +217,28 @@ TEST_F(FlashWithControl, AnEndedMovieRewindsAndStopsItsSoundAtTheNextUpdate)
     CFlash movie(L"intro.swf", 8, 8, L"jingle");
     movie.Update();
     EXPECT_EQ(CFlash::StatePlaying, movie.GetState());
-    AudioCalls();
+    EXPECT_EQ(L"1 playing, 0 paused", AudioState());
     test::ResetFakeFlash();
     FakeFlash().Ended = true;
     movie.Update();
     EXPECT_EQ(CFlash::StateStopped, movie.GetState());
     EXPECT_EQ((Calls{L"GotoFrame 0", L"StopPlay"}), ControlCalls());
-    EXPECT_EQ((Calls{L"Stop"}), AudioCalls());
+    EXPECT_EQ(L"none", AudioState());
 }
 
 TEST_F(FlashWithControl, DestroyingAPlayingMovieStopsItsSound)
 {
     {
         CFlash movie(L"intro.swf", 8, 8, L"jingle");
-        AudioCalls();
+        EXPECT_EQ(L"1 playing, 0 paused", AudioState());
     }
-    EXPECT_EQ((Calls{L"Stop"}), AudioCalls());
+    EXPECT_EQ(L"none", AudioState());
     {
         CFlash movie(L"intro.swf", 8, 8, L"jingle");
         movie.Stop();
-        AudioCalls();
+        EXPECT_EQ(L"none", AudioState());
     }
-    EXPECT_EQ(Calls(), AudioCalls());
+    EXPECT_EQ(L"none", AudioState());
 }
 
 TEST_F(FlashWithControl, DrawsIntoTheTextureThroughTheDevicesContext)
@@ -338,11 +342,11 @@ TEST_F(FlashWithControl, TheWidgetStretchesTheMovieOverItsChildren)
     Device->DCResult = -1;
 
     // The widget stops an ended movie and its sound.
-    AudioCalls();
+    EXPECT_EQ(L"1 playing, 0 paused", AudioState());
     FakeFlash().Ended = true;
     widget->Update();
     EXPECT_EQ(CFlash::StateStopped, widget->GetFlash().GetState());
-    EXPECT_EQ((Calls{L"Stop"}), AudioCalls());
+    EXPECT_EQ(L"none", AudioState());
 }
 
 TEST(FlashWidget, ALayoutMakesFlashWidgets)
