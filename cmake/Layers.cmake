@@ -19,18 +19,27 @@ endfunction()
 
 # One test program per layer, made of every *Test.cpp below tests/<folder>, run test by test.
 # Each test fails after OXEL_TEST_TIMEOUT seconds, so a hang costs a minute, not the run.
-set(OXEL_TEST_TIMEOUT 60 CACHE STRING "Seconds a single test may run before ctest fails it")
+# The sanitizers slow the software OpenGL driver and program start-up severalfold, and the suite
+# runs as many tests at once as there are cores: their builds get four times as long.
+if(OXEL_SANITIZE)
+    set(oxel_timeout_scale 4)
+else()
+    set(oxel_timeout_scale 1)
+endif()
+math(EXPR oxel_default_timeout "60 * ${oxel_timeout_scale}")
+math(EXPR oxel_default_process_timeout "300 * ${oxel_timeout_scale}")
+set(OXEL_TEST_TIMEOUT ${oxel_default_timeout} CACHE STRING "Seconds a single test may run before ctest fails it")
 # Tests that start a whole second program (another test program, or the game) get longer: on a
 # loaded machine a sanitizer build of a program may take most of a minute to start and stop.
 # gtest patterns, the OpenGL suites ("...GL") apart since they run without the leak check.
-set(OXEL_TEST_PROCESS_TIMEOUT 300 CACHE STRING "Seconds for a test that starts other programs")
+set(OXEL_TEST_PROCESS_TIMEOUT ${oxel_default_process_timeout} CACHE STRING "Seconds for a test that starts other programs")
 string(CONCAT OXEL_PROCESS_TESTS
     "SingleInstance.TheSecondHolderOfANameIsToldItExists:Messages.ABroadcastFromAnotherProgramReachesTheWindow"
     ":Messages.PresentedFramesCloseTheWindowAfterTheConfiguredCount:Application.ASecondInstanceStopsAndTellsTheFirst"
     ":BaseWidgetDrawing.DebugOutlinesFollowTheTruncatedOffsetUnlessFloatDrawingIsAsked"
     ":LuaWidgetDrawing.ATrueDoDrawReplacesTheOutlineAndTheChildren:LogClient.OurServicePrintsTheRecordsOfAClient"
-    ":SettingsSamples.TheSampleFilesLoadAndTheDumpPrintsThem")
-set(OXEL_PROCESS_GL_TESTS "ApplicationRunGL.*:DX9ModulesGL.WithoutThe*:DX9ModulesGL.AVideoDriverWithoutOpenGL*")
+    ":SettingsSamples.TheSampleFilesLoadAndTheDumpPrintsThem:ApplicationRun.*:Program.*")
+set(OXEL_PROCESS_GL_TESTS "ApplicationRunGL.*:AudioOutputRunGL.*:DX9ModulesGL.WithoutThe*:DX9ModulesGL.AVideoDriverWithoutOpenGL*")
 function(oxel_add_tests target folder)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
     if(NOT sources)
