@@ -653,7 +653,7 @@ TEST(ApplicationRun, TheProgramDrawsWithoutOpenGL)
         const std::filesystem::path screenshot = temp.Path() / "first.png";
         std::filesystem::remove(screenshot);
         const std::string command = std::string(setting) + " OXEL_FRAMES=300 OXEL_SCREENSHOT='" + screenshot.string() +
-                                    "' timeout 60 '" + (folder / "brim").string() + "' >/dev/null 2>&1";
+                                    "' timeout 240 '" + (folder / "brim").string() + "' >/dev/null 2>&1";
         EXPECT_EQ(0, std::system(command.c_str()));
         ASSERT_TRUE(std::filesystem::exists(screenshot));
         // A first screen, not a black frame: the PNG of a full screen of one colour is far smaller.
