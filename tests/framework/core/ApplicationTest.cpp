@@ -27,8 +27,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -641,23 +644,36 @@ TEST(ApplicationRunGL, TheProgramRunsItsFramesAndRefusesASecondInstance)
 }
 
 // Without OpenGL the program draws on the DirectDraw device: switched off, or with a video driver
-// that has none, it still shows its first screen and closes itself after the asked frames.
+// that has none, it still reaches its first screen and ends as asked. The first screen waits for
+// the resources, loaded beside the frames, so the test waits for the picture, not for a count of
+// frames: on a loaded machine the loading outlasts any count a quick run would take.
 TEST(ApplicationRun, TheProgramDrawsWithoutOpenGL)
 {
-    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-    ASSERT_TRUE(std::filesystem::exists(folder / "brim"));
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "brim";
+    ASSERT_TRUE(std::filesystem::exists(program)) << program;
     CTempDir temp;
-    for (const char* setting : {"SDL_VIDEODRIVER=offscreen OXEL_NO_GL=1", "SDL_VIDEODRIVER=dummy"})
+    const std::vector<std::vector<std::string>> settings = {{"SDL_VIDEODRIVER=offscreen", "OXEL_NO_GL=1"},
+                                                            {"SDL_VIDEODRIVER=dummy"}};
+    for (const std::vector<std::string>& setting : settings)
     {
-        SCOPED_TRACE(setting);
+        SCOPED_TRACE(setting.front());
         const std::filesystem::path screenshot = temp.Path() / "first.png";
         std::filesystem::remove(screenshot);
-        const std::string command = std::string(setting) + " OXEL_FRAMES=300 OXEL_SCREENSHOT='" + screenshot.string() +
-                                    "' timeout 240 '" + (folder / "brim").string() + "' >/dev/null 2>&1";
-        EXPECT_EQ(0, std::system(command.c_str()));
-        ASSERT_TRUE(std::filesystem::exists(screenshot));
+        std::vector<std::string> environment = setting;
+        environment.push_back("OXEL_FRAMES=100000000");
+        environment.push_back("OXEL_SCREENSHOT=" + screenshot.string());
+        CChildProcess run(program, {}, temp.Path() / "output.txt", environment);
         // A first screen, not a black frame: the PNG of a full screen of one colour is far smaller.
-        EXPECT_GT(std::filesystem::file_size(screenshot), 20000u);
+        const auto shown = [&] {
+            std::error_code error;
+            const uintmax_t size = std::filesystem::file_size(screenshot, error);
+            return !error && size > 20000u;
+        };
+        EXPECT_TRUE(oxel::test::WaitUntil([&] { return shown() || !run.IsRunning(); }, oxel::test::ChildTimeoutMs) &&
+                    shown())
+            << "no first screen was drawn:\n" << run.Output();
+        run.Signal(SIGTERM);
+        EXPECT_EQ(0, run.WaitForExit("the program asked to end by SIGTERM")) << run.Output();
     }
 }
 
