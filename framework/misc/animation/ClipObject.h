@@ -108,6 +108,8 @@ public:
     void SetPos(const misc::Vector<float>& _pos);
     bool IsSnapToPath() const { return m_SnapToPath; }
     CPathObject* GetPath() const { return m_Path; }
+    // Points a copy at the same path in the copied clip, keeping the key states as they are.
+    void RetargetPath(CPathObject* _path) { m_Path = _path; }
     void SetUserFlags(int32_t _flags) { m_UserFlags = _flags; }
     int32_t GetUserFlags() const { return m_UserFlags; }
     void SetVisible(bool _visible) { m_Visible = _visible; }
