@@ -1,0 +1,18 @@
+// The base of every timed effect of the field.
+#include "game/effects/BaseFieldEffect.h"
+
+#include "framework/core/Application.h"
+
+namespace brim::effects {
+
+CBaseFieldEffect::CBaseFieldEffect(oxel::core::CTimer* _parent)
+{
+    if (_parent)
+        m_Timer.Reset(_parent->AttachTimer(std::wstring()));
+    else if (oxel::core::g_Application)
+        m_Timer.Reset(oxel::core::g_Application->GetTimeManager().AttachTimer(std::wstring(), nullptr));
+}
+
+CBaseFieldEffect::~CBaseFieldEffect() = default;
+
+}  // namespace brim::effects
