@@ -3,6 +3,7 @@
 #include "framework/core/Application.h"
 #include "framework/core/LogClient.h"
 #include "framework/core/StandaloneApplication.h"
+#include "framework/core/TimeManager.h"
 #include "framework/graphics/ParticleSystem.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/dx/DX.h"
@@ -105,7 +106,15 @@ public:
     void Deinit() override
     {
         m_Particles.reset();                    // its timers go before the time manager
+        m_GameTimer.Reset(nullptr);
         CApplication::Deinit();
+    }
+
+    // The clock of the games played: attached under the time manager's root once the
+    // framework has started.
+    void AttachGameTimer()
+    {
+        m_GameTimer.Reset(GetTimeManager().AttachTimer(L"game_timer", nullptr));
     }
 
     // A function key switches the main window's panel before the key goes on to the widgets.
@@ -125,6 +134,7 @@ public:
 
 private:
     bool m_WindowShown = false;
+    oxel::core::CTimerWrapper m_GameTimer;      // "game_timer"
     PanelList m_Panels;
     std::unique_ptr<CParticleDemo> m_Particles;
 };
@@ -212,6 +222,9 @@ int main()
     const bool started = application->Init();
     if (started)
     {
+        application->AttachGameTimer();
+        application->GetSettings().LoadXml(L"properties/constants.xml");
+        application->GetSettings().LoadXml(L"properties/common_settings/upgrades.xml");
         scripts = std::make_unique<lua::CLua>(L"main", true);
         lua::RegisterFrameworkApi(*scripts);
         scripts->LoadScript(L"scripts\\main.lua");

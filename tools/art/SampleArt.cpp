@@ -3,8 +3,10 @@
 //   oxel_sample_art <folder>
 //
 // Writes into <folder>\images: "bg.png" (1024 by 768), "button.png" (four 160 by 48 states side by
-// side), "cap_red.png", "cap_green.png", "cap_blue.png", "cap_yellow.png" (64 by 64 caps),
-// "spinner.png" (eight 64 by 64 frames side by side), "panel.png" (96 by 96, 3 by 3 tiles), the
+// side), the field's caps in eight colours (83 by 83): "caps_<colour>_capNN.png", the same with a
+// gem "caps_<colour>_capNN_gem.png" and the highlight sheets
+// "caps_caps_specular_cursor_<colour>_cap_specular_<colour>.png" (eight 83 by 83 frames side by
+// side, frame k lit from the angle k × 45°), "spinner.png" (eight 64 by 64 frames side by side), "panel.png" (96 by 96, 3 by 3 tiles), the
 // pictures of the simple widgets (check box, scroll bar, slider, frames, progress, toolbar; sheets
 // of four button states side by side) and eight cursor pictures: "gui_cursors_<kind>.png" centred
 // on the mouse, "gui_cursors_acc_<kind>_acc.png" with the hot spot at the top left; and into
@@ -132,15 +134,18 @@ Picture Button()
     return picture;
 }
 
-// A round cap seen from above: a shaded disc with a highlight and a darker ring.
-Picture Cap(float _red, float _green, float _blue)
+// A round cap seen from above: a shaded disc with a highlight and a darker ring; with a gem, a
+// bright cut stone in the middle.
+Picture Cap(float _red, float _green, float _blue, bool _gem = false, uint32_t _size = 83)
 {
-    Picture picture(64, 64);
-    for (uint32_t y = 0; y < 64; ++y)
-        for (uint32_t x = 0; x < 64; ++x)
+    Picture picture(_size, _size);
+    const float half = float(_size) / 2.0f;
+    const float radius = half - 2.0f;
+    for (uint32_t y = 0; y < _size; ++y)
+        for (uint32_t x = 0; x < _size; ++x)
         {
-            const float dx = (float(x) + 0.5f - 32.0f) / 30.0f;
-            const float dy = (float(y) + 0.5f - 32.0f) / 30.0f;
+            const float dx = (float(x) + 0.5f - half) / radius;
+            const float dy = (float(y) + 0.5f - half) / radius;
             const float r = std::sqrt(dx * dx + dy * dy);
             const float alpha = 1.0f - Smooth(0.97f, 1.03f, r);
             const float ring = Smooth(0.72f, 0.8f, r) * (1.0f - Smooth(0.84f, 0.9f, r));
@@ -148,9 +153,49 @@ Picture Cap(float _red, float _green, float _blue)
             const float hy = dy + 0.35f;
             const float highlight = std::max(0.0f, 1.0f - std::sqrt(hx * hx + hy * hy) / 0.45f);
             const float shade = 0.85f - 0.35f * r - 0.25f * ring;
-            picture.At(x, y) = Pack(alpha, _red * shade + highlight * 0.6f, _green * shade + highlight * 0.6f,
-                                    _blue * shade + highlight * 0.6f);
+            float red = _red * shade + highlight * 0.6f;
+            float green = _green * shade + highlight * 0.6f;
+            float blue = _blue * shade + highlight * 0.6f;
+            const float stone = std::abs(dx) + std::abs(dy);
+            if (_gem && stone < 0.42f)
+            {
+                // Four facets, lit from the top left.
+                const float facet = (dx < 0 ? 0.25f : 0.0f) + (dy < 0 ? 0.35f : 0.0f);
+                const float edge = Smooth(0.36f, 0.42f, stone);
+                red = red * edge + (0.55f + facet) * (1.0f - edge);
+                green = green * edge + (0.85f + facet) * (1.0f - edge);
+                blue = blue * edge + (1.0f) * (1.0f - edge);
+            }
+            picture.At(x, y) = Pack(alpha, red, green, blue);
         }
+    return picture;
+}
+
+// Eight frames side by side of the highlight on a cap: frame k a soft crescent of light on the
+// rim facing the angle k × 45°, tinted with the cap's colour.
+Picture Specular(float _red, float _green, float _blue, uint32_t _size = 83)
+{
+    constexpr uint32_t Frames = 8;
+    Picture picture(_size * Frames, _size);
+    const float half = float(_size) / 2.0f;
+    const float radius = half - 2.0f;
+    for (uint32_t frame = 0; frame < Frames; ++frame)
+    {
+        const float angle = float(frame) * 2.0f * Pi / float(Frames);
+        const float lx = std::cos(angle) * 0.62f;
+        const float ly = std::sin(angle) * 0.62f;
+        for (uint32_t y = 0; y < _size; ++y)
+            for (uint32_t x = 0; x < _size; ++x)
+            {
+                const float dx = (float(x) + 0.5f - half) / radius;
+                const float dy = (float(y) + 0.5f - half) / radius;
+                const float inside = 1.0f - Smooth(0.9f, 0.98f, std::sqrt(dx * dx + dy * dy));
+                const float d = std::sqrt((dx - lx) * (dx - lx) + (dy - ly) * (dy - ly));
+                const float light = std::max(0.0f, 1.0f - d / 0.5f) * inside;
+                picture.At(frame * _size + x, y) =
+                    Pack(light * light, 0.7f + 0.3f * _red, 0.7f + 0.3f * _green, 0.7f + 0.3f * _blue);
+            }
+    }
     return picture;
 }
 
@@ -509,10 +554,26 @@ int main(int _argc, char** _argv)
     bool ok = true;
     ok = Save(Background(), folder + L"\\bg.png") && ok;
     ok = Save(Button(), folder + L"\\button.png") && ok;
-    ok = Save(Cap(0.90f, 0.20f, 0.20f), folder + L"\\cap_red.png") && ok;
-    ok = Save(Cap(0.25f, 0.80f, 0.30f), folder + L"\\cap_green.png") && ok;
-    ok = Save(Cap(0.25f, 0.45f, 0.95f), folder + L"\\cap_blue.png") && ok;
-    ok = Save(Cap(0.95f, 0.85f, 0.20f), folder + L"\\cap_yellow.png") && ok;
+    // The caps by cap type: the seven colours, then steel.
+    struct CapColour
+    {
+        const wchar_t* Name;
+        float Red, Green, Blue;
+    };
+    const CapColour caps[8] = {
+        {L"green", 0.25f, 0.80f, 0.30f},  {L"yellow", 0.95f, 0.85f, 0.20f}, {L"red", 0.90f, 0.20f, 0.20f},
+        {L"blue", 0.25f, 0.45f, 0.95f},   {L"orange", 0.98f, 0.55f, 0.15f}, {L"white", 0.92f, 0.92f, 0.95f},
+        {L"violet", 0.62f, 0.30f, 0.85f}, {L"gray", 0.55f, 0.57f, 0.60f},
+    };
+    for (int type = 0; type < 8; ++type)
+    {
+        const CapColour& c = caps[type];
+        const std::wstring cap = std::wstring(L"caps_") + c.Name + L"_cap0" + std::to_wstring(type + 1);
+        ok = Save(Cap(c.Red, c.Green, c.Blue), folder + L"\\" + cap + L".png") && ok;
+        ok = Save(Cap(c.Red, c.Green, c.Blue, true), folder + L"\\" + cap + L"_gem.png") && ok;
+        ok = Save(Specular(c.Red, c.Green, c.Blue),
+                  folder + L"\\caps_caps_specular_cursor_" + c.Name + L"_cap_specular_" + c.Name + L".png") && ok;
+    }
     ok = Save(Spinner(), folder + L"\\spinner.png") && ok;
     ok = Save(Panel(), folder + L"\\panel.png") && ok;
     ok = Save(Glow(), folder + L"\\glow.png") && ok;
