@@ -7,6 +7,7 @@
 #include "framework/misc/Assert.h"
 #include "game/effects/BaseFieldEffect.h"
 #include "game/effects/visual/BaseVisualFieldEffect.h"
+#include "tests/support/RendererFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -220,15 +221,27 @@ TEST_F(FieldEffectLists, APausedGameTimerStopsEveryEffect)
     EXPECT_FLOAT_EQ(50.0f, visual->GetTimer()->GetTime());
 }
 
-TEST_F(FieldEffectLists, ABaseOnlyEffectDrawsNothing)
+
+using FieldEffectDrawing = oxel::test::CRendererFixture;
+
+TEST_F(FieldEffectDrawing, ABaseOnlyEffectDrawsNothingInAnyPass)
 {
-    // The base operations do nothing; drawing with a null renderer would fault otherwise.
-    Lists.AddVisualEffect(new effects::visual::CBaseVisualFieldEffect(nullptr, 0));
-    Lists.AddEffect(new effects::CBaseFieldEffect(GameTimer));
-    DrawAll();
-    Lists.Update();
-    EXPECT_EQ(1, Lists.GetEffectsCount());
-    EXPECT_EQ(1, Lists.GetVisualEffectsCount());
+    CTimeManager manager;
+    CFieldEffectLists lists;
+    lists.AddVisualEffect(new effects::visual::CBaseVisualFieldEffect(manager.GetRoot(), 0));
+    lists.AddEffect(new effects::CBaseFieldEffect(manager.GetRoot()));
+    OpenWindow(1024, 768);
+    ASSERT_TRUE(Renderer->BeginScene());
+    Device->ClearRecords();
+    lists.DrawVisualUnderCaps(Renderer.get());
+    lists.DrawEffects(Renderer.get());
+    lists.DrawVisualEffects(Renderer.get());
+    lists.DrawVisualShaderPass(Renderer.get());
+    Renderer->EndScene();
+    EXPECT_TRUE(Device->Draws.empty());
+    lists.Update();
+    EXPECT_EQ(1, lists.GetEffectsCount());
+    EXPECT_EQ(1, lists.GetVisualEffectsCount());
 }
 
 TEST(FieldEffect, WithoutAParentItsTimerRunsUnderTheRoot)
