@@ -15,6 +15,32 @@
 
 namespace oxel::test {
 
+// The bounding box of every vertex drawn.
+inline misc::Rect<float> Bounds(const std::vector<CRecordingDX::Draw>& _draws)
+{
+    float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
+    for (const auto& draw : _draws)
+        for (const auto& vertex : draw.Vertices)
+        {
+            left = std::min(left, vertex.X);
+            top = std::min(top, vertex.Y);
+            right = std::max(right, vertex.X);
+            bottom = std::max(bottom, vertex.Y);
+        }
+    return misc::Rect<float>(left, top, right - left, bottom - top);
+}
+
+// The draws cover the rectangle to half a pixel: the renderer moves draws onto pixel centres, and
+// the clip polygon may trim the far edges.
+inline void ExpectCovers(const misc::Rect<float>& _expected, const std::vector<CRecordingDX::Draw>& _draws)
+{
+    const misc::Rect<float> bounds = Bounds(_draws);
+    EXPECT_NEAR(_expected.X, bounds.X, 0.51f);
+    EXPECT_NEAR(_expected.Y, bounds.Y, 0.51f);
+    EXPECT_NEAR(_expected.X + _expected.Width, bounds.X + bounds.Width, 0.51f);
+    EXPECT_NEAR(_expected.Y + _expected.Height, bounds.Y + bounds.Height, 0.51f);
+}
+
 class CClipFixture : public CResourceFixture
 {
 protected:
@@ -66,31 +92,6 @@ protected:
         _draw(renderer);
         renderer->EndScene();
         return Device->Draws;
-    }
-
-    // The bounding box of every vertex drawn: left, top, right, bottom.
-    static misc::Rect<float> Bounds(const std::vector<CRecordingDX::Draw>& _draws)
-    {
-        float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
-        for (const auto& draw : _draws)
-            for (const auto& vertex : draw.Vertices)
-            {
-                left = std::min(left, vertex.X);
-                top = std::min(top, vertex.Y);
-                right = std::max(right, vertex.X);
-                bottom = std::max(bottom, vertex.Y);
-            }
-        return misc::Rect<float>(left, top, right - left, bottom - top);
-    }
-
-    // The draws cover the rectangle; the clip polygon may trim half a pixel off the far edges.
-    static void ExpectCovers(const misc::Rect<float>& _expected, const std::vector<CRecordingDX::Draw>& _draws)
-    {
-        const misc::Rect<float> bounds = Bounds(_draws);
-        EXPECT_NEAR(_expected.X, bounds.X, 0.01f);
-        EXPECT_NEAR(_expected.Y, bounds.Y, 0.01f);
-        EXPECT_NEAR(_expected.X + _expected.Width, bounds.X + bounds.Width, 0.51f);
-        EXPECT_NEAR(_expected.Y + _expected.Height, bounds.Y + bounds.Height, 0.51f);
     }
 
     static inline double s_NowMs = 0.0;

@@ -8,7 +8,9 @@
 #include "framework/misc/StringConversions.h"
 #include "framework/misc/animation/ClipViewObject.h"
 #include "framework/misc/animation/ImageObject.h"
+#include "framework/misc/animation/ParticleObject.h"
 #include "framework/misc/animation/PathObject.h"
+#include "framework/misc/animation/TextObject.h"
 
 #include <algorithm>
 #include <cstring>
@@ -69,8 +71,12 @@ CClipObject* MakeObject(const std::wstring& _kind)
     const std::string kind = misc::ToNarrow(_kind);
     if (kind == CImageObject::GetClassType())
         return new CImageObject();
+    if (kind == CParticleObject::GetClassType())
+        return new CParticleObject();
     if (kind == CClipViewObject::GetClassType())
         return new CClipViewObject();
+    if (kind == CTextObject::GetClassType())
+        return new CTextObject();
     return nullptr;
 }
 

@@ -162,7 +162,7 @@ extern CClipLibrary g_ClipLibrary;
 namespace oxel::misc {
 
 // The library's information tree, loaded first when needed.
-core::CSettings& GetClipsInfo();
+const core::CSettings& GetClipsInfo();
 // Reads the definitions again and reloads every live clip.
 void ReloadClips();
 

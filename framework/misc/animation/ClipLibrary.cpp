@@ -261,7 +261,7 @@ std::wstring CClipLibrary::GetClipId(const CClip* _clip) const
 
 namespace oxel::misc {
 
-core::CSettings& GetClipsInfo()
+const core::CSettings& GetClipsInfo()
 {
     return anim::g_ClipLibrary.GetInfo();
 }

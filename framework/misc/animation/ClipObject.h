@@ -72,7 +72,7 @@ public:
     virtual void AddCustomFlags(int32_t _bits);
     virtual void RemCustomFlags(int32_t _bits);
     virtual void SnapToPath(bool _snap);
-    // Path objects do not exist in this build: the object keeps no path, so it never snaps.
+    // A path object of the same clip, which must outlive this object; null for none.
     virtual void SetPath(CPathObject* _path);
     virtual misc::Location GetLocation() const;
     virtual bool IsContains(const misc::Vector<float>& _point) const;
@@ -135,6 +135,8 @@ public:
     void SaveSounds(misc::CXmlElement& _element) const;
 
 private:
+    // Gives every key state the coefficient of its position on the path, when snapping.
+    void SnapKeyStates();
     // Pauses or resumes the sounds that still play.
     void PauseSounds(bool _pause);
 

@@ -100,7 +100,7 @@ TEST_F(Clips, TheDesignRectangleIsCentredScaledAndMovedAndTheStateIsRestored)
         EXPECT_EQ(before, _renderer->GetMatrix());
         EXPECT_EQ(graphics::Color(), _renderer->GetColor());
     });
-    ExpectCovers(misc::Rect<float>(312, 334, 400, 100), draws);
+    test::ExpectCovers(misc::Rect<float>(312, 334, 400, 100), draws);
 
     // A flip is a negative scale: the corner (0, 0) lands on the right.
     clip.SetFlipFlags(CClip::FlipHorizontal);
@@ -108,7 +108,7 @@ TEST_F(Clips, TheDesignRectangleIsCentredScaledAndMovedAndTheStateIsRestored)
     clip.SetAdditiveBlend(true);
     const auto flipped = DrawScene([&](graphics::CRenderer* _renderer) { clip.Draw(_renderer); });
     ASSERT_FALSE(flipped.empty());
-    ExpectCovers(misc::Rect<float>(312, 334, 400, 100), flipped);
+    test::ExpectCovers(misc::Rect<float>(312, 334, 400, 100), flipped);
     const graphics::RenderVertex* corner = &flipped[0].Vertices[0];    // the texture's top left
     for (const auto& vertex : flipped[0].Vertices)
         if (vertex.U + vertex.V < corner->U + corner->V)
@@ -203,7 +203,7 @@ TEST_F(Clips, ACopyOutlivesItsSourceAndTheLibraryKnowsEveryLiveClip)
     EXPECT_FALSE(g_ClipLibrary.IsRegistered(gone));
 
     const auto draws = DrawScene([&](graphics::CRenderer* _renderer) { copy.Draw(_renderer); });
-    ExpectCovers(misc::Rect<float>(412, 334, 200, 100), draws);
+    test::ExpectCovers(misc::Rect<float>(412, 334, 200, 100), draws);
 }
 
 TEST_F(Clips, ReloadingRemakesNestedClipsAndACycleIsCutWithALogLine)
