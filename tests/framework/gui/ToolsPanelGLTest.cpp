@@ -81,6 +81,7 @@ TEST_F(ToolsPanelGL, DrawsTheScaleTheKeyPointsAndTheFrame)
     frame->SetLocation(misc::Location(misc::Poly4FromRect(misc::Rect<float>(300, 60, 120, 90))));
     frame->PivotToCenter();
     Pump();
+    Pump();                                     // the spans follow the key points placed a frame before
     DrawAndReadBack();
 
     const misc::Rect<int> row = Place(*bar);
@@ -89,6 +90,8 @@ TEST_F(ToolsPanelGL, DrawsTheScaleTheKeyPointsAndTheFrame)
     EXPECT_GT(Count(key_20, Yellow), 60) << "the key point at frame 20";
     const misc::Rect<int> between(key_20.X + 40, row.Y, 20, row.Height);
     EXPECT_EQ(0, Count(between, Yellow)) << "only the span between key points";
+    const auto blue = [](const Rgb& _c) { return _c.Blue > 150 && _c.Blue > _c.Red + 60; };
+    EXPECT_GT(Count(between, blue), 100) << "the span";
 
     const misc::Vector<float> origin = frame->GetAbsPos(true);
     const misc::Rect<int> top_edge(static_cast<int>(origin.X) + 320, static_cast<int>(origin.Y) + 59, 80, 3);
