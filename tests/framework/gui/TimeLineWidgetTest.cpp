@@ -456,5 +456,27 @@ TEST_F(TimeLineWidget, TheDrawerTicksEveryFrameAndLabelsEveryWholeSecondWiderTha
     EXPECT_GT(text_vertices, 0u) << "the labels of 0, 1 and 2 seconds";
 }
 
+TEST_F(TimeLineWidget, TheDrawerCountsRatesAndStepsBelowOneAsOne)
+{
+    ShowTimeLine();
+    // No rate and a step below one pixel: every integer division of the drawing would be by zero.
+    const boost::intrusive_ptr<CTimeLineWidget> odd(new CTimeLineWidget(L"", 40, 0, 0.5f));
+    const boost::intrusive_ptr<CTimeLineWidget::CScaleDrawerWidget> drawer(
+        new CTimeLineWidget::CScaleDrawerWidget(odd.get()));
+    drawer->SetSize(100, 30);
+    drawer->SetFrameRange(0, 10);
+    auto* device = dynamic_cast<test::CRecordingDX*>(graphics::g_DX);
+    ASSERT_NE(nullptr, device);
+    graphics::CRenderer* renderer = m_Application->GetRenderer();
+    ASSERT_TRUE(renderer->BeginScene());
+    device->ClearRecords();
+    drawer->Draw(renderer);
+    renderer->EndScene();
+    size_t line_vertices = 0;
+    for (const test::CRecordingDX::Draw& draw : device->Draws)
+        line_vertices += draw.Type == LineList ? draw.Vertices.size() : 0;
+    EXPECT_EQ(2u * 10u, line_vertices) << "a long tick on every frame";
+}
+
 }  // namespace
 }  // namespace oxel::gui
