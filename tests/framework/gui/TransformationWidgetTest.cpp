@@ -177,6 +177,33 @@ TEST_F(TransformationWidget, WithoutFlagsNothingIsLiveAndOnlyTheFrameLinesAreDra
     EXPECT_GT(full.second, 0u) << "the resize and pivot handles";
 }
 
+TEST_F(TransformationWidget, AnEdgeHandleMovesItsEdgeAcrossOrWithControlAnywhere)
+{
+    struct Case
+    {
+        uint32_t Modifiers;
+        std::vector<Vector<float>> Corners;
+        int32_t Cursor;
+    };
+    const Case cases[] = {
+        {0, {{50, 50}, {170, 50}, {170, 150}, {50, 150}}, CTransformationWidget::TransformCursorResize},
+        {Control, {{50, 50}, {170, 70}, {170, 170}, {50, 150}}, CTransformationWidget::TransformCursorDistort},
+        {Alt, {{30, 50}, {170, 50}, {170, 150}, {30, 150}}, CTransformationWidget::TransformCursorResize},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Modifiers);
+        CTransformationWidget& widget = Show();
+        HoldModifierKeys(c.Modifiers, true);
+        Press(150, 100);                        // the middle of the right edge
+        MoveTo(170, 120);
+        EXPECT_EQ(c.Cursor, widget.GetCursorKind());
+        Release(170, 120);
+        HoldModifierKeys(c.Modifiers, false);
+        ExpectCorners(widget, c.Corners);
+    }
+}
+
 TEST_F(TransformationWidget, AModifierChangeMidDragRestartsFromTheCurrentShape)
 {
     CTransformationWidget& widget = Show();
