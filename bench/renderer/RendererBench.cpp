@@ -43,8 +43,5 @@ BENCHMARK(PlainSprites)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMill
 
 int main(int argc, char** argv)
 {
-    if (!RunBenchmarks(argc, argv))
-        return 1;
-    g_Results.Print();
-    return 0;
+    return RunBenchmarks(argc, argv, g_Results);
 }

@@ -59,8 +59,5 @@ int main(int argc, char** argv)
 {
     // The software device: the module loader reports "d3d9.dll" absent.
     setenv("OXEL_NO_GL", "1", 1);
-    if (!RunBenchmarks(argc, argv))
-        return 1;
-    g_Results.Print("(one drawing thread)");
-    return 0;
+    return RunBenchmarks(argc, argv, g_Results, "(one drawing thread)");
 }

@@ -170,14 +170,15 @@ bool MeasureRendererSprites(benchmark::State& _state, int _version, int _warm_up
     return true;
 }
 
-bool RunBenchmarks(int& _argc, char** _argv)
+int RunBenchmarks(int _argc, char** _argv, const CComparison& _results, const char* _note)
 {
     benchmark::Initialize(&_argc, _argv);
     if (benchmark::ReportUnrecognizedArguments(_argc, _argv))
-        return false;
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return true;
+    _results.Print(_note);
+    return 0;
 }
 
 }  // namespace oxel::bench

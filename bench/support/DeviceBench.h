@@ -120,7 +120,8 @@ int SpotY(uint32_t _index);
 // of that version; false (and the benchmark skipped) without that device.
 bool MeasureRendererSprites(benchmark::State& _state, int _version, int _warm_up, Result& _result);
 
-// Google Benchmark's run over the command line; false for arguments it does not know.
-bool RunBenchmarks(int& _argc, char** _argv);
+// Google Benchmark's run over the command line, then the table; 1 for arguments it does not
+// know, else 0.
+int RunBenchmarks(int _argc, char** _argv, const CComparison& _results, const char* _note = "");
 
 }  // namespace oxel::bench
