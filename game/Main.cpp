@@ -18,6 +18,7 @@
 #include "framework/misc/FileWatcher.h"
 #include "framework/misc/MathUtils.h"
 #include "framework/misc/StringTable.h"
+#include "framework/misc/animation/Clip.h"
 #include "platform/win32/Folders.h"
 #include "platform/win32/Input.h"
 #include "platform/win32/Messages.h"
@@ -293,6 +294,8 @@ int main()
 
     // Nothing is reloaded while the game runs.
     misc::CFileWatcher::SetWatchingDisabled(true);
+    // Objects a definition keeps hidden are never made in the game.
+    misc::anim::CClip::SetLoadHiddenObjects(false);
     SetCurrentDirectoryW(platform::GetProgramFolder().c_str());
 
     // Ctrl+C and SIGTERM close the game as its window's close box does, so saves complete.

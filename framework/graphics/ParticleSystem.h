@@ -131,6 +131,11 @@ public:
     void SetEmiterSize(float _width, float _height) { m_EmiterSize = misc::Vector<float>(_width, _height); }
     const misc::Vector<float>& GetEmiterSize() const { return m_EmiterSize; }
     void SetDirection(float _emiter_angle);
+    float GetEmiterAngle() const { return m_EmiterAngle; }
+    // The size factor of every particle emitted from now on.
+    void SetParticleScale(const misc::Vector<float>& _scale) { m_ParticleScale = _scale; }
+    const misc::Vector<float>& GetParticleScale() const { return m_ParticleScale; }
+    std::wstring GetTextureId() const { return m_TextureId.GetString(); }
     void SetBaseAngle(float _angle);
     float GetBaseAngle() const { return m_BaseAngle; }
     void SetWindDirection(float _angle);

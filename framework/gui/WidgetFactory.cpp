@@ -4,6 +4,7 @@
 #include "framework/graphics/Image.h"
 #include "framework/gui/ButtonWidget.h"
 #include "framework/gui/CheckboxWidget.h"
+#include "framework/gui/ClipWidget.h"
 #include "framework/gui/ComboBoxWidget.h"
 #include "framework/gui/EditWidget.h"
 #include "framework/gui/FlashWidget.h"
@@ -32,6 +33,7 @@ constexpr int32_t TimeLineFramesPerSecond = 10;
 constexpr float TimeLineStepLine = 5.0f;
 
 CWidget* CreateLabelWidget() { return new CLabelWidget(); }
+CWidget* CreateClipWidget() { return new CClipWidget(std::wstring(), 0, 0); }
 CWidget* CreateImageWidget() { return new CImageWidget(std::wstring(), std::wstring(), 0, 0); }
 CWidget* CreateButtonWidget() { return new CButtonWidget(graphics::CImage(), nullptr, std::wstring(), 0, 0); }
 // Vertical unless its template says otherwise.
@@ -92,6 +94,7 @@ void RegisterStandardWidgets()
     factory.Register(L"transformation_widget", &CreateTransformationWidget);
     factory.Register(L"time_line_widget", &CreateTimeLineWidget);
     factory.Register(L"flash_widget", &CreateFlashWidget);
+    factory.Register(L"clip_widget", &CreateClipWidget);
 }
 
 }  // namespace oxel::gui

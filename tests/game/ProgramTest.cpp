@@ -3,6 +3,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <chrono>
 #include <csignal>
@@ -40,6 +41,59 @@ std::string ReadText(const std::filesystem::path& _file)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The pixels of a screenshot as red, green, blue bytes; empty when it cannot be read.
+struct Picture
+{
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    std::vector<uint8_t> Rgb;
+};
+
+Picture ReadPicture(const std::filesystem::path& _file)
+{
+    Picture picture;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, _file.c_str()))
+        return picture;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
+    {
+        png_image_free(&image);
+        return picture;
+    }
+    picture.Width = image.width;
+    picture.Height = image.height;
+    picture.Rgb = std::move(rgb);
+    return picture;
+}
+
+// The clip widget of the demo window: 240 by 160 at (280, 176) of the 1024 by 768 screen.
+struct ClipArea
+{
+    std::vector<uint8_t> Rgb;               // the area's pixels, row by row
+    int CapPixels = 0;                      // of the blue cap riding the clip's path
+};
+
+ClipArea ReadClipArea(const Picture& _picture)
+{
+    ClipArea area;
+    if (_picture.Width == 0)
+        return area;
+    const float sx = _picture.Width / 1024.0f;
+    const float sy = _picture.Height / 768.0f;
+    for (uint32_t y = uint32_t(176 * sy); y < uint32_t(336 * sy) && y < _picture.Height; ++y)
+        for (uint32_t x = uint32_t(280 * sx); x < uint32_t(520 * sx) && x < _picture.Width; ++x)
+        {
+            const uint8_t* pixel = &_picture.Rgb[(size_t(y) * _picture.Width + x) * 3];
+            area.Rgb.insert(area.Rgb.end(), pixel, pixel + 3);
+            if (pixel[2] > 200 && pixel[0] < 140 && pixel[2] > pixel[1] + 60)
+                ++area.CapPixels;
+        }
+    return area;
+}
+
 TEST(Program, AStartWithoutAWindowEndsAtOnceAndSaysWhy)
 {
     ASSERT_TRUE(std::filesystem::exists(Program())) << Program();
@@ -75,6 +129,39 @@ TEST(Program, TerminationSignalsEndTheGameAsClosingItsWindowDoes)
         ASSERT_NE(-1, status) << "the game did not end";
         EXPECT_EQ(0, status) << ReadText(output);
     }
+}
+
+// The clip in the demo window shows its cap once loading is done, and moves: the game is watched
+// until its screenshots show both, however long loading takes.
+TEST(Program, TheDemoWindowsClipAnimatesInItsWidget)
+{
+    ASSERT_TRUE(std::filesystem::exists(Program())) << Program();
+    oxel::test::CTempDir temp;
+    const std::filesystem::path output = temp.Path() / "output.txt";
+    const std::filesystem::path shot = temp.Path() / "shot.png";
+    oxel::test::CChildProcess game(Program(), {}, output, GameEnvironment({"OXEL_SCREENSHOT=" + shot.string()}));
+    ASSERT_TRUE(game.IsRunning());
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(oxel::test::ChildTimeoutMs);
+    ClipArea first;
+    bool moved = false;
+    while (!moved && game.IsRunning() && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const ClipArea area = ReadClipArea(ReadPicture(shot));
+        if (area.CapPixels < 20)
+            continue;                       // still loading, or the cap is hidden behind the trail
+        if (first.Rgb.empty())
+            first = area;
+        else
+            moved = area.Rgb != first.Rgb;
+    }
+    EXPECT_FALSE(first.Rgb.empty()) << "the clip's cap was never shown; the game printed:\n" << ReadText(output);
+    EXPECT_TRUE(moved) << "the clip did not move";
+    game.Signal(SIGTERM);
+    const int status = game.WaitForExit("the game to end after the signal", ExitTimeoutMs);
+    ASSERT_NE(-1, status) << "the game did not end";
+    EXPECT_EQ(0, status) << ReadText(output);
 }
 
 }  // namespace

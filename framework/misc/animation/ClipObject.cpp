@@ -2,6 +2,7 @@
 #include "framework/misc/animation/ClipObject.h"
 
 #include "framework/misc/animation/ClipSounds.h"
+#include "framework/misc/animation/PathObject.h"
 
 #include <cmath>
 
@@ -77,10 +78,15 @@ void CClipObject::InterpolateState(float _coef, CClipObjectState& _state)
     else
         _state.CustomFlags = 0;             // the bits act at the keys only
 
-    // Without a path (or on a closed one) the coefficient runs the shorter way round the loop,
-    // backward on a tie.
     const float ca = WrapCoef(a.Coef);
     const float cb = WrapCoef(b.Coef);
+    if (m_Path && !m_Path->IsClosed())
+    {
+        _state.Coef = Lerp(ca, cb, _coef);  // an open path has no way round
+        return;
+    }
+    // Without a path (or on a closed one) the coefficient runs the shorter way round the loop,
+    // backward on a tie.
     const float forward = (cb >= ca && cb <= CoefWrapLimit) ? cb - ca : 1.0f - ca + cb;
     const float backward = (ca >= cb && cb >= 0.0f) ? ca - cb : 1.0f - cb + ca;
     _state.Coef = WrapCoef(backward <= forward ? ca - backward * _coef : ca + forward * _coef);
@@ -88,7 +94,10 @@ void CClipObject::InterpolateState(float _coef, CClipObjectState& _state)
 
 void CClipObject::ApplyState(const CClipObjectState& _state, int32_t _key_time)
 {
-    DoSetPos(_state.Pos);
+    if (m_SnapToPath && m_Path)
+        DoSetPos(m_Path->GetPathData().GetPosByCoef(_state.Coef));
+    else
+        DoSetPos(_state.Pos);
     SetPoly(_state.Poly);
     SetAngle(_state.Angle);
     SetColor(_state.Color);
@@ -144,13 +153,31 @@ void CClipObject::RemCustomFlags(int32_t _bits)
 
 void CClipObject::SnapToPath(bool _snap)
 {
-    // Without a path the key states' coefficients have nothing to snap to.
+    if (_snap == m_SnapToPath)
+        return;
     m_SnapToPath = _snap;
+    SnapKeyStates();
 }
 
-void CClipObject::SetPath(CPathObject*)
+void CClipObject::SetPath(CPathObject* _path)
 {
-    m_Path = nullptr;
+    if (_path == m_Path)
+        return;
+    m_Path = _path;
+    SnapKeyStates();
+}
+
+void CClipObject::SnapKeyStates()
+{
+    // Turning snapping off keeps the coefficients; the positions never change.
+    if (!m_SnapToPath || !m_Path)
+        return;
+    misc::Vector<float> offset;
+    for (KeyStateIteratorT keys = GetKeyStates(); !keys.IsEnd(); keys.Next())
+    {
+        CClipObjectState& state = keys.Get().State;
+        state.Coef = m_Path->GetPathData().GetCoefByPos(state.Pos, offset);
+    }
 }
 
 misc::Location CClipObject::GetLocation() const
@@ -208,14 +235,27 @@ void CClipObject::Stop()
 
 void CClipObject::SetPos(const misc::Vector<float>& _pos)
 {
-    DoSetPos(_pos);
+    if (m_SnapToPath && m_Path)
+    {
+        const CPath& path = m_Path->GetPathData();
+        misc::Vector<float> offset;
+        DoSetPos(path.GetPosByCoef(path.GetCoefByPos(_pos, offset)));
+    }
+    else
+    {
+        DoSetPos(_pos);
+    }
 }
 
 CClipObjectState CClipObject::GetState() const
 {
     CClipObjectState state;
     state.Pos = GetPos();
-    state.Coef = 0.0f;                      // no path to measure it on
+    if (m_SnapToPath && m_Path)
+    {
+        misc::Vector<float> offset;
+        state.Coef = m_Path->GetPathData().GetCoefByPos(state.Pos, offset);
+    }
     state.Poly = GetPoly();
     state.Angle = GetAngle();
     state.Color = GetColor();

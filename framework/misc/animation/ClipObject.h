@@ -72,7 +72,7 @@ public:
     virtual void AddCustomFlags(int32_t _bits);
     virtual void RemCustomFlags(int32_t _bits);
     virtual void SnapToPath(bool _snap);
-    // Path objects do not exist in this build: the object keeps no path, so it never snaps.
+    // A path object of the same clip, which must outlive this object; null for none.
     virtual void SetPath(CPathObject* _path);
     virtual misc::Location GetLocation() const;
     virtual bool IsContains(const misc::Vector<float>& _point) const;
@@ -108,6 +108,8 @@ public:
     void SetPos(const misc::Vector<float>& _pos);
     bool IsSnapToPath() const { return m_SnapToPath; }
     CPathObject* GetPath() const { return m_Path; }
+    // Points a copy at the same path in the copied clip, keeping the key states as they are.
+    void RetargetPath(CPathObject* _path) { m_Path = _path; }
     void SetUserFlags(int32_t _flags) { m_UserFlags = _flags; }
     int32_t GetUserFlags() const { return m_UserFlags; }
     void SetVisible(bool _visible) { m_Visible = _visible; }
@@ -133,6 +135,8 @@ public:
     void SaveSounds(misc::CXmlElement& _element) const;
 
 private:
+    // Gives every key state the coefficient of its position on the path, when snapping.
+    void SnapKeyStates();
     // Pauses or resumes the sounds that still play.
     void PauseSounds(bool _pause);
 

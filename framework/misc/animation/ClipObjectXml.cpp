@@ -5,6 +5,7 @@
 #include "framework/misc/SettingsValues.h"
 #include "framework/misc/ValueFormatters.h"
 #include "framework/misc/XmlWriter.h"
+#include "framework/misc/animation/PathObject.h"
 
 namespace oxel::misc::anim {
 
@@ -75,7 +76,8 @@ void CClipObject::SaveAttributes(misc::CXmlElement& _element) const
     _element.WriteIntAttribute("ad", GetAnimationDirection());
     _element.WriteIntAttribute("uflags", m_UserFlags);
     _element.Attr("vis", m_Visible);
-    // "path" follows for an object attached to a path object; this build keeps no path.
+    if (m_Path)
+        _element.Attr("path", m_Path->GetId());
 }
 
 void CClipObject::SaveKeyStates(misc::CXmlElement& _element) const

@@ -1,0 +1,236 @@
+// The clip library's files and groups, and the clip's loading, copying, transport and drawing.
+#include "framework/misc/animation/Clip.h"
+
+#include "framework/misc/Assert.h"
+#include "framework/misc/StringConversions.h"
+#include "framework/misc/animation/ClipViewObject.h"
+#include "framework/misc/animation/ImageObject.h"
+#include "tests/support/ClipFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace oxel::misc::anim {
+namespace {
+
+using ClipLibrary = test::CClipFixture;
+using Clips = test::CClipFixture;
+
+// An image over the whole design rectangle 0, 0, 200, 100.
+const char* const WideImage =
+    R"(<image id="img" i_id="logo" vis="true" p="0 0" py="0 0 200 0 200 100 0 100" c="-1"/>)";
+
+std::string ClipXml(const std::string& _id, const std::string& _body, const std::string& _extra = "")
+{
+    return "<Clip id=\"" + _id + "\" x=\"0\" y=\"0\" w=\"200\" h=\"100\"" + _extra + ">" + _body + "</Clip>";
+}
+
+// The ids of the "Clip" groups under a group, depth-first, with "/" for entering a "group".
+std::string Layout(const core::CSettingsGroup& _group)
+{
+    std::string text;
+    for (const auto& child : _group.GetChildren())
+    {
+        if (child->GetName() == L"group")
+            text += "[" + Layout(*child) + "]";
+        else
+            text += misc::ToNarrow(child->GetValue(L"guid")) + ";";
+    }
+    return text;
+}
+
+TEST_F(ClipLibrary, TheFolderFilesAreGroupedAndTheUngroupedComeLastInKeyOrder)
+{
+    WriteXml("clips/b.xml", ClipXml("shared", "", " tag=\"b\""));
+    WriteXml("clips/a.xml", ClipXml("a", ""));
+    WriteXml("clips/z.xml", ClipXml("shared", "", " tag=\"z\""));
+    WriteXml("clips/other.xml", "<NotAClip id=\"other\"/>");
+    WriteXml("clips/groups.xml",
+             R"(<Groups><group name="g"><Clip guid="z"/><Clip guid="gone"/></group><Clip guid="b"/></Groups>)");
+    LoadLibrary();
+
+    const core::CSettingsGroup& clips = g_ClipLibrary.GetInfo().GetChild(L"Clips");
+    EXPECT_EQ("[z;]b;a;", Layout(clips)) << "a guid nothing defines is dropped; the root \"NotAClip\" too";
+    EXPECT_EQ(L"g", clips.GetFirstChild().GetValue(L"name"));
+    EXPECT_EQ(L"z", g_ClipLibrary.FindClip("shared").GetValue(L"tag")) << "the grouped one is found first";
+    EXPECT_EQ(L"a", g_ClipLibrary.FindClip("a").GetValue(L"guid")) << "the ungrouped get their key as guid";
+    EXPECT_EQ(&core::CSettingsGroup::GetEmptyGroup(), &g_ClipLibrary.FindClip("none"));
+    EXPECT_EQ(&g_ClipLibrary.GetInfo(), &misc::GetClipsInfo());
+}
+
+TEST_F(ClipLibrary, ThePropertiesFileWinsOverTheFolderButTheGroupsAreStillRead)
+{
+    WriteXml("clips/folder.xml", ClipXml("folder", ""));
+    WriteXml("clips/groups.xml", R"(<Groups><group name="g"><Clip guid="k2"/></group></Groups>)");
+    WriteXml("properties/clips.xml",
+             "<Clips>" + ClipXml("first", "", " guid=\"k1\"") + ClipXml("no_guid", "") + "<Other guid=\"k3\"/>" +
+                 ClipXml("second", "", " guid=\"k2\"") + "</Clips>");
+    const uint32_t reports = misc::GetAssertReportCount();
+    LoadLibrary();
+
+    EXPECT_EQ(reports + 2, misc::GetAssertReportCount()) << "the Clip without guid and the wrong element";
+    const core::CSettingsGroup& clips = g_ClipLibrary.GetInfo().GetChild(L"Clips");
+    EXPECT_EQ("[k2;]k1;", Layout(clips));
+    EXPECT_EQ(&core::CSettingsGroup::GetEmptyGroup(), &g_ClipLibrary.FindClip("folder"));
+    EXPECT_EQ(L"k2", g_ClipLibrary.FindClip("second").GetValue(L"guid"));
+
+    // A wrong root loses the whole file, with one report.
+    WriteXml("properties/clips.xml", "<Clip>" + ClipXml("first", "", " guid=\"k1\"") + "</Clip>");
+    LoadLibrary();
+    EXPECT_EQ(reports + 3, misc::GetAssertReportCount());
+    EXPECT_EQ("[]", Layout(g_ClipLibrary.GetInfo().GetChild(L"Clips")));
+    EXPECT_EQ(1u, g_ClipLibrary.GetInfo().EnumChildren(L"Clips")) << "loading again replaces the group";
+}
+
+TEST_F(Clips, TheDesignRectangleIsCentredScaledAndMovedAndTheStateIsRestored)
+{
+    WriteXml("clips/c.xml", ClipXml("c", WideImage));
+    LoadLibrary();
+    CClip clip;
+    clip.Load("c");
+    EXPECT_EQ(misc::Vector<float>(200, 100), clip.GetSize()) << "a reset sizes the clip to its design";
+    clip.SetPos(misc::Vector<float>(512, 384));
+    clip.SetSize(misc::Vector<float>(400, 100));
+
+    graphics::CRenderer* renderer = Application->GetRenderer();
+    const misc::Matrix<float> before = renderer->GetMatrix();
+    const auto draws = DrawScene([&](graphics::CRenderer* _renderer) {
+        clip.Draw(_renderer);
+        EXPECT_EQ(before, _renderer->GetMatrix());
+        EXPECT_EQ(graphics::Color(), _renderer->GetColor());
+    });
+    test::ExpectCovers(misc::Rect<float>(312, 334, 400, 100), draws);
+
+    // A flip is a negative scale: the corner (0, 0) lands on the right.
+    clip.SetFlipFlags(CClip::FlipHorizontal);
+    clip.SetColor(graphics::Color(128, 255, 0, 0));
+    clip.SetAdditiveBlend(true);
+    const auto flipped = DrawScene([&](graphics::CRenderer* _renderer) { clip.Draw(_renderer); });
+    ASSERT_FALSE(flipped.empty());
+    test::ExpectCovers(misc::Rect<float>(312, 334, 400, 100), flipped);
+    const graphics::RenderVertex* corner = &flipped[0].Vertices[0];    // the texture's top left
+    for (const auto& vertex : flipped[0].Vertices)
+        if (vertex.U + vertex.V < corner->U + corner->V)
+            corner = &vertex;
+    EXPECT_NEAR(712.0f, corner->X, 0.5f);
+    EXPECT_NEAR(334.0f, corner->Y, 0.5f);
+    EXPECT_EQ(0x80FF0000u, corner->Diffuse);
+    bool additive = false;
+    for (const auto& call : Device->CallsNamed("SetRenderState"))
+        additive = additive || (call.A == 20 && call.B == 2);          // destination factor one
+    EXPECT_TRUE(additive);
+
+    // A zero design size draws nothing.
+    CClip empty;
+    EXPECT_TRUE(DrawScene([&](graphics::CRenderer* _renderer) { empty.Draw(_renderer); }).empty());
+}
+
+TEST_F(Clips, HiddenObjectsAreMadeOnlyWhenAskedAndTheVisibleOnesAlways)
+{
+    WriteXml("clips/h.xml",
+             ClipXml("h", R"(<image id="none" i_id="logo"/><image id="false" i_id="logo" vis="false"/>)"
+                          R"(<image id="caps" i_id="logo" vis="TRUE"/><image id="shown" i_id="logo" vis="true"/>)"
+                          R"(<unknown id="u" vis="true"/>)"));
+    LoadLibrary();
+    CClip all;
+    all.Load("h");
+    EXPECT_EQ(4u, all.GetObjects().size());
+    EXPECT_FALSE(all.FindObject("false")->IsVisible());
+
+    CClip::SetLoadHiddenObjects(false);
+    CClip shown;
+    shown.Load("h");
+    ASSERT_EQ(1u, shown.GetObjects().size());
+    EXPECT_EQ("shown", shown.GetObjects()[0]->GetId());
+    EXPECT_EQ(nullptr, shown.FindObject("none"));
+}
+
+TEST_F(Clips, LoadingWithoutResetKeepsThePlacementAndRestartsTheNewObjects)
+{
+    WriteXml("clips/k.xml", ClipXml("k", R"(<image id="a" i_id="logo" vis="true"><kp t="0"/><kp t="500"/></image>)"));
+    LoadLibrary();
+    CClip clip;
+    clip.Load("k");
+    EXPECT_EQ(CClipObject::AnimationStatePlaying, clip.GetObjects()[0]->GetAnimationState());
+    clip.SetPos(misc::Vector<float>(5, 6));
+    clip.SetSize(misc::Vector<float>(7, 8));
+    clip.SetAngle(1.0f);
+    clip.SetColor(graphics::Color(1, 2, 3, 4));
+    clip.SetAdditiveBlend(true);
+    clip.SetFlipFlags(CClip::FlipVertical);
+    clip.DisableSounds(true);
+    Advance(300);
+    clip.Update();
+
+    clip.Load("k", false);
+    EXPECT_EQ(misc::Vector<float>(5, 6), clip.GetPos());
+    EXPECT_EQ(misc::Vector<float>(7, 8), clip.GetSize());
+    EXPECT_FLOAT_EQ(1.0f, clip.GetAngle());
+    EXPECT_EQ(graphics::Color(1, 2, 3, 4), clip.GetColor());
+    EXPECT_TRUE(clip.IsAdditiveBlend());
+    EXPECT_EQ(CClip::FlipVertical, clip.GetFlipFlags());
+    EXPECT_TRUE(clip.IsSoundsDisabled());
+    ASSERT_EQ(1u, clip.GetObjects().size());
+    EXPECT_EQ(CClipObject::AnimationStatePlaying, clip.GetObjects()[0]->GetAnimationState());
+    EXPECT_EQ(0u, clip.GetObjects()[0]->GetTime());
+
+    clip.Load("k");
+    EXPECT_EQ(misc::Vector<float>(), clip.GetPos());
+    EXPECT_EQ(misc::Vector<float>(200, 100), clip.GetSize());
+    EXPECT_FALSE(clip.IsSoundsDisabled());
+
+    clip.Load("unknown");
+    EXPECT_TRUE(clip.GetObjects().empty());
+    EXPECT_EQ(misc::Vector<float>(200, 100), clip.GetViewSize()) << "a missing design value stays";
+}
+
+TEST_F(Clips, ACopyOutlivesItsSourceAndTheLibraryKnowsEveryLiveClip)
+{
+    WriteXml("clips/c.xml", ClipXml("c", WideImage));
+    LoadLibrary();
+    auto source = std::make_unique<CClip>();
+    source->Load("c");
+    source->SetPos(misc::Vector<float>(512, 384));
+    EXPECT_EQ(L"c", g_ClipLibrary.GetClipId(source.get()));
+    CClip copy(*source);
+    EXPECT_TRUE(g_ClipLibrary.IsRegistered(&copy));
+    EXPECT_EQ(L"", g_ClipLibrary.GetClipId(&copy)) << "a copy starts with an empty id";
+    ASSERT_EQ(1u, copy.GetObjects().size());
+    EXPECT_NE(source->GetObjects()[0], copy.GetObjects()[0]);
+    const CClip* gone = source.get();
+    source.reset();
+    EXPECT_FALSE(g_ClipLibrary.IsRegistered(gone));
+
+    const auto draws = DrawScene([&](graphics::CRenderer* _renderer) { copy.Draw(_renderer); });
+    test::ExpectCovers(misc::Rect<float>(412, 334, 200, 100), draws);
+}
+
+TEST_F(Clips, ReloadingRemakesNestedClipsAndACycleIsCutWithALogLine)
+{
+    WriteXml("clips/inner.xml", ClipXml("inner", WideImage));
+    WriteXml("clips/outer.xml", ClipXml("outer", R"(<clip id="view" clip_id="inner" vis="true"/>)"));
+    WriteXml("clips/loop.xml", ClipXml("loop", R"(<clip id="self" clip_id="loop" vis="true"/>)"));
+    LoadLibrary();
+    CClip outer;
+    outer.Load("outer");
+    auto* view = dynamic_cast<CClipViewObject*>(outer.FindObject("view"));
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ(1u, view->GetClip().GetObjects().size());
+
+    WriteXml("clips/inner.xml", ClipXml("inner", std::string(WideImage) + WideImage));
+    misc::ReloadClips();
+    view = dynamic_cast<CClipViewObject*>(outer.FindObject("view"));
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ(2u, view->GetClip().GetObjects().size());
+
+    CClip loop;
+    loop.Load("loop");
+    auto* self = dynamic_cast<CClipViewObject*>(loop.FindObject("self"));
+    ASSERT_NE(nullptr, self);
+    EXPECT_TRUE(self->GetClip().GetObjects().empty());
+    EXPECT_TRUE(Log.WaitFor(L"Clip 'loop' contains itself; it is left empty"));
+}
+
+}  // namespace
+}  // namespace oxel::misc::anim
