@@ -12,8 +12,8 @@
 #include "framework/misc/animation/PathObject.h"
 #include "framework/misc/animation/TextObject.h"
 
-#include <algorithm>
-#include <cstring>
+#include <string>
+#include <vector>
 
 namespace oxel::misc::anim {
 
@@ -21,28 +21,18 @@ bool g_LoadHiddenClipObjects = true;
 
 namespace {
 
-// The ids of the definitions being loaded, outermost first: a clip nested in itself through
-// clip-view objects would otherwise recurse until the stack runs out.
-std::vector<std::wstring>& LoadingIds()
-{
-    static std::vector<std::wstring> ids;
-    return ids;
-}
-
+// Keeps an id on the list of definitions being loaded for its lifetime.
 class LoadingScope
 {
 public:
-    explicit LoadingScope(const std::wstring& _id) { LoadingIds().push_back(_id); }
-    ~LoadingScope() { LoadingIds().pop_back(); }
+    LoadingScope(std::vector<std::wstring>& _ids, const std::wstring& _id) : m_Ids(_ids) { m_Ids.push_back(_id); }
+    ~LoadingScope() { m_Ids.pop_back(); }
     LoadingScope(const LoadingScope&) = delete;
     LoadingScope& operator=(const LoadingScope&) = delete;
-};
 
-bool IsBeingLoaded(const std::wstring& _id)
-{
-    const std::vector<std::wstring>& ids = LoadingIds();
-    return !_id.empty() && std::find(ids.begin(), ids.end(), _id) != ids.end();
-}
+private:
+    std::vector<std::wstring>& m_Ids;
+};
 
 // Resolves "path" references to the clip's own path objects.
 class ClipPaths : public CClipObject::LoadPathHelper
@@ -147,12 +137,13 @@ void CClip::Load(const core::CSettingsGroup& _element, bool _reset)
     const std::wstring& id = _element.GetValue(L"id");
     g_ClipLibrary.SetClipId(this, id);
 
-    const bool cycle = IsBeingLoaded(id);
+    // A clip nested in itself through clip-view objects would recurse until the stack runs out.
+    const bool cycle = g_ClipLibrary.IsBeingLoaded(id);
     if (cycle)
         misc::GetLog().LogFormat(core::CLogClient::Error, L"Clip '%ls' contains itself; it is left empty",
                                  id.c_str());
     const core::CSettingsGroup& element = cycle ? core::CSettingsGroup::GetEmptyGroup() : _element;
-    LoadingScope scope(id);
+    LoadingScope scope(g_ClipLibrary.m_LoadingIds, id);
 
     element.ReadOptionalFloat(L"x", m_DesignRect.X);
     element.ReadOptionalFloat(L"y", m_DesignRect.Y);

@@ -141,7 +141,11 @@ public:
     std::wstring GetClipId(const CClip* _clip) const;
 
 private:
+    friend class CClip;                                 // keeps the ids it is loading here
     using Definitions = std::map<std::wstring, boost::shared_ptr<core::CSettingsGroup>>;
+
+    // Whether a definition of that id is being loaded further up a nesting of clips.
+    bool IsBeingLoaded(const std::wstring& _id) const;
 
     void LoadDefinitionsFile(Definitions& _definitions);
     void LoadDefinitionsFolder(Definitions& _definitions);
@@ -153,6 +157,7 @@ private:
     bool m_Loaded = false;
     misc::CFileWatcher m_Watcher;
     bool m_CheckFiles = true;
+    std::vector<std::wstring> m_LoadingIds;             // the definitions being loaded, outermost first
 };
 
 extern CClipLibrary g_ClipLibrary;

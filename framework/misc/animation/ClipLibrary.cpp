@@ -229,6 +229,11 @@ core::CSettings& CClipLibrary::GetInfo()
     return m_Info;
 }
 
+bool CClipLibrary::IsBeingLoaded(const std::wstring& _id) const
+{
+    return !_id.empty() && std::find(m_LoadingIds.begin(), m_LoadingIds.end(), _id) != m_LoadingIds.end();
+}
+
 void CClipLibrary::RegisterClip(CClip* _clip)
 {
     m_Clips[_clip] = std::wstring();
