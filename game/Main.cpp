@@ -8,12 +8,14 @@
 #include "framework/graphics/dx/DX.h"
 #include "framework/gui/BaseWindow.h"
 #include "framework/gui/Cursor.h"
+#include "framework/gui/TreeWidget.h"
 #include "framework/gui/Window.h"
 #include "framework/lua/Lua.h"
 #include "framework/lua/RegisterFramework.h"
 #include "framework/misc/FileWatcher.h"
 #include "framework/misc/MathUtils.h"
 #include "framework/misc/StringTable.h"
+#include "game/DemoTree.h"
 #include "platform/win32/Folders.h"
 #include "platform/win32/Input.h"
 #include "platform/win32/Messages.h"
@@ -177,13 +179,15 @@ PanelList ShowDemoWindow(oxel::core::CApplication& _application)
     window->UpdateLayout();
 
     PanelList panels;
-    for (const wchar_t* id : {L"first", L"editors"})
+    for (const wchar_t* id : {L"first", L"editors", L"containers"})
     {
         boost::intrusive_ptr<gui::CWindow> panel(new gui::CWindow());
         panel->Load(settings.GetChildByAttribute(L"window", L"id", id, true), templates);
         panel->UpdateLayout();
         panels.push_back(panel);
     }
+    if (auto* tree = dynamic_cast<gui::CTreeWidget*>(panels.back()->GetWidget(L"files", true).get()))
+        brim::FillDemoTree(*tree, lua::GetLua(L"main"));
     window->AddChildWindow(panels.front());
     _application.SetMainWindow(window);
     return panels;
