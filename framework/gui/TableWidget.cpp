@@ -19,7 +19,7 @@ namespace {
 constexpr int BarAnchors = CWidget::AnchorRight | CWidget::AnchorTop | CWidget::AnchorBottom;
 constexpr float BarButtonStep = 35.0f;
 constexpr float WheelPageShare = 0.2f;
-// A piece keeps one pixel of its cell on either side, so a pitch below 3 leaves nothing to draw.
+// A part keeps one pixel of its cell on either side, so a pitch below 3 leaves nothing to draw.
 constexpr int32_t SmallestPitch = 3;
 
 void MakeBoxImage(CImageWidget& _widget)
@@ -80,7 +80,7 @@ CImageWidget* CTableWidget::GetCellBackImage(int32_t _row, int32_t _column) cons
     return row[static_cast<size_t>(_column)].BackImage.get();
 }
 
-const graphics::CImage* CTableWidget::GetLinePiece(int _index) const
+const graphics::CImage* CTableWidget::GetLineImage(int _index) const
 {
     if (_index < 0 || _index >= static_cast<int>(m_Lines.size()))
         return nullptr;
@@ -425,14 +425,14 @@ void CTableWidget::CutLines(const std::wstring& _image_name)
     graphics::CImage strip(_image_name);
     strip.SetFlags(graphics::CImage::FlagIntDest);
     const misc::Vector<int> size = strip.GetTextureSize();
-    const int32_t pitch = size.X / LinePieceCount;
+    const int32_t pitch = size.X / LineImageCount;
     if (strip.GetTexture() == nullptr || pitch < SmallestPitch)
         return;
-    for (int i = 0; i < LinePieceCount; ++i)
+    for (int i = 0; i < LineImageCount; ++i)
     {
-        graphics::CImage piece(strip);
-        piece.SetSourceRect(misc::Rect<int>(1 + i * pitch, 0, pitch - 2, size.Y));
-        m_Lines.push_back(piece);
+        graphics::CImage part(strip);
+        part.SetSourceRect(misc::Rect<int>(1 + i * pitch, 0, pitch - 2, size.Y));
+        m_Lines.push_back(part);
     }
 }
 
@@ -447,14 +447,14 @@ void CTableWidget::DoDraw(graphics::CRenderer* _renderer) const
         if (_cell.Content)
             _cell.Content->Draw(_renderer);
     };
-    const bool has_lines = m_Lines.size() == LinePieceCount;
-    const misc::Vector<int> piece_size =
-        has_lines ? misc::Vector<int>(m_Lines[0].GetSourceRect().Width, m_Lines[0].GetSourceRect().Height)
+    const bool has_parts = m_Lines.size() == LineImageCount;
+    const misc::Vector<int> part_size =
+        has_parts ? misc::Vector<int>(m_Lines[0].GetSourceRect().Width, m_Lines[0].GetSourceRect().Height)
                   : misc::Vector<int>();
-    const auto pw = static_cast<float>(piece_size.X);
-    const auto ph = static_cast<float>(piece_size.Y);
-    const auto piece = [&](int _index, float _x, float _y, float _width, float _height) {
-        if (has_lines)
+    const auto pw = static_cast<float>(part_size.X);
+    const auto ph = static_cast<float>(part_size.Y);
+    const auto line = [&](int _index, float _x, float _y, float _width, float _height) {
+        if (has_parts)
             m_Lines[static_cast<size_t>(_index)].Draw(_renderer, misc::Rect<float>(_x, _y, _width, _height));
     };
 
@@ -477,17 +477,17 @@ void CTableWidget::DoDraw(graphics::CRenderer* _renderer) const
     {
         for (const Cell& cell : m_Cells[0])
             draw_cell(cell);
-        piece(9, 0.0f, 0.0f, total_width, ph);
-        piece(11, 0.0f, 0.0f, pw, visible_height);
-        piece(12, total_width - pw, 0.0f, pw, visible_height);
-        piece(13, 0.0f, title_height - ph / 2.0f, total_width, ph);
+        line(9, 0.0f, 0.0f, total_width, ph);
+        line(11, 0.0f, 0.0f, pw, visible_height);
+        line(12, total_width - pw, 0.0f, pw, visible_height);
+        line(13, 0.0f, title_height - ph / 2.0f, total_width, ph);
         for (float x : column_lines)
         {
-            piece(14, x, 0.0f, pw, title_height);
-            piece(8, x, title_height - ph / 2.0f, pw, ph);
+            line(14, x, 0.0f, pw, title_height);
+            line(8, x, title_height - ph / 2.0f, pw, ph);
         }
-        piece(4, 0.0f, title_height - ph / 2.0f, pw, ph);
-        piece(6, total_width - pw, title_height - ph / 2.0f, pw, ph);
+        line(4, 0.0f, title_height - ph / 2.0f, pw, ph);
+        line(6, total_width - pw, title_height - ph / 2.0f, pw, ph);
         clip = std::make_unique<graphics::CRenderStateGuard>(_renderer);
         _renderer->SetClipPoly(misc::Poly4FromPoints(
             misc::Vector<float>(0.0f, title_height), misc::Vector<float>(total_width, title_height),
@@ -502,33 +502,33 @@ void CTableWidget::DoDraw(graphics::CRenderer* _renderer) const
     }
 
     for (float y : row_lines)
-        piece(13, 0.0f, y, total_width, ph);
+        line(13, 0.0f, y, total_width, ph);
     for (float x : column_lines)
-        piece(14, x, scroll, pw, total_height);
+        line(14, x, scroll, pw, total_height);
     for (float x : column_lines)
     {
         for (float y : row_lines)
-            piece(8, x, y, pw, ph);
+            line(8, x, y, pw, ph);
     }
 
-    piece(9, 0.0f, 0.0f, total_width, ph);
-    piece(10, 0.0f, visible_height - ph, total_width, ph);
-    piece(11, 0.0f, 0.0f, pw, visible_height);
-    piece(12, total_width - pw, 0.0f, pw, visible_height);
+    line(9, 0.0f, 0.0f, total_width, ph);
+    line(10, 0.0f, visible_height - ph, total_width, ph);
+    line(11, 0.0f, 0.0f, pw, visible_height);
+    line(12, total_width - pw, 0.0f, pw, visible_height);
     for (float x : column_lines)
     {
-        piece(5, x, 0.0f, pw, ph);
-        piece(7, x, visible_height - ph, pw, ph);
+        line(5, x, 0.0f, pw, ph);
+        line(7, x, visible_height - ph, pw, ph);
     }
     for (float y : row_lines)
     {
-        piece(4, 0.0f, y, pw, ph);
-        piece(6, total_width - pw, y, pw, ph);
+        line(4, 0.0f, y, pw, ph);
+        line(6, total_width - pw, y, pw, ph);
     }
-    piece(0, 0.0f, 0.0f, pw, ph);
-    piece(1, total_width - pw, 0.0f, pw, ph);
-    piece(3, total_width - pw, visible_height - ph, pw, ph);
-    piece(2, 0.0f, visible_height - ph, pw, ph);
+    line(0, 0.0f, 0.0f, pw, ph);
+    line(1, total_width - pw, 0.0f, pw, ph);
+    line(3, total_width - pw, visible_height - ph, pw, ph);
+    line(2, 0.0f, visible_height - ph, pw, ph);
 }
 
 // ---- Loading ----

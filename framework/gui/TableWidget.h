@@ -23,7 +23,7 @@ class CScrollWidget;
 class CTableWidget : public CWidget
 {
 public:
-    static constexpr int LinePieceCount = 15;
+    static constexpr int LineImageCount = 15;
 
     struct Cell
     {
@@ -67,8 +67,8 @@ public:
     CScrollWidget* GetScrollBar() const { return m_ScrollBar.get(); }
     const std::vector<float>& GetColumnWidths() const { return m_ColumnWidths; }
     const std::vector<float>& GetRowHeights() const { return m_RowHeights; }
-    // Null when the strip gave no pieces.
-    const graphics::CImage* GetLinePiece(int _index) const;
+    // Null when the strip gave no parts.
+    const graphics::CImage* GetLineImage(int _index) const;
 
 private:
     // Row heights, column widths and column flexes from the cells' preferred sizes.
@@ -93,7 +93,7 @@ private:
     bool m_EnableSelection = false;
     std::wstring m_SelectionBack;
     int32_t m_SelectedRow = -1;
-    std::vector<graphics::CImage> m_Lines;      // the 15 pieces, or none
+    std::vector<graphics::CImage> m_Lines;      // the 15 parts, or none
     // Copies of the loaded rows and of the templates, so that the window's settings may go first.
     std::vector<boost::shared_ptr<core::CSettingsGroup>> m_StoredRows;
     boost::shared_ptr<core::CSettingsGroup> m_Templates;

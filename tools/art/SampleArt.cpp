@@ -500,21 +500,21 @@ bool SaveContainerArt(const std::wstring& _folder)
 {
     bool ok = Save(StateTiles(96, 28, 0.62f, 0.42f, 0.20f, -1), _folder + L"\\tab_button.png");
     ok = Save(Frame(64, 64, 4.0f, 0.9f, 0.62f, 0.42f, 0.20f), _folder + L"\\tab_back.png") && ok;
-    // Arms of each piece: left, right, up, down.
+    // Arms of each part: left, right, up, down.
     static const bool arms[15][4] = {
         {0, 1, 0, 1}, {1, 0, 0, 1}, {0, 1, 1, 0}, {1, 0, 1, 0}, {0, 1, 1, 1}, {1, 1, 0, 1}, {1, 0, 1, 1},
         {1, 1, 1, 0}, {1, 1, 1, 1}, {1, 1, 0, 0}, {1, 1, 0, 0}, {0, 0, 1, 1}, {0, 0, 1, 1}, {1, 1, 0, 0},
         {0, 0, 1, 1}};
     Picture lines(150, 8);
-    for (uint32_t piece = 0; piece < 15; ++piece)
+    for (uint32_t part = 0; part < 15; ++part)
         for (uint32_t y = 0; y < 8; ++y)
             for (uint32_t x = 1; x < 9; ++x)
             {
-                const uint32_t px = x - 1;          // within the 8 pixels a piece keeps
-                const bool across = y >= 3 && y < 5 && ((px < 5 && arms[piece][0]) || (px >= 3 && arms[piece][1]));
-                const bool along = px >= 3 && px < 5 && ((y < 5 && arms[piece][2]) || (y >= 3 && arms[piece][3]));
+                const uint32_t px = x - 1;          // within the 8 pixels a part keeps
+                const bool across = y >= 3 && y < 5 && ((px < 5 && arms[part][0]) || (px >= 3 && arms[part][1]));
+                const bool along = px >= 3 && px < 5 && ((y < 5 && arms[part][2]) || (y >= 3 && arms[part][3]));
                 if (across || along)
-                    lines.At(piece * 10 + x, y) = Pack(1.0f, 0.35f, 0.20f, 0.08f);
+                    lines.At(part * 10 + x, y) = Pack(1.0f, 0.35f, 0.20f, 0.08f);
             }
     ok = Save(lines, _folder + L"\\table_lines.png") && ok;
     ok = Save(Sampled(16, 16, [](float, float) { return Pack(1.0f, 0.96f, 0.92f, 0.82f); }),

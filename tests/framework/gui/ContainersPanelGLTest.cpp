@@ -58,7 +58,7 @@ TEST_F(ContainersPanelGL, DrawsTheTablesFrameAndGridFromItsStrip)
     EXPECT_EQ(3u, pages->EnumPanels());
     EXPECT_EQ(0, pages->GetSelectedPanel());
     ASSERT_EQ(misc::Vector<int>(3, 12), table->GetCellsCount());
-    ASSERT_NE(nullptr, table->GetLinePiece(0)) << "the strip is cut";
+    ASSERT_NE(nullptr, table->GetLineImage(0)) << "the strip is cut";
     ASSERT_NE(nullptr, table->GetScrollBar());
     EXPECT_FALSE(table->GetScrollBar()->GetFlags() & CBaseWidget::FlagHidden) << "twelve rows, six shown";
 

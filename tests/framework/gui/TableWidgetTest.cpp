@@ -1,5 +1,5 @@
 // The table widget on the application's window with injected input: column widths, the title
-// row and the scroll bar, row selection, double clicks, and the frame and grid pieces it draws.
+// row and the scroll bar, row selection, double clicks, and the frame and grid it draws from its strip.
 #include "framework/gui/TableWidget.h"
 
 #include "framework/core/ResourceManager.h"
@@ -208,13 +208,13 @@ TEST_F(TableWidget, ReloadsARowFromItsOwnCopiesAfterTheWindowsSettingsAreGone)
         << "the button found its template";
 }
 
-TEST_F(TableWidget, CutsFifteenPiecesFromTheStripDroppingAPixelEachSide)
+TEST_F(TableWidget, CutsFifteenPartsFromTheStripDroppingAPixelEachSide)
 {
-    struct Case { const char* Template; uint32_t Width; int PieceWidth; };
+    struct Case { const char* Template; uint32_t Width; int PartWidth; };
     const Case cases[] = {
         {"plain", 150, 8},
         {"strip45", 45, 1},
-        {"strip44", 44, 0},                     // a pitch of 2 leaves nothing: no pieces at all
+        {"strip44", 44, 0},                     // a pitch of 2 leaves nothing: no parts at all
     };
     AddImage("strip45", 45, 8, 0xFF102030u);
     AddImage("strip44", 44, 8, 0xFF102030u);
@@ -222,18 +222,18 @@ TEST_F(TableWidget, CutsFifteenPiecesFromTheStripDroppingAPixelEachSide)
     {
         SCOPED_TRACE(testing::Message() << "strip width " << c.Width);
         CTableWidget& table = ShowTable(c.Template, "", Rows(2, 2));
-        if (c.PieceWidth == 0)
+        if (c.PartWidth == 0)
         {
-            EXPECT_EQ(nullptr, table.GetLinePiece(0));
+            EXPECT_EQ(nullptr, table.GetLineImage(0));
             continue;
         }
         const int pitch = static_cast<int>(c.Width) / 15;
-        for (int i = 0; i < CTableWidget::LinePieceCount; ++i)
+        for (int i = 0; i < CTableWidget::LineImageCount; ++i)
         {
-            const graphics::CImage* piece = table.GetLinePiece(i);
-            ASSERT_NE(nullptr, piece) << i;
-            EXPECT_EQ(misc::Rect<int>(1 + i * pitch, 0, c.PieceWidth, 8), piece->GetSourceRect()) << i;
-            EXPECT_EQ(graphics::CImage::FlagIntDest, piece->GetFlags());
+            const graphics::CImage* part = table.GetLineImage(i);
+            ASSERT_NE(nullptr, part) << i;
+            EXPECT_EQ(misc::Rect<int>(1 + i * pitch, 0, c.PartWidth, 8), part->GetSourceRect()) << i;
+            EXPECT_EQ(graphics::CImage::FlagIntDest, part->GetFlags());
         }
     }
 }
@@ -246,7 +246,7 @@ TEST_F(TableWidget, DrawsTheGridAndTheFrameFromTheStrip)
     graphics::CRenderer* renderer = m_Application->GetRenderer();
     device->ClearRecords();
     ASSERT_TRUE(renderer->BeginScene());
-    table.DoDraw(renderer);                     // without the table's clip, which cuts quads into pieces
+    table.DoDraw(renderer);                     // without the table's clip, which cuts quads apart
     renderer->GetBatch()->Flush();
     renderer->EndScene();
 
