@@ -12,6 +12,7 @@
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/TimeLineWidget.h"
 #include "framework/gui/TransformationWidget.h"
+#include "framework/gui/TreeWidget.h"
 #include "framework/gui/Window.h"
 #include "framework/lua/Lua.h"
 #include "framework/lua/RegisterFramework.h"
@@ -20,6 +21,7 @@
 #include "framework/misc/MathUtils.h"
 #include "framework/misc/StringTable.h"
 #include "framework/misc/animation/Clip.h"
+#include "game/DemoTree.h"
 #include "platform/win32/Folders.h"
 #include "platform/win32/Input.h"
 #include "platform/win32/Messages.h"
@@ -284,6 +286,11 @@ PanelList ShowDemoWindow(oxel::core::CApplication& _application)
         if (tools)
             FillToolsPanel(*panel);
         panels.push_back(panel);
+    }
+    for (const boost::intrusive_ptr<gui::CWindow>& panel : panels)
+    {
+        if (auto* tree = dynamic_cast<gui::CTreeWidget*>(panel->GetWidget(L"files", true).get()))
+            brim::FillDemoTree(*tree, lua::GetLua(L"main"));
     }
     window->AddChildWindow(panels.front());
     if (auto* tools = dynamic_cast<CToolsPanel*>(panels.back().get()))

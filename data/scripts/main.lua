@@ -111,6 +111,20 @@ function first_window.DoUpdate(window)
     end
 end
 
+-- The containers panel (F3): the events of its tree. Nothing moves into a group of user type 2
+-- ("Locked"); every other move and every selection is allowed, and clicks are left to the tree.
+containers = {}
+
+local LockedUserType = 2
+
+function containers.OnTreeEvent(tree, event, node, other)
+    local events = oxel.gui.CTreeWidget
+    if event == events.EventCheckNodeParent then
+        return other == nil or other.GetUserType() ~= LockedUserType
+    end
+    return event ~= events.EventIconClicked and event ~= events.EventTextDoubleClick
+end
+
 local missing = MissingApi()
 if #missing > 0 then
     error("scripts/main.lua: the script API lacks " .. table.concat(missing, ", "), 0)

@@ -20,6 +20,7 @@
 #include "framework/gui/SliderWidget.h"
 #include "framework/gui/ToolTipHelperWidget.h"
 #include "framework/gui/ToolbarWidget.h"
+#include "framework/gui/TreeWidget.h"
 #include "framework/gui/Widget.h"
 #include "framework/gui/Window.h"
 #include "framework/lua/RegisterSound.h"
@@ -436,6 +437,35 @@ tether::impl::Declarator* DeclareGui()
     auto* toolbar = new CustomClass<CToolbarWidget>("CToolbarWidget");
     toolbar->Base<CWidget>();
 
+    using gui::CTreeWidget;
+    using CNode = CTreeWidget::CNode;
+    auto* tree = new CustomClass<CTreeWidget>("CTreeWidget");
+    tree->Base<CWidget>()
+        ->Constant("EventNodeAdded", static_cast<int>(CTreeWidget::EventNodeAdded))
+        ->Constant("EventNodeMoved", static_cast<int>(CTreeWidget::EventNodeMoved))
+        ->Constant("EventNodeRemoved", static_cast<int>(CTreeWidget::EventNodeRemoved))
+        ->Constant("EventCheckNodeParent", static_cast<int>(CTreeWidget::EventCheckNodeParent))
+        ->Constant("EventIconClicked", static_cast<int>(CTreeWidget::EventIconClicked))
+        ->Constant("EventTextDoubleClick", static_cast<int>(CTreeWidget::EventTextDoubleClick))
+        ->Constant("EventOnNodeSelection", static_cast<int>(CTreeWidget::EventOnNodeSelection));
+    auto* node = new CustomClass<CNode>("CNode");
+    node->Constant("FlagSelected", static_cast<int>(CNode::FlagSelected))
+        ->Constant("FlagExpanded", static_cast<int>(CNode::FlagExpanded))
+        ->Constant("FlagGroup", static_cast<int>(CNode::FlagGroup))
+        ->Method("SetText", &CNode::SetText)
+        ->Method("GetText", &CNode::GetText)
+        ->Method("SetUserData", &CNode::SetUserData)
+        ->Method("GetUserData", &CNode::GetUserData)
+        ->Method("SetUserType", &CNode::SetUserType)
+        ->Method("GetUserType", &CNode::GetUserType)
+        ->Method("GetParent", static_cast<CNode* (CNode::*)()>(&CNode::GetParent))
+        ->Method("GetFirstChild", static_cast<CNode* (CNode::*)()>(&CNode::GetFirstChild))
+        ->Method("GetNextSibling", static_cast<CNode* (CNode::*)()>(&CNode::GetNextSibling))
+        ->Method("GetPrevSibling", static_cast<CNode* (CNode::*)()>(&CNode::GetPrevSibling))
+        ->Method("RaiseFlag", &CNode::RaiseFlag)
+        ->Method("ReadFlag", &CNode::ReadFlag)
+        ->Method("ClearFlag", &CNode::ClearFlag);
+
     return tether::Declare("gui")
         ->AddClass(cursor)
         ->Merge(tether::Declare("g_Cursor")->AddFunction(tether::Function("Instance", &CCursor::Instance)))
@@ -453,6 +483,8 @@ tether::impl::Declarator* DeclareGui()
         ->AddClass(radio_group)
         ->AddClass(progress_bar)
         ->AddClass(toolbar)
+        ->AddClass(tree)
+        ->Merge(tether::Declare("CTreeWidget")->AddClass(node))
         ->AddClass(lua_widget);
 }
 

@@ -201,6 +201,14 @@ const core::CSettingsGroup& CGuiFixture::LoadSettings(const std::string& _xml)
     return *m_Application->GetSettings().GetChildren().back();
 }
 
+void CGuiFixture::AddImage(const std::string& _id, uint32_t _width, uint32_t _height, uint32_t _color, int _frames)
+{
+    m_Folder.Write(_id + ".png", SolidPng(_width, _height, _color));
+    m_Application->GetResourceManager()->LoadResources(
+        LoadSettings("<Resources><image id=\"" + _id + "\" file=\"" + _id + ".png\" cols=\"" + std::to_string(_frames) +
+                     "\" rows=\"1\"/></Resources>"));
+}
+
 graphics::CFont* CGuiFixture::Font() const
 {
     return m_Application->GetResourceManager()->GetFont(L"test");
@@ -290,6 +298,15 @@ void CGuiFixture::Click(int _x, int _y, int _button, uint32_t _modifiers)
 {
     Press(_x, _y, _button, _modifiers);
     Release(_x, _y, _button, _modifiers);
+}
+
+void CGuiFixture::DoubleClick(int _x, int _y)
+{
+    Click(_x, _y);
+    platform::InjectMouseButton(1, true, 2, _x, _y);
+    Dispatch();
+    platform::InjectMouseButton(1, false, 2, _x, _y);
+    Pump();
 }
 
 void CGuiFixture::Drag(int _from_x, int _from_y, int _to_x, int _to_y)

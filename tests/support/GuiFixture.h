@@ -83,6 +83,9 @@ protected:
     void Press(int _x, int _y, int _button = 1, uint32_t _modifiers = 0);
     void Release(int _x, int _y, int _button = 1, uint32_t _modifiers = 0);
     void Click(int _x, int _y, int _button = 1, uint32_t _modifiers = 0);
+    // A click, then a second press that the window system reports as a double click, and its
+    // release.
+    void DoubleClick(int _x, int _y);
     // Press at the first point, move to the second, release there.
     void Drag(int _from_x, int _from_y, int _to_x, int _to_y);
     // Positive steps turn the wheel away from the user.
@@ -97,6 +100,9 @@ protected:
     // Dispatches every queued message.
     void Dispatch();
 
+    // Writes a PNG of one colour (0xAARRGGBB) and loads it as the image of that id, cut into the
+    // given number of frames side by side.
+    void AddImage(const std::string& _id, uint32_t _width, uint32_t _height, uint32_t _color, int _frames = 1);
     // The staged font, as the resource manager holds it.
     graphics::CFont* Font() const;
     // Loads XML text as one more file of the application's settings; its root element.

@@ -16,7 +16,8 @@
 // "bar_thumb_v.png" and "bar_thumb_h.png" (four 16 by 32 or 32 by 16 states) and the arrows
 // "bar_up.png", "bar_down.png", "bar_left.png" and "bar_right.png" (four 16 by 16 states each).
 // For the particles: "glow.png" (32 by 32, a soft white disc) and "spark.png" (eight 16 by 16
-// frames side by side of a star that turns and fades). For the animation tools: the time line's
+// frames side by side of a star that turns and fades). For the containers panel: the tab, table
+// and tree pictures listed at SaveContainerArt. For the animation tools: the time line's
 // "tl_*.png" and the editing frame's "tr_*.png" (see SaveToolArt).
 #include "platform/win32/Folders.h"
 #include "platform/win32/Path.h"
@@ -537,6 +538,58 @@ Picture Spark()
     return picture;
 }
 
+// The containers panel's pictures: the tab button (four 96 by 28 states), the tab back (64 by 64
+// box), the table's line strip (fifteen 10 by 8 cells: corners, joints, edges and lines, each a
+// 2-pixel line through the middle of its cell), the cell and selection backs (16 by 16), the
+// tree's signs (two 12 by 12 frames: open, closed) and its icons (16 by 16).
+bool SaveContainerArt(const std::wstring& _folder)
+{
+    bool ok = Save(StateTiles(96, 28, 0.62f, 0.42f, 0.20f, -1), _folder + L"\\tab_button.png");
+    ok = Save(Frame(64, 64, 4.0f, 0.9f, 0.62f, 0.42f, 0.20f), _folder + L"\\tab_back.png") && ok;
+    // Arms of each part: left, right, up, down.
+    static const bool arms[15][4] = {
+        {0, 1, 0, 1}, {1, 0, 0, 1}, {0, 1, 1, 0}, {1, 0, 1, 0}, {0, 1, 1, 1}, {1, 1, 0, 1}, {1, 0, 1, 1},
+        {1, 1, 1, 0}, {1, 1, 1, 1}, {1, 1, 0, 0}, {1, 1, 0, 0}, {0, 0, 1, 1}, {0, 0, 1, 1}, {1, 1, 0, 0},
+        {0, 0, 1, 1}};
+    Picture lines(150, 8);
+    for (uint32_t part = 0; part < 15; ++part)
+        for (uint32_t y = 0; y < 8; ++y)
+            for (uint32_t x = 1; x < 9; ++x)
+            {
+                const uint32_t px = x - 1;          // within the 8 pixels a part keeps
+                const bool across = y >= 3 && y < 5 && ((px < 5 && arms[part][0]) || (px >= 3 && arms[part][1]));
+                const bool along = px >= 3 && px < 5 && ((y < 5 && arms[part][2]) || (y >= 3 && arms[part][3]));
+                if (across || along)
+                    lines.At(part * 10 + x, y) = Pack(1.0f, 0.35f, 0.20f, 0.08f);
+            }
+    ok = Save(lines, _folder + L"\\table_lines.png") && ok;
+    ok = Save(Sampled(16, 16, [](float, float) { return Pack(1.0f, 0.96f, 0.92f, 0.82f); }),
+              _folder + L"\\cell_back.png") && ok;
+    ok = Save(Sampled(16, 16, [](float, float) { return Pack(1.0f, 0.95f, 0.75f, 0.40f); }),
+              _folder + L"\\cell_selected.png") && ok;
+    ok = Save(Sampled(24, 12, [](float _x, float _y) -> uint32_t {
+                  const float x = _x >= 12.0f ? _x - 12.0f : _x;
+                  if (!InRect(x, _y, 1, 1, 11, 11))
+                      return 0;
+                  const bool bar = InRect(x, _y, 3, 5, 9, 7) || (_x >= 12.0f && InRect(x, _y, 5, 3, 7, 9));
+                  return bar ? Pack(1.0f, 0.97f, 0.95f, 0.9f) : Pack(1.0f, 0.55f, 0.35f, 0.15f);
+              }), _folder + L"\\tree_signs.png") && ok;
+    ok = Save(Sampled(16, 16, [](float _x, float _y) -> uint32_t {
+                  return InRect(_x, _y, 1, 4, 15, 14) || InRect(_x, _y, 1, 2, 7, 5) ? Pack(1.0f, 0.90f, 0.70f, 0.25f)
+                                                                                    : 0;
+              }), _folder + L"\\icon_folder.png") && ok;
+    ok = Save(Sampled(16, 16, [](float _x, float _y) -> uint32_t {
+                  return InRect(_x, _y, 3, 1, 13, 15) ? Pack(1.0f, 0.92f, 0.92f, 0.95f) : 0;
+              }), _folder + L"\\icon_file.png") && ok;
+    ok = Save(Sampled(16, 16, [](float _x, float _y) -> uint32_t {
+                  if (InRect(_x, _y, 2, 7, 14, 15))
+                      return Pack(1.0f, 0.55f, 0.55f, 0.60f);
+                  const float d = std::hypot(_x - 8.0f, _y - 7.0f);
+                  return d > 3.0f && d < 5.0f && _y < 8.0f ? Pack(1.0f, 0.40f, 0.40f, 0.45f) : 0;
+              }), _folder + L"\\icon_lock.png") && ok;
+    return ok;
+}
+
 // The animation tools' pictures: the time line's key point (four 12 by 20 states, a diamond),
 // spans (four 16 by 12 states, plain and assigned), bar, scale strip, thumb, background and
 // close button, and the editing frame's handles and cursors.
@@ -681,6 +734,7 @@ int main(int _argc, char** _argv)
     const auto bar = [](float _x, float _y) { return InRect(_x, _y, 8, 13, 24, 19); };
     ok = Save(StateSheet(32, 32, dot), folder + L"\\tool_dot.png") && ok;
     ok = Save(StateSheet(32, 32, bar), folder + L"\\tool_bar.png") && ok;
+    ok = SaveContainerArt(folder) && ok;
 
     const wchar_t* const kinds[4] = {L"pointer", L"hand", L"text", L"hourglass"};
     for (int kind = 0; kind < 4; ++kind)
