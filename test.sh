@@ -23,6 +23,7 @@ status=0
 echo "== tests (release)"
 ctest --test-dir build/release --output-on-failure -j "$jobs" || status=1
 echo "== tests (address and undefined-behaviour sanitizers)"
+# Leaks are checked: the test entry keeps the OpenGL driver loaded to the end (tests/support/TestMain.cpp).
 ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}" \
 UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
     ctest --test-dir build/asan --output-on-failure -j "$jobs" || status=1
