@@ -8,9 +8,13 @@
 #include "framework/graphics/dx/DX.h"
 #include "framework/gui/BaseWindow.h"
 #include "framework/gui/Cursor.h"
+#include "framework/gui/ImageWidget.h"
+#include "framework/gui/TimeLineWidget.h"
+#include "framework/gui/TransformationWidget.h"
 #include "framework/gui/Window.h"
 #include "framework/lua/Lua.h"
 #include "framework/lua/RegisterFramework.h"
+#include "framework/graphics/AnimatedTexture.h"
 #include "framework/misc/FileWatcher.h"
 #include "framework/misc/MathUtils.h"
 #include "framework/misc/StringTable.h"
@@ -21,6 +25,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,6 +39,88 @@ constexpr unsigned WindowHeight = 768;
 using PanelList = std::vector<boost::intrusive_ptr<oxel::gui::CWindow>>;
 
 PanelList ShowDemoWindow(oxel::core::CApplication& _application);
+
+// The tools panel: the time line's close button sends the main window back to the first panel.
+class CToolsPanel : public oxel::gui::CWindow
+{
+public:
+    void OnChildAction(const std::wstring& _action, oxel::gui::CWidget* _child) override
+    {
+        oxel::gui::CWindow::OnChildAction(_action, _child);
+        if (_action == L"timeline_close" && OnClose)
+            OnClose();
+    }
+
+    std::function<void()> OnClose;
+};
+
+// A picture drawn into the editing frame's quadrilateral, under the frame's lines and handles:
+// a child of the frame widget, in its coordinates.
+class CFramedPicture : public oxel::gui::CWidget
+{
+public:
+    CFramedPicture(const oxel::gui::CTransformationWidget& _frame, oxel::graphics::CAnimatedTexture* _texture)
+        : CWidget(L"framed_picture", 0, 0), m_Frame(_frame), m_Texture(_texture)
+    {
+    }
+
+    void DoDraw(oxel::graphics::CRenderer* _renderer) const override
+    {
+        if (m_Texture)
+            _renderer->RenderTexturePoly4(m_Texture->GetTexture(0.0f), m_Frame.GetLocation().GetPoly(),
+                                          oxel::graphics::Color());
+    }
+
+private:
+    const oxel::gui::CTransformationWidget& m_Frame;  // the parent, which outlives its children
+    oxel::graphics::CAnimatedTexture* m_Texture;      // a resource, not owned
+};
+
+// Fills the tools panel: three bars on the time line, one span assigned and one key point
+// locked; the editing frame set to the picture's rectangle, which it then draws.
+void FillToolsPanel(oxel::gui::CWindow& _panel)
+{
+    using namespace oxel;
+    if (auto* time_line = dynamic_cast<gui::CTimeLineWidget*>(_panel.GetWidget(L"timeline", true).get()))
+    {
+        const struct
+        {
+            const wchar_t* Name;
+            std::vector<int32_t> Frames;
+        } bars[] = {{L"Position", {0, 20, 45, 80}}, {L"Rotation", {10, 40, 65}}, {L"Colour", {0, 30, 99}}};
+        int32_t user_data = 0;
+        for (const auto& bar : bars)
+        {
+            gui::CTimeLineWidget::CAnimationBarWidget* added = time_line->AddAnimationBar(bar.Name, user_data++);
+            if (!added)
+                break;
+            for (int32_t frame : bar.Frames)
+                added->InsertKeyPoint(frame, false, 0);
+        }
+        if (gui::CTimeLineWidget::CAnimationBarWidget* first = time_line->GetAnimationBarByUserData(0))
+        {
+            gui::CTimeLineWidget::CAnimationBarWidget::AnimationIteratorT spans = first->GetAnimations();
+            if (!spans.IsEnd())
+                spans.Get()->SetAssigned(true);
+        }
+        if (gui::CTimeLineWidget::CAnimationBarWidget* second = time_line->GetAnimationBarByUserData(1))
+        {
+            if (gui::CTimeLineWidget::CKeyPointWidget* locked = second->GetKeyPointByFrame(40))
+                locked->SetLock(true);
+        }
+    }
+    auto* frame = dynamic_cast<gui::CTransformationWidget*>(_panel.GetWidget(L"tools_frame", true).get());
+    auto* picture = dynamic_cast<gui::CImageWidget*>(_panel.GetWidget(L"tools_picture", true).get());
+    if (frame && picture)
+    {
+        picture->AddFlags(gui::CBaseWidget::FlagHidden);
+        const misc::Vector<float> place = picture->GetOffset() - frame->GetOffset();
+        const misc::Vector<float>& size = picture->GetSize();
+        frame->SetLocation(misc::Location(misc::Poly4FromRect(misc::Rect<float>(place.X, place.Y, size.X, size.Y))));
+        frame->PivotToCenter();
+        frame->AddWidget(boost::intrusive_ptr<gui::CWidget>(new CFramedPicture(*frame, picture->GetImage().GetTexture())));
+    }
+}
 
 
 // Particles over the first screen: a trail that follows a figure of eight and a burst of sparks
@@ -177,14 +264,23 @@ PanelList ShowDemoWindow(oxel::core::CApplication& _application)
     window->UpdateLayout();
 
     PanelList panels;
-    for (const wchar_t* id : {L"first", L"editors"})
+    for (const wchar_t* id : {L"first", L"editors", L"containers", L"tools"})
     {
-        boost::intrusive_ptr<gui::CWindow> panel(new gui::CWindow());
+        const bool tools = std::wstring(id) == L"tools";
+        boost::intrusive_ptr<gui::CWindow> panel(tools ? new CToolsPanel() : new gui::CWindow());
         panel->Load(settings.GetChildByAttribute(L"window", L"id", id, true), templates);
         panel->UpdateLayout();
+        if (tools)
+            FillToolsPanel(*panel);
         panels.push_back(panel);
     }
     window->AddChildWindow(panels.front());
+    if (auto* tools = dynamic_cast<CToolsPanel*>(panels.back().get()))
+    {
+        gui::CBaseWindow* main = window.get();
+        gui::CWindow* first = panels.front().get();
+        tools->OnClose = [main, first] { main->AddChildWindow(first); };
+    }
     _application.SetMainWindow(window);
     return panels;
 }

@@ -28,8 +28,8 @@ namespace oxel::gui {
 namespace {
 
 // Each creator passes the emptiest values; everything else comes from the widget's Load.
-constexpr int32_t TimeLineStep = 10;
-constexpr float TimeLineFramesPerSecond = 5.0f;
+constexpr int32_t TimeLineFramesPerSecond = 10;
+constexpr float TimeLineStepLine = 5.0f;
 
 CWidget* CreateLabelWidget() { return new CLabelWidget(); }
 CWidget* CreateImageWidget() { return new CImageWidget(std::wstring(), std::wstring(), 0, 0); }
@@ -64,7 +64,7 @@ CWidget* CreateTableWidget() { return new CTableWidget(std::wstring(), 0, 0); }
 CWidget* CreateTreeWidget() { return new CTreeWidget(); }
 CWidget* CreateLuaWidget() { return new CLuaWidget(std::wstring(), 0, 0); }
 CWidget* CreateTransformationWidget() { return new CTransformationWidget(std::wstring()); }
-CWidget* CreateTimeLineWidget() { return new CTimeLineWidget(std::wstring(), 0, TimeLineStep, TimeLineFramesPerSecond); }
+CWidget* CreateTimeLineWidget() { return new CTimeLineWidget(std::wstring(), 0, TimeLineFramesPerSecond, TimeLineStepLine); }
 CWidget* CreateFlashWidget() { return new CFlashWidget(std::wstring(), 0, 0, std::wstring(), std::wstring(), 0, 0); }
 
 }  // namespace

@@ -90,6 +90,8 @@ protected:
     // Down and up of a virtual key (with the character messages it makes).
     void Key(int _virtual_key, uint32_t _modifiers = 0);
     void Type(const std::wstring& _text);
+    // Holds (true) or lets go (false) modifier keys between other input calls, e.g. over a drag.
+    void HoldModifierKeys(uint32_t _modifiers, bool _down) { HoldModifiers(_modifiers, _down); }
     // Dispatches every queued message, then runs one update of the application.
     void Pump();
     // Dispatches every queued message.

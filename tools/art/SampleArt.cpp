@@ -14,7 +14,8 @@
 // "bar_thumb_v.png" and "bar_thumb_h.png" (four 16 by 32 or 32 by 16 states) and the arrows
 // "bar_up.png", "bar_down.png", "bar_left.png" and "bar_right.png" (four 16 by 16 states each).
 // For the particles: "glow.png" (32 by 32, a soft white disc) and "spark.png" (eight 16 by 16
-// frames side by side of a star that turns and fades).
+// frames side by side of a star that turns and fades). For the animation tools: the time line's
+// "tl_*.png" and the editing frame's "tr_*.png" (see SaveToolArt).
 #include "platform/win32/Folders.h"
 #include "platform/win32/Path.h"
 #include "platform/win32/Stdio.h"
@@ -491,6 +492,70 @@ Picture Spark()
     return picture;
 }
 
+// The animation tools' pictures: the time line's key point (four 12 by 20 states, a diamond),
+// spans (four 16 by 12 states, plain and assigned), bar, scale strip, thumb, background and
+// close button, and the editing frame's handles and cursors.
+bool SaveToolArt(const std::wstring& _folder)
+{
+    const auto diamond = [](float _x, float _y) { return std::abs(_x - 6.0f) / 6.0f + std::abs(_y - 10.0f) / 10.0f < 1.0f; };
+    const float key_tints[4][3] = {{0.95f, 0.80f, 0.25f}, {1.0f, 0.9f, 0.4f}, {0.95f, 0.35f, 0.15f}, {0.5f, 0.5f, 0.5f}};
+    bool ok = Save(Sampled(48, 20, [&](float _x, float _y) -> uint32_t {
+                       const uint32_t state = std::min(uint32_t(_x) / 12u, 3u);
+                       const float* tint = key_tints[state];
+                       return diamond(_x - float(state * 12), _y) ? Pack(1.0f, tint[0], tint[1], tint[2]) : 0;
+                   }), _folder + L"\\tl_keypoint.png");
+    ok = Save(StateTiles(16, 12, 0.30f, 0.55f, 0.85f, -1), _folder + L"\\tl_span.png") && ok;
+    ok = Save(StateTiles(16, 12, 0.35f, 0.80f, 0.40f, -1), _folder + L"\\tl_span_assigned.png") && ok;
+    ok = Save(Sampled(16, 28, [](float, float _y) -> uint32_t {
+                  return _y < 1.0f || _y > 27.0f ? Pack(1.0f, 0.2f, 0.18f, 0.16f) : Pack(0.9f, 0.32f, 0.30f, 0.27f);
+              }), _folder + L"\\tl_bar.png") && ok;
+    ok = Save(Sampled(16, 30, [](float, float _y) -> uint32_t {
+                  return Pack(1.0f, 0.16f, 0.20f, 0.28f + 0.1f * _y / 30.0f);
+              }), _folder + L"\\tl_scale.png") && ok;
+    ok = Save(Sampled(12, 30, [](float _x, float _y) -> uint32_t {
+                  const bool head = _y < 8.0f && std::abs(_x - 6.0f) < 6.0f - 0.7f * _y;
+                  return head || InRect(_x, _y, 5, 0, 7, 30) ? Pack(1.0f, 0.95f, 0.25f, 0.2f) : 0;
+              }), _folder + L"\\tl_thumb.png") && ok;
+    ok = Save(Frame(48, 48, 3.0f, 0.92f, 0.30f, 0.34f, 0.42f), _folder + L"\\tl_back.png") && ok;
+    const auto cross = [](float _x, float _y) {
+        const bool near = std::abs(_x - 10.0f) < 5.0f;
+        return near && (std::abs((_x - 10.0f) - (_y - 10.0f)) < 1.6f || std::abs((_x - 10.0f) + (_y - 10.0f)) < 1.6f);
+    };
+    ok = Save(StateSheet(20, 20, cross), _folder + L"\\tl_close.png") && ok;
+
+    ok = Save(Sampled(8, 8, [](float _x, float _y) -> uint32_t {
+                  return InRect(_x, _y, 1, 1, 7, 7) ? Pack(1.0f, 1.0f, 1.0f, 1.0f) : Pack(1.0f, 0.1f, 0.1f, 0.1f);
+              }), _folder + L"\\tr_handle.png") && ok;
+    ok = Save(Sampled(12, 12, [](float _x, float _y) -> uint32_t {
+                  const float d = std::hypot(_x - 6.0f, _y - 6.0f);
+                  return d < 5.5f ? (d < 3.5f ? Pack(1.0f, 0.2f, 0.9f, 1.0f) : Pack(1.0f, 0.1f, 0.1f, 0.1f)) : 0;
+              }), _folder + L"\\tr_pivot.png") && ok;
+    // The cursors point up and to the right; the frame turns them to its handles.
+    const auto two_heads = [](float _x, float _y) {
+        const float u = (_x - 12.0f + (_y - 12.0f)) * 0.7071f;     // across the arrow
+        const float v = (_x - 12.0f - (_y - 12.0f)) * 0.7071f;     // along it
+        const bool shaft = std::abs(u) < 1.5f && std::abs(v) < 9.0f;
+        const bool head = std::abs(v) > 5.0f && std::abs(v) < 11.0f && std::abs(u) < 11.0f - std::abs(v);
+        return shaft || head;
+    };
+    const auto arc = [](float _x, float _y) {
+        const float d = std::hypot(_x - 4.0f, _y - 20.0f);
+        const bool ring = d > 12.0f && d < 15.0f && _x > 4.0f && _y < 20.0f;
+        const bool head = InPolygon(_x, _y, {14, 1, 22, 6, 14, 11});
+        return ring || head;
+    };
+    ok = Save(Sampled(24, 24, [&](float _x, float _y) -> uint32_t {
+                  return two_heads(_x, _y) ? Pack(1.0f, 1.0f, 1.0f, 1.0f) : 0;
+              }), _folder + L"\\tr_resize_cursor.png") && ok;
+    ok = Save(Sampled(24, 24, [&](float _x, float _y) -> uint32_t {
+                  return arc(_x, _y) ? Pack(1.0f, 1.0f, 0.9f, 0.3f) : 0;
+              }), _folder + L"\\tr_rotate_cursor.png") && ok;
+    ok = Save(Sampled(24, 24, [&](float _x, float _y) -> uint32_t {
+                  return two_heads(_x, _y) ? Pack(1.0f, 1.0f, 0.45f, 0.3f) : 0;
+              }), _folder + L"\\tr_distort_cursor.png") && ok;
+    return ok;
+}
+
 }  // namespace
 
 int main(int _argc, char** _argv)
@@ -562,6 +627,8 @@ int main(int _argc, char** _argv)
         ok = Save(CursorPicture(kind, true), folder + L"\\gui_cursors_" + kinds[kind] + L".png") && ok;
         ok = Save(CursorPicture(kind, false), folder + L"\\gui_cursors_acc_" + kinds[kind] + L"_acc.png") && ok;
     }
+
+    ok = SaveToolArt(folder) && ok;
 
     const std::wstring sounds = platform::FromOsPath(_argv[1]) + L"\\sounds";
     if (!platform::CreateOsFolders(std::string(_argv[1]) + "/sounds"))
