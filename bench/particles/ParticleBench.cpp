@@ -6,33 +6,27 @@
 //
 // Run from the build's bin folder (the device module lies there), with OXEL_NO_AFFINITY=1 so
 // the OpenGL driver's threads are not bound to the program's processor.
-#include "framework/core/Application.h"
+#include "bench/support/DeviceBench.h"
 #include "framework/core/ResourceManager.h"
 #include "framework/core/Settings.h"
-#include "framework/core/StandaloneApplication.h"
 #include "framework/graphics/AnimatedTexture.h"
 #include "framework/graphics/ParticleSystem.h"
 #include "framework/graphics/RenderCache.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/Texture.h"
-#include "framework/graphics/dx/DX.h"
 #include "framework/misc/MathUtils.h"
 #include "framework/misc/Matrix.h"
 #include "platform/win32/Folders.h"
 #include "platform/win32/Path.h"
 
-#include <benchmark/benchmark.h>
 #include <png.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,20 +34,13 @@
 namespace {
 
 using namespace oxel;
+using namespace oxel::bench;
 
-constexpr int ScreenWidth = 1024;
-constexpr int ScreenHeight = 768;
-constexpr int SpriteSize = 16;
+constexpr int ParticleSize = 16;
 constexpr int WarmUpFrames = 10;
 constexpr float FrameMs = 16.0f;
 
-struct Result
-{
-    double Fps = 0.0;
-    double CpuMsPerFrame = 0.0;
-};
-std::map<int64_t, Result> g_SystemResults;            // by particle count
-std::map<int64_t, Result> g_PlainResults;
+CComparison g_Results("particles", "system", "plain");
 
 // The emitter of both loops; the plain loop draws its particles from the same ranges.
 std::string Description(int64_t _count)
@@ -69,50 +56,30 @@ std::string Description(int64_t _count)
            "base_var_color=\"#0 0 0 0\"/></Particles>";
 }
 
-class CBenchApplication : public core::CApplication
-{
-public:
-    explicit CBenchApplication(core::CSystemIntegration* _shell)
-    {
-        SetSystemIntegration(_shell);
-        m_Renderer = std::make_unique<graphics::CRenderer>(this);
-    }
-    void SetResourceManager(std::unique_ptr<core::CResourceManager> _resources)
-    {
-        m_Renderer->SetSurfaceLoader(_resources.get());
-        m_ResourceManager = std::move(_resources);
-    }
-};
-
-double Seconds(std::chrono::steady_clock::time_point _start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - _start).count();
-}
-
 // The window, the device and a resource manager that knows the sprite "sprite", in a folder of
 // its own that holds the sprite and the particle description.
 struct Stage
 {
     std::filesystem::path Folder;
-    core::CStandaloneApplication Shell{false, false};
-    std::unique_ptr<CBenchApplication> Application;
+    CDeviceStage Device;
+    CBenchApplication* Application = nullptr;
     std::string Error;
 
     explicit Stage(int64_t _count)
     {
         Folder = std::filesystem::temp_directory_path() / ("oxel_particle_bench_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         std::filesystem::create_directories(Folder);
-        std::vector<uint32_t> pixels(SpriteSize * SpriteSize);
-        for (int y = 0; y < SpriteSize; ++y)
-            for (int x = 0; x < SpriteSize; ++x)
+        std::vector<uint32_t> pixels(ParticleSize * ParticleSize);
+        for (int y = 0; y < ParticleSize; ++y)
+            for (int x = 0; x < ParticleSize; ++x)
             {
                 const float d = std::hypot(float(x) + 0.5f - 8.0f, float(y) + 0.5f - 8.0f) / 8.0f;
-                pixels[size_t(y * SpriteSize + x)] = uint32_t(std::max(0.0f, 1.0f - d) * 255.0f) << 24 | 0xFFFFFFu;
+                pixels[size_t(y * ParticleSize + x)] = uint32_t(std::max(0.0f, 1.0f - d) * 255.0f) << 24 | 0xFFFFFFu;
             }
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
-        image.width = SpriteSize;
-        image.height = SpriteSize;
+        image.width = ParticleSize;
+        image.height = ParticleSize;
         image.format = PNG_FORMAT_BGRA;
         png_image_write_to_file(&image, (Folder / "sprite.png").c_str(), 0, pixels.data(), 0, nullptr);
         std::ofstream(Folder / "resources.xml")
@@ -120,19 +87,12 @@ struct Stage
         std::ofstream(Folder / "particle.xml") << Description(_count);
         SetCurrentDirectoryW(platform::FromOsPath(Folder.string()).c_str());
 
-        if (!Shell.Init() || !Shell.CreateOrResizeWindow(false, true, ScreenWidth, ScreenHeight))
+        if (!Device.Open(9))
         {
-            Error = "no window";
+            Error = Device.GetError();
             return;
         }
-        Application = std::make_unique<CBenchApplication>(&Shell);
-        graphics::CRenderer* renderer = Application->GetRenderer();
-        renderer->SetSourceResolution(ScreenWidth, ScreenHeight);
-        if (graphics::g_DX == nullptr || !renderer->InitWindow(false, true, ScreenWidth, ScreenHeight))
-        {
-            Error = "no OpenGL device";
-            return;
-        }
+        Application = &Device.GetApplication();
         Application->SetResourceManager(std::make_unique<core::CResourceManager>());
         Application->GetSettings().LoadXml(L"resources.xml");
         Application->GetSettings().LoadXml(L"particle.xml");
@@ -144,35 +104,10 @@ struct Stage
 
     ~Stage()
     {
-        Application.reset();
         std::error_code ignored;
         std::filesystem::remove_all(Folder, ignored);
     }
 };
-
-// Runs frames until the benchmark stops, after a warm-up; records the rates.
-template <typename Frame>
-Result Measure(benchmark::State& _state, Frame _frame)
-{
-    for (int i = 0; i < WarmUpFrames; ++i)
-        _frame();
-    uint64_t frames = 0;
-    const std::clock_t cpu_start = std::clock();
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : _state)
-    {
-        _frame();
-        ++frames;
-    }
-    const double seconds = Seconds(start);
-    const double cpu = double(std::clock() - cpu_start) / CLOCKS_PER_SEC;
-    Result result;
-    result.Fps = double(frames) / seconds;
-    result.CpuMsPerFrame = 1000.0 * cpu / double(frames);
-    _state.counters["fps"] = result.Fps;
-    _state.counters["cpu_ms"] = result.CpuMsPerFrame;
-    return result;
-}
 
 void ParticleSystem(benchmark::State& _state)
 {
@@ -191,13 +126,13 @@ void ParticleSystem(benchmark::State& _state)
         _state.SkipWithError("the burst is short");
         return;
     }
-    g_SystemResults[_state.range(0)] = Measure(_state, [&] {
+    g_Results.AddFirst(_state.range(0), Measure(_state, WarmUpFrames, [&] {
         system.Update(FrameMs);
         if (!renderer->BeginScene())
             return;
         system.Render(renderer);
         renderer->EndScene();
-    });
+    }));
 }
 
 // The particle record of the plain loop: what the system keeps, in a plain array.
@@ -257,7 +192,7 @@ void PlainLoop(benchmark::State& _state)
     std::vector<graphics::RenderVertex> quad(6);
     graphics::CRenderCache* batch = renderer->GetBatch();
 
-    g_PlainResults[_state.range(0)] = Measure(_state, [&] {
+    g_Results.AddSecond(_state.range(0), Measure(_state, WarmUpFrames, [&] {
         const float dt = FrameMs;
         const float s = dt / 1000.0f;
         for (PlainParticle& p : particles)
@@ -290,7 +225,7 @@ void PlainLoop(benchmark::State& _state)
         for (size_t i = particles.size(); i-- > 0;)
         {
             const PlainParticle& p = particles[i];
-            const float half = float(SpriteSize) * p.Size / 2.0f;
+            const float half = float(ParticleSize) * p.Size / 2.0f;
             const uint32_t color = uint32_t(std::clamp(p.Color[2], 0.0f, 255.0f)) << 24 |
                                    uint32_t(std::clamp(p.Color[0], 0.0f, 255.0f)) << 16 |
                                    uint32_t(std::clamp(p.Color[1], 0.0f, 255.0f)) << 8 |
@@ -311,7 +246,7 @@ void PlainLoop(benchmark::State& _state)
             batch->AddTriangles(graphics::PrimitiveTriangleList, quad.data(), 6);
         }
         renderer->EndScene();
-    });
+    }));
 }
 
 BENCHMARK(ParticleSystem)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -321,22 +256,5 @@ BENCHMARK(PlainLoop)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillise
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    std::printf("\n%9s %12s %12s %8s %14s %14s %8s\n", "particles", "system fps", "plain fps", "ratio",
-                "system cpu ms", "plain cpu ms", "ratio");
-    for (const auto& [count, system] : g_SystemResults)
-    {
-        const auto plain = g_PlainResults.find(count);
-        if (plain == g_PlainResults.end() || plain->second.Fps <= 0.0 || system.CpuMsPerFrame <= 0.0)
-            continue;
-        std::printf("%9lld %12.1f %12.1f %7.1f%% %14.2f %14.2f %7.1f%%\n", static_cast<long long>(count), system.Fps,
-                    plain->second.Fps, 100.0 * system.Fps / plain->second.Fps, system.CpuMsPerFrame,
-                    plain->second.CpuMsPerFrame, 100.0 * plain->second.CpuMsPerFrame / system.CpuMsPerFrame);
-    }
-    return 0;
+    return RunBenchmarks(argc, argv, g_Results);
 }

@@ -639,17 +639,34 @@ void DrawRectangle(const Image& _target, const RasterState& _state, const Vertex
     s.DV = 0;
     const SpanFunction span = PickSpan(texture, false, c.Blend);
     const SpanFunction point_span = PickSpan(TexturePoint, false, c.Blend);
-    for (int64_t row = top; row <= bottom; ++row)
+    const int count = int(right - left + 1);
+    // Sprites: one texel per pixel, white, copied or blended over. Each row is a run of the
+    // texels as they lie, which the span would also find, without its set-up per row.
+    const int first_texel = (s.U + 0x8000) >> 16;
+    const bool texel_runs = texture != TextureNone && _a.Diffuse == 0xFFFFFFFF && c.PlainModulate &&
+                            s.DU == 0x10000 && (c.Blend == BlendKindNormal || c.Blend == BlendKindCopy) &&
+                            first_texel >= 0 && first_texel + count <= c.TexWidth && (!linear || (s.U & 0xFFFF) == 0);
+    uint32_t* target_row = _target.Pixels + size_t(top) * size_t(_target.Pitch) + size_t(left);
+    for (int64_t row = top; row <= bottom; ++row, target_row += _target.Pitch)
     {
         SpanFunction run = span;
         if (texture != TextureNone)
         {
             s.V = fixed(v0 * c.TexHeight - 0.5 + dvdy * (double(row) - fy0));
+            if (texel_runs && (!linear || (s.V & 0xFFFF) == 0))
+            {
+                const int texel_row = Address((s.V + 0x8000) >> 16, c.TexHeight, c.ClampV);
+                const uint32_t* texels = c.Texels + size_t(texel_row) * size_t(c.TexPitch) + size_t(first_texel);
+                if (c.Blend == BlendKindNormal)
+                    BlendNormalRun(texels, target_row, count);
+                else
+                    std::memcpy(target_row, texels, size_t(count) * 4);
+                continue;
+            }
             if (linear && ((s.U | s.V | s.DU) & 0xFFFF) == 0)
                 run = point_span;
         }
-        run(c, _target.Pixels + size_t(row) * size_t(_target.Pitch) + size_t(left), int(right - left + 1), s,
-            _a.Diffuse);
+        run(c, target_row, count, s, _a.Diffuse);
     }
 }
 

@@ -74,7 +74,8 @@ void DrawTriangle(const Image& _target, const RasterState& _state, const Vertex&
 
 // An axis-aligned rectangle from the corner (_a.X, _a.Y) to the corner (_b.X, _b.Y), u varying
 // with x and v with y, one diffuse colour (_a's): exactly the pixels and values of the two
-// triangles that split it, drawn without their set-up.
+// triangles that split it, drawn without their set-up. Only scaled bilinear texels may differ, by
+// a step of their weights: the triangles start their steps again at the diagonal.
 void DrawRectangle(const Image& _target, const RasterState& _state, const Vertex& _a, const Vertex& _b);
 
 // Diamond-exit lines: a pixel is drawn when the line leaves the diamond around its centre, so

@@ -186,7 +186,8 @@ BOOL GetCursorInfo(CURSORINFO* _info)
     if (!_info)
         return FALSE;
     const WindowSystem& state = State();
-    _info->flags = state.Cursor ? CURSOR_SHOWING : 0;
+    // Showing as SDL has it: a device cursor picture shows without a system cursor handle.
+    _info->flags = state.VideoReady && SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE ? CURSOR_SHOWING : 0;
     _info->hCursor = state.Cursor;
     GetCursorPos(&_info->ptScreenPos);
     return TRUE;

@@ -64,47 +64,10 @@ public:
     Texture* Find(graphics::DXTexture* _texture) const;
     void ClearRecords();
 
-    bool IsInitialized() override;
-    int GetVersion() override;
-    misc::Vector<int> GetPixelShaderVersion() override;
-    graphics::DXDevice* GetDevice() override;
-    void EnumResolutions(graphics::ResolutionsT& _resolutions) override;
-    graphics::DXSurface* GetBackBuffer() override;
-    void Clear(uint32_t _color) override;
-    HRESULT CompileShaderFromFile(const std::wstring& _file, const char* _entry, const char* _profile,
-                                  ID3DXBuffer** _code, ID3DXBuffer** _errors,
-                                  ID3DXConstantTable** _constants) override;
-    HRESULT GetDC(graphics::DXSurface* _surface, HDC__** _dc) override;
-    HRESULT ReleaseDC(graphics::DXSurface* _surface, HDC__* _dc) override;
-    HRESULT GetSurfaceLevel(graphics::DXTexture* _texture, uint32_t _level, graphics::DXSurface** _surface) override;
-    bool Init(HWND _window, uint32_t _width, uint32_t _height, bool _fullscreen, bool _reset) override;
-    void Release(bool _reset) override;
-    uint32_t GetTextureFilterCaps() override;
-    HRESULT TestCooperativeLevel() override;
-    HRESULT CreateTexture(uint32_t _width, uint32_t _height, bool _render_target, uint32_t _levels,
-                          graphics::DXTexture** _texture) override;
-    HRESULT SetRenderTarget(graphics::DXTexture* _texture) override;
-    bool BeginScene() override;
-    bool EndScene() override;
-    void SetDefaultRenderStates() override;
+    OXEL_DX_DEVICE_OPERATIONS;
     void GetDefaultStageStates(uint32_t* _states) override;
     bool IsStageStateSupported(uint32_t _id) override;
-    void SetRenderState(uint32_t _state, uint32_t _value) override;
-    HRESULT SetTextureStageState(uint32_t _stage, uint32_t _id, uint32_t _value) override;
-    void SetTexture(uint32_t _stage, graphics::DXTexture* _texture) override;
-    HRESULT DrawPrimitiveUP(uint32_t _type, const void* _vertices, uint32_t _count, uint32_t _format,
-                            uint32_t _stride) override;
-    void SetPixelShader(graphics::DXPixelShader _shader) override;
-    void ReleaseTexture(graphics::DXTexture* _texture) override;
-    uint32_t GetLevelCount(graphics::DXTexture* _texture) override;
-    void GetSurfaceLevels(graphics::DXTexture* _texture, graphics::DXSurface** _surfaces, uint32_t* _count) override;
-    void LockTexture(graphics::DXTexture* _texture, void** _bits, uint32_t* _width, uint32_t* _height,
-                     int32_t* _pitch) override;
-    void UnlockTexture(graphics::DXTexture* _texture) override;
-    void ReleaseSurface(graphics::DXSurface* _surface) override;
-    void LockSurface(graphics::DXSurface* _surface, void** _bits, uint32_t* _width, uint32_t* _height,
-                     int32_t* _pitch) override;
-    void UnlockSurface(graphics::DXSurface* _surface) override;
+    HRESULT GetSurfaceLevel(graphics::DXTexture* _texture, uint32_t _level, graphics::DXSurface** _surface) override;
 
 private:
     struct Level

@@ -31,7 +31,7 @@ void DestroyDX()
     CoUninitialize();
 }
 
-void WriteDefaultStageStates(uint32_t* _states)
+void CDX::GetDefaultStageStates(uint32_t* _states)
 {
     if (!_states)
         return;
@@ -48,7 +48,7 @@ void WriteDefaultStageStates(uint32_t* _states)
     _states[StageMipFilter] = 1;
 }
 
-bool IsAppliedStageState(uint32_t _id)
+bool CDX::IsStageStateSupported(uint32_t _id)
 {
     switch (_id)
     {
@@ -68,6 +68,22 @@ bool IsAppliedStageState(uint32_t _id)
     default:
         return false;
     }
+}
+
+void CDX::ApplyDefaultRenderStates(bool _texture_perspective)
+{
+    SetRenderState(RenderStateAlphaBlendEnable, 1);
+    SetRenderState(RenderStateSrcBlend, BlendFactorSrcAlpha);
+    SetRenderState(RenderStateDestBlend, BlendFactorInvSrcAlpha);
+    SetRenderState(RenderStateLighting, 0);
+    SetRenderState(RenderStateSpecularEnable, 0);
+    SetRenderState(RenderStateZWriteEnable, 0);
+    SetRenderState(RenderStateZEnable, 0);
+    SetRenderState(RenderStateCullMode, 1);
+    SetRenderState(RenderStateClipping, 0);
+    if (_texture_perspective)
+        SetRenderState(RenderStateTexturePerspective, 0);
+    SetRenderState(RenderStateDitherEnable, 0);
 }
 
 bool AddResolution(ResolutionsT& _resolutions, uint32_t _width, uint32_t _height, uint32_t _bits_per_pixel)

@@ -100,8 +100,10 @@ public:
     virtual bool BeginScene() = 0;                                      // also clears to 0xFF000000
     virtual bool EndScene() = 0;                                        // also shows the back buffer
     virtual void SetDefaultRenderStates() = 0;
-    virtual void GetDefaultStageStates(uint32_t* _states) = 0;          // StageStateCount values by id
-    virtual bool IsStageStateSupported(uint32_t _id) = 0;
+    // The texture-stage defaults both devices report (StageStateCount values by id), and the
+    // ids both apply.
+    virtual void GetDefaultStageStates(uint32_t* _states);
+    virtual bool IsStageStateSupported(uint32_t _id);
     virtual void SetRenderState(uint32_t _state, uint32_t _value) = 0;
     virtual HRESULT SetTextureStageState(uint32_t _stage, uint32_t _id, uint32_t _value) = 0;
     virtual void SetTexture(uint32_t _stage, DXTexture* _texture) = 0;
@@ -138,7 +140,54 @@ public:
             *_surface = nullptr;
         return E_NOTIMPL;
     }
+
+protected:
+    // The render states every scene starts from, in order; version 7 also switches texture
+    // perspective off, before the dither.
+    void ApplyDefaultRenderStates(bool _texture_perspective);
 };
+
+// Declares in a device class every operation of CDX that has no default.
+#define OXEL_DX_DEVICE_OPERATIONS                                                                                  \
+    bool IsInitialized() override;                                                                                 \
+    int GetVersion() override;                                                                                     \
+    ::oxel::misc::Vector<int> GetPixelShaderVersion() override;                                                    \
+    bool Init(HWND _window, uint32_t _width, uint32_t _height, bool _fullscreen, bool _reset) override;           \
+    void Release(bool _reset) override;                                                                            \
+    ::oxel::graphics::DXDevice* GetDevice() override;                                                              \
+    uint32_t GetTextureFilterCaps() override;                                                                      \
+    void EnumResolutions(::oxel::graphics::ResolutionsT& _resolutions) override;                                   \
+    HRESULT TestCooperativeLevel() override;                                                                       \
+    HRESULT CreateTexture(uint32_t _width, uint32_t _height, bool _render_target, uint32_t _levels,                \
+                          ::oxel::graphics::DXTexture** _texture) override;                                        \
+    HRESULT SetRenderTarget(::oxel::graphics::DXTexture* _texture) override;                                       \
+    ::oxel::graphics::DXSurface* GetBackBuffer() override;                                                         \
+    bool BeginScene() override;                                                                                    \
+    bool EndScene() override;                                                                                      \
+    void SetDefaultRenderStates() override;                                                                        \
+    void SetRenderState(uint32_t _state, uint32_t _value) override;                                                \
+    HRESULT SetTextureStageState(uint32_t _stage, uint32_t _id, uint32_t _value) override;                        \
+    void SetTexture(uint32_t _stage, ::oxel::graphics::DXTexture* _texture) override;                              \
+    void Clear(uint32_t _color) override;                                                                          \
+    HRESULT DrawPrimitiveUP(uint32_t _type, const void* _vertices, uint32_t _count, uint32_t _format,              \
+                            uint32_t _stride) override;                                                            \
+    HRESULT CompileShaderFromFile(const std::wstring& _file, const char* _entry, const char* _profile,             \
+                                  ID3DXBuffer** _code, ID3DXBuffer** _errors,                                      \
+                                  ID3DXConstantTable** _constants) override;                                       \
+    void SetPixelShader(::oxel::graphics::DXPixelShader _shader) override;                                         \
+    void ReleaseTexture(::oxel::graphics::DXTexture* _texture) override;                                           \
+    uint32_t GetLevelCount(::oxel::graphics::DXTexture* _texture) override;                                        \
+    void GetSurfaceLevels(::oxel::graphics::DXTexture* _texture, ::oxel::graphics::DXSurface** _surfaces,          \
+                          uint32_t* _count) override;                                                              \
+    void LockTexture(::oxel::graphics::DXTexture* _texture, void** _bits, uint32_t* _width, uint32_t* _height,     \
+                     int32_t* _pitch) override;                                                                    \
+    void UnlockTexture(::oxel::graphics::DXTexture* _texture) override;                                            \
+    void ReleaseSurface(::oxel::graphics::DXSurface* _surface) override;                                           \
+    void LockSurface(::oxel::graphics::DXSurface* _surface, void** _bits, uint32_t* _width, uint32_t* _height,     \
+                     int32_t* _pitch) override;                                                                    \
+    void UnlockSurface(::oxel::graphics::DXSurface* _surface) override;                                            \
+    HRESULT GetDC(::oxel::graphics::DXSurface* _surface, HDC__** _dc) override;                                    \
+    HRESULT ReleaseDC(::oxel::graphics::DXSurface* _surface, HDC__* _dc) override
 
 // The process's device; null until CreateDX and after DestroyDX.
 extern CDX* g_DX;
@@ -147,10 +196,6 @@ extern CDX* g_DX;
 void CreateDX();
 // Deletes g_DX (releasing the device) and clears it.
 void DestroyDX();
-
-// The texture-stage defaults both implementations report, and the ids both apply.
-void WriteDefaultStageStates(uint32_t* _states);
-bool IsAppliedStageState(uint32_t _id);
 
 // Appends {width, height, 32 bits} for a 32-bit mode at least as wide as it is high.
 bool AddResolution(ResolutionsT& _resolutions, uint32_t _width, uint32_t _height, uint32_t _bits_per_pixel);

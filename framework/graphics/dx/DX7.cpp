@@ -337,27 +337,7 @@ bool CDX7::EndScene()
 
 void CDX7::SetDefaultRenderStates()
 {
-    SetRenderState(RenderStateAlphaBlendEnable, 1);
-    SetRenderState(RenderStateSrcBlend, BlendFactorSrcAlpha);
-    SetRenderState(RenderStateDestBlend, BlendFactorInvSrcAlpha);
-    SetRenderState(RenderStateLighting, 0);
-    SetRenderState(RenderStateSpecularEnable, 0);
-    SetRenderState(RenderStateZWriteEnable, 0);
-    SetRenderState(RenderStateZEnable, 0);
-    SetRenderState(RenderStateCullMode, 1);
-    SetRenderState(RenderStateClipping, 0);
-    SetRenderState(RenderStateTexturePerspective, 0);
-    SetRenderState(RenderStateDitherEnable, 0);
-}
-
-void CDX7::GetDefaultStageStates(uint32_t* _states)
-{
-    WriteDefaultStageStates(_states);
-}
-
-bool CDX7::IsStageStateSupported(uint32_t _id)
-{
-    return IsAppliedStageState(_id);
+    ApplyDefaultRenderStates(true);
 }
 
 void CDX7::SetRenderState(uint32_t _state, uint32_t _value)

@@ -273,26 +273,7 @@ bool CDX9::EndScene()
 
 void CDX9::SetDefaultRenderStates()
 {
-    SetRenderState(RenderStateAlphaBlendEnable, 1);
-    SetRenderState(RenderStateSrcBlend, BlendFactorSrcAlpha);
-    SetRenderState(RenderStateDestBlend, BlendFactorInvSrcAlpha);
-    SetRenderState(RenderStateLighting, 0);
-    SetRenderState(RenderStateSpecularEnable, 0);
-    SetRenderState(RenderStateZWriteEnable, 0);
-    SetRenderState(RenderStateZEnable, 0);
-    SetRenderState(RenderStateCullMode, 1);
-    SetRenderState(RenderStateClipping, 0);
-    SetRenderState(RenderStateDitherEnable, 0);
-}
-
-void CDX9::GetDefaultStageStates(uint32_t* _states)
-{
-    WriteDefaultStageStates(_states);
-}
-
-bool CDX9::IsStageStateSupported(uint32_t _id)
-{
-    return IsAppliedStageState(_id);
+    ApplyDefaultRenderStates(false);
 }
 
 void CDX9::SetRenderState(uint32_t _state, uint32_t _value)

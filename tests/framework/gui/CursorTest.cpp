@@ -1,5 +1,5 @@
 // The cursor: kinds asked for by widgets, system cursors, drawn cursor images and device cursor
-// pictures, on the recording device and on the real Direct3D 9 device.
+// pictures, on the recording device, the software DirectDraw device and the real Direct3D 9 device.
 #include "framework/gui/Cursor.h"
 
 #include "framework/core/ResourceManager.h"
@@ -7,18 +7,26 @@
 #include "framework/graphics/AnimatedTexture.h"
 #include "framework/graphics/Image.h"
 #include "framework/graphics/Surface.h"
+#include "framework/graphics/dx/DX.h"
 #include "framework/gui/ButtonWidget.h"
 #include "framework/gui/LabelWidget.h"
 #include "framework/misc/Assert.h"
+#include "platform/ddraw7/DDraw7.h"
 #include "platform/win32/Input.h"
 #include "platform/win32/Window.h"
+#include "tests/support/GuiFixture.h"
+#include "tests/support/ImageFiles.h"
 #include "tests/support/WidgetFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace oxel::gui {
 namespace {
@@ -180,6 +188,92 @@ TEST_F(Cursor, ADevicePictureWithoutDeviceTextureIsReportedOnceAndTheOldOneStays
         Pointer().Update();
     EXPECT_EQ(reports + 1, misc::GetAssertReportCount());
     EXPECT_EQ(CCursor::NoDeviceKind, Pointer().GetDeviceKind());
+}
+
+// The whole application on the software DirectDraw device: the picture reaches the shown frame.
+class CursorSoftware : public test::CGuiFixture
+{
+protected:
+    static constexpr uint32_t PictureColor = 0xFFFF00FFu;
+    static constexpr int PictureSize = 32;
+
+    void SetUp() override
+    {
+        setenv("OXEL_NO_GL", "1", 1);
+        Start(true);
+    }
+
+    void TearDown() override
+    {
+        CCursor::Instance() = CCursor();                // before the textures it points at go
+        CGuiFixture::TearDown();
+        unsetenv("OXEL_NO_GL");
+    }
+
+    // The rectangle of the picture's colour in the shown window, as left, top, right, bottom
+    // (inclusive); all -1 when it is nowhere.
+    std::vector<int> PictureBounds()
+    {
+        std::vector<uint32_t> shown;
+        int width = 0, height = 0;
+        EXPECT_TRUE(platform::ddraw7::ReadWindowPixels(m_Shell.GetWindow(), shown, width, height));
+        std::vector<int> bounds{-1, -1, -1, -1};
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                if ((shown[size_t(y) * size_t(width) + size_t(x)] | 0xFF000000u) != PictureColor)
+                    continue;
+                bounds[0] = bounds[0] < 0 ? x : std::min(bounds[0], x);
+                bounds[1] = bounds[1] < 0 ? y : std::min(bounds[1], y);
+                bounds[2] = std::max(bounds[2], x);
+                bounds[3] = std::max(bounds[3], y);
+            }
+        return bounds;
+    }
+
+    static bool SystemCursorShowing()
+    {
+        CURSORINFO info{};
+        info.cbSize = sizeof(info);
+        return GetCursorInfo(&info) && (info.flags & CURSOR_SHOWING) != 0;
+    }
+};
+
+TEST_F(CursorSoftware, ThePictureIsDrawnOverTheFrameAtTheMouseAndTheSystemCursorIsHidden)
+{
+    ASSERT_NE(nullptr, graphics::g_DX);
+    ASSERT_EQ(7, graphics::g_DX->GetVersion());
+    test::PngFile png{PictureSize, PictureSize, PNG_COLOR_TYPE_RGBA, 8, false, {}, {}, {}};
+    for (int i = 0; i < PictureSize * PictureSize; ++i)
+        png.Rows.insert(png.Rows.end(), {0xFF, 0x00, 0xFF, 0xFF});
+    m_Folder.Write("pointer.png", test::EncodePng(png));
+    LoadSettings(R"(<Resources><image id="gui_cursors_pointer" file="pointer.png"/></Resources>)");
+    m_Application->Load();                              // the loading thread's work, here
+    ASSERT_EQ(core::CApplication::LoadingFinished, m_Application->GetLoadingState());
+    CCursor::Instance().EnableCustomCursors(true);
+
+    struct Case
+    {
+        int X, Y;
+    };
+    const Case cases[] = {{300, 200}, {700, 500}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mouse at " << c.X << ", " << c.Y);
+        MoveTo(c.X, c.Y);
+        m_Application->Render();
+        // The 32-pixel picture is centred on the mouse.
+        const int half = PictureSize / 2;
+        EXPECT_EQ((std::vector<int>{c.X - half, c.Y - half, c.X + half - 1, c.Y + half - 1}), PictureBounds());
+        EXPECT_FALSE(SystemCursorShowing());
+    }
+
+    // Switched off, the system cursor comes back and nothing is drawn.
+    CCursor::Instance().EnableCustomCursors(false);
+    MoveTo(400, 300);
+    m_Application->Render();
+    EXPECT_EQ((std::vector<int>{-1, -1, -1, -1}), PictureBounds());
+    EXPECT_TRUE(SystemCursorShowing());
 }
 
 // The real Direct3D 9 device, with the picture in a device texture.

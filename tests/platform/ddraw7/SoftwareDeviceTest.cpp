@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -266,6 +267,84 @@ TEST_F(SoftwareDevice, FiltersBilinearlyAndClampsToTheBorder)
     const uint32_t expected[6] = {0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF};
     for (int x = 0; x < 6; ++x)
         EXPECT_EQ(expected[x], Pixel(x, 10)) << "column " << x;
+}
+
+TEST_F(SoftwareDevice, RectanglesOfTwoTrianglesDrawExactlyWhatTheTrianglesDraw)
+{
+    // A sprite with every kind of texel: clear, half-transparent, opaque and in between.
+    std::vector<uint32_t> sprite(32 * 32);
+    for (uint32_t i = 0; i < sprite.size(); ++i)
+    {
+        const uint32_t alphas[] = {0x00, 0x80, 0xFF, 0xFF, 0xFF, 0x3C, 0xFF, 0xFF};
+        sprite[i] = alphas[(i / 3 + i / 32) % 8] << 24 | (i * 2654435761u >> 8 & 0x00FFFFFF);
+    }
+    IDirectDrawSurface7* texture = MakeTexture(32, 32, sprite);
+    m_Device->SetTexture(0, texture);
+    auto background = [&] {
+        DDSURFACEDESC2 desc = Description(0, 0, 0, 0);
+        ASSERT_EQ(DD_OK, m_Target->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr));
+        for (int y = 0; y < Size; ++y)
+            for (int x = 0; x < Size; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(desc.lpSurface) + y * desc.lPitch)[x] =
+                    0xFF000000u | uint32_t(x * 0x010203 + y * 0x030102);
+        m_Target->Unlock(nullptr);
+    };
+    auto contents = [&] {
+        std::vector<uint32_t> pixels;
+        DDSURFACEDESC2 desc = Description(0, 0, 0, 0);
+        EXPECT_EQ(DD_OK, m_Target->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr));
+        for (int y = 0; y < Size; ++y)
+            for (int x = 0; x < Size; ++x)
+                pixels.push_back(reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(desc.lpSurface) +
+                                                                   y * desc.lPitch)[x]);
+        m_Target->Unlock(nullptr);
+        return pixels;
+    };
+
+    struct Case { const char* Name; float Left, Top, Size; uint32_t Diffuse; };
+    const Case cases[] = {
+        {"whole pixels", 10, 20, 32, 0xFFFFFFFF},
+        {"half-pixel corners, as the renderer sends them", 9.5f, 19.5f, 32, 0xFFFFFFFF},
+        {"a fraction off", 10.3f, 20.7f, 32, 0xFFFFFFFF},
+        {"half-transparent diffuse", 10, 20, 32, 0x80FFFFFF},
+        {"tinted", 10, 20, 32, 0xFF80C040},
+        {"cut by the left and top edges", -11, -7, 32, 0xFFFFFFFF},
+        {"cut by the right and bottom edges", Size - 20.0f, Size - 9.0f, 32, 0xFFFFFFFF},
+        {"magnified", 40, 40, 77, 0xFFFFFFFF},
+        {"minified", 40, 40, 13, 0xFFFFFFFF},
+    };
+    for (const DWORD filter : {DWORD(1), DWORD(2)})
+        for (const DWORD blend : {DWORD(1), DWORD(0)})
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(testing::Message() << c.Name << ", filter " << filter << ", blending " << blend);
+                m_Device->SetTextureStageState(0, 16, filter);
+                m_Device->SetTextureStageState(0, 17, filter);
+                m_Device->SetRenderState(27, blend);
+                const std::vector<Vertex> quad = Rectangle(c.Left, c.Top, c.Left + c.Size, c.Top + c.Size, c.Diffuse);
+                background();
+                Draw(TriangleList, quad);
+                const std::vector<uint32_t> as_rectangle = contents();
+                background();
+                Draw(TriangleFan, Fan(quad));
+                const std::vector<uint32_t> as_triangles = contents();
+                // Scaled bilinear texels step from the rectangle's left edge but restart at the
+                // triangles' diagonal: a weight may part by one step, which moves a channel by
+                // one, and by two where it also moves the alpha that blends it.
+                const int tolerance = filter == 2 && c.Size != 32 ? 2 : 0;
+                auto apart = [&](uint32_t _x, uint32_t _y) {
+                    for (int shift = 0; shift < 32; shift += 8)
+                        if (std::abs(int(_x >> shift & 0xFF) - int(_y >> shift & 0xFF)) > tolerance)
+                            return true;
+                    return false;
+                };
+                int differing = 0;
+                for (size_t i = 0; i < as_rectangle.size(); ++i)
+                    if (apart(as_rectangle[i], as_triangles[i]) && differing++ < 3)
+                        ADD_FAILURE() << "pixel " << i % Size << ", " << i / Size << ": " << std::hex << as_rectangle[i]
+                                      << " as a rectangle, " << as_triangles[i] << " as triangles";
+                EXPECT_EQ(0, differing);
+            }
 }
 
 TEST_F(SoftwareDevice, DrawsOnlyInsideTheTarget)

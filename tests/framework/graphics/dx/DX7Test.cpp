@@ -11,6 +11,7 @@
 #include "platform/ddraw7/DDraw7.h"
 #include "platform/win32/Folders.h"
 #include "platform/win32/Window.h"
+#include "tests/support/DeviceTextures.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/RendererApplication.h"
@@ -79,21 +80,6 @@ protected:
         unsetenv("OXEL_NO_GL");
     }
 
-    // The top level of a device texture, rows top to bottom.
-    static std::vector<uint32_t> TexturePixels(DXTexture* _texture)
-    {
-        void* bits = nullptr;
-        uint32_t width = 0, height = 0;
-        int32_t pitch = 0;
-        g_DX->LockTexture(_texture, &bits, &width, &height, &pitch);
-        std::vector<uint32_t> pixels;
-        for (uint32_t y = 0; bits && y < height; ++y)
-            for (uint32_t x = 0; x < width; ++x)
-                pixels.push_back(reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(bits) + y * pitch)[x]);
-        g_DX->UnlockTexture(_texture);
-        return pixels;
-    }
-
     test::CLogRecorder m_Log;                           // first: it must exist before any record
     core::CStandaloneApplication m_Shell{false, false};
     std::unique_ptr<CDX7Application> m_Application;
@@ -158,24 +144,7 @@ TEST_F(DX7, HandsOutTheLevelsBelowTheTop)
 {
     DXTexture* texture = nullptr;
     ASSERT_EQ(0, g_DX->CreateTexture(256, 256, false, 4, &texture));
-    DXSurface* levels[8] = {};
-    uint32_t count = 0;
-    g_DX->GetSurfaceLevels(texture, levels, &count);
-    ASSERT_EQ(3u, count);
-    const uint32_t sizes[] = {128, 64, 32};
-    for (uint32_t index = 0; index < count; ++index)
-    {
-        void* bits = nullptr;
-        uint32_t width = 0, height = 0;
-        int32_t pitch = 0;
-        g_DX->LockSurface(levels[index], &bits, &width, &height, &pitch);
-        EXPECT_NE(nullptr, bits);
-        EXPECT_EQ(sizes[index], width);
-        EXPECT_EQ(sizes[index], height);
-        EXPECT_EQ(int32_t(sizes[index] * 4), pitch);
-        g_DX->UnlockSurface(levels[index]);
-        g_DX->ReleaseSurface(levels[index]);
-    }
+    test::ExpectSurfaceLevels(texture, {128, 64, 32});
     g_DX->ReleaseTexture(texture);
 }
 
@@ -200,7 +169,7 @@ TEST_F(DX7, GivesCommittedPixelsBackAndKeepsThemOverAWindowedResize)
     ASSERT_TRUE(m_Renderer->InitWindow(false, true, 400, 300));
     EXPECT_EQ(400u, m_Renderer->GetWidth());
     EXPECT_EQ(before, sprite.GetDeviceTexture());
-    EXPECT_EQ(committed, TexturePixels(sprite.GetDeviceTexture()));
+    EXPECT_EQ(committed, test::ReadTexture(sprite.GetDeviceTexture()));
 }
 
 // The loading thread makes and fills a texture while the main thread shows frames; both hold one
@@ -231,7 +200,7 @@ TEST_F(DX7, ShowsATextureMadeOnTheLoadingThread)
     }
     loader.join();
     ASSERT_NE(nullptr, made.load());
-    EXPECT_EQ(std::vector<uint32_t>(16, 0xFF3366CC), TexturePixels(made));
+    EXPECT_EQ(std::vector<uint32_t>(16, 0xFF3366CC), test::ReadTexture(made));
     g_DX->ReleaseTexture(made);
 }
 
@@ -293,7 +262,7 @@ TEST_F(DX7, AModeChangeRemakesTheDeviceAndReloadsSurfacesFromTheirFiles)
     core::CResourceManager* manager = m_Application->GetResourceManager();
     CSurface* surface = manager->LoadSurface(platform::GetCurrentFolder() + L"\\picture.png", false, false);
     ASSERT_NE(nullptr, surface);
-    ASSERT_EQ(std::vector<uint32_t>(4, 0xFF336699), TexturePixels(surface->GetDeviceTexture()));
+    ASSERT_EQ(std::vector<uint32_t>(4, 0xFF336699), test::ReadTexture(surface->GetDeviceTexture()));
 
     ASSERT_TRUE(m_Renderer->BeginScene());
     m_Renderer->EndScene();
@@ -302,7 +271,7 @@ TEST_F(DX7, AModeChangeRemakesTheDeviceAndReloadsSurfacesFromTheirFiles)
     m_Renderer->EndScene();
     EXPECT_EQ(0, g_DX->TestCooperativeLevel());
     ASSERT_TRUE(surface->IsValid());
-    EXPECT_EQ(std::vector<uint32_t>(4, 0xFF336699), TexturePixels(surface->GetDeviceTexture()));
+    EXPECT_EQ(std::vector<uint32_t>(4, 0xFF336699), test::ReadTexture(surface->GetDeviceTexture()));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/d3d9/DeviceLoss.h"
 #include "platform/d3d9/OffscreenWindow.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/DeviceTextures.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -136,25 +137,6 @@ protected:
         g_DX->UnlockTexture(_texture);
     }
 
-    static std::vector<uint32_t> ReadBack(DXTexture* _texture)
-    {
-        void* bits = nullptr;
-        uint32_t width = 0;
-        uint32_t height = 0;
-        int32_t pitch = 0;
-        g_DX->LockTexture(_texture, &bits, &width, &height, &pitch);
-        std::vector<uint32_t> pixels;
-        if (!bits)
-            return pixels;
-        for (uint32_t y = 0; y < height; ++y)
-        {
-            const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(bits) + y * pitch);
-            pixels.insert(pixels.end(), row, row + width);
-        }
-        g_DX->UnlockTexture(_texture);
-        return pixels;
-    }
-
     static void Draw(const std::vector<Vertex>& _vertices, uint32_t _count = 0)
     {
         EXPECT_EQ(0, g_DX->DrawPrimitiveUP(PrimitiveTriangleList, _vertices.data(),
@@ -220,7 +202,7 @@ TEST_F(DX9GL, DrawsTexturedQuadsWithNormalAndAdditiveBlending)
     g_DX->SetRenderTarget(nullptr);
     EXPECT_TRUE(g_DX->EndScene());
 
-    const std::vector<uint32_t> pixels = ReadBack(target);
+    const std::vector<uint32_t> pixels = test::ReadTexture(target);
     ASSERT_EQ(32u, pixels.size());
     const uint32_t* row0 = &pixels[0];
     const uint32_t* row1 = &pixels[8];
@@ -260,7 +242,7 @@ TEST_F(DX9GL, DrawsTwoTrianglesForSevenTriangleListVertices)
     Draw(vertices, 7);
     g_DX->SetRenderTarget(nullptr);
     g_DX->EndScene();
-    const std::vector<uint32_t> pixels = ReadBack(target);
+    const std::vector<uint32_t> pixels = test::ReadTexture(target);
     ASSERT_EQ(16u, pixels.size());
     ExpectPixel(0xFFFFFFFF, pixels[0], 0, "first quad");
     ExpectPixel(0xFFFFFFFF, pixels[9], 0, "first quad");
@@ -289,7 +271,7 @@ TEST_F(DX9GL, DrawsStripsAndFansFromExactlyTheGivenVertices)
     EXPECT_EQ(0, g_DX->DrawPrimitiveUP(PrimitiveTriangleFan, fan.data(), 4, VertexFormat, sizeof(Vertex)));
     g_DX->SetRenderTarget(nullptr);
     g_DX->EndScene();
-    const std::vector<uint32_t> pixels = ReadBack(target);
+    const std::vector<uint32_t> pixels = test::ReadTexture(target);
     ASSERT_EQ(8u, pixels.size());
     for (int index : {0, 1, 4, 5})
         ExpectPixel(0xFFFF0000, pixels[index], 0, "strip");
@@ -311,7 +293,7 @@ TEST_F(DX9GL, ResetKeepsManagedTexturesAndFailsWhileARenderTargetLives)
     EXPECT_TRUE(g_DX->IsInitialized());
 
     // The contents survive both in memory and on the device: draw the texture after the reset.
-    EXPECT_EQ(colours, ReadBack(managed));
+    EXPECT_EQ(colours, test::ReadTexture(managed));
     target = MakeTexture(2, 2, true);
     g_DX->SetDefaultRenderStates();
     ASSERT_EQ(0, g_DX->SetRenderTarget(target));
@@ -320,7 +302,7 @@ TEST_F(DX9GL, ResetKeepsManagedTexturesAndFailsWhileARenderTargetLives)
     Draw(Quad(0, 0, 2, 0xFFFFFFFF));
     g_DX->SetRenderTarget(nullptr);
     g_DX->EndScene();
-    EXPECT_EQ(colours, ReadBack(target));
+    EXPECT_EQ(colours, test::ReadTexture(target));
     g_DX->ReleaseTexture(target);
     g_DX->ReleaseTexture(managed);
 }
@@ -376,7 +358,7 @@ TEST_F(DX9GL, MapsStageStatesToSamplerStates)
     Draw(row(1, 2));
     g_DX->SetRenderTarget(nullptr);
     g_DX->EndScene();
-    std::vector<uint32_t> pixels = ReadBack(target);
+    std::vector<uint32_t> pixels = test::ReadTexture(target);
     ASSERT_EQ(8u, pixels.size());
     const uint32_t black = 0xFF000000;
     const uint32_t white = 0xFFFFFFFF;
@@ -393,7 +375,7 @@ TEST_F(DX9GL, MapsStageStatesToSamplerStates)
     Draw(row(1, 2));
     g_DX->SetRenderTarget(nullptr);
     g_DX->EndScene();
-    pixels = ReadBack(target);
+    pixels = test::ReadTexture(target);
     ASSERT_EQ(8u, pixels.size());
     ExpectPixel(0xFF000000, pixels[0], 1, "ramp start");
     ExpectPixel(0xFF404040, pixels[1], 1, "ramp a quarter");
@@ -487,7 +469,7 @@ TEST_F(DX9GL, ShowsATextureMadeOnAnotherThread)
     Draw(Quad(0, 0, 4, 0xFFFFFFFF));
     g_DX->SetRenderTarget(nullptr);
     g_DX->EndScene();
-    for (uint32_t pixel : ReadBack(target))
+    for (uint32_t pixel : test::ReadTexture(target))
         ExpectPixel(0xFF3366CC, pixel, 0, "texture from the loading thread");
     g_DX->ReleaseTexture(target);
     g_DX->ReleaseTexture(made);
@@ -501,25 +483,7 @@ TEST_F(DX9GL, KeepsOneLevelForARenderTargetAndTheAskedLevelsOtherwise)
     DXTexture* mipmapped = nullptr;
     ASSERT_EQ(0, g_DX->CreateTexture(32, 32, false, 4, &mipmapped));
     EXPECT_EQ(4u, g_DX->GetLevelCount(mipmapped));
-    DXSurface* levels[8] = {};
-    uint32_t count = 0;
-    g_DX->GetSurfaceLevels(mipmapped, levels, &count);
-    ASSERT_EQ(3u, count);
-    const uint32_t sizes[] = {16, 8, 4};
-    for (uint32_t index = 0; index < count; ++index)
-    {
-        void* bits = nullptr;
-        uint32_t width = 0;
-        uint32_t height = 0;
-        int32_t pitch = 0;
-        g_DX->LockSurface(levels[index], &bits, &width, &height, &pitch);
-        EXPECT_NE(nullptr, bits);
-        EXPECT_EQ(sizes[index], width);
-        EXPECT_EQ(sizes[index], height);
-        EXPECT_EQ(int32_t(sizes[index] * 4), pitch);
-        g_DX->UnlockSurface(levels[index]);
-        g_DX->ReleaseSurface(levels[index]);
-    }
+    test::ExpectSurfaceLevels(mipmapped, {16, 8, 4});
     g_DX->ReleaseTexture(mipmapped);
     g_DX->ReleaseTexture(target);
 }
@@ -558,7 +522,7 @@ TEST_F(DX9GL, DrawsThroughAPixelShaderThatSurvivesResetsAndComesBackWithTheDevic
     g_DX->SetPixelShader(nullptr);
     g_DX->SetRenderTarget(nullptr);
     g_DX->EndScene();
-    const std::vector<uint32_t> pixels = ReadBack(target);
+    const std::vector<uint32_t> pixels = test::ReadTexture(target);
     ASSERT_EQ(2u, pixels.size());
     ExpectPixel(0xFF4000FF, pixels[0], 1, "u = 0.25");
     ExpectPixel(0xFFBF00FF, pixels[1], 1, "u = 0.75");
