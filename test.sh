@@ -23,10 +23,8 @@ status=0
 echo "== tests (release)"
 ctest --test-dir build/release --output-on-failure -j "$jobs" || status=1
 echo "== tests (address and undefined-behaviour sanitizers)"
-# No leak check for now: every process that opens a real window reports the OpenGL driver's own
-# allocations from a library unloaded by exit, and naming them takes full allocation stacks,
-# which deadlock in the driver's compiler. Set ASAN_OPTIONS to check leaks by hand.
-ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}" \
+# Leaks are checked: the test entry keeps the OpenGL driver loaded to the end (tests/support/TestMain.cpp).
+ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}" \
 UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
     ctest --test-dir build/asan --output-on-failure -j "$jobs" || status=1
 exit $status

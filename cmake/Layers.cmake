@@ -26,19 +26,21 @@ if(OXEL_SANITIZE)
 else()
     set(oxel_timeout_scale 1)
 endif()
-math(EXPR oxel_default_timeout "60 * ${oxel_timeout_scale}")
-math(EXPR oxel_default_process_timeout "300 * ${oxel_timeout_scale}")
-set(OXEL_TEST_TIMEOUT ${oxel_default_timeout} CACHE STRING "Seconds a single test may run before ctest fails it")
+# The cached values are before that scaling, so a build folder configured before keeps it too.
+set(OXEL_TEST_TIMEOUT 60 CACHE STRING "Seconds a single test may run before ctest fails it (times 4 in sanitizer builds)")
 # Tests that start a whole second program (another test program, or the game) get longer: on a
 # loaded machine a sanitizer build of a program may take most of a minute to start and stop.
 # gtest patterns, the OpenGL suites ("...GL") apart since they run without the leak check.
-set(OXEL_TEST_PROCESS_TIMEOUT ${oxel_default_process_timeout} CACHE STRING "Seconds for a test that starts other programs")
+set(OXEL_TEST_PROCESS_TIMEOUT 300 CACHE STRING "Seconds for a test that starts other programs (times 4 in sanitizer builds)")
+math(EXPR oxel_timeout "${OXEL_TEST_TIMEOUT} * ${oxel_timeout_scale}")
+math(EXPR oxel_process_timeout "${OXEL_TEST_PROCESS_TIMEOUT} * ${oxel_timeout_scale}")
 string(CONCAT OXEL_PROCESS_TESTS
     "SingleInstance.TheSecondHolderOfANameIsToldItExists:Messages.ABroadcastFromAnotherProgramReachesTheWindow"
     ":Messages.PresentedFramesCloseTheWindowAfterTheConfiguredCount:Application.ASecondInstanceStopsAndTellsTheFirst"
     ":BaseWidgetDrawing.DebugOutlinesFollowTheTruncatedOffsetUnlessFloatDrawingIsAsked"
     ":LuaWidgetDrawing.ATrueDoDrawReplacesTheOutlineAndTheChildren:LogClient.OurServicePrintsTheRecordsOfAClient"
-    ":SettingsSamples.TheSampleFilesLoadAndTheDumpPrintsThem:ApplicationRun.*:Program.*")
+    ":SettingsSamples.TheSampleFilesLoadAndTheDumpPrintsThem:ApplicationRun.*:Program.*"
+    ":MathUtils.RandomStartsFromSevenOnEveryRun:FlashModule.*:AudioManagerModule.*")
 set(OXEL_PROCESS_GL_TESTS "ApplicationRunGL.*:AudioOutputRunGL.*:DX9ModulesGL.WithoutThe*:DX9ModulesGL.AVideoDriverWithoutOpenGL*")
 function(oxel_add_tests target folder)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
@@ -47,20 +49,20 @@ function(oxel_add_tests target folder)
     endif()
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE ${ARGN} test_support GTest::gtest GTest::gmock)
-    set(discovery DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${OXEL_TEST_PROCESS_TIMEOUT}
+    set(discovery DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${oxel_process_timeout}
                   WORKING_DIRECTORY ${OXEL_STAGE_DIR})
     set(no_leak_check ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0")
     gtest_discover_tests(${target} ${discovery}
                          TEST_FILTER "-*GL.*:${OXEL_PROCESS_TESTS}"
-                         PROPERTIES TIMEOUT ${OXEL_TEST_TIMEOUT})
+                         PROPERTIES TIMEOUT ${oxel_timeout})
     gtest_discover_tests(${target} ${discovery}
                          TEST_FILTER "${OXEL_PROCESS_TESTS}"
-                         PROPERTIES TIMEOUT ${OXEL_TEST_PROCESS_TIMEOUT})
+                         PROPERTIES TIMEOUT ${oxel_process_timeout})
     # Suites named "...GL" run on the OpenGL driver, which leaks at exit: no leak check for them.
     gtest_discover_tests(${target} ${discovery}
                          TEST_FILTER "*GL.*-${OXEL_PROCESS_GL_TESTS}"
-                         PROPERTIES TIMEOUT ${OXEL_TEST_TIMEOUT} ${no_leak_check})
+                         PROPERTIES TIMEOUT ${oxel_timeout} ${no_leak_check})
     gtest_discover_tests(${target} ${discovery}
                          TEST_FILTER "${OXEL_PROCESS_GL_TESTS}"
-                         PROPERTIES TIMEOUT ${OXEL_TEST_PROCESS_TIMEOUT} ${no_leak_check})
+                         PROPERTIES TIMEOUT ${oxel_process_timeout} ${no_leak_check})
 endfunction()

@@ -19,9 +19,10 @@
 
 namespace {
 
-// Bounds for a loaded machine and the sanitizer build; a hang still fails within a minute.
-constexpr int StartTimeoutMs = 60000;
-constexpr int ExitTimeoutMs = 30000;
+// Bounds for a loaded machine and the sanitizer build, where the game may take most of a minute to
+// show its first frame or to end while its loader runs.
+constexpr int StartTimeoutMs = int(oxel::test::ChildTimeoutMs);
+constexpr int ExitTimeoutMs = int(oxel::test::ChildTimeoutMs);
 
 std::filesystem::path Program()
 {

@@ -3,17 +3,53 @@
 
 #include <gtest/gtest.h>
 
-// What the OpenGL driver allocates and keeps is the driver's, not ours (the GL suites run without
-// leak checks for the same reason). The driver's own library is unloaded by the end, so only a
-// full stack names the dispatch libraries that these suppressions look for.
-extern "C" const char* __lsan_default_suppressions()
+#if defined(__SANITIZE_ADDRESS__)
+#include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <link.h>
+
+#include <string>
+#include <vector>
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+
+// The OpenGL driver keeps some of what it allocates in its own data until it is unloaded, which
+// SDL does with the last window. The leak check at exit would then report those blocks, from code
+// that is gone and has no name to suppress it by. So the driver is loaded once here and every
+// library then loaded is made permanent: its data still points to its blocks at exit, and the
+// check sees our leaks only. Costs one load of the driver per sanitizer test process.
+void KeepTheOpenGLDriverLoaded()
 {
-    return "leak:*OpenGLUsable*\nleak:libGLdispatch.so\nleak:libEGL.so\n";
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return;
+    if (SDL_GL_LoadLibrary(nullptr) == 0)
+    {
+        std::vector<std::string> loaded;
+        dl_iterate_phdr(
+            [](dl_phdr_info* _info, size_t, void* _names) {
+                if (_info->dlpi_name != nullptr && _info->dlpi_name[0] != '\0')
+                    static_cast<std::vector<std::string>*>(_names)->push_back(_info->dlpi_name);
+                return 0;
+            },
+            &loaded);
+        for (const std::string& name : loaded)
+            dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        SDL_GL_UnloadLibrary();
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
+
+}  // namespace
+#endif
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     oxel::test::CTestEnvironment environment;   // removes its folders when the run ends
+#if defined(__SANITIZE_ADDRESS__)
+    KeepTheOpenGLDriverLoaded();                // after the environment has chosen the video driver
+#endif
     return RUN_ALL_TESTS();
 }

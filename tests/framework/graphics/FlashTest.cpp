@@ -7,6 +7,7 @@
 #include "framework/gui/FlashWidget.h"
 #include "framework/gui/WidgetFactory.h"
 #include "framework/sound/AudioManager.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/RecordingWidget.h"
 #include "tests/support/ResourceFixture.h"
 #include "tests/support/SoundFiles.h"
@@ -18,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -492,14 +492,10 @@ void RunInCopyWith(const std::string& _variant, const std::string& _test)
     for (const char* name : {"oxel_tests", "libplatform.so"})
         fs::copy_file(program / name, copy.Path() / name);
     fs::copy_file(fs::path(OXEL_FAKE_FLASH_DIR) / _variant / "flash.so", copy.Path() / "flash.so");
-    const fs::path output = copy.Path() / "output.txt";
-    const std::string command = "OXEL_TEST_FLASH_MODULE=" + _variant + " '" + (copy.Path() / "oxel_tests").string() +
-                                "' --gtest_filter=" + _test + " >'" + output.string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream text(output);
-    std::string report((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(0, status) << "the copy's run failed:\n" << report;
-    EXPECT_NE(std::string::npos, report.find("[  PASSED  ] 1 test")) << report;
+    test::CChildProcess run(copy.Path() / "oxel_tests", {"--gtest_filter=" + _test}, copy.Path() / "output.txt",
+                            {"OXEL_TEST_FLASH_MODULE=" + _variant});
+    EXPECT_EQ(0, run.WaitForExit("the copy's run of " + _test)) << "the copy's run failed:\n" << run.Output();
+    EXPECT_NE(std::string::npos, run.Output().find("[  PASSED  ] 1 test")) << run.Output();
 }
 
 TEST(FlashModule, AModuleBesideTheProgramComesFirstAndIsFreedWithTheLastMovie)

@@ -1,5 +1,6 @@
 // Numeric helpers and the framework's random generator.
 #include "framework/misc/MathUtils.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,10 @@ using namespace oxel::misc;
 
 TEST(MathUtils, RandomStartsFromSevenOnEveryRun)
 {
-    // The generator is process-wide and these are the first draws of the process.
+    // The generator is process-wide: the first draws of a process of its own, since other tests
+    // of this program draw too.
+    if (oxel::test::RunThisTestInChild("the process that draws first"))
+        return;
     EXPECT_FLOAT_EQ(3.0518509e-05f, Random());
     EXPECT_FLOAT_EQ(0.9207739f, Random());
     EXPECT_FLOAT_EQ(0.2892239f, Random());

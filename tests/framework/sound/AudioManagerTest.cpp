@@ -5,6 +5,7 @@
 #include "framework/core/TimeManager.h"
 #include "framework/misc/Assert.h"
 #include "platform/bass/AudioPump.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/ResourceFixture.h"
 #include "tests/support/SoundFiles.h"
@@ -446,14 +447,9 @@ TEST(AudioManagerModule, WithoutTheModuleNothingPlays)
         const fs::path program = fs::current_path();    // tests run in the program's folder
         for (const char* name : {"oxel_tests", "libplatform.so"})
             fs::copy_file(program / name, copy.Path() / name);
-        const fs::path output = copy.Path() / "output.txt";
-        const std::string command = "OXEL_TEST_IN_COPY=1 '" + (copy.Path() / "oxel_tests").string() +
-                                    "' --gtest_filter=AudioManagerModule.* >'" + output.string() + "' 2>&1";
-        if (std::system(command.c_str()) != 0)
-        {
-            std::ifstream text(output);
-            ADD_FAILURE() << "the copy's run failed:\n" << text.rdbuf();
-        }
+        oxel::test::CChildProcess run(copy.Path() / "oxel_tests", {"--gtest_filter=AudioManagerModule.*"},
+                                      copy.Path() / "output.txt", {"OXEL_TEST_IN_COPY=1"});
+        EXPECT_EQ(0, run.WaitForExit("the copy's run")) << "the copy's run failed:\n" << run.Output();
         return;
     }
     oxel::test::CTempDir folder;

@@ -2,15 +2,18 @@
 // 44100 Hz) to a file, which the tests read back.
 #include "framework/core/TimeManager.h"
 #include "framework/sound/AudioManager.h"
-#include "tests/support/LogRecorder.h"
+#include "platform/win32/Mailslot.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/SoundFiles.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +28,8 @@ using oxel::core::CTimeManager;
 using oxel::sound::CAudioManager;
 using oxel::test::SoundOgg;
 using oxel::test::SoundWav;
+
+constexpr char ServiceMailslot[] = "\\\\.\\mailslot\\oxel_logging_service_mailslot";
 
 // The mix written so far, interleaved left and right.
 std::vector<float> ReadMix(const fs::path& _file)
@@ -123,25 +128,48 @@ TEST_F(AudioOutput, MeasuresTheLengthOfWavAndOggFiles)
     }
 }
 
-// The staged game on the bundled data with the disk output. It draws through OpenGL, whose
-// driver leaks at exit, so the suite is named as the OpenGL suites are.
+// The staged game on the bundled data with the disk output, until its music is heard. It draws
+// through OpenGL, whose driver leaks at exit, so the suite is named as the OpenGL suites are.
+// Its log goes to our log service, started first: the game looks for a service only once.
 TEST(AudioOutputRunGL, TheStagedGameLoadsItsSoundsAndIsHeard)
 {
     oxel::test::CTempDir folder;
-    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "brim";
-    ASSERT_TRUE(fs::exists(program)) << program;
+    const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+    ASSERT_TRUE(fs::exists(bin / "brim")) << bin;
+    const fs::path log_file = folder.Path() / "log.txt";
+    oxel::test::CChildProcess service(bin / "oxel_log_service", {}, log_file);
+    ASSERT_TRUE(oxel::test::WaitUntil([] { return platform::CMailslotWriter().Open(ServiceMailslot); },
+                                      oxel::test::ChildTimeoutMs))
+        << "the log service never made its mailslot:\n" << service.Output();
+
+    // The music starts once the loading thread has registered the sounds, however long that
+    // takes: the test waits for it to be heard, then ends the game.
     const fs::path mix_file = folder.Path() / "mix.raw";
-    const fs::path output = folder.Path() / "output.txt";
-    const std::string command = "env -u OXEL_AUDIO_MANUAL SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
-                                mix_file.string() + "' OXEL_FRAMES=300 timeout 100 '" + program.string() + "' >'" +
-                                output.string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream text(output);
-    const std::string printed((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(0, status) << printed;
-    EXPECT_EQ(std::string::npos, printed.find("Cannot create sound"));
-    const std::vector<float> mix = ReadMix(mix_file);
-    EXPECT_GT(std::max(Peak(mix, 0), Peak(mix, 1)), 0.05f) << "the mix is silent";
+    oxel::test::CChildProcess game(bin / "brim", {}, folder.Path() / "output.txt",
+                                   {"OXEL_AUDIO_MANUAL=0", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + mix_file.string(),
+                                    "OXEL_FRAMES=100000000"});
+    float peak = 0.0f;
+    std::streamoff done = 0;                    // bytes of the growing mix looked at so far
+    const auto heard = [&] {
+        std::ifstream in(mix_file, std::ios::binary);
+        in.seekg(done);
+        for (float sample = 0.0f; in.read(reinterpret_cast<char*>(&sample), sizeof(sample)); done += sizeof(sample))
+            peak = std::max(peak, std::fabs(sample));
+        return peak > 0.05f;
+    };
+    EXPECT_TRUE(oxel::test::WaitUntil([&] { return heard() || !game.IsRunning(); }, oxel::test::ChildTimeoutMs) &&
+                heard())
+        << "the mix stayed silent:\n" << game.Output();
+    game.Signal(SIGTERM);
+    EXPECT_EQ(0, game.WaitForExit("the game asked to end by SIGTERM")) << game.Output();
+    EXPECT_EQ(std::string::npos, game.Output().find("Cannot create sound")) << game.Output();
+
+    // Every description of the bundled sounds names a file that loads.
+    const std::string log = oxel::test::WaitForText(log_file, "Shutdown complete", oxel::test::ChildTimeoutMs);
+    EXPECT_NE(std::string::npos, log.find("Init finished...")) << "the game's records never reached the service:\n"
+                                                               << log;
+    EXPECT_NE(std::string::npos, log.find("Shutdown complete")) << log;
+    EXPECT_EQ(std::string::npos, log.find("Cannot load sound")) << log;
 }
 
 }  // namespace
