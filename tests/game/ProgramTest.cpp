@@ -44,6 +44,15 @@ std::string ReadText(const std::filesystem::path& _file)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Sends the signal and expects the game to end as closing its window ends it.
+void ExpectCleanEndOnSignal(oxel::test::CChildProcess& _game, const std::filesystem::path& _output, int _signal)
+{
+    _game.Signal(_signal);
+    const int status = _game.WaitForExit("the game to end after the signal", ExitTimeoutMs);
+    ASSERT_NE(-1, status) << "the game did not end";
+    EXPECT_EQ(0, status) << ReadText(_output);
+}
+
 // The pixels of a screenshot as red, green, blue bytes; empty when it cannot be read.
 struct Picture
 {
@@ -127,10 +136,7 @@ TEST(Program, TerminationSignalsEndTheGameAsClosingItsWindowDoes)
         while (!std::filesystem::exists(shot) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_TRUE(std::filesystem::exists(shot)) << "no frame was shown; the game printed:\n" << ReadText(output);
-        game.Signal(signal);
-        const int status = game.WaitForExit("the game to end after the signal", ExitTimeoutMs);
-        ASSERT_NE(-1, status) << "the game did not end";
-        EXPECT_EQ(0, status) << ReadText(output);
+        ExpectCleanEndOnSignal(game, output, signal);
     }
 }
 
@@ -161,10 +167,7 @@ TEST(Program, TheDemoWindowsClipAnimatesInItsWidget)
     }
     EXPECT_FALSE(first.Rgb.empty()) << "the clip's cap was never shown; the game printed:\n" << ReadText(output);
     EXPECT_TRUE(moved) << "the clip did not move";
-    game.Signal(SIGTERM);
-    const int status = game.WaitForExit("the game to end after the signal", ExitTimeoutMs);
-    ASSERT_NE(-1, status) << "the game did not end";
-    EXPECT_EQ(0, status) << ReadText(output);
+    ExpectCleanEndOnSignal(game, output, SIGTERM);
 }
 
 // The screenshot's pixel at a point of the game's 1024 by 768 screen, which is fitted into the
@@ -227,8 +230,7 @@ TEST(Program, TheFirstScreenShowsTheFieldsCaps)
         EXPECT_TRUE(shows(cap)) << cap.Name << " cap: got " << got[0] << ", " << got[1] << ", " << got[2]
                                 << "; the game printed:\n" << ReadText(output);
     }
-    game.Signal(SIGTERM);
-    EXPECT_EQ(0, game.WaitForExit("the game to end after the signal", ExitTimeoutMs));
+    ExpectCleanEndOnSignal(game, output, SIGTERM);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/RenderCache.h"
 #include "framework/graphics/dx/DX.h"
+#include "framework/gui/Widget.h"
 #include "framework/misc/StringTable.h"
 #include "framework/sound/AudioManager.h"
 #include "platform/win32/Automation.h"
@@ -181,6 +182,16 @@ CRecordingWindow& CGuiFixture::ShowStagedWindow(const std::wstring& _id)
     EXPECT_TRUE(settings.LoadXml(L"properties\\guitemplates.xml"));
     ShowLoadedWindow(settings.GetChildByAttribute(L"window", L"id", _id, true), settings.GetChild(L"GUITemplates"));
     return *m_Window;
+}
+
+void CGuiFixture::ShowStagedWindowOnOpenGL(const std::wstring& _id)
+{
+    StartStaged();
+    if (HasFatalFailure())
+        return;
+    if (graphics::g_DX == nullptr || graphics::g_DX->GetVersion() != 9)
+        GTEST_SKIP() << "no OpenGL device here";
+    ShowStagedWindow(_id);
 }
 
 void CGuiFixture::TearDown()
@@ -387,6 +398,22 @@ uint32_t CGuiFixture::PixelAt(int _x, int _y) const
     if (_x < 0 || _y < 0 || static_cast<uint32_t>(_x) >= m_Width || static_cast<uint32_t>(_y) >= m_Height)
         return 0;
     return m_Pixels[size_t(_y) * m_Width + static_cast<size_t>(_x)];
+}
+
+int CGuiFixture::CountPixels(const misc::Rect<int>& _rect, const std::function<bool(uint32_t)>& _test) const
+{
+    int count = 0;
+    for (int y = _rect.Y; y < _rect.Y + _rect.Height; ++y)
+        for (int x = _rect.X; x < _rect.X + _rect.Width; ++x)
+            count += _test(PixelAt(x, y)) ? 1 : 0;
+    return count;
+}
+
+misc::Rect<int> CGuiFixture::ClientRect(const gui::CWidget& _widget)
+{
+    const misc::Vector<float> position = _widget.GetAbsPos(true);
+    return misc::Rect<int>(static_cast<int>(position.X), static_cast<int>(position.Y),
+                           static_cast<int>(_widget.GetSize().X), static_cast<int>(_widget.GetSize().Y));
 }
 
 // ---- CRecordingWindow ----

@@ -65,6 +65,9 @@ protected:
     // The window of that id from the staged "properties/gui.xml" with its templates, as the
     // main window.
     CRecordingWindow& ShowStagedWindow(const std::wstring& _id);
+    // StartStaged and ShowStagedWindow on the OpenGL device; the test is skipped where there is
+    // none. For a fixture's SetUp.
+    void ShowStagedWindowOnOpenGL(const std::wstring& _id);
 
     // Loads the window element (XML text of a "window" element) with the staged templates and
     // any extra templates (XML text of elements to add to them), lays it out and makes it the
@@ -116,6 +119,10 @@ protected:
     // bottom, and the pixel at a point.
     void DrawAndReadBack();
     uint32_t PixelAt(int _x, int _y) const;
+    // How many pixels of the rectangle of the read-back frame pass the test.
+    int CountPixels(const misc::Rect<int>& _rect, const std::function<bool(uint32_t)>& _test) const;
+    // A widget's rectangle in client pixels, which are virtual-screen pixels here.
+    static misc::Rect<int> ClientRect(const gui::CWidget& _widget);
 
     CTempDir m_Folder;
     std::unique_ptr<CCurrentDir> m_Current;

@@ -27,15 +27,7 @@ bool Near(uint32_t _pixel, const graphics::Color& _color)
 class ContainersPanelGL : public test::CGuiFixture
 {
 protected:
-    void SetUp() override
-    {
-        StartStaged();
-        if (HasFatalFailure())
-            return;
-        if (graphics::g_DX == nullptr || graphics::g_DX->GetVersion() != 9)
-            GTEST_SKIP() << "no OpenGL device here";
-        ShowStagedWindow(L"containers");
-    }
+    void SetUp() override { ShowStagedWindowOnOpenGL(L"containers"); }
 
     // Whether a pixel of the line colour lies within a few pixels of the point, across the line.
     bool LineNear(int _x, int _y, bool _vertical) const

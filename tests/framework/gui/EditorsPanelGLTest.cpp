@@ -28,32 +28,12 @@ bool Near(uint32_t _pixel, const graphics::Color& _color)
 class EditorsPanelGL : public test::CGuiFixture
 {
 protected:
-    void SetUp() override
-    {
-        StartStaged();
-        if (HasFatalFailure())
-            return;
-        if (graphics::g_DX == nullptr || graphics::g_DX->GetVersion() != 9)
-            GTEST_SKIP() << "no OpenGL device here";
-        ShowStagedWindow(L"editors");
-    }
-
-    // The widget's rectangle in client pixels, which are virtual-screen pixels here.
-    static misc::Rect<int> Place(const CWidget& _widget)
-    {
-        const misc::Vector<float> position = _widget.GetAbsPos(true);
-        return misc::Rect<int>(static_cast<int>(position.X), static_cast<int>(position.Y),
-                               static_cast<int>(_widget.GetSize().X), static_cast<int>(_widget.GetSize().Y));
-    }
+    void SetUp() override { ShowStagedWindowOnOpenGL(L"editors"); }
 
     // Pixels of the rectangle near the colour.
     int Count(const misc::Rect<int>& _rect, const graphics::Color& _color) const
     {
-        int count = 0;
-        for (int y = _rect.Y; y < _rect.Y + _rect.Height; ++y)
-            for (int x = _rect.X; x < _rect.X + _rect.Width; ++x)
-                count += Near(PixelAt(x, y), _color) ? 1 : 0;
-        return count;
+        return CountPixels(_rect, [&](uint32_t _pixel) { return Near(_pixel, _color); });
     }
 };
 
@@ -69,7 +49,7 @@ TEST_F(EditorsPanelGL, DrawsTheSelectionAndTheTypedGlyphs)
     const graphics::Color selection = name->GetEditColor(CEditWidget::EditColorSelection);
     const graphics::Color text = notes->GetEditColor(CEditWidget::EditColorText);
 
-    const misc::Rect<int> name_rect = Place(*name);
+    const misc::Rect<int> name_rect = ClientRect(*name);
     DrawAndReadBack();
     const int selection_before = Count(name_rect, selection);
 
@@ -80,7 +60,7 @@ TEST_F(EditorsPanelGL, DrawsTheSelectionAndTheTypedGlyphs)
     const int selection_after = Count(name_rect, selection);
     EXPECT_GT(selection_after, selection_before + 100) << "the selected text lies on the selection colour";
 
-    const misc::Rect<int> notes_rect = Place(*notes);
+    const misc::Rect<int> notes_rect = ClientRect(*notes);
     const int text_before = Count(notes_rect, text);
     Click(notes_rect.X + 20, notes_rect.Y + 10);
     Key(0x22);                                  // Page Down: to the end

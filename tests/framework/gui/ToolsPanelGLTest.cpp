@@ -29,31 +29,11 @@ Rgb Channels(uint32_t _pixel)
 class ToolsPanelGL : public test::CGuiFixture
 {
 protected:
-    void SetUp() override
-    {
-        StartStaged();
-        if (HasFatalFailure())
-            return;
-        if (graphics::g_DX == nullptr || graphics::g_DX->GetVersion() != 9)
-            GTEST_SKIP() << "no OpenGL device here";
-        ShowStagedWindow(L"tools");
-    }
-
-    // The widget's rectangle in client pixels, which are virtual-screen pixels here.
-    static misc::Rect<int> Place(const CWidget& _widget)
-    {
-        const misc::Vector<float> position = _widget.GetAbsPos(true);
-        return misc::Rect<int>(static_cast<int>(position.X), static_cast<int>(position.Y),
-                               static_cast<int>(_widget.GetSize().X), static_cast<int>(_widget.GetSize().Y));
-    }
+    void SetUp() override { ShowStagedWindowOnOpenGL(L"tools"); }
 
     int Count(const misc::Rect<int>& _rect, const std::function<bool(const Rgb&)>& _test) const
     {
-        int count = 0;
-        for (int y = _rect.Y; y < _rect.Y + _rect.Height; ++y)
-            for (int x = _rect.X; x < _rect.X + _rect.Width; ++x)
-                count += _test(Channels(PixelAt(x, y))) ? 1 : 0;
-        return count;
+        return CountPixels(_rect, [&](uint32_t _pixel) { return _test(Channels(_pixel)); });
     }
 };
 
@@ -69,7 +49,7 @@ TEST_F(ToolsPanelGL, DrawsTheScaleTheKeyPointsAndTheFrame)
     ASSERT_NE(nullptr, time_line->GetFont()) << "the staged font";
     EXPECT_EQ(100, time_line->GetTotalFrames());
 
-    const misc::Rect<int> scale = Place(*time_line->GetScalePanel());
+    const misc::Rect<int> scale = ClientRect(*time_line->GetScalePanel());
     DrawAndReadBack();
     const int ticks_without_bars = Count(scale, White);
     EXPECT_GT(ticks_without_bars, 60 * 5) << "sixty-odd visible ticks, five pixels and more each, and labels";
@@ -84,7 +64,7 @@ TEST_F(ToolsPanelGL, DrawsTheScaleTheKeyPointsAndTheFrame)
     Pump();                                     // the spans follow the key points placed a frame before
     DrawAndReadBack();
 
-    const misc::Rect<int> row = Place(*bar);
+    const misc::Rect<int> row = ClientRect(*bar);
     const float frame_20 = time_line->GetPosByFrame(20);
     const misc::Rect<int> key_20(row.X + static_cast<int>(frame_20) - 6, row.Y, 12, row.Height);
     EXPECT_GT(Count(key_20, Yellow), 60) << "the key point at frame 20";
