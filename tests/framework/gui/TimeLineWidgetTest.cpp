@@ -105,6 +105,22 @@ protected:
         return notes;
     }
 
+    // What the widget alone draws on the recording device in one scene.
+    std::vector<test::CRecordingDX::Draw> RecordDraws(CWidget& _widget)
+    {
+        auto* device = dynamic_cast<test::CRecordingDX*>(graphics::g_DX);
+        graphics::CRenderer* renderer = m_Application->GetRenderer();
+        if (device == nullptr || !renderer->BeginScene())
+        {
+            ADD_FAILURE() << "no recording device to draw on";
+            return {};
+        }
+        device->ClearRecords();
+        _widget.Draw(renderer);
+        renderer->EndScene();
+        return device->Draws;
+    }
+
     CTimeLineWidget* m_TimeLine = nullptr;
 };
 
@@ -424,16 +440,10 @@ TEST_F(TimeLineWidget, TheDrawerTicksEveryFrameAndLabelsEveryWholeSecondWiderTha
     CTimeLineWidget::CScaleDrawerWidget* drawer = time_line.GetScaleBar()->GetDrawer();
     ASSERT_NE(nullptr, drawer);
     drawer->SetFrameRange(0, 30);
-    auto* device = dynamic_cast<test::CRecordingDX*>(graphics::g_DX);
-    ASSERT_NE(nullptr, device);
-    graphics::CRenderer* renderer = m_Application->GetRenderer();
-    ASSERT_TRUE(renderer->BeginScene());
-    device->ClearRecords();
-    drawer->Draw(renderer);
-    renderer->EndScene();
+    const std::vector<test::CRecordingDX::Draw> draws = RecordDraws(*drawer);
     std::vector<std::pair<float, float>> ticks;     // x, length
     size_t text_vertices = 0;
-    for (const test::CRecordingDX::Draw& draw : device->Draws)
+    for (const test::CRecordingDX::Draw& draw : draws)
     {
         if (draw.Type != LineList)
         {
@@ -465,15 +475,9 @@ TEST_F(TimeLineWidget, TheDrawerCountsRatesAndStepsBelowOneAsOne)
         new CTimeLineWidget::CScaleDrawerWidget(odd.get()));
     drawer->SetSize(100, 30);
     drawer->SetFrameRange(0, 10);
-    auto* device = dynamic_cast<test::CRecordingDX*>(graphics::g_DX);
-    ASSERT_NE(nullptr, device);
-    graphics::CRenderer* renderer = m_Application->GetRenderer();
-    ASSERT_TRUE(renderer->BeginScene());
-    device->ClearRecords();
-    drawer->Draw(renderer);
-    renderer->EndScene();
+    const std::vector<test::CRecordingDX::Draw> draws = RecordDraws(*drawer);
     size_t line_vertices = 0;
-    for (const test::CRecordingDX::Draw& draw : device->Draws)
+    for (const test::CRecordingDX::Draw& draw : draws)
         line_vertices += draw.Type == LineList ? draw.Vertices.size() : 0;
     EXPECT_EQ(2u * 10u, line_vertices) << "a long tick on every frame";
 }
