@@ -1,0 +1,492 @@
+// The field: construction, generation, refill, snapshot and prize index, and the frame.
+#include "game/gameplay/GameField.h"
+
+#include "framework/core/Application.h"
+#include "framework/core/LogClient.h"
+#include "framework/core/Settings.h"
+#include "framework/core/TimeManager.h"
+#include "framework/lua/Lua.h"
+#include "framework/misc/Assert.h"
+#include "framework/misc/animation/Clip.h"
+#include "game/effects/BaseFieldEffect.h"
+#include "game/effects/visual/BaseVisualFieldEffect.h"
+#include "game/gameplay/FieldCap.h"
+#include "game/gameplay/GameplaySettings.h"
+#include "game/levels/LevelInfo.h"
+#include "game/misc/GameMisc.h"
+#include "game/profiles/Achievements.h"
+#include "game/profiles/BaseProfileData.h"
+#include "game/profiles/Profile.h"
+#include "game/profiles/ProfileAchievements.h"
+#include "game/profiles/ProfileManager.h"
+
+namespace brim {
+
+namespace {
+
+constexpr int GenerationTries = 200;
+constexpr int ColorsCount = CFieldCap::CapTypeViolet + 1;
+
+std::map<CGameField::AchievementFlags, std::string>& AchievementIds()
+{
+    static std::map<CGameField::AchievementFlags, std::string> ids;
+    return ids;
+}
+
+}  // namespace
+
+CGameField::CGameField(const CMatchLevelInfo* _level_info, CBaseProfileData* _profile_data,
+                       GameplaySettings* _settings, bool _restore)
+    : m_MovesSearcher(this),
+      m_MatchFinder(this),
+      m_GameplaySettings(_settings),
+      m_ProfileData(_profile_data),
+      m_LevelInfo(_level_info),
+      m_HintClip(std::make_unique<oxel::misc::anim::CClip>()),
+      m_FieldSize(FieldPixels, FieldPixels)
+{
+    for (int x = 0; x < FieldSize; ++x)
+        for (int y = 0; y < FieldSize; ++y)
+            m_Cells[x][y].SetCellPos(x, y);
+    oxel::core::CApplication* application = oxel::core::g_Application;
+    if (application)
+        m_GameTimer = application->GetTimeManager().GetTimer(L"game_timer");
+
+    // Achievements count only while the profile has them still to earn.
+    CProfile* profile = CProfileManager::Instance().GetCurrentProfile();
+    if (OXEL_ASSERT(profile))
+    {
+        m_Achievements = &CAchievements::Instance().GetProfileAchievements(*profile);
+        if (OXEL_ASSERT(m_Achievements))
+        {
+            for (const auto& [flag, id] : AchievementIds())
+                if (!m_Achievements->IsCompleted(id.c_str()))
+                    m_OpenAchievements |= flag;
+        }
+    }
+
+    const oxel::core::CSettingsGroup& constants = misc::GetConstants();
+    const oxel::core::CSettingsGroup* _info = constants.GetChildRef(L"hint_on_field");
+    if (OXEL_ASSERT(_info))
+        m_HintClip->Load(_info->GetStringValue(std::string("clip_id")), true);
+    if (const oxel::core::CSettingsGroup* options = constants.GetChildRef(L"fly_score_options"))
+    {
+        m_FlyScoreMinScale = options->GetFloatValue(L"min_scale");
+        m_FlyScoreMaxScale = options->GetFloatValue(L"max_scale");
+        m_FlyScoreMaxPoints = options->GetFloatValue(L"max_points_count");
+        m_FlyScoreMidScale = options->GetFloatValue(L"mid_scale");
+        m_FlyScoreMidPoints = options->GetFloatValue(L"mid_points_count");
+        m_FlyScoreOverMidScale = options->GetFloatValue(L"over_mid_scale");
+    }
+    else
+    {
+        OXEL_ASSERT(false && "Fly Score Options not found!");
+    }
+
+    ZeroCounters();
+    m_Combo = 0;
+    m_Lua = oxel::lua::GetLua(L"main");
+
+    if (!_restore)
+    {
+        GenerateField(true, false, true);
+    }
+    else
+    {
+        RestoreFromSnapshot();
+        CreateAllCapEffects();
+    }
+    CheckMatches(true);
+    NotifyAddScore();
+    UpdatePrizeIndex();
+    CreateSnapshot(SnapshotOnStart);
+    m_DisplayedFill = m_SnapShot.DustCount;
+}
+
+CGameField::~CGameField()
+{
+    // Effects reach back into the cells while they go: delete them first.
+    m_EffectLists.Clear();
+    for (auto& column : m_Cells)
+        for (CFieldCell& cell : column)
+            cell.SetCap(nullptr);
+    m_PossibleMoves.clear();
+}
+
+void CGameField::LoadSettings()
+{
+    std::map<AchievementFlags, std::string>& ids = AchievementIds();
+    ids = {
+        {AchievementFlagSuperCombo, "supercombo"},
+        {AchievementFlagFastDestroy, "fast_destroy"},
+        {AchievementFlagSuperModePerLevel, "super_regime_5_activations"},
+        {AchievementFlagSevenCaps, "seven_caps"},
+        {AchievementFlagSuperModeTotal, "super_regime_60_activations"},
+        {AchievementFlagCupsDestroyer, "cups_destroyer"},
+        {AchievementFlagOneMillionScore, "one_million_scores"},
+        {AchievementFlagGemsDestroyer, "gems_2500"},
+        {AchievementFlagGemsInCombo, "combo_10_gems"},
+        {AchievementFlagCapsInCombo, "reactor"},
+        {AchievementFlagBonusesInCombo, "combo_bonuses"},
+        {AchievementFlagChainInCombo, "combo_ice"},
+        {AchievementFlagFastGemsCollect, "fast_gems_collect"},
+    };
+}
+
+const std::map<CGameField::AchievementFlags, std::string>& CGameField::GetAchievementIds()
+{
+    return AchievementIds();
+}
+
+CFieldCell* CGameField::GetCell(int _x, int _y)
+{
+    if (_x < 0 || _x >= FieldSize || _y < 0 || _y >= FieldSize)
+        return nullptr;
+    return &m_Cells[_x][_y];
+}
+
+const CFieldCell* CGameField::GetCell(int _x, int _y) const
+{
+    return const_cast<CGameField*>(this)->GetCell(_x, _y);
+}
+
+void CGameField::ZeroCounters()
+{
+    m_GemsOnField = 0;
+    m_SteelCount = 0;
+    m_ChainCount = 0;
+}
+
+void CGameField::CountCap(const CFieldCap& _cap)
+{
+    if (_cap.IsSteel())
+        ++m_SteelCount;
+    if (_cap.IsChain())
+        ++m_ChainCount;
+    if (_cap.IsGem())
+        ++m_GemsOnField;
+}
+
+float CGameField::RandomFloat()
+{
+    return misc::Random();
+}
+
+int CGameField::RandomInt(int _n)
+{
+    return misc::Random(_n);
+}
+
+int CGameField::GetRandomColor()
+{
+    const std::vector<int32_t>& allowed = m_GameplaySettings->AllowedCapTypes;
+    // A level that forbids every colour still gets caps.
+    if (!OXEL_ASSERT(!allowed.empty()))
+        return RandomInt(ColorsCount);
+    return allowed[RandomInt(static_cast<int>(allowed.size()))];
+}
+
+CFieldCap* CGameField::CreateCap(const CFieldCap* _template, bool _allow_gem)
+{
+    if (_template && _template->GetType() == CFieldCap::CapTypeEmpty)
+        return nullptr;
+    const GameplaySettings& settings = *m_GameplaySettings;
+    auto cap = std::make_unique<CFieldCap>();
+
+    // Each condition is tested in order, so a number is drawn only when those before it hold.
+    if (!m_SnapShot.SteelShield && !settings.ForbidSteel && m_SteelCount < settings.SteelLimit &&
+        RandomFloat() < settings.SteelProbability)
+        cap->SetType(CFieldCap::CapTypeSteel);
+    else
+        cap->SetType(GetRandomColor());
+
+    if (!m_SnapShot.ChainShield && !settings.ForbidChain && m_ChainCount < settings.ChainLimit &&
+        RandomFloat() < settings.ChainProbability)
+        cap->SetChain(!cap->IsSteel() || settings.ChainOnSteel);
+
+    if (!cap->IsSteel() && m_GemsOnField + m_SnapShot.DestroyedGems < settings.GemTarget &&
+        RandomFloat() < settings.GemProbability && m_GemsOnField < settings.GemLimit && _allow_gem)
+        cap->SetGem(true);
+
+    if (_template)
+    {
+        cap->SetBonusForce(_template->GetBonusForce());
+        cap->SetChain(false);
+        cap->SetType(GetRandomColor());
+        if (_template->IsFixed())
+            cap->SetFixed(true);
+        if (_template->GetBonus() > bonus::TypeNoBonus)
+            cap->SetBonus(_template->GetBonus());
+        if (_template->IsChain())
+            cap->SetChain(true);
+        if (_template->GetType() != CFieldCap::CapTypeNone)
+            cap->SetType(_template->GetType());
+        if (_template->IsGem())
+            cap->SetGem(true);
+    }
+    CountCap(*cap);
+    return cap.release();
+}
+
+void CGameField::GenerateField(bool _from_level, bool _keep_fixed, bool _make_cap_effects)
+{
+    bool kept[FieldSize][FieldSize] = {};
+    for (int x = 0; x < FieldSize; ++x)
+    {
+        for (int y = 0; y < FieldSize; ++y)
+        {
+            CFieldCell& cell = m_Cells[x][y];
+            CFieldCap* cap = cell.GetCap();
+            if (cap && !_from_level && _keep_fixed && cap->IsFixed())
+            {
+                cap->ClearEffects();
+                kept[x][y] = true;
+            }
+            else
+            {
+                cell.SetCap(nullptr);
+            }
+        }
+    }
+
+    const CFieldCap* templates[FieldSize][FieldSize] = {};
+    int kept_steel = 0;
+    int kept_chains = 0;
+    int kept_gems = 0;
+    if (_from_level)
+    {
+        if (m_LevelInfo)
+        {
+            for (const StartCell& start : m_LevelInfo->GetStartCells())
+            {
+                const int x = start.Position.X;
+                const int y = start.Position.Y;
+                if (x < 0 || x >= FieldSize || y < 0 || y >= FieldSize)
+                {
+                    oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Warning,
+                                                   L"CGameField: start cell (%d, %d) lies outside the field; skipped",
+                                                   x, y);
+                    continue;
+                }
+                templates[x][y] = &start.Cap;
+            }
+        }
+    }
+    else
+    {
+        for (int x = 0; x < FieldSize; ++x)
+        {
+            for (int y = 0; y < FieldSize; ++y)
+            {
+                if (!kept[x][y])
+                    continue;
+                const CFieldCap& cap = *m_Cells[x][y].GetCap();
+                kept_steel += cap.IsSteel() ? 1 : 0;
+                kept_chains += cap.IsChain() ? 1 : 0;
+                kept_gems += cap.IsGem() ? 1 : 0;
+            }
+        }
+    }
+
+    for (int attempt = 0; attempt < GenerationTries; ++attempt)
+    {
+        m_SteelCount = kept_steel;
+        m_ChainCount = kept_chains;
+        m_GemsOnField = kept_gems;
+        for (int x = 0; x < FieldSize; ++x)
+        {
+            for (int y = 0; y < FieldSize; ++y)
+            {
+                if (_from_level)
+                    m_Cells[x][y].SetCap(CreateCap(templates[x][y], false));
+                else if (!kept[x][y])
+                    m_Cells[x][y].SetCap(CreateCap(nullptr, false));
+            }
+        }
+        if (CheckMatches(false) == 0)
+            break;
+    }
+    if (_make_cap_effects)
+        CreateAllCapEffects();
+}
+
+void CGameField::RestoreFromSnapshot()
+{
+    if (!OXEL_ASSERT(m_ProfileData))
+        return;
+    m_ProfileData->ReturnToGameSnapShot(m_SnapShot, 0);
+    ZeroCounters();
+    for (int x = 0; x < FieldSize; ++x)
+    {
+        for (int y = 0; y < FieldSize; ++y)
+        {
+            CFieldCell& cell = m_Cells[x][y];
+            const CFieldCap& record = m_SnapShot.Caps[x][y];
+            if (record.GetType() == CFieldCap::CapTypeEmpty)
+            {
+                cell.SetCap(nullptr);
+                continue;
+            }
+            if (!cell.GetCap())
+                cell.SetCap(new CFieldCap());
+            CFieldCap& cap = *cell.GetCap();
+            cap = record;
+            // A damaged save: a cap without a colour gets one.
+            if (cap.GetType() < CFieldCap::CapTypeGreen || cap.GetType() > CFieldCap::CapTypeSteel)
+            {
+                oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Warning,
+                                               L"CGameField: saved cap (%d, %d) has type %d; a random colour is used",
+                                               x, y, cap.GetType());
+                cap.SetType(GetRandomColor());
+            }
+            CountCap(cap);
+        }
+    }
+}
+
+void CGameField::CreateCapEffects(CFieldCap* _cap)
+{
+    if (!OXEL_ASSERT(_cap))
+        return;
+    // The effects themselves come with the cap effects; a cap never gets two of a kind.
+    if (_cap->HasBonus())
+        OXEL_ASSERT(!_cap->GetEffect("bonus_effect"));
+    if (_cap->IsGem())
+        OXEL_ASSERT(!_cap->GetEffect("gem_effect"));
+    if (_cap->IsChain())
+        OXEL_ASSERT(!_cap->GetEffect("chain_effect"));
+}
+
+void CGameField::CreateAllCapEffects()
+{
+    for (auto& column : m_Cells)
+        for (CFieldCell& cell : column)
+            if (cell.GetCap())
+                CreateCapEffects(cell.GetCap());
+}
+
+void CGameField::FillEmptyCells()
+{
+    if (!m_DropNewCaps)
+        return;
+    for (auto& column : m_Cells)
+    {
+        for (CFieldCell& cell : column)
+        {
+            if (cell.GetCap())
+                continue;
+            cell.SetCap(CreateCap(nullptr, true));
+            CreateCapEffects(cell.GetCap());
+        }
+    }
+}
+
+int CGameField::CheckMatches(bool _destroy)
+{
+    CMatchFinder::MatchesT matches;
+    m_MatchFinder.FindMatches(matches);
+    if (_destroy)
+        ProcessMatches(matches, false);
+    return static_cast<int>(matches.size());
+}
+
+void CGameField::ProcessMatches(const CMatchFinder::MatchesT& /*_matches*/, bool /*_by_player*/)
+{
+    // The destroy effects come with the player's move.
+}
+
+bool CGameField::IsEffectsOnField() const
+{
+    return m_EffectLists.GetEffectsCount() != 0 || m_LuaEffectsCount != 0;
+}
+
+void CGameField::AddEffect(effects::CBaseFieldEffect* _effect)
+{
+    m_EffectLists.AddEffect(_effect);
+}
+
+void CGameField::AddVisualEffect(effects::visual::CBaseVisualFieldEffect* _effect)
+{
+    m_EffectLists.AddVisualEffect(_effect);
+}
+
+void CGameField::ValidateSelection()
+{
+    if (m_SelectedCell && !m_SelectedCell->IsFree())
+    {
+        ClearSelection();
+        m_ButtonDown = false;
+    }
+}
+
+void CGameField::ClearSelection()
+{
+    m_SelectedCell = nullptr;
+}
+
+void CGameField::NotifyAddScore()
+{
+    if (m_Lua)
+        m_Lua->CallLuaFunction("game.OnAddScore");
+}
+
+bool CGameField::CreateSnapshot(int _kind)
+{
+    if (!OXEL_ASSERT(m_ProfileData))
+        return false;
+    for (int x = 0; x < FieldSize; ++x)
+    {
+        for (int y = 0; y < FieldSize; ++y)
+        {
+            const CFieldCap* cap = m_Cells[x][y].GetCap();
+            if (cap)
+                m_SnapShot.Caps[x][y] = *cap;
+            else
+                m_SnapShot.Caps[x][y].SetType(CFieldCap::CapTypeEmpty);
+        }
+    }
+    return m_ProfileData->CreateGameSnapShot(m_SnapShot, _kind);
+}
+
+void CGameField::UpdatePrizeIndex()
+{
+    m_PrizeIndex = CMatchLevelInfo::PrizeTimeUnknown;
+    for (int i = CMatchLevelInfo::PrizeTimeGold; i < CMatchLevelInfo::PrizeTimesCount; ++i)
+    {
+        const float time = m_GameplaySettings->GetPrizeTimeInfo(i).Time;
+        if (time > m_SnapShot.Time || time == 0.0f)
+        {
+            m_PrizeIndex = i;
+            return;
+        }
+    }
+}
+
+int CGameField::GetPrizeIndex() const
+{
+    OXEL_ASSERT(m_PrizeIndex != -1);
+    return m_PrizeIndex;
+}
+
+int CGameField::GetMoneyPrize() const
+{
+    return m_GameplaySettings->GetPrizeTimeInfo(m_PrizeIndex).Money;
+}
+
+void CGameField::SetGameTime(float _time)
+{
+    m_SnapShot.Time = _time;
+    UpdatePrizeIndex();
+}
+
+void CGameField::Update()
+{
+    const float dt = m_GameTimer ? m_GameTimer->GetFrameDelta() : 0.0f;
+    m_EffectLists.Update();
+    for (auto& column : m_Cells)
+        for (CFieldCell& cell : column)
+            cell.Update(dt);
+    m_MovesSearcher.Search(m_PossibleMoves);
+}
+
+}  // namespace brim

@@ -1,0 +1,245 @@
+// The match-3 field of one level: 64 cells with their caps, the field effects that animate
+// every change, the player's selection, the cascade and turn state, and the links to the
+// level, the player's saved data and the level's tuning.
+#pragma once
+
+#include "framework/misc/Vector.h"
+#include "game/gameplay/FieldCell.h"
+#include "game/gameplay/FieldEffectLists.h"
+#include "game/gameplay/GameInfo.h"
+#include "game/gameplay/MatchFinder.h"
+#include "game/gameplay/MovesSearcher.h"
+
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace oxel::core {
+class CTimer;
+}
+namespace oxel::lua {
+class CLua;
+}
+namespace oxel::misc::anim {
+class CClip;
+}
+
+namespace brim {
+
+class CBaseProfileData;
+class CMatchLevelInfo;
+class CProfileAchievements;
+struct GameplaySettings;
+
+namespace effects {
+class CBaseFieldEffect;
+namespace visual {
+class CBaseVisualFieldEffect;
+}
+}  // namespace effects
+
+// Made by the field widget per level; everything runs on the main thread in the frame loop.
+class CGameField
+{
+public:
+    static constexpr int FieldSize = 8;
+    static constexpr float FieldPixels = 664.0f;
+
+    enum AchievementFlags
+    {
+        AchievementFlagSuperCombo = 1,
+        AchievementFlagFastDestroy = 2,
+        AchievementFlagSuperModePerLevel = 4,
+        AchievementFlagSevenCaps = 8,
+        AchievementFlagSuperModeTotal = 16,
+        AchievementFlagCupsDestroyer = 32,
+        AchievementFlagOneMillionScore = 64,
+        AchievementFlagGemsDestroyer = 128,
+        AchievementFlagGemsInCombo = 256,
+        AchievementFlagCapsInCombo = 512,
+        AchievementFlagBonusesInCombo = 1024,
+        AchievementFlagChainInCombo = 2048,
+        AchievementFlagFastGemsCollect = 4096
+    };
+
+    // What a snapshot is taken for; the profile data decides what each means to it.
+    enum SnapshotKinds
+    {
+        SnapshotOnStart = 1,
+        SnapshotOnTurnEnd = 2
+    };
+
+    using CellsT = std::vector<CFieldCell*>;
+
+    // The level, profile data and settings are not owned and must outlive the field. With
+    // _restore the caps and counters come from the profile data's saved game.
+    CGameField(const CMatchLevelInfo* _level_info, CBaseProfileData* _profile_data,
+               GameplaySettings* _settings, bool _restore);
+    ~CGameField();
+    CGameField(const CGameField&) = delete;
+    CGameField& operator=(const CGameField&) = delete;
+
+    // The field's static settings: the achievement map. Run once after loading.
+    static void LoadSettings();
+    // Flag to achievement id, filled by LoadSettings.
+    static const std::map<AchievementFlags, std::string>& GetAchievementIds();
+
+    // Null outside 0..7.
+    CFieldCell* GetCell(int _x, int _y);
+    const CFieldCell* GetCell(int _x, int _y) const;
+    // The parent timer of every effect: "game_timer".
+    oxel::core::CTimer* GetTimer() const { return m_GameTimer; }
+    GameInfo& GetGameInfo() { return m_SnapShot; }
+    const GameInfo& GetGameInfo() const { return m_SnapShot; }
+    GameplaySettings* GetGameplaySettings() const { return m_GameplaySettings; }
+    CBaseProfileData* GetProfileData() const { return m_ProfileData; }
+    const CMatchLevelInfo* GetLevelInfo() const { return m_LevelInfo; }
+    oxel::lua::CLua* GetLua() const { return m_Lua; }
+
+    // Construction, generation and refill.
+    // A new cap drawn from the level's tuning, or null for a template of type -2 (the cell
+    // stays empty). Draws happen in the order steel, colour, chain, gem.
+    CFieldCap* CreateCap(const CFieldCap* _template, bool _allow_gem);
+    void GenerateField(bool _from_level, bool _keep_fixed, bool _make_cap_effects);
+    void RestoreFromSnapshot();
+    void CreateCapEffects(CFieldCap* _cap);
+    void CreateAllCapEffects();
+    // Fills every empty cell, column by column, top to bottom; only while new caps drop.
+    void FillEmptyCells();
+    void SetDropNewCaps(bool _drop) { m_DropNewCaps = _drop; }
+    bool IsDropNewCaps() const { return m_DropNewCaps; }
+    // A random allowed colour.
+    int GetRandomColor();
+    // 0..1, both included.
+    float RandomFloat();
+    // 0..n-1.
+    int RandomInt(int _n);
+    int GetGemsOnField() const { return m_GemsOnField; }
+    int GetSteelCount() const { return m_SteelCount; }
+    int GetChainCount() const { return m_ChainCount; }
+
+    // Matches and moves.
+    // The number of match groups; with _destroy they are destroyed as cascade matches.
+    int CheckMatches(bool _destroy);
+    void ProcessMatches(const CMatchFinder::MatchesT& _matches, bool _by_player);
+    CMatchFinder& GetMatchFinder() { return m_MatchFinder; }
+    void SetCollectMoveCells(bool _collect) { m_MovesSearcher.SetCollectCells(_collect); }
+    const CMovesSearcher::MovesT& GetPossibleMoves() const { return m_PossibleMoves; }
+    const CMovesSearcher& GetMovesSearcher() const { return m_MovesSearcher; }
+    // -1: every type.
+    void SetHintCapType(int _type) { m_HintCapType = _type; }
+    int GetHintCapType() const { return m_HintCapType; }
+    void InitMatchesCheck() { m_MatchCheckRequest = true; }
+    bool IsMatchCheckRequested() const { return m_MatchCheckRequest; }
+    // Effects on the field, or effects the scripts count.
+    bool IsEffectsOnField() const;
+
+    // Effects. Both take ownership at once.
+    void AddEffect(effects::CBaseFieldEffect* _effect);
+    void AddVisualEffect(effects::visual::CBaseVisualFieldEffect* _effect);
+    const CFieldEffectLists& GetEffectLists() const { return m_EffectLists; }
+    void AddLuaEffect() { ++m_LuaEffectsCount; }
+    void RemoveLuaEffect() { --m_LuaEffectsCount; }
+    int GetLuaEffectsCount() const { return m_LuaEffectsCount; }
+
+    // The player's selection.
+    void ValidateSelection();
+    void ClearSelection();
+    CFieldCell* GetSelectedCell() const { return m_SelectedCell; }
+
+    // Scoring.
+    // Tells the scripts the score changed: "game.OnAddScore".
+    void NotifyAddScore();
+
+    // Snapshot and prize index.
+    // Copies the caps into the snapshot and hands it to the profile data.
+    bool CreateSnapshot(int _kind);
+    void UpdatePrizeIndex();
+    // -1 once the game time has reached all three prize times.
+    int GetPrizeIndex() const;
+    int GetMoneyPrize() const;
+    float GetGameTime() const { return m_SnapShot.Time; }
+    void SetGameTime(float _time);
+
+    // One frame.
+    void Update();
+
+    // In-level achievements.
+    bool IsAchievementOpen(AchievementFlags _flag) const { return (m_OpenAchievements & _flag) != 0; }
+    int GetOpenAchievements() const { return m_OpenAchievements; }
+    void ClearAchFlag(int _flag) { m_OpenAchievements &= ~_flag; }
+    void ClearAllAchievements() { m_OpenAchievements = 0; }
+    CProfileAchievements* GetAchievements() const { return m_Achievements; }
+
+    // Turn state.
+    int GetCombo() const { return m_Combo; }
+    bool IsFrenzy() const { return m_Frenzy; }
+    bool IsFinishing() const { return m_Finishing; }
+
+private:
+    void CountCap(const CFieldCap& _cap);
+    void ZeroCounters();
+
+    GameInfo m_SnapShot;                        // the level's running state
+    CMovesSearcher m_MovesSearcher;
+    CMatchFinder m_MatchFinder;
+    CFieldEffectLists m_EffectLists;
+    CFieldCell m_Cells[FieldSize][FieldSize];   // [x][y]
+    oxel::lua::CLua* m_Lua = nullptr;           // the host "main"; null when there is none
+    CFieldCell* m_SelectedCell = nullptr;
+    bool m_ButtonDown = false;
+    bool m_Frenzy = false;
+    float m_FrenzyTimeLeft = 0.0f;              // milliseconds
+    bool m_MatchCheckRequest = false;
+    GameplaySettings* m_GameplaySettings;       // not owned
+    int m_GemsOnField = 0;
+    int m_SteelCount = 0;
+    int m_ChainCount = 0;
+    int m_Combo = 0;
+    bool m_Finishing = false;
+    bool m_AllGemsCollected = false;
+    CBaseProfileData* m_ProfileData;            // not owned
+    const CMatchLevelInfo* m_LevelInfo;         // not owned
+    int m_LuaEffectsCount = 0;
+    oxel::core::CTimer* m_GameTimer = nullptr;  // "game_timer"
+    bool m_TimeStopped = false;
+    int m_PrizeIndex = -1;
+    CMovesSearcher::MovesT m_PossibleMoves;     // refreshed every frame
+    oxel::misc::Vector<float> m_OffsetOnGameWindow;
+    CFieldCell* m_HoveredCell = nullptr;
+    int m_LoseTime = -1;
+    bool m_NoEffectsEvent = false;
+    float m_FlyScoreMinScale = 0.4f;
+    float m_FlyScoreMaxScale = 1.0f;
+    float m_FlyScoreMaxPoints = 10000.0f;
+    float m_FlyScoreMidScale = 0.5f;
+    float m_FlyScoreOverMidScale = 0.7f;
+    float m_FlyScoreMidPoints = 1000.0f;
+    bool m_DropNewCaps = true;
+    bool m_SnapShotTaken = true;
+    int m_EmptyCellsCount = 0;
+    bool m_NoMovesReported = false;
+    std::unique_ptr<oxel::misc::anim::CClip> m_HintClip;
+    oxel::misc::Vector<float> m_FieldSize;
+    float m_DisplayedFill = -1.0f;
+    float m_FillRiseRate = 0.5f;                // per second
+    int m_HintCapType = -1;
+    int m_BadMoves = 0;
+    float m_IdleTime = 0.0f;                    // milliseconds
+    CProfileAchievements* m_Achievements = nullptr;     // the current profile's; not owned
+    std::list<std::pair<float, int>> m_DestroyHistory;  // (play time, count), newest first
+    std::list<std::pair<float, int>> m_GemHistory;
+    int m_CapsDestroyedThisFrame = 0;
+    int m_GemsCollectedThisFrame = 0;
+    int m_OpenAchievements = 0;                 // AchievementFlags
+    bool m_ShowComboText = true;
+    int m_TurnGems = 0;
+    int m_TurnCaps = 0;
+    int m_TurnBonuses = 0;
+    int m_TurnChains = 0;
+};
+
+}  // namespace brim

@@ -1,0 +1,196 @@
+// A field in a test.
+#include "tests/game/support/FieldFixture.h"
+
+#include "framework/core/Settings.h"
+#include "framework/lua/RegisterFramework.h"
+#include "game/profiles/Achievements.h"
+#include "game/profiles/ProfileManager.h"
+#include "tools/field_text/FieldText.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace brim::test {
+
+namespace {
+
+const char* const Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+const char* const Constants = R"(<Constants>
+  <hint_on_field clip_id="hint_on_field"/>
+  <fly_score_options min_scale="0.4" max_scale="1.0" max_points_count="10000" mid_scale="0.5"
+                     mid_points_count="1000" over_mid_scale="0.7"/>
+</Constants>)";
+
+const char* const Achievements = R"(<Achievements>
+  <ach id="supercombo" score="10" image="a" title="t" description="d"/>
+  <ach id="fast_destroy" score="10" image="a" title="t" description="d"/>
+  <ach id="super_regime_5_activations" score="10" image="a" title="t" description="d"/>
+  <ach id="seven_caps" score="10" image="a" title="t" description="d"/>
+  <ach id="super_regime_60_activations" score="10" image="a" title="t" description="d" max_progress="60" show_progress_step="10"/>
+  <ach id="cups_destroyer" score="10" image="a" title="t" description="d" max_progress="10000" show_progress_step="1000"/>
+  <ach id="one_million_scores" score="10" image="a" title="t" description="d" max_progress="1000000" show_progress_step="100000"/>
+  <ach id="gems_2500" score="10" image="a" title="t" description="d" max_progress="2500" show_progress_step="250"/>
+  <ach id="combo_10_gems" score="10" image="a" title="t" description="d"/>
+  <ach id="reactor" score="10" image="a" title="t" description="d"/>
+  <ach id="combo_bonuses" score="10" image="a" title="t" description="d"/>
+  <ach id="combo_ice" score="10" image="a" title="t" description="d"/>
+  <ach id="fast_gems_collect" score="10" image="a" title="t" description="d"/>
+</Achievements>)";
+
+// Every game hook the field calls, recording its name and arguments.
+const char* const Hooks = R"lua(
+calls = {}
+local function record(name)
+    return function(...)
+        local parts = {}
+        for i = 1, select("#", ...) do parts[#parts + 1] = tostring(select(i, ...)) end
+        calls[#calls + 1] = name .. "(" .. table.concat(parts, ", ") .. ")"
+    end
+end
+function TakeCalls()
+    local text = table.concat(calls, "\n")
+    calls = {}
+    return text
+end
+game = {}
+for _, name in ipairs({"OnAddScore", "OnPlayerDestroyMatch", "OnAllGemsCollected", "OnNoEffects",
+                       "OnNoMoves", "OnCreateSnapshot", "OnLoseGame"}) do
+    game[name] = record("game." .. name)
+end
+game.IsLuaEffects = function() record("game.IsLuaEffects")() return false end
+avatar_widget = {ChangeMood = record("avatar_widget.ChangeMood")}
+effects_widget = {}
+for _, name in ipairs({"AddFlyGem", "AddBonusToCellByMatch", "AddTimeBonus", "AddMovesHint"}) do
+    effects_widget[name] = record("effects_widget." .. name)
+end
+achievements = {_ShowPopup = record("achievements._ShowPopup")}
+)lua";
+
+}  // namespace
+
+CFieldFixture::CFieldFixture()
+{
+    WriteFile("constants.xml", Constants);
+    EXPECT_TRUE(Application.GetSettings().LoadXml(L"constants.xml"));
+    GameTimer = Application.GetTimeManager().AttachTimer(L"game_timer", nullptr);
+    Lua = std::make_unique<oxel::lua::CLua>(L"main", false);
+    oxel::lua::RegisterFrameworkApi(*Lua);      // texts come back through the string class
+    EXPECT_TRUE(Lua->Run(std::string(Hooks)));
+
+    CAchievements& achievements = CAchievements::Instance();
+    if (achievements.GetAchievementsSettings().empty())
+    {
+        WriteFile("properties/achievements.xml", Achievements);
+        achievements.LoadSettings();
+    }
+    CGameField::LoadSettings();
+    // A profile of its own per test: its achievements start from nothing.
+    CProfileManager::Instance().CreateProfile(L"Tester", true);
+    SetStartField({});
+}
+
+CFieldFixture::~CFieldFixture()
+{
+    m_Field.reset();
+}
+
+void CFieldFixture::WriteFile(const std::string& _relative, const std::string& _text)
+{
+    Folder.Write(_relative, Declaration + _text);
+}
+
+void CFieldFixture::SetStartField(const std::vector<std::string>& _rows, const std::string& _level_attributes)
+{
+    CFieldCap caps[8][8];
+    EXPECT_TRUE(field_text::ParseRows(_rows, caps)) << "a start row does not read";
+    std::ostringstream file;
+    file << "<LevelInfo>\n";
+    for (size_t y = 0; y < _rows.size(); ++y)
+    {
+        std::istringstream tokens(_rows[y]);
+        std::string token;
+        file << "<row index=\"" << y << "\">";
+        for (int x = 0; tokens >> token; ++x)
+        {
+            const CFieldCap& cap = caps[x][y];
+            file << "<cap index=\"" << x << "\" type=\"" << cap.GetType() << "\"";
+            if (cap.IsGem())
+                file << " gem=\"true\"";
+            if (cap.IsChain())
+                file << " chain=\"true\"";
+            if (cap.IsFixed())
+                file << " fixed=\"true\"";
+            if (cap.HasBonus())
+                file << " bonus=\"" << cap.GetBonus() - 1 << "\"";
+            if (cap.GetBonusForce() > 0)
+                file << " bonus_force=\"" << cap.GetBonusForce() << "\"";
+            file << "/>";
+        }
+        file << "</row>\n";
+    }
+    file << "</LevelInfo>\n";
+    const std::string guid = "start" + std::to_string(m_StartFields++);
+    WriteFile("properties/common_settings/level_info/" + guid + ".xml", file.str());
+    std::string attributes = _level_attributes;
+    if (attributes.find("dust_out_speed=") == std::string::npos)
+        attributes += " dust_out_speed=\"0.02\"";
+    WriteFile("level.xml", "<level level_info_guid=\"" + guid + "\" " + attributes + "/>");
+
+    oxel::core::CSettings level;
+    EXPECT_TRUE(level.LoadXml(L"level.xml"));
+    m_Level = std::make_unique<CMatchLevelInfo>(0, 0, &m_Dif);
+    m_Level->Load(level.GetChild(L"level"));
+    m_Settings = std::make_unique<GameplaySettings>(m_Level.get());
+}
+
+GameplaySettings& CFieldFixture::Settings()
+{
+    return *m_Settings;
+}
+
+CGameField& CFieldFixture::MakeField(bool _restore)
+{
+    m_Field.reset();
+    m_Field = std::make_unique<CGameField>(m_Level.get(), &ProfileData, m_Settings.get(), _restore);
+    return *m_Field;
+}
+
+void CFieldFixture::SetCaps(const std::vector<std::string>& _rows)
+{
+    for (size_t y = 0; y < _rows.size(); ++y)
+    {
+        std::istringstream tokens(_rows[y]);
+        std::string token;
+        for (int x = 0; tokens >> token; ++x)
+        {
+            CFieldCap cap;
+            ASSERT_TRUE(field_text::ParseCap(token, cap)) << token;
+            CFieldCell* cell = m_Field->GetCell(x, static_cast<int>(y));
+            ASSERT_NE(cell, nullptr);
+            if (cap.GetType() == CFieldCap::CapTypeEmpty)
+            {
+                cell->SetCap(nullptr);
+                continue;
+            }
+            auto* made = new CFieldCap();
+            *made = cap;
+            cell->SetCap(made);
+        }
+    }
+}
+
+std::vector<std::string> CFieldFixture::Rows() const
+{
+    std::vector<std::string> rows;
+    for (int y = 0; y < CGameField::FieldSize; ++y)
+        rows.push_back(field_text::FormatRow(*m_Field, y));
+    return rows;
+}
+
+std::string CFieldFixture::Calls()
+{
+    return Lua->CallLuaFunction<std::string>("TakeCalls");
+}
+
+}  // namespace brim::test

@@ -1,0 +1,64 @@
+// A field in a test: the application with "game_timer", the host "main" whose game hooks
+// record each call, a fresh current profile, and a level whose start field the test writes
+// as rows of cap tokens (tools/field_text).
+#pragma once
+
+#include "framework/core/Application.h"
+#include "framework/lua/Lua.h"
+#include "framework/core/TimeManager.h"
+#include "game/gameplay/GameField.h"
+#include "game/gameplay/GameplaySettings.h"
+#include "game/levels/DifLevelInfo.h"
+#include "game/levels/LevelInfo.h"
+#include "game/profiles/ProfileDataClassic.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace brim::test {
+
+class CFieldFixture : public testing::Test
+{
+protected:
+    CFieldFixture();
+    ~CFieldFixture() override;
+
+    // The level's start field: up to eight rows of up to eight tokens; cells not given are
+    // drawn at random. The level's other attributes go into its element as they are.
+    void SetStartField(const std::vector<std::string>& _rows, const std::string& _level_attributes = "");
+    // Makes the field of the level (a new one replaces the old). The settings can be changed
+    // before, through Settings().
+    CGameField& MakeField(bool _restore = false);
+    // Puts caps straight into the cells of the field, bypassing generation and its counters;
+    // rows as for the start field, "" tokens left out keep their caps.
+    void SetCaps(const std::vector<std::string>& _rows);
+    // The field's rows as text.
+    std::vector<std::string> Rows() const;
+
+    GameplaySettings& Settings();
+    CGameField& Field() { return *m_Field; }
+    // The hooks called since the last Calls(), one "name(arguments)" per line.
+    std::string Calls();
+    // Writes a file below the test's current folder.
+    void WriteFile(const std::string& _relative, const std::string& _text);
+
+    oxel::test::CTempDir Folder;
+    oxel::test::CCurrentDir CurrentDir{Folder.Path()};
+    oxel::core::CApplication Application;
+    oxel::core::CTimer* GameTimer = nullptr;
+    std::unique_ptr<oxel::lua::CLua> Lua;
+    CProfileDataClassic ProfileData;
+
+private:
+    CDifLevelInfo m_Dif;
+    std::unique_ptr<CMatchLevelInfo> m_Level;
+    std::unique_ptr<GameplaySettings> m_Settings;
+    std::unique_ptr<CGameField> m_Field;
+    int m_StartFields = 0;
+};
+
+}  // namespace brim::test
