@@ -381,25 +381,6 @@ void CGameField::FillEmptyCells()
     }
 }
 
-int CGameField::CheckMatches(bool _destroy)
-{
-    CMatchFinder::MatchesT matches;
-    m_MatchFinder.FindMatches(matches);
-    if (_destroy)
-        ProcessMatches(matches, false);
-    return static_cast<int>(matches.size());
-}
-
-void CGameField::ProcessMatches(const CMatchFinder::MatchesT& /*_matches*/, bool /*_by_player*/)
-{
-    // The destroy effects come with the player's move.
-}
-
-bool CGameField::IsEffectsOnField() const
-{
-    return m_EffectLists.GetEffectsCount() != 0 || m_LuaEffectsCount != 0;
-}
-
 void CGameField::AddEffect(effects::CBaseFieldEffect* _effect)
 {
     m_EffectLists.AddEffect(_effect);
@@ -408,20 +389,6 @@ void CGameField::AddEffect(effects::CBaseFieldEffect* _effect)
 void CGameField::AddVisualEffect(effects::visual::CBaseVisualFieldEffect* _effect)
 {
     m_EffectLists.AddVisualEffect(_effect);
-}
-
-void CGameField::ValidateSelection()
-{
-    if (m_SelectedCell && !m_SelectedCell->IsFree())
-    {
-        ClearSelection();
-        m_ButtonDown = false;
-    }
-}
-
-void CGameField::ClearSelection()
-{
-    m_SelectedCell = nullptr;
 }
 
 void CGameField::NotifyAddScore()
@@ -477,16 +444,6 @@ void CGameField::SetGameTime(float _time)
 {
     m_SnapShot.Time = _time;
     UpdatePrizeIndex();
-}
-
-void CGameField::Update()
-{
-    const float dt = m_GameTimer ? m_GameTimer->GetFrameDelta() : 0.0f;
-    m_EffectLists.Update();
-    for (auto& column : m_Cells)
-        for (CFieldCell& cell : column)
-            cell.Update(dt);
-    m_MovesSearcher.Search(m_PossibleMoves);
 }
 
 }  // namespace brim

@@ -20,6 +20,9 @@
 namespace oxel::core {
 class CTimer;
 }
+namespace oxel::graphics {
+class CRenderer;
+}
 namespace oxel::lua {
 class CLua;
 }
@@ -145,10 +148,35 @@ public:
     void RemoveLuaEffect() { --m_LuaEffectsCount; }
     int GetLuaEffectsCount() const { return m_LuaEffectsCount; }
 
-    // The player's selection.
+    // The player's input, in field pixels (the field's top-left is (0, 0)); buttons as the
+    // widgets number them.
+    void OnMouseDown(const oxel::misc::Vector<int>& _pos, int _button);
+    void OnMouseMove(const oxel::misc::Vector<int>& _pos);
+    void OnMouseUp();
+    void SelectCell(CFieldCell* _cell);
     void ValidateSelection();
     void ClearSelection();
+    bool CanSelectCell(int _x, int _y) const;
+    // Called by the cap move once both caps have arrived (already exchanged): the matched cap
+    // type, or -1 for a move that made no match.
+    int CheckMove(CFieldCell* _source, CFieldCell* _target);
+    void OnPlayerDestroyMatch(int _cap_type);
+    void UpdateHover(float _dt);
     CFieldCell* GetSelectedCell() const { return m_SelectedCell; }
+    CFieldCell* GetHoveredCell() const { return m_HoveredCell; }
+    bool IsButtonDown() const { return m_ButtonDown; }
+    int GetBadMoves() const { return m_BadMoves; }
+
+    // Match destruction: the destroy-match effect hands its cells back when it ends.
+    void OnMatchDestroyed(const CellsT& _cells, bool _as_match, bool _by_player);
+    // Adds the field-drop effect while the field is idle; false otherwise.
+    bool DropField();
+    void DropNewCapsIfNeeded();
+
+    // Drawing, inside the field's transform.
+    void Draw(oxel::graphics::CRenderer* _renderer);
+    void SetOffsetOnGameWindow(const oxel::misc::Vector<float>& _offset) { m_OffsetOnGameWindow = _offset; }
+    const oxel::misc::Vector<float>& GetOffsetOnGameWindow() const { return m_OffsetOnGameWindow; }
 
     // Scoring.
     // Tells the scripts the score changed: "game.OnAddScore".

@@ -1,0 +1,51 @@
+// The field's matches, their destruction and the frame: the cascade and the refill.
+#include "game/gameplay/GameField.h"
+
+#include "framework/core/TimeManager.h"
+#include "game/gameplay/FieldCap.h"
+
+namespace brim {
+
+int CGameField::CheckMatches(bool _destroy)
+{
+    CMatchFinder::MatchesT matches;
+    m_MatchFinder.FindMatches(matches);
+    if (_destroy)
+        ProcessMatches(matches, false);
+    return static_cast<int>(matches.size());
+}
+
+void CGameField::ProcessMatches(const CMatchFinder::MatchesT& /*_matches*/, bool /*_by_player*/)
+{
+    // The destroy effects come with the player's move.
+}
+
+void CGameField::OnMatchDestroyed(const CellsT& /*_cells*/, bool /*_as_match*/, bool /*_by_player*/)
+{
+}
+
+bool CGameField::DropField()
+{
+    return false;
+}
+
+void CGameField::DropNewCapsIfNeeded()
+{
+}
+
+bool CGameField::IsEffectsOnField() const
+{
+    return m_EffectLists.GetEffectsCount() != 0 || m_LuaEffectsCount != 0;
+}
+
+void CGameField::Update()
+{
+    const float dt = m_GameTimer ? m_GameTimer->GetFrameDelta() : 0.0f;
+    m_EffectLists.Update();
+    for (auto& column : m_Cells)
+        for (CFieldCell& cell : column)
+            cell.Update(dt);
+    m_MovesSearcher.Search(m_PossibleMoves);
+}
+
+}  // namespace brim
