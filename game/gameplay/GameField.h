@@ -42,6 +42,9 @@ class CBaseFieldEffect;
 namespace visual {
 class CBaseVisualFieldEffect;
 }
+namespace cap {
+class CBaseCapEffect;
+}
 }  // namespace effects
 
 // Made by the field widget per level; everything runs on the main thread in the frame loop.
@@ -166,6 +169,9 @@ public:
     CFieldCell* GetHoveredCell() const { return m_HoveredCell; }
     bool IsButtonDown() const { return m_ButtonDown; }
     int GetBadMoves() const { return m_BadMoves; }
+    // The selected cap's selector that has not been told to end, found by its name; null
+    // without a selection.
+    effects::cap::CBaseCapEffect* FindSelector() const;
 
     // Match destruction: the destroy-match effect hands its cells back when it ends.
     void OnMatchDestroyed(const CellsT& _cells, bool _as_match, bool _by_player);
@@ -210,6 +216,12 @@ public:
 private:
     void CountCap(const CFieldCap& _cap);
     void ZeroCounters();
+
+    // Input: the cell under a field position when the player may take it, else null.
+    CFieldCell* GetSelectableCell(const oxel::misc::Vector<int>& _pos);
+    bool IsSelectable(const CFieldCell& _cell) const;
+    // Starts the swap of the selected cell with _target and drops the selection.
+    void StartMove(CFieldCell* _target);
 
     GameInfo m_SnapShot;                        // the level's running state
     CMovesSearcher m_MovesSearcher;

@@ -1,16 +1,110 @@
 // The field's input: selection, the swap and its judgement.
 #include "game/gameplay/GameField.h"
 
+#include "framework/core/Application.h"
+#include "framework/lua/Lua.h"
+#include "framework/misc/Assert.h"
+#include "framework/sound/AudioManager.h"
+#include "game/effects/CapsMove.h"
+#include "game/effects/cap/Selector.h"
 #include "game/gameplay/FieldCap.h"
+#include "game/gameplay/GameplaySettings.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
 
 namespace brim {
 
-void CGameField::OnMouseDown(const oxel::misc::Vector<int>& /*_pos*/, int /*_button*/)
+namespace {
+
+constexpr int LeftButton = 0;
+constexpr float SoundDefault = -2.0f;           // keeps the sound type's own value
+constexpr int32_t SoundDefaultInt = -2;
+constexpr float HoverRisePerSecond = 2.4f;
+constexpr float HoverMaxWobble = 1.0f;
+constexpr int BadMovesForMood = 3;
+
+void PlaySound(const wchar_t* _name)
 {
+    oxel::sound::CAudioManager* audio =
+        oxel::core::g_Application ? oxel::core::g_Application->GetAudioManager() : nullptr;
+    if (audio)
+        audio->Play(_name, SoundDefault, SoundDefault, SoundDefaultInt, SoundDefaultInt, SoundDefault);
 }
 
-void CGameField::OnMouseMove(const oxel::misc::Vector<int>& /*_pos*/)
+bool AreNeighbours(const CFieldCell& _a, const CFieldCell& _b)
 {
+    const oxel::misc::Vector<int> a = _a.GetCellPos();
+    const oxel::misc::Vector<int> b = _b.GetCellPos();
+    return std::abs(a.X - b.X) + std::abs(a.Y - b.Y) == 1;
+}
+
+}  // namespace
+
+CFieldCell* CGameField::GetSelectableCell(const oxel::misc::Vector<int>& _pos)
+{
+    // Integer division truncates toward zero: a little left of the field still hits column 0.
+    CFieldCell* cell = GetCell(_pos.X / CFieldCell::CellSize, _pos.Y / CFieldCell::CellSize);
+    if (!cell || !IsSelectable(*cell))
+        return nullptr;
+    return cell;
+}
+
+bool CGameField::IsSelectable(const CFieldCell& _cell) const
+{
+    const CFieldCap* cap = _cell.GetCap();
+    const oxel::misc::Vector<int> pos = _cell.GetCellPos();
+    return _cell.IsFree() && cap && !cap->IsChain() && CanSelectCell(pos.X, pos.Y);
+}
+
+effects::cap::CBaseCapEffect* CGameField::FindSelector() const
+{
+    const CFieldCap* cap = m_SelectedCell ? m_SelectedCell->GetCap() : nullptr;
+    if (!cap)
+        return nullptr;
+    // A selector told to end stays on its cap until the cap's next update: skip it.
+    for (int i = 0; i < cap->GetEffectsCount(); ++i)
+    {
+        effects::cap::CBaseCapEffect* effect = cap->GetEffectAt(i);
+        if (effect->GetName() == effects::cap::CSelector::EffectName && !effect->IsFinished())
+            return effect;
+    }
+    return nullptr;
+}
+
+void CGameField::StartMove(CFieldCell* _target)
+{
+    AddEffect(new effects::CCapsMove(m_SelectedCell, _target, this, m_GameTimer));
+    ClearSelection();
+}
+
+void CGameField::OnMouseDown(const oxel::misc::Vector<int>& _pos, int _button)
+{
+    if (_button != LeftButton)
+        return;
+    CFieldCell* cell = GetSelectableCell(_pos);
+    if (!cell)
+        return;
+    if (m_SelectedCell && AreNeighbours(*m_SelectedCell, *cell))
+    {
+        StartMove(cell);
+        return;
+    }
+    SelectCell(cell);
+    m_ButtonDown = true;
+}
+
+void CGameField::OnMouseMove(const oxel::misc::Vector<int>& _pos)
+{
+    m_HoveredCell = GetCell(_pos.X / CFieldCell::CellSize, _pos.Y / CFieldCell::CellSize);
+    if (!m_HoveredCell || !IsSelectable(*m_HoveredCell))
+        return;
+    if (m_ButtonDown && m_SelectedCell && AreNeighbours(*m_SelectedCell, *m_HoveredCell))
+    {
+        StartMove(m_HoveredCell);
+        m_ButtonDown = false;
+    }
 }
 
 void CGameField::OnMouseUp()
@@ -18,8 +112,20 @@ void CGameField::OnMouseUp()
     m_ButtonDown = false;
 }
 
-void CGameField::SelectCell(CFieldCell* /*_cell*/)
+void CGameField::SelectCell(CFieldCell* _cell)
 {
+    if (!_cell)
+        return;
+    const oxel::misc::Vector<int> pos = _cell->GetCellPos();
+    if (!CanSelectCell(pos.X, pos.Y))
+        return;
+    ClearSelection();
+    CFieldCap* cap = _cell->GetCap();
+    if (!OXEL_ASSERT(cap))
+        return;
+    cap->AddEffect(new effects::cap::CSelector());
+    m_SelectedCell = _cell;
+    PlaySound(cap->IsSteel() ? L"cap_steel_select" : L"cap_click");
 }
 
 void CGameField::ValidateSelection()
@@ -33,6 +139,10 @@ void CGameField::ValidateSelection()
 
 void CGameField::ClearSelection()
 {
+    // The selector is looked up on the selected cap rather than kept: clearing a cap's effects
+    // deletes it, and a kept pointer would then be told to end after it was freed.
+    if (effects::cap::CBaseCapEffect* selector = FindSelector())
+        selector->SetFinished(true);
     m_SelectedCell = nullptr;
 }
 
@@ -41,17 +151,68 @@ bool CGameField::CanSelectCell(int /*_x*/, int /*_y*/) const
     return true;
 }
 
-int CGameField::CheckMove(CFieldCell* /*_source*/, CFieldCell* /*_target*/)
+int CGameField::CheckMove(CFieldCell* _source, CFieldCell* _target)
 {
-    return -1;
+    if (!_source || !_target)
+        return -1;
+    CMatchFinder::MatchesT matches;
+    m_MatchFinder.FindMatches(matches);
+
+    // A match through the target wins over one through the source.
+    int result = -1;
+    bool found_target = false;
+    for (const auto& [number, group] : matches)
+    {
+        for (CFieldCell* cell : group)
+        {
+            if (cell == _target)
+            {
+                result = _target->GetCap()->GetType();
+                found_target = true;
+                break;
+            }
+            if (cell == _source)
+                result = _source->GetCap()->GetType();
+        }
+        if (found_target)
+            break;
+    }
+
+    if (result == -1)
+    {
+        ++m_BadMoves;
+        if (m_BadMoves >= BadMovesForMood && m_Lua)
+            m_Lua->CallLuaFunction("avatar_widget.ChangeMood", std::string("bad_moves"));
+    }
+    else
+    {
+        OnPlayerDestroyMatch(result);
+        m_IdleTime = 0.0f;
+        if (m_BadMoves > m_GameplaySettings->BadMovesForSad && m_Lua)
+            m_Lua->CallLuaFunction("avatar_widget.ChangeMood", std::string("bad_moves_turn_off"));
+        m_BadMoves = 0;
+    }
+    // Every ready group is the player's, also one that the swap did not make.
+    ProcessMatches(matches, true);
+    return result;
 }
 
-void CGameField::OnPlayerDestroyMatch(int /*_cap_type*/)
+void CGameField::OnPlayerDestroyMatch(int _cap_type)
 {
+    ++m_SnapShot.MovesCount;
+    m_SnapShotTaken = false;
+    if (m_Lua)
+        m_Lua->CallLuaFunction("game.OnPlayerDestroyMatch", _cap_type);
 }
 
-void CGameField::UpdateHover(float /*_dt*/)
+void CGameField::UpdateHover(float _dt)
 {
+    if (!m_HoveredCell || !m_HoveredCell->IsFree())
+        return;
+    const CFieldCap* cap = m_HoveredCell->GetCap();
+    if (!cap || cap->IsChain())
+        return;
+    m_HoveredCell->SetWobble(std::min(HoverMaxWobble, m_HoveredCell->GetWobble() + _dt / 1000.0f * HoverRisePerSecond));
 }
 
 }  // namespace brim
