@@ -7,7 +7,6 @@
 #include "game/profiles/ProfileManager.h"
 #include "tools/field_text/FieldText.h"
 
-#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -94,8 +93,6 @@ CFieldFixture::CFieldFixture()
 CFieldFixture::~CFieldFixture()
 {
     m_Field.reset();
-    if (m_ManualClock)
-        oxel::core::CTimeSource::SetClock(nullptr);
 }
 
 void CFieldFixture::WriteFile(const std::string& _relative, const std::string& _text)
@@ -194,48 +191,6 @@ std::vector<std::string> CFieldFixture::Rows() const
 std::string CFieldFixture::Calls()
 {
     return Lua->CallLuaFunction<std::string>("TakeCalls");
-}
-
-namespace {
-
-double g_ManualNowMs = 0.0;
-
-double ManualNowMs()
-{
-    return g_ManualNowMs;
-}
-
-constexpr float MaxRootStepMs = 200.0f;
-
-}  // namespace
-
-void CFieldFixture::Frame(float _ms)
-{
-    oxel::core::CTimeManager& times = Application.GetTimeManager();
-    if (!m_ManualClock)
-    {
-        m_ManualClock = true;
-        g_ManualNowMs = 0.0;
-        oxel::core::CTimeSource::SetClock(&ManualNowMs);
-        // Resuming takes the clock's reading as the last update.
-        times.Pause(true);
-        times.Pause(false);
-    }
-    const float k = GameTimer->GetK();
-    const float step = std::min(_ms, MaxRootStepMs);
-    if (_ms > MaxRootStepMs)
-        GameTimer->SetK(k * _ms / MaxRootStepMs);
-    g_ManualNowMs += step;
-    times.Update();
-    GameTimer->SetK(k);
-    if (m_Field)
-        m_Field->Update();
-}
-
-void CFieldFixture::Advance(float _ms, float _frame_ms)
-{
-    for (float done = 0.0f; done < _ms; done += _frame_ms)
-        Frame(std::min(_frame_ms, _ms - done));
 }
 
 }  // namespace brim::test

@@ -46,13 +46,6 @@ protected:
     // Writes a file below the test's current folder.
     void WriteFile(const std::string& _relative, const std::string& _text);
 
-    // Game time on a clock the test moves: from the first call on, each frame moves the clock,
-    // updates the time manager and then the field. The root timer steps at most 200 ms, so a
-    // longer frame speeds "game_timer" up for that frame.
-    void Frame(float _ms);
-    // _ms in frames of _frame_ms, the last one shorter when they do not divide.
-    void Advance(float _ms, float _frame_ms);
-
     oxel::test::CTempDir Folder;
     oxel::test::CCurrentDir CurrentDir{Folder.Path()};
     oxel::core::CApplication Application;
@@ -66,7 +59,6 @@ private:
     std::unique_ptr<GameplaySettings> m_Settings;
     std::unique_ptr<CGameField> m_Field;
     int m_StartFields = 0;
-    bool m_ManualClock = false;                 // the time manager runs on ManualNowMs
 };
 
 }  // namespace brim::test
