@@ -86,7 +86,9 @@ CFieldFixture::CFieldFixture()
     }
     CGameField::LoadSettings();
     // A profile of its own per test: its achievements start from nothing.
-    CProfileManager::Instance().CreateProfile(L"Tester", true);
+    static int profiles = 0;
+    ProfileName = L"Tester" + std::to_wstring(++profiles);
+    CProfileManager::Instance().CreateProfile(ProfileName, true);
     SetStartField({});
 }
 

@@ -21,6 +21,19 @@
 
 namespace brim::test {
 
+// The classic data, keeping the kinds of the snapshots it was handed.
+class CRecordingProfileData : public CProfileDataClassic
+{
+public:
+    bool CreateGameSnapShot(const GameInfo& _snapshot, int _kind) override
+    {
+        SnapshotKinds.push_back(_kind);
+        return CProfileDataClassic::CreateGameSnapShot(_snapshot, _kind);
+    }
+
+    std::vector<int> SnapshotKinds;
+};
+
 class CFieldFixture : public testing::Test
 {
 protected:
@@ -51,7 +64,8 @@ protected:
     oxel::core::CApplication Application;
     oxel::core::CTimer* GameTimer = nullptr;
     std::unique_ptr<oxel::lua::CLua> Lua;
-    CProfileDataClassic ProfileData;
+    CRecordingProfileData ProfileData;
+    std::wstring ProfileName;                   // the test's own current profile
 
 private:
     CDifLevelInfo m_Dif;
