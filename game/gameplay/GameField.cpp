@@ -391,12 +391,6 @@ void CGameField::AddVisualEffect(effects::visual::CBaseVisualFieldEffect* _effec
     m_EffectLists.AddVisualEffect(_effect);
 }
 
-void CGameField::NotifyAddScore()
-{
-    if (m_Lua)
-        m_Lua->CallLuaFunction("game.OnAddScore");
-}
-
 bool CGameField::CreateSnapshot(int _kind)
 {
     if (!OXEL_ASSERT(m_ProfileData))

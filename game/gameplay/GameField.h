@@ -187,6 +187,9 @@ public:
     // Scoring.
     // Tells the scripts the score changed: "game.OnAddScore".
     void NotifyAddScore();
+    // Gives the cell's cap a bonus and its cap effect; a force above 0 becomes the cap's force.
+    // Unless quiet, a burst marks the new bonus.
+    void AddBonusToCell(CFieldCell* _cell, int _type, bool _quiet, int _force);
 
     // Snapshot and prize index.
     // Copies the caps into the snapshot and hands it to the profile data.

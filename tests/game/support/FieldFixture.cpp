@@ -7,6 +7,7 @@
 #include "game/profiles/ProfileManager.h"
 #include "tools/field_text/FieldText.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -67,12 +68,36 @@ end
 achievements = {_ShowPopup = record("achievements._ShowPopup")}
 )lua";
 
+double g_ClockMs = 1000.0;
+
 }  // namespace
+
+CManualClock::CManualClock()
+{
+    g_ClockMs = 1000.0;
+    oxel::core::CTimeSource::SetClock(&Now);
+}
+
+CManualClock::~CManualClock()
+{
+    oxel::core::CTimeSource::SetClock(nullptr);
+}
+
+void CManualClock::Advance(double _ms)
+{
+    g_ClockMs += _ms;
+}
+
+double CManualClock::Now()
+{
+    return g_ClockMs;
+}
 
 CFieldFixture::CFieldFixture()
 {
     WriteFile("constants.xml", Constants);
     EXPECT_TRUE(Application.GetSettings().LoadXml(L"constants.xml"));
+    Application.GetTimeManager().Update();      // from here on, time moves only with the clock
     GameTimer = Application.GetTimeManager().AttachTimer(L"game_timer", nullptr);
     Lua = std::make_unique<oxel::lua::CLua>(L"main", false);
     oxel::lua::RegisterFrameworkApi(*Lua);      // texts come back through the string class
@@ -86,13 +111,26 @@ CFieldFixture::CFieldFixture()
     }
     CGameField::LoadSettings();
     // A profile of its own per test: its achievements start from nothing.
-    CProfileManager::Instance().CreateProfile(L"Tester", true);
+    static int profiles = 0;
+    ProfileName = L"Tester" + std::to_wstring(++profiles);
+    CProfileManager::Instance().CreateProfile(ProfileName, true);
     SetStartField({});
 }
 
 CFieldFixture::~CFieldFixture()
 {
     m_Field.reset();
+}
+
+void CFieldFixture::Advance(float _ms, float _frame_ms)
+{
+    for (float left = _ms; left > 0.0f; left -= _frame_ms)
+    {
+        Clock.Advance(std::min(left, _frame_ms));
+        Application.GetTimeManager().Update();
+        if (m_Field)
+            m_Field->Update();
+    }
 }
 
 void CFieldFixture::WriteFile(const std::string& _relative, const std::string& _text)
