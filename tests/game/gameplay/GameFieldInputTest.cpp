@@ -275,11 +275,12 @@ TEST_F(GameFieldInput, TheSelectorPlaysItsClipFromTheStart)
     EXPECT_EQ("selector", selector->GetName());
     ASSERT_NE(nullptr, selector->GetClip());
     ASSERT_EQ(1u, selector->GetClip()->GetObjects().size());
-    const oxel::misc::anim::CClipObject* frame = selector->GetClip()->GetObjects()[0];
-    EXPECT_EQ(0u, frame->GetTime());
-    EXPECT_EQ(oxel::misc::anim::CClipObject::AnimationStatePlaying, frame->GetAnimationState());
+    EXPECT_EQ(0u, selector->GetClip()->GetObjects()[0]->GetTime());
+    EXPECT_EQ(oxel::misc::anim::CClipObject::AnimationStatePlaying,
+              selector->GetClip()->GetObjects()[0]->GetAnimationState());
     Advance(100, 20);
-    EXPECT_EQ(100u, frame->GetTime());
+    ASSERT_EQ(1u, selector->GetClip()->GetObjects().size());
+    EXPECT_EQ(100u, selector->GetClip()->GetObjects()[0]->GetTime());
 }
 
 TEST_F(GameFieldInput, AHoveredFreeCapTremblesUpToItsLimit)

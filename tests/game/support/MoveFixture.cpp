@@ -2,6 +2,7 @@
 #include "tests/game/support/MoveFixture.h"
 
 #include "framework/core/Settings.h"
+#include "framework/misc/animation/Clip.h"
 #include "framework/sound/AudioManager.h"
 #include "game/effects/CapsMove.h"
 #include "game/effects/cap/Selector.h"
@@ -38,6 +39,8 @@ struct AudioAccess : oxel::core::CApplication
 CMoveFixture::CMoveFixture()
 {
     WriteFile("clips/test_selector.xml", SelectorClip);
+    // The library is the process's: read this test's folder.
+    oxel::misc::anim::g_ClipLibrary.Load();
     oxel::core::CSettingsGroup* constants = Application.GetSettings().GetChildRef(L"Constants");
     EXPECT_NE(nullptr, constants);
     if (constants)

@@ -16,6 +16,7 @@ TEST(Selector, TheSampleGameNamesAClipThatLoads)
 {
     oxel::core::CApplication application;
     ASSERT_TRUE(application.GetSettings().LoadXml(L"properties\\constants.xml"));
+    oxel::misc::anim::g_ClipLibrary.Load();     // the process's library may hold another folder's
     effects::cap::CSelector::LoadSettings();
     const oxel::misc::anim::CClip* prototype = effects::cap::CSelector::GetPrototype();
     ASSERT_NE(nullptr, prototype);
