@@ -1,5 +1,7 @@
-// COM initialisation of a thread and the class table behind CoCreateInstance.
+// COM initialisation of a thread, the class table behind CoCreateInstance, and new GUIDs.
 #include "platform/win32/Com.h"
+
+#include "platform/win32/Uuid.h"
 
 #include <mutex>
 #include <vector>
@@ -55,6 +57,17 @@ HRESULT CoCreateInstance(REFCLSID _clsid, IUnknown* _outer, DWORD _context, REFI
     if (!factory)
         return REGDB_E_CLASSNOTREG;
     return factory(_iid, _object);
+}
+
+HRESULT CoCreateGuid(GUID* _guid)
+{
+    if (!_guid)
+        return E_POINTER;
+    UUID made;
+    if (UuidCreate(&made) != RPC_S_OK)
+        return E_FAIL;
+    *_guid = made;
+    return S_OK;
 }
 
 namespace platform {

@@ -72,6 +72,10 @@ void CoUninitialize();
 // REGDB_E_CLASSNOTREG and a null object.
 HRESULT CoCreateInstance(REFCLSID _clsid, IUnknown* _outer, DWORD _context, REFIID _iid, void** _object);
 
+// A new random (version 4) GUID. E_POINTER for a null target, E_FAIL when the system's random
+// source does not answer; the target is then unchanged.
+HRESULT CoCreateGuid(GUID* _guid);
+
 namespace platform {
 
 // A class factory: makes one object and answers the asked interface through *_object.
