@@ -1,0 +1,71 @@
+// The achievements' settings and the profiles' progress.
+#include "game/profiles/Achievements.h"
+
+#include "framework/core/Settings.h"
+#include "framework/misc/Assert.h"
+#include "framework/misc/StringTable.h"
+#include "game/profiles/Profile.h"
+
+namespace brim {
+
+CAchievements& CAchievements::Instance()
+{
+    static CAchievements achievements;
+    return achievements;
+}
+
+void CAchievements::LoadSettings()
+{
+    oxel::core::CSettings settings;
+    const bool loaded = settings.LoadXml(L"properties\\achievements.xml");
+    if (!OXEL_ASSERT(loaded))
+        return;
+    const oxel::core::CSettingsGroup& root = settings.GetFirstChild();
+    if (!OXEL_ASSERT(root.GetName() == L"Achievements"))
+        return;
+    const oxel::misc::CStringTable& strings = oxel::misc::CStringTable::Instance();
+    for (const oxel::core::CSettingsGroup* ach = root.GetFirstChildRef(); ach; ach = ach->GetNextSiblingRef())
+    {
+        // An element of another name or without an id cannot be entered; one that lacks a
+        // text, an image or a score is kept with the defaults for them.
+        if (!OXEL_ASSERT(ach->GetName() == L"ach") || !OXEL_ASSERT(ach->IsValue(L"id")))
+            continue;
+        OXEL_ASSERT(ach->IsValue(L"score"));
+        OXEL_ASSERT(ach->IsValue(L"image"));
+        OXEL_ASSERT(ach->IsValue(L"title"));
+        OXEL_ASSERT(ach->IsValue(L"description"));
+
+        AchievementSettings setting;
+        ach->ReadValue(L"max_progress", setting.MaxProgress);
+        ach->ReadValue(L"show_progress_step", setting.ShowProgressStep);
+        ach->ReadValue(L"score", setting.Score);
+        ach->ReadValue(L"image", setting.Image);
+        ach->ReadValue(L"title", setting.Title);
+        ach->ReadValue(L"template", setting.ShowTemplate);
+        ach->ReadValue(L"description", setting.Description);
+        setting.Title = strings.FormatByStringsID(setting.Title);
+        setting.Description = strings.FormatByStringsID(setting.Description);
+
+        const auto is_inserted = m_AchievementsSettings.emplace(ach->GetStringValue(std::string("id")), setting);
+        OXEL_ASSERT(is_inserted.second);
+    }
+}
+
+const CAchievements::AchievementSettings& CAchievements::GetAchievementSettings(const char* _id) const
+{
+    static const AchievementSettings defaults;
+    const auto setting = m_AchievementsSettings.find(_id ? _id : "");
+    if (!OXEL_ASSERT(setting != m_AchievementsSettings.end()))
+        return defaults;
+    return setting->second;
+}
+
+CProfileAchievements& CAchievements::GetProfileAchievements(const CProfile& _profile)
+{
+    auto entry = m_ProfilesAchievements.find(_profile.GetGUID());
+    if (entry == m_ProfilesAchievements.end())
+        entry = m_ProfilesAchievements.emplace(_profile.GetGUID(), CProfileAchievements(*this)).first;
+    return entry->second;
+}
+
+}  // namespace brim

@@ -1,0 +1,62 @@
+// One profile's progress in the achievements.
+#include "game/profiles/ProfileAchievements.h"
+
+#include "framework/misc/Assert.h"
+#include "game/profiles/Achievements.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace brim {
+
+CProfileAchievements::CProfileAchievements(const CAchievements& _settings) : m_Settings(&_settings)
+{
+    for (const auto& setting : _settings.GetAchievementsSettings())
+        m_AchievementsProgress.emplace(setting.first, AchievementProgress());
+}
+
+int CProfileAchievements::AddProgress(const char* _id, unsigned _amount)
+{
+    auto progress = m_AchievementsProgress.find(_id ? _id : "");
+    if (!OXEL_ASSERT(progress != m_AchievementsProgress.end()))
+        return 0;
+    AchievementProgress& entry = progress->second;
+    const CAchievements::AchievementSettings& setting = m_Settings->GetAchievementSettings(_id);
+    OXEL_ASSERT(entry.Progress <= setting.MaxProgress);
+    if (entry.Progress == setting.MaxProgress)
+        return entry.CompletionNumber;
+    // Summed wide: a large amount must not wrap the counter below the maximum.
+    const int64_t grown = std::min<int64_t>(int64_t(entry.Progress) + _amount, setting.MaxProgress);
+    entry.Progress = static_cast<int>(grown);
+    if (entry.Progress == setting.MaxProgress)
+    {
+        m_Score += setting.Score;
+        const auto completed = std::count_if(m_AchievementsProgress.begin(), m_AchievementsProgress.end(),
+                                             [](const ProgressT::value_type& _other)
+                                             { return _other.second.CompletionNumber != 0; });
+        entry.CompletionNumber = 1 + static_cast<int>(completed);
+    }
+    return entry.CompletionNumber;
+}
+
+int CProfileAchievements::IsCompleted(const char* _id) const
+{
+    const AchievementProgress* entry = Find(_id);
+    return entry ? entry->CompletionNumber : 0;
+}
+
+int CProfileAchievements::GetProgress(const char* _id) const
+{
+    const AchievementProgress* entry = Find(_id);
+    return entry ? entry->Progress : 0;
+}
+
+const CProfileAchievements::AchievementProgress* CProfileAchievements::Find(const char* _id) const
+{
+    const auto progress = m_AchievementsProgress.find(_id ? _id : "");
+    if (!OXEL_ASSERT(progress != m_AchievementsProgress.end()))
+        return nullptr;
+    return &progress->second;
+}
+
+}  // namespace brim

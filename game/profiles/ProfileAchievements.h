@@ -1,0 +1,46 @@
+// One profile's progress in the achievements: a counter and a completion number per id, and
+// the score of the completed ones.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace brim {
+
+class CAchievements;
+
+class CProfileAchievements
+{
+public:
+    struct AchievementProgress
+    {
+        int Progress = 0;
+        int CompletionNumber = 0;               // 0 while not complete, else 1 for the first completed
+    };
+
+    // An entry (0, 0) for every achievement of the settings and score 0. The settings are
+    // read again on every AddProgress, so they must outlive this object.
+    explicit CProfileAchievements(const CAchievements& _settings);
+
+    // Adds to the progress, cut to the achievement's maximum; reaching it completes the
+    // achievement and adds its score. Nothing changes once it is complete. Returns the
+    // completion number, 0 while not complete. An unknown id is reported and gives 0.
+    int AddProgress(const char* _id, unsigned _amount);
+    // The completion number: 0 while not complete (and for an unknown id, which is reported).
+    int IsCompleted(const char* _id) const;
+    // 0 for an unknown id, which is reported.
+    int GetProgress(const char* _id) const;
+    // The sum of the scores of the completed achievements.
+    int GetScore() const { return m_Score; }
+
+private:
+    using ProgressT = std::map<std::string, AchievementProgress>;
+
+    const AchievementProgress* Find(const char* _id) const;
+
+    const CAchievements* m_Settings;            // not owned; the achievements object that made this
+    ProgressT m_AchievementsProgress;
+    int m_Score = 0;
+};
+
+}  // namespace brim
