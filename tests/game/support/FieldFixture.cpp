@@ -19,6 +19,10 @@ const char* const Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
 const char* const Constants = R"(<Constants>
   <hint_on_field clip_id="hint_on_field"/>
+  <shake_options fade="8" max_force="8" fps="30">
+    <dynamite base="2" incres_by_level="1.5"/>
+    <score_frenzy on_start="6" on_match="2.5"/>
+  </shake_options>
   <fly_score_options min_scale="0.4" max_scale="1.0" max_points_count="10000" mid_scale="0.5"
                      mid_points_count="1000" over_mid_scale="0.7"/>
 </Constants>)";
