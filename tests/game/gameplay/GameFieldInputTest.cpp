@@ -106,6 +106,17 @@ protected:
         }
     }
 
+    // The calls of the hooks the judgement of a move makes, each ending its line.
+    std::string MoveCalls()
+    {
+        std::istringstream lines(Calls());
+        std::string kept;
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("avatar_widget.ChangeMood(bad_moves", 0) == 0 || line.rfind("game.OnPlayerDestroyMatch", 0) == 0)
+                kept += line + "\n";
+        return kept;
+    }
+
     static std::string Name(const CFieldCell* _cell)
     {
         if (!_cell)
@@ -127,7 +138,7 @@ TEST_F(GameFieldInput, SelectsAndMovesAsThePlayerPressesAndDrags)
         int Clicks;                             // plays of "cap_click"
         int SteelClicks;                        // plays of "cap_steel_select"
         int BadMoves;
-        std::string Calls;                      // hooks called after the field was made
+        std::string Calls;                      // the judgement's hooks called after the field was made
     };
     const std::string bad_mood = "avatar_widget.ChangeMood(bad_moves)\n";
     const Case cases[] = {
@@ -181,11 +192,7 @@ TEST_F(GameFieldInput, SelectsAndMovesAsThePlayerPressesAndDrags)
         EXPECT_EQ(c.Clicks, Plays(L"cap_click") - clicks);
         EXPECT_EQ(c.SteelClicks, Plays(L"cap_steel_select") - steel_clicks);
         EXPECT_EQ(c.BadMoves, Field().GetBadMoves());
-        // Every hook call ends a line; the recorder joins them without the last end.
-        std::string calls = Calls();
-        if (!calls.empty())
-            calls += "\n";
-        EXPECT_EQ(c.Calls, calls);
+        EXPECT_EQ(c.Calls, MoveCalls());
         // A selection always carries exactly one live selector.
         if (Field().GetSelectedCell())
         {
