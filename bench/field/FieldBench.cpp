@@ -1,5 +1,6 @@
 // The field's match finder and moves searcher against plain loops over the same cells:
-//   find/*    CMatchFinder::FindMatches into an emptied result
+//   find/*    CMatchFinder::FindMatches into a result emptied through CMatchFinder::Recycle
+//             (find/groups/cleared: through clear(), as a fresh result)
 //   scan/*    the plain scan: marks the cells in runs of three or more in rows and columns
 //   search/*  CMovesSearcher::Search, cell collection off and on
 //   brute/*   the brute-force search: swaps each of the 112 neighbouring pairs, looks for a
@@ -292,13 +293,19 @@ auto OnGenerated(Call _call)
     };
 }
 
-void Find(benchmark::State& _state, const std::string& _name, Layouts _layout)
+// _recycle: the result is emptied through the finder, which keeps its memory; otherwise it is
+// cleared as a fresh result would be.
+void Find(benchmark::State& _state, const std::string& _name, Layouts _layout, bool _recycle)
 {
     CMatchFinder::MatchesT matches;
     int groups = 0;
+    CMatchFinder& finder = g_Stage->Field().GetMatchFinder();
     const auto call = [&] {
-        matches.clear();
-        g_Stage->Field().GetMatchFinder().FindMatches(matches);
+        if (_recycle)
+            finder.Recycle(matches);
+        else
+            matches.clear();
+        finder.FindMatches(matches);
         groups += static_cast<int>(matches.size());
     };
     if (_layout == LayoutGenerated)
@@ -411,12 +418,15 @@ int main(int _argc, char** _argv)
         const std::string find = std::string("find/") + suffix;
         const std::string scan = std::string("scan/") + suffix;
         benchmark::RegisterBenchmark(find.c_str(), [find, layout = layout](benchmark::State& _state) {
-            Find(_state, find, layout);
+            Find(_state, find, layout, true);
         });
         benchmark::RegisterBenchmark(scan.c_str(), [scan, layout = layout](benchmark::State& _state) {
             Scan(_state, scan, layout);
         });
     }
+    benchmark::RegisterBenchmark("find/groups/cleared", [](benchmark::State& _state) {
+        Find(_state, "find/groups/cleared", LayoutGroups, false);
+    });
     benchmark::RegisterBenchmark("apply/generated", [](benchmark::State& _state) { ApplyOnly(_state, "apply/generated"); });
     benchmark::RegisterBenchmark("search/off", [](benchmark::State& _state) { Search(_state, "search/off", false); });
     benchmark::RegisterBenchmark("search/on", [](benchmark::State& _state) { Search(_state, "search/on", true); });

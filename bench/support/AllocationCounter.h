@@ -10,11 +10,13 @@ namespace oxel::bench {
 // Allocations made through operator new since the program started, on every thread.
 uint64_t AllocationCount();
 
-// The allocations per call of _call, run _calls times after one unmeasured call.
+// The allocations per call of _call, run _calls times after as many unmeasured calls (memory
+// kept for later calls may take a few calls to reach its size).
 template <typename Call>
 double AllocationsPerCall(int _calls, Call _call)
 {
-    _call();
+    for (int i = 0; i < _calls; ++i)
+        _call();
     const uint64_t before = AllocationCount();
     for (int i = 0; i < _calls; ++i)
         _call();

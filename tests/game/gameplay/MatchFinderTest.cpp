@@ -105,15 +105,34 @@ TEST_F(MatchFinderTest, GroupsNumbersAndOrder)
 }
 
 // The groups of one search must not leak into the next: a stale table would merge the new
-// runs into groups that are no longer in the result.
+// runs into groups that are no longer in the result, and a recycled result must come back
+// empty, its groups' memory holding none of the old cells.
 TEST_F(MatchFinderTest, EachSearchStartsAfresh)
 {
-    Layout({"1 1 1", "1 1 1", "1 1 2"});
-    for (int search = 0; search < 2; ++search)
+    const struct
     {
-        CMatchFinder::MatchesT matches;
-        Field().GetMatchFinder().FindMatches(matches);
-        EXPECT_EQ(Describe(matches), "4: 0,0 1,0 2,0 0,1 1,1 2,1 0,2 1,2") << "search " << search;
+        std::vector<std::string> Rows;
+        const char* Groups;
+    } searches[] = {
+        {{"1 1 1", "1 1 1", "1 1 2"}, "4: 0,0 1,0 2,0 0,1 1,1 2,1 0,2 1,2"},
+        {{"1 1 1", "1 1 1", "1 1 2"}, "4: 0,0 1,0 2,0 0,1 1,1 2,1 0,2 1,2"},
+        {{"", ". 3 3 3", "", ". . 5", ". . 5", ". . 5 6 6 6"}, "1: 1,1 2,1 3,1 | 2: 3,5 4,5 5,5 | 3: 2,3 2,4 2,5"},
+        {{"2 2 2 2"}, "1: 0,0 1,0 2,0 3,0"},
+    };
+    CMatchFinder& finder = Field().GetMatchFinder();
+    CMatchFinder::MatchesT recycled;
+    for (const auto& search : searches)
+    {
+        SCOPED_TRACE(search.Groups);
+        Layout(search.Rows);
+        CMatchFinder::MatchesT fresh;
+        finder.FindMatches(fresh);
+        EXPECT_EQ(Describe(fresh), search.Groups);
+
+        finder.Recycle(recycled);
+        EXPECT_TRUE(recycled.empty());
+        finder.FindMatches(recycled);
+        EXPECT_EQ(Describe(recycled), search.Groups);
     }
 }
 
