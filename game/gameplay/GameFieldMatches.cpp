@@ -38,14 +38,4 @@ bool CGameField::IsEffectsOnField() const
     return m_EffectLists.GetEffectsCount() != 0 || m_LuaEffectsCount != 0;
 }
 
-void CGameField::Update()
-{
-    const float dt = m_GameTimer ? m_GameTimer->GetFrameDelta() : 0.0f;
-    m_EffectLists.Update();
-    for (auto& column : m_Cells)
-        for (CFieldCell& cell : column)
-            cell.Update(dt);
-    m_MovesSearcher.Search(m_PossibleMoves);
-}
-
 }  // namespace brim
