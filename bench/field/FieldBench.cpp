@@ -8,9 +8,10 @@
 // on a generated field without ready matches, a field of four groups (two of them an L and a
 // T joined from a row and a column), 10,000 generated fields (each call first copies the next
 // one's cap types into the field: apply/generated times that alone) and a field dense with
-// moves. Prints nanoseconds per call, the ratios and the heap allocations per call once warm.
+// moves. Prints nanoseconds per call, the ratios and the heap allocations per call once warm;
+// with repetitions the table takes each case's fastest.
 //
-//   field_bench [benchmark options]
+//   field_bench [benchmark options, e.g. --benchmark_repetitions=5]
 #include "bench/support/AllocationCounter.h"
 #include "framework/core/Application.h"
 #include "framework/core/Settings.h"
@@ -76,6 +77,7 @@ const std::vector<std::string> DenseRows = {
 const char* const Constants = R"(<?xml version="1.0" encoding="UTF-8"?>
 <Constants>
   <hint_on_field clip_id="hint_on_field"/>
+  <shake_options fade="8" max_force="8" fps="30"/>
   <fly_score_options min_scale="0.4" max_scale="1.0" max_points_count="10000" mid_scale="0.5"
                      mid_points_count="1000" over_mid_scale="0.7"/>
 </Constants>
@@ -95,8 +97,10 @@ public:
         std::filesystem::remove(constants);
         m_Application.GetTimeManager().AttachTimer(L"game_timer", nullptr);
         CProfileManager::Instance().CreateProfile(L"Bench", true);
+        m_Level.SetDustOutSpeed(0.02f);
+        m_Settings = std::make_unique<GameplaySettings>(&m_Level);
         oxel::misc::RuntimeSrand(42);
-        m_Field = std::make_unique<CGameField>(&m_Level, &m_ProfileData, &m_Settings, false);
+        m_Field = std::make_unique<CGameField>(&m_Level, &m_ProfileData, m_Settings.get(), false);
     }
 
     CGameField& Field() { return *m_Field; }
@@ -120,7 +124,7 @@ private:
     oxel::core::CApplication m_Application;
     CDifLevelInfo m_Dif;
     CMatchLevelInfo m_Level{0, 0, &m_Dif};
-    GameplaySettings m_Settings{&m_Level};
+    std::unique_ptr<GameplaySettings> m_Settings;
     CProfileDataClassic m_ProfileData;
     std::unique_ptr<CGameField> m_Field;
 };
@@ -364,8 +368,15 @@ public:
     {
         ConsoleReporter::ReportRuns(_runs);
         for (const Run& run : _runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
-                m_Ns[run.run_name.function_name] = run.real_accumulated_time * 1e9 / double(run.iterations);
+        {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
+                continue;
+            // Of several repetitions the fastest, the least disturbed by other programs.
+            const double ns = run.real_accumulated_time * 1e9 / double(run.iterations);
+            const auto [kept, added] = m_Ns.emplace(run.run_name.function_name, ns);
+            if (!added && ns < kept->second)
+                kept->second = ns;
+        }
     }
 
     void PrintTable() const
