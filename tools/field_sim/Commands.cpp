@@ -184,6 +184,7 @@ bool ReadCommands(const std::string& _path, std::vector<Command>& _commands, std
 bool RunCommands(const std::vector<Command>& _commands, CSimulation& _simulation, CTranscript& _transcript,
                  std::string& _error)
 {
+    _error.clear();
     int frame = 0;
     for (const Command& command : _commands)
     {
