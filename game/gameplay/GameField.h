@@ -173,8 +173,12 @@ public:
     bool IsButtonDown() const { return m_ButtonDown; }
     int GetBadMoves() const { return m_BadMoves; }
 
-    // Match destruction: the destroy-match effect hands its cells back when it ends.
+    // Match destruction: the destroy-match effect hands its cells back when it ends (as a
+    // match), an explosion when its delay is over (not as a match).
     void OnMatchDestroyed(const CellsT& _cells, bool _as_match, bool _by_player);
+    // Destroys the cell's cap, or breaks its chain, firing its bonus; the extra score it brings.
+    // Outside a match the cap scores on its own.
+    int DestroyCap(CFieldCell* _cell, bool _in_match, int* _multipliers, int* _bonuses);
     // Adds the field-drop effect while the field is idle; false otherwise.
     bool DropField();
     void DropNewCapsIfNeeded();
@@ -272,6 +276,11 @@ private:
     void CountFrameAchievements();
     // Adds the frame's count to a history and sums the last five seconds of play.
     static int SumRecent(std::list<std::pair<float, int>>& _history, float _now, int _count);
+
+    // Offers the scripts a bonus for a match of more than three caps.
+    void OfferMatchBonus(int _count);
+    // A destroyed cap's bonus, when its item level or its force lets it fire; the extra score.
+    int FireBonus(CFieldCell* _cell, const CFieldCap& _cap, int* _multipliers, int* _bonuses, int& _own_multipliers);
 
     void CountCap(const CFieldCap& _cap);
     void ZeroCounters();

@@ -20,10 +20,6 @@ void CGameField::ProcessMatches(const CMatchFinder::MatchesT& /*_matches*/, bool
     // The destroy effects come with the player's move.
 }
 
-void CGameField::OnMatchDestroyed(const CellsT& /*_cells*/, bool /*_as_match*/, bool /*_by_player*/)
-{
-}
-
 bool CGameField::DropField()
 {
     return false;
