@@ -22,6 +22,7 @@
 #include "framework/misc/StringTable.h"
 #include "framework/misc/animation/Clip.h"
 #include "game/DemoTree.h"
+#include "game/RegisterGame.h"
 #include "platform/win32/Folders.h"
 #include "platform/win32/Input.h"
 #include "platform/win32/Messages.h"
@@ -333,6 +334,7 @@ int main()
         application->GetSettings().LoadXml(L"properties/common_settings/upgrades.xml");
         scripts = std::make_unique<lua::CLua>(L"main", true);
         lua::RegisterFrameworkApi(*scripts);
+        brim::RegisterLuaApi(*scripts);
         scripts->LoadScript(L"scripts\\main.lua");
         graphics::LoadParticles(application->GetSettings(), false);
         application->GetRenderer()->SetSourceResolution(WindowWidth, WindowHeight);
