@@ -2,6 +2,7 @@
 #include "game/gameplay/GameField.h"
 
 #include "framework/core/Application.h"
+#include "framework/gui/BaseWidget.h"
 #include "framework/core/LogClient.h"
 #include "framework/core/Settings.h"
 #include "framework/core/TimeManager.h"

@@ -108,7 +108,8 @@ TEST_F(GameFieldTest, AFixedRowOfThreeRunsAllTwoHundredTries)
     MakeField();
     const int next = oxel::misc::RuntimeRand();
     oxel::misc::RuntimeSrand(Seed);
-    for (int i = 0; i < 200 * DrawsPerTry; ++i)
+    // The shake's first direction is drawn before the tries.
+    for (int i = 0; i < 1 + 200 * DrawsPerTry; ++i)
         oxel::misc::RuntimeRand();
     EXPECT_EQ(oxel::misc::RuntimeRand(), next);
     EXPECT_EQ(rows, Rows());
