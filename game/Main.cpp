@@ -22,6 +22,7 @@
 #include "framework/misc/StringTable.h"
 #include "framework/misc/animation/Clip.h"
 #include "game/DemoTree.h"
+#include "game/effects/EffectsSettings.h"
 #include "platform/win32/Folders.h"
 #include "platform/win32/Input.h"
 #include "platform/win32/Messages.h"
@@ -196,6 +197,7 @@ public:
     void Deinit() override
     {
         m_Particles.reset();                    // its timers go before the time manager
+        brim::effects::ReleaseEffectsSettings();  // so do the effects' prototypes
         m_GameTimer.Reset(nullptr);
         CApplication::Deinit();
     }

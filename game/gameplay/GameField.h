@@ -169,6 +169,9 @@ public:
 
     // Match destruction: the destroy-match effect hands its cells back when it ends.
     void OnMatchDestroyed(const CellsT& _cells, bool _as_match, bool _by_player);
+    // Takes one cap off the field (a chained cap only loses its chain); the counters may be
+    // null. The cap's extra score.
+    int DestroyCap(CFieldCell* _cell, bool _in_match, int* _multipliers, int* _bonuses);
     // Adds the field-drop effect while the field is idle; false otherwise.
     bool DropField();
     void DropNewCapsIfNeeded();

@@ -3,10 +3,13 @@
 
 #include "framework/core/Settings.h"
 #include "framework/lua/RegisterFramework.h"
+#include "game/effects/EffectsSettings.h"
 #include "game/profiles/Achievements.h"
 #include "game/profiles/ProfileManager.h"
+#include "tests/support/SoundFiles.h"
 #include "tools/field_text/FieldText.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -88,11 +91,63 @@ CFieldFixture::CFieldFixture()
     // A profile of its own per test: its achievements start from nothing.
     CProfileManager::Instance().CreateProfile(L"Tester", true);
     SetStartField({});
+
+    s_NowMs = 0.0;
+    oxel::core::CTimeSource::SetClock(&Clock);
+    Application.GetTimeManager().Update();
 }
 
 CFieldFixture::~CFieldFixture()
 {
     m_Field.reset();
+    // The effects' prototypes hold timers of this application's time manager.
+    effects::ReleaseEffectsSettings();
+    oxel::core::CTimeSource::SetClock(nullptr);
+}
+
+void CFieldFixture::Advance(float _ms, float _frame_ms)
+{
+    for (float left = _ms; left > 0.0f; left -= _frame_ms)
+    {
+        s_NowMs += std::min(left, _frame_ms);
+        Application.GetTimeManager().Update();
+        if (m_Field)
+            m_Field->Update();
+    }
+}
+
+void CFieldFixture::EnableSounds(const std::vector<std::wstring>& _types)
+{
+    ASSERT_TRUE(oxel::test::WriteTone((Folder.Path() / "field_sound.wav").string(), oxel::test::SoundWav, 22050, 1,
+                                      2205));
+    auto audio = std::make_unique<oxel::sound::CAudioManager>(
+        Application.GetTimeManager().AttachTimer(L"AudioManager", nullptr));
+    for (const std::wstring& type : _types)
+    {
+        ASSERT_TRUE(audio->AddSoundType(type, L"sound", L"field_sound.wav", -1, false));
+        audio->SetSpeed(type, 1.0f);
+    }
+    Application.SetAudioManager(std::move(audio));
+}
+
+std::vector<std::string> CFieldFixture::QuietRows()
+{
+    std::vector<std::string> rows;
+    for (int y = 0; y < CGameField::FieldSize; ++y)
+    {
+        std::string row;
+        for (int x = 0; x < CGameField::FieldSize; ++x)
+            row += (x ? " " : "") + std::to_string((x + 2 * y) % 6);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+int CFieldFixture::CountSoundPlays(const std::wstring& _type) const
+{
+    const oxel::sound::CAudioManager* audio = Application.GetAudioManager();
+    const oxel::sound::CAudioManager::CSoundType* type = audio ? audio->FindType(_type) : nullptr;
+    return type ? type->GetPlaying() : 0;
 }
 
 void CFieldFixture::WriteFile(const std::string& _relative, const std::string& _text)

@@ -6,6 +6,7 @@
 #include "framework/core/Application.h"
 #include "framework/lua/Lua.h"
 #include "framework/core/TimeManager.h"
+#include "framework/sound/AudioManager.h"
 #include "game/gameplay/GameField.h"
 #include "game/gameplay/GameplaySettings.h"
 #include "game/levels/DifLevelInfo.h"
@@ -20,6 +21,13 @@
 #include <vector>
 
 namespace brim::test {
+
+// The application of a field test: the audio manager is the test's to give.
+class CFieldApplication : public oxel::core::CApplication
+{
+public:
+    void SetAudioManager(std::unique_ptr<oxel::sound::CAudioManager> _audio) { m_AudioManager = std::move(_audio); }
+};
 
 class CFieldFixture : public testing::Test
 {
@@ -48,12 +56,26 @@ protected:
 
     oxel::test::CTempDir Folder;
     oxel::test::CCurrentDir CurrentDir{Folder.Path()};
-    oxel::core::CApplication Application;
+    CFieldApplication Application;
     oxel::core::CTimer* GameTimer = nullptr;
     std::unique_ptr<oxel::lua::CLua> Lua;
     CProfileDataClassic ProfileData;
 
+    // Time and sounds of the field's frames. The time manager runs on a clock that only these
+    // move. Each frame moves it by up to _frame_ms, runs the time manager, then the field's
+    // update; the last frame takes what is left of _ms.
+    void Advance(float _ms, float _frame_ms);
+    // An audio manager that knows the given sound types (no limit on plays, a short tone).
+    void EnableSounds(const std::vector<std::wstring>& _types);
+    // The sounds of the type started so far: nothing pumps the output, so none has ended.
+    int CountSoundPlays(const std::wstring& _type) const;
+    // Eight rows in which no two neighbours share a type: (x + 2y) mod 6, so no violet (6).
+    static std::vector<std::string> QuietRows();
+
 private:
+    static double Clock() { return s_NowMs; }
+    static inline double s_NowMs = 0.0;
+
     CDifLevelInfo m_Dif;
     std::unique_ptr<CMatchLevelInfo> m_Level;
     std::unique_ptr<GameplaySettings> m_Settings;
