@@ -9,10 +9,12 @@
 #include "game/effects/EffectsSettings.h"
 #include "game/effects/cap/BaseCapEffect.h"
 #include "game/gameplay/FieldCap.h"
+#include "platform/win32/Folders.h"
 #include "tests/game/support/FieldFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -237,6 +239,20 @@ TEST_F(DestroyMatchTest, WithoutItsDescriptionTheMatchIsReportedBurnsNothingAndS
     EXPECT_TRUE(Gone().empty());
     Advance(10.0f, 10.0f);
     EXPECT_EQ((std::vector<CellPos>{{0, 7}, {1, 7}, {2, 7}}), Gone());
+}
+
+TEST_F(DestroyMatchTest, TheSampleGamesBurnLoads)
+{
+    // The build stages the sample data beside the test program.
+    std::wstring folder = platform::GetProgramFolder();  // in the program's backslash form
+    std::replace(folder.begin(), folder.end(), L'\\', L'/');
+    oxel::core::CSettings& settings = Application.GetSettings();
+    ASSERT_TRUE(settings.LoadXml(folder + L"/properties/particles/match_blow.xml"));
+    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    effects::LoadEffectsSettings();
+    EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
+    ASSERT_NE(nullptr, effects::CDestroyMatch::GetGlowSystemBase());
+    EXPECT_GT(effects::CDestroyMatch::GetGlowSystemBase()->GetCapacity(), 0u);
 }
 
 TEST_F(DestroyMatchTest, ReleasedSettingsLeaveMatchesBurningWithoutParticles)
