@@ -22,6 +22,32 @@
 
 namespace brim::test {
 
+// The classic data, keeping the kinds of the snapshots it was handed.
+class CRecordingProfileData : public CProfileDataClassic
+{
+public:
+    bool CreateGameSnapShot(const GameInfo& _snapshot, int _kind) override
+    {
+        SnapshotKinds.push_back(_kind);
+        return CProfileDataClassic::CreateGameSnapShot(_snapshot, _kind);
+    }
+
+    std::vector<int> SnapshotKinds;
+};
+
+// Replaces the process clock with one the test moves, for the fixture's lifetime.
+class CManualClock
+{
+public:
+    CManualClock();
+    ~CManualClock();
+    CManualClock(const CManualClock&) = delete;
+    CManualClock& operator=(const CManualClock&) = delete;
+
+    void Advance(double _ms);
+    static double Now();
+};
+
 // The application of a field test: the audio manager is the test's to give.
 class CFieldApplication : public oxel::core::CApplication
 {
@@ -51,20 +77,25 @@ protected:
     CGameField& Field() { return *m_Field; }
     // The hooks called since the last Calls(), one "name(arguments)" per line.
     std::string Calls();
+    // Runs frames of _frame_ms (the last one shorter) until _ms have passed: the clock moves,
+    // the time manager updates, then the field, when there is one.
+    void Advance(float _ms, float _frame_ms = 16.0f);
+    // One frame of _ms.
+    void Frame(float _ms) { Advance(_ms, _ms); }
+
     // Writes a file below the test's current folder.
     void WriteFile(const std::string& _relative, const std::string& _text);
 
     oxel::test::CTempDir Folder;
     oxel::test::CCurrentDir CurrentDir{Folder.Path()};
+    CManualClock Clock;                         // before the application, whose timers read it
     CFieldApplication Application;
     oxel::core::CTimer* GameTimer = nullptr;
     std::unique_ptr<oxel::lua::CLua> Lua;
-    CProfileDataClassic ProfileData;
+    CRecordingProfileData ProfileData;
+    std::wstring ProfileName;                   // the test's own current profile
 
-    // Time and sounds of the field's frames. The time manager runs on a clock that only these
-    // move. Each frame moves it by up to _frame_ms, runs the time manager, then the field's
-    // update; the last frame takes what is left of _ms.
-    void Advance(float _ms, float _frame_ms);
+    // Sounds of the field's effects.
     // An audio manager that knows the given sound types (no limit on plays, a short tone).
     void EnableSounds(const std::vector<std::wstring>& _types);
     // The sounds of the type started so far: nothing pumps the output, so none has ended.
@@ -73,9 +104,6 @@ protected:
     static std::vector<std::string> QuietRows();
 
 private:
-    static double Clock() { return s_NowMs; }
-    static inline double s_NowMs = 0.0;
-
     CDifLevelInfo m_Dif;
     std::unique_ptr<CMatchLevelInfo> m_Level;
     std::unique_ptr<GameplaySettings> m_Settings;
