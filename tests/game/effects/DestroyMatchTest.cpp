@@ -193,6 +193,16 @@ TEST_F(DestroyMatchTest, TwoMatchesEndingInOneFrameSettleInTheOrderOfTheEffectsL
 
     EXPECT_EQ(2, field.CheckMatches(true));
     EXPECT_EQ(2, field.GetEffectLists().GetEffectsCount()) << "one effect per group";
+    auto group = matches.begin();
+    for (const effects::CBaseFieldEffect* effect : field.GetEffectLists().GetEffects())
+    {
+        const auto* burn = dynamic_cast<const effects::CDestroyMatch*>(effect);
+        ASSERT_NE(nullptr, burn);
+        ASSERT_NE(matches.end(), group);
+        EXPECT_EQ(Positions(group->second), Positions(burn->GetCells())) << "group " << group->first;
+        EXPECT_FALSE(burn->IsPlayerMatch()) << "a cascade's match";
+        ++group;
+    }
     EXPECT_EQ(6, LockedCells());
     EXPECT_EQ(2, DestroySoundPlays());
     Advance(740.0f, 10.0f);
