@@ -9,6 +9,7 @@
 #include "framework/misc/RuntimeRandom.h"
 #include "game/effects/EffectSounds.h"
 #include "game/gameplay/FieldCell.h"
+#include "game/gameplay/GameField.h"
 
 #include <algorithm>
 #include <iterator>
@@ -23,7 +24,7 @@ const wchar_t* const DestroySounds[] = {L"cap_destroy_effect01", L"cap_destroy_e
 
 std::unique_ptr<oxel::graphics::CParticleSystem> CDestroyMatch::m_GlowSystemBase;
 
-CDestroyMatch::CDestroyMatch(const CGameField::CellsT& _cells, CGameField* _field, bool _player_match,
+CDestroyMatch::CDestroyMatch(const CellsT& _cells, CGameField* _field, bool _player_match,
                              oxel::core::CTimer* _parent)
     : CBaseFieldEffect(_parent), m_Field(_field), m_PlayerMatch(_player_match)
 {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "game/effects/BaseFieldEffect.h"
-#include "game/gameplay/GameField.h"
 
 #include <memory>
 #include <vector>
@@ -11,25 +10,31 @@
 namespace oxel::graphics {
 class CParticleSystem;
 }
+namespace brim {
+class CFieldCell;
+class CGameField;
+}  // namespace brim
 
 namespace brim::effects {
 
 class CDestroyMatch : public CBaseFieldEffect
 {
 public:
+    using CellsT = std::vector<CFieldCell*>;
+
     static constexpr float DurationMs = 750.0f;
 
     // Locks each cell once and starts a copy of the "match_blow" prototype at its cap's centre,
     // on a child of _parent (the field's game timer). The cells keep their locks until the
     // field takes them back in OnMatchDestroyed.
-    CDestroyMatch(const CGameField::CellsT& _cells, CGameField* _field, bool _player_match,
+    CDestroyMatch(const CellsT& _cells, CGameField* _field, bool _player_match,
                   oxel::core::CTimer* _parent);
     ~CDestroyMatch() override;
 
     void Update() override;
     void Draw(oxel::graphics::CRenderer* _renderer) override;
 
-    const CGameField::CellsT& GetCells() const { return m_Cells; }
+    const CellsT& GetCells() const { return m_Cells; }
     // One per cell, in the cells' order.
     const std::vector<std::unique_ptr<oxel::graphics::CParticleSystem>>& GetParticleSystems() const
     {
@@ -48,7 +53,7 @@ public:
 private:
     float m_Duration = DurationMs;
     CGameField* m_Field;                        // not owned: the field owns the effect
-    CGameField::CellsT m_Cells;                 // in the order the match finder gave them
+    CellsT m_Cells;                             // in the order the match finder gave them
     std::vector<std::unique_ptr<oxel::graphics::CParticleSystem>> m_ParticleSystems;
     bool m_PlayerMatch;                         // made by the player's move, not the cascade
 
