@@ -23,6 +23,8 @@
 #include "framework/misc/animation/Clip.h"
 #include "game/DemoTree.h"
 #include "game/effects/EffectsSettings.h"
+#include "game/profiles/Achievements.h"
+#include "game/profiles/ProfileManager.h"
 #include "platform/win32/Folders.h"
 #include "platform/win32/Input.h"
 #include "platform/win32/Messages.h"
@@ -333,6 +335,13 @@ int main()
         application->AttachGameTimer();
         application->GetSettings().LoadXml(L"properties/constants.xml");
         application->GetSettings().LoadXml(L"properties/common_settings/upgrades.xml");
+
+        // Achievements and the player. No profile list is read yet, so the game plays as one
+        // fresh profile.
+        brim::CAchievements::Instance().LoadSettings();
+        if (!brim::CProfileManager::Instance().GetCurrentProfile())
+            brim::CProfileManager::Instance().CreateProfile(L"Player", true);
+
         scripts = std::make_unique<lua::CLua>(L"main", true);
         lua::RegisterFrameworkApi(*scripts);
         scripts->LoadScript(L"scripts\\main.lua");
