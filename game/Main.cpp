@@ -22,6 +22,7 @@
 #include "framework/misc/StringTable.h"
 #include "framework/misc/animation/Clip.h"
 #include "game/DemoTree.h"
+#include "game/RegisterGame.h"
 #include "game/effects/EffectsSettings.h"
 #include "game/profiles/Achievements.h"
 #include "game/profiles/ProfileManager.h"
@@ -344,6 +345,7 @@ int main()
 
         scripts = std::make_unique<lua::CLua>(L"main", true);
         lua::RegisterFrameworkApi(*scripts);
+        brim::RegisterLuaApi(*scripts);
         scripts->LoadScript(L"scripts\\main.lua");
         graphics::LoadParticles(application->GetSettings(), false);
         application->GetRenderer()->SetSourceResolution(WindowWidth, WindowHeight);
