@@ -23,6 +23,7 @@
 #include "framework/misc/animation/Clip.h"
 #include "game/DemoTree.h"
 #include "game/RegisterGame.h"
+#include "game/effects/EffectsSettings.h"
 #include "game/profiles/Achievements.h"
 #include "game/profiles/ProfileManager.h"
 #include "platform/win32/Folders.h"
@@ -199,6 +200,7 @@ public:
     void Deinit() override
     {
         m_Particles.reset();                    // its timers go before the time manager
+        brim::effects::ReleaseEffectsSettings();  // so do the effects' prototypes
         m_GameTimer.Reset(nullptr);
         CApplication::Deinit();
     }
