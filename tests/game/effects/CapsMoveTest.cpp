@@ -4,6 +4,7 @@
 
 #include "framework/lua/Lua.h"
 #include "framework/misc/Assert.h"
+#include "game/effects/DestroyMatch.h"
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
 #include "tests/game/support/MoveFixture.h"
@@ -91,6 +92,34 @@ protected:
         GameTimer->SetK(1.0f);
     }
 
+    // The burns on the field: their cells ("x y" joined by ", ") and "player" or "cascade".
+    std::vector<std::string> Burns()
+    {
+        std::vector<std::string> burns;
+        for (effects::CBaseFieldEffect* effect : Field().GetEffectLists().GetEffects())
+            if (auto* burn = dynamic_cast<effects::CDestroyMatch*>(effect))
+            {
+                std::string text;
+                for (const CFieldCell* cell : burn->GetCells())
+                    text += std::to_string(cell->GetCellPos().X) + " " + std::to_string(cell->GetCellPos().Y) + ", ";
+                burns.push_back(text + (burn->IsPlayerMatch() ? "player" : "cascade"));
+            }
+        return burns;
+    }
+
+    // A ready row at the bottom right that no move makes, held by a lock until the test lets go.
+    void HoldBottomRow()
+    {
+        SetCaps({"", "", "", "", "", "", "", "0 1 2 3 4 5 5 5"});
+        for (int x = 5; x < 8; ++x)
+            Cell(x, 7).AddLock();
+    }
+    void ReleaseBottomRow()
+    {
+        for (int x = 5; x < 8; ++x)
+            Cell(x, 7).DecLock();
+    }
+
     static void ExpectOffset(const CFieldCell& _cell, float _x, float _y, float _tolerance)
     {
         EXPECT_NEAR(_x, _cell.GetCapOffset().X, _tolerance);
@@ -155,6 +184,37 @@ TEST_F(CapsMoveTest, ABadMoveTravelsThereAndBackThenLingers)
     EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
 }
 
+TEST_F(CapsMoveTest, BackHomeTheMoveAsksForAFullMatchCheck)
+{
+    SetStartField(Plain);
+    MakeField();
+    HoldBottomRow();
+    ASSERT_NE(nullptr, StartMove(3, 3, 4, 3));
+    // The row is let go after the judgement, which so could not see it.
+    Advance(420, 20);
+    EXPECT_TRUE(Burns().empty());
+    ReleaseBottomRow();
+    Advance(360, 20);
+    EXPECT_TRUE(Burns().empty());
+    Advance(20, 20);
+    EXPECT_EQ((std::vector<std::string>{"5 7, 6 7, 7 7, cascade"}), Burns());
+}
+
+TEST_F(CapsMoveTest, ABadMoveStillBurnsTheGroupsReadyAtItsJudgementAsThePlayers)
+{
+    SetStartField(Plain);
+    MakeField();
+    HoldBottomRow();
+    ASSERT_NE(nullptr, StartMove(3, 3, 4, 3));
+    Advance(300, 20);
+    ReleaseBottomRow();
+    Advance(100, 20);
+    EXPECT_EQ(CCapsMove::StateSwapBack, Move()->GetState());
+    EXPECT_EQ(1, Field().GetBadMoves());
+    EXPECT_EQ((std::vector<std::string>{"5 7, 6 7, 7 7, player"}), Burns());
+    EXPECT_EQ(std::string::npos, Calls().find("game.OnPlayerDestroyMatch"));
+}
+
 TEST_F(CapsMoveTest, AGoodMoveLeavesTheCapsExchangedAtRest)
 {
     SetStartField(Matching);
@@ -172,6 +232,28 @@ TEST_F(CapsMoveTest, AGoodMoveLeavesTheCapsExchangedAtRest)
     EXPECT_FALSE(src.IsMoving());
     EXPECT_FALSE(dst.IsMoving());
     EXPECT_EQ(0, Field().GetBadMoves());
+    // Both groups burn as the player's and hold their cells; the move holds none.
+    EXPECT_EQ((std::vector<std::string>{"1 3, 2 3, 3 3, player", "4 3, 4 4, 4 5, player"}), Burns());
+    EXPECT_EQ(1, Locks(src));
+    EXPECT_EQ(1, Locks(dst));
+}
+
+TEST_F(CapsMoveTest, AGoodMoveAsksForNoMatchCheckOfItsOwn)
+{
+    SetStartField(Matching);
+    MakeField();
+    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    HoldBottomRow();
+    ASSERT_NE(nullptr, StartMove(3, 3, 4, 3));
+    Advance(420, 20);
+    ReleaseBottomRow();
+    // The move lingers and goes while the burns of its matches still run.
+    Advance(360, 20);
+    EXPECT_EQ(nullptr, Move());
+    EXPECT_EQ(2u, Burns().size());
+    for (const std::string& burn : Burns())
+        EXPECT_EQ(std::string::npos, burn.find("5 7")) << burn;
+    EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
 }
 
 TEST_F(CapsMoveTest, AFrameLongerThanTheWaySwapsAtOnce)
