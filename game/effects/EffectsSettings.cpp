@@ -1,7 +1,9 @@
 // The static settings of the field's effects.
 #include "game/effects/EffectsSettings.h"
 
+#include "game/effects/CapsMove.h"
 #include "game/effects/DestroyMatch.h"
+#include "game/effects/cap/Selector.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/GameField.h"
 
@@ -9,14 +11,18 @@ namespace brim::effects {
 
 void LoadEffectsSettings()
 {
+    cap::CSelector::LoadSettings();
     CDestroyMatch::LoadSettings();
+    CCapsMove::LoadSettings();
     CFieldCap::LoadImages();
     CGameField::LoadSettings();
 }
 
 void ReleaseEffectsSettings()
 {
+    cap::CSelector::ReleaseSettings();
     CDestroyMatch::ReleaseSettings();
+    CCapsMove::ReleaseSettings();
 }
 
 }  // namespace brim::effects

@@ -1,11 +1,10 @@
 // The field's input: selection, the swap and its judgement.
 #include "game/gameplay/GameField.h"
 
-#include "framework/core/Application.h"
 #include "framework/lua/Lua.h"
 #include "framework/misc/Assert.h"
-#include "framework/sound/AudioManager.h"
 #include "game/effects/CapsMove.h"
+#include "game/effects/EffectSounds.h"
 #include "game/effects/cap/Selector.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/GameplaySettings.h"
@@ -19,19 +18,9 @@ namespace brim {
 namespace {
 
 constexpr int LeftButton = 0;
-constexpr float SoundDefault = -2.0f;           // keeps the sound type's own value
-constexpr int32_t SoundDefaultInt = -2;
 constexpr float HoverRisePerSecond = 2.4f;
 constexpr float HoverMaxWobble = 1.0f;
 constexpr int BadMovesForMood = 3;
-
-void PlaySound(const wchar_t* _name)
-{
-    oxel::sound::CAudioManager* audio =
-        oxel::core::g_Application ? oxel::core::g_Application->GetAudioManager() : nullptr;
-    if (audio)
-        audio->Play(_name, SoundDefault, SoundDefault, SoundDefaultInt, SoundDefaultInt, SoundDefault);
-}
 
 bool AreNeighbours(const CFieldCell& _a, const CFieldCell& _b)
 {
@@ -125,7 +114,7 @@ void CGameField::SelectCell(CFieldCell* _cell)
         return;
     cap->AddEffect(new effects::cap::CSelector());
     m_SelectedCell = _cell;
-    PlaySound(cap->IsSteel() ? L"cap_steel_select" : L"cap_click");
+    effects::PlayEffectSound(cap->IsSteel() ? L"cap_steel_select" : L"cap_click");
 }
 
 void CGameField::ValidateSelection()

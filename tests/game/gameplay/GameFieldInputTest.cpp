@@ -181,16 +181,16 @@ TEST_F(GameFieldInput, SelectsAndMovesAsThePlayerPressesAndDrags)
         SetStartField(c.Rows);
         MakeField();
         Calls();
-        const int clicks = Plays(L"cap_click");
-        const int steel_clicks = Plays(L"cap_steel_select");
+        const int clicks = CountSoundPlays(L"cap_click");
+        const int steel_clicks = CountSoundPlays(L"cap_steel_select");
         Act(c.Steps);
 
         EXPECT_EQ(c.Selected, Name(Field().GetSelectedCell()));
         EXPECT_EQ(c.ButtonDown, Field().IsButtonDown());
         const effects::CCapsMove* move = Move();
         EXPECT_EQ(c.Move, move ? Name(move->GetSourceCell()) + " > " + Name(move->GetTargetCell()) : "-");
-        EXPECT_EQ(c.Clicks, Plays(L"cap_click") - clicks);
-        EXPECT_EQ(c.SteelClicks, Plays(L"cap_steel_select") - steel_clicks);
+        EXPECT_EQ(c.Clicks, CountSoundPlays(L"cap_click") - clicks);
+        EXPECT_EQ(c.SteelClicks, CountSoundPlays(L"cap_steel_select") - steel_clicks);
         EXPECT_EQ(c.BadMoves, Field().GetBadMoves());
         EXPECT_EQ(c.Calls, MoveCalls());
         // A selection always carries exactly one live selector.

@@ -28,6 +28,9 @@ const char* const Constants = R"(<Constants>
   </shake_options>
   <fly_score_options min_scale="0.4" max_scale="1.0" max_points_count="10000" mid_scale="0.5"
                      mid_points_count="1000" over_mid_scale="0.7"/>
+  <effects_on_caps>
+    <selector clip_id="cap_selector"/>
+  </effects_on_caps>
 </Constants>)";
 
 const char* const Achievements = R"(<Achievements>
