@@ -177,6 +177,8 @@ public:
     void Draw(oxel::graphics::CRenderer* _renderer);
     void SetOffsetOnGameWindow(const oxel::misc::Vector<float>& _offset) { m_OffsetOnGameWindow = _offset; }
     const oxel::misc::Vector<float>& GetOffsetOnGameWindow() const { return m_OffsetOnGameWindow; }
+    // Half the shake's offset; the whole field is drawn moved by it.
+    const oxel::misc::Vector<float>& GetDrawOffset() const { return m_DrawOffset; }
 
     // Scoring.
     // Tells the scripts the score changed: "game.OnAddScore".
@@ -268,6 +270,9 @@ private:
     int m_TurnCaps = 0;
     int m_TurnBonuses = 0;
     int m_TurnChains = 0;
+
+    // Drawing.
+    oxel::misc::Vector<float> m_DrawOffset;     // half the shake's offset; zero while it rests
 };
 
 }  // namespace brim
