@@ -53,6 +53,12 @@ protected:
     std::unique_ptr<oxel::lua::CLua> Lua;
     CProfileDataClassic ProfileData;
 
+public:
+    // For fixtures with an application of their own (one that draws, say): writes into the
+    // folder and loads what a field needs of the settings (constants, achievements, the field's
+    // own) and makes a fresh current profile. The application's folder is the current one.
+    static void PrepareFieldSettings(oxel::core::CApplication& _application, const oxel::test::CTempDir& _folder);
+
 private:
     CDifLevelInfo m_Dif;
     std::unique_ptr<CMatchLevelInfo> m_Level;
