@@ -3,8 +3,9 @@
 //   oxel_sample_sounds <folder>
 //
 // Writes into <folder>: "sounds/open.wav" (stereo, 44100 Hz), "sounds/chime.wav" (mono,
-// 22050 Hz) and "music/theme.ogg" (Ogg Vorbis, a loop of 8 seconds that joins its end to its
-// start without a seam).
+// 22050 Hz), "music/theme.ogg" (Ogg Vorbis, a loop of 8 seconds that joins its end to its
+// start without a seam), and the field's "sounds/cap_click.wav" and
+// "sounds/cap_steel_select.wav" (mono, 22050 Hz).
 #include <sndfile.h>
 
 #include <cmath>
@@ -74,6 +75,38 @@ std::vector<float> Chime(int _rate)
     return samples;
 }
 
+// A short dry tick, mono: a cap picked on the field.
+std::vector<float> CapClick(int _rate)
+{
+    const int frames = _rate * 70 / 1000;
+    std::vector<float> samples(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+    {
+        const double t = double(i) / _rate;
+        const double envelope = std::exp(-t * 90.0);
+        const double tone = std::sin(2.0 * Pi * 1400.0 * t) + 0.4 * std::sin(2.0 * Pi * 2900.0 * t);
+        samples[size_t(i)] = float(0.5 * envelope * tone);
+    }
+    return samples;
+}
+
+// A ringing clank of partials that are not harmonics, mono: a steel cap picked.
+std::vector<float> SteelSelect(int _rate)
+{
+    const int frames = _rate * 250 / 1000;
+    std::vector<float> samples(static_cast<size_t>(frames));
+    const double partials[4][2] = {{520.0, 1.0}, {1390.0, 0.6}, {2270.0, 0.4}, {3610.0, 0.25}};
+    for (int i = 0; i < frames; ++i)
+    {
+        const double t = double(i) / _rate;
+        double value = 0.0;
+        for (const auto& partial : partials)
+            value += partial[1] * std::exp(-t * (12.0 + partial[0] / 150.0)) * std::sin(2.0 * Pi * partial[0] * t);
+        samples[size_t(i)] = float(0.3 * value);
+    }
+    return samples;
+}
+
 // Eight seconds of slowly swelling chords. Every partial and every swell runs a whole number of
 // cycles in the loop, so its end meets its start exactly.
 std::vector<float> Theme(int _rate)
@@ -120,6 +153,8 @@ int main(int _argc, char** _argv)
     const int ogg = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
     bool ok = Write(folder / "sounds" / "open.wav", wav, 44100, 2, Whoosh(44100));
     ok = Write(folder / "sounds" / "chime.wav", wav, 22050, 1, Chime(22050)) && ok;
+    ok = Write(folder / "sounds" / "cap_click.wav", wav, 22050, 1, CapClick(22050)) && ok;
+    ok = Write(folder / "sounds" / "cap_steel_select.wav", wav, 22050, 1, SteelSelect(22050)) && ok;
     ok = Write(folder / "music" / "theme.ogg", ogg, 44100, 2, Theme(44100)) && ok;
     return ok ? 0 : 1;
 }
