@@ -33,6 +33,8 @@ public:
     // The effects that change the field; visual effects do not count.
     int GetEffectsCount() const { return static_cast<int>(m_Effects.size()); }
     int GetVisualEffectsCount() const { return static_cast<int>(m_VisualEffects.size()); }
+    const std::list<effects::CBaseFieldEffect*>& GetEffects() const { return m_Effects; }
+    const std::list<effects::visual::CBaseVisualFieldEffect*>& GetVisualEffects() const { return m_VisualEffects; }
 
     // One frame: the visual list, then the effects list; an effect found finished after its
     // Update is deleted at once. Effects may add effects while they update: one appended to a

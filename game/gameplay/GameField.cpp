@@ -2,6 +2,7 @@
 #include "game/gameplay/GameField.h"
 
 #include "framework/core/Application.h"
+#include "framework/gui/BaseWidget.h"
 #include "framework/core/LogClient.h"
 #include "framework/core/Settings.h"
 #include "framework/core/TimeManager.h"
@@ -389,12 +390,6 @@ void CGameField::AddEffect(effects::CBaseFieldEffect* _effect)
 void CGameField::AddVisualEffect(effects::visual::CBaseVisualFieldEffect* _effect)
 {
     m_EffectLists.AddVisualEffect(_effect);
-}
-
-void CGameField::NotifyAddScore()
-{
-    if (m_Lua)
-        m_Lua->CallLuaFunction("game.OnAddScore");
 }
 
 bool CGameField::CreateSnapshot(int _kind)

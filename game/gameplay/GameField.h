@@ -6,9 +6,12 @@
 #include "framework/misc/Vector.h"
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/FieldEffectLists.h"
+#include "game/gameplay/FieldShake.h"
 #include "game/gameplay/GameInfo.h"
 #include "game/gameplay/MatchFinder.h"
 #include "game/gameplay/MovesSearcher.h"
+
+#include <boost/intrusive_ptr.hpp>
 
 #include <list>
 #include <map>
@@ -22,6 +25,9 @@ class CTimer;
 }
 namespace oxel::graphics {
 class CRenderer;
+}
+namespace oxel::gui {
+class CBaseWidget;
 }
 namespace oxel::lua {
 class CLua;
@@ -177,12 +183,42 @@ public:
     void Draw(oxel::graphics::CRenderer* _renderer);
     void SetOffsetOnGameWindow(const oxel::misc::Vector<float>& _offset) { m_OffsetOnGameWindow = _offset; }
     const oxel::misc::Vector<float>& GetOffsetOnGameWindow() const { return m_OffsetOnGameWindow; }
-    // Half the shake's offset; the whole field is drawn moved by it.
-    const oxel::misc::Vector<float>& GetDrawOffset() const { return m_DrawOffset; }
 
     // Scoring.
     // Tells the scripts the score changed: "game.OnAddScore".
     void NotifyAddScore();
+    // Gives the cell's cap a bonus and its cap effect; a force above 0 becomes the cap's force.
+    // Unless quiet, a burst marks the new bonus.
+    void AddBonusToCell(CFieldCell* _cell, int _type, bool _quiet, int _force);
+    // Scores a value with _multipliers score multipliers (doubled in the frenzy first), shows it
+    // flying from (x, y) and gives it to the profile.
+    void AddScore(int _multipliers, int _value, float _x, float _y);
+    void AddScoreToProfile(int _value);
+    // Shakes the field and blows the cell up with an explosion of the force (0..5) after
+    // 250 ms, or after _delay; indices outside the field do nothing.
+    void BlowUpCell(CFieldCell* _cell, int _force, float _shake_force);
+    void BlowUpCell(int _x, int _y, int _force, float _shake_force);
+    void BlowUpCell(CFieldCell* _cell, int _force, float _shake_force, float _delay);
+    // A dynamite bonus of force 1..4 going off on the cell.
+    void BlowDynamite(CFieldCell* _cell, int _force);
+    void RunScoreFrenzy();
+    void StopScoreFrenzy();
+    void AddGemToCell(CFieldCell* _cell, bool _gem);
+    // Types outside 0..7 are refused.
+    void ChangeCapType(CFieldCell* _cell, int _type);
+    // At a point of the game window.
+    void AddCompositeEffect(float _x, float _y, const std::string& _name);
+    void AddTextClip(const std::string& _clip_id, const std::wstring& _text, float _x, float _y);
+    void PlayClipOnField(const std::string& _clip_id);
+    // Reports progress to the profile's achievements, with a popup when one completes or passes
+    // a step; true when it completed.
+    bool AddAchievementProgress(CProfileAchievements* _profile_sch, const std::string& _id, int _count);
+    // The widget that the shake moves, and its resting place.
+    void SetShakedWidget(oxel::gui::CBaseWidget* _widget);
+    CFieldShake& GetFieldShake() { return m_FieldShake; }
+    const oxel::misc::Vector<float>& GetDrawOffset() const { return m_DrawOffset; }
+    float GetDisplayedFill() const { return m_DisplayedFill; }
+    float GetFrenzyTimeLeft() const { return m_FrenzyTimeLeft; }
 
     // Snapshot and prize index.
     // Copies the caps into the snapshot and hands it to the profile data.
@@ -205,6 +241,7 @@ public:
     CProfileAchievements* GetAchievements() const { return m_Achievements; }
 
     // Turn state.
+    void SetCombo(int _combo) { m_Combo = _combo; }
     int GetCombo() const { return m_Combo; }
     bool IsFrenzy() const { return m_Frenzy; }
     bool IsFinishing() const { return m_Finishing; }
@@ -270,9 +307,15 @@ private:
     int m_TurnCaps = 0;
     int m_TurnBonuses = 0;
     int m_TurnChains = 0;
-
-    // Drawing.
-    oxel::misc::Vector<float> m_DrawOffset;     // half the shake's offset; zero while it rests
+    CFieldShake m_FieldShake;
+    boost::intrusive_ptr<oxel::gui::CBaseWidget> m_ShakedWidget;
+    oxel::misc::Vector<float> m_ShakedWidgetRest;
+    oxel::misc::Vector<float> m_DrawOffset;     // half the shake's offset
 };
+
+// Display switches of the field's side effects, all on at start; debug keys toggle them.
+extern bool g_ShowBlowImages;
+extern bool g_ShowCapDust;
+extern bool g_ShowFlyScores;
 
 }  // namespace brim

@@ -2,11 +2,71 @@
 #include "game/gameplay/GameHelpers.h"
 
 #include "framework/misc/Assert.h"
+#include "game/gameplay/FieldCap.h"
+#include "game/gameplay/FieldCell.h"
+#include "game/gameplay/GameField.h"
+#include "game/gameplay/GameplaySettings.h"
 #include "game/gameplay/NameTables.h"
+#include "game/misc/GameMisc.h"
 
 #include <map>
 
 namespace brim::game_helpers {
+
+namespace {
+
+template <typename Condition>
+CFieldCell* GetRandomCell(CGameField* _field, Condition _condition, bool _allow_steel)
+{
+    if (!OXEL_ASSERT(_field))
+        return nullptr;
+    CFieldCell* kept[CGameField::FieldSize * CGameField::FieldSize];
+    int count = 0;
+    for (int x = 0; x < CGameField::FieldSize; ++x)
+    {
+        for (int y = 0; y < CGameField::FieldSize; ++y)
+        {
+            CFieldCell* cell = _field->GetCell(x, y);
+            if (!OXEL_ASSERT(cell))
+                continue;
+            const CFieldCap* cap = cell->GetCap();
+            if (!cell->IsFree() || !_condition(cap))
+                continue;
+            if (cap && cap->IsSteel() && !_allow_steel)
+                continue;
+            kept[count++] = cell;
+        }
+    }
+    return count == 0 ? nullptr : kept[misc::Random(count)];
+}
+
+bool PlainCap(const CFieldCap* _cap)
+{
+    return _cap && !_cap->IsGem() && !_cap->IsChain() && !_cap->HasBonus();
+}
+
+}  // namespace
+
+CFieldCell* GetRandomCellForBonus(CGameField* _field)
+{
+    const bool on_steel = _field && _field->GetGameplaySettings() && _field->GetGameplaySettings()->BonusOnSteel;
+    return GetRandomCell(_field, PlainCap, on_steel);
+}
+
+CFieldCell* GetRandomCellForGem(CGameField* _field)
+{
+    return GetRandomCell(_field, PlainCap, false);
+}
+
+CFieldCell* GetRandomColoredCell(CGameField* _field)
+{
+    return GetRandomCell(_field, [](const CFieldCap* _cap) { return _cap && _cap->IsColored(); }, false);
+}
+
+CFieldCell* GetRandomNullCell(CGameField* _field)
+{
+    return GetRandomCell(_field, [](const CFieldCap* _cap) { return _cap == nullptr; }, false);
+}
 
 std::wstring GetItemIdByIndex(int _index)
 {

@@ -7,6 +7,7 @@
 #include "game/profiles/ProfileManager.h"
 #include "tools/field_text/FieldText.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -18,6 +19,10 @@ const char* const Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
 const char* const Constants = R"(<Constants>
   <hint_on_field clip_id="hint_on_field"/>
+  <shake_options fade="8" max_force="8" fps="30">
+    <dynamite base="2" incres_by_level="1.5"/>
+    <score_frenzy on_start="6" on_match="2.5"/>
+  </shake_options>
   <fly_score_options min_scale="0.4" max_scale="1.0" max_points_count="10000" mid_scale="0.5"
                      mid_points_count="1000" over_mid_scale="0.7"/>
 </Constants>)";
@@ -67,12 +72,36 @@ end
 achievements = {_ShowPopup = record("achievements._ShowPopup")}
 )lua";
 
+double g_ClockMs = 1000.0;
+
 }  // namespace
+
+CManualClock::CManualClock()
+{
+    g_ClockMs = 1000.0;
+    oxel::core::CTimeSource::SetClock(&Now);
+}
+
+CManualClock::~CManualClock()
+{
+    oxel::core::CTimeSource::SetClock(nullptr);
+}
+
+void CManualClock::Advance(double _ms)
+{
+    g_ClockMs += _ms;
+}
+
+double CManualClock::Now()
+{
+    return g_ClockMs;
+}
 
 CFieldFixture::CFieldFixture()
 {
     WriteFile("constants.xml", Constants);
     EXPECT_TRUE(Application.GetSettings().LoadXml(L"constants.xml"));
+    Application.GetTimeManager().Update();      // from here on, time moves only with the clock
     GameTimer = Application.GetTimeManager().AttachTimer(L"game_timer", nullptr);
     Lua = std::make_unique<oxel::lua::CLua>(L"main", false);
     oxel::lua::RegisterFrameworkApi(*Lua);      // texts come back through the string class
@@ -86,13 +115,26 @@ CFieldFixture::CFieldFixture()
     }
     CGameField::LoadSettings();
     // A profile of its own per test: its achievements start from nothing.
-    CProfileManager::Instance().CreateProfile(L"Tester", true);
+    static int profiles = 0;
+    ProfileName = L"Tester" + std::to_wstring(++profiles);
+    CProfileManager::Instance().CreateProfile(ProfileName, true);
     SetStartField({});
 }
 
 CFieldFixture::~CFieldFixture()
 {
     m_Field.reset();
+}
+
+void CFieldFixture::Advance(float _ms, float _frame_ms)
+{
+    for (float left = _ms; left > 0.0f; left -= _frame_ms)
+    {
+        Clock.Advance(std::min(left, _frame_ms));
+        Application.GetTimeManager().Update();
+        if (m_Field)
+            m_Field->Update();
+    }
 }
 
 void CFieldFixture::WriteFile(const std::string& _relative, const std::string& _text)

@@ -21,6 +21,32 @@
 
 namespace brim::test {
 
+// The classic data, keeping the kinds of the snapshots it was handed.
+class CRecordingProfileData : public CProfileDataClassic
+{
+public:
+    bool CreateGameSnapShot(const GameInfo& _snapshot, int _kind) override
+    {
+        SnapshotKinds.push_back(_kind);
+        return CProfileDataClassic::CreateGameSnapShot(_snapshot, _kind);
+    }
+
+    std::vector<int> SnapshotKinds;
+};
+
+// Replaces the process clock with one the test moves, for the fixture's lifetime.
+class CManualClock
+{
+public:
+    CManualClock();
+    ~CManualClock();
+    CManualClock(const CManualClock&) = delete;
+    CManualClock& operator=(const CManualClock&) = delete;
+
+    void Advance(double _ms);
+    static double Now();
+};
+
 class CFieldFixture : public testing::Test
 {
 protected:
@@ -43,15 +69,23 @@ protected:
     CGameField& Field() { return *m_Field; }
     // The hooks called since the last Calls(), one "name(arguments)" per line.
     std::string Calls();
+    // Runs frames of _frame_ms (the last one shorter) until _ms have passed: the clock moves,
+    // the time manager updates, then the field, when there is one.
+    void Advance(float _ms, float _frame_ms = 16.0f);
+    // One frame of _ms.
+    void Frame(float _ms) { Advance(_ms, _ms); }
+
     // Writes a file below the test's current folder.
     void WriteFile(const std::string& _relative, const std::string& _text);
 
     oxel::test::CTempDir Folder;
     oxel::test::CCurrentDir CurrentDir{Folder.Path()};
+    CManualClock Clock;                         // before the application, whose timers read it
     oxel::core::CApplication Application;
     oxel::core::CTimer* GameTimer = nullptr;
     std::unique_ptr<oxel::lua::CLua> Lua;
-    CProfileDataClassic ProfileData;
+    CRecordingProfileData ProfileData;
+    std::wstring ProfileName;                   // the test's own current profile
 
 public:
     // For fixtures with an application of their own (one that draws, say): writes into the
