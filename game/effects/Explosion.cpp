@@ -4,6 +4,7 @@
 #include "framework/misc/Assert.h"
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
+#include "game/gameplay/NameTables.h"
 
 #include <algorithm>
 
@@ -13,20 +14,14 @@ namespace {
 
 constexpr int MaskSize = 5;
 
-// Per force: the origin offset, and the mask indexed [dx][dy].
-struct ExplosionForceMask
-{
-    int OriginX, OriginY;
-    const char* Rows[MaskSize];                 // row dx, its characters dy
-};
-
-const ExplosionForceMask ExplosionForceMasks[CExplosion::MaxForce + 1] = {
-    {0, 0, {"10000", "00000", "00000", "00000", "00000"}},
-    {0, 0, {"11000", "11000", "00000", "00000", "00000"}},
-    {1, 1, {"01000", "11100", "01000", "00000", "00000"}},
-    {1, 1, {"11100", "11100", "11100", "00000", "00000"}},
-    {2, 2, {"00100", "01110", "11111", "01110", "00100"}},
-    {2, 2, {"01110", "11111", "11111", "11111", "01110"}},
+// Per force, the cells selected, [dx][dy] from the force's origin offset (the name tables').
+const char* const ExplosionForceMasks[CExplosion::MaxForce + 1][MaskSize] = {
+    {"10000", "00000", "00000", "00000", "00000"},
+    {"11000", "11000", "00000", "00000", "00000"},
+    {"01000", "11100", "01000", "00000", "00000"},
+    {"11100", "11100", "11100", "00000", "00000"},
+    {"00100", "01110", "11111", "01110", "00100"},
+    {"01110", "11111", "11111", "11111", "01110"},
 };
 
 }  // namespace
@@ -35,7 +30,9 @@ CExplosion::CExplosion(CFieldCell* _center, CGameField* _field, int _force, oxel
     : CBaseFieldEffect(_parent), m_Duration(_delay), m_Field(_field), m_CenterCell(_center)
 {
     OXEL_ASSERT(_force >= MinForce && _force <= MaxForce);
-    const ExplosionForceMask& mask = ExplosionForceMasks[std::clamp(_force, MinForce, MaxForce)];
+    const int force = std::clamp(_force, MinForce, MaxForce);
+    const char* const* mask = ExplosionForceMasks[force];
+    const oxel::misc::Vector<int>& origin = g_ExplosionOriginOffsets[force];
     if (m_CenterCell)
     {
         const oxel::misc::Vector<int> center = m_CenterCell->GetCellPos();
@@ -43,9 +40,9 @@ CExplosion::CExplosion(CFieldCell* _center, CGameField* _field, int _force, oxel
         {
             for (int dy = 0; dy < MaskSize; ++dy)
             {
-                if (mask.Rows[dx][dy] != '1')
+                if (mask[dx][dy] != '1')
                     continue;
-                CFieldCell* cell = m_Field->GetCell(center.X - mask.OriginX + dx, center.Y - mask.OriginY + dy);
+                CFieldCell* cell = m_Field->GetCell(center.X - origin.X + dx, center.Y - origin.Y + dy);
                 if (!cell || !cell->IsFree())
                     continue;
                 m_Cells.push_back(cell);

@@ -173,8 +173,12 @@ public:
     bool IsButtonDown() const { return m_ButtonDown; }
     int GetBadMoves() const { return m_BadMoves; }
 
-    // Match destruction: the destroy-match effect hands its cells back when it ends.
+    // Match destruction: the destroy-match effect hands its cells back when it ends (as a
+    // match), an explosion when its delay is over (not as a match).
     void OnMatchDestroyed(const CellsT& _cells, bool _as_match, bool _by_player);
+    // Destroys the cell's cap, or breaks its chain, firing its bonus; the extra score it brings.
+    // Outside a match the cap scores on its own.
+    int DestroyCap(CFieldCell* _cell, bool _in_match, int* _multipliers, int* _bonuses);
     // Adds the field-drop effect while the field is idle; false otherwise.
     bool DropField();
     void DropNewCapsIfNeeded();
@@ -233,6 +237,18 @@ public:
     // One frame.
     void Update();
 
+    // The turn and the level's end.
+    // -1 (the default): the level is lost once the game time has passed every prize time.
+    void SetLoseTime(int _prize_index) { m_LoseTime = _prize_index; }
+    void FinishGame();
+    void StartFinishLevelEffect();
+    void StopGameTime() { m_TimeStopped = true; }
+    bool IsTimeStopped() const { return m_TimeStopped; }
+    void InitNoEffectsEvent() { m_NoEffectsEvent = true; }
+    void SetShowComboText(bool _show) { m_ShowComboText = _show; }
+    float GetIdleTime() const { return m_IdleTime; }
+    bool IsAllGemsCollected() const { return m_AllGemsCollected; }
+
     // In-level achievements.
     bool IsAchievementOpen(AchievementFlags _flag) const { return (m_OpenAchievements & _flag) != 0; }
     int GetOpenAchievements() const { return m_OpenAchievements; }
@@ -247,6 +263,25 @@ public:
     bool IsFinishing() const { return m_Finishing; }
 
 private:
+    // Parts of the frame, in the order the update runs them.
+    void StartFrame();
+    void UpdateIdleTime(float _dt);
+    void UpdateShake(float _dt);
+    void UpdateClocks(float _dt);
+    void CheckGemsAndRefill();
+    void CheckNoEffectsEvent();
+    void EndTurnIfIdle();
+    void CountTurnAchievements();
+    void CheckLose();
+    void CountFrameAchievements();
+    // Adds the frame's count to a history and sums the last five seconds of play.
+    static int SumRecent(std::list<std::pair<float, int>>& _history, float _now, int _count);
+
+    // Offers the scripts a bonus for a match of more than three caps.
+    void OfferMatchBonus(int _count);
+    // A destroyed cap's bonus, when its item level or its force lets it fire; the extra score.
+    int FireBonus(CFieldCell* _cell, const CFieldCap& _cap, int* _multipliers, int* _bonuses, int& _own_multipliers);
+
     void CountCap(const CFieldCap& _cap);
     void ZeroCounters();
 
@@ -311,6 +346,10 @@ private:
     boost::intrusive_ptr<oxel::gui::CBaseWidget> m_ShakedWidget;
     oxel::misc::Vector<float> m_ShakedWidgetRest;
     oxel::misc::Vector<float> m_DrawOffset;     // half the shake's offset
+    int m_ScoreBefore = 0;                      // the profile's score when the frame started
+
+    // The combo texts by index: their clips and their formats, each with one integer.
+    static const char* const ComboClips[3];
 };
 
 // Display switches of the field's side effects, all on at start; debug keys toggle them.

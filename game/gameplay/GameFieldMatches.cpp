@@ -20,10 +20,6 @@ void CGameField::ProcessMatches(const CMatchFinder::MatchesT& /*_matches*/, bool
     // The destroy effects come with the player's move.
 }
 
-void CGameField::OnMatchDestroyed(const CellsT& /*_cells*/, bool /*_as_match*/, bool /*_by_player*/)
-{
-}
-
 bool CGameField::DropField()
 {
     return false;
@@ -36,16 +32,6 @@ void CGameField::DropNewCapsIfNeeded()
 bool CGameField::IsEffectsOnField() const
 {
     return m_EffectLists.GetEffectsCount() != 0 || m_LuaEffectsCount != 0;
-}
-
-void CGameField::Update()
-{
-    const float dt = m_GameTimer ? m_GameTimer->GetFrameDelta() : 0.0f;
-    m_EffectLists.Update();
-    for (auto& column : m_Cells)
-        for (CFieldCell& cell : column)
-            cell.Update(dt);
-    m_MovesSearcher.Search(m_PossibleMoves);
 }
 
 }  // namespace brim

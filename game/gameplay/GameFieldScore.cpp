@@ -9,10 +9,14 @@
 #include "framework/misc/Format.h"
 #include "framework/sound/AudioManager.h"
 #include "game/effects/Explosion.h"
+#include "game/effects/cap/BaseCapEffect.h"
+#include "game/effects/visual/CapDust.h"
+#include "game/effects/visual/ImageBlow.h"
 #include "game/effects/visual/CompositeParticleEffect.h"
 #include "game/effects/visual/FlyScore.h"
 #include "game/effects/visual/TextClip.h"
 #include "game/gameplay/FieldCap.h"
+#include "game/gameplay/GameHelpers.h"
 #include "game/gameplay/GameplaySettings.h"
 #include "game/profiles/Achievements.h"
 #include "game/profiles/BaseProfileData.h"
@@ -33,6 +37,10 @@ constexpr float BlowUpDelayMs = 250.0f;
 constexpr int MinDynamiteForce = 1;
 constexpr int MaxDynamiteForce = 4;
 constexpr float FieldCenter = 332.0f;
+constexpr int SevenCaps = 7;
+constexpr int ComboSoundsCount = 6;
+const wchar_t* const ComboSounds[ComboSoundsCount] = {L"cap_combo02", L"cap_combo03", L"cap_combo04",
+                                                      L"cap_combo05", L"cap_combo06", L"cap_combo07"};
 
 void PlaySound(const wchar_t* _name)
 {
@@ -47,6 +55,179 @@ void CGameField::NotifyAddScore()
 {
     if (m_Lua)
         m_Lua->CallLuaFunction("game.OnAddScore");
+}
+
+void CGameField::OnMatchDestroyed(const CellsT& _cells, bool _as_match, bool _by_player)
+{
+    const int count = static_cast<int>(_cells.size());
+    if (_as_match && _by_player && count == SevenCaps && IsAchievementOpen(AchievementFlagSevenCaps))
+    {
+        AddAchievementProgress(m_Achievements, "seven_caps", 1);
+        ClearAchFlag(AchievementFlagSevenCaps);
+    }
+    if (count == 0)
+        return;
+    for (CFieldCell* cell : _cells)
+        cell->DecLock();
+    int extra = 0;
+    int multipliers = 0;
+    int bonuses = 0;
+    oxel::misc::Vector<float> position;
+    for (CFieldCell* cell : _cells)
+    {
+        extra += DestroyCap(cell, _as_match, &multipliers, &bonuses);
+        position += cell->GetCapPos(true);
+    }
+    position /= static_cast<float>(count);
+
+    if (_as_match)
+    {
+        if (_by_player && m_Lua)
+            m_Lua->CallLuaFunction("avatar_widget.ChangeMood", std::string(bonuses == 0 ? "row_destroy" : "bonus_destroy"));
+        ++m_Combo;
+        if (m_Combo > 1)
+            PlaySound(ComboSounds[std::min(std::max(m_Combo - 2, 0), ComboSoundsCount - 1)]);
+        const int score = ((count - 2) * m_GameplaySettings->MatchExtraCapScore + extra) * m_Combo;
+        if (!m_Frenzy)
+            m_SnapShot.DustCount += static_cast<float>(count - 2) * 0.1f + static_cast<float>(bonuses) * 0.05f;
+        AddScore(multipliers, score, position.X, position.Y);
+        OfferMatchBonus(count);
+        if (m_Frenzy)
+            m_FieldShake.AddForce(m_GameplaySettings->FrenzyMatchShake);
+    }
+    NotifyAddScore();
+}
+
+void CGameField::OfferMatchBonus(int _count)
+{
+    if (_count <= 3)
+        return;
+    using Lists = GameplaySettings::BonusesLists;
+    int list = Lists::BonusesListWeak;
+    if (_count > 4 && m_GameplaySettings->EnumBonusesList(Lists::BonusesListStrong) > 0)
+        list = Lists::BonusesListStrong;
+    const int size = m_GameplaySettings->EnumBonusesList(list);
+    if (size == 0)
+        return;
+    const bonus::BonusTypes offered =
+        m_GameplaySettings->GetBonusesListElement(list, static_cast<unsigned>(RandomInt(size)));
+    CFieldCell* cell = game_helpers::GetRandomCellForBonus(this);
+    if (cell && m_Lua)
+        tether::CallLuaFunction(*m_Lua, "effects_widget.AddBonusToCellByMatch", 2, cell, static_cast<int>(offered));
+}
+
+int CGameField::DestroyCap(CFieldCell* _cell, bool _in_match, int* _multipliers, int* _bonuses)
+{
+    if (!OXEL_ASSERT(_cell))
+        return 0;
+    CFieldCap* cap = _cell->GetCap();
+    if (!cap)
+        return 0;
+    const oxel::misc::Vector<float> center = _cell->GetCapPos(true);
+    if (cap->IsChain())
+    {
+        ++m_TurnChains;
+        if (!_in_match)
+            PlaySound(L"cap_unlock02");
+        cap->SetChain(false);
+        // A chain without its effect still breaks.
+        effects::cap::CBaseCapEffect* chain_effect = cap->GetEffect("chain_effect");
+        if (OXEL_ASSERT(chain_effect))
+            chain_effect->SetFinished(true);
+        if (g_ShowBlowImages)
+            AddVisualEffect(new effects::visual::CImageBlow(center.X, center.Y, L"screens_game_chain_1", "cap_blow",
+                                                            m_GameTimer));
+        auto* blow = new effects::visual::CCompositeParticleEffect(center.X, center.Y, "ChainBlow", m_GameTimer);
+        blow->SortLayers();
+        AddVisualEffect(blow);
+        --m_ChainCount;
+        return 0;
+    }
+
+    ++m_CapsDestroyedThisFrame;
+    ++m_TurnCaps;
+    if (cap->IsSteel())
+        --m_SteelCount;
+    int extra = 0;
+    if (cap->IsGem())
+    {
+        ++m_TurnGems;
+        ++m_GemsCollectedThisFrame;
+        PlaySound(L"gem_out");
+        extra += m_GameplaySettings->GemCapExtraScore;
+        if (m_Lua)
+            tether::CallLuaFunction(*m_Lua, "effects_widget.AddFlyGem", 2, cap->GetType(),
+                                    center + m_OffsetOnGameWindow);
+        ++m_SnapShot.DestroyedGems;
+        --m_GemsOnField;
+    }
+    int own_multipliers = 0;
+    if (cap->HasBonus())
+        extra += FireBonus(_cell, *cap, _multipliers, _bonuses, own_multipliers);
+    if (!_in_match)
+    {
+        PlaySound(cap->IsSteel() ? L"cap_steel_destroy" : L"cap_lock_destroy");
+        if (!m_Frenzy)
+            m_SnapShot.DustCount += 0.025f;
+        AddScore(own_multipliers, m_GameplaySettings->CapScore + extra, center.X, center.Y);
+    }
+    if (g_ShowBlowImages)
+        AddVisualEffect(new effects::visual::CImageBlow(center.X, center.Y, cap->GetImageName(), "cap_blow", m_GameTimer));
+    if (g_ShowCapDust)
+        AddVisualEffect(new effects::visual::CCapDust(center.X, center.Y, m_GameTimer));
+    _cell->SetCap(nullptr);
+    ++m_SnapShot.DestroyedCapsCount;
+    return extra;
+}
+
+int CGameField::FireBonus(CFieldCell* _cell, const CFieldCap& _cap, int* _multipliers, int* _bonuses,
+                          int& _own_multipliers)
+{
+    ++m_TurnBonuses;
+    const bonus::BonusTypes type = _cap.GetBonus();
+    if (type <= bonus::TypeNoBonus || type >= bonus::BonusTypesCount)
+    {
+        // A type that names no bonus fires nothing.
+        OXEL_ASSERT(false);
+        return 0;
+    }
+    const int level = m_GameplaySettings->ItemLevels[GameplaySettings::GetBonusItemIndex(type)];
+    const int force = _cap.GetBonusForce() > 0 ? _cap.GetBonusForce() : level;
+    if (level <= 0 && force <= 0)
+        return 0;
+    ++m_SnapShot.BonusUsed;
+    if (_bonuses)
+        ++*_bonuses;
+    const oxel::misc::Vector<float> position = _cell->GetCapPos(true) + m_OffsetOnGameWindow;
+    switch (type)
+    {
+    case bonus::TypeLightning:
+    case bonus::TypeSolidarity:
+        // Their effects come with the bonus effects; they count and score already.
+        break;
+    case bonus::TypeDynamite:
+        BlowDynamite(_cell, force);
+        break;
+    case bonus::TypeScoreMul:
+        PlaySound(L"bonus_multiplier_use");
+        if (_multipliers)
+            ++*_multipliers;
+        ++_own_multipliers;
+        break;
+    case bonus::TypeTime:
+        if (m_Lua)
+            tether::CallLuaFunction(*m_Lua, "effects_widget.AddTimeBonus", 2, m_GameplaySettings->BonusTimeCount,
+                                    position);
+        break;
+    case bonus::TypeHint:
+        if (m_Lua)
+            tether::CallLuaFunction(*m_Lua, "effects_widget.AddMovesHint", 2, m_GameplaySettings->HintBonusTime,
+                                    position);
+        break;
+    default:
+        break;
+    }
+    return m_GameplaySettings->BonusCapExtraScore;
 }
 
 void CGameField::AddScore(int _multipliers, int _value, float _x, float _y)

@@ -1,0 +1,156 @@
+// Destroying matched caps: scores with the combo, dust, chains, gems and bonuses.
+#include "game/gameplay/GameField.h"
+
+#include "game/effects/Explosion.h"
+#include "game/effects/visual/CompositeParticleEffect.h"
+#include "game/effects/visual/FlyScore.h"
+#include "game/gameplay/FieldCap.h"
+#include "game/gameplay/NameTables.h"
+#include "tests/game/support/FieldFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace brim;
+
+namespace {
+
+const std::vector<std::string> PlainField = {
+    "0 1 2 3 4 5 6 0", "2 3 4 5 6 0 1 2", "4 5 6 0 1 2 3 4", "6 0 1 2 3 4 5 6",
+    "1 2 3 4 5 6 0 1", "3 4 5 6 0 1 2 3", "5 6 0 1 2 3 4 5", "0 1 2 3 4 5 6 0",
+};
+
+class MatchDestroyTest : public test::CFieldFixture
+{
+protected:
+    MatchDestroyTest()
+    {
+        SetStartField(PlainField);
+        Settings().ScoreMulKoef = 2;
+        Settings().ScoreMulText = L"x2";
+        MakeField();
+        Calls();
+    }
+
+    // Hands the cells to the field as a destroy effect would: locked once each.
+    void Destroy(const std::vector<std::pair<int, int>>& _cells, bool _as_match = true, bool _by_player = false)
+    {
+        CGameField::CellsT cells;
+        for (const auto& [x, y] : _cells)
+        {
+            cells.push_back(Field().GetCell(x, y));
+            cells.back()->AddLock();
+        }
+        Field().OnMatchDestroyed(cells, _as_match, _by_player);
+    }
+
+    std::wstring NewestFlyText()
+    {
+        for (const auto* effect : Field().GetEffectLists().GetVisualEffects())
+            if (const auto* score = dynamic_cast<const effects::visual::CFlyScore*>(effect))
+                return score->GetText().Text;
+        return L"";
+    }
+};
+
+TEST_F(MatchDestroyTest, MatchesScoreWithTheComboAndFillTheDust)
+{
+    struct Case
+    {
+        const char* Label;
+        const char* Row;            // row 0 before the match; the match takes x = 0.._count-1
+        int Count;
+        int CombosBefore;           // earlier matches of the turn
+        bool Frenzy;
+        const wchar_t* FlyText;
+        int Score;
+        float Dust;
+        int Chains;                 // chains left on the field's count
+    };
+    const Case cases[] = {
+        {"three plain caps", "1 1 1", 3, 0, false, L"100", 100, 0.1f, 0},
+        {"five with a gem and a fired time bonus, the third match", "1 1g 1b5 1 1", 5, 2, false, L"1200", 1200, 0.35f, 0},
+        {"the same in the frenzy", "1 1g 1b5 1 1", 5, 2, true, L"2400", 2400, 0.0f, 0},
+        {"a chained cap stays", "1 1c 1", 3, 0, false, L"100", 100, 0.1f, 0},
+        {"a bonus without level or force is plain", "1 1b3 1", 3, 0, false, L"100", 100, 0.1f, 0},
+        {"a score multiplier fires with its force", "1 1b3x1 1", 3, 0, false, L"150x2=300", 300, 0.15f, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Label);
+        MakeField();
+        Settings().ItemLevels[items::ItemTimeBonus] = 1;
+        Settings().ItemLevels[items::ItemScoreMulBonus] = 0;
+        SetCaps({c.Row});
+        // Counters as generation would have left them.
+        Field().GenerateField(false, true, false);
+        SetCaps({c.Row});
+        for (int i = 0; i < c.CombosBefore; ++i)
+        {
+            SetCaps({"", "2 2 2"});
+            Destroy({{0, 1}, {1, 1}, {2, 1}});
+        }
+        if (c.Frenzy)
+            Field().RunScoreFrenzy();
+        const float dust = Field().GetGameInfo().DustCount;
+        const int score = ProfileData.GetScore();
+        std::vector<std::pair<int, int>> cells;
+        for (int x = 0; x < c.Count; ++x)
+            cells.push_back({x, 0});
+        Destroy(cells);
+        EXPECT_EQ(c.FlyText, NewestFlyText());
+        EXPECT_EQ(c.Score, ProfileData.GetScore() - score);
+        EXPECT_NEAR(c.Dust, Field().GetGameInfo().DustCount - dust, 1e-5f);
+        EXPECT_EQ(c.CombosBefore + 1, Field().GetCombo());
+        for (const auto& [x, y] : cells)
+            EXPECT_TRUE(Field().GetCell(x, y)->IsFree());
+    }
+}
+
+TEST_F(MatchDestroyTest, AChainedCapOnlyLosesItsChain)
+{
+    SetCaps({"1 1c 1"});
+    Field().GenerateField(false, true, false);
+    SetCaps({"1 1c 1"});
+    testing::internal::CaptureStderr();
+    Destroy({{0, 0}, {1, 0}, {2, 0}});
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("chain_effect")) << "no chain effect yet";
+    ASSERT_NE(nullptr, Field().GetCell(1, 0)->GetCap());
+    EXPECT_FALSE(Field().GetCell(1, 0)->GetCap()->IsChain());
+    EXPECT_EQ(nullptr, Field().GetCell(0, 0)->GetCap());
+    EXPECT_EQ(nullptr, Field().GetCell(2, 0)->GetCap());
+}
+
+TEST_F(MatchDestroyTest, DynamiteAtItemLevelTwoBlowsWithForceThree)
+{
+    Settings().ItemLevels[items::ItemDynamiteBonus] = 2;
+    SetCaps({"", "", "", "4 4b2 4"});
+    Destroy({{0, 3}, {1, 3}, {2, 3}});
+    bool found = false;
+    for (const auto* effect : Field().GetEffectLists().GetVisualEffects())
+        if (const auto* blow = dynamic_cast<const effects::visual::CCompositeParticleEffect*>(effect))
+            found = found || blow->GetName() == "DynamiteBlow_2";
+    EXPECT_TRUE(found);
+    ASSERT_EQ(1, Field().GetEffectLists().GetEffectsCount());
+    const auto* explosion = dynamic_cast<const effects::CExplosion*>(Field().GetEffectLists().GetEffects().front());
+    ASSERT_NE(nullptr, explosion);
+    EXPECT_EQ(9u, explosion->GetCells().size()) << "force 3: the square around (1, 3)";
+}
+
+TEST_F(MatchDestroyTest, CapsBlownOutsideAMatchScoreOnTheirOwn)
+{
+    SetCaps({"7 3g"});
+    Field().GenerateField(false, true, false);
+    SetCaps({"7 3g"});
+    const int score = ProfileData.GetScore();
+    Destroy({{0, 0}, {1, 0}}, false, false);
+    EXPECT_EQ(50 + 100, ProfileData.GetScore() - score) << "steel 50, the gem 50 + 50";
+    EXPECT_NEAR(0.05f, Field().GetGameInfo().DustCount, 1e-6f);
+    EXPECT_EQ(0, Field().GetCombo());
+    EXPECT_EQ(1, Field().GetGameInfo().DestroyedGems);
+}
+
+}  // namespace
