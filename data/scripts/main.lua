@@ -136,17 +136,25 @@ function game_window.DoUpdate(window)
     StartMusic()
 end
 
--- What the field tells the game's screens, which do not exist yet: nothing is shown.
-function game.OnAddScore()
+-- What the field tells the game's screens, which do not exist yet: nothing is shown, and the
+-- scripts run no effects of their own.
+for _, name in ipairs({"OnAddScore", "OnPlayerDestroyMatch", "OnAllGemsCollected", "OnCreateSnapshot", "OnLoseGame",
+                       "OnNoEffects", "OnNoMoves"}) do
+    game[name] = function() end
 end
 
-function game.OnPlayerDestroyMatch(cap_type)
+function game.IsLuaEffects()
+    return false
 end
 
 avatar_widget = avatar_widget or {}
-
-function avatar_widget.ChangeMood(mood)
+avatar_widget.ChangeMood = function() end
+effects_widget = effects_widget or {}
+for _, name in ipairs({"AddFlyGem", "AddBonusToCellByMatch", "AddTimeBonus", "AddMovesHint"}) do
+    effects_widget[name] = function() end
 end
+achievements = achievements or {}
+achievements._ShowPopup = function() end
 
 -- The containers panel (F3): the events of its tree. Nothing moves into a group of user type 2
 -- ("Locked"); every other move and every selection is allowed, and clicks are left to the tree.
