@@ -222,7 +222,8 @@ public:
             brim::CGameField::LoadSettings();
             m_Panels = ShowDemoWindow(*this);
             m_Game = std::make_unique<CSampleGame>();
-            m_Game->Start(*m_Panels.back());
+            if (!m_Game->Start(*m_Panels.back()))
+                GetLog().LogString(oxel::core::CLogClient::Error, L"The first level could not start.");
             // Custom cursors are on by default; their pictures exist once loading is done.
             oxel::gui::CCursor::Instance().EnableCustomCursors(true);
             m_WindowShown = true;
