@@ -28,6 +28,7 @@
 #include "game/gameplay/GameplaySettings.h"
 #include "game/levels/GameStruct.h"
 #include "game/levels/LevelInfo.h"
+#include "game/profiles/Achievements.h"
 #include "game/profiles/ProfileManager.h"
 #include "platform/win32/Folders.h"
 #include "platform/win32/Input.h"
@@ -67,11 +68,7 @@ public:
         CGameStruct::Instance().Init();
         const CLevelsSystem* classic = CGameStruct::Instance().GetLevelsSystem(CGameStruct::GameTypeClassic);
         const auto* level = dynamic_cast<const CMatchLevelInfo*>(classic ? classic->GetLevel(0, 0) : nullptr);
-        CProfileManager& profiles = CProfileManager::Instance();
-        // No profile list is read yet: the game plays as one fresh player.
-        if (!profiles.GetCurrentProfile())
-            profiles.CreateProfile(L"Player", true);
-        CProfile* profile = profiles.GetCurrentProfile();
+        CProfile* profile = CProfileManager::Instance().GetCurrentProfile();
         if (!level || !profile)
             return false;
         m_Settings = std::make_unique<GameplaySettings>(level);
@@ -392,6 +389,13 @@ int main()
         application->AttachGameTimer();
         application->GetSettings().LoadXml(L"properties/constants.xml");
         application->GetSettings().LoadXml(L"properties/common_settings/upgrades.xml");
+
+        // Achievements and the player. No profile list is read yet, so the game plays as one
+        // fresh profile.
+        brim::CAchievements::Instance().LoadSettings();
+        if (!brim::CProfileManager::Instance().GetCurrentProfile())
+            brim::CProfileManager::Instance().CreateProfile(L"Player", true);
+
         scripts = std::make_unique<lua::CLua>(L"main", true);
         lua::RegisterFrameworkApi(*scripts);
         scripts->LoadScript(L"scripts\\main.lua");

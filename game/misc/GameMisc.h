@@ -29,7 +29,7 @@ oxel::misc::Vector<float> RandomVector();
 const oxel::core::CSettingsGroup& GetConstants();
 
 // A new GUID as text: Data1, Data2, Data3 and the eight bytes of Data4 in lower-case hex,
-// each without leading zeros and without separators (8 to 32 digits). Names profile files.
+// each without leading zeros and without separators (11 to 32 digits). Names profile files.
 std::wstring CreateGUIDString();
 // The text CreateGUIDString makes of a GUID.
 std::wstring GUIDToString(const GUID& _guid);

@@ -1,4 +1,4 @@
-// Thread initialisation pairing, the class table and the default interface answer.
+// Thread initialisation pairing, the class table, the default interface answer and new GUIDs.
 #include "platform/win32/Com.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +73,18 @@ TEST(Com, CreatesOnlyRegisteredClassesAndAnswersTheirInterfaces)
 
     platform::RegisterComClass(kClass, nullptr);
     EXPECT_EQ(CoCreateInstance(kClass, nullptr, CLSCTX_ALL, IID_IUnknown, &object), REGDB_E_CLASSNOTREG);
+}
+
+TEST(Com, MakesDistinctRandomGuids)
+{
+    GUID first{};
+    GUID second{};
+    ASSERT_EQ(CoCreateGuid(&first), S_OK);
+    ASSERT_EQ(CoCreateGuid(&second), S_OK);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.Data3 >> 12, 4);                // the random version
+    EXPECT_EQ(first.Data4[0] >> 6, 2);              // the standard variant
+    EXPECT_EQ(CoCreateGuid(nullptr), E_POINTER);
 }
 
 }  // namespace

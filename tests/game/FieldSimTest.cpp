@@ -1,0 +1,185 @@
+// The staged field runner: command files played on the sample levels, read back from its
+// transcript.
+#include "framework/core/Settings.h"
+#include "game/gameplay/FieldCap.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestEnvironment.h"
+#include "tools/field_text/FieldText.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const SampleFullFile = "properties/common_settings/level_info/sample_full.xml";
+
+// The possible moves of the sample's full start field, worked out by hand with the searcher's
+// walk: rows top to bottom, then columns left to right; at each colour cap a pair probes the
+// target before it and the target after it, a gap probes the cap between, and each target tries
+// the side turned a quarter left of the line, then (pairs only) the cap beyond it, then the other
+// side. Rows: the green pair (0, 0)-(1, 0) probes (2, 0): (3, 0) straight, (2, 1) from below;
+// the green gap (1, 0)_(3, 0) finds (2, 1) again; the orange gap (3, 4)_(5, 4) finds (4, 5).
+// Columns: the green gap (3, 0)_(3, 2) finds (2, 1) for (3, 1); the orange gap (4, 5)_(4, 7)
+// stops at the chained (4, 6); the orange pair (5, 3)-(5, 4) finds nothing above, and (4, 5)
+// for (5, 5) below. Steel (2, 6) and the empty (7, 4) end every line through them.
+const char* const SampleFullMoves = R"(0 (3, 0) -> (2, 0)
+0 (2, 1) -> (2, 0)
+0 (2, 1) -> (2, 0)
+4 (4, 5) -> (4, 4)
+0 (2, 1) -> (3, 1)
+4 (4, 5) -> (5, 5)
+)";
+
+std::string ReadText(const fs::path& _file)
+{
+    std::ifstream in(_file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// One run of the staged runner on a command file.
+struct SimRun
+{
+    int ExitCode = -1;
+    std::string Transcript;                     // standard output
+    std::string Errors;                         // standard error
+};
+
+SimRun RunFieldSim(const std::string& _commands)
+{
+    oxel::test::CTempDir folder;
+    const fs::path commands = folder.Path() / "commands.txt";
+    std::ofstream(commands) << _commands;
+    const fs::path program = fs::current_path() / "field_sim";
+    const fs::path output = folder.Path() / "transcript.txt";
+    const fs::path errors = folder.Path() / "errors.txt";
+    SimRun run;
+    {
+        // Through the shell, so that the transcript comes without the reports on standard error.
+        oxel::test::CChildProcess child("/bin/sh", {"-c", "exec \"$0\" \"$1\" 2>\"$2\"", program.string(),
+                                                     commands.string(), errors.string()},
+                                        output);
+        run.ExitCode = child.WaitForExit("the field runner");
+    }
+    run.Transcript = ReadText(output);
+    run.Errors = ReadText(errors);
+    return run;
+}
+
+// What the transcript prints for the n-th command of that line (from 0), up to the next command.
+std::string Section(const std::string& _transcript, const std::string& _command, int _nth = 0)
+{
+    const std::string marker = "> " + _command + "\n";
+    size_t at = 0;
+    for (int i = 0; i <= _nth; ++i)
+    {
+        at = _transcript.find(marker, i == 0 ? 0 : at + 1);
+        if (at == std::string::npos)
+            return "(no \"" + _command + "\")";
+    }
+    at += marker.size();
+    const size_t end = _transcript.find("\n> ", at - 1);
+    return _transcript.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+}
+
+// The rows of the start field as the file gives them, in the runner's text form.
+std::string FileRows(const fs::path& _file)
+{
+    oxel::core::CSettings file;
+    if (!file.LoadXml(_file.wstring()))
+        return "(cannot read " + _file.string() + ")";
+    std::string tokens[8][8];
+    for (auto& row : tokens)
+        for (std::string& token : row)
+            token = "?";
+    const oxel::core::CSettingsGroup& info = file.GetChild(L"LevelInfo");
+    for (const auto* row = info.GetChildRef(L"row"); row; row = row->GetNextSiblingRef())
+        for (const auto* cap = row->GetChildRef(L"cap"); cap; cap = cap->GetNextSiblingRef())
+        {
+            brim::CFieldCap read;
+            read.Load(*cap);
+            tokens[row->GetIntValue(L"index") & 7][cap->GetIntValue(L"index") & 7] =
+                brim::field_text::FormatCap(read.GetType() == brim::CFieldCap::CapTypeEmpty ? nullptr : &read);
+        }
+    std::string rows;
+    for (const auto& row : tokens)
+    {
+        for (int x = 0; x < 8; ++x)
+            rows += (x > 0 ? " " : "") + row[x];
+        rows += "\n";
+    }
+    return rows;
+}
+
+TEST(FieldSim, TheSampleFullFieldShowsTheFileAndTheMovesWorkedOutByHand)
+{
+    // The catalogue's first level and the same file named by its path.
+    const fs::path file = fs::current_path() / SampleFullFile;
+    const SimRun run = RunFieldSim("level 0 0\nrows\nmoves\nmatches\n\n# by path\nfield " + file.string() +
+                                "   # the same field\nrows\nmoves\n");
+    ASSERT_EQ(0, run.ExitCode) << run.Transcript << run.Errors;
+
+    const std::string rows = FileRows(file);
+    EXPECT_EQ(8, std::count(rows.begin(), rows.end(), '\n'));
+    EXPECT_EQ(std::string::npos, rows.find('?')) << "every cell of the file is given\n" << rows;
+    for (int run_index = 0; run_index < 2; ++run_index)
+    {
+        SCOPED_TRACE(run_index == 0 ? "level 0 0" : "field by path");
+        EXPECT_EQ(rows, Section(run.Transcript, "rows", run_index)) << run.Transcript;
+        EXPECT_EQ(SampleFullMoves, Section(run.Transcript, "moves", run_index)) << run.Transcript;
+    }
+    EXPECT_EQ("no matches\n", Section(run.Transcript, "matches"));
+    EXPECT_NE(std::string::npos, run.Transcript.find("> level 0 0\nhook game.OnAddScore()\n")) << run.Transcript;
+}
+
+TEST(FieldSim, ASeedRepeatsItsRun)
+{
+    // The catalogue's third level has no start field: every cap is drawn.
+    const std::string commands = "seed 5\nlevel 0 2\nrows\nmoves\nframes 20\nrows\n";
+    const SimRun first = RunFieldSim(commands);
+    const SimRun second = RunFieldSim(commands);
+    const SimRun other = RunFieldSim("seed 6\nlevel 0 2\nrows\n");
+    ASSERT_EQ(0, first.ExitCode) << first.Transcript << first.Errors;
+    EXPECT_EQ(first.Transcript, second.Transcript);
+    const std::string rows = Section(first.Transcript, "rows");
+    EXPECT_EQ(8, std::count(rows.begin(), rows.end(), '\n')) << first.Transcript;
+    EXPECT_EQ(std::string::npos, rows.find_first_of("?.")) << "every cell gets a cap\n" << rows;
+    EXPECT_NE(rows, Section(other.Transcript, "rows"));
+}
+
+TEST(FieldSim, ABadOrFailingLineIsNamedByItsNumberAndEndsTheRun)
+{
+    struct Case
+    {
+        const char* Commands;
+        const char* Report;                     // on standard error
+        const char* NotRun;                     // a command after it, never in the transcript
+    };
+    const Case cases[] = {
+        {"level 0 0\n\npress 8 0\nrows\n", "line 3: press takes a cell", "> level"},    // checked before running
+        {"seed x\n", "line 1: seed takes a number", "> seed"},
+        {"# nothing yet\nrows\nseed 1\n", "line 2: no field yet", "> seed"},
+        {"level 0 99\nrows\n", "line 1: no such level", "> rows"},
+        {"level 0 6\nrows\n", "line 1: not a match-3 level", "> rows"},    // the hidden-object level
+        {"field missing.xml\nrows\n", "line 1: no start-field file", "> rows"},
+        {"jump 1\n", "line 1: unknown command", "> jump"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Commands);
+        const SimRun run = RunFieldSim(c.Commands);
+        EXPECT_EQ(1, run.ExitCode) << run.Transcript << run.Errors;
+        EXPECT_NE(std::string::npos, run.Errors.find(c.Report)) << run.Errors;
+        EXPECT_EQ(std::string::npos, run.Transcript.find(c.NotRun)) << run.Transcript;
+    }
+}
+
+}  // namespace
