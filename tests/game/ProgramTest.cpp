@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -140,20 +141,31 @@ TEST(Program, TheFirstScreenShowsTheLevelsField)
     oxel::test::CTempDir temp;
     const std::filesystem::path output = temp.Path() / "output.txt";
     const std::filesystem::path shot = temp.Path() / "shot.png";
-    oxel::test::CChildProcess game(Program(), {}, output, GameEnvironment({"OXEL_SCREENSHOT=" + shot.string()}));
-    ASSERT_TRUE(game.IsRunning());
     // The colours at the middle of a cap by its type (the sample art's shading), then the
     // background.
     const std::array<int, 3> colors[] = {{54, 173, 65},   {205, 183, 43}, {195, 43, 43},  {54, 98, 205},
                                          {211, 119, 33},  {199, 199, 206}, {134, 65, 183}, {119, 124, 130}};
-    constexpr int Empty = -1;
+    constexpr int Empty = -2;
+    constexpr int Unread = -3;
     const std::array<int, 3> background = {39, 66, 67};
-    // The start field "sample_full", row by row.
-    const int field[8][8] = {
-        {0, 1, 2, 3, 4, 5, 6, 0}, {2, 3, 4, 5, 6, 0, 1, 2}, {4, 5, 6, 0, 1, 2, 3, 4},
-        {6, 0, 1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6, 0, Empty}, {3, 4, 5, 6, 0, 1, 2, 3},
-        {5, 6, 7, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5, 6, 0},
-    };
+    // The start field of the first classic level as staged, [row][column]; -2 marks an empty cell.
+    int field[8][8];
+    for (auto& row : field)
+        std::fill(std::begin(row), std::end(row), Unread);
+    const std::string start = ReadText("properties/common_settings/level_info/sample_full.xml");
+    const std::regex row_pattern(R"re(<row index="(\d)">(.*?)</row>)re");
+    const std::regex cap_pattern(R"re(<cap index="(\d)" type="(-?\d+)")re");
+    for (std::sregex_iterator row(start.begin(), start.end(), row_pattern), end; row != end; ++row)
+    {
+        const std::string caps = (*row)[2];
+        for (std::sregex_iterator cap(caps.begin(), caps.end(), cap_pattern); cap != end; ++cap)
+            field[std::stoi((*row)[1])][std::stoi((*cap)[1])] = std::stoi((*cap)[2]);
+    }
+    for (const auto& row : field)
+        for (int type : row)
+            ASSERT_TRUE(type == Empty || (type >= 0 && type < 8)) << "the start field names every cell";
+    oxel::test::CChildProcess game(Program(), {}, output, GameEnvironment({"OXEL_SCREENSHOT=" + shot.string()}));
+    ASSERT_TRUE(game.IsRunning());
     constexpr int Tolerance = 12;
     const auto mismatches = [&] {
         const Picture picture = ReadPicture(shot);
