@@ -6,19 +6,20 @@
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
 
+#include <limits>
+
 namespace brim {
 
 namespace {
 
 constexpr int FieldSize = 8;
 
-// A quarter turn.
-oxel::misc::Vector<int> Rot(const oxel::misc::Vector<int>& _d)
-{
-    return oxel::misc::Vector<int>(-_d.Y, _d.X);
-}
+// New records are copies of this one: cheaper than value-initialising each in place.
+const MoveInfo BlankMove;
 
 }  // namespace
+
+const int CMovesSearcher::NoCap = std::numeric_limits<int>::min();
 
 void MoveInfo::AddCell(CFieldCell* _cell)
 {
@@ -29,100 +30,112 @@ void MoveInfo::AddCell(CFieldCell* _cell)
 
 CMovesSearcher::CMovesSearcher(CGameField* _field) : m_Field(_field)
 {
+    for (Slot& slot : m_Grid)
+        slot.Type = NoCap;
 }
 
-const CFieldCell* CMovesSearcher::ColorCell(int _x, int _y) const
+void CMovesSearcher::ReadCells() const
 {
-    const CFieldCell* cell = m_Field->GetCell(_x, _y);
-    if (!cell || !cell->IsFree() || !cell->GetCap() || !cell->GetCap()->IsColored())
-        return nullptr;
-    return cell;
+    for (int x = 0; x < FieldSize; ++x)
+    {
+        for (int y = 0; y < FieldSize; ++y)
+        {
+            Slot& slot = m_Grid[Offset(x + Border, y + Border)];
+            CFieldCell* cell = m_Field->GetCell(x, y);
+            const CFieldCap* cap = cell ? cell->GetCap() : nullptr;
+            slot.Cell = cell;
+            // Every shape and candidate wants a cap in a free cell.
+            const bool usable = cap && cell->IsFree();
+            slot.Type = usable ? cap->GetType() : NoCap;
+            slot.Colored = usable && cap->IsColored();
+            slot.Chain = usable && cap->IsChain();
+        }
+    }
 }
 
 void CMovesSearcher::Search(MovesT& _moves) const
 {
     _moves.clear();
+    ReadCells();
+    const Slot* const origin = &m_Grid[Offset(Border, Border)];
     // Rows (axis 0), then columns (axis 1): the same walk with x and y exchanged.
     for (int axis = 0; axis < 2; ++axis)
     {
+        const int dx = axis == 0 ? 1 : 0;           // one step along the line
+        const int dy = 1 - dx;
+        const int along = Offset(dx, dy);
+        const int across = Offset(dy, dx);
         for (int line = 0; line < FieldSize; ++line)
         {
+            const Slot* const first = origin + line * across;
             for (int i = 0; i < FieldSize - 1; ++i)
             {
-                const auto at = [&](int _i) -> CFieldCell* {
-                    return axis == 0 ? m_Field->GetCell(_i, line) : m_Field->GetCell(line, _i);
-                };
-                const CFieldCell* c = axis == 0 ? ColorCell(i, line) : ColorCell(line, i);
-                if (!c)
+                const Slot* c = first + i * along;
+                if (!c->Colored)
                     continue;
-                const int type = c->GetCap()->GetType();
-                CFieldCell* n = at(i + 1);
-                if (!n->GetCap() || !n->IsFree())
+                const int type = c->Type;
+                const Slot* n = c + along;
+                if (n->Type == NoCap)
                     continue;
-                if (n->GetCap()->GetType() == type && n->GetCap()->IsColored())
+                if (n->Type == type && n->Colored)
                 {
+                    // A pair: the cells just before and just after it.
                     if (i > 0)
-                        Probe(_moves, at(i - 1), c, type, true);
+                        Probe(_moves, c - along, dx, dy, type, true);
                     if (i + 2 < FieldSize)
-                        Probe(_moves, at(i + 2), n, type, true);
+                        Probe(_moves, n + along, -dx, -dy, type, true);
                     continue;
                 }
-                if (i + 2 < FieldSize)
-                {
-                    CFieldCell* m = at(i + 2);
-                    if (m->GetCap() && m->GetCap()->GetType() == type && m->IsFree())
-                        Probe(_moves, n, m, type, false);
-                }
+                // A gap: the cell between.
+                if (i + 2 < FieldSize && (n + along)->Type == type)
+                    Probe(_moves, n, dx, dy, type, false);
             }
         }
     }
 }
 
-void CMovesSearcher::Probe(MovesT& _moves, CFieldCell* _target, const CFieldCell* _end, int _type,
-                           bool _straight) const
+void CMovesSearcher::Probe(MovesT& _moves, const Slot* _target, int _dx, int _dy, int _type, bool _straight) const
 {
-    const CFieldCap* target_cap = _target->GetCap();
-    if (!target_cap || target_cap->IsChain() || target_cap->GetType() == _type || !_target->IsFree())
+    if (_target->Type == NoCap || _target->Chain || _target->Type == _type)
         return;
-    const oxel::misc::Vector<int> target_pos = _target->GetCellPos();
-    const oxel::misc::Vector<int> end_pos = _end->GetCellPos();
-    const oxel::misc::Vector<int> d(end_pos.X - target_pos.X, end_pos.Y - target_pos.Y);
-    oxel::misc::Vector<int> side = Rot(d);
+    // A quarter turn from the shape: one side, then beyond the target on the line, then the
+    // other side.
+    int side_x = -_dy;
+    int side_y = _dx;
     for (int k = 0; k < 3; ++k)
     {
-        if (k != 1 || _straight)
-        {
-            CFieldCell* source = m_Field->GetCell(target_pos.X + side.X, target_pos.Y + side.Y);
-            if (source)
-                Consider(_moves, _target, source, _type, side);
-        }
-        side = Rot(side);
+        const Slot* source = _target + Offset(side_x, side_y);
+        // Off the field a slot has no cap, so no type matches it.
+        if ((k != 1 || _straight) && source->Type == _type && !source->Chain)
+            Consider(_moves, _target, source, _type, side_x, side_y);
+        const int turned_x = -side_y;
+        side_y = side_x;
+        side_x = turned_x;
     }
 }
 
-void CMovesSearcher::Consider(MovesT& _moves, CFieldCell* _target, CFieldCell* _source, int _type,
-                              oxel::misc::Vector<int> _direction) const
+void CMovesSearcher::Consider(MovesT& _moves, const Slot* _target, const Slot* _source, int _type, int _dx,
+                              int _dy) const
 {
-    const CFieldCap* cap = _source->GetCap();
-    if (!cap || cap->GetType() != _type || cap->IsChain() || !_source->IsFree())
-        return;
-    MoveInfo& move = _moves.emplace_back();
+    MoveInfo& move = _moves.emplace_back(BlankMove);
     move.CapType = _type;
-    move.SourceCell = _source;
-    move.TargetCell = _target;
+    move.SourceCell = _source->Cell;
+    move.TargetCell = _target->Cell;
     if (!m_CollectCells)
         return;
-    move.AddCell(_source);
-    const oxel::misc::Vector<int> target_pos = _target->GetCellPos();
+    move.AddCell(_source->Cell);
     for (int turn = 0; turn < 3; ++turn)
     {
-        _direction = Rot(_direction);
+        const int turned_x = -_dy;
+        _dy = _dx;
+        _dx = turned_x;
+        const int step = Offset(_dx, _dy);
         for (int m = 1; m <= 2; ++m)
         {
-            CFieldCell* cell = m_Field->GetCell(target_pos.X + m * _direction.X, target_pos.Y + m * _direction.Y);
-            if (!cell || !cell->GetCap() || cell->GetCap()->GetType() != _type || !cell->IsFree())
+            const Slot* cell = _target + m * step;
+            if (cell->Type != _type)
                 break;
-            move.AddCell(cell);
+            move.AddCell(cell->Cell);
         }
     }
 }

@@ -2,8 +2,6 @@
 // of three, found from pairs and from two caps with a gap.
 #pragma once
 
-#include "framework/misc/Vector.h"
-
 #include <vector>
 
 namespace brim {
@@ -42,14 +40,32 @@ public:
     void Search(MovesT& _moves) const;
 
 private:
-    // A colour cell: free, holding a cap of types 0..6.
-    const CFieldCell* ColorCell(int _x, int _y) const;
-    void Probe(MovesT& _moves, CFieldCell* _target, const CFieldCell* _end, int _type, bool _straight) const;
-    void Consider(MovesT& _moves, CFieldCell* _target, CFieldCell* _source, int _type,
-                  oxel::misc::Vector<int> _direction) const;
+    // A cell as the search sees it. The grid has a border of off-field cells two wide, so
+    // that no probe tests the field's bounds.
+    struct Slot
+    {
+        CFieldCell* Cell = nullptr;             // null off the field
+        int Type = 0;                           // the cap's type; NoCap when empty, locked or off the field
+        bool Colored = false;                   // a colour cell: free, holding a cap of types 0..6
+        bool Chain = false;
+    };
+
+    static const int NoCap;
+    static constexpr int Border = 2;
+    static constexpr int GridSize = 8 + 2 * Border;
+
+    static constexpr int Offset(int _dx, int _dy) { return _dx * GridSize + _dy; }
+    // Reads the field's cells into the grid.
+    void ReadCells() const;
+    // _dx, _dy: from the target to the end cell of the shape.
+    void Probe(MovesT& _moves, const Slot* _target, int _dx, int _dy, int _type, bool _straight) const;
+    // Lists the move of a source that holds a cap of the type, not chained, in a free cell;
+    // _dx, _dy: from the target to the source.
+    void Consider(MovesT& _moves, const Slot* _target, const Slot* _source, int _type, int _dx, int _dy) const;
 
     CGameField* m_Field;                        // not owned: the field owns the searcher
     bool m_CollectCells = false;
+    mutable Slot m_Grid[GridSize * GridSize];   // [x][y], the search's scratch
 };
 
 }  // namespace brim

@@ -1,0 +1,455 @@
+// The field's match finder and moves searcher against plain loops over the same cells:
+//   find/*    CMatchFinder::FindMatches into a result emptied through CMatchFinder::Recycle
+//             (find/groups/cleared: through clear(), as a fresh result)
+//   scan/*    the plain scan: marks the cells in runs of three or more in rows and columns
+//   search/*  CMovesSearcher::Search, cell collection off and on
+//   brute/*   the brute-force search: swaps each of the 112 neighbouring pairs, looks for a
+//             run of three through either cell, swaps back
+// on a generated field without ready matches, a field of four groups (two of them an L and a
+// T joined from a row and a column), 10,000 generated fields (each call first copies the next
+// one's cap types into the field: apply/generated times that alone) and a field dense with
+// moves. Prints nanoseconds per call, the ratios and the heap allocations per call once warm;
+// with repetitions the table takes each case's fastest.
+//
+//   field_bench [benchmark options, e.g. --benchmark_repetitions=5]
+#include "bench/support/AllocationCounter.h"
+#include "framework/core/Application.h"
+#include "framework/core/Settings.h"
+#include "framework/core/TimeManager.h"
+#include "framework/misc/RuntimeRandom.h"
+#include "game/gameplay/FieldCap.h"
+#include "game/gameplay/FieldCell.h"
+#include "game/gameplay/GameField.h"
+#include "game/gameplay/GameplaySettings.h"
+#include "game/levels/DifLevelInfo.h"
+#include "game/levels/LevelInfo.h"
+#include "game/profiles/ProfileDataClassic.h"
+#include "game/profiles/ProfileManager.h"
+#include "tools/field_text/FieldText.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace brim;
+
+constexpr int Size = CGameField::FieldSize;
+constexpr int GeneratedFields = 10000;
+constexpr int AllocationCalls = 1000;
+
+// Four groups: an L of 0 at the top left, a row of four 1 and a column of three 1, a T of 0.
+const std::vector<std::string> GroupsRows = {
+    "0 0 0 5 6 2 3 4",
+    "0 4 5 6 2 3 4 5",
+    "0 6 2 3 4 5 6 2",
+    "2 3 4 5 1 1 1 1",
+    "4 5 6 2 3 4 5 6",
+    "6 2 1 4 5 0 2 3",
+    "3 4 1 6 0 0 0 5",
+    "5 6 1 3 4 0 3 4",
+};
+
+// Diagonal stripes of 1 1 2: no run of three anywhere, a move next to nearly every cell.
+const std::vector<std::string> DenseRows = {
+    "1 1 2 1 1 2 1 1",
+    "1 2 1 1 2 1 1 2",
+    "2 1 1 2 1 1 2 1",
+    "1 1 2 1 1 2 1 1",
+    "1 2 1 1 2 1 1 2",
+    "2 1 1 2 1 1 2 1",
+    "1 1 2 1 1 2 1 1",
+    "1 2 1 1 2 1 1 2",
+};
+
+const char* const Constants = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Constants>
+  <hint_on_field clip_id="hint_on_field"/>
+  <shake_options fade="8" max_force="8" fps="30"/>
+  <fly_score_options min_scale="0.4" max_scale="1.0" max_points_count="10000" mid_scale="0.5"
+                     mid_points_count="1000" over_mid_scale="0.7"/>
+</Constants>
+)";
+
+// What a field needs around it: the application with "game_timer" and the constants, a level
+// without a start field, its settings and a current profile.
+class CFieldStage
+{
+public:
+    CFieldStage()
+    {
+        const std::filesystem::path constants =
+            std::filesystem::temp_directory_path() / ("field_bench_" + std::to_string(std::random_device{}()) + ".xml");
+        std::ofstream(constants) << Constants;
+        m_Application.GetSettings().LoadXml(constants.wstring());
+        std::filesystem::remove(constants);
+        m_Application.GetTimeManager().AttachTimer(L"game_timer", nullptr);
+        CProfileManager::Instance().CreateProfile(L"Bench", true);
+        m_Level.SetDustOutSpeed(0.02f);
+        m_Settings = std::make_unique<GameplaySettings>(&m_Level);
+        oxel::misc::RuntimeSrand(42);
+        m_Field = std::make_unique<CGameField>(&m_Level, &m_ProfileData, m_Settings.get(), false);
+    }
+
+    CGameField& Field() { return *m_Field; }
+
+    void Layout(const std::vector<std::string>& _rows)
+    {
+        for (int y = 0; y < Size; ++y)
+        {
+            std::istringstream tokens(_rows[y]);
+            std::string token;
+            for (int x = 0; x < Size && tokens >> token; ++x)
+            {
+                auto cap = std::make_unique<CFieldCap>();
+                field_text::ParseCap(token, *cap);
+                m_Field->GetCell(x, y)->SetCap(cap.release());
+            }
+        }
+    }
+
+private:
+    oxel::core::CApplication m_Application;
+    CDifLevelInfo m_Dif;
+    CMatchLevelInfo m_Level{0, 0, &m_Dif};
+    std::unique_ptr<GameplaySettings> m_Settings;
+    CProfileDataClassic m_ProfileData;
+    std::unique_ptr<CGameField> m_Field;
+};
+
+CFieldStage* g_Stage = nullptr;
+
+using Types = std::array<int8_t, Size * Size>;
+
+// The generated fields' cap types, made once before any timing.
+std::vector<Types>& Generated()
+{
+    static std::vector<Types> fields;
+    if (!fields.empty())
+        return fields;
+    CGameField& field = g_Stage->Field();
+    fields.resize(GeneratedFields);
+    for (Types& types : fields)
+    {
+        field.GenerateField(false, false, false);
+        for (int x = 0; x < Size; ++x)
+            for (int y = 0; y < Size; ++y)
+                types[x * Size + y] = static_cast<int8_t>(field.GetCell(x, y)->GetCap()->GetType());
+    }
+    return fields;
+}
+
+// Copies the cap types of a generated field into the field; every cell holds a cap.
+void Apply(const Types& _types)
+{
+    CGameField& field = g_Stage->Field();
+    for (int x = 0; x < Size; ++x)
+        for (int y = 0; y < Size; ++y)
+            field.GetCell(x, y)->GetCap()->SetType(_types[x * Size + y]);
+}
+
+// The plain scan: the type of each cell that can take part in a run (-1 for one that breaks
+// runs), then runs of three or more marked in rows and in columns.
+int PlainScan(CGameField& _field)
+{
+    int types[Size][Size];
+    for (int x = 0; x < Size; ++x)
+        for (int y = 0; y < Size; ++y)
+        {
+            const CFieldCell* cell = _field.GetCell(x, y);
+            const CFieldCap* cap = cell->GetCap();
+            types[x][y] = cap && cell->IsFree() && !cap->IsSteel() ? cap->GetType() : -1;
+        }
+    bool marks[Size][Size] = {};
+    int marked = 0;
+    const auto mark = [&](int _x, int _y) {
+        marked += marks[_x][_y] ? 0 : 1;
+        marks[_x][_y] = true;
+    };
+    for (int line = 0; line < Size; ++line)
+    {
+        for (int start = 0, i = 1; i <= Size; ++i)
+        {
+            if (i < Size && types[i][line] == types[start][line])
+                continue;
+            if (i - start >= 3 && types[start][line] >= 0)
+                for (int k = start; k < i; ++k)
+                    mark(k, line);
+            start = i;
+        }
+        for (int start = 0, i = 1; i <= Size; ++i)
+        {
+            if (i < Size && types[line][i] == types[line][start])
+                continue;
+            if (i - start >= 3 && types[line][start] >= 0)
+                for (int k = start; k < i; ++k)
+                    mark(line, k);
+            start = i;
+        }
+    }
+    return marked;
+}
+
+bool TakesPartAs(const CFieldCell* _cell, int _type)
+{
+    const CFieldCap* cap = _cell ? _cell->GetCap() : nullptr;
+    return cap && _cell->IsFree() && !cap->IsSteel() && cap->GetType() == _type;
+}
+
+// A run of three or more through the cell, in its row or its column.
+bool RunThrough(CGameField& _field, int _x, int _y)
+{
+    const CFieldCell* cell = _field.GetCell(_x, _y);
+    const CFieldCap* cap = cell->GetCap();
+    if (!cap || cap->IsSteel())
+        return false;
+    const int type = cap->GetType();
+    const auto count = [&](int _dx, int _dy) {
+        int n = 0;
+        while (n < 2 && TakesPartAs(_field.GetCell(_x + (n + 1) * _dx, _y + (n + 1) * _dy), type))
+            ++n;
+        return n;
+    };
+    return count(-1, 0) + count(1, 0) >= 2 || count(0, -1) + count(0, 1) >= 2;
+}
+
+// The brute-force search: every neighbouring pair of free caps swapped, tried, swapped back.
+int BruteForceMoves(CGameField& _field)
+{
+    int moves = 0;
+    for (int y = 0; y < Size; ++y)
+        for (int x = 0; x < Size; ++x)
+            for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}})
+            {
+                CFieldCell* a = _field.GetCell(x, y);
+                CFieldCell* b = _field.GetCell(x + dx, y + dy);
+                if (!b || !a->GetCap() || !b->GetCap() || !a->IsFree() || !b->IsFree())
+                    continue;
+                a->SwapCap(*b);
+                moves += RunThrough(_field, x, y) || RunThrough(_field, x + dx, y + dy) ? 1 : 0;
+                a->SwapCap(*b);
+            }
+    return moves;
+}
+
+// Per case: the layout before timing, and the call.
+enum Layouts
+{
+    LayoutMatchless,
+    LayoutGroups,
+    LayoutGenerated,
+    LayoutDense
+};
+
+void Prepare(Layouts _layout)
+{
+    switch (_layout)
+    {
+    case LayoutMatchless:
+        g_Stage->Layout(GroupsRows);            // every cell a cap of its own, then
+        Apply(Generated()[0]);                  // the first generated field's types
+        break;
+    case LayoutGroups:
+        g_Stage->Layout(GroupsRows);
+        break;
+    case LayoutGenerated:
+        g_Stage->Layout(GroupsRows);
+        Generated();
+        break;
+    case LayoutDense:
+        g_Stage->Layout(DenseRows);
+        break;
+    }
+}
+
+std::map<std::string, double> g_Allocations;    // per call, by case name
+
+template <typename Call>
+void Measure(benchmark::State& _state, const std::string& _name, Layouts _layout, Call _call)
+{
+    Prepare(_layout);
+    g_Allocations[_name] = oxel::bench::AllocationsPerCall(AllocationCalls, _call);
+    for (auto _ : _state)
+        _call();
+}
+
+// On the generated fields each call takes the next field first.
+template <typename Call>
+auto OnGenerated(Call _call)
+{
+    return [_call, next = size_t(0)]() mutable {
+        const std::vector<Types>& fields = Generated();
+        Apply(fields[next]);
+        next = next + 1 == fields.size() ? 0 : next + 1;
+        _call();
+    };
+}
+
+// _recycle: the result is emptied through the finder, which keeps its memory; otherwise it is
+// cleared as a fresh result would be.
+void Find(benchmark::State& _state, const std::string& _name, Layouts _layout, bool _recycle)
+{
+    CMatchFinder::MatchesT matches;
+    int groups = 0;
+    CMatchFinder& finder = g_Stage->Field().GetMatchFinder();
+    const auto call = [&] {
+        if (_recycle)
+            finder.Recycle(matches);
+        else
+            matches.clear();
+        finder.FindMatches(matches);
+        groups += static_cast<int>(matches.size());
+    };
+    if (_layout == LayoutGenerated)
+        Measure(_state, _name, _layout, OnGenerated(call));
+    else
+        Measure(_state, _name, _layout, call);
+    benchmark::DoNotOptimize(groups);
+}
+
+void Scan(benchmark::State& _state, const std::string& _name, Layouts _layout)
+{
+    int marked = 0;
+    const auto call = [&] { marked += PlainScan(g_Stage->Field()); };
+    if (_layout == LayoutGenerated)
+        Measure(_state, _name, _layout, OnGenerated(call));
+    else
+        Measure(_state, _name, _layout, call);
+    benchmark::DoNotOptimize(marked);
+}
+
+void ApplyOnly(benchmark::State& _state, const std::string& _name)
+{
+    Measure(_state, _name, LayoutGenerated, OnGenerated([] {}));
+}
+
+void Search(benchmark::State& _state, const std::string& _name, bool _collect)
+{
+    CMovesSearcher::MovesT moves;
+    size_t found = 0;
+    g_Stage->Field().SetCollectMoveCells(_collect);
+    Measure(_state, _name, LayoutDense, [&] {
+        g_Stage->Field().GetMovesSearcher().Search(moves);
+        found += moves.size();
+    });
+    _state.counters["moves"] = double(moves.size());
+    benchmark::DoNotOptimize(found);
+}
+
+void Brute(benchmark::State& _state, const std::string& _name)
+{
+    int found = 0;
+    int last = 0;
+    Measure(_state, _name, LayoutDense, [&] {
+        last = BruteForceMoves(g_Stage->Field());
+        found += last;
+    });
+    _state.counters["moves"] = double(last);
+    benchmark::DoNotOptimize(found);
+}
+
+// Keeps each case's time per call for the table at the end.
+class CRatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& _runs) override
+    {
+        ConsoleReporter::ReportRuns(_runs);
+        for (const Run& run : _runs)
+        {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
+                continue;
+            // Of several repetitions the fastest, the least disturbed by other programs.
+            const double ns = run.real_accumulated_time * 1e9 / double(run.iterations);
+            const auto [kept, added] = m_Ns.emplace(run.run_name.function_name, ns);
+            if (!added && ns < kept->second)
+                kept->second = ns;
+        }
+    }
+
+    void PrintTable() const
+    {
+        std::printf("\n%-20s %10s %12s\n", "case", "ns/call", "allocs/call");
+        for (const auto& [name, ns] : m_Ns)
+        {
+            const auto allocations = g_Allocations.find(name);
+            std::printf("%-20s %10.1f %12.3f\n", name.c_str(), ns,
+                        allocations != g_Allocations.end() ? allocations->second : -1.0);
+        }
+        std::printf("\nratios (the aims: find/matchless at most 1.5 x the scan, search/off below brute):\n");
+        const double apply = Ns("apply/generated");
+        PrintRatio("find/matchless", "scan/matchless", 0.0);
+        PrintRatio("find/groups", "scan/groups", 0.0);
+        PrintRatio("find/generated", "scan/generated", apply);
+        PrintRatio("search/off", "brute/dense", 0.0);
+        PrintRatio("search/on", "brute/dense", 0.0);
+        std::printf("(generated: both less apply/generated, %.1f ns)\n", apply);
+    }
+
+private:
+    double Ns(const std::string& _name) const
+    {
+        const auto found = m_Ns.find(_name);
+        return found != m_Ns.end() ? found->second : 0.0;
+    }
+
+    void PrintRatio(const char* _ours, const char* _plain, double _less) const
+    {
+        const double ours = Ns(_ours) - _less;
+        const double plain = Ns(_plain) - _less;
+        if (ours > 0.0 && plain > 0.0)
+            std::printf("  %-16s / %-16s %6.2f\n", _ours, _plain, ours / plain);
+    }
+
+    std::map<std::string, double> m_Ns;
+};
+
+}  // namespace
+
+int main(int _argc, char** _argv)
+{
+    CFieldStage stage;
+    g_Stage = &stage;
+    const std::pair<const char*, Layouts> layouts[] = {
+        {"matchless", LayoutMatchless}, {"groups", LayoutGroups}, {"generated", LayoutGenerated}};
+    for (const auto& [suffix, layout] : layouts)
+    {
+        const std::string find = std::string("find/") + suffix;
+        const std::string scan = std::string("scan/") + suffix;
+        benchmark::RegisterBenchmark(find.c_str(), [find, layout = layout](benchmark::State& _state) {
+            Find(_state, find, layout, true);
+        });
+        benchmark::RegisterBenchmark(scan.c_str(), [scan, layout = layout](benchmark::State& _state) {
+            Scan(_state, scan, layout);
+        });
+    }
+    benchmark::RegisterBenchmark("find/groups/cleared", [](benchmark::State& _state) {
+        Find(_state, "find/groups/cleared", LayoutGroups, false);
+    });
+    benchmark::RegisterBenchmark("apply/generated", [](benchmark::State& _state) { ApplyOnly(_state, "apply/generated"); });
+    benchmark::RegisterBenchmark("search/off", [](benchmark::State& _state) { Search(_state, "search/off", false); });
+    benchmark::RegisterBenchmark("search/on", [](benchmark::State& _state) { Search(_state, "search/on", true); });
+    benchmark::RegisterBenchmark("brute/dense", [](benchmark::State& _state) { Brute(_state, "brute/dense"); });
+
+    benchmark::Initialize(&_argc, _argv);
+    if (benchmark::ReportUnrecognizedArguments(_argc, _argv))
+        return 1;
+    CRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintTable();
+    benchmark::Shutdown();
+    g_Stage = nullptr;
+    return 0;
+}
