@@ -22,6 +22,7 @@
 #include "framework/misc/StringTable.h"
 #include "framework/misc/animation/Clip.h"
 #include "game/DemoTree.h"
+#include "game/RegisterGame.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/GameField.h"
 #include "game/gameplay/GameFieldWidget.h"
@@ -75,11 +76,21 @@ public:
         m_Settings->GetInfoFromProfile(&profile->GetClassicData());
         m_Settings->FormSettingsInfo();
         widget->InitGameField(level, &profile->GetClassicData(), m_Settings.get(), false);
+        // The scripts play on it as "game.field".
+        if (oxel::lua::CLua* scripts = oxel::lua::GetLua(L"main"))
+            SetLuaGameField(*scripts, widget->GetGameField());
         return widget->GetGameField() != nullptr;
     }
 
+    // Takes the field from the scripts, before it goes.
+    void TakeFieldFromScripts()
+    {
+        if (oxel::lua::CLua* scripts = oxel::lua::GetLua(L"main"))
+            brim::SetLuaGameField(*scripts, nullptr);
+    }
+
 private:
-    std::unique_ptr<brim::GameplaySettings> m_Settings;     // the field's; it must go first
+    std::unique_ptr<brim::GameplaySettings> m_Settings;     // the field's; the field must go first
 };
 
 // The tools panel: the time line's close button sends the main window back to the first panel.
@@ -241,7 +252,10 @@ public:
     void Deinit() override
     {
         m_Particles.reset();                    // its timers go before the time manager
-        // The field, with the timers of its effects, goes before its settings and the time manager.
+        // The field, with the timers of its effects, goes before its settings and the time
+        // manager, and after the scripts let it go.
+        if (m_Game)
+            m_Game->TakeFieldFromScripts();
         m_Panels.clear();
         GetGUI().ReleaseWindows();
         m_Game.reset();
@@ -398,6 +412,7 @@ int main()
 
         scripts = std::make_unique<lua::CLua>(L"main", true);
         lua::RegisterFrameworkApi(*scripts);
+        brim::RegisterLuaApi(*scripts);
         scripts->LoadScript(L"scripts\\main.lua");
         graphics::LoadParticles(application->GetSettings(), false);
         application->GetRenderer()->SetSourceResolution(WindowWidth, WindowHeight);

@@ -3,7 +3,8 @@
 --
 -- The game calls the globals below at their times: Init once the saved state is read, Run
 -- when loading has finished, OnActivate when the window gains or loses the focus, and OnClose
--- when the window is asked to close.
+-- when the window is asked to close. The field being played is game.field (nil while there is
+-- none); it calls the hooks of "game", "avatar_widget", "effects_widget" and "achievements".
 
 game = game or {}
 
@@ -12,7 +13,7 @@ local function MissingApi()
     local missing = {}
     local paths = {
         "std.string", "std.wstring",
-        "oxel.core.CSettingsGroup", "oxel.misc.IntVector", "oxel.graphics.CRenderer",
+        "oxel.core.CSettingsGroup", "oxel.misc.IntVector", "oxel.misc.FloatVector", "oxel.graphics.CRenderer",
         "oxel.gui.CBaseWidget", "oxel.gui.CWidget", "oxel.gui.CBaseWindow", "oxel.gui.CLuaWidget",
         "oxel.gui.CWindow", "oxel.gui.g_Cursor", "oxel.gui.CSliderWidget", "oxel.gui.CProgressBarWidget",
         "oxel.gui.CCheckboxWidget", "oxel.gui.CRadioButtonGroupWidget", "oxel.gui.CScrollWidget",
@@ -41,6 +42,67 @@ function OnActivate(active)
 end
 
 function OnClose()
+end
+
+-- The field's hooks. Positions come as oxel.misc.FloatVector on the game window, cells as
+-- brim.CFieldCell.
+function game.OnAddScore()
+end
+
+function game.OnPlayerDestroyMatch(cap_type)
+end
+
+function game.OnAllGemsCollected()
+end
+
+function game.OnNoEffects()
+end
+
+-- No move is left on the idle field: a fresh set of caps drops in.
+function game.OnNoMoves()
+    if game.field then
+        game.field.DropField()
+    end
+end
+
+-- The scripts run no effects of their own, so the field takes its snapshots at turn ends.
+function game.IsLuaEffects()
+    return false
+end
+
+function game.OnCreateSnapshot()
+end
+
+function game.OnLoseGame()
+end
+
+avatar_widget = avatar_widget or {}
+
+function avatar_widget.ChangeMood(mood)
+end
+
+effects_widget = effects_widget or {}
+
+function effects_widget.AddFlyGem(cap_type, position)
+end
+
+-- A match of more than three caps offers a bonus for a cell; it is placed at once, with its
+-- burst and the item's own force.
+function effects_widget.AddBonusToCellByMatch(cell, bonus)
+    if game.field then
+        game.field.AddBonusToCell(cell, bonus, false, 0)
+    end
+end
+
+function effects_widget.AddTimeBonus(value, position)
+end
+
+function effects_widget.AddMovesHint(time, position)
+end
+
+achievements = achievements or {}
+
+function achievements._ShowPopup(id, progress, completed)
 end
 
 -- The first screen's panel (window "first" of properties/gui.xml). Every event goes through
@@ -135,26 +197,6 @@ end
 function game_window.DoUpdate(window)
     StartMusic()
 end
-
--- What the field tells the game's screens, which do not exist yet: nothing is shown, and the
--- scripts run no effects of their own.
-for _, name in ipairs({"OnAddScore", "OnPlayerDestroyMatch", "OnAllGemsCollected", "OnCreateSnapshot", "OnLoseGame",
-                       "OnNoEffects", "OnNoMoves"}) do
-    game[name] = function() end
-end
-
-function game.IsLuaEffects()
-    return false
-end
-
-avatar_widget = avatar_widget or {}
-avatar_widget.ChangeMood = function() end
-effects_widget = effects_widget or {}
-for _, name in ipairs({"AddFlyGem", "AddBonusToCellByMatch", "AddTimeBonus", "AddMovesHint"}) do
-    effects_widget[name] = function() end
-end
-achievements = achievements or {}
-achievements._ShowPopup = function() end
 
 -- The containers panel (F3): the events of its tree. Nothing moves into a group of user type 2
 -- ("Locked"); every other move and every selection is allowed, and clicks are left to the tree.

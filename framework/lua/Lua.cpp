@@ -150,6 +150,21 @@ void CLua::CallLuaFunction(const std::string& _name, const std::string& _mood)
     tether::CallLuaFunction(*this, _name, 1, _mood);
 }
 
+void CLua::CallLuaFunction(const std::string& _name, int _number, const misc::Vector<float>& _position)
+{
+    tether::CallLuaFunction(*this, _name, 2, _number, _position);
+}
+
+void CLua::CallLuaFunction(const std::string& _name, float _number, const misc::Vector<float>& _position)
+{
+    tether::CallLuaFunction(*this, _name, 2, _number, _position);
+}
+
+void CLua::CallLuaFunction(const std::string& _name, const std::string& _text, int _number, bool _flag)
+{
+    tether::CallLuaFunction(*this, _name, 3, _text, _number, _flag);
+}
+
 CLua* GetLua(const std::wstring& _id)
 {
     const auto found = Hosts().find(_id);

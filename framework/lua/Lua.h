@@ -4,6 +4,7 @@
 
 #include "binding/CallLuaFunction.h"
 #include "binding/Host.h"
+#include "framework/misc/Vector.h"
 
 #include <memory>
 #include <string>
@@ -43,15 +44,30 @@ public:
     // Reports the text a failed load or call left on top of the stack, and pops it.
     virtual void ReportLastError();
 
-    // Calls a global function of this host by its dotted name.
+    // Calls a global function of this host by its dotted name. Positions go to Lua as copies of
+    // "oxel.misc.FloatVector", objects as pointers Lua does not own (nil for null).
     void CallLuaFunction(const std::string& _name);
-    template <class R>
-    R CallLuaFunction(const std::string& _name)
+    // R is bool or std::string: the function's result, false or empty after a failure.
+    template <class R, class... A>
+    R CallLuaFunction(const std::string& _name, const A&... _arguments)
     {
-        return tether::CallLuaFunction<R>(*this, _name, 0);
+        return tether::CallLuaFunction<R>(*this, _name, static_cast<int>(sizeof...(A)), _arguments...);
     }
     void CallLuaFunction(const std::string& _name, int _number);
     void CallLuaFunction(const std::string& _name, const std::string& _mood);
+    // An object of any class registered in this host, and a number: the bonus offered by a
+    // match ("effects_widget.AddBonusToCellByMatch": the cell and the bonus type).
+    template <class T>
+    void CallLuaFunction(const std::string& _name, T* _object, int _number)
+    {
+        tether::CallLuaFunction(*this, _name, 2, _object, _number);
+    }
+    // A number and a position: "effects_widget.AddFlyGem" (cap type), "AddMovesHint" (hint time).
+    void CallLuaFunction(const std::string& _name, int _number, const misc::Vector<float>& _position);
+    // A float and a position: "effects_widget.AddTimeBonus" (the time bonus value).
+    void CallLuaFunction(const std::string& _name, float _number, const misc::Vector<float>& _position);
+    // A name, a number and a flag: "achievements._ShowPopup" (id, progress, completed).
+    void CallLuaFunction(const std::string& _name, const std::string& _text, int _number, bool _flag);
 
 private:
     lua_State* m_LuaState;                          // the base's state; null once closed

@@ -1,4 +1,4 @@
-// The framework's script API: the standard strings in "std"; the integer vector, the settings
+// The framework's script API: the standard strings in "std"; the vectors, the settings
 // group, the renderer, fonts, the widget base classes, labels, tooltips and framework windows in
 // "oxel", each at its place there.
 #include "framework/lua/RegisterFramework.h"
@@ -145,7 +145,14 @@ tether::impl::Declarator* DeclareMisc()
         ->Constructor<const IntVector&>()
         ->Property("X", &IntVector::X)
         ->Property("Y", &IntVector::Y);
-    return tether::Declare("misc")->AddClass(vector);
+    // Positions the field hands to its hooks.
+    using FloatVector = misc::Vector<float>;
+    auto* float_vector = new CustomClass<FloatVector>("FloatVector");
+    float_vector->Constructor<float, float>()
+        ->Constructor<const FloatVector&>()
+        ->Property("X", &FloatVector::X)
+        ->Property("Y", &FloatVector::Y);
+    return tether::Declare("misc")->AddClass(vector)->AddClass(float_vector);
 }
 
 tether::impl::Declarator* DeclareGraphics()

@@ -113,7 +113,7 @@ void CGameField::OfferMatchBonus(int _count)
         m_GameplaySettings->GetBonusesListElement(list, static_cast<unsigned>(RandomInt(size)));
     CFieldCell* cell = game_helpers::GetRandomCellForBonus(this);
     if (cell && m_Lua)
-        tether::CallLuaFunction(*m_Lua, "effects_widget.AddBonusToCellByMatch", 2, cell, static_cast<int>(offered));
+        m_Lua->CallLuaFunction("effects_widget.AddBonusToCellByMatch", cell, static_cast<int>(offered));
 }
 
 int CGameField::DestroyCap(CFieldCell* _cell, bool _in_match, int* _multipliers, int* _bonuses)
@@ -156,8 +156,7 @@ int CGameField::DestroyCap(CFieldCell* _cell, bool _in_match, int* _multipliers,
         PlaySound(L"gem_out");
         extra += m_GameplaySettings->GemCapExtraScore;
         if (m_Lua)
-            tether::CallLuaFunction(*m_Lua, "effects_widget.AddFlyGem", 2, cap->GetType(),
-                                    center + m_OffsetOnGameWindow);
+            m_Lua->CallLuaFunction("effects_widget.AddFlyGem", cap->GetType(), center + m_OffsetOnGameWindow);
         ++m_SnapShot.DestroyedGems;
         --m_GemsOnField;
     }
@@ -216,13 +215,12 @@ int CGameField::FireBonus(CFieldCell* _cell, const CFieldCap& _cap, int* _multip
         break;
     case bonus::TypeTime:
         if (m_Lua)
-            tether::CallLuaFunction(*m_Lua, "effects_widget.AddTimeBonus", 2, m_GameplaySettings->BonusTimeCount,
-                                    position);
+            m_Lua->CallLuaFunction("effects_widget.AddTimeBonus", m_GameplaySettings->BonusTimeCount, position);
         break;
     case bonus::TypeHint:
         if (m_Lua)
-            tether::CallLuaFunction(*m_Lua, "effects_widget.AddMovesHint", 2, m_GameplaySettings->HintBonusTime,
-                                    position);
+            m_Lua->CallLuaFunction("effects_widget.AddMovesHint", static_cast<int>(m_GameplaySettings->HintBonusTime),
+                                   position);
         break;
     default:
         break;
@@ -410,7 +408,7 @@ bool CGameField::AddAchievementProgress(CProfileAchievements* _profile_sch, cons
     {
         PlaySound(L"achievement_take");
         if (m_Lua)
-            tether::CallLuaFunction(*m_Lua, "achievements._ShowPopup", 3, _id, after, completed);
+            m_Lua->CallLuaFunction("achievements._ShowPopup", _id, after, completed);
     }
     if (completed)
         ++m_SnapShot.AchievementsReceivedCount;

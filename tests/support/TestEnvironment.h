@@ -65,6 +65,9 @@ public:
     CCurrentDir(const CCurrentDir&) = delete;
     CCurrentDir& operator=(const CCurrentDir&) = delete;
 
+    // The folder that was current before.
+    const std::filesystem::path& Previous() const { return m_Previous; }
+
 private:
     std::filesystem::path m_Previous;
 };

@@ -4,6 +4,7 @@
 
 #include "binding/Tether.h"
 #include "framework/core/LogClient.h"
+#include "framework/lua/RegisterFramework.h"
 #include "framework/misc/FileWatcher.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/TestEnvironment.h"
@@ -281,6 +282,78 @@ TEST_F(LuaTest, MembersCallFunctionsOfTheirOwnHost)
     lua.CallLuaFunction("game.OnAddScore");
     const std::string output = testing::internal::GetCapturedStderr();
     EXPECT_EQ(1u, CountOf(output, "[Lua Error!] CallLuaFunction: error - can't find function game.OnAddScore."));
+    EXPECT_EQ(0, lua_gettop(lua.GetLuaState()));
+}
+
+// The field's hooks: each argument arrives as what it is to Lua, objects as the program's own.
+TEST_F(LuaTest, MembersGiveTheHooksTheirArgumentsByTypeAndObjectsByPointer)
+{
+    struct CThing
+    {
+        int Value = 0;
+    };
+    CLua lua(L"", false);
+    RegisterFrameworkApi(lua);
+    lua.Insert(tether::Declare("")->AddClass((new tether::impl::CustomClass<CThing>("CThing"))->Property(
+        "Value", &CThing::Value)));
+    ASSERT_TRUE(lua.Run(R"lua(
+        local function describe(v)
+            if type(v) ~= "userdata" then return type(v) .. " " .. tostring(v) end
+            local name = __get_type(v)
+            if name == "oxel.misc.FloatVector" then return name .. "(" .. v.X .. ", " .. v.Y .. ")" end
+            return name .. "(" .. v.Value .. ")"
+        end
+        function Record(...)
+            local parts = {}
+            for i = 1, select("#", ...) do parts[#parts + 1] = describe((select(i, ...))) end
+            seen = table.concat(parts, "; ")
+        end
+        function Bump(thing, n) thing.Value = thing.Value + n end
+        function Move(n, position) position.X = 0 end
+        function Answer(id, progress, completed) return id == "reactor" and progress > 2 and not completed end
+    )lua"));
+    const auto seen = [&lua] {
+        lua_getglobal(lua.GetLuaState(), "seen");
+        const char* text = lua_tostring(lua.GetLuaState(), -1);
+        const std::string value = text ? text : "<none>";
+        lua_pop(lua.GetLuaState(), 1);
+        EXPECT_TRUE(lua.Run("seen = nil"));
+        return value;
+    };
+    CThing thing;
+    thing.Value = 7;
+    const misc::Vector<float> position(1.5f, -2.0f);
+    struct Case
+    {
+        const char* Form;
+        std::function<void()> Call;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"object, int", [&] { lua.CallLuaFunction("Record", &thing, 3); }, "CThing(7); number 3"},
+        {"null object, int", [&] { lua.CallLuaFunction("Record", static_cast<CThing*>(nullptr), 2); },
+         "nil nil; number 2"},
+        {"int, position", [&] { lua.CallLuaFunction("Record", 4, position); },
+         "number 4; oxel.misc.FloatVector(1.5, -2)"},
+        {"float, position", [&] { lua.CallLuaFunction("Record", 2.5f, position); },
+         "number 2.5; oxel.misc.FloatVector(1.5, -2)"},
+        {"text, int, bool", [&] { lua.CallLuaFunction("Record", std::string("reactor"), 21, false); },
+         "string reactor; number 21; boolean false"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Form);
+        c.Call();
+        EXPECT_EQ(c.Expected, seen());
+    }
+    // The object is the program's, the position a copy of Lua's own.
+    lua.CallLuaFunction("Bump", &thing, 5);
+    EXPECT_EQ(12, thing.Value);
+    lua.CallLuaFunction("Move", 1, position);
+    EXPECT_EQ(1.5f, position.X);
+    // The answering form takes arguments too.
+    EXPECT_TRUE(lua.CallLuaFunction<bool>("Answer", std::string("reactor"), 3, false));
+    EXPECT_FALSE(lua.CallLuaFunction<bool>("Answer", std::string("reactor"), 3, true));
     EXPECT_EQ(0, lua_gettop(lua.GetLuaState()));
 }
 

@@ -41,8 +41,8 @@ protected:
 TEST_F(RegisterFrameworkTest, ClassesLandAtTheirPlaces)
 {
     const char* paths[] = {
-        "std.string", "std.wstring", "oxel.core.CSettingsGroup", "oxel.misc.IntVector", "oxel.graphics.CRenderer",
-        "oxel.gui.CBaseWidget", "oxel.gui.CWidget", "oxel.gui.CBaseWindow", "oxel.gui.CLuaWidget",
+        "std.string", "std.wstring", "oxel.core.CSettingsGroup", "oxel.misc.IntVector", "oxel.misc.FloatVector",
+        "oxel.graphics.CRenderer", "oxel.gui.CBaseWidget", "oxel.gui.CWidget", "oxel.gui.CBaseWindow", "oxel.gui.CLuaWidget",
     };
     for (const char* path : paths)
     {
@@ -60,6 +60,8 @@ TEST_F(RegisterFrameworkTest, ScriptsUseTheClassesThroughTheirMembers)
         {"result = tostring(std.string() == std.string(''))", "true"},
         {"result = tostring(std.string.npos)", "4294967295"},
         {"local v = oxel.misc.IntVector(3, -4) result = v.X .. ' ' .. v.Y", "3 -4"},
+        {"local v = oxel.misc.FloatVector(1.5, -0.25) result = v.X .. ' ' .. v.Y", "1.5 -0.25"},
+        {"local v = oxel.misc.FloatVector(oxel.misc.FloatVector(2, 3)) v.X = 0.5 result = v.X + v.Y", "3.5"},
         {"local w = oxel.gui.CLuaWidget('lw', 0, 0) w.SetOverloadTable('T') result = w.GetOverloadTable()", "T"},
         {"local w = oxel.gui.CWidget('w', 0, 0) w.SetLayer(oxel.gui.CWidget.LayerAlwaysOnTop) "
          "result = string.format('%d', w.GetLayer())", "4294967295"},

@@ -5,11 +5,13 @@
 #include "game/effects/visual/CompositeParticleEffect.h"
 #include "game/effects/visual/FlyScore.h"
 #include "game/gameplay/FieldCap.h"
+#include "game/gameplay/GameplaySettings.h"
 #include "game/gameplay/NameTables.h"
 #include "tests/game/support/FieldFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +49,25 @@ protected:
         Field().OnMatchDestroyed(cells, _as_match, _by_player);
     }
 
+    // The calls but the score's and the moods, which other tests pin.
+    std::string HookCalls()
+    {
+        std::string kept;
+        std::istringstream lines(Calls());
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("game.OnAddScore", 0) != 0 && line.rfind("avatar_widget", 0) != 0)
+                kept += (kept.empty() ? "" : "\n") + line;
+        return kept;
+    }
+
+    // The offered cell is drawn at random.
+    static std::string WithoutCellPositions(std::string _calls)
+    {
+        for (size_t at = _calls.find("cell("); at != std::string::npos; at = _calls.find("cell(", at + 1))
+            _calls.replace(at + 5, _calls.find(')', at) - at - 5, "?");
+        return _calls;
+    }
+
     std::wstring NewestFlyText()
     {
         for (const auto* effect : Field().GetEffectLists().GetVisualEffects())
@@ -68,15 +89,20 @@ TEST_F(MatchDestroyTest, MatchesScoreWithTheComboAndFillTheDust)
         const wchar_t* FlyText;
         int Score;
         float Dust;
-        int Chains;                 // chains left on the field's count
+        const char* Calls;          // the hooks, after the score's
     };
     const Case cases[] = {
-        {"three plain caps", "1 1 1", 3, 0, false, L"100", 100, 0.1f, 0},
-        {"five with a gem and a fired time bonus, the third match", "1 1g 1b5 1 1", 5, 2, false, L"1200", 1200, 0.35f, 0},
-        {"the same in the frenzy", "1 1g 1b5 1 1", 5, 2, true, L"2400", 2400, 0.0f, 0},
-        {"a chained cap stays", "1 1c 1", 3, 0, false, L"100", 100, 0.1f, 0},
-        {"a bonus without level or force is plain", "1 1b3 1", 3, 0, false, L"100", 100, 0.1f, 0},
-        {"a score multiplier fires with its force", "1 1b3x1 1", 3, 0, false, L"150x2=300", 300, 0.15f, 0},
+        {"three plain caps", "1 1 1", 3, 0, false, L"100", 100, 0.1f, ""},
+        {"five with a gem and a fired time bonus, the third match", "1 1g 1b5 1 1", 5, 2, false, L"1200", 1200,
+         0.35f,
+         "effects_widget.AddFlyGem(1, (124, 41))\neffects_widget.AddTimeBonus(7000, (207, 41))\n"
+         "effects_widget.AddBonusToCellByMatch(cell(?), 2)"},
+        {"the same in the frenzy", "1 1g 1b5 1 1", 5, 2, true, L"2400", 2400, 0.0f,
+         "effects_widget.AddFlyGem(1, (124, 41))\neffects_widget.AddTimeBonus(7000, (207, 41))\n"
+         "effects_widget.AddBonusToCellByMatch(cell(?), 2)"},
+        {"a chained cap stays", "1 1c 1", 3, 0, false, L"100", 100, 0.1f, ""},
+        {"a bonus without level or force is plain", "1 1b3 1", 3, 0, false, L"100", 100, 0.1f, ""},
+        {"a score multiplier fires with its force", "1 1b3x1 1", 3, 0, false, L"150x2=300", 300, 0.15f, ""},
     };
     for (const Case& c : cases)
     {
@@ -84,6 +110,9 @@ TEST_F(MatchDestroyTest, MatchesScoreWithTheComboAndFillTheDust)
         MakeField();
         Settings().ItemLevels[items::ItemTimeBonus] = 1;
         Settings().ItemLevels[items::ItemScoreMulBonus] = 0;
+        Settings().BonusTimeCount = 7000.0f;
+        Settings().Bonuses[GameplaySettings::BonusesListWeak] = {bonus::TypeTime};
+        Settings().Bonuses[GameplaySettings::BonusesListStrong] = {bonus::TypeDynamite};
         SetCaps({c.Row});
         // Counters as generation would have left them.
         Field().GenerateField(false, true, false);
@@ -95,6 +124,7 @@ TEST_F(MatchDestroyTest, MatchesScoreWithTheComboAndFillTheDust)
         }
         if (c.Frenzy)
             Field().RunScoreFrenzy();
+        Calls();
         const float dust = Field().GetGameInfo().DustCount;
         const int score = ProfileData.GetScore();
         std::vector<std::pair<int, int>> cells;
@@ -105,6 +135,7 @@ TEST_F(MatchDestroyTest, MatchesScoreWithTheComboAndFillTheDust)
         EXPECT_EQ(c.Score, ProfileData.GetScore() - score);
         EXPECT_NEAR(c.Dust, Field().GetGameInfo().DustCount - dust, 1e-5f);
         EXPECT_EQ(c.CombosBefore + 1, Field().GetCombo());
+        EXPECT_EQ(WithoutCellPositions(c.Calls), WithoutCellPositions(HookCalls()));
         for (const auto& [x, y] : cells)
             EXPECT_TRUE(Field().GetCell(x, y)->IsFree());
     }

@@ -3,6 +3,7 @@
 
 #include "framework/core/Settings.h"
 #include "framework/lua/RegisterFramework.h"
+#include "game/RegisterGame.h"
 #include "game/profiles/Achievements.h"
 #include "game/profiles/ProfileManager.h"
 #include "tools/field_text/FieldText.h"
@@ -46,10 +47,22 @@ const char* const Achievements = R"(<Achievements>
 // Every game hook the field calls, recording its name and arguments.
 const char* const Hooks = R"lua(
 calls = {}
-local function record(name)
+-- kinds names how each argument prints: "p" a position, "c" a cell, anything else as it is.
+local function record(name, kinds)
+    kinds = kinds or ""
     return function(...)
         local parts = {}
-        for i = 1, select("#", ...) do parts[#parts + 1] = tostring(select(i, ...)) end
+        for i = 1, select("#", ...) do
+            local value = select(i, ...)
+            local kind = kinds:sub(i, i)
+            if kind == "p" then
+                value = "(" .. value.X .. ", " .. value.Y .. ")"
+            elseif kind == "c" then
+                local pos = value.GetCellPos()
+                value = "cell(" .. pos.X .. ", " .. pos.Y .. ")"
+            end
+            parts[#parts + 1] = tostring(value)
+        end
         calls[#calls + 1] = name .. "(" .. table.concat(parts, ", ") .. ")"
     end
 end
@@ -66,8 +79,8 @@ end
 game.IsLuaEffects = function() record("game.IsLuaEffects")() return false end
 avatar_widget = {ChangeMood = record("avatar_widget.ChangeMood")}
 effects_widget = {}
-for _, name in ipairs({"AddFlyGem", "AddBonusToCellByMatch", "AddTimeBonus", "AddMovesHint"}) do
-    effects_widget[name] = record("effects_widget." .. name)
+for name, kinds in pairs({AddFlyGem = "np", AddBonusToCellByMatch = "cn", AddTimeBonus = "np", AddMovesHint = "np"}) do
+    effects_widget[name] = record("effects_widget." .. name, kinds)
 end
 achievements = {_ShowPopup = record("achievements._ShowPopup")}
 )lua";
@@ -105,6 +118,7 @@ CFieldFixture::CFieldFixture()
     GameTimer = Application.GetTimeManager().AttachTimer(L"game_timer", nullptr);
     Lua = std::make_unique<oxel::lua::CLua>(L"main", false);
     oxel::lua::RegisterFrameworkApi(*Lua);      // texts come back through the string class
+    RegisterLuaApi(*Lua);                       // hooks are handed cells
     EXPECT_TRUE(Lua->Run(std::string(Hooks)));
 
     CAchievements& achievements = CAchievements::Instance();

@@ -1,0 +1,109 @@
+// The game's script API.
+#include "game/RegisterGame.h"
+
+#include "binding/CallLuaFunction.h"
+#include "binding/Tether.h"
+#include "game/gameplay/FieldCap.h"
+#include "game/gameplay/FieldCell.h"
+#include "game/gameplay/GameField.h"
+
+#include <lua.hpp>
+
+#include <string>
+
+namespace brim {
+
+namespace {
+
+using tether::impl::CustomClass;
+
+// Stands in for brim::CahngeTestCapsCahngeDraw (the cap move's debug overlay switch, declared
+// in game/effects/CapsMove.h) until the cap move is built; the registration then names that.
+void CahngeTestCapsCahngeDrawStandIn()
+{
+}
+
+CustomClass<CFieldCap>* DeclareCap()
+{
+    auto* cap = new CustomClass<CFieldCap>("CFieldCap");
+    cap->Method("GetType", &CFieldCap::GetType)
+        ->Method("SetType", &CFieldCap::SetType)
+        ->Method("IsColored", &CFieldCap::IsColored)
+        ->Method("IsChain", &CFieldCap::IsChain)
+        ->Method("IsSteel", &CFieldCap::IsSteel)
+        ->Method("IsGem", &CFieldCap::IsGem)
+        ->Constant("CapTypeGreen", static_cast<int>(CFieldCap::CapTypeGreen))
+        ->Constant("CapTypeYellow", static_cast<int>(CFieldCap::CapTypeYellow))
+        ->Constant("CapTypeRed", static_cast<int>(CFieldCap::CapTypeRed))
+        ->Constant("CapTypeBlue", static_cast<int>(CFieldCap::CapTypeBlue))
+        ->Constant("CapTypeOrange", static_cast<int>(CFieldCap::CapTypeOrange))
+        ->Constant("CapTypeWhite", static_cast<int>(CFieldCap::CapTypeWhite))
+        ->Constant("CapTypeViolet", static_cast<int>(CFieldCap::CapTypeViolet));
+    return cap;
+}
+
+CustomClass<CFieldCell>* DeclareCell()
+{
+    auto* cell = new CustomClass<CFieldCell>("CFieldCell");
+    cell->Method("GetCellPos", &CFieldCell::GetCellPos)
+        ->Method("GetCapPos", &CFieldCell::GetCapPos)
+        ->Method("AddLock", &CFieldCell::AddLock)
+        ->Method("DecLock", &CFieldCell::DecLock)
+        ->Method("IsFree", &CFieldCell::IsFree)
+        ->Method("GetCellOffset", &CFieldCell::GetCellOffset)
+        ->Method("GetCap", &CFieldCell::GetCap);
+    return cell;
+}
+
+CustomClass<CGameField>* DeclareField()
+{
+    auto* field = new CustomClass<CGameField>("CGameField");
+    field->Method("DropField", &CGameField::DropField)->Method("AddBonusToCell", &CGameField::AddBonusToCell);
+    return field;
+}
+
+// Protected: a script's "game" may be anything, even a table whose "__newindex" raises.
+// Takes the value to store as its one argument.
+int StoreGameField(lua_State* _state)
+{
+    lua_getglobal(_state, "game");
+    if (lua_isnil(_state, -1))
+    {
+        lua_pop(_state, 1);
+        lua_newtable(_state);
+        lua_pushvalue(_state, -1);
+        lua_setglobal(_state, "game");
+    }
+    lua_pushvalue(_state, 1);
+    lua_setfield(_state, -2, "field");
+    return 0;
+}
+
+}  // namespace
+
+void RegisterLuaApi(tether::CHost& _host)
+{
+    _host.Insert(tether::Declare("brim")
+                     ->AddClass(DeclareCap())
+                     ->AddClass(DeclareCell())
+                     ->AddClass(DeclareField())
+                     ->AddFunction(tether::Function("CahngeTestCapsCahngeDraw", &CahngeTestCapsCahngeDrawStandIn)));
+}
+
+bool SetLuaGameField(tether::CHost& _host, CGameField* _field)
+{
+    lua_State* state = _host.GetLuaState();
+    const int top = lua_gettop(state);
+    lua_pushcfunction(state, &StoreGameField);
+    if (tether::impl::PushResult<CGameField*>(_host, state, static_cast<CGameField*>(_field)) != 1)
+    {
+        lua_settop(state, top);         // the host has reported the class it lacks
+        return false;
+    }
+    const int status = lua_pcall(state, 1, 0, 0);
+    tether::impl::SettleCall(_host, state, status, false);
+    lua_settop(state, top);
+    return status == 0;
+}
+
+}  // namespace brim
