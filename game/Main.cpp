@@ -23,7 +23,7 @@
 #include "framework/misc/animation/Clip.h"
 #include "game/DemoTree.h"
 #include "game/RegisterGame.h"
-#include "game/gameplay/FieldCap.h"
+#include "game/effects/EffectsSettings.h"
 #include "game/gameplay/GameField.h"
 #include "game/gameplay/GameFieldWidget.h"
 #include "game/gameplay/GameplaySettings.h"
@@ -226,8 +226,7 @@ public:
         if (!m_WindowShown && GetLoadingState() == LoadingFinished)
         {
             // The static settings of the field and its effects, once.
-            brim::CFieldCap::LoadImages();
-            brim::CGameField::LoadSettings();
+            brim::effects::LoadEffectsSettings();
             m_Panels = ShowDemoWindow(*this);
             m_Game = std::make_unique<CSampleGame>();
             if (!m_Game->Start(*m_Panels.back()))
@@ -259,6 +258,7 @@ public:
         m_Panels.clear();
         GetGUI().ReleaseWindows();
         m_Game.reset();
+        brim::effects::ReleaseEffectsSettings();  // so do the effects' prototypes
         m_GameTimer.Reset(nullptr);
         CApplication::Deinit();
     }

@@ -2,12 +2,11 @@
 // achievements the field counts.
 #include "game/gameplay/GameField.h"
 
-#include "framework/core/Application.h"
 #include "framework/gui/BaseWidget.h"
 #include "framework/lua/Lua.h"
 #include "framework/misc/Assert.h"
 #include "framework/misc/Format.h"
-#include "framework/sound/AudioManager.h"
+#include "game/effects/EffectSounds.h"
 #include "game/effects/Explosion.h"
 #include "game/effects/cap/BaseCapEffect.h"
 #include "game/effects/visual/CapDust.h"
@@ -41,13 +40,6 @@ constexpr int SevenCaps = 7;
 constexpr int ComboSoundsCount = 6;
 const wchar_t* const ComboSounds[ComboSoundsCount] = {L"cap_combo02", L"cap_combo03", L"cap_combo04",
                                                       L"cap_combo05", L"cap_combo06", L"cap_combo07"};
-
-void PlaySound(const wchar_t* _name)
-{
-    oxel::core::CApplication* application = oxel::core::g_Application;
-    if (application && application->GetAudioManager())
-        application->GetAudioManager()->Play(_name, -2.0f, -2.0f, -2, -2, -2.0f);
-}
 
 }  // namespace
 
@@ -86,7 +78,7 @@ void CGameField::OnMatchDestroyed(const CellsT& _cells, bool _as_match, bool _by
             m_Lua->CallLuaFunction("avatar_widget.ChangeMood", std::string(bonuses == 0 ? "row_destroy" : "bonus_destroy"));
         ++m_Combo;
         if (m_Combo > 1)
-            PlaySound(ComboSounds[std::min(std::max(m_Combo - 2, 0), ComboSoundsCount - 1)]);
+            effects::PlayEffectSound(ComboSounds[std::min(std::max(m_Combo - 2, 0), ComboSoundsCount - 1)]);
         const int score = ((count - 2) * m_GameplaySettings->MatchExtraCapScore + extra) * m_Combo;
         if (!m_Frenzy)
             m_SnapShot.DustCount += static_cast<float>(count - 2) * 0.1f + static_cast<float>(bonuses) * 0.05f;
@@ -128,7 +120,7 @@ int CGameField::DestroyCap(CFieldCell* _cell, bool _in_match, int* _multipliers,
     {
         ++m_TurnChains;
         if (!_in_match)
-            PlaySound(L"cap_unlock02");
+            effects::PlayEffectSound(L"cap_unlock02");
         cap->SetChain(false);
         // A chain without its effect still breaks.
         effects::cap::CBaseCapEffect* chain_effect = cap->GetEffect("chain_effect");
@@ -153,7 +145,7 @@ int CGameField::DestroyCap(CFieldCell* _cell, bool _in_match, int* _multipliers,
     {
         ++m_TurnGems;
         ++m_GemsCollectedThisFrame;
-        PlaySound(L"gem_out");
+        effects::PlayEffectSound(L"gem_out");
         extra += m_GameplaySettings->GemCapExtraScore;
         if (m_Lua)
             m_Lua->CallLuaFunction("effects_widget.AddFlyGem", cap->GetType(), center + m_OffsetOnGameWindow);
@@ -165,7 +157,7 @@ int CGameField::DestroyCap(CFieldCell* _cell, bool _in_match, int* _multipliers,
         extra += FireBonus(_cell, *cap, _multipliers, _bonuses, own_multipliers);
     if (!_in_match)
     {
-        PlaySound(cap->IsSteel() ? L"cap_steel_destroy" : L"cap_lock_destroy");
+        effects::PlayEffectSound(cap->IsSteel() ? L"cap_steel_destroy" : L"cap_lock_destroy");
         if (!m_Frenzy)
             m_SnapShot.DustCount += 0.025f;
         AddScore(own_multipliers, m_GameplaySettings->CapScore + extra, center.X, center.Y);
@@ -208,7 +200,7 @@ int CGameField::FireBonus(CFieldCell* _cell, const CFieldCap& _cap, int* _multip
         BlowDynamite(_cell, force);
         break;
     case bonus::TypeScoreMul:
-        PlaySound(L"bonus_multiplier_use");
+        effects::PlayEffectSound(L"bonus_multiplier_use");
         if (_multipliers)
             ++*_multipliers;
         ++_own_multipliers;
@@ -318,7 +310,7 @@ void CGameField::BlowDynamite(CFieldCell* _cell, int _force)
     // Templates and shake forces exist for forces 1..4 only.
     if (!OXEL_ASSERT(_force >= MinDynamiteForce && _force <= MaxDynamiteForce))
         _force = std::clamp(_force, MinDynamiteForce, MaxDynamiteForce);
-    PlaySound(L"bonus_tnt_use");
+    effects::PlayEffectSound(L"bonus_tnt_use");
     const oxel::misc::Vector<float> center = _cell->GetCapPos(true);
     auto* blow = new effects::visual::CCompositeParticleEffect(
         center.X, center.Y, "DynamiteBlow_" + std::to_string(_force), m_GameTimer);
@@ -331,7 +323,7 @@ void CGameField::BlowDynamite(CFieldCell* _cell, int _force)
 void CGameField::RunScoreFrenzy()
 {
     ++m_SnapShot.ScoreFrenzyCount;
-    PlaySound(L"score_frenzy");
+    effects::PlayEffectSound(L"score_frenzy");
     m_FieldShake.AddForce(m_GameplaySettings->FrenzyStartShake);
     m_Frenzy = true;
     m_SnapShot.DustCount = 0.0f;
@@ -406,7 +398,7 @@ bool CGameField::AddAchievementProgress(CProfileAchievements* _profile_sch, cons
     const bool step_passed = target > 1 && step > 0 && before / step < after / step;
     if (completed || step_passed)
     {
-        PlaySound(L"achievement_take");
+        effects::PlayEffectSound(L"achievement_take");
         if (m_Lua)
             m_Lua->CallLuaFunction("achievements._ShowPopup", _id, after, completed);
     }

@@ -4,11 +4,13 @@
 //
 // Writes into <folder>: "sounds/open.wav" (stereo, 44100 Hz), "sounds/chime.wav" (mono,
 // 22050 Hz), "music/theme.ogg" (Ogg Vorbis, a loop of 8 seconds that joins its end to its
-// start without a seam), and the field's "sounds/cap_click.wav" and
-// "sounds/cap_steel_select.wav" (mono, 22050 Hz).
+// start without a seam); the field's "sounds/cap_destroy01.wav" to "03", "sounds/cap_drop.wav",
+// "sounds/cap_click.wav" and "sounds/cap_steel_select.wav" (mono, 22050 Hz).
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -139,6 +141,41 @@ std::vector<float> Theme(int _rate)
     return samples;
 }
 
+// The burn of a matched cap: a falling tone over a fading crackle, mono. The three variants
+// differ in pitch so that matches in a row do not sound alike.
+std::vector<float> CapBurn(int _rate, int _variant)
+{
+    const int frames = _rate * 320 / 1000;
+    std::vector<float> samples(static_cast<size_t>(frames));
+    const double start_hz = 880.0 + 110.0 * _variant;
+    uint32_t noise = 12345u + uint32_t(_variant);
+    double phase = 0.0;
+    for (int i = 0; i < frames; ++i)
+    {
+        const double progress = double(i) / frames;
+        phase += 2.0 * Pi * start_hz * (1.0 - 0.55 * progress) / _rate;
+        noise = noise * 1664525u + 1013904223u;
+        const double crackle = (double(noise >> 8) / double(1u << 24)) * 2.0 - 1.0;
+        const double envelope = std::exp(-progress * 6.0) * std::min(1.0, progress * 60.0);
+        samples[size_t(i)] = float(envelope * (0.22 * std::sin(phase) + 0.12 * crackle));
+    }
+    return samples;
+}
+
+// A cap landing in its cell: a short low knock, mono.
+std::vector<float> CapDrop(int _rate)
+{
+    const int frames = _rate * 90 / 1000;
+    std::vector<float> samples(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+    {
+        const double t = double(i) / _rate;
+        const double envelope = std::exp(-t * 55.0) * std::min(1.0, t * 2000.0);
+        samples[size_t(i)] = float(0.4 * envelope * (std::sin(2.0 * Pi * 150.0 * t) + 0.3 * std::sin(2.0 * Pi * 410.0 * t)));
+    }
+    return samples;
+}
+
 }  // namespace
 
 int main(int _argc, char** _argv)
@@ -156,5 +193,12 @@ int main(int _argc, char** _argv)
     ok = Write(folder / "sounds" / "cap_click.wav", wav, 22050, 1, CapClick(22050)) && ok;
     ok = Write(folder / "sounds" / "cap_steel_select.wav", wav, 22050, 1, SteelSelect(22050)) && ok;
     ok = Write(folder / "music" / "theme.ogg", ogg, 44100, 2, Theme(44100)) && ok;
+    // The field's matches and refills.
+    for (int variant = 1; variant <= 3; ++variant)
+    {
+        const std::string name = "cap_destroy0" + std::to_string(variant) + ".wav";
+        ok = Write(folder / "sounds" / name, wav, 22050, 1, CapBurn(22050, variant - 1)) && ok;
+    }
+    ok = Write(folder / "sounds" / "cap_drop.wav", wav, 22050, 1, CapDrop(22050)) && ok;
     return ok ? 0 : 1;
 }

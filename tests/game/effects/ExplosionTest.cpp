@@ -31,6 +31,15 @@ protected:
         MakeField();
     }
 
+    // The explosions among the field's effects; the refill after a blow counts apart.
+    int Explosions()
+    {
+        int count = 0;
+        for (const effects::CBaseFieldEffect* effect : Field().GetEffectLists().GetEffects())
+            count += dynamic_cast<const effects::CExplosion*>(effect) ? 1 : 0;
+        return count;
+    }
+
     static std::set<std::pair<int, int>> Positions(const std::vector<CFieldCell*>& _cells)
     {
         std::set<std::pair<int, int>> positions;
@@ -82,17 +91,17 @@ TEST_F(ExplosionTest, LockedCellsAreLeftOutAndTheDelayDecidesTheEnd)
     EXPECT_EQ(4u, explosion->GetCells().size());
     Field().AddEffect(explosion);
     Advance(240.0f);
-    EXPECT_EQ(1, Field().GetEffectLists().GetEffectsCount());
+    EXPECT_EQ(1, Explosions());
     Advance(16.0f);
-    EXPECT_EQ(0, Field().GetEffectLists().GetEffectsCount()) << "done once 250 ms have passed";
+    EXPECT_EQ(0, Explosions()) << "done once 250 ms have passed";
 
     SCOPED_TRACE("a delay of 0 ends at the first update with time");
     auto* at_once = new effects::CExplosion(Field().GetCell(1, 1), &Field(), 0, GameTimer, 0.0f);
     Field().AddEffect(at_once);
     Field().Update();
-    EXPECT_EQ(1, Field().GetEffectLists().GetEffectsCount()) << "no time has passed yet";
+    EXPECT_EQ(1, Explosions()) << "no time has passed yet";
     Frame(16.0f);
-    EXPECT_EQ(0, Field().GetEffectLists().GetEffectsCount());
+    EXPECT_EQ(0, Explosions());
 }
 
 TEST_F(ExplosionTest, TheFinishSweepSlidesEveryCapDownAndFreesTheCells)

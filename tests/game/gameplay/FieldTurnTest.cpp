@@ -48,11 +48,13 @@ TEST_F(FieldTurnTest, NoMovesIsReportedOnceUntilTheFieldWasBusyAgain)
     Calls();
     Advance(200.0f);
     EXPECT_EQ(1u, CountOf(Calls(), "game.OnNoMoves()"));
-    // Busy for a while: an explosion of a cell that nothing refills.
+    // Busy for a while: an explosion of a cell that nothing refills (no new caps drop; the
+    // drop that follows only lets the empty top cell settle).
+    Field().SetDropNewCaps(false);
     Field().AddEffect(new effects::CExplosion(Field().GetCell(0, 0), &Field(), 0, GameTimer, 100.0f));
     Advance(64.0f);
     EXPECT_EQ(0u, CountOf(Calls(), "game.OnNoMoves()"));
-    Advance(200.0f);
+    Advance(600.0f);
     EXPECT_EQ(1u, CountOf(Calls(), "game.OnNoMoves()"));
 }
 

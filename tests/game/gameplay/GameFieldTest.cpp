@@ -92,7 +92,7 @@ TEST_F(GameFieldTest, EveryGenerationTryRecountsSoTheSteelLimitHoldsAfterAllTwoH
     EXPECT_EQ(4, counts.Steel);
     EXPECT_EQ(4, Field().GetSteelCount());
     EXPECT_EQ(0, counts.Empty);
-    EXPECT_GE(Field().CheckMatches(false), 1) << "the fixed row stays";
+    EXPECT_GE(Field().GetEffectLists().GetEffectsCount(), 1) << "the fixed row stays, and burns";
 }
 
 // With every cell given, each try draws two numbers per cap (the colour, then the template's
@@ -108,12 +108,13 @@ TEST_F(GameFieldTest, AFixedRowOfThreeRunsAllTwoHundredTries)
     MakeField();
     const int next = oxel::misc::RuntimeRand();
     oxel::misc::RuntimeSrand(Seed);
-    // The shake's first direction is drawn before the tries.
-    for (int i = 0; i < 1 + 200 * DrawsPerTry; ++i)
+    // The shake's first direction is drawn before the tries, the burn's sound of the row that
+    // stays after them.
+    for (int i = 0; i < 1 + 200 * DrawsPerTry + 1; ++i)
         oxel::misc::RuntimeRand();
     EXPECT_EQ(oxel::misc::RuntimeRand(), next);
     EXPECT_EQ(rows, Rows());
-    EXPECT_EQ(1, Field().CheckMatches(false));
+    EXPECT_EQ(1, Field().GetEffectLists().GetEffectsCount()) << "the row burns";
 }
 
 TEST_F(GameFieldTest, TemplatesDecideTypeAndFlags)

@@ -4,8 +4,10 @@
 #include "framework/core/Settings.h"
 #include "framework/lua/RegisterFramework.h"
 #include "game/RegisterGame.h"
+#include "game/effects/EffectsSettings.h"
 #include "game/profiles/Achievements.h"
 #include "game/profiles/ProfileManager.h"
+#include "tests/support/SoundFiles.h"
 #include "tools/field_text/FieldText.h"
 
 #include <algorithm>
@@ -138,6 +140,42 @@ CFieldFixture::CFieldFixture()
 CFieldFixture::~CFieldFixture()
 {
     m_Field.reset();
+    // The effects' prototypes hold timers of this application's time manager.
+    effects::ReleaseEffectsSettings();
+}
+
+void CFieldFixture::EnableSounds(const std::vector<std::wstring>& _types)
+{
+    ASSERT_TRUE(oxel::test::WriteTone((Folder.Path() / "field_sound.wav").string(), oxel::test::SoundWav, 22050, 1,
+                                      2205));
+    auto audio = std::make_unique<oxel::sound::CAudioManager>(
+        Application.GetTimeManager().AttachTimer(L"AudioManager", nullptr));
+    for (const std::wstring& type : _types)
+    {
+        ASSERT_TRUE(audio->AddSoundType(type, L"sound", L"field_sound.wav", -1, false));
+        audio->SetSpeed(type, 1.0f);
+    }
+    Application.SetAudioManager(std::move(audio));
+}
+
+std::vector<std::string> CFieldFixture::QuietRows()
+{
+    std::vector<std::string> rows;
+    for (int y = 0; y < CGameField::FieldSize; ++y)
+    {
+        std::string row;
+        for (int x = 0; x < CGameField::FieldSize; ++x)
+            row += (x ? " " : "") + std::to_string((x + 2 * y) % 6);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+int CFieldFixture::CountSoundPlays(const std::wstring& _type) const
+{
+    const oxel::sound::CAudioManager* audio = Application.GetAudioManager();
+    const oxel::sound::CAudioManager::CSoundType* type = audio ? audio->FindType(_type) : nullptr;
+    return type ? type->GetPlaying() : 0;
 }
 
 void CFieldFixture::Advance(float _ms, float _frame_ms)

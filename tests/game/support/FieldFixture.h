@@ -6,6 +6,7 @@
 #include "framework/core/Application.h"
 #include "framework/lua/Lua.h"
 #include "framework/core/TimeManager.h"
+#include "framework/sound/AudioManager.h"
 #include "game/gameplay/GameField.h"
 #include "game/gameplay/GameplaySettings.h"
 #include "game/levels/DifLevelInfo.h"
@@ -47,6 +48,13 @@ public:
     static double Now();
 };
 
+// The application of a field test: the audio manager is the test's to give.
+class CFieldApplication : public oxel::core::CApplication
+{
+public:
+    void SetAudioManager(std::unique_ptr<oxel::sound::CAudioManager> _audio) { m_AudioManager = std::move(_audio); }
+};
+
 class CFieldFixture : public testing::Test
 {
 protected:
@@ -81,11 +89,19 @@ protected:
     oxel::test::CTempDir Folder;
     oxel::test::CCurrentDir CurrentDir{Folder.Path()};
     CManualClock Clock;                         // before the application, whose timers read it
-    oxel::core::CApplication Application;
+    CFieldApplication Application;
     oxel::core::CTimer* GameTimer = nullptr;
     std::unique_ptr<oxel::lua::CLua> Lua;
     CRecordingProfileData ProfileData;
     std::wstring ProfileName;                   // the test's own current profile
+
+    // Sounds of the field's effects.
+    // An audio manager that knows the given sound types (no limit on plays, a short tone).
+    void EnableSounds(const std::vector<std::wstring>& _types);
+    // The sounds of the type started so far: nothing pumps the output, so none has ended.
+    int CountSoundPlays(const std::wstring& _type) const;
+    // Eight rows in which no two neighbours share a type: (x + 2y) mod 6, so no violet (6).
+    static std::vector<std::string> QuietRows();
 
 public:
     // For fixtures with an application of their own (one that draws, say): writes into the
