@@ -131,24 +131,23 @@ std::array<int, 3> ScreenshotPixel(const Picture& _picture, float _x, float _y)
     return {_picture.Rgb[at], _picture.Rgb[at + 1], _picture.Rgb[at + 2]};
 }
 
-// The first screen is the field of the first classic level, 664 pixels square at (180, 52):
-// its start field's caps in their colours, each seen at its middle, and the background where
-// the start field leaves a cell empty. The game is watched until its screenshots show all of
-// them, however long loading takes.
+// The first screen is the field of the first classic level, 664 pixels square at (180, 52),
+// with all 64 caps: those of its start field in their colours, each seen at its middle, fallen
+// down over any cell the start field leaves empty, with a new cap of some colour on top of their
+// column. The game is watched until its screenshots show all of them, however long loading takes.
 TEST(Program, TheFirstScreenShowsTheLevelsField)
 {
     ASSERT_TRUE(std::filesystem::exists(Program())) << Program();
     oxel::test::CTempDir temp;
     const std::filesystem::path output = temp.Path() / "output.txt";
     const std::filesystem::path shot = temp.Path() / "shot.png";
-    // The colours at the middle of a cap by its type (the sample art's shading), then the
-    // background.
+    // The colours at the middle of a cap by its type (the sample art's shading).
     const std::array<int, 3> colors[] = {{54, 173, 65},   {205, 183, 43}, {195, 43, 43},  {54, 98, 205},
                                          {211, 119, 33},  {199, 199, 206}, {134, 65, 183}, {119, 124, 130}};
     constexpr int Empty = -2;
     constexpr int Unread = -3;
-    const std::array<int, 3> background = {39, 66, 67};
-    // The start field of the first classic level as staged, [row][column]; -2 marks an empty cell.
+    // The start field of the first classic level as staged, [row][column]; -2 marks an empty cell,
+    // and then a new cap.
     int field[8][8];
     for (auto& row : field)
         std::fill(std::begin(row), std::end(row), Unread);
@@ -164,6 +163,16 @@ TEST(Program, TheFirstScreenShowsTheLevelsField)
     for (const auto& row : field)
         for (int type : row)
             ASSERT_TRUE(type == Empty || (type >= 0 && type < 8)) << "the start field names every cell";
+    // The caps of each column settle at its bottom; what is left above them is new.
+    for (int x = 0; x < 8; ++x)
+    {
+        int bottom = 7;
+        for (int y = 7; y >= 0; --y)
+            if (field[y][x] != Empty)
+                field[bottom--][x] = field[y][x];
+        for (; bottom >= 0; --bottom)
+            field[bottom][x] = Empty;
+    }
     oxel::test::CChildProcess game(Program(), {}, output, GameEnvironment({"OXEL_SCREENSHOT=" + shot.string()}));
     ASSERT_TRUE(game.IsRunning());
     constexpr int Tolerance = 12;
@@ -173,17 +182,20 @@ TEST(Program, TheFirstScreenShowsTheLevelsField)
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
             {
-                const int type = field[y][x];
-                const std::array<int, 3>& want = type == Empty ? background : colors[type];
                 const std::array<int, 3> got = ScreenshotPixel(picture, 180 + x * 83 + 41.5f, 52 + y * 83 + 41.5f);
-                for (int c = 0; c < 3; ++c)
-                    if (std::abs(got[c] - want[c]) > Tolerance)
-                    {
-                        wrong.push_back("(" + std::to_string(x) + ", " + std::to_string(y) + "): got " +
-                                        std::to_string(got[0]) + ", " + std::to_string(got[1]) + ", " +
-                                        std::to_string(got[2]));
-                        break;
-                    }
+                const auto shows = [&](int _type) {
+                    for (int c = 0; c < 3; ++c)
+                        if (std::abs(got[c] - colors[_type][c]) > Tolerance)
+                            return false;
+                    return true;
+                };
+                bool right = false;
+                for (int type = 0; type < 8; ++type)
+                    right = right || ((field[y][x] == Empty || field[y][x] == type) && shows(type));
+                if (!right)
+                    wrong.push_back("(" + std::to_string(x) + ", " + std::to_string(y) + "): got " +
+                                    std::to_string(got[0]) + ", " + std::to_string(got[1]) + ", " +
+                                    std::to_string(got[2]));
             }
         return wrong;
     };
