@@ -139,6 +139,14 @@ CTimer* CTimer::GetChildTimer(const std::wstring& _id) const
     return FindById(m_ChildrenById, _id);
 }
 
+size_t CTimer::GetSubtreeSize() const
+{
+    size_t size = 1;
+    for (const CTimer* child : m_Children)
+        size += child->GetSubtreeSize();
+    return size;
+}
+
 void CTimer::AddChild(CTimer* _child)
 {
     m_Children.push_back(_child);

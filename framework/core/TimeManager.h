@@ -63,6 +63,8 @@ public:
 
     // The named child, null for an empty or unknown id.
     CTimer* GetChildTimer(const std::wstring& _id) const;
+    // This timer and all below it: what a leak of timers shows in.
+    size_t GetSubtreeSize() const;
     void AddChild(CTimer* _child);
     void RemoveChild(CTimer* _child);
     void SetParent(CTimer* _parent);

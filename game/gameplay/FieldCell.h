@@ -42,6 +42,7 @@ public:
     void AddLock() { ++m_LockCount; }
     void DecLock() { --m_LockCount; }
     bool IsFree() const { return m_LockCount == 0; }
+    int GetLockCount() const { return m_LockCount; }
 
     void SetCapOffset(const oxel::misc::Vector<float>& _offset);
     void SetCapOffset(float _x, float _y) { SetCapOffset(oxel::misc::Vector<float>(_x, _y)); }

@@ -71,12 +71,14 @@ std::string CheckArguments(const Command& _command)
     }
     if (name == "field")
         return count >= 1 ? "" : "field takes a GUID or a path";
-    if (name == "press")
+    if (name == "press" || name == "move")
     {
         const bool cell = count == 2 && ReadNumber(arguments[0], 0, CGameField::FieldSize - 1, number) &&
                           ReadNumber(arguments[1], 0, CGameField::FieldSize - 1, number);
-        return cell ? "" : "press takes a cell: two numbers 0..7";
+        return cell ? "" : name + " takes a cell: two numbers 0..7";
     }
+    if (name == "release")
+        return count == 0 ? "" : "release takes nothing";
     if (name == "frames")
         return count == 1 && ReadNumber(arguments[0], 0, MaxFramesPerCommand, number) ? "" : "frames takes a number";
     if (name == "rows" || name == "moves" || name == "matches")
@@ -227,6 +229,10 @@ bool RunCommands(const std::vector<Command>& _commands, CSimulation& _simulation
             _error = AtLine(command, "no field yet");
         else if (name == "press")
             _simulation.Press(Number(arguments[0]), Number(arguments[1]));
+        else if (name == "move")
+            _simulation.Move(Number(arguments[0]), Number(arguments[1]));
+        else if (name == "release")
+            _simulation.Release();
         else if (name == "rows")
             PrintRows(*field, _transcript);
         else if (name == "moves")

@@ -4,7 +4,9 @@
 //   field G|PATH [name=value...]          the field of a start-field file, a GUID of the
 //                              level-info folder or a path to an ".xml" file (relative to the
 //                              command file), with the level's other attributes
-//   press X Y                  a left press and release on the cell (X, Y)
+//   press X Y                  the left button pressed on the cell (X, Y)
+//   move X Y                   the pointer moved onto the cell (X, Y)
+//   release                    the button released
 //   frames N                   N frames of 16 ms
 //   rows                       the eight rows of caps, a line each
 //   moves                      the possible moves, in the searcher's order

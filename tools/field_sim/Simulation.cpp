@@ -15,6 +15,8 @@
 #include "framework/misc/StringTable.h"
 #include "framework/misc/animation/Clip.h"
 #include "framework/sound/AudioManager.h"
+#include "game/RegisterGame.h"
+#include "game/effects/EffectsSettings.h"
 #include "game/gameplay/GameField.h"
 #include "game/gameplay/GameplaySettings.h"
 #include "game/levels/DifLevelInfo.h"
@@ -66,7 +68,10 @@ CSimulation::CSimulation(CTranscript& _transcript) : m_Transcript(_transcript)
 CSimulation::~CSimulation()
 {
     // The field holds the level, the settings and timers of the time manager.
+    if (m_Lua)
+        SetLuaGameField(*m_Lua, nullptr);
     m_Field.reset();
+    effects::ReleaseEffectsSettings();
     m_Settings.reset();
     m_FileLevel.reset();
     m_Lua.reset();
@@ -104,7 +109,7 @@ bool CSimulation::Start()
         m_Transcript.NameSounds(*audio, settings.GetChild(L"Sounds"));
 
     CAchievements::Instance().LoadSettings();
-    CGameField::LoadSettings();
+    effects::LoadEffectsSettings();
     CProfile* profile = CProfileManager::Instance().CreateProfile(L"Player", true);
     m_ProfileData = &profile->GetClassicData();
     m_Transcript.SetScore(m_ProfileData->GetScore());
@@ -112,6 +117,7 @@ bool CSimulation::Start()
 
     m_Lua = std::make_unique<lua::CLua>(L"main", false);
     lua::RegisterFrameworkApi(*m_Lua);
+    RegisterLuaApi(*m_Lua);
     m_Lua->LoadScript(L"scripts\\main.lua");
     return m_Transcript.InstallHooks(*m_Lua);
 }
@@ -136,8 +142,21 @@ bool CSimulation::MakeCatalogueField(int _game_type, int _dif, int _index, std::
     return true;
 }
 
+bool CSimulation::MakeAutoplayField(std::string& _error)
+{
+    const CLevelsSystem* catalogue = CGameStruct::Instance().GetLevelsSystem(CGameStruct::GameTypeClassic);
+    const int hardest = catalogue ? catalogue->GetDifLevelsCount() - 1 : -1;
+    const CDifLevelInfo* dif = catalogue && hardest >= 0 ? catalogue->GetDifLevelInfo(hardest) : nullptr;
+    if (!dif)
+    {
+        _error = "the catalogue has no difficulty";
+        return false;
+    }
+    return MakeFileField("sample_autoplay", {"gems=40"}, _error, dif);
+}
+
 bool CSimulation::MakeFileField(const std::string& _field, const std::vector<std::string>& _attributes,
-                                std::string& _error)
+                                std::string& _error, const CDifLevelInfo* _dif)
 {
     namespace fs = std::filesystem;
     // The level reads its start field by GUID in the level-info folder; a file elsewhere is
@@ -181,7 +200,7 @@ bool CSimulation::MakeFileField(const std::string& _field, const std::vector<std
     m_Field.reset();
     m_Settings.reset();
     m_FileDifLevel = std::make_unique<CDifLevelInfo>();
-    m_FileLevel = std::make_unique<CMatchLevelInfo>(0, 0, m_FileDifLevel.get());
+    m_FileLevel = std::make_unique<CMatchLevelInfo>(0, 0, _dif ? _dif : m_FileDifLevel.get());
     m_FileLevel->Load(element);
     if (m_FileLevel->GetStartCells().empty())
     {
@@ -194,21 +213,48 @@ bool CSimulation::MakeFileField(const std::string& _field, const std::vector<std
 
 void CSimulation::MakeField(const CMatchLevelInfo* _level)
 {
+    if (m_Lua)
+        SetLuaGameField(*m_Lua, nullptr);
     m_Field.reset();
+    m_Watch.Reset();
     // The game's order: the level, then the player's items, then the values they select.
     m_Settings = std::make_unique<GameplaySettings>(_level);
     m_Settings->GetInfoFromProfile(m_ProfileData);
     m_Settings->FormSettingsInfo();
     m_Field = std::make_unique<CGameField>(_level, m_ProfileData, m_Settings.get(), false);
+    // The scripts reach the field as the game's do.
+    if (m_Lua)
+        SetLuaGameField(*m_Lua, m_Field.get());
+}
+
+oxel::misc::Vector<int> CSimulation::CellCentre(int _x, int _y)
+{
+    return oxel::misc::Vector<int>(CellPixels * _x + CellPixels / 2, CellPixels * _y + CellPixels / 2);
 }
 
 void CSimulation::Press(int _x, int _y)
 {
-    if (!m_Field)
-        return;
-    const oxel::misc::Vector<int> centre(CellPixels * _x + CellPixels / 2, CellPixels * _y + CellPixels / 2);
-    m_Field->OnMouseDown(centre, oxel::gui::CBaseWidget::LeftButton);
-    m_Field->OnMouseUp();
+    if (m_Field)
+        m_Field->OnMouseDown(CellCentre(_x, _y), oxel::gui::CBaseWidget::LeftButton);
+}
+
+void CSimulation::Move(int _x, int _y)
+{
+    if (m_Field)
+        m_Field->OnMouseMove(CellCentre(_x, _y));
+}
+
+void CSimulation::Release()
+{
+    if (m_Field)
+        m_Field->OnMouseUp();
+}
+
+size_t CSimulation::CountGameTimers() const
+{
+    const oxel::core::CTimer* root = m_Application->GetTimeManager().GetRoot();
+    const oxel::core::CTimer* audio = root->GetChildTimer(L"AudioManager");
+    return root->GetSubtreeSize() - (audio ? audio->GetSubtreeSize() : 0);
 }
 
 void CSimulation::Frame()
@@ -228,6 +274,8 @@ void CSimulation::Report()
     if (const oxel::sound::CAudioManager* audio = m_Application->GetAudioManager())
         m_Transcript.CollectSounds(*audio);
     m_Transcript.CheckScore(m_ProfileData->GetScore());
+    if (m_Field)
+        m_Watch.Look(*m_Field, m_Transcript);
 }
 
 }  // namespace brim::field_sim

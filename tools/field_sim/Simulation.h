@@ -3,7 +3,11 @@
 // host "main" with the sample scripts and recording hooks, a current profile, and one field.
 #pragma once
 
+#include "framework/misc/Vector.h"
+#include "tools/field_sim/FieldWatch.h"
 #include "tools/field_sim/Transcript.h"
+
+#include <cstddef>
 
 #include <cstdint>
 #include <memory>
@@ -45,9 +49,18 @@ public:
     bool MakeCatalogueField(int _game_type, int _dif, int _index, std::string& _error);
     // A field of a start-field file: a GUID of the level-info folder or a path to an ".xml" file,
     // with the level's other attributes as "name=value" texts.
-    bool MakeFileField(const std::string& _field, const std::vector<std::string>& _attributes, std::string& _error);
-    // A left press and release on the cell's centre.
+    bool MakeFileField(const std::string& _field, const std::vector<std::string>& _attributes, std::string& _error,
+                       const CDifLevelInfo* _dif = nullptr);
+    // The self-play's level: the "sample_autoplay" start field, with the steel and chains of the
+    // campaign's hardest difficulty, gems to collect and no time limit.
+    bool MakeAutoplayField(std::string& _error);
+    // The left button pressed on the cell's centre, the pointer moved onto a cell's centre, the
+    // button released.
     void Press(int _x, int _y);
+    void Move(int _x, int _y);
+    void Release();
+    // The time manager's timers but the audio manager's: what effects leave behind shows here.
+    size_t CountGameTimers() const;
     // One frame of 16 ms: the clock, the time manager, the audio, then the field.
     void Frame();
     // After each step: the sounds started and the score.
@@ -56,6 +69,7 @@ public:
     CGameField* GetField() const { return m_Field.get(); }
 
 private:
+    static oxel::misc::Vector<int> CellCentre(int _x, int _y);
     void MakeField(const CMatchLevelInfo* _level);
 
     CTranscript& m_Transcript;
@@ -66,6 +80,7 @@ private:
     std::unique_ptr<CMatchLevelInfo> m_FileLevel;
     std::unique_ptr<GameplaySettings> m_Settings;
     std::unique_ptr<CGameField> m_Field;
+    CFieldWatch m_Watch;
 };
 
 }  // namespace field_sim
