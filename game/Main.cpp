@@ -24,6 +24,11 @@
 #include "game/DemoTree.h"
 #include "game/RegisterGame.h"
 #include "game/effects/EffectsSettings.h"
+#include "game/gameplay/GameField.h"
+#include "game/gameplay/GameFieldWidget.h"
+#include "game/gameplay/GameplaySettings.h"
+#include "game/levels/GameStruct.h"
+#include "game/levels/LevelInfo.h"
 #include "game/profiles/Achievements.h"
 #include "game/profiles/ProfileManager.h"
 #include "platform/win32/Folders.h"
@@ -47,6 +52,46 @@ constexpr unsigned WindowHeight = 768;
 using PanelList = std::vector<boost::intrusive_ptr<oxel::gui::CWindow>>;
 
 PanelList ShowDemoWindow(oxel::core::CApplication& _application);
+
+// The level played on the field window, standing in for the game shell's scripts until they
+// exist: the catalogue's first classic level for the current player. Made once loading has
+// ended, as the field's images and settings come with it.
+class CSampleGame
+{
+public:
+    // Starts the level on the field widget of the window; false when there is none.
+    bool Start(oxel::gui::CWindow& _window)
+    {
+        using namespace brim;
+        auto* widget = dynamic_cast<CGameFieldWidget*>(_window.GetWidget(L"field", true).get());
+        if (!widget)
+            return false;
+        CGameStruct::Instance().Init();
+        const CLevelsSystem* classic = CGameStruct::Instance().GetLevelsSystem(CGameStruct::GameTypeClassic);
+        const auto* level = dynamic_cast<const CMatchLevelInfo*>(classic ? classic->GetLevel(0, 0) : nullptr);
+        CProfile* profile = CProfileManager::Instance().GetCurrentProfile();
+        if (!level || !profile)
+            return false;
+        m_Settings = std::make_unique<GameplaySettings>(level);
+        m_Settings->GetInfoFromProfile(&profile->GetClassicData());
+        m_Settings->FormSettingsInfo();
+        widget->InitGameField(level, &profile->GetClassicData(), m_Settings.get(), false);
+        // The scripts play on it as "game.field".
+        if (oxel::lua::CLua* scripts = oxel::lua::GetLua(L"main"))
+            SetLuaGameField(*scripts, widget->GetGameField());
+        return widget->GetGameField() != nullptr;
+    }
+
+    // Takes the field from the scripts, before it goes.
+    void TakeFieldFromScripts()
+    {
+        if (oxel::lua::CLua* scripts = oxel::lua::GetLua(L"main"))
+            brim::SetLuaGameField(*scripts, nullptr);
+    }
+
+private:
+    std::unique_ptr<brim::GameplaySettings> m_Settings;     // the field's; the field must go first
+};
 
 // The tools panel: the time line's close button sends the main window back to the first panel.
 class CToolsPanel : public oxel::gui::CWindow
@@ -180,7 +225,12 @@ public:
     {
         if (!m_WindowShown && GetLoadingState() == LoadingFinished)
         {
+            // The static settings of the field and its effects, once.
+            brim::effects::LoadEffectsSettings();
             m_Panels = ShowDemoWindow(*this);
+            m_Game = std::make_unique<CSampleGame>();
+            if (!m_Game->Start(*m_Panels.back()))
+                GetLog().LogString(oxel::core::CLogClient::Error, L"The first level could not start.");
             // Custom cursors are on by default; their pictures exist once loading is done.
             oxel::gui::CCursor::Instance().EnableCustomCursors(true);
             m_WindowShown = true;
@@ -193,13 +243,21 @@ public:
     void Draw(oxel::graphics::CRenderer* _renderer) override
     {
         CApplication::Draw(_renderer);
-        if (m_Particles)
+        // The particles belong to the demo's panels, not to the field.
+        if (m_Particles && !IsFieldShown())
             m_Particles->Draw(_renderer);
     }
 
     void Deinit() override
     {
         m_Particles.reset();                    // its timers go before the time manager
+        // The field, with the timers of its effects, goes before its settings and the time
+        // manager, and after the scripts let it go.
+        if (m_Game)
+            m_Game->TakeFieldFromScripts();
+        m_Panels.clear();
+        GetGUI().ReleaseWindows();
+        m_Game.reset();
         brim::effects::ReleaseEffectsSettings();  // so do the effects' prototypes
         m_GameTimer.Reset(nullptr);
         CApplication::Deinit();
@@ -228,10 +286,18 @@ public:
     }
 
 private:
+    // The field window is the last panel.
+    bool IsFieldShown()
+    {
+        const boost::intrusive_ptr<oxel::gui::CBaseWindow> main = GetMainWindow();
+        return main && !m_Panels.empty() && main->GetChildWindow() == m_Panels.back();
+    }
+
     bool m_WindowShown = false;
     oxel::core::CTimerWrapper m_GameTimer;      // "game_timer"
     PanelList m_Panels;
     std::unique_ptr<CParticleDemo> m_Particles;
+    std::unique_ptr<CSampleGame> m_Game;
 };
 
 // The standalone shell, which remembers whether the window system started.
@@ -268,7 +334,8 @@ private:
 };
 
 // Loads the window "demo" of the GUI file, lays it out and makes it the main window, with the
-// first screen's panel as its child window; returns the panels in function-key order.
+// field's window "game" as its child window; returns the panels in function-key order, the
+// field's last.
 PanelList ShowDemoWindow(oxel::core::CApplication& _application)
 {
     using namespace oxel;
@@ -282,7 +349,7 @@ PanelList ShowDemoWindow(oxel::core::CApplication& _application)
     window->UpdateLayout();
 
     PanelList panels;
-    for (const wchar_t* id : {L"first", L"editors", L"containers", L"tools"})
+    for (const wchar_t* id : {L"first", L"editors", L"containers", L"tools", L"game"})
     {
         const bool tools = std::wstring(id) == L"tools";
         boost::intrusive_ptr<gui::CWindow> panel(tools ? new CToolsPanel() : new gui::CWindow());
@@ -297,8 +364,8 @@ PanelList ShowDemoWindow(oxel::core::CApplication& _application)
         if (auto* tree = dynamic_cast<gui::CTreeWidget*>(panel->GetWidget(L"files", true).get()))
             brim::FillDemoTree(*tree, lua::GetLua(L"main"));
     }
-    window->AddChildWindow(panels.front());
-    if (auto* tools = dynamic_cast<CToolsPanel*>(panels.back().get()))
+    window->AddChildWindow(panels.back());
+    if (auto* tools = dynamic_cast<CToolsPanel*>(panels[3].get()))
     {
         gui::CBaseWindow* main = window.get();
         gui::CWindow* first = panels.front().get();

@@ -155,15 +155,9 @@ end
 function first_window.DoDraw(window, renderer)
 end
 
--- The progress bar starts where the slider was loaded. The music starts at the panel's first
--- update once its sound type is registered (the loading thread registers the sounds first of
--- all); without an audio manager there is none.
-function first_window.DoUpdate(window)
-    if not first_window.started then
-        first_window.started = true
-        local slider = Find(window, "volume", oxel.gui.CSliderWidget)
-        Find(window, "progress", oxel.gui.CProgressBarWidget).SetValue(slider.GetValue())
-    end
+-- The music starts at the first update of the screen shown once its sound type is registered
+-- (the loading thread registers the sounds first of all); without an audio manager there is none.
+local function StartMusic()
     if game.music == nil or game.music == 0 then
         local application = oxel.core.g_Application
         local audio = application and application.GetAudioManager()
@@ -171,6 +165,37 @@ function first_window.DoUpdate(window)
             game.music = audio.Play("music_theme", -2, -2, -2, -2, -2)
         end
     end
+end
+
+-- The progress bar starts where the slider was loaded.
+function first_window.DoUpdate(window)
+    if not first_window.started then
+        first_window.started = true
+        local slider = Find(window, "volume", oxel.gui.CSliderWidget)
+        Find(window, "progress", oxel.gui.CProgressBarWidget).SetValue(slider.GetValue())
+    end
+    StartMusic()
+end
+
+-- The field's window (window "game"): its events go to the window's own routing.
+game_window = {}
+
+for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
+                        "OnDoubleClick", "OnMouseWheel"}) do
+    game_window[event] = function(window, ...)
+        return window["Super" .. event](...)
+    end
+end
+
+function game_window.OnChildAction(window, action_text, child)
+    window.SuperOnChildAction(action_text, child)
+end
+
+function game_window.DoDraw(window, renderer)
+end
+
+function game_window.DoUpdate(window)
+    StartMusic()
 end
 
 -- The containers panel (F3): the events of its tree. Nothing moves into a group of user type 2

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,31 +82,6 @@ Picture ReadPicture(const std::filesystem::path& _file)
     return picture;
 }
 
-// The clip widget of the demo window: 240 by 160 at (280, 176) of the 1024 by 768 screen.
-struct ClipArea
-{
-    std::vector<uint8_t> Rgb;               // the area's pixels, row by row
-    int CapPixels = 0;                      // of the blue cap riding the clip's path
-};
-
-ClipArea ReadClipArea(const Picture& _picture)
-{
-    ClipArea area;
-    if (_picture.Width == 0)
-        return area;
-    const float sx = _picture.Width / 1024.0f;
-    const float sy = _picture.Height / 768.0f;
-    for (uint32_t y = uint32_t(176 * sy); y < uint32_t(336 * sy) && y < _picture.Height; ++y)
-        for (uint32_t x = uint32_t(280 * sx); x < uint32_t(520 * sx) && x < _picture.Width; ++x)
-        {
-            const uint8_t* pixel = &_picture.Rgb[(size_t(y) * _picture.Width + x) * 3];
-            area.Rgb.insert(area.Rgb.end(), pixel, pixel + 3);
-            if (pixel[2] > 200 && pixel[0] < 140 && pixel[2] > pixel[1] + 60)
-                ++area.CapPixels;
-        }
-    return area;
-}
-
 TEST(Program, AStartWithoutAWindowEndsAtOnceAndSaysWhy)
 {
     ASSERT_TRUE(std::filesystem::exists(Program())) << Program();
@@ -140,96 +116,99 @@ TEST(Program, TerminationSignalsEndTheGameAsClosingItsWindowDoes)
     }
 }
 
-// The clip in the demo window shows its cap once loading is done, and moves: the game is watched
-// until its screenshots show both, however long loading takes.
-TEST(Program, TheDemoWindowsClipAnimatesInItsWidget)
-{
-    ASSERT_TRUE(std::filesystem::exists(Program())) << Program();
-    oxel::test::CTempDir temp;
-    const std::filesystem::path output = temp.Path() / "output.txt";
-    const std::filesystem::path shot = temp.Path() / "shot.png";
-    oxel::test::CChildProcess game(Program(), {}, output, GameEnvironment({"OXEL_SCREENSHOT=" + shot.string()}));
-    ASSERT_TRUE(game.IsRunning());
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(oxel::test::ChildTimeoutMs);
-    ClipArea first;
-    bool moved = false;
-    while (!moved && game.IsRunning() && std::chrono::steady_clock::now() < deadline)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const ClipArea area = ReadClipArea(ReadPicture(shot));
-        if (area.CapPixels < 20)
-            continue;                       // still loading, or the cap is hidden behind the trail
-        if (first.Rgb.empty())
-            first = area;
-        else
-            moved = area.Rgb != first.Rgb;
-    }
-    EXPECT_FALSE(first.Rgb.empty()) << "the clip's cap was never shown; the game printed:\n" << ReadText(output);
-    EXPECT_TRUE(moved) << "the clip did not move";
-    ExpectCleanEndOnSignal(game, output, SIGTERM);
-}
-
 // The screenshot's pixel at a point of the game's 1024 by 768 screen, which is fitted into the
-// window with bars, as red, green, blue; all -1 when the file cannot be read yet.
-std::array<int, 3> ScreenshotPixel(const std::filesystem::path& _file, float _x, float _y)
+// window with bars, as red, green, blue; all -1 when the file could not be read.
+std::array<int, 3> ScreenshotPixel(const Picture& _picture, float _x, float _y)
 {
-    const Picture picture = ReadPicture(_file);
-    if (picture.Width == 0)
+    if (_picture.Width == 0)
         return {-1, -1, -1};
-    const float scale = std::min(picture.Width / 1024.0f, picture.Height / 768.0f);
-    const auto x = static_cast<uint32_t>((picture.Width - 1024.0f * scale) / 2.0f + _x * scale);
-    const auto y = static_cast<uint32_t>((picture.Height - 768.0f * scale) / 2.0f + _y * scale);
-    if (x >= picture.Width || y >= picture.Height)
+    const float scale = std::min(_picture.Width / 1024.0f, _picture.Height / 768.0f);
+    const auto x = static_cast<uint32_t>((_picture.Width - 1024.0f * scale) / 2.0f + _x * scale);
+    const auto y = static_cast<uint32_t>((_picture.Height - 768.0f * scale) / 2.0f + _y * scale);
+    if (x >= _picture.Width || y >= _picture.Height)
         return {-1, -1, -1};
-    const size_t at = (size_t(y) * picture.Width + x) * 3;
-    return {picture.Rgb[at], picture.Rgb[at + 1], picture.Rgb[at + 2]};
+    const size_t at = (size_t(y) * _picture.Width + x) * 3;
+    return {_picture.Rgb[at], _picture.Rgb[at + 1], _picture.Rgb[at + 2]};
 }
 
-TEST(Program, TheFirstScreenShowsTheFieldsCaps)
+// The first screen is the field of the first classic level, 664 pixels square at (180, 52),
+// with all 64 caps: those of its start field in their colours, each seen at its middle, fallen
+// down over any cell the start field leaves empty, with a new cap of some colour on top of their
+// column. The game is watched until its screenshots show all of them, however long loading takes.
+TEST(Program, TheFirstScreenShowsTheLevelsField)
 {
     ASSERT_TRUE(std::filesystem::exists(Program())) << Program();
     oxel::test::CTempDir temp;
     const std::filesystem::path output = temp.Path() / "output.txt";
     const std::filesystem::path shot = temp.Path() / "shot.png";
+    // The colours at the middle of a cap by its type (the sample art's shading).
+    const std::array<int, 3> colors[] = {{54, 173, 65},   {205, 183, 43}, {195, 43, 43},  {54, 98, 205},
+                                         {211, 119, 33},  {199, 199, 206}, {134, 65, 183}, {119, 124, 130}};
+    constexpr int Empty = -2;
+    constexpr int Unread = -3;
+    // The start field of the first classic level as staged, [row][column]; -2 marks an empty cell,
+    // and then a new cap.
+    int field[8][8];
+    for (auto& row : field)
+        std::fill(std::begin(row), std::end(row), Unread);
+    const std::string start = ReadText("properties/common_settings/level_info/sample_full.xml");
+    const std::regex row_pattern(R"re(<row index="(\d)">(.*?)</row>)re");
+    const std::regex cap_pattern(R"re(<cap index="(\d)" type="(-?\d+)")re");
+    for (std::sregex_iterator row(start.begin(), start.end(), row_pattern), end; row != end; ++row)
+    {
+        const std::string caps = (*row)[2];
+        for (std::sregex_iterator cap(caps.begin(), caps.end(), cap_pattern); cap != end; ++cap)
+            field[std::stoi((*row)[1])][std::stoi((*cap)[1])] = std::stoi((*cap)[2]);
+    }
+    for (const auto& row : field)
+        for (int type : row)
+            ASSERT_TRUE(type == Empty || (type >= 0 && type < 8)) << "the start field names every cell";
+    // The caps of each column settle at its bottom; what is left above them is new.
+    for (int x = 0; x < 8; ++x)
+    {
+        int bottom = 7;
+        for (int y = 7; y >= 0; --y)
+            if (field[y][x] != Empty)
+                field[bottom--][x] = field[y][x];
+        for (; bottom >= 0; --bottom)
+            field[bottom][x] = Empty;
+    }
     oxel::test::CChildProcess game(Program(), {}, output, GameEnvironment({"OXEL_SCREENSHOT=" + shot.string()}));
     ASSERT_TRUE(game.IsRunning());
-    // The middle of each cap of the bottom row, and its colour there (the sample art's shading).
-    struct Cap
-    {
-        const char* Name;
-        float X;
-        std::array<int, 3> Color;
-    };
-    const Cap caps[] = {
-        {"green", 16 + 41.5f, {54, 173, 65}},
-        {"red", 16 + 2 * 88 + 41.5f, {195, 43, 43}},
-        {"gray", 16 + 7 * 88 + 41.5f, {119, 124, 130}},
-    };
-    constexpr float Y = 680 + 41.5f;
     constexpr int Tolerance = 12;
-    const auto shows = [&](const Cap& _cap) {
-        const std::array<int, 3> got = ScreenshotPixel(shot, _cap.X, Y);
-        for (int c = 0; c < 3; ++c)
-            if (std::abs(got[c] - _cap.Color[c]) > Tolerance)
-                return false;
-        return true;
-    };
-    const auto all = [&] {
-        for (const Cap& cap : caps)
-            if (!shows(cap))
-                return false;
-        return true;
+    const auto mismatches = [&] {
+        const Picture picture = ReadPicture(shot);
+        std::vector<std::string> wrong;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+            {
+                const std::array<int, 3> got = ScreenshotPixel(picture, 180 + x * 83 + 41.5f, 52 + y * 83 + 41.5f);
+                const auto shows = [&](int _type) {
+                    for (int c = 0; c < 3; ++c)
+                        if (std::abs(got[c] - colors[_type][c]) > Tolerance)
+                            return false;
+                    return true;
+                };
+                bool right = false;
+                for (int type = 0; type < 8; ++type)
+                    right = right || ((field[y][x] == Empty || field[y][x] == type) && shows(type));
+                if (!right)
+                    wrong.push_back("(" + std::to_string(x) + ", " + std::to_string(y) + "): got " +
+                                    std::to_string(got[0]) + ", " + std::to_string(got[1]) + ", " +
+                                    std::to_string(got[2]));
+            }
+        return wrong;
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(oxel::test::ChildTimeoutMs);
-    while (!all() && game.IsRunning() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    for (const Cap& cap : caps)
+    std::vector<std::string> wrong = mismatches();
+    while (!wrong.empty() && game.IsRunning() && std::chrono::steady_clock::now() < deadline)
     {
-        const std::array<int, 3> got = ScreenshotPixel(shot, cap.X, Y);
-        EXPECT_TRUE(shows(cap)) << cap.Name << " cap: got " << got[0] << ", " << got[1] << ", " << got[2]
-                                << "; the game printed:\n" << ReadText(output);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        wrong = mismatches();
     }
+    for (const std::string& cell : wrong)
+        ADD_FAILURE() << "cell " << cell;
+    EXPECT_TRUE(wrong.empty()) << "the game printed:\n" << ReadText(output);
     ExpectCleanEndOnSignal(game, output, SIGTERM);
 }
 

@@ -3,9 +3,9 @@
 //   oxel_sample_sounds <folder>
 //
 // Writes into <folder>: "sounds/open.wav" (stereo, 44100 Hz), "sounds/chime.wav" (mono,
-// 22050 Hz) and "music/theme.ogg" (Ogg Vorbis, a loop of 8 seconds that joins its end to its
-// start without a seam); the field's "sounds/cap_destroy01.wav" to "03" and "sounds/cap_drop.wav"
-// (mono, 22050 Hz).
+// 22050 Hz), "music/theme.ogg" (Ogg Vorbis, a loop of 8 seconds that joins its end to its
+// start without a seam); the field's "sounds/cap_destroy01.wav" to "03", "sounds/cap_drop.wav",
+// "sounds/cap_click.wav" and "sounds/cap_steel_select.wav" (mono, 22050 Hz).
 #include <sndfile.h>
 
 #include <algorithm>
@@ -73,6 +73,38 @@ std::vector<float> Chime(int _rate)
         const double low = std::sin(2.0 * Pi * 660.0 * t) + 0.3 * std::sin(2.0 * Pi * 1320.0 * t);
         const double high = std::sin(2.0 * Pi * 990.0 * t) + 0.3 * std::sin(2.0 * Pi * 1980.0 * t);
         samples[size_t(i)] = float(0.25 * envelope * (low + high));
+    }
+    return samples;
+}
+
+// A short dry tick, mono: a cap picked on the field.
+std::vector<float> CapClick(int _rate)
+{
+    const int frames = _rate * 70 / 1000;
+    std::vector<float> samples(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+    {
+        const double t = double(i) / _rate;
+        const double envelope = std::exp(-t * 90.0);
+        const double tone = std::sin(2.0 * Pi * 1400.0 * t) + 0.4 * std::sin(2.0 * Pi * 2900.0 * t);
+        samples[size_t(i)] = float(0.5 * envelope * tone);
+    }
+    return samples;
+}
+
+// A ringing clank of partials that are not harmonics, mono: a steel cap picked.
+std::vector<float> SteelSelect(int _rate)
+{
+    const int frames = _rate * 250 / 1000;
+    std::vector<float> samples(static_cast<size_t>(frames));
+    const double partials[4][2] = {{520.0, 1.0}, {1390.0, 0.6}, {2270.0, 0.4}, {3610.0, 0.25}};
+    for (int i = 0; i < frames; ++i)
+    {
+        const double t = double(i) / _rate;
+        double value = 0.0;
+        for (const auto& partial : partials)
+            value += partial[1] * std::exp(-t * (12.0 + partial[0] / 150.0)) * std::sin(2.0 * Pi * partial[0] * t);
+        samples[size_t(i)] = float(0.3 * value);
     }
     return samples;
 }
@@ -158,6 +190,8 @@ int main(int _argc, char** _argv)
     const int ogg = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
     bool ok = Write(folder / "sounds" / "open.wav", wav, 44100, 2, Whoosh(44100));
     ok = Write(folder / "sounds" / "chime.wav", wav, 22050, 1, Chime(22050)) && ok;
+    ok = Write(folder / "sounds" / "cap_click.wav", wav, 22050, 1, CapClick(22050)) && ok;
+    ok = Write(folder / "sounds" / "cap_steel_select.wav", wav, 22050, 1, SteelSelect(22050)) && ok;
     ok = Write(folder / "music" / "theme.ogg", ogg, 44100, 2, Theme(44100)) && ok;
     // The field's matches and refills.
     for (int variant = 1; variant <= 3; ++variant)

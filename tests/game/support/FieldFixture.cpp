@@ -290,4 +290,18 @@ std::string CFieldFixture::Calls()
     return Lua->CallLuaFunction<std::string>("TakeCalls");
 }
 
+void CFieldFixture::PrepareFieldSettings(oxel::core::CApplication& _application, const oxel::test::CTempDir& _folder)
+{
+    _folder.Write("field_constants.xml", Declaration + std::string(Constants));
+    EXPECT_TRUE(_application.GetSettings().LoadXml(L"field_constants.xml"));
+    CAchievements& achievements = CAchievements::Instance();
+    if (achievements.GetAchievementsSettings().empty())
+    {
+        _folder.Write("properties/achievements.xml", Declaration + std::string(Achievements));
+        achievements.LoadSettings();
+    }
+    CGameField::LoadSettings();
+    CProfileManager::Instance().CreateProfile(L"Tester", true);
+}
+
 }  // namespace brim::test

@@ -103,6 +103,12 @@ protected:
     // Eight rows in which no two neighbours share a type: (x + 2y) mod 6, so no violet (6).
     static std::vector<std::string> QuietRows();
 
+public:
+    // For fixtures with an application of their own (one that draws, say): writes into the
+    // folder and loads what a field needs of the settings (constants, achievements, the field's
+    // own) and makes a fresh current profile. The application's folder is the current one.
+    static void PrepareFieldSettings(oxel::core::CApplication& _application, const oxel::test::CTempDir& _folder);
+
 private:
     CDifLevelInfo m_Dif;
     std::unique_ptr<CMatchLevelInfo> m_Level;

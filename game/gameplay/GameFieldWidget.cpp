@@ -1,0 +1,112 @@
+// The field widget.
+#include "game/gameplay/GameFieldWidget.h"
+
+#include "framework/graphics/Renderer.h"
+#include "framework/gui/WidgetFactory.h"
+#include "framework/misc/Assert.h"
+#include "game/gameplay/GameField.h"
+
+namespace brim {
+
+namespace {
+
+const oxel::gui::WidgetRegistrar<CGameFieldWidget> GameWidgetRegistrar(L"game_widget");
+
+constexpr int FieldBroadcastMask = oxel::gui::CWidget::BroadcastOnMouseMove | oxel::gui::CWidget::BroadcastOnMouseUp;
+
+}  // namespace
+
+// A script hook run by the field may start another level, and the field making that call must
+// outlive it.
+class CGameFieldWidget::CFieldCall
+{
+public:
+    explicit CFieldCall(CGameFieldWidget& _widget) : m_Widget(_widget) { ++m_Widget.m_FieldCalls; }
+    ~CFieldCall()
+    {
+        if (--m_Widget.m_FieldCalls == 0)
+            m_Widget.m_Replaced.clear();
+    }
+    CFieldCall(const CFieldCall&) = delete;
+    CFieldCall& operator=(const CFieldCall&) = delete;
+
+private:
+    CGameFieldWidget& m_Widget;
+};
+
+CGameFieldWidget::CGameFieldWidget() : CWidget(std::wstring(), 0, FieldBroadcastMask)
+{
+}
+
+CGameFieldWidget::CGameFieldWidget(const std::wstring& /*_id*/, unsigned int /*_layer*/, int /*_broadcast_mask*/)
+    : CGameFieldWidget()
+{
+}
+
+CGameFieldWidget::~CGameFieldWidget() = default;
+
+void CGameFieldWidget::InitGameField(const CMatchLevelInfo* _level_info, CBaseProfileData* _profile_data,
+                                     GameplaySettings* _settings, bool _restore)
+{
+    if (m_FieldCalls > 0)
+        m_Replaced.push_back(std::move(m_GameField));
+    m_GameField.reset();
+    m_GameField = std::make_unique<CGameField>(_level_info, _profile_data, _settings, _restore);
+    if (OXEL_ASSERT(m_GameField))
+        m_GameField->SetOffsetOnGameWindow(GetOffset());
+}
+
+bool CGameFieldWidget::OnMouseMove(const oxel::misc::Vector<int>& _point, int _modifiers, bool _broadcast)
+{
+    const bool taken = CWidget::OnMouseMove(_point, _modifiers, _broadcast);
+    if (!taken && _broadcast && m_GameField)
+    {
+        CFieldCall call(*this);
+        m_GameField->OnMouseMove(_point);
+    }
+    return true;
+}
+
+bool CGameFieldWidget::OnMouseDown(const oxel::misc::Vector<int>& _point, MouseButtons _button, int _modifiers,
+                                   bool _broadcast)
+{
+    const bool taken = CWidget::OnMouseDown(_point, _button, _modifiers, _broadcast);
+    if (!taken && !_broadcast && m_GameField)
+    {
+        CFieldCall call(*this);
+        m_GameField->OnMouseDown(_point, static_cast<int>(_button));
+    }
+    return true;
+}
+
+bool CGameFieldWidget::OnMouseUp(const oxel::misc::Vector<int>& _point, MouseButtons _button, int _modifiers,
+                                 bool _broadcast)
+{
+    if (_broadcast && m_GameField)
+    {
+        CFieldCall call(*this);
+        m_GameField->OnMouseUp();
+    }
+    CWidget::OnMouseUp(_point, _button, _modifiers, _broadcast);
+    return true;
+}
+
+void CGameFieldWidget::DoDraw(oxel::graphics::CRenderer* _renderer) const
+{
+    {
+        oxel::graphics::CRenderStateGuard state(_renderer);
+        if (m_GameField)
+            m_GameField->Draw(_renderer);
+    }
+    CWidget::DoDraw(_renderer);
+}
+
+void CGameFieldWidget::DoUpdate()
+{
+    if (!m_GameField)
+        return;
+    CFieldCall call(*this);
+    m_GameField->Update();
+}
+
+}  // namespace brim

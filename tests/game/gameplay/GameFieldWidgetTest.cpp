@@ -1,0 +1,363 @@
+// The field widget: made by its factory name, it owns the field of the level, runs its frame,
+// draws it under its children with moving caps over resting ones, and keeps a field that a
+// script replaces from inside the field's own frame alive until that frame has ended.
+#include "game/gameplay/GameFieldWidget.h"
+
+#include "framework/graphics/Image.h"
+#include "framework/gui/ImageWidget.h"
+#include "framework/gui/WidgetFactory.h"
+#include "game/effects/BaseFieldEffect.h"
+#include "game/effects/cap/BaseCapEffect.h"
+#include "game/gameplay/FieldCap.h"
+#include "game/gameplay/GameField.h"
+#include "game/gameplay/GameplaySettings.h"
+#include "game/gameplay/NameTables.h"
+#include "game/levels/DifLevelInfo.h"
+#include "game/levels/LevelInfo.h"
+#include "game/profiles/Profile.h"
+#include "game/profiles/ProfileManager.h"
+#include "tests/game/support/FieldFixture.h"
+#include "tests/support/WidgetFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <string>
+#include <vector>
+
+namespace brim {
+namespace {
+
+constexpr float FieldX = 180.0f;                // the widget's place in the window
+constexpr float FieldY = 52.0f;
+constexpr float CapPixels = 83.0f;
+constexpr float MarkerPixels = 10.0f;           // what the test cap effect draws at the cap's centre
+// The renderer puts draws onto pixel centres, half a pixel off the virtual screen's.
+constexpr float PlaceTolerance = 0.51f;
+
+// A cap effect drawing the marker image at the cap's centre in its main pass.
+class CMarkerEffect : public effects::cap::CBaseCapEffect
+{
+public:
+    CMarkerEffect() : CBaseCapEffect("marker", 10, nullptr), m_Marker(L"marker") {}
+    void Update() override {}
+    void Draw(oxel::graphics::CRenderer* _renderer) override { m_Marker.Draw(_renderer); }
+
+private:
+    oxel::graphics::CImage m_Marker;
+};
+
+// A field effect that runs a function in its update, once.
+class CCallEffect : public effects::CBaseFieldEffect
+{
+public:
+    CCallEffect(oxel::core::CTimer* _parent, std::function<void()> _call, bool& _deleted)
+        : CBaseFieldEffect(_parent), m_Call(std::move(_call)), m_Deleted(_deleted)
+    {
+    }
+    ~CCallEffect() override { m_Deleted = true; }
+    void Update() override
+    {
+        if (m_Call)
+            std::exchange(m_Call, nullptr)();
+    }
+
+private:
+    std::function<void()> m_Call;
+    bool& m_Deleted;
+};
+
+class GameFieldWidget : public oxel::test::CWidgetFixture
+{
+protected:
+    void SetUp() override
+    {
+        CWidgetFixture::SetUp();
+        Application->GetRenderer()->SetSourceResolution(1024, 768);
+        Application->GetTimeManager().AttachTimer(L"game_timer", nullptr);
+        test::CFieldFixture::PrepareFieldSettings(*Application, Folder);
+        m_Level = std::make_unique<CMatchLevelInfo>(0, 0, &m_Dif);
+        m_Level->Load(LoadSettings(R"(<level dust_out_speed="0.02"/>)"));
+        m_Settings = std::make_unique<GameplaySettings>(m_Level.get());
+        LoadImages();
+        boost::intrusive_ptr<oxel::gui::CWidget> made(oxel::gui::WidgetFactory::Instance().CreateObject(L"game_widget"));
+        Widget = boost::intrusive_ptr<CGameFieldWidget>(dynamic_cast<CGameFieldWidget*>(made.get()));
+        ASSERT_NE(nullptr, Widget);
+    }
+
+    void TearDown() override
+    {
+        Widget.reset();
+        Application->GetGUI().ReleaseWindows();
+        Window.reset();
+        // The images point into this test's resource manager.
+        for (int type = 0; type < CapImagesCount; ++type)
+        {
+            g_CapImages[type] = oxel::graphics::CImage();
+            g_GemCapImages[type] = oxel::graphics::CImage();
+            std::fill(std::begin(g_CapSpecularFrames[type]), std::end(g_CapSpecularFrames[type]), nullptr);
+        }
+        CWidgetFixture::TearDown();
+    }
+
+    // Cap images of 83 pixels, a colour per type, and the 10-pixel marker.
+    void LoadImages()
+    {
+        std::vector<ImageFile> images{{"marker", 10, 10, 0xFFFFFFFF}};
+        for (int type = 0; type < CapImagesCount; ++type)
+        {
+            const std::wstring name = g_CapImageNames[type];
+            images.push_back({std::string(name.begin(), name.end()), 83, 83, 0xFF000000u + 0x1F1F1Fu * (type + 1)});
+        }
+        MakeImages(images);
+        CFieldCap::LoadImages();
+    }
+
+    // Loads the widget where the game window has it and starts a level on it.
+    CGameField& StartField()
+    {
+        Load(Widget.get(), R"(<game_widget id="field" abs_pos="true" x="180" y="52" width="664" height="664"/>)");
+        Widget->InitGameField(m_Level.get(), &Profile().GetClassicData(), m_Settings.get(), false);
+        EXPECT_NE(nullptr, Widget->GetGameField());
+        return *Widget->GetGameField();
+    }
+
+    // Caps of every colour, no three of one in a line.
+    static void FillWithoutMatches(CGameField& _field)
+    {
+        for (int x = 0; x < CGameField::FieldSize; ++x)
+            for (int y = 0; y < CGameField::FieldSize; ++y)
+            {
+                auto* cap = new CFieldCap();
+                cap->SetType((x + 2 * y) % 7);
+                _field.GetCell(x, y)->SetCap(cap);
+            }
+    }
+
+    static CProfile& Profile() { return *CProfileManager::Instance().GetCurrentProfile(); }
+
+    // The window's drawing, one name per quad drawn, in order: "x,y" for a cap image at that
+    // cell's cap, "*x,y" for the marker at its centre, "other" for anything else.
+    std::vector<std::string> DrawnQuads(const CGameField& _field)
+    {
+        oxel::graphics::CRenderer* renderer = Application->GetRenderer();
+        EXPECT_TRUE(renderer->BeginScene());
+        Device->ClearRecords();
+        Window->Draw(renderer);
+        renderer->EndScene();
+        std::vector<oxel::graphics::RenderVertex> vertices;
+        for (const auto& draw : Device->Draws)
+            vertices.insert(vertices.end(), draw.Vertices.begin(), draw.Vertices.end());
+        EXPECT_EQ(0u, vertices.size() % 6);
+        std::vector<std::string> names;
+        for (size_t quad = 0; quad + 6 <= vertices.size(); quad += 6)
+        {
+            float left = 1e9f, top = 1e9f, right = -1e9f;
+            for (size_t i = quad; i < quad + 6; ++i)
+            {
+                left = std::min(left, vertices[i].X + 0.5f);
+                top = std::min(top, vertices[i].Y + 0.5f);
+                right = std::max(right, vertices[i].X + 0.5f);
+            }
+            names.push_back(NameOf(_field, left, top, right - left));
+        }
+        return names;
+    }
+
+    static std::string NameOf(const CGameField& _field, float _left, float _top, float _width)
+    {
+        for (int x = 0; x < CGameField::FieldSize; ++x)
+            for (int y = 0; y < CGameField::FieldSize; ++y)
+            {
+                const oxel::misc::Vector<float> cap = _field.GetCell(x, y)->GetCapPos(false);
+                const float cap_x = FieldX + cap.X;
+                const float cap_y = FieldY + cap.Y;
+                const std::string cell = std::to_string(x) + "," + std::to_string(y);
+                const auto at = [&](float _x, float _y) {
+                    return std::fabs(_left - _x) < PlaceTolerance && std::fabs(_top - _y) < PlaceTolerance;
+                };
+                if (std::fabs(_width - CapPixels) < PlaceTolerance && at(cap_x, cap_y))
+                    return cell;
+                if (std::fabs(_width - MarkerPixels) < PlaceTolerance && at(cap_x + 41.5f, cap_y + 41.5f))
+                    return "*" + cell;
+            }
+        return "other";
+    }
+
+    boost::intrusive_ptr<CGameFieldWidget> Widget;
+
+private:
+    CDifLevelInfo m_Dif;
+    std::unique_ptr<CMatchLevelInfo> m_Level;
+    std::unique_ptr<GameplaySettings> m_Settings;
+};
+
+TEST_F(GameFieldWidget, TheFactoryMakesAnEmptyWidgetThatFollowsThePointerAndDrawsNothingBeforeALevel)
+{
+    EXPECT_EQ(std::wstring(), Widget->GetId());
+    EXPECT_EQ(0u, Widget->GetLayer());
+    EXPECT_EQ(oxel::gui::CWidget::BroadcastOnMouseMove | oxel::gui::CWidget::BroadcastOnMouseUp,
+              Widget->GetBroadcastMask());
+    EXPECT_EQ(nullptr, Widget->GetGameField());
+    Window->AddWidget(Widget);
+    Press(300, 300);
+    Move(310, 300);
+    Release(310, 300);
+    Advance(100);
+    Device->ClearRecords();
+    oxel::graphics::CRenderer* renderer = Application->GetRenderer();
+    ASSERT_TRUE(renderer->BeginScene());
+    Window->Draw(renderer);
+    renderer->EndScene();
+    EXPECT_TRUE(Device->Draws.empty());
+}
+
+TEST_F(GameFieldWidget, ANewLevelReplacesTheFieldAndPlacesItWhereTheWidgetIs)
+{
+    CGameField& first = StartField();
+    EXPECT_EQ(oxel::misc::Vector<float>(FieldX, FieldY), first.GetOffsetOnGameWindow());
+    bool deleted = false;
+    first.AddEffect(new CCallEffect(first.GetTimer(), nullptr, deleted));
+    StartField();
+    EXPECT_TRUE(deleted) << "the old field is deleted with its effects";
+    EXPECT_EQ(oxel::misc::Vector<float>(FieldX, FieldY), Widget->GetGameField()->GetOffsetOnGameWindow());
+}
+
+// Resting caps go in column order, their images first and then their effects; a moving cap
+// follows them all with its effects, and of two moving caps the one later in column order
+// goes first, so the earlier one ends on top.
+TEST_F(GameFieldWidget, MovingCapsAreDrawnOverTheRestingOnesInEveryFrameOfAMove)
+{
+    struct Case
+    {
+        const char* Name;
+        std::vector<std::pair<int, int>> Moving;    // the first cell travels towards the second
+    };
+    const Case cases[] = {
+        {"a swap to the right", {{3, 3}, {4, 3}}},
+        {"a swap downwards", {{3, 3}, {3, 4}}},
+        {"one cap moving alone", {{3, 3}, {3, 4}}},
+    };
+    CGameField& field = StartField();
+    FillWithoutMatches(field);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        const bool alone = std::string(c.Name) == "one cap moving alone";
+        const auto [sx, sy] = c.Moving[0];
+        const auto [tx, ty] = c.Moving[1];
+        CFieldCell* source = field.GetCell(sx, sy);
+        CFieldCell* target = field.GetCell(tx, ty);
+        for (CFieldCell* cell : {source, target, field.GetCell(0, 0)})
+            cell->GetCap()->AddEffect(new CMarkerEffect());
+        source->SetMoving(1);
+        if (!alone)
+            target->SetMoving(1);
+
+        // The order the drawing must keep, whatever the offsets.
+        std::vector<std::string> images, effects, moving;
+        for (int x = 0; x < CGameField::FieldSize; ++x)
+            for (int y = 0; y < CGameField::FieldSize; ++y)
+            {
+                const CFieldCell* cell = field.GetCell(x, y);
+                const std::string name = std::to_string(x) + "," + std::to_string(y);
+                const bool marked = cell == source || cell == target || (x == 0 && y == 0);
+                if (cell->IsMoving())
+                {
+                    moving.insert(moving.begin(), marked ? "*" + name : std::string());
+                    moving.insert(moving.begin(), name);
+                    continue;
+                }
+                images.push_back(name);
+                if (marked)
+                    effects.push_back("*" + name);
+            }
+        std::vector<std::string> expected = images;
+        expected.insert(expected.end(), effects.begin(), effects.end());
+        for (const std::string& name : moving)
+            if (!name.empty())
+                expected.push_back(name);
+
+        // Frames of the move, by the pixels travelled; where both caps stand on one spot their
+        // quads could not be told apart.
+        const oxel::misc::Vector<float> direction(static_cast<float>(tx - sx), static_cast<float>(ty - sy));
+        for (const float travelled : {0.0f, 10.0f, 30.0f, 55.0f, 75.0f})
+        {
+            SCOPED_TRACE(travelled);
+            source->SetCapOffset(direction * travelled);
+            if (!alone)
+                target->SetCapOffset(direction * -travelled);
+            EXPECT_EQ(expected, DrawnQuads(field));
+        }
+        for (CFieldCell* cell : {source, target, field.GetCell(0, 0)})
+        {
+            cell->SetMoving(0);
+            cell->SetCapOffset(0, 0);
+            cell->GetCap()->ClearEffects();
+        }
+    }
+}
+
+TEST_F(GameFieldWidget, ItsChildrenAreDrawnOverTheField)
+{
+    CGameField& field = StartField();
+    FillWithoutMatches(field);
+    boost::intrusive_ptr<oxel::gui::CImageWidget> child(new oxel::gui::CImageWidget(L"marker", L"child", 0, 0));
+    Widget->AddWidget(child);
+    field.GetCell(7, 7)->SetMoving(1);
+    const std::vector<std::string> drawn = DrawnQuads(field);
+    ASSERT_EQ(65u, drawn.size());
+    EXPECT_EQ("7,7", drawn[63]);
+    EXPECT_EQ("other", drawn[64]);
+}
+
+// A script hook inside the field's frame that starts another level must not pull the running
+// field out from under its own update: the old field stays whole until the frame returns.
+TEST_F(GameFieldWidget, ALevelStartedFromInsideTheFieldsFrameReplacesTheFieldOnlyAfterTheFrame)
+{
+    CGameField& first = StartField();
+    FillWithoutMatches(first);
+    bool first_deleted = false;
+    bool second_deleted = false;
+    CGameField* during = nullptr;
+    int caps_seen = 0;
+    CGameFieldWidget* widget = Widget.get();
+    first.AddEffect(new CCallEffect(
+        first.GetTimer(),
+        [&, widget] {
+            // Twice in one hook: the level in between must live on as well.
+            widget->InitGameField(first.GetLevelInfo(), first.GetProfileData(), first.GetGameplaySettings(), false);
+            CGameField* second = widget->GetGameField();
+            second->AddEffect(new CCallEffect(second->GetTimer(), nullptr, second_deleted));
+            widget->InitGameField(first.GetLevelInfo(), first.GetProfileData(), first.GetGameplaySettings(), false);
+            during = widget->GetGameField();
+            EXPECT_NE(second, during);
+            EXPECT_FALSE(first_deleted);
+            EXPECT_FALSE(second_deleted);
+            // The running field is still whole.
+            for (int x = 0; x < CGameField::FieldSize; ++x)
+                for (int y = 0; y < CGameField::FieldSize; ++y)
+                    caps_seen += first.GetCell(x, y)->GetCap() ? 1 : 0;
+        },
+        first_deleted));
+    Advance(20);
+    EXPECT_EQ(64, caps_seen);
+    EXPECT_TRUE(first_deleted) << "the old field goes once its frame has returned";
+    EXPECT_TRUE(second_deleted);
+    EXPECT_EQ(during, Widget->GetGameField());
+    ASSERT_NE(nullptr, during);
+    EXPECT_EQ(oxel::misc::Vector<float>(FieldX, FieldY), during->GetOffsetOnGameWindow());
+
+    // Outside the field's calls a new level replaces the field at once.
+    bool third_deleted = false;
+    during->AddEffect(new CCallEffect(during->GetTimer(), nullptr, third_deleted));
+    Widget->InitGameField(during->GetLevelInfo(), during->GetProfileData(), during->GetGameplaySettings(), false);
+    EXPECT_TRUE(third_deleted);
+}
+
+}  // namespace
+}  // namespace brim
