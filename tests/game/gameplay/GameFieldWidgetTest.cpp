@@ -71,6 +71,20 @@ private:
     bool& m_Deleted;
 };
 
+// A child that takes every press made on it.
+class CPressTaker : public oxel::gui::CWidget
+{
+public:
+    CPressTaker() : CWidget(L"taker", 0, 0) {}
+    bool OnMouseDown(const oxel::misc::Vector<int>&, MouseButtons, int, bool) override
+    {
+        ++Presses;
+        return true;
+    }
+
+    int Presses = 0;
+};
+
 class GameFieldWidget : public oxel::test::CWidgetFixture
 {
 protected:
@@ -173,9 +187,10 @@ protected:
         for (int x = 0; x < CGameField::FieldSize; ++x)
             for (int y = 0; y < CGameField::FieldSize; ++y)
             {
-                const oxel::misc::Vector<float> cap = _field.GetCell(x, y)->GetCapPos(false);
-                const float cap_x = FieldX + cap.X;
-                const float cap_y = FieldY + cap.Y;
+                // Where the cap is drawn: its offset and its wobble.
+                const oxel::misc::Matrix<float>& cap = _field.GetCell(x, y)->GetCapMatrix();
+                const float cap_x = FieldX + cap.M[6];
+                const float cap_y = FieldY + cap.M[7];
                 const std::string cell = std::to_string(x) + "," + std::to_string(y);
                 const auto at = [&](float _x, float _y) {
                     return std::fabs(_left - _x) < PlaceTolerance && std::fabs(_top - _y) < PlaceTolerance;
@@ -302,6 +317,40 @@ TEST_F(GameFieldWidget, MovingCapsAreDrawnOverTheRestingOnesInEveryFrameOfAMove)
     }
 }
 
+// The player's swap as the field runs it: the travelling cap is drawn over the one it passes.
+TEST_F(GameFieldWidget, ThePlayersSwapDrawsTheTravellingCapOverItsNeighboursInEveryFrame)
+{
+    CGameField& field = StartField();
+    FillWithoutMatches(field);
+    const auto x = [](int _column) { return static_cast<int>(FieldX) + _column * 83 + 41; };
+    const auto y = [](int _row) { return static_cast<int>(FieldY) + _row * 83 + 41; };
+    Press(x(3), y(3));
+    Move(x(4), y(3));
+    Release(x(4), y(3));
+    ASSERT_EQ(1, field.GetEffectLists().GetEffectsCount()) << "the swap";
+    int frames_moving = 0;
+    // 30 ms frames never meet the middle of the 400 ms travel, where both caps cover one spot.
+    for (int frame = 0; frame < 60 && field.GetEffectLists().GetEffectsCount() > 0; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        std::vector<std::string> expected, moving;
+        for (int column = 0; column < CGameField::FieldSize; ++column)
+            for (int row = 0; row < CGameField::FieldSize; ++row)
+            {
+                const std::string name = std::to_string(column) + "," + std::to_string(row);
+                if (field.GetCell(column, row)->IsMoving())
+                    moving.insert(moving.begin(), name);
+                else
+                    expected.push_back(name);
+            }
+        frames_moving += moving.empty() ? 0 : 1;
+        expected.insert(expected.end(), moving.begin(), moving.end());
+        EXPECT_EQ(expected, DrawnQuads(field));
+        Advance(30);
+    }
+    EXPECT_GE(frames_moving, 20) << "the way there and back, 800 ms";
+}
+
 TEST_F(GameFieldWidget, ItsChildrenAreDrawnOverTheField)
 {
     CGameField& field = StartField();
@@ -313,6 +362,43 @@ TEST_F(GameFieldWidget, ItsChildrenAreDrawnOverTheField)
     ASSERT_EQ(65u, drawn.size());
     EXPECT_EQ("7,7", drawn[63]);
     EXPECT_EQ("other", drawn[64]);
+}
+
+// The field gets the pointer in its own pixels; moves and releases reach it wherever the pointer
+// is, presses only where no child of the widget takes them.
+TEST_F(GameFieldWidget, ThePointerReachesTheFieldInItsOwnPixels)
+{
+    CGameField& field = StartField();
+    FillWithoutMatches(field);
+    const auto x = [](int _column) { return static_cast<int>(FieldX) + _column * 83 + 41; };
+    const auto y = [](int _row) { return static_cast<int>(FieldY) + _row * 83 + 41; };
+
+    Press(x(3), y(3));
+    ASSERT_NE(nullptr, field.GetSelectedCell());
+    EXPECT_EQ(oxel::misc::Vector<int>(3, 3), field.GetSelectedCell()->GetCellPos());
+    EXPECT_TRUE(field.IsButtonDown());
+    Release(10, 10);
+    EXPECT_FALSE(field.IsButtonDown()) << "a release outside the field";
+    Click(x(5), y(6));
+    ASSERT_NE(nullptr, field.GetSelectedCell());
+    EXPECT_EQ(oxel::misc::Vector<int>(5, 6), field.GetSelectedCell()->GetCellPos());
+
+    // Pressed on one cap and dragged onto its neighbour: the caps start to swap.
+    Press(x(1), y(6));
+    Move(x(1) + 30, y(6));
+    EXPECT_EQ(0, field.GetEffectLists().GetEffectsCount());
+    Move(x(2), y(6));
+    EXPECT_EQ(1, field.GetEffectLists().GetEffectsCount()) << "the move of the caps";
+    Release(x(2), y(6));
+
+    boost::intrusive_ptr<CPressTaker> taker(new CPressTaker());
+    taker->SetOffset(6 * 83, 0);
+    taker->SetSize(83, 83);
+    Widget->AddWidget(taker);
+    field.ClearSelection();
+    Click(x(6), y(0));
+    EXPECT_EQ(1, taker->Presses);
+    EXPECT_EQ(nullptr, field.GetSelectedCell()) << "the child took the press";
 }
 
 // A script hook inside the field's frame that starts another level must not pull the running
