@@ -3,6 +3,7 @@
 
 #include "binding/CallLuaFunction.h"
 #include "binding/Tether.h"
+#include "game/effects/CapsMove.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
@@ -16,12 +17,6 @@ namespace brim {
 namespace {
 
 using tether::impl::CustomClass;
-
-// Stands in for brim::CahngeTestCapsCahngeDraw (the cap move's debug overlay switch, declared
-// in game/effects/CapsMove.h) until the cap move is built; the registration then names that.
-void CahngeTestCapsCahngeDrawStandIn()
-{
-}
 
 CustomClass<CFieldCap>* DeclareCap()
 {
@@ -87,7 +82,7 @@ void RegisterLuaApi(tether::CHost& _host)
                      ->AddClass(DeclareCap())
                      ->AddClass(DeclareCell())
                      ->AddClass(DeclareField())
-                     ->AddFunction(tether::Function("CahngeTestCapsCahngeDraw", &CahngeTestCapsCahngeDrawStandIn)));
+                     ->AddFunction(tether::Function("CahngeTestCapsCahngeDraw", &CahngeTestCapsCahngeDraw)));
 }
 
 bool SetLuaGameField(tether::CHost& _host, CGameField* _field)

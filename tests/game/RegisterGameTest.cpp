@@ -2,6 +2,8 @@
 // as "game.field", and the main script's hooks called the way the field calls them.
 #include "game/RegisterGame.h"
 
+#include "game/effects/CapsMove.h"
+
 #include "game/gameplay/FieldCap.h"
 #include "tests/game/support/FieldFixture.h"
 
@@ -25,9 +27,9 @@ const std::vector<std::string> PlainField = {
 class RegisterGameTest : public test::CFieldFixture
 {
 protected:
+    // The fixture's host already has the game's script API.
     RegisterGameTest()
     {
-        RegisterLuaApi(*Lua);
         SetStartField(PlainField);
         MakeField();
         Calls();
@@ -103,8 +105,12 @@ TEST_F(RegisterGameTest, ScriptsChangeTheProgramsOwnCellsAndCaps)
                                         "brim.CFieldCap.CapTypeOrange, brim.CFieldCap.CapTypeWhite, "
                                         "brim.CFieldCap.CapTypeViolet}, ' ')"));
     EXPECT_EQ("1.5 -2", Evaluate("oxel.misc.FloatVector(1.5, -2).X .. ' ' .. oxel.misc.FloatVector(1.5, -2).Y"));
-    // The cap move's debug switch is there to call.
+    // The cap move's debug switch turns its overlay on and off.
+    const bool before = effects::g_CapsMoveDebugDraw;
     EXPECT_EQ("true", Evaluate("pcall(brim.CahngeTestCapsCahngeDraw)"));
+    EXPECT_NE(before, effects::g_CapsMoveDebugDraw);
+    EXPECT_EQ("true", Evaluate("pcall(brim.CahngeTestCapsCahngeDraw)"));
+    EXPECT_EQ(before, effects::g_CapsMoveDebugDraw);
 }
 
 TEST_F(RegisterGameTest, TheFieldReachesScriptsAsGameFieldAndTakesDropsAndBonuses)
