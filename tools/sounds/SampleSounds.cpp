@@ -5,7 +5,9 @@
 // Writes into <folder>: "sounds/open.wav" (stereo, 44100 Hz), "sounds/chime.wav" (mono,
 // 22050 Hz), "music/theme.ogg" (Ogg Vorbis, a loop of 8 seconds that joins its end to its
 // start without a seam); the field's "sounds/cap_destroy01.wav" to "03", "sounds/cap_drop.wav",
-// "sounds/cap_click.wav" and "sounds/cap_steel_select.wav" (mono, 22050 Hz).
+// "sounds/cap_click.wav" and "sounds/cap_steel_select.wav"; the scoring's "sounds/cap_combo02.wav"
+// to "07", "gem_out", "cap_unlock", "bonus_tnt", "bonus_multiplier", "cap_steel_destroy",
+// "cap_lock_destroy", "score_frenzy" and "achievement" (all mono, 22050 Hz).
 #include <sndfile.h>
 
 #include <algorithm>
@@ -176,6 +178,35 @@ std::vector<float> CapDrop(int _rate)
     return samples;
 }
 
+// A short tone gliding from one pitch to another with a quick attack and an exponential fade,
+// mono: the family of the scoring's sounds.
+std::vector<float> Blip(int _rate, int _ms, double _from_hz, double _to_hz, double _decay, double _loudness)
+{
+    const int frames = _rate * _ms / 1000;
+    std::vector<float> samples(static_cast<size_t>(frames));
+    double phase = 0.0;
+    for (int i = 0; i < frames; ++i)
+    {
+        const double progress = double(i) / frames;
+        phase += 2.0 * Pi * (_from_hz + (_to_hz - _from_hz) * progress) / _rate;
+        const double envelope = std::exp(-progress * _decay) * std::min(1.0, progress * 80.0);
+        samples[size_t(i)] = float(_loudness * envelope * (std::sin(phase) + 0.25 * std::sin(2.0 * phase)));
+    }
+    return samples;
+}
+
+// Notes one after another, each a blip: the frenzy's fanfare and the achievement's chime.
+std::vector<float> Notes(int _rate, const std::vector<double>& _hz, int _note_ms)
+{
+    std::vector<float> samples;
+    for (const double hz : _hz)
+    {
+        const std::vector<float> note = Blip(_rate, _note_ms, hz, hz, 3.0, 0.3);
+        samples.insert(samples.end(), note.begin(), note.end());
+    }
+    return samples;
+}
+
 }  // namespace
 
 int main(int _argc, char** _argv)
@@ -200,5 +231,20 @@ int main(int _argc, char** _argv)
         ok = Write(folder / "sounds" / name, wav, 22050, 1, CapBurn(22050, variant - 1)) && ok;
     }
     ok = Write(folder / "sounds" / "cap_drop.wav", wav, 22050, 1, CapDrop(22050)) && ok;
+    // The scoring: combos rise in pitch with the combo.
+    for (int combo = 2; combo <= 7; ++combo)
+    {
+        const std::string name = "cap_combo0" + std::to_string(combo) + ".wav";
+        const double hz = 440.0 * std::pow(2.0, (combo - 2) / 6.0);
+        ok = Write(folder / "sounds" / name, wav, 22050, 1, Blip(22050, 260, hz, hz * 1.5, 4.0, 0.3)) && ok;
+    }
+    ok = Write(folder / "sounds" / "gem_out.wav", wav, 22050, 1, Blip(22050, 300, 1320.0, 1760.0, 5.0, 0.25)) && ok;
+    ok = Write(folder / "sounds" / "cap_unlock.wav", wav, 22050, 1, Blip(22050, 180, 700.0, 300.0, 7.0, 0.3)) && ok;
+    ok = Write(folder / "sounds" / "bonus_tnt.wav", wav, 22050, 1, Blip(22050, 500, 120.0, 40.0, 5.0, 0.5)) && ok;
+    ok = Write(folder / "sounds" / "bonus_multiplier.wav", wav, 22050, 1, Blip(22050, 350, 500.0, 1000.0, 3.0, 0.3)) && ok;
+    ok = Write(folder / "sounds" / "cap_steel_destroy.wav", wav, 22050, 1, Blip(22050, 220, 2000.0, 1500.0, 9.0, 0.25)) && ok;
+    ok = Write(folder / "sounds" / "cap_lock_destroy.wav", wav, 22050, 1, Blip(22050, 200, 600.0, 200.0, 8.0, 0.3)) && ok;
+    ok = Write(folder / "sounds" / "score_frenzy.wav", wav, 22050, 1, Notes(22050, {523.3, 659.3, 784.0, 1046.5}, 140)) && ok;
+    ok = Write(folder / "sounds" / "achievement.wav", wav, 22050, 1, Notes(22050, {784.0, 1046.5}, 200)) && ok;
     return ok ? 0 : 1;
 }
