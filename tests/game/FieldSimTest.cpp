@@ -53,7 +53,8 @@ struct SimRun
     std::string Errors;                         // standard error
 };
 
-SimRun RunFieldSim(const std::string& _commands)
+// The runner with its arguments; "$commands" stands for a file holding _commands.
+SimRun RunFieldSimWith(std::vector<std::string> _arguments, const std::string& _commands)
 {
     oxel::test::CTempDir folder;
     const fs::path commands = folder.Path() / "commands.txt";
@@ -61,17 +62,35 @@ SimRun RunFieldSim(const std::string& _commands)
     const fs::path program = fs::current_path() / "field_sim";
     const fs::path output = folder.Path() / "transcript.txt";
     const fs::path errors = folder.Path() / "errors.txt";
+    for (std::string& argument : _arguments)
+        if (argument == "$commands")
+            argument = commands.string();
+    // Through the shell, so that the transcript comes without the reports on standard error.
+    std::vector<std::string> shell = {"-c", "exec \"$@\" 2>\"$0\"", errors.string(),
+                                      program.string()};
+    shell.insert(shell.end(), _arguments.begin(), _arguments.end());
     SimRun run;
     {
-        // Through the shell, so that the transcript comes without the reports on standard error.
-        oxel::test::CChildProcess child("/bin/sh", {"-c", "exec \"$0\" \"$1\" 2>\"$2\"", program.string(),
-                                                     commands.string(), errors.string()},
-                                        output);
+        oxel::test::CChildProcess child("/bin/sh", shell, output);
         run.ExitCode = child.WaitForExit("the field runner");
     }
     run.Transcript = ReadText(output);
     run.Errors = ReadText(errors);
     return run;
+}
+
+SimRun RunFieldSim(const std::string& _commands)
+{
+    return RunFieldSimWith({"$commands"}, _commands);
+}
+
+size_t CountLines(const std::string& _transcript, const std::string& _start)
+{
+    size_t count = 0;
+    for (size_t at = _transcript.find("\n" + _start); at != std::string::npos;
+         at = _transcript.find("\n" + _start, at + 1))
+        ++count;
+    return count;
 }
 
 // What the transcript prints for the n-th command of that line (from 0), up to the next command.
@@ -183,3 +202,37 @@ TEST(FieldSim, ABadOrFailingLineIsNamedByItsNumberAndEndsTheRun)
 }
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int AutoplayMoves = 1000;             // the sanitizers slow the runner tenfold
+#else
+constexpr int AutoplayMoves = 5000;
+#endif
+
+// Self-play on the level with steel, chains and gems: the runner checks the field at rest after
+// every tenth move and the timers left at the end, and fails the run when a check fails.
+TEST(FieldSim, SelfPlayKeepsTheFieldSoundAndLeavesNoTimerBehind)
+{
+    const SimRun run = RunFieldSimWith({"--autoplay", std::to_string(AutoplayMoves), "--seed", "7"}, "");
+    ASSERT_EQ(0, run.ExitCode) << run.Errors;
+    EXPECT_NE(std::string::npos, run.Transcript.find("autoplay: " + std::to_string(AutoplayMoves) + " moves"));
+    EXPECT_EQ(static_cast<size_t>(AutoplayMoves), CountLines(run.Transcript, "move "));
+    EXPECT_GT(CountLines(run.Transcript, "score "), 100u);
+    EXPECT_GT(CountLines(run.Transcript, "combo 2"), 10u);
+    EXPECT_GT(CountLines(run.Transcript, "effect + CDropNewCaps"), 100u) << "the refills";
+    // The two ways of moving, and swaps picked at random besides the possible moves.
+    EXPECT_NE(std::string::npos, run.Transcript.find(" drag ("));
+    EXPECT_NE(std::string::npos, run.Transcript.find(" click ("));
+    EXPECT_NE(std::string::npos, run.Transcript.find(" at random"));
+}
+
+TEST(FieldSim, SelfPlayRepeatsItsRunForASeed)
+{
+    const std::vector<std::string> arguments = {"--autoplay", "200", "--seed", "11"};
+    const SimRun first = RunFieldSimWith(arguments, "");
+    const SimRun second = RunFieldSimWith(arguments, "");
+    ASSERT_EQ(0, first.ExitCode) << first.Errors;
+    EXPECT_TRUE(first.Transcript == second.Transcript) << "two runs of one seed differ";
+    const SimRun other = RunFieldSimWith({"--autoplay", "200", "--seed", "12"}, "");
+    EXPECT_FALSE(first.Transcript == other.Transcript);
+}

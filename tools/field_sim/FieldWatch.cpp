@@ -11,6 +11,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -65,23 +66,39 @@ void CFieldWatch::Reset()
 
 void CFieldWatch::Look(const CGameField& _field, CTranscript& _transcript)
 {
-    std::map<const void*, std::string> now;
+    // Effects are told apart by address and by their timers, which only run forwards: a freed
+    // address taken by a new effect shows as a timer younger than the one last seen there.
+    std::vector<Seen> now;
     const auto note = [&](const effects::CBaseFieldEffect* _effect) {
         const std::string text = Describe(*_effect);
         if (text.empty())
             return;
-        now[_effect] = text;
-        if (m_Effects.count(_effect) == 0)
-            _transcript.Line("effect + " + text);
+        const float time = _effect->GetTimer() ? _effect->GetTimer()->GetTime() : 0.0f;
+        now.push_back({_effect, text, time});
     };
     for (const effects::CBaseFieldEffect* effect : _field.GetEffectLists().GetEffects())
         note(effect);
     for (const effects::CBaseFieldEffect* effect : _field.GetEffectLists().GetVisualEffects())
         note(effect);
-    for (const auto& [effect, text] : m_Effects)
-        if (now.count(effect) == 0)
-            _transcript.Line("effect - " + text);
-    m_Effects = std::move(now);
+    const auto same = [](const Seen& _before, const Seen& _after) {
+        return _before.Effect == _after.Effect && _before.Text == _after.Text && _before.Time <= _after.Time;
+    };
+    for (const Seen& before : m_Effects)
+        if (std::none_of(now.begin(), now.end(), [&](const Seen& _after) { return same(before, _after); }))
+            _transcript.Line("effect - " + before.Text);
+    std::vector<Seen> kept;
+    for (const Seen& before : m_Effects)
+        for (const Seen& after : now)
+            if (same(before, after))
+                kept.push_back(after);
+    for (const Seen& after : now)
+    {
+        if (std::any_of(m_Effects.begin(), m_Effects.end(), [&](const Seen& _before) { return same(_before, after); }))
+            continue;
+        _transcript.Line("effect + " + after.Text);
+        kept.push_back(after);
+    }
+    m_Effects = std::move(kept);
 
     if (_field.GetCombo() != m_Combo)
     {

@@ -3,7 +3,6 @@
 // they change.
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -23,7 +22,13 @@ public:
     void Look(const CGameField& _field, CTranscript& _transcript);
 
 private:
-    std::map<const void*, std::string> m_Effects;       // the effects seen, by address
+    struct Seen
+    {
+        const void* Effect;
+        std::string Text;
+        float Time;                             // its timer's, which tells a new effect at a freed address
+    };
+    std::vector<Seen> m_Effects;                // in the order they were first seen
     std::string m_Locks;
     std::string m_Offsets;
     int m_Combo = 0;
