@@ -1,6 +1,7 @@
 // The field's input: selection, the swap and its judgement.
 #include "game/gameplay/GameField.h"
 
+#include "framework/core/Application.h"
 #include "framework/lua/Lua.h"
 #include "framework/misc/Assert.h"
 #include "game/effects/CapsMove.h"
@@ -18,6 +19,8 @@ namespace brim {
 namespace {
 
 constexpr int LeftButton = 0;
+constexpr int MiddleButton = 2;
+constexpr int DebugBlowForce = 2;
 constexpr float HoverRisePerSecond = 2.4f;
 constexpr float HoverMaxWobble = 1.0f;
 constexpr int BadMovesForMood = 3;
@@ -70,6 +73,15 @@ void CGameField::StartMove(CFieldCell* _target)
 
 void CGameField::OnMouseDown(const oxel::misc::Vector<int>& _pos, int _button)
 {
+    if (_button == MiddleButton)
+    {
+        // The debug blow-up, at once and without a shake.
+        const oxel::core::CApplication* application = oxel::core::g_Application;
+        CFieldCell* cell = GetCell(_pos.X / CFieldCell::CellSize, _pos.Y / CFieldCell::CellSize);
+        if (cell && application && application->GetDebugLevel() != 0)
+            BlowUpCell(cell, DebugBlowForce, 0.0f, 0.0f);
+        return;
+    }
     if (_button != LeftButton)
         return;
     CFieldCell* cell = GetSelectableCell(_pos);

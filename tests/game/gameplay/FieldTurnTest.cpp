@@ -2,10 +2,12 @@
 // the achievements counted over time.
 #include "game/gameplay/GameField.h"
 
+#include "framework/misc/StringTable.h"
 #include "game/effects/Explosion.h"
 #include "game/effects/FinishLevel.h"
 #include "game/effects/visual/TextClip.h"
 #include "game/gameplay/FieldCap.h"
+#include "game/gameplay/FieldCell.h"
 #include "tests/game/support/FieldFixture.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +122,119 @@ TEST_F(FieldTurnTest, AFinishedLevelNeitherRefillsNorEndsTurns)
     Calls();
     Advance(1400.0f, 20.0f);
     EXPECT_EQ(0u, CountOf(Calls(), "game.OnNoMoves()"));
+}
+
+}  // namespace
+
+namespace {
+
+class TurnEndTest : public test::CFieldFixture
+{
+protected:
+    TurnEndTest()
+    {
+        // The sample's combo texts.
+        oxel::misc::CStringTable::Instance().SetFileName((CurrentDir.Previous() / "properties" / "strings.xml").wstring());
+        SetStartField(NoMovesField);
+        Settings().NoMovesSadTime = 1e9f;
+        MakeField();
+        Field().SetDropNewCaps(false);          // the holes stay: the turn ends on a still field
+        Calls();
+    }
+
+    // Matches of three in row 0 destroyed one after the other, as a turn's cascade does.
+    void DestroyMatches(int _count)
+    {
+        for (int i = 0; i < _count; ++i)
+        {
+            SetCaps({"1 1 1"});
+            CGameField::CellsT cells = {Field().GetCell(0, 0), Field().GetCell(1, 0), Field().GetCell(2, 0)};
+            for (CFieldCell* cell : cells)
+                cell->AddLock();
+            Field().OnMatchDestroyed(cells, true, i == 0);
+        }
+    }
+
+    std::vector<const effects::visual::CTextClip*> TextClips()
+    {
+        std::vector<const effects::visual::CTextClip*> clips;
+        for (const auto* effect : Field().GetEffectLists().GetVisualEffects())
+            if (const auto* clip = dynamic_cast<const effects::visual::CTextClip*>(effect))
+                clips.push_back(clip);
+        return clips;
+    }
+};
+
+TEST_F(TurnEndTest, TheTurnsEndShowsItsComboTakesOneSnapshotAndCountsTheSuperCombo)
+{
+    struct Case
+    {
+        int Combo;
+        const char* Mood;           // empty: none
+        const char* Clip;
+        const wchar_t* Text;
+        bool SuperCombo;
+    };
+    const Case cases[] = {
+        {3, "", "", L"", false},
+        {4, "combo_good", "combo_x11", L"Combo x4", false},
+        {6, "combo_great", "combo_x7", L"Great combo x6!", false},
+        {10, "combo_incr", "combo_x5", L"Super combo x10!!", false},
+        {11, "combo_incr", "combo_x5", L"Super combo x11!!", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Combo);
+        const size_t clips_before = TextClips().size();
+        const size_t snapshots = ProfileData.SnapshotKinds.size();
+        Field().OnPlayerDestroyMatch(1);        // a snapshot is due at the turn's end
+        Field().GetGameInfo().DustCount = 0.0f;  // no frenzy in between
+        DestroyMatches(c.Combo);
+        Calls();
+        // The caps above settle, then the turn ends.
+        for (int frame = 0; frame < 200 && Field().GetCombo() != 0; ++frame)
+            Frame(16.0f);
+        const std::string calls = Calls();
+        EXPECT_EQ(0, Field().GetCombo());
+        EXPECT_GE(Field().GetGameInfo().BestCombo, c.Combo);
+        const bool mood = calls.find("avatar_widget.ChangeMood(combo_") != std::string::npos;
+        EXPECT_EQ(*c.Mood != '\0', mood) << calls;
+        if (*c.Mood)
+        {
+            EXPECT_NE(std::string::npos, calls.find(std::string("avatar_widget.ChangeMood(") + c.Mood + ")")) << calls;
+        }
+        const auto clips = TextClips();
+        EXPECT_EQ(clips_before + (*c.Clip ? 1 : 0), clips.size());
+        if (*c.Clip && !clips.empty())
+        {
+            EXPECT_EQ(c.Clip, clips.front()->GetClipId());
+            EXPECT_EQ(c.Text, clips.front()->GetText().Text);
+            EXPECT_EQ(332.0f, clips.front()->GetText().Position.X);
+        }
+        EXPECT_EQ(snapshots + 1, ProfileData.SnapshotKinds.size());
+        EXPECT_EQ(CGameField::SnapshotOnTurnEnd, ProfileData.SnapshotKinds.back());
+        EXPECT_NE(std::string::npos, calls.find("game.OnCreateSnapshot()"));
+        EXPECT_EQ(c.SuperCombo, calls.find("achievements._ShowPopup(supercombo, 1, true)") != std::string::npos)
+            << calls;
+        Frame(16.0f);
+        EXPECT_EQ(snapshots + 1, ProfileData.SnapshotKinds.size()) << "one snapshot per move";
+    }
+}
+
+TEST_F(TurnEndTest, TheMiddleButtonBlowsACellUpOnlyWhileDebugging)
+{
+    Field().OnMouseDown(oxel::misc::Vector<int>(3 * 83 + 10, 3 * 83 + 10), 2);
+    EXPECT_EQ(0, Field().GetEffectLists().GetEffectsCount());
+    Application.SetDebugLevel(1);
+    Field().OnMouseDown(oxel::misc::Vector<int>(3 * 83 + 10, 3 * 83 + 10), 2);
+    ASSERT_EQ(1, Field().GetEffectLists().GetEffectsCount());
+    const auto* explosion = dynamic_cast<const effects::CExplosion*>(Field().GetEffectLists().GetEffects().front());
+    ASSERT_NE(nullptr, explosion);
+    EXPECT_EQ(5u, explosion->GetCells().size()) << "force 2: a plus";
+    const int score = ProfileData.GetScore();
+    Frame(16.0f);
+    EXPECT_EQ(5 * 50, ProfileData.GetScore() - score) << "blown without delay, each cap scoring alone";
+    Application.SetDebugLevel(0);
 }
 
 }  // namespace
