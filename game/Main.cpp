@@ -23,6 +23,7 @@
 #include "framework/misc/animation/Clip.h"
 #include "game/DemoTree.h"
 #include "game/RegisterGame.h"
+#include "game/SamplePlayer.h"
 #include "game/effects/EffectsSettings.h"
 #include "game/gameplay/GameField.h"
 #include "game/gameplay/GameFieldWidget.h"
@@ -407,8 +408,7 @@ int main()
         // Achievements and the player. No profile list is read yet, so the game plays as one
         // fresh profile.
         brim::CAchievements::Instance().LoadSettings();
-        if (!brim::CProfileManager::Instance().GetCurrentProfile())
-            brim::CProfileManager::Instance().CreateProfile(L"Player", true);
+        brim::EnsureSamplePlayer();
 
         scripts = std::make_unique<lua::CLua>(L"main", true);
         lua::RegisterFrameworkApi(*scripts);

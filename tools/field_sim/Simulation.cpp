@@ -16,6 +16,7 @@
 #include "framework/misc/animation/Clip.h"
 #include "framework/sound/AudioManager.h"
 #include "game/RegisterGame.h"
+#include "game/SamplePlayer.h"
 #include "game/effects/EffectsSettings.h"
 #include "game/gameplay/GameField.h"
 #include "game/gameplay/GameplaySettings.h"
@@ -110,8 +111,7 @@ bool CSimulation::Start()
 
     CAchievements::Instance().LoadSettings();
     effects::LoadEffectsSettings();
-    CProfile* profile = CProfileManager::Instance().CreateProfile(L"Player", true);
-    m_ProfileData = &profile->GetClassicData();
+    m_ProfileData = &EnsureSamplePlayer().GetClassicData();
     m_Transcript.SetScore(m_ProfileData->GetScore());
     CGameStruct::Instance().Init();
 

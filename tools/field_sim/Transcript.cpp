@@ -46,9 +46,12 @@ local function show(value)
     elseif kind ~= "userdata" and kind ~= "table" then
         return tostring(value)
     end
-    local ok, x, y = pcall(function() return value.X, value.Y end)
-    if ok and type(x) == "number" and type(y) == "number" then
-        return "(" .. show(x) .. ", " .. show(y) .. ")"
+    local class = kind == "userdata" and __get_type and __get_type(value)
+    if class == "oxel.misc.FloatVector" or class == "oxel.misc.IntVector" then
+        return "(" .. show(value.X) .. ", " .. show(value.Y) .. ")"
+    elseif class == "brim.CFieldCell" then
+        local pos = value.GetCellPos()
+        return "cell(" .. show(pos.X) .. ", " .. show(pos.Y) .. ")"
     end
     return (string.gsub(tostring(value), "0x%x+", "@"))
 end
