@@ -5,6 +5,11 @@
 //   search/*  CMovesSearcher::Search, cell collection off and on
 //   brute/*   the brute-force search: swaps each of the 112 neighbouring pairs, looks for a
 //             run of three through either cell, swaps back
+//   update/idle     CGameField::Update on a field at rest (one 16 ms frame of the game timer)
+//   update/cascade  a frame of a cascade: the clock moves 16 ms, the timers and the field update;
+//                   three groups of five burn, score and refill, and when the field comes to
+//                   rest the groups are laid anew (outside the timing)
+//   steps/idle      what every update does anyway on that field: one Search and one FindMatches
 // on a generated field without ready matches, a field of four groups (two of them an L and a
 // T joined from a row and a column), 10,000 generated fields (each call first copies the next
 // one's cap types into the field: apply/generated times that alone) and a field dense with
@@ -17,6 +22,8 @@
 #include "framework/core/Settings.h"
 #include "framework/core/TimeManager.h"
 #include "framework/misc/RuntimeRandom.h"
+#include "framework/graphics/ParticleSystem.h"
+#include "game/effects/EffectsSettings.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
@@ -62,6 +69,18 @@ const std::vector<std::string> GroupsRows = {
     "5 6 1 3 4 0 3 4",
 };
 
+// Three rows of five of a kind over caps that match nothing: three groups of five.
+const std::vector<std::string> CascadeRows = {
+    "2 2 2 2 2 5 6 0",
+    "4 5 6 0 1 2 3 4",
+    "3 3 3 3 3 0 1 2",
+    "1 2 3 4 5 6 0 1",
+    "6 6 6 6 6 4 5 6",
+    "5 6 0 1 2 3 4 5",
+    "0 1 2 3 4 5 6 0",
+    "2 3 4 5 6 0 1 2",
+};
+
 // Diagonal stripes of 1 1 2: no run of three anywhere, a move next to nearly every cell.
 const std::vector<std::string> DenseRows = {
     "1 1 2 1 1 2 1 1",
@@ -85,17 +104,28 @@ const char* const Constants = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 // What a field needs around it: the application with "game_timer" and the constants, a level
 // without a start field, its settings and a current profile.
+double g_ClockMs = 1000.0;
+
+double BenchClock()
+{
+    return g_ClockMs;
+}
+
 class CFieldStage
 {
 public:
     CFieldStage()
     {
+        oxel::core::CTimeSource::SetClock(&BenchClock);
         const std::filesystem::path constants =
             std::filesystem::temp_directory_path() / ("field_bench_" + std::to_string(std::random_device{}()) + ".xml");
         std::ofstream(constants) << Constants;
         m_Application.GetSettings().LoadXml(constants.wstring());
         std::filesystem::remove(constants);
         m_Application.GetTimeManager().AttachTimer(L"game_timer", nullptr);
+        // The burn's particles, from the staged data when the bench runs in the program's folder.
+        oxel::graphics::LoadParticles(m_Application.GetSettings(), false);
+        brim::effects::LoadEffectsSettings();
         CProfileManager::Instance().CreateProfile(L"Bench", true);
         m_Level.SetDustOutSpeed(0.02f);
         m_Settings = std::make_unique<GameplaySettings>(&m_Level);
@@ -103,7 +133,22 @@ public:
         m_Field = std::make_unique<CGameField>(&m_Level, &m_ProfileData, m_Settings.get(), false);
     }
 
+    ~CFieldStage()
+    {
+        m_Field.reset();
+        brim::effects::ReleaseEffectsSettings();
+        oxel::core::CTimeSource::SetClock(nullptr);
+    }
+
     CGameField& Field() { return *m_Field; }
+
+    // One frame of the game: the clock moves, the timers update, then the field.
+    void Frame()
+    {
+        g_ClockMs += 16.0;
+        m_Application.GetTimeManager().Update();
+        m_Field->Update();
+    }
 
     void Layout(const std::vector<std::string>& _rows)
     {
@@ -360,6 +405,65 @@ void Brute(benchmark::State& _state, const std::string& _name)
     benchmark::DoNotOptimize(found);
 }
 
+// The field at rest on the first generated field, the game timer's step at 16 ms.
+void PrepareIdle()
+{
+    Prepare(LayoutMatchless);
+    for (int frame = 0; frame < 200 && g_Stage->Field().IsEffectsOnField(); ++frame)
+        g_Stage->Frame();
+    g_Stage->Frame();
+}
+
+void UpdateIdle(benchmark::State& _state, const std::string& _name)
+{
+    PrepareIdle();
+    CGameField& field = g_Stage->Field();
+    g_Allocations[_name] = oxel::bench::AllocationsPerCall(AllocationCalls, [&] { field.Update(); });
+    for (auto _ : _state)
+        field.Update();
+}
+
+void StepsIdle(benchmark::State& _state, const std::string& _name)
+{
+    PrepareIdle();
+    CMovesSearcher::MovesT moves;
+    CMatchFinder::MatchesT matches;
+    CGameField& field = g_Stage->Field();
+    field.SetCollectMoveCells(false);
+    const auto call = [&] {
+        field.GetMovesSearcher().Search(moves);
+        field.GetMatchFinder().Recycle(matches);
+        field.GetMatchFinder().FindMatches(matches);
+    };
+    g_Allocations[_name] = oxel::bench::AllocationsPerCall(AllocationCalls, call);
+    for (auto _ : _state)
+        call();
+}
+
+void UpdateCascade(benchmark::State& _state, const std::string& _name)
+{
+    CGameField& field = g_Stage->Field();
+    const auto lay = [&] {
+        g_Stage->Layout(CascadeRows);
+        field.CheckMatches(true);
+    };
+    lay();
+    int frames = 0;
+    for (auto _ : _state)
+    {
+        g_Stage->Frame();
+        ++frames;
+        if (!field.IsEffectsOnField() && !field.IsMatchCheckRequested())
+        {
+            _state.PauseTiming();
+            lay();
+            _state.ResumeTiming();
+        }
+    }
+    g_Allocations[_name] = -1.0;                // effects are made with new by design
+    _state.counters["frames"] = double(frames);
+}
+
 // Keeps each case's time per call for the table at the end.
 class CRatioReporter : public benchmark::ConsoleReporter
 {
@@ -396,6 +500,9 @@ public:
         PrintRatio("search/off", "brute/dense", 0.0);
         PrintRatio("search/on", "brute/dense", 0.0);
         std::printf("(generated: both less apply/generated, %.1f ns)\n", apply);
+        std::printf("ratios of the frame (the aim: an idle update within 2 x what it must do anyway):\n");
+        PrintRatio("update/idle", "steps/idle", 0.0);
+        PrintRatio("update/cascade", "update/idle", 0.0);
     }
 
 private:
@@ -442,6 +549,10 @@ int main(int _argc, char** _argv)
     benchmark::RegisterBenchmark("search/off", [](benchmark::State& _state) { Search(_state, "search/off", false); });
     benchmark::RegisterBenchmark("search/on", [](benchmark::State& _state) { Search(_state, "search/on", true); });
     benchmark::RegisterBenchmark("brute/dense", [](benchmark::State& _state) { Brute(_state, "brute/dense"); });
+    benchmark::RegisterBenchmark("update/idle", [](benchmark::State& _state) { UpdateIdle(_state, "update/idle"); });
+    benchmark::RegisterBenchmark("steps/idle", [](benchmark::State& _state) { StepsIdle(_state, "steps/idle"); });
+    benchmark::RegisterBenchmark("update/cascade",
+                                 [](benchmark::State& _state) { UpdateCascade(_state, "update/cascade"); });
 
     benchmark::Initialize(&_argc, _argv);
     if (benchmark::ReportUnrecognizedArguments(_argc, _argv))
