@@ -95,15 +95,6 @@ protected:
         return positions;
     }
 
-    int LockedCells()
-    {
-        int locked = 0;
-        for (int x = 0; x < CGameField::FieldSize; ++x)
-            for (int y = 0; y < CGameField::FieldSize; ++y)
-                locked += Field().GetCell(x, y)->IsFree() ? 0 : 1;
-        return locked;
-    }
-
     int DestroySoundPlays() const
     {
         int plays = 0;
@@ -153,7 +144,7 @@ TEST_F(DestroyMatchTest, BurnsOneSystemPerCellAtItsCentreAndHandsTheCellsBackInT
         EXPECT_EQ(GameTimer, system.GetTimer()->GetParent());
         EXPECT_FALSE(group[i]->IsFree());
     }
-    EXPECT_EQ(5, LockedCells());
+    EXPECT_EQ(5, CountLockedCells());
     EXPECT_EQ(1, DestroySoundPlays());
 
     Advance(100.0f, 10.0f);
@@ -161,7 +152,7 @@ TEST_F(DestroyMatchTest, BurnsOneSystemPerCellAtItsCentreAndHandsTheCellsBackInT
         EXPECT_GT(system->GetLifeParticlesCount(), 0u);
     Advance(640.0f, 10.0f);
     EXPECT_TRUE(Gone().empty()) << "the caps stay while they burn";
-    EXPECT_EQ(5, LockedCells());
+    EXPECT_EQ(5, CountLockedCells());
     Advance(10.0f, 10.0f);
     EXPECT_EQ(Positions(group), Gone());
     for (const CFieldCell* cell : group)
@@ -171,7 +162,7 @@ TEST_F(DestroyMatchTest, BurnsOneSystemPerCellAtItsCentreAndHandsTheCellsBackInT
     // the burn is left.
     SettleField(20000.0f);
     EXPECT_FALSE(field.IsEffectsOnField());
-    EXPECT_EQ(0, LockedCells());
+    EXPECT_EQ(0, CountLockedCells());
 }
 
 TEST_F(DestroyMatchTest, TwoMatchesEndingInOneFrameSettleInTheOrderOfTheEffectsList)
@@ -203,7 +194,7 @@ TEST_F(DestroyMatchTest, TwoMatchesEndingInOneFrameSettleInTheOrderOfTheEffectsL
         EXPECT_FALSE(burn->IsPlayerMatch()) << "a cascade's match";
         ++group;
     }
-    EXPECT_EQ(6, LockedCells());
+    EXPECT_EQ(6, CountLockedCells());
     EXPECT_EQ(2, DestroySoundPlays());
     Advance(740.0f, 10.0f);
     EXPECT_TRUE(Gone().empty());

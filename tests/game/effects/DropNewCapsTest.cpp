@@ -53,15 +53,6 @@ protected:
     }
 
     float OffsetY(int _x, int _y) { return Field().GetCell(_x, _y)->GetCapOffset().Y; }
-
-    int LockedCells()
-    {
-        int locked = 0;
-        for (int x = 0; x < CGameField::FieldSize; ++x)
-            for (int y = 0; y < CGameField::FieldSize; ++y)
-                locked += Field().GetCell(x, y)->IsFree() ? 0 : 1;
-        return locked;
-    }
 };
 
 TEST_F(DropNewCapsTest, OneHoleUnderSevenCapsDropsThemOneCellAndANewCapFromAbove)
@@ -74,7 +65,7 @@ TEST_F(DropNewCapsTest, OneHoleUnderSevenCapsDropsThemOneCellAndANewCapFromAbove
 
     // Driven by hand, outside the field's list, to see each frame's match-check request.
     auto drop = std::make_unique<effects::CDropNewCaps>(&field, false, field.GetTimer());
-    EXPECT_EQ(8, LockedCells());
+    EXPECT_EQ(8, CountLockedCells());
     for (int y = 1; y < 8; ++y)
     {
         EXPECT_EQ(-Pitch, OffsetY(0, y)) << "row " << y;
@@ -127,7 +118,7 @@ TEST_F(DropNewCapsTest, OneHoleUnderSevenCapsDropsThemOneCellAndANewCapFromAbove
     ASSERT_TRUE(drop->IsFinished());
     EXPECT_EQ(std::ceil(duration / 10.0f) * 10.0f, time);
     EXPECT_EQ(2, landing_frames);
-    EXPECT_EQ(0, LockedCells());
+    EXPECT_EQ(0, CountLockedCells());
 
     // The next frame's match check finds the bottom row and burns it.
     EXPECT_EQ(0, field.GetEffectLists().GetEffectsCount());
@@ -136,7 +127,7 @@ TEST_F(DropNewCapsTest, OneHoleUnderSevenCapsDropsThemOneCellAndANewCapFromAbove
     EXPECT_EQ(1, field.GetEffectLists().GetEffectsCount());
     EXPECT_FALSE(field.GetCell(0, 7)->IsFree());
     EXPECT_FALSE(field.GetCell(2, 7)->IsFree());
-    EXPECT_EQ(3, LockedCells());
+    EXPECT_EQ(3, CountLockedCells());
 }
 
 TEST_F(DropNewCapsTest, TheFieldRefillsWhenIdleAndChecksMatchesOnceAtTheEnd)
@@ -162,7 +153,7 @@ TEST_F(DropNewCapsTest, TheFieldRefillsWhenIdleAndChecksMatchesOnceAtTheEnd)
         Advance(10.0f, 10.0f);
         time += 10.0f;
     }
-    while (LockedCells() == 8 && time < 1000.0f)
+    while (CountLockedCells() == 8 && time < 1000.0f)
     {
         EXPECT_EQ(1, field.GetEffectLists().GetEffectsCount());
         Advance(10.0f, 10.0f);
@@ -170,7 +161,7 @@ TEST_F(DropNewCapsTest, TheFieldRefillsWhenIdleAndChecksMatchesOnceAtTheEnd)
     }
     // In the drop's last frame the check runs and the row starts to burn.
     EXPECT_EQ(1, field.GetEffectLists().GetEffectsCount());
-    EXPECT_EQ(3, LockedCells());
+    EXPECT_EQ(3, CountLockedCells());
     EXPECT_FALSE(field.GetCell(1, 7)->IsFree());
     EXPECT_EQ(1, CountSoundPlays(L"cap_destroy_effect01") + CountSoundPlays(L"cap_destroy_effect02") +
                      CountSoundPlays(L"cap_destroy_effect03"));
@@ -190,7 +181,7 @@ TEST_F(DropNewCapsTest, NothingToFallEndsAtTheFirstUpdateWithTimePassed)
     EXPECT_TRUE(drop.IsFinished());
     EXPECT_TRUE(field.IsMatchCheckRequested());
     EXPECT_EQ(0, CountSoundPlays(L"cap_drop"));
-    EXPECT_EQ(0, LockedCells());
+    EXPECT_EQ(0, CountLockedCells());
     for (int x = 0; x < 8; ++x)
         for (int y = 0; y < 8; ++y)
             EXPECT_EQ(0.0f, OffsetY(x, y));
@@ -219,7 +210,7 @@ TEST_F(DropNewCapsTest, AWholeFieldDropSlidesAwayThenDropsANewFieldIn)
     ASSERT_TRUE(field.DropField());
     EXPECT_FALSE(field.DropField()) << "busy";
     EXPECT_EQ(1, field.GetEffectLists().GetEffectsCount());
-    EXPECT_EQ(64, LockedCells());
+    EXPECT_EQ(64, CountLockedCells());
 
     Advance(425.0f, 1.0f);
     for (int x = 0; x < 8; ++x)
@@ -227,7 +218,7 @@ TEST_F(DropNewCapsTest, AWholeFieldDropSlidesAwayThenDropsANewFieldIn)
             ASSERT_FLOAT_EQ(332.0f, OffsetY(x, y)) << "half of 664 px at half of 850 ms";
     Advance(425.0f, 1.0f);
     // The new field is there at once, its columns high above their cells.
-    EXPECT_EQ(64, LockedCells());
+    EXPECT_EQ(64, CountLockedCells());
     for (int x = 0; x < 8; ++x)
     {
         SCOPED_TRACE(testing::Message() << "column " << x);

@@ -285,6 +285,15 @@ std::vector<std::string> CFieldFixture::Rows() const
     return rows;
 }
 
+int CFieldFixture::CountLockedCells() const
+{
+    int locked = 0;
+    for (int x = 0; x < CGameField::FieldSize; ++x)
+        for (int y = 0; y < CGameField::FieldSize; ++y)
+            locked += m_Field->GetCell(x, y)->IsFree() ? 0 : 1;
+    return locked;
+}
+
 std::string CFieldFixture::Calls()
 {
     return Lua->CallLuaFunction<std::string>("TakeCalls");

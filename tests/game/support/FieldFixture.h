@@ -72,6 +72,8 @@ protected:
     void SetCaps(const std::vector<std::string>& _rows);
     // The field's rows as text.
     std::vector<std::string> Rows() const;
+    // How many cells some effect holds.
+    int CountLockedCells() const;
 
     GameplaySettings& Settings();
     CGameField& Field() { return *m_Field; }
