@@ -11,14 +11,25 @@
 
 TEST(Time, TicksCountFromTheSystemStart)
 {
-    // The standard library's steady clock counts from the system's start as well.
-    const auto since_start = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
+    // The standard library's steady clock counts from the system's start as well. Each reading
+    // is bracketed by readings of the other clock, so a busy machine cannot fail it.
+    const auto steady_ms = [] {
+        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now().time_since_epoch())
+                                         .count());
+    };
+    const uint64_t before = steady_ms();
     const uint64_t ticks = GetTickCount64();
-    EXPECT_NEAR(static_cast<double>(since_start.count()), static_cast<double>(ticks), 50.0);
-    EXPECT_LE(GetTickCount() - static_cast<DWORD>(ticks), 5u);    // the low 32 bits, wrapping
-    const DWORD a = timeGetTime(), b = GetTickCount();
-    EXPECT_LE(b - a, 5u);
+    const uint64_t after = steady_ms();
+    EXPECT_LE(before, ticks + 1) << "the two clocks differ in rounding only";
+    EXPECT_LE(ticks, after + 1);
+    // The low 32 bits, wrapping.
+    const uint64_t first = GetTickCount64();
+    const DWORD low = GetTickCount();
+    const uint64_t last = GetTickCount64();
+    EXPECT_LE(static_cast<DWORD>(low - static_cast<DWORD>(first)), static_cast<DWORD>(last - first));
+    const DWORD a = timeGetTime(), b = GetTickCount(), c = timeGetTime();
+    EXPECT_LE(static_cast<DWORD>(b - a), static_cast<DWORD>(c - a) + 1u);
 }
 
 TEST(Time, TimerPeriodAlwaysSucceeds)
