@@ -59,6 +59,8 @@ class CGameField
 public:
     static constexpr int FieldSize = 8;
     static constexpr float FieldPixels = 664.0f;
+    // Where the field shows its texts: the middle of the field, on both axes.
+    static constexpr float FieldCenterPixels = FieldPixels / 2.0f;
 
     enum AchievementFlags
     {

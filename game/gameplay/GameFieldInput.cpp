@@ -2,6 +2,7 @@
 #include "game/gameplay/GameField.h"
 
 #include "framework/core/Application.h"
+#include "framework/gui/BaseWidget.h"
 #include "framework/lua/Lua.h"
 #include "framework/misc/Assert.h"
 #include "game/effects/CapsMove.h"
@@ -18,8 +19,6 @@ namespace brim {
 
 namespace {
 
-constexpr int LeftButton = 0;
-constexpr int MiddleButton = 2;
 constexpr int DebugBlowForce = 2;
 constexpr float HoverRisePerSecond = 2.4f;
 constexpr float HoverMaxWobble = 1.0f;
@@ -73,7 +72,7 @@ void CGameField::StartMove(CFieldCell* _target)
 
 void CGameField::OnMouseDown(const oxel::misc::Vector<int>& _pos, int _button)
 {
-    if (_button == MiddleButton)
+    if (_button == oxel::gui::CBaseWidget::MiddleButton)
     {
         // The debug blow-up, at once and without a shake.
         const oxel::core::CApplication* application = oxel::core::g_Application;
@@ -82,7 +81,7 @@ void CGameField::OnMouseDown(const oxel::misc::Vector<int>& _pos, int _button)
             BlowUpCell(cell, DebugBlowForce, 0.0f, 0.0f);
         return;
     }
-    if (_button != LeftButton)
+    if (_button != oxel::gui::CBaseWidget::LeftButton)
         return;
     CFieldCell* cell = GetSelectableCell(_pos);
     if (!cell)

@@ -35,7 +35,6 @@ namespace {
 constexpr float BlowUpDelayMs = 250.0f;
 constexpr int MinDynamiteForce = 1;
 constexpr int MaxDynamiteForce = 4;
-constexpr float FieldCenter = 332.0f;
 constexpr int SevenCaps = 7;
 constexpr int ComboSoundsCount = 6;
 const wchar_t* const ComboSounds[ComboSoundsCount] = {L"cap_combo02", L"cap_combo03", L"cap_combo04",
@@ -329,7 +328,7 @@ void CGameField::RunScoreFrenzy()
     m_SnapShot.DustCount = 0.0f;
     m_DisplayedFill = 0.0f;
     m_FrenzyTimeLeft = m_GameplaySettings->ScoreFrenzyTime;
-    AddTextClip("score_frenzy01", std::wstring(), FieldCenter, FieldCenter);
+    AddTextClip("score_frenzy01", std::wstring(), FieldCenterPixels, FieldCenterPixels);
     if (m_Lua)
         m_Lua->CallLuaFunction("avatar_widget.ChangeMood", std::string("on_score_frenzy"));
     if (IsAchievementOpen(AchievementFlagSuperModeTotal))
@@ -378,7 +377,7 @@ void CGameField::AddTextClip(const std::string& _clip_id, const std::wstring& _t
 
 void CGameField::PlayClipOnField(const std::string& _clip_id)
 {
-    AddTextClip(_clip_id, std::wstring(), FieldCenter, FieldCenter);
+    AddTextClip(_clip_id, std::wstring(), FieldCenterPixels, FieldCenterPixels);
 }
 
 bool CGameField::AddAchievementProgress(CProfileAchievements* _profile_sch, const std::string& _id, int _count)

@@ -21,7 +21,6 @@ namespace brim {
 
 namespace {
 
-constexpr float FieldCenter = 332.0f;
 constexpr float MsPerSecond = 1000.0f;
 constexpr float AchievementWindowMs = 5000.0f;
 constexpr size_t MaxComboTextLength = 1023;
@@ -208,7 +207,7 @@ void CGameField::EndTurnIfIdle()
         {
             if (m_Lua)
                 m_Lua->CallLuaFunction("avatar_widget.ChangeMood", std::string(ComboMoods[index]));
-            AddTextClip(ComboClips[index], FormatComboText(index, m_Combo), FieldCenter, FieldCenter);
+            AddTextClip(ComboClips[index], FormatComboText(index, m_Combo), FieldCenterPixels, FieldCenterPixels);
         }
     }
     if (m_Combo > SuperComboAfter && IsAchievementOpen(AchievementFlagSuperCombo))
