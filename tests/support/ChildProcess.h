@@ -12,7 +12,13 @@ namespace oxel::test {
 // How long a test waits for a program it started before it gives up and kills it: generous,
 // since a loaded machine may take most of a minute to start a sanitizer build; a passing run
 // never waits that long. Such tests get a longer ctest limit (OXEL_PROCESS_TESTS in CMake).
+// The sanitizers slow a program about fourfold, as the ctest limits allow for; on a machine
+// with several tests to a core, a sanitizer child that works for 20 s took over 2 minutes.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint32_t ChildTimeoutMs = 4 * 120000;
+#else
 constexpr uint32_t ChildTimeoutMs = 120000;
+#endif
 
 class CChildProcess
 {
