@@ -77,6 +77,10 @@ CClipLibrary::~CClipLibrary() = default;
 void CClipLibrary::Load()
 {
     m_Loaded = true;
+    // The watch starts over from the files about to be read: a change this load reads must not
+    // reload every live clip again at the next update, and one made while it reads still does.
+    m_Watcher.ClearWatches(true);
+    m_Watcher.WatchFile(GroupsFile, false);
     while (core::CSettingsGroup* old = m_Info.GetChildRef(L"Clips"))
         m_Info.RemoveChild(old);
     boost::shared_ptr<core::CSettingsGroup> clips(new core::CSettingsGroup(L"Clips"));
@@ -104,7 +108,6 @@ void CClipLibrary::Load()
         clips->AddChild(clip);
     }
 
-    m_Watcher.WatchFile(GroupsFile, false);
     m_Info.AddChild(clips);
 }
 

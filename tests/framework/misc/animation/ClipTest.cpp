@@ -6,10 +6,14 @@
 #include "framework/misc/animation/ClipViewObject.h"
 #include "framework/misc/animation/ImageObject.h"
 #include "tests/support/ClipFixture.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
+#include <thread>
 
 namespace oxel::misc::anim {
 namespace {
@@ -57,6 +61,37 @@ TEST_F(ClipLibrary, TheFolderFilesAreGroupedAndTheUngroupedComeLastInKeyOrder)
     EXPECT_EQ(L"a", g_ClipLibrary.FindClip("a").GetValue(L"guid")) << "the ungrouped get their key as guid";
     EXPECT_EQ(&core::CSettingsGroup::GetEmptyGroup(), &g_ClipLibrary.FindClip("none"));
     EXPECT_EQ(&g_ClipLibrary.GetInfo(), &misc::GetClipsInfo());
+}
+
+// A written groups file reloads the live clips at the next update after the library's poll; a
+// write that a load has read already reloads nothing more.
+TEST_F(ClipLibrary, AnUpdateReloadsAChangedGroupsFileUnlessALoadHasReadIt)
+{
+    WriteXml("clips/live.xml", ClipXml("live", WideImage));
+    WriteXml("clips/groups.xml", "<Groups/>");
+    const std::filesystem::path groups = Folder.Path() / "clips" / "groups.xml";
+    const auto write_groups = [&] {
+        std::filesystem::last_write_time(groups, std::filesystem::last_write_time(groups) + std::chrono::seconds(1));
+    };
+    LoadLibrary();
+    CClip clip;
+    clip.Load("live");
+    // A reload makes the objects anew, visible as their definition says.
+    const auto reloaded = [&] { return clip.FindObject("img")->IsVisible(); };
+    clip.FindObject("img")->SetVisible(false);
+
+    write_groups();
+    EXPECT_TRUE(test::WaitUntil([&] {
+        clip.Update();
+        return reloaded();
+    })) << "the write never reloaded the clip";
+
+    clip.FindObject("img")->SetVisible(false);
+    write_groups();
+    LoadLibrary();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));     // past the library's poll interval
+    clip.Update();
+    EXPECT_FALSE(reloaded()) << "a write the load had read reloaded the clip";
 }
 
 TEST_F(ClipLibrary, ThePropertiesFileWinsOverTheFolderButTheGroupsAreStillRead)
