@@ -71,8 +71,8 @@ def test_environment(test):
         env[name] = value
     for entry in test["env_mod"]:
         name, _, rest = entry.partition("=")
+        # "NAME=op:value": the value keeps its own leading separator (":detect_leaks=0").
         op, _, value = rest.partition(":")
-        value = value[1:] if value.startswith(":") else value
         if op == "set":
             env[name] = value
         elif op == "unset":
