@@ -634,7 +634,7 @@ TEST(ApplicationRunGL, TheProgramRunsItsFramesAndRefusesASecondInstance)
     // The first runs until it is stopped: it holds its lock however slowly the second starts.
     CChildProcess first(program, {}, reports.Path() / "first.txt", {"OXEL_FRAMES=100000000"});
     const std::filesystem::path lock = std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) / "BrimMutexOXEL.lock";
-    // Taking the lock is part of starting, which a child is given as long for as to end.
+    // Taking the lock is part of starting, so it gets a child's limit, not the in-process one.
     ASSERT_TRUE(oxel::test::WaitUntil([&] { return oxel::test::HoldsFileLock(first.Pid(), lock) || !first.IsRunning(); },
                                       oxel::test::ChildTimeoutMs))
         << "the first instance never took its lock:\n" << first.Output();
