@@ -35,6 +35,7 @@ SIDE_PATTERN = (r"^(Application\.|ApplicationLog|ApplicationRunGL|Messages\.ABro
                 r"DXResult\.Logs|Renderer\.AWaiting|LuaTest\.Reload|ResourceManagerTest\.Load|FieldSim\.|Program\.)")
 HEADLESS = {"SDL_VIDEODRIVER": "offscreen", "SDL_AUDIODRIVER": "dummy", "OXEL_NO_MESSAGE_BOX": "1",
             "OXEL_NO_AFFINITY": "1"}
+QUARANTINE_MB = 32
 SANITIZERS = {"ASAN_OPTIONS": "detect_leaks=1:abort_on_error=1",
               "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1"}
 
@@ -143,6 +144,10 @@ def pass_side(build, pattern, copies, deadline):
             print(f"  time is up after {runs} runs: the remaining tests were not run")
             break
         env = test_environment(test)
+        # A sanitizer process keeps up to 256 MB of freed memory in quarantine: 50 copies of a test
+        # that starts the game are 100 such processes, more than a 24 GB machine holds, and the
+        # swapping starves every copy. A small quarantine still catches a use soon after a free.
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + f":quarantine_size_mb={QUARANTINE_MB}"
         processes = []
         for copy in range(copies):
             log = open(Path(build) / "stress" / f"copy-{copy}.out", "w+")
