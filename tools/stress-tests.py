@@ -145,8 +145,8 @@ def pass_side(build, pattern, copies, deadline):
             break
         env = test_environment(test)
         # A sanitizer process keeps up to 256 MB of freed memory in quarantine: 50 copies of a test
-        # that starts the game are 100 such processes, more than a 24 GB machine holds, and the
-        # swapping starves every copy. A small quarantine still catches a use soon after a free.
+        # that starts the game are 100 such processes, more than a 24 GB machine holds, and every
+        # copy starves for memory. A small quarantine still catches a use soon after a free.
         env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + f":quarantine_size_mb={QUARANTINE_MB}"
         processes = []
         for copy in range(copies):
