@@ -18,7 +18,8 @@
 // For the particles: "glow.png" (32 by 32, a soft white disc) and "spark.png" (eight 16 by 16
 // frames side by side of a star that turns and fades). For the containers panel: the tab, table
 // and tree pictures listed at SaveContainerArt. For the animation tools: the time line's
-// "tl_*.png" and the editing frame's "tr_*.png" (see SaveToolArt).
+// "tl_*.png" and the editing frame's "tr_*.png" (see SaveToolArt). For the hidden-object sample:
+// the attic's pictures (see SaveAtticArt).
 #include "platform/win32/Folders.h"
 #include "platform/win32/Path.h"
 #include "platform/win32/Stdio.h"
@@ -590,6 +591,132 @@ bool SaveContainerArt(const std::wstring& _folder)
     return ok;
 }
 
+// The hidden-object sample's attic (see SaveAtticArt).
+Picture AtticBackground()
+{
+    Picture picture(1024, 768);
+    for (uint32_t y = 0; y < picture.Height; ++y)
+        for (uint32_t x = 0; x < picture.Width; ++x)
+        {
+            const float fx = float(x), fy = float(y);
+            // Floor boards below the wall, planks of the wall above, a roof beam across the top.
+            const bool floor = fy >= 560.0f;
+            const float plank = floor ? std::fmod(fx + 37.0f * std::floor((fy - 560.0f) / 52.0f), 170.0f)
+                                      : std::fmod(fx, 128.0f);
+            const float seam = plank < 3.0f || (floor && std::fmod(fy - 560.0f, 52.0f) < 2.0f) ? 0.55f : 1.0f;
+            const float grain = 0.92f + 0.08f * std::sin(fy * (floor ? 0.9f : 0.07f) + fx * (floor ? 0.03f : 0.21f));
+            const float beam = fy < 70.0f ? 0.7f : 1.0f;
+            const float light = 1.0f - 0.45f * Smooth(150.0f, 620.0f, std::hypot(fx - 760.0f, fy - 220.0f));
+            const float shade = seam * grain * beam * light;
+            const float base = floor ? 0.42f : 0.36f;
+            picture.At(x, y) = Pack(1.0f, base * 1.25f * shade, base * 0.82f * shade, base * 0.50f * shade);
+        }
+    // A small round window, lit.
+    for (uint32_t y = 160; y < 280; ++y)
+        for (uint32_t x = 700; x < 820; ++x)
+        {
+            const float d = std::hypot(float(x) + 0.5f - 760.0f, float(y) + 0.5f - 220.0f);
+            if (d < 52.0f)
+                picture.At(x, y) = Pack(1.0f, 0.80f, 0.88f, 0.95f);
+            else if (d < 58.0f)
+                picture.At(x, y) = Pack(1.0f, 0.22f, 0.13f, 0.07f);
+        }
+    return picture;
+}
+
+// A ring of the radii about the middle of a square picture: gold for the key, white on opaque
+// black for its mask.
+Picture Ring(uint32_t _size, float _outer, float _inner, bool _mask)
+{
+    const float middle = float(_size) / 2.0f;
+    if (_mask)
+    {
+        Picture picture(_size, _size);
+        for (uint32_t y = 0; y < _size; ++y)
+            for (uint32_t x = 0; x < _size; ++x)
+            {
+                const float d = std::hypot(float(x) + 0.5f - middle, float(y) + 0.5f - middle);
+                picture.At(x, y) = d >= _inner && d <= _outer ? 0xFFFFFFFFu : 0xFF000000u;
+            }
+        return picture;
+    }
+    return Sampled(_size, _size, [=](float _x, float _y) -> uint32_t {
+        const float dx = _x - middle, dy = _y - middle;
+        const float d = std::hypot(dx, dy);
+        if (d < _inner || d > _outer)
+            return 0;
+        const float lit = 0.75f + 0.25f * std::sin((d - _inner) / (_outer - _inner) * Pi) - 0.15f * (dy / _outer);
+        return Pack(1.0f, 0.95f * lit, 0.74f * lit, 0.25f * lit);
+    });
+}
+
+Picture Coin()
+{
+    return Sampled(64, 64, [](float _x, float _y) -> uint32_t {
+        const float d = std::hypot(_x - 32.0f, _y - 32.0f);
+        if (d > 28.0f)
+            return 0;
+        const float rim = d > 23.0f ? 0.8f : 1.0f;
+        const bool mark = InRect(_x, _y, 29, 18, 35, 46);
+        return Pack(1.0f, (mark ? 0.75f : 0.88f) * rim, (mark ? 0.72f : 0.86f) * rim, (mark ? 0.70f : 0.80f) * rim);
+    });
+}
+
+// A wooden chest, 160 by 120: closed, or open with its lid raised and gold inside.
+Picture Chest(bool _open)
+{
+    return Sampled(160, 120, [=](float _x, float _y) -> uint32_t {
+        const bool body = InRect(_x, _y, 10, 50, 150, 118);
+        const bool lid = _open ? InRect(_x, _y, 14, 2, 146, 30) : InRect(_x, _y, 10, 22, 150, 52);
+        const bool band = (body || lid) && (std::fabs(_x - 40.0f) < 4.0f || std::fabs(_x - 120.0f) < 4.0f);
+        if (_open && InRect(_x, _y, 16, 34, 144, 54))
+            return Pack(1.0f, 0.95f, 0.78f, 0.22f);
+        if (band)
+            return Pack(1.0f, 0.30f, 0.30f, 0.32f);
+        if (lid)
+            return Pack(1.0f, 0.45f, 0.26f, 0.10f);
+        if (body)
+            return Pack(1.0f, 0.55f, 0.33f, 0.14f);
+        return 0;
+    });
+}
+
+// The bird of the attic's clip: two 64 by 48 frames side by side, wings up and wings down.
+Picture Bird()
+{
+    return Sampled(128, 48, [](float _x, float _y) -> uint32_t {
+        const bool down = _x >= 64.0f;
+        const float x = down ? _x - 64.0f : _x;
+        const float body = ((x - 32.0f) * (x - 32.0f)) / 400.0f + ((_y - 28.0f) * (_y - 28.0f)) / 100.0f;
+        const bool head = std::hypot(x - 50.0f, _y - 22.0f) < 7.0f;
+        const bool wing = down ? InPolygon(x, _y, {22, 28, 40, 28, 30, 46}) : InPolygon(x, _y, {22, 28, 40, 28, 26, 4});
+        const bool beak = InPolygon(x, _y, {55, 19, 63, 22, 55, 25});
+        if (beak)
+            return Pack(1.0f, 0.95f, 0.65f, 0.15f);
+        if (head || body < 1.0f)
+            return Pack(1.0f, 0.35f, 0.38f, 0.45f);
+        if (wing)
+            return Pack(1.0f, 0.25f, 0.27f, 0.33f);
+        return 0;
+    });
+}
+
+// The attic of the hidden-object sample: "attic_bg.png" (1024 by 768), "attic_key.png" and its
+// mask "attic_key_mask.png" (96 by 96 rings of radii 44 and 20), "attic_coin.png" (64 by 64),
+// "attic_chest_closed.png" and "attic_chest_open.png" (160 by 120) and "attic_bird.png" (two 64
+// by 48 frames).
+bool SaveAtticArt(const std::wstring& _folder)
+{
+    bool ok = Save(AtticBackground(), _folder + L"\\attic_bg.png");
+    ok = Save(Ring(96, 44.0f, 20.0f, false), _folder + L"\\attic_key.png") && ok;
+    ok = Save(Ring(96, 44.0f, 20.0f, true), _folder + L"\\attic_key_mask.png") && ok;
+    ok = Save(Coin(), _folder + L"\\attic_coin.png") && ok;
+    ok = Save(Chest(false), _folder + L"\\attic_chest_closed.png") && ok;
+    ok = Save(Chest(true), _folder + L"\\attic_chest_open.png") && ok;
+    ok = Save(Bird(), _folder + L"\\attic_bird.png") && ok;
+    return ok;
+}
+
 // The animation tools' pictures: the time line's key point (four 12 by 20 states, a diamond),
 // spans (four 16 by 12 states, plain and assigned), bar, scale strip, thumb, background and
 // close button, and the editing frame's handles and cursors.
@@ -744,6 +871,7 @@ int main(int _argc, char** _argv)
     }
 
     ok = SaveToolArt(folder) && ok;
+    ok = SaveAtticArt(folder) && ok;
 
     const std::wstring sounds = platform::FromOsPath(_argv[1]) + L"\\sounds";
     if (!platform::CreateOsFolders(std::string(_argv[1]) + "/sounds"))
