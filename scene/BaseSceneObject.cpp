@@ -8,6 +8,7 @@
 #include "framework/misc/XmlWriter.h"
 
 #include <atomic>
+#include <cmath>
 
 namespace zorn {
 
@@ -142,8 +143,12 @@ void CBaseSceneObject::Draw(oxel::graphics::CRenderer*) const
 void CBaseSceneObject::DrawTransformed(oxel::graphics::CRenderer* _renderer) const
 {
     const oxel::misc::Vector<float> pos = GetPos();
-    _renderer->ApplyMatrix(oxel::misc::MatrixRotation(GetAngle(), pos.X, pos.Y));
-    _renderer->ApplyMatrix(oxel::misc::MatrixTranslation(pos.X, pos.Y));
+    const float angle = GetAngle();
+    // Moved to the position, then turned about it: a point x lands at p + x turned by the
+    // angle, built at once rather than as a product of four matrices.
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    _renderer->ApplyMatrix(oxel::misc::Matrix<float>(c, s, 0.0f, -s, c, 0.0f, pos.X, pos.Y, 1.0f));
     Draw(_renderer);
 }
 
@@ -196,8 +201,19 @@ oxel::misc::Poly<4> CBaseSceneObject::GetPoly() const
 {
     const oxel::misc::Vector<float> pos = GetPos();
     const oxel::misc::Vector<float> half = GetSize() / 2.0f;
-    const oxel::misc::Rect<float> rect(pos - half, pos + half);
-    return oxel::misc::Poly4FromRect(rect) * oxel::misc::MatrixRotation(GetAngle(), pos.X, pos.Y);
+    oxel::misc::Poly<4> poly = oxel::misc::Poly4FromRect(oxel::misc::Rect<float>(pos - half, pos + half));
+    const float angle = GetAngle();
+    if (angle == 0.0f)
+        return poly;
+    // Each corner turned about the position; hit walks call this for every object.
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    for (oxel::misc::Vector<float>& corner : poly.Points)
+    {
+        const oxel::misc::Vector<float> d = corner - pos;
+        corner = oxel::misc::Vector<float>(pos.X + d.X * c - d.Y * s, pos.Y + d.X * s + d.Y * c);
+    }
+    return poly;
 }
 
 const std::string& CBaseSceneObject::GetLuaScript(Scripts _kind) const

@@ -41,14 +41,15 @@ void CImageObject::Draw(oxel::graphics::CRenderer* _renderer) const
     // Without a picture there is no size to scale from: nothing to draw.
     if (_renderer == nullptr || m_Image.GetTexture() == nullptr || m_SourceSize.X == 0.0f || m_SourceSize.Y == 0.0f)
         return;
-    oxel::graphics::CRenderStateGuard guard(_renderer);
     const oxel::misc::Vector<float> size = GetSize();
     const float sx = size.X / m_SourceSize.X;
     const float sy = size.Y / m_SourceSize.Y;
-    // The last matrix applied acts first: scaled, then centred on the origin.
-    _renderer->ApplyMatrix(oxel::misc::MatrixTranslation(-(m_SourceSize.X / 2.0f) * sx, -(m_SourceSize.Y / 2.0f) * sy));
-    _renderer->ApplyMatrix(oxel::misc::MatrixScale(sx, sy));
-    m_Image.Draw(_renderer);
+    // Scaled, then centred on the origin; the image saves and restores the renderer's state
+    // around its own drawing with this matrix on top.
+    const oxel::misc::Matrix<float> place(sx, 0.0f, 0.0f, 0.0f, sy, 0.0f, -(m_SourceSize.X / 2.0f) * sx,
+                                          -(m_SourceSize.Y / 2.0f) * sy, 1.0f);
+    // The image's own matrix stays the identity: its texture is only ever set with a reset.
+    m_Image.DrawTransformed(_renderer, m_Image.GetRect(), place);
 }
 
 bool CImageObject::HitTest(const oxel::misc::Vector<float>& _point) const
