@@ -54,10 +54,12 @@ class CBenchApplication : public core::CApplication
 {
 public:
     CBenchApplication() { m_Renderer = std::make_unique<graphics::CRenderer>(this); }
+    // The pictures go before the device that holds their textures.
     ~CBenchApplication() override
     {
         if (m_Renderer)
             m_Renderer->SetSurfaceLoader(nullptr);
+        m_ResourceManager.reset();
     }
     void MakeResourceManager()
     {

@@ -62,10 +62,12 @@ public:
         m_ResourceManager = std::make_unique<core::CResourceManager>();
         m_Renderer->SetSurfaceLoader(m_ResourceManager.get());
     }
+    // The pictures go before the device that holds their textures.
     ~CCheckApplication() override
     {
         if (m_Renderer)
             m_Renderer->SetSurfaceLoader(nullptr);
+        m_ResourceManager.reset();
     }
 };
 
