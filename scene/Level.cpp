@@ -62,9 +62,12 @@ CBaseSceneObject* CLevel::FindObjectById(const std::wstring& _id, bool _in_group
                 continue;
             if (candidate->GetIdRef() == _id)
                 return candidate;
-            if (_in_groups && candidate->GetType() == CBaseSceneObject::GroupType)
+            const auto* group = _in_groups && candidate->GetType() == CBaseSceneObject::GroupType
+                                    ? dynamic_cast<const CSceneGroup*>(candidate)
+                                    : nullptr;
+            if (group != nullptr)
             {
-                if (CBaseSceneObject* child = static_cast<CSceneGroup*>(candidate)->GetStateById(_id))
+                if (CBaseSceneObject* child = group->GetStateById(_id))
                     return child;
             }
         }

@@ -83,9 +83,9 @@ void CScene::UpdateContentObjects()
         }
         else if (type == CBaseSceneObject::GroupType)
         {
-            const auto* group = static_cast<const CSceneGroup*>(object.get());
-            for (auto child = group->GetChilds(); !child.IsEnd(); child.Next())
-                m_ContentObjects.push_back(child.Get());
+            if (const auto* group = dynamic_cast<const CSceneGroup*>(object.get()))
+                for (auto child = group->GetChilds(); !child.IsEnd(); child.Next())
+                    m_ContentObjects.push_back(child.Get());
         }
     }
 }
