@@ -2,8 +2,11 @@
 #include "game/gameplay/FieldCell.h"
 
 #include "framework/graphics/Renderer.h"
+#include "framework/graphics/Texture.h"
+#include "game/effects/CursorLight.h"
 #include "game/effects/cap/BaseCapEffect.h"
 #include "game/gameplay/FieldCap.h"
+#include "game/gameplay/NameTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,6 +116,30 @@ void CFieldCell::DrawCapImage(oxel::graphics::CRenderer* _renderer) const
     oxel::graphics::CRenderStateGuard state(_renderer);
     ApplyMatrix(_renderer, false);
     m_Cap->DrawCap(_renderer);
+}
+
+void CFieldCell::DrawSpecular(oxel::graphics::CRenderer* _renderer, const effects::CCursorLight& _light) const
+{
+    if (!m_Cap)
+        return;
+    const int type = m_Cap->GetType();
+    if (type < 0 || type >= CapImagesCount)
+        return;
+    const oxel::misc::Vector<float> centre(m_CenterMatrix.M[6], m_CenterMatrix.M[7]);
+    if (!_light.IsInRadius(centre))
+        return;
+    const oxel::graphics::CTexture* const* frames = g_CapSpecularFrames[type];
+    // The frames lie centred on the cap: they are drawn from half their size before the centre.
+    oxel::misc::Vector<float> draw_pos(-CellSize / 2.0f, -CellSize / 2.0f);
+    for (int k = 0; k < SpecularFramesCount; ++k)
+        if (frames[k])
+        {
+            draw_pos = oxel::misc::Vector<float>(-frames[k]->GetRect().Width / 2.0f, -frames[k]->GetRect().Height / 2.0f);
+            break;
+        }
+    oxel::graphics::CRenderStateGuard state(_renderer);
+    ApplyMatrix(_renderer, true);
+    _light.Calculate(_renderer, centre, frames, draw_pos);
 }
 
 void CFieldCell::DrawEffects(oxel::graphics::CRenderer* _renderer) const
