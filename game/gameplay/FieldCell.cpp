@@ -101,7 +101,8 @@ void CFieldCell::ApplyMatrix(oxel::graphics::CRenderer* _renderer, bool _center)
 
 void CFieldCell::DrawEffectsUnder(oxel::graphics::CRenderer* _renderer) const
 {
-    if (!m_Cap)
+    // Most caps carry no effect: no state to save for them.
+    if (!m_Cap || m_Cap->GetEffectsCount() == 0)
         return;
     oxel::graphics::CRenderStateGuard state(_renderer);
     ApplyMatrix(_renderer, true);
@@ -144,7 +145,8 @@ void CFieldCell::DrawSpecular(oxel::graphics::CRenderer* _renderer, const effect
 
 void CFieldCell::DrawEffects(oxel::graphics::CRenderer* _renderer) const
 {
-    if (!m_Cap)
+    // Most caps carry no effect: no state to save for them.
+    if (!m_Cap || m_Cap->GetEffectsCount() == 0)
         return;
     oxel::graphics::CRenderStateGuard state(_renderer);
     ApplyMatrix(_renderer, true);
@@ -154,7 +156,8 @@ void CFieldCell::DrawEffects(oxel::graphics::CRenderer* _renderer) const
 
 void CFieldCell::DrawEffectsTop(oxel::graphics::CRenderer* _renderer) const
 {
-    if (!m_Cap)
+    // Most caps carry no effect: no state to save for them.
+    if (!m_Cap || m_Cap->GetEffectsCount() == 0)
         return;
     oxel::graphics::CRenderStateGuard state(_renderer);
     ApplyMatrix(_renderer, true);
