@@ -418,13 +418,13 @@ TEST_F(GameFieldWidget, MovingCapsAreDrawnOverTheRestingOnesInEveryFrameOfAMove)
 // and of the caps; the hints last. Clipping is off for the field's drawing only.
 TEST_F(GameFieldWidget, DrawsEveryStepOfTheFieldInOrderWithHighlightsAndHints)
 {
-    MakeImages({{"spec", 20, 20, 0xFFFFFFFF}, {"sidemark", 12, 12, 0xFFFFFFFF}, {"hintbar", 40, 10, 0xFFFFFFFF}});
+    MakeImages({{"highlight", 20, 20, 0xFFFFFFFF}, {"sidemark", 12, 12, 0xFFFFFFFF}, {"hintbar", 40, 10, 0xFFFFFFFF}});
     Folder.Write("clips/hint_on_field.xml", HintClip);
     oxel::misc::anim::g_ClipLibrary.Load();
     CFieldCap::LoadImages();
-    oxel::graphics::CTexture* spec = Manager->GetTexture(L"spec")->GetTexture(0.0f);
+    oxel::graphics::CTexture* highlight = Manager->GetTexture(L"highlight")->GetTexture(0.0f);
     for (int type = 0; type < CapImagesCount; ++type)
-        std::fill(std::begin(g_CapSpecularFrames[type]), std::end(g_CapSpecularFrames[type]), spec);
+        std::fill(std::begin(g_CapSpecularFrames[type]), std::end(g_CapSpecularFrames[type]), highlight);
     effects::CCursorLight::LoadSettings();
     const float radius = effects::CCursorLight::GetRadius();
     ASSERT_GT(radius, 83.0f) << "the constants light a cap's neighbours";
