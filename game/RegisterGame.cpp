@@ -7,6 +7,7 @@
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
+#include "game/puzzle/HintLoader.h"
 
 #include <lua.hpp>
 
@@ -53,8 +54,22 @@ CustomClass<CFieldCell>* DeclareCell()
 CustomClass<CGameField>* DeclareField()
 {
     auto* field = new CustomClass<CGameField>("CGameField");
-    field->Method("DropField", &CGameField::DropField)->Method("AddBonusToCell", &CGameField::AddBonusToCell);
+    field->Method("DropField", &CGameField::DropField)
+        ->Method("GetHintBonusTime", &CGameField::GetHintBonusTime)
+        ->Method("SetHintBonusTime", &CGameField::SetHintBonusTime)
+        ->Method("AddBonusToCell", &CGameField::AddBonusToCell)
+        ->Method("GetHash", &CGameField::GetHash)
+        ->Method("SetHintCapType", &CGameField::SetHintCapType);
     return field;
+}
+
+CustomClass<puzzle::CHintLoader>* DeclareHintLoader()
+{
+    auto* loader = new CustomClass<puzzle::CHintLoader>("CHintLoader");
+    loader->Constructor<>()
+        ->Method("Load", &puzzle::CHintLoader::Load)
+        ->Method("GetHintByHash", &puzzle::CHintLoader::GetHintByHash);
+    return loader;
 }
 
 // Protected: a script's "game" may be anything, even a table whose "__newindex" raises.
@@ -82,6 +97,7 @@ void RegisterLuaApi(tether::CHost& _host)
                      ->AddClass(DeclareCap())
                      ->AddClass(DeclareCell())
                      ->AddClass(DeclareField())
+                     ->Merge(tether::Declare("puzzle")->AddClass(DeclareHintLoader()))
                      ->AddFunction(tether::Function("CahngeTestCapsCahngeDraw", &CahngeTestCapsCahngeDraw)));
 }
 

@@ -195,6 +195,9 @@ void CGameField::EndTurnIfIdle()
         m_NoMovesReported = false;
         return;
     }
+    // The turn's last frame counts before its counters go: chains broken by a match that
+    // leaves no hole end the turn in the same frame.
+    CountTurnAchievements();
     m_TurnGems = 0;
     m_TurnCaps = 0;
     m_TurnBonuses = 0;

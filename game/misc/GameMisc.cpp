@@ -3,6 +3,7 @@
 
 #include "framework/core/Application.h"
 #include "framework/core/Settings.h"
+#include "framework/graphics/Renderer.h"
 #include "framework/misc/RuntimeRandom.h"
 #include "platform/win32/Com.h"
 
@@ -16,6 +17,7 @@ namespace {
 // Slightly above the generator's maximum, so that the largest draw still maps below n. It must
 // stay a double: as a float it rounds to 32767 and the largest draw would give n itself.
 constexpr double RandomIndexDivisor = 32767.001;
+constexpr float FullTurn = 6.2831855f;
 
 }  // namespace
 
@@ -45,11 +47,25 @@ oxel::misc::Vector<float> RandomVector()
     return oxel::misc::Vector<float>(x, y);
 }
 
+float AngleDistance(float _a, float _b)
+{
+    const float d = std::fabs(_a - _b);
+    return d > FullTurn / 2.0f ? FullTurn - d : d;
+}
+
 const oxel::core::CSettingsGroup& GetConstants()
 {
     if (!oxel::core::g_Application)
         return oxel::core::CSettingsGroup::GetEmptyGroup();
     return oxel::core::g_Application->GetSettings().GetChild(L"Constants");
+}
+
+void SetRendererSwitch(bool _on)
+{
+    oxel::core::CApplication* application = oxel::core::g_Application;
+    oxel::graphics::CRenderer* renderer = application ? application->GetRenderer() : nullptr;
+    if (renderer)
+        renderer->SetNoClip(_on);
 }
 
 std::wstring CreateGUIDString()

@@ -6,7 +6,7 @@
 // side), the field's caps in eight colours (83 by 83): "caps_<colour>_capNN.png", the same with a
 // gem "caps_<colour>_capNN_gem.png" and the highlight sheets
 // "caps_caps_specular_cursor_<colour>_cap_specular_<colour>.png" (eight 83 by 83 frames side by
-// side, frame k lit from the angle k × 45°), "spinner.png" (eight 64 by 64 frames side by side), "panel.png" (96 by 96, 3 by 3 tiles), the
+// side, frame k lit from the upper left turned on by k × 45° counter-clockwise), "spinner.png" (eight 64 by 64 frames side by side), "panel.png" (96 by 96, 3 by 3 tiles), the
 // pictures of the simple widgets (check box, scroll bar, slider, frames, progress, toolbar; sheets
 // of four button states side by side) and eight cursor pictures: "gui_cursors_<kind>.png" centred
 // on the mouse, "gui_cursors_acc_<kind>_acc.png" with the hot spot at the top left; and into
@@ -175,7 +175,8 @@ Picture Cap(float _red, float _green, float _blue, bool _gem = false, uint32_t _
 }
 
 // Eight frames side by side of the highlight on a cap: frame k a soft crescent of light on the
-// rim facing the angle k × 45°, tinted with the cap's colour.
+// rim facing the angle 135° + k × 45° (counter-clockwise on the screen from the right), tinted
+// with the cap's colour. The pointer's light takes frame 0 for light from the upper left.
 Picture Specular(float _red, float _green, float _blue, uint32_t _size = 83)
 {
     constexpr uint32_t Frames = 8;
@@ -184,9 +185,9 @@ Picture Specular(float _red, float _green, float _blue, uint32_t _size = 83)
     const float radius = half - 2.0f;
     for (uint32_t frame = 0; frame < Frames; ++frame)
     {
-        const float angle = float(frame) * 2.0f * Pi / float(Frames);
+        const float angle = 0.75f * Pi + float(frame) * 2.0f * Pi / float(Frames);
         const float lx = std::cos(angle) * 0.62f;
-        const float ly = std::sin(angle) * 0.62f;
+        const float ly = -std::sin(angle) * 0.62f;     // the picture's y grows downwards
         for (uint32_t y = 0; y < _size; ++y)
             for (uint32_t x = 0; x < _size; ++x)
             {
