@@ -153,6 +153,8 @@ public:
     void SetHintBonusTime(float _time) { m_SnapShot.HintBonusTime = _time; }
     void InitMatchesCheck() { m_MatchCheckRequest = true; }
     bool IsMatchCheckRequested() const { return m_MatchCheckRequest; }
+    // How many requested match checks have run; the request is made and taken within one update.
+    uint64_t GetMatchChecksRun() const { return m_MatchChecksRun; }
     // Effects on the field, or effects the scripts count.
     bool IsEffectsOnField() const;
 
@@ -323,6 +325,7 @@ private:
     bool m_Frenzy = false;
     float m_FrenzyTimeLeft = 0.0f;              // milliseconds
     bool m_MatchCheckRequest = false;
+    uint64_t m_MatchChecksRun = 0;
     GameplaySettings* m_GameplaySettings;       // not owned
     int m_GemsOnField = 0;
     int m_SteelCount = 0;

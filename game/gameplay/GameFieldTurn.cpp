@@ -89,6 +89,7 @@ void CGameField::Update()
     {
         // The cascade: every refill ends with a request, every destroyed match leads to a refill.
         m_MatchCheckRequest = false;
+        ++m_MatchChecksRun;
         CheckMatches(true);
     }
     m_MovesSearcher.Search(m_PossibleMoves);

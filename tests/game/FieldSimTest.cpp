@@ -276,6 +276,20 @@ TEST(FieldSim, SelfPlayKeepsTheFieldSoundAndLeavesNoTimerBehind)
     EXPECT_NE(std::string::npos, run.Transcript.find(" drag ("));
     EXPECT_NE(std::string::npos, run.Transcript.find(" click ("));
     EXPECT_NE(std::string::npos, run.Transcript.find(" at random"));
+    // A swap restarts its own timer at each phase and stays one effect: one a move at most.
+    const size_t swaps = CountLines(run.Transcript, "effect + CCapsMove");
+    EXPECT_LE(swaps, static_cast<size_t>(AutoplayMoves));
+    EXPECT_GT(swaps, static_cast<size_t>(AutoplayMoves) / 2);
+    EXPECT_EQ(swaps, CountLines(run.Transcript, "effect - CCapsMove"));
+}
+
+// A match that only broken chains leave at rest is allowed; the run once took it for a match the
+// field missed, since the field it compared with was never recorded.
+TEST(FieldSim, SelfPlayAllowsAMatchThatBrokenChainsLeaveAtRest)
+{
+    const SimRun run = RunFieldSimWith({"--autoplay", "1100", "--seed", "100"}, "");
+    ASSERT_EQ(0, run.ExitCode) << run.Errors;
+    EXPECT_NE(std::string::npos, run.Transcript.find("autoplay: 1100 moves"));
 }
 
 TEST(FieldSim, SelfPlayRepeatsItsRunForASeed)

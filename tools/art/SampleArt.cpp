@@ -9,9 +9,12 @@
 // side, frame k lit from the upper left turned on by k × 45° counter-clockwise), "spinner.png" (eight 64 by 64 frames side by side), "panel.png" (96 by 96, 3 by 3 tiles), the
 // pictures of the simple widgets (check box, scroll bar, slider, frames, progress, toolbar; sheets
 // of four button states side by side) and eight cursor pictures: "gui_cursors_<kind>.png" centred
-// on the mouse, "gui_cursors_acc_<kind>_acc.png" with the hot spot at the top left; and into
+// on the mouse (64 by 64 for the pointer and the hand, 32 by 32 for the others),
+// "gui_cursors_acc_<kind>_acc.png" (32 by 32) with the hot spot at the top left; and into
 // <folder>\sounds the widgets' short sounds "click.wav", "over.wav", "tick.wav", "slide.wav" and
-// "denied.wav". For the editors panel: "field.png" (48 by 48, 3 by 3 tiles), "caret.png" (2 by 22),
+// "denied.wav". For the panels' tooltips "tool_tip.png" (24 by 24, 3 by 3 tiles). For the editors
+// panel: "field.png" (48 by 48, 3 by 3 tiles), "combo_field.png" (the same, 24 by 24),
+// "caret.png" (2 by 22),
 // "drop_button.png" (four 24 by 24 states), "bar_track.png" (24 by 24, 3 by 3 tiles),
 // "bar_thumb_v.png" and "bar_thumb_h.png" (four 16 by 32 or 32 by 16 states) and the arrows
 // "bar_up.png", "bar_down.png", "bar_left.png" and "bar_right.png" (four 16 by 16 states each).
@@ -248,6 +251,22 @@ Picture Panel()
     return picture;
 }
 
+// The tooltip's back: a box small enough for a line of text, so its corners keep their shape.
+Picture ToolTip()
+{
+    Picture picture(24, 24);
+    for (uint32_t y = 0; y < 24; ++y)
+        for (uint32_t x = 0; x < 24; ++x)
+        {
+            const float fx = float(x) + 0.5f;
+            const float fy = float(y) + 0.5f;
+            const float outer = RoundedRect(fx, fy, 24.0f, 24.0f, 6.0f);
+            const float inner = RoundedRect(fx - 2.0f, fy - 2.0f, 20.0f, 20.0f, 4.0f);
+            const float light = 0.72f + 0.22f * inner;
+            picture.At(x, y) = Pack(outer * 0.95f, light, 0.96f * light, 0.86f * light);
+        }
+    return picture;
+}
 
 // A picture made by a function of the pixel's centre, each pixel sampled 4 by 4 times and the
 // samples' colours averaged with their coverage.
@@ -365,9 +384,12 @@ Picture CursorPicture(int _kind, bool _centred)
     // The text cursor and the hourglass are held by their middles.
     const float shift_x = _kind >= 2 ? (_kind == 2 ? 4.5f : 8.0f) : 0.0f;
     const float shift_y = _kind >= 2 ? 11.0f : 0.0f;
-    const float origin_x = _centred ? 16.0f - shift_x : 1.0f;
-    const float origin_y = _centred ? 16.0f - shift_y : 1.0f;
-    return Sampled(32, 32, [&](float _x, float _y) -> uint32_t {
+    // A picture centred on the mouse reaches as far on every side of the hot spot as the shape
+    // reaches on its longest side: the pointer and the hand need twice the room.
+    const int size = _centred && _kind < 2 ? 64 : 32;
+    const float origin_x = _centred ? float(size / 2) - shift_x : 1.0f;
+    const float origin_y = _centred ? float(size / 2) - shift_y : 1.0f;
+    return Sampled(size, size, [&](float _x, float _y) -> uint32_t {
         const float x = _x - origin_x, y = _y - origin_y;
         if (InPolygon(x, y, outline))
             return Pack(1.0f, 0.05f, 0.05f, 0.08f);
@@ -424,16 +446,19 @@ bool SaveTone(const std::wstring& _path, float _from_hz, float _to_hz, float _se
 }
 
 // A text field's box: a light inside in a darker rounded rim.
-Picture Field()
+// A light field with a darker rim, as a box of 3 by 3 tiles of _size / 3.
+Picture Field(uint32_t _size)
 {
-    Picture picture(48, 48);
-    for (uint32_t y = 0; y < 48; ++y)
-        for (uint32_t x = 0; x < 48; ++x)
+    Picture picture(_size, _size);
+    const float size = float(_size);
+    const float radius = size / 8.0f;
+    for (uint32_t y = 0; y < _size; ++y)
+        for (uint32_t x = 0; x < _size; ++x)
         {
             const float fx = float(x) + 0.5f;
             const float fy = float(y) + 0.5f;
-            const float outer = RoundedRect(fx, fy, 48.0f, 48.0f, 6.0f);
-            const float inner = RoundedRect(fx - 2.0f, fy - 2.0f, 44.0f, 44.0f, 4.0f);
+            const float outer = RoundedRect(fx, fy, size, size, radius);
+            const float inner = RoundedRect(fx - 2.0f, fy - 2.0f, size - 4.0f, size - 4.0f, radius * 2.0f / 3.0f);
             const float light = 0.35f + 0.6f * inner;
             picture.At(x, y) = Pack(outer, light, light * 0.97f, light * 0.9f);
         }
@@ -542,7 +567,8 @@ Picture Spark()
 
 // The containers panel's pictures: the tab button (four 96 by 28 states), the tab back (64 by 64
 // box), the table's line strip (fifteen 10 by 8 cells: corners, joints, edges and lines, each a
-// 2-pixel line through the middle of its cell), the cell and selection backs (16 by 16), the
+// 2-pixel line, along the outer side of the parts of the outer frame and through the middle of
+// the others), the cell and selection backs (16 by 16), the
 // tree's signs (two 12 by 12 frames: open, closed) and its icons (16 by 16).
 bool SaveContainerArt(const std::wstring& _folder)
 {
@@ -553,14 +579,24 @@ bool SaveContainerArt(const std::wstring& _folder)
         {0, 1, 0, 1}, {1, 0, 0, 1}, {0, 1, 1, 0}, {1, 0, 1, 0}, {0, 1, 1, 1}, {1, 1, 0, 1}, {1, 0, 1, 1},
         {1, 1, 1, 0}, {1, 1, 1, 1}, {1, 1, 0, 0}, {1, 1, 0, 0}, {0, 0, 1, 1}, {0, 0, 1, 1}, {1, 1, 0, 0},
         {0, 0, 1, 1}};
+    // Where each part's lines run, as the first of their two pixels: the parts of the outer frame
+    // (corners, the joints on it and its edges) keep their line at the table's edge, which they
+    // are drawn against, so the frame is one line with nothing of the cells outside it; the
+    // inner parts are drawn centred on the line between two cells.
+    static const uint32_t across_at[15] = {0, 0, 6, 6, 3, 0, 3, 6, 3, 0, 6, 3, 3, 3, 3};
+    static const uint32_t along_at[15] = {0, 6, 0, 6, 0, 3, 6, 3, 3, 3, 3, 0, 6, 3, 3};
     Picture lines(150, 8);
     for (uint32_t part = 0; part < 15; ++part)
         for (uint32_t y = 0; y < 8; ++y)
             for (uint32_t x = 1; x < 9; ++x)
             {
                 const uint32_t px = x - 1;          // within the 8 pixels a part keeps
-                const bool across = y >= 3 && y < 5 && ((px < 5 && arms[part][0]) || (px >= 3 && arms[part][1]));
-                const bool along = px >= 3 && px < 5 && ((y < 5 && arms[part][2]) || (y >= 3 && arms[part][3]));
+                const uint32_t ay = across_at[part];
+                const uint32_t ax = along_at[part];
+                const bool across =
+                    y >= ay && y < ay + 2 && ((px < ax + 2 && arms[part][0]) || (px >= ax && arms[part][1]));
+                const bool along =
+                    px >= ax && px < ax + 2 && ((y < ay + 2 && arms[part][2]) || (y >= ay && arms[part][3]));
                 if (across || along)
                     lines.At(part * 10 + x, y) = Pack(1.0f, 0.35f, 0.20f, 0.08f);
             }
@@ -824,7 +860,10 @@ int main(int _argc, char** _argv)
     ok = Save(Panel(), folder + L"\\panel.png") && ok;
     ok = Save(Glow(), folder + L"\\glow.png") && ok;
     ok = Save(Spark(), folder + L"\\spark.png") && ok;
-    ok = Save(Field(), folder + L"\\field.png") && ok;
+    ok = Save(Field(48), folder + L"\\field.png") && ok;
+    // The combo box's label is as high as its button: a box picture no higher than that.
+    ok = Save(Field(24), folder + L"\\combo_field.png") && ok;
+    ok = Save(ToolTip(), folder + L"\\tool_tip.png") && ok;
     ok = Save(Caret(), folder + L"\\caret.png") && ok;
     ok = Save(StateTiles(24, 24, 0.55f, 0.35f, 0.15f, 1), folder + L"\\drop_button.png") && ok;
     ok = Save(BarTrack(), folder + L"\\bar_track.png") && ok;
