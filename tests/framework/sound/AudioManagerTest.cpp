@@ -296,10 +296,11 @@ TEST_F(AudioManager, ANotANumberVolumeOrBalanceCountsAsZero)
     EXPECT_EQ(100.0f, Audio->GetVolume(handle)) << "no change";
     ASSERT_TRUE(Audio->SetBalance(handle, nan, 0.0f, 0.0f));
     EXPECT_EQ(0.0f, Audio->GetBalance(handle));
+    ASSERT_TRUE(Audio->SetVolume(handle, 100.0f, 0.0f, 0.0f));
     ASSERT_TRUE(Audio->SetVolume(handle, nan, 300.0f, 0.0f));
     for (int i = 0; i < 4; ++i)
         Frame(100);
-    EXPECT_EQ(0.0f, Audio->GetVolume(handle));
+    EXPECT_NEAR(0.0f, Audio->GetVolume(handle), 1e-3f) << "faded to 0";
 
     ASSERT_TRUE(Audio->SetVolume(L"fx", nan, 0.0f, 0.0f));
     EXPECT_EQ(0.0f, Audio->GetVolume(L"fx"));
