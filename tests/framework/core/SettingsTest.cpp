@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace oxel::core {
@@ -256,7 +258,14 @@ TEST(SettingsSamples, TheSampleFilesLoadAndTheDumpPrintsThem)
     EXPECT_FALSE(game.GetValue(L"product").empty());
     EXPECT_EQ(L"$1", game.GetValue(L"window_title"));
     EXPECT_EQ(1, game.GetIntValue(L"version"));
-    EXPECT_EQ(45u, settings.GetChild(L"strings").EnumChildren(L"string"));
+    // Every string of the file loads, however many the sample holds.
+    std::ifstream strings("properties/strings.xml");
+    const std::string text((std::istreambuf_iterator<char>(strings)), std::istreambuf_iterator<char>());
+    size_t written = 0;
+    for (size_t at = text.find("<string "); at != std::string::npos; at = text.find("<string ", at + 1))
+        ++written;
+    EXPECT_LT(40u, written);
+    EXPECT_EQ(written, settings.GetChild(L"strings").EnumChildren(L"string"));
 
     const std::filesystem::path program = std::filesystem::current_path() / "oxel_settings_dump";
     ASSERT_TRUE(std::filesystem::exists(program)) << program;
