@@ -236,7 +236,8 @@ TEST(Program, TheFirstScreenShowsTheLevelsField)
 }
 
 // What the game runs from, copied from the staged folder: the program, its modules and its data;
-// the test and tool programs beside it stay behind.
+// the test and tool programs beside it stay behind. The files are linked where the file system
+// allows, since the game changes none of them and the program is large in the sanitizer build.
 void CopyStagedGame(const std::filesystem::path& _copy)
 {
     namespace fs = std::filesystem;
@@ -248,7 +249,12 @@ void CopyStagedGame(const std::filesystem::path& _copy)
             fs::copy(entry.path(), _copy / name, fs::copy_options::recursive);
         else if (name == "brim" || extension == ".so" || extension == ".xml" || extension == ".dat" ||
                  extension == ".ini" || extension == ".pak")
-            fs::copy_file(entry.path(), _copy / name);
+        {
+            std::error_code error;
+            fs::create_hard_link(entry.path(), _copy / name, error);
+            if (error)
+                fs::copy_file(entry.path(), _copy / name);
+        }
     }
 }
 
