@@ -107,7 +107,8 @@ bool CSource::Start(SNDFILE* _file, int& _error)
         _error = BASS_ERROR_MEM;
         return false;
     }
-    m_Samples = ReserveSamples(uint64_t(info.frames) * uint64_t(info.channels));
+    const uint64_t samples = uint64_t(info.frames) * uint64_t(info.channels);
+    m_Samples = std::unique_ptr<float, SamplesUnmap>(ReserveSamples(samples), SamplesUnmap{samples * sizeof(float)});
     if (!m_Samples)
     {
         sf_close(_file);
@@ -121,11 +122,14 @@ bool CSource::Start(SNDFILE* _file, int& _error)
     return true;
 }
 
+void CSource::SamplesUnmap::operator()(float* _samples) const
+{
+    munmap(_samples, Bytes);
+}
+
 CSource::~CSource()
 {
     Close();
-    if (m_Samples)
-        munmap(m_Samples, m_HeaderFrames * m_Channels * sizeof(float));
 }
 
 uint64_t CSource::GetFrames() const
@@ -140,7 +144,7 @@ void CSource::DecodeUntil(uint64_t _frames)
     const uint64_t target = std::min(_frames, m_HeaderFrames);
     while (m_File && decoded < target)
     {
-        const sf_count_t read = sf_readf_float(m_File, m_Samples + decoded * m_Channels,
+        const sf_count_t read = sf_readf_float(m_File, m_Samples.get() + decoded * m_Channels,
                                                sf_count_t(target - decoded));
         if (read <= 0)
             break;

@@ -33,7 +33,7 @@ public:
     bool IsFinished() const { return m_Finished.load(std::memory_order_acquire); }
     // Finished, or closed before it finished: nothing more will be decoded.
     bool IsDone() const { return IsFinished() || m_Closed.load(std::memory_order_acquire); }
-    const float* GetSamples() const { return m_Samples; }
+    const float* GetSamples() const { return m_Samples.get(); }
 
     // Decodes until at least _frames frames are ready or the sound has ended.
     void DecodeUntil(uint64_t _frames);
@@ -58,7 +58,14 @@ private:
     uint32_t m_Rate = 0;
     uint32_t m_Channels = 0;
     uint64_t m_HeaderFrames = 0;
-    float* m_Samples = nullptr;                 // m_HeaderFrames frames, interleaved; mapped
+    // Gives the samples' address space back.
+    struct SamplesUnmap
+    {
+        uint64_t Bytes;
+        void operator()(float* _samples) const;
+    };
+
+    std::unique_ptr<float, SamplesUnmap> m_Samples; // m_HeaderFrames frames, interleaved
     std::atomic<uint64_t> m_Decoded{0};
     std::atomic<bool> m_Finished{false};
     std::atomic<bool> m_Closed{false};
