@@ -161,6 +161,13 @@ void CParticleSystem::Load(const core::CSettingsGroup& _description)
         m_CapacityFactor = -1.0f;
     }
     m_Capacity = count < 1.0f ? 0 : ToCount(count);
+    if (m_Capacity > MaxCapacity)
+    {
+        GetLog().LogFormat(core::CLogClient::Warning, L"Particle system '%ls' asks for %u particles; it holds %u",
+                           m_Id.GetString().c_str(), m_Capacity, MaxCapacity);
+        m_Capacity = MaxCapacity;
+        m_CapacityFactor = -1.0f;
+    }
     ResizeSlots(m_Capacity);
     // Live particles beyond a smaller capacity are dropped rather than left past the slots.
     m_LiveCount = std::min(m_LiveCount, m_Capacity);

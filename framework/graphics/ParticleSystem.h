@@ -84,6 +84,10 @@ public:
         FlagAccelerateAboutEmitter = 0x2000000,
     };
 
+    // The most particles one system holds, far above what any effect shows; a description that
+    // asks for more is capped here, so that a damaged file cannot ask for gigabytes.
+    static constexpr uint32_t MaxCapacity = 100000;
+
     struct Particle
     {
         float Angle = 0.0f;

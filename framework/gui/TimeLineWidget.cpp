@@ -1,6 +1,7 @@
 // The time line: its panels, time arithmetic, bars, scrolling and moving groups of key points.
 #include "framework/gui/TimeLineWidget.h"
 
+#include "framework/core/LogClient.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/FontLookup.h"
 #include "framework/gui/LabelWidget.h"
@@ -8,6 +9,8 @@
 #include "framework/gui/ThumbWidget.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace oxel::gui {
 
@@ -96,12 +99,29 @@ void CTimeLineWidget::Send(const wchar_t* _action)
 void CTimeLineWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
 {
     m_StepLine = _element.IsValue(L"step_line") ? _element.GetFloatValue(L"step_line") : m_StepLine;
-    _element.ReadValue(L"frames_per_second", m_FramesPerSecond);
-    if (m_FramesPerSecond == 0)
-        m_FramesPerSecond = FramesPerSecondForZero;
+    int32_t frames_per_second = m_FramesPerSecond;
+    _element.ReadValue(L"frames_per_second", frames_per_second);
+    if (frames_per_second == 0)
+        frames_per_second = FramesPerSecondForZero;
     _element.ReadOptionalFloat(L"scale_offset", m_ScaleOffset);
     _element.ReadValue(L"draggable", m_Draggable);
-    m_TotalFrames = _element.GetIntValue(L"length") * m_FramesPerSecond;
+    // A GUI file can ask for any length: a frame count whose time the widget cannot count in
+    // milliseconds is refused, and the rate and length stay as they were.
+    const int64_t total_frames = int64_t(_element.GetIntValue(L"length")) * frames_per_second;
+    const int64_t frame_ms = frames_per_second > 0 ? 1000 / frames_per_second : 0;
+    if (total_frames < 0 || total_frames > std::numeric_limits<int32_t>::max() ||
+        total_frames * frame_ms > std::numeric_limits<int32_t>::max())
+    {
+        GetLog().LogFormat(core::CLogClient::Warning,
+                           L"Time line '%ls': %lld frames are more than it can show; it keeps %d frames at %d per second",
+                           _element.GetValue(L"id").c_str(), static_cast<long long>(total_frames), m_TotalFrames,
+                           m_FramesPerSecond);
+    }
+    else
+    {
+        m_FramesPerSecond = frames_per_second;
+        m_TotalFrames = static_cast<int32_t>(total_frames);
+    }
     m_Font = FindFont(_element.GetValue(L"font"));
 
     m_Images.clear();

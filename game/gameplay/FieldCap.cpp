@@ -2,6 +2,7 @@
 #include "game/gameplay/FieldCap.h"
 
 #include "framework/core/Application.h"
+#include "framework/core/LogClient.h"
 #include "framework/core/ResourceManager.h"
 #include "framework/core/Settings.h"
 #include "framework/graphics/AnimatedTexture.h"
@@ -158,11 +159,16 @@ void CFieldCap::Load(const oxel::core::CSettingsGroup& _group)
     m_BonusForce = force;
     _group.ReadValue(L"fixed", m_Fixed);
     _group.ReadValue(L"chain", m_Chain);
+    // The file stores the bonus type less one; -1 is no bonus. Checked before anything is added,
+    // since an edited file can hold any integer.
     int32_t bonus = -1;
     _group.ReadValue(L"bonus", bonus);
-    const int32_t stored = bonus + 1;
-    m_Bonus = stored > bonus::TypeNoBonus && stored < bonus::BonusTypesCount ? static_cast<bonus::BonusTypes>(stored)
-                                                                            : bonus::TypeNoBonus;
+    m_Bonus = bonus::TypeNoBonus;
+    if (bonus >= bonus::TypeNoBonus && bonus < bonus::BonusTypesCount - 1)
+        m_Bonus = static_cast<bonus::BonusTypes>(bonus + 1);
+    else if (bonus != -1)
+        oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Warning,
+                                       L"CFieldCap: bonus %d names no bonus type; the cap has no bonus", bonus);
 }
 
 void CFieldCap::LoadImages()

@@ -191,7 +191,7 @@ int CGameField::CheckMove(CFieldCell* _source, CFieldCell* _target)
 
     if (result == -1)
     {
-        ++m_BadMoves;
+        CountOneMore(m_BadMoves);
         if (m_BadMoves >= BadMovesForMood && m_Lua)
             m_Lua->CallLuaFunction("avatar_widget.ChangeMood", std::string("bad_moves"));
     }
@@ -210,7 +210,7 @@ int CGameField::CheckMove(CFieldCell* _source, CFieldCell* _target)
 
 void CGameField::OnPlayerDestroyMatch(int _cap_type)
 {
-    ++m_SnapShot.MovesCount;
+    CountOneMore(m_SnapShot.MovesCount);
     m_SnapShotTaken = false;
     if (m_Lua)
         m_Lua->CallLuaFunction("game.OnPlayerDestroyMatch", _cap_type);

@@ -22,6 +22,8 @@
 #include "game/profiles/ProfileAchievements.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 namespace brim {
@@ -39,6 +41,13 @@ constexpr int SevenCaps = 7;
 constexpr int ComboSoundsCount = 6;
 const wchar_t* const ComboSounds[ComboSoundsCount] = {L"cap_combo02", L"cap_combo03", L"cap_combo04",
                                                       L"cap_combo05", L"cap_combo06", L"cap_combo07"};
+
+// A score that stays within the integer range instead of wrapping.
+int SaturatedScore(int64_t _score)
+{
+    return static_cast<int>(
+        std::clamp<int64_t>(_score, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 }  // namespace
 
@@ -75,10 +84,11 @@ void CGameField::OnMatchDestroyed(const CellsT& _cells, bool _as_match, bool _by
     {
         if (_by_player && m_Lua)
             m_Lua->CallLuaFunction("avatar_widget.ChangeMood", std::string(bonuses == 0 ? "row_destroy" : "bonus_destroy"));
-        ++m_Combo;
+        CountOneMore(m_Combo);
         if (m_Combo > 1)
             effects::PlayEffectSound(ComboSounds[std::min(std::max(m_Combo - 2, 0), ComboSoundsCount - 1)]);
-        const int score = ((count - 2) * m_GameplaySettings->MatchExtraCapScore + extra) * m_Combo;
+        const int score = SaturatedScore((int64_t(count - 2) * m_GameplaySettings->MatchExtraCapScore + extra) *
+                                         m_Combo);
         if (!m_Frenzy)
             m_SnapShot.DustCount += static_cast<float>(count - 2) * 0.1f + static_cast<float>(bonuses) * 0.05f;
         AddScore(multipliers, score, position.X, position.Y);
@@ -148,7 +158,7 @@ int CGameField::DestroyCap(CFieldCell* _cell, bool _in_match, int* _multipliers,
         extra += m_GameplaySettings->GemCapExtraScore;
         if (m_Lua)
             m_Lua->CallLuaFunction("effects_widget.AddFlyGem", cap->GetType(), center + m_OffsetOnGameWindow);
-        ++m_SnapShot.DestroyedGems;
+        CountOneMore(m_SnapShot.DestroyedGems);
         --m_GemsOnField;
     }
     int own_multipliers = 0;
@@ -166,7 +176,7 @@ int CGameField::DestroyCap(CFieldCell* _cell, bool _in_match, int* _multipliers,
     if (g_ShowCapDust)
         AddVisualEffect(new effects::visual::CCapDust(center.X, center.Y, m_GameTimer));
     _cell->SetCap(nullptr);
-    ++m_SnapShot.DestroyedCapsCount;
+    CountOneMore(m_SnapShot.DestroyedCapsCount);
     return extra;
 }
 
@@ -185,7 +195,7 @@ int CGameField::FireBonus(CFieldCell* _cell, const CFieldCap& _cap, int* _multip
     const int force = _cap.GetBonusForce() > 0 ? _cap.GetBonusForce() : level;
     if (level <= 0 && force <= 0)
         return 0;
-    ++m_SnapShot.BonusUsed;
+    CountOneMore(m_SnapShot.BonusUsed);
     if (_bonuses)
         ++*_bonuses;
     const oxel::misc::Vector<float> position = _cell->GetCapPos(true) + m_OffsetOnGameWindow;
@@ -222,19 +232,20 @@ int CGameField::FireBonus(CFieldCell* _cell, const CFieldCap& _cap, int* _multip
 void CGameField::AddScore(int _multipliers, int _value, float _x, float _y)
 {
     OXEL_ASSERT(_value);
-    int value = m_Frenzy ? 2 * _value : _value;
+    int value = m_Frenzy ? SaturatedScore(2 * int64_t(_value)) : _value;
     std::wstring text = std::to_wstring(value);
-    int koef = 1;
+    // A multiplier cap can be forced onto the field while the player's multiplier item is at
+    // level 0, which leaves no factor; a multiplier never lowers the score.
+    const int32_t koef = std::max(m_GameplaySettings->ScoreMulKoef, 1);
+    const std::wstring koef_text =
+        koef == m_GameplaySettings->ScoreMulKoef ? m_GameplaySettings->ScoreMulText : L"x" + std::to_wstring(koef);
     for (int i = 0; i < _multipliers; ++i)
     {
-        text += m_GameplaySettings->ScoreMulText;
-        koef *= m_GameplaySettings->ScoreMulKoef;
+        text += koef_text;
+        value = SaturatedScore(int64_t(value) * koef);
     }
     if (_multipliers >= 1)
-    {
-        value *= koef;
         text += L"=" + std::to_wstring(value);
-    }
     const float points = static_cast<float>(value);
     float scale;
     if (points >= m_FlyScoreMidPoints)
@@ -321,7 +332,7 @@ void CGameField::BlowDynamite(CFieldCell* _cell, int _force)
 
 void CGameField::RunScoreFrenzy()
 {
-    ++m_SnapShot.ScoreFrenzyCount;
+    CountOneMore(m_SnapShot.ScoreFrenzyCount);
     effects::PlayEffectSound(L"score_frenzy");
     m_FieldShake.AddForce(m_GameplaySettings->FrenzyStartShake);
     m_Frenzy = true;
@@ -402,7 +413,7 @@ bool CGameField::AddAchievementProgress(CProfileAchievements* _profile_sch, cons
             m_Lua->CallLuaFunction("achievements._ShowPopup", _id, after, completed);
     }
     if (completed)
-        ++m_SnapShot.AchievementsReceivedCount;
+        CountOneMore(m_SnapShot.AchievementsReceivedCount);
     return completed;
 }
 

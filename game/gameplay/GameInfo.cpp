@@ -22,6 +22,17 @@ void WarnOfGems(size_t _length)
                                    static_cast<unsigned>(_length));
 }
 
+// A count from a save file, which can be edited: below 0 it becomes 0, with a warning.
+void ReadCount(const oxel::core::CSettingsGroup& _group, const wchar_t* _name, int32_t& _count)
+{
+    _group.ReadValue(_name, _count);
+    if (_count >= 0)
+        return;
+    oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Warning, L"GameInfo: saved %ls of %d is below 0; 0 kept",
+                                   _name, _count);
+    _count = 0;
+}
+
 }  // namespace
 
 GameInfo::GameInfo()
@@ -36,19 +47,19 @@ void GameInfo::Load(const oxel::core::CSettingsGroup& _group)
     _group.ReadOptionalFloat(L"dust_count", DustCount);
     _group.ReadValue(L"chain_shield", ChainShield);
     _group.ReadValue(L"steel_shield", SteelShield);
-    _group.ReadValue(L"destroyed_gems", DestroyedGems);
+    ReadCount(_group, L"destroyed_gems", DestroyedGems);
     _group.ReadValue(L"current_active_totem", CurrentActiveTotem);
     _group.ReadValue(L"current_totem_stage", CurrentTotemStage);
     _group.ReadOptionalFloat(L"hint_bonus_time", HintBonusTime);
-    _group.ReadValue(L"drops_count", PlayersDropsCount);
+    ReadCount(_group, L"drops_count", PlayersDropsCount);
     _group.ReadOptionalFloat(L"hint_resume_time", HintResumeTime);
-    _group.ReadValue(L"bset_combo", BestCombo);
-    _group.ReadValue(L"caps_destr", DestroyedCapsCount);
-    _group.ReadValue(L"bonus_used", BonusUsed);
-    _group.ReadValue(L"totems_used", TotemsUsedCount);
-    _group.ReadValue(L"ach_count", AchievementsReceivedCount);
-    _group.ReadValue(L"score_frenzy_count", ScoreFrenzyCount);
-    _group.ReadValue(L"moves_count", MovesCount);
+    ReadCount(_group, L"bset_combo", BestCombo);
+    ReadCount(_group, L"caps_destr", DestroyedCapsCount);
+    ReadCount(_group, L"bonus_used", BonusUsed);
+    ReadCount(_group, L"totems_used", TotemsUsedCount);
+    ReadCount(_group, L"ach_count", AchievementsReceivedCount);
+    ReadCount(_group, L"score_frenzy_count", ScoreFrenzyCount);
+    ReadCount(_group, L"moves_count", MovesCount);
 
     // A save file can be edited: rows and caps past the field's size are ignored.
     if (const oxel::core::CSettingsGroup* field = _group.GetChildRef(L"field_struct"))

@@ -5,6 +5,7 @@
 #include "game/gameplay/FieldCap.h"
 
 #include <cstdint>
+#include <limits>
 
 namespace oxel::core {
 class CSettingsGroup;
@@ -14,6 +15,13 @@ class CXmlElement;
 }
 
 namespace brim {
+
+// Counts one more, staying at the largest count instead of wrapping.
+inline void CountOneMore(int32_t& _count)
+{
+    if (_count < std::numeric_limits<int32_t>::max())
+        ++_count;
+}
 
 struct GameInfo
 {

@@ -1,10 +1,13 @@
 // The descriptions of the levels of a catalogue.
 #include "game/levels/LevelInfo.h"
 
+#include "framework/core/LogClient.h"
 #include "framework/core/Settings.h"
 #include "framework/misc/Assert.h"
 
+#include <cstdint>
 #include <cwchar>
+#include <limits>
 
 namespace brim {
 
@@ -44,7 +47,18 @@ float CMatchLevelInfo::ParsePrizeTime(const std::wstring& _text)
     // A part read as -1 counts as unread.
     if (minutes == -1 || seconds == -1)
         return 0.0f;
-    return static_cast<float>(minutes * 60000 + seconds * 1000);
+    // wcstol saturates, so the sum is formed in 64 bits from parts already known to be small.
+    constexpr long MaxMinutes = std::numeric_limits<int32_t>::max() / 60000;
+    constexpr long MaxSeconds = std::numeric_limits<int32_t>::max() / 1000;
+    const bool readable = minutes >= 0 && seconds >= 0 && minutes <= MaxMinutes && seconds <= MaxSeconds;
+    const int64_t ms = readable ? int64_t(minutes) * 60000 + int64_t(seconds) * 1000 : -1;
+    if (ms < 0 || ms > std::numeric_limits<int32_t>::max())
+    {
+        oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Warning,
+                                       L"Prize time \"%ls\" is out of range; the level has no limit", _text.c_str());
+        return 0.0f;
+    }
+    return static_cast<float>(ms);
 }
 
 void CMatchLevelInfo::Load(const oxel::core::CSettingsGroup& _element)

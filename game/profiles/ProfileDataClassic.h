@@ -5,6 +5,9 @@
 #include "game/gameplay/GameInfo.h"
 #include "game/profiles/BaseProfileData.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -26,7 +29,13 @@ public:
     CProfileDataClassic();
 
     int GetScore() const override { return m_ProfileInfo.Score; }
-    void AddScore(int _score) override { SetScore(GetScore() + _score); }
+    // The score stays within the integer range instead of wrapping.
+    void AddScore(int _score) override
+    {
+        const int64_t sum = int64_t(GetScore()) + _score;
+        SetScore(static_cast<int>(
+            std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
+    }
     // Keeps the snapshot with the player's values; the kind does not matter. True.
     bool CreateGameSnapShot(const GameInfo& _snapshot, int _kind) override;
     // Hands back the snapshot and restores the player's values kept with it. True.

@@ -9,9 +9,11 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <regex>
@@ -133,27 +135,19 @@ std::array<int, 3> ScreenshotPixel(const Picture& _picture, float _x, float _y)
     return {_picture.Rgb[at], _picture.Rgb[at + 1], _picture.Rgb[at + 2]};
 }
 
-// The first screen is the field of the first classic level, 664 pixels square at (180, 52),
-// with all 64 caps: those of its start field in their colours, each seen at its middle, fallen
-// down over any cell the start field leaves empty, with a new cap of some colour on top of their
-// column. The game is watched until its screenshots show all of them, however long loading takes.
-TEST(Program, TheFirstScreenShowsTheLevelsField)
+// The start field of the first classic level as the game shows it, [row][column], read from the
+// data folder: each cap's type (-2 for a cell the start field leaves empty, where some new cap
+// shows), the caps of each column settled at its bottom as they fall.
+using Field = std::array<std::array<int, 8>, 8>;
+constexpr int Empty = -2;
+constexpr int Unread = -3;
+
+Field ExpectedField(const std::filesystem::path& _folder)
 {
-    ASSERT_TRUE(std::filesystem::exists(Program())) << Program();
-    oxel::test::CTempDir temp;
-    const std::filesystem::path output = temp.Path() / "output.txt";
-    const std::filesystem::path shot = temp.Path() / "shot.png";
-    // The colours at the middle of a cap by its type (the sample art's shading).
-    const std::array<int, 3> colors[] = {{54, 173, 65},   {205, 183, 43}, {195, 43, 43},  {54, 98, 205},
-                                         {211, 119, 33},  {199, 199, 206}, {134, 65, 183}, {119, 124, 130}};
-    constexpr int Empty = -2;
-    constexpr int Unread = -3;
-    // The start field of the first classic level as staged, [row][column]; -2 marks an empty cell,
-    // and then a new cap.
-    int field[8][8];
+    Field field;
     for (auto& row : field)
-        std::fill(std::begin(row), std::end(row), Unread);
-    const std::string start = ReadText("properties/common_settings/level_info/sample_full.xml");
+        row.fill(Unread);
+    const std::string start = ReadText(_folder / "properties/common_settings/level_info/sample_full.xml");
     const std::regex row_pattern(R"re(<row index="(\d)">(.*?)</row>)re");
     const std::regex cap_pattern(R"re(<cap index="(\d)" type="(-?\d+)")re");
     for (std::sregex_iterator row(start.begin(), start.end(), row_pattern), end; row != end; ++row)
@@ -164,7 +158,7 @@ TEST(Program, TheFirstScreenShowsTheLevelsField)
     }
     for (const auto& row : field)
         for (int type : row)
-            ASSERT_TRUE(type == Empty || (type >= 0 && type < 8)) << "the start field names every cell";
+            EXPECT_TRUE(type == Empty || (type >= 0 && type < 8)) << "the start field names every cell";
     // The caps of each column settle at its bottom; what is left above them is new.
     for (int x = 0; x < 8; ++x)
     {
@@ -175,39 +169,68 @@ TEST(Program, TheFirstScreenShowsTheLevelsField)
         for (; bottom >= 0; --bottom)
             field[bottom][x] = Empty;
     }
-    oxel::test::CChildProcess game(Program(), {}, output, GameEnvironment({"OXEL_SCREENSHOT=" + shot.string()}));
-    ASSERT_TRUE(game.IsRunning());
+    return field;
+}
+
+// The cells whose middle the screenshot does not show in the colour of the expected cap. The
+// field is 664 pixels square at (180, 52).
+std::vector<std::string> FieldMismatches(const std::filesystem::path& _shot, const Field& _field)
+{
+    // The colours at the middle of a cap by its type (the sample art's shading).
+    const std::array<int, 3> colors[] = {{54, 173, 65},   {205, 183, 43}, {195, 43, 43},  {54, 98, 205},
+                                         {211, 119, 33},  {199, 199, 206}, {134, 65, 183}, {119, 124, 130}};
     constexpr int Tolerance = 12;
-    const auto mismatches = [&] {
-        const Picture picture = ReadPicture(shot);
-        std::vector<std::string> wrong;
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-            {
-                const std::array<int, 3> got = ScreenshotPixel(picture, 180 + x * 83 + 41.5f, 52 + y * 83 + 41.5f);
-                const auto shows = [&](int _type) {
-                    for (int c = 0; c < 3; ++c)
-                        if (std::abs(got[c] - colors[_type][c]) > Tolerance)
-                            return false;
-                    return true;
-                };
-                bool right = false;
-                for (int type = 0; type < 8; ++type)
-                    right = right || ((field[y][x] == Empty || field[y][x] == type) && shows(type));
-                if (!right)
-                    wrong.push_back("(" + std::to_string(x) + ", " + std::to_string(y) + "): got " +
-                                    std::to_string(got[0]) + ", " + std::to_string(got[1]) + ", " +
-                                    std::to_string(got[2]));
-            }
-        return wrong;
-    };
+    const Picture picture = ReadPicture(_shot);
+    std::vector<std::string> wrong;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const std::array<int, 3> got = ScreenshotPixel(picture, 180 + x * 83 + 41.5f, 52 + y * 83 + 41.5f);
+            const auto shows = [&](int _type) {
+                for (int c = 0; c < 3; ++c)
+                    if (std::abs(got[c] - colors[_type][c]) > Tolerance)
+                        return false;
+                return true;
+            };
+            bool right = false;
+            for (int type = 0; type < 8; ++type)
+                right = right || ((_field[y][x] == Empty || _field[y][x] == type) && shows(type));
+            if (!right)
+                wrong.push_back("(" + std::to_string(x) + ", " + std::to_string(y) + "): got " +
+                                std::to_string(got[0]) + ", " + std::to_string(got[1]) + ", " +
+                                std::to_string(got[2]));
+        }
+    return wrong;
+}
+
+// Watches the game's screenshots until they show the field, however long loading takes; the
+// cells still wrong when it ends or the time is up.
+std::vector<std::string> WaitForTheField(oxel::test::CChildProcess& _game, const std::filesystem::path& _shot,
+                                         const Field& _field)
+{
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(oxel::test::ChildTimeoutMs);
-    std::vector<std::string> wrong = mismatches();
-    while (!wrong.empty() && game.IsRunning() && std::chrono::steady_clock::now() < deadline)
+    std::vector<std::string> wrong = FieldMismatches(_shot, _field);
+    while (!wrong.empty() && _game.IsRunning() && std::chrono::steady_clock::now() < deadline)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        wrong = mismatches();
+        wrong = FieldMismatches(_shot, _field);
     }
+    return wrong;
+}
+
+// The first screen is the field of the first classic level with all 64 caps: those of its start
+// field in their colours, each seen at its middle, fallen down over any cell the start field
+// leaves empty, with a new cap of some colour on top of their column.
+TEST(Program, TheFirstScreenShowsTheLevelsField)
+{
+    ASSERT_TRUE(std::filesystem::exists(Program())) << Program();
+    oxel::test::CTempDir temp;
+    const std::filesystem::path output = temp.Path() / "output.txt";
+    const std::filesystem::path shot = temp.Path() / "shot.png";
+    const Field field = ExpectedField(std::filesystem::current_path());
+    oxel::test::CChildProcess game(Program(), {}, output, GameEnvironment({"OXEL_SCREENSHOT=" + shot.string()}));
+    ASSERT_TRUE(game.IsRunning());
+    const std::vector<std::string> wrong = WaitForTheField(game, shot, field);
     for (const std::string& cell : wrong)
         ADD_FAILURE() << "cell " << cell;
     EXPECT_TRUE(wrong.empty()) << "the game printed:\n" << ReadText(output);
@@ -339,6 +362,139 @@ TEST(Program, UndoInTheNameFieldLeavesNothingOutsideTheText)
         EXPECT_EQ(0, status) << ReadText(game.Output());
         EXPECT_TRUE(std::filesystem::exists(game.Shot("after")));
     }
+}
+
+// What the game runs from, copied from the staged folder: the program, its modules and its data;
+// the test and tool programs beside it stay behind. The files are linked where the file system
+// allows, since the game changes none of them and the program is large in the sanitizer build.
+void CopyStagedGame(const std::filesystem::path& _copy)
+{
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::current_path()))
+    {
+        const fs::path name = entry.path().filename();
+        const std::string extension = name.extension().string();
+        if (entry.is_directory())
+            fs::copy(entry.path(), _copy / name, fs::copy_options::recursive);
+        else if (name == "brim" || extension == ".so" || extension == ".xml" || extension == ".dat" ||
+                 extension == ".ini" || extension == ".pak")
+        {
+            std::error_code error;
+            fs::create_hard_link(entry.path(), _copy / name, error);
+            if (error)
+                fs::copy_file(entry.path(), _copy / name);
+        }
+    }
+}
+
+// Replaces the first _from in a copied file by _to; false when the file does not hold it.
+bool EditFile(const std::filesystem::path& _file, const std::string& _from, const std::string& _to)
+{
+    std::string text = ReadText(_file);
+    const size_t at = text.find(_from);
+    if (at == std::string::npos)
+        return false;
+    text.replace(at, _from.size(), _to);
+    std::ofstream(_file, std::ios::binary) << text;
+    return true;
+}
+
+// A FLAC file of its 42-byte header alone, claiming 2^32 mono frames at 44.1 kHz.
+std::string FlacHeaderClaimingFourBillionFrames()
+{
+    std::string bytes = "fLaC";
+    bytes += {char(0x80), 0, 0, 34};
+    bytes += {0x10, 0, 0x10, 0, 0, 0, 0, 0, 0, 0};
+    const uint64_t packed = (uint64_t(44100) << 44) | (uint64_t(15) << 36) | (uint64_t(1) << 32);
+    for (int shift = 56; shift >= 0; shift -= 8)
+        bytes += char((packed >> shift) & 0xFF);
+    return bytes + std::string(16, '\0');
+}
+
+// Starts the game in a copy of the staged folder whose data _damage has changed: the game shows its
+// first screen, ends cleanly and its sanitizers find nothing. Such files are what a player or a
+// modder could put into the data folder, each damaged the way that once overflowed or asked for
+// unbounded memory or time.
+void ExpectTheGameToRunWith(const std::function<bool(const std::filesystem::path&)>& _damage)
+{
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(fs::exists(Program())) << Program();
+    oxel::test::CTempDir temp;
+    const fs::path copy = temp.Path() / "game";
+    fs::create_directory(copy);
+    CopyStagedGame(copy);
+    ASSERT_TRUE(_damage(copy)) << "the staged data has changed; the damage no longer applies";
+    const fs::path output = temp.Path() / "output.txt";
+    const fs::path shot = temp.Path() / "shot.png";
+    oxel::test::CChildProcess game(copy / "brim", {}, output, GameEnvironment({"OXEL_SCREENSHOT=" + shot.string()}));
+    ASSERT_TRUE(game.IsRunning());
+    const std::vector<std::string> wrong = WaitForTheField(game, shot, ExpectedField(copy));
+    EXPECT_TRUE(wrong.empty()) << "the first screen did not show; the game printed:\n" << ReadText(output);
+    ExpectCleanEndOnSignal(game, output, SIGTERM);
+    const std::string printed = ReadText(output);
+    for (const char* report : {"runtime error:", "AddressSanitizer", "LeakSanitizer"})
+        EXPECT_EQ(std::string::npos, printed.find(report)) << printed;
+}
+
+const char* const LevelInfo = "properties/common_settings/level_info/";
+
+TEST(Program, PrizeTimesPastTheIntegerRangeLeaveTheGameRunning)
+{
+    ExpectTheGameToRunWith([](const std::filesystem::path& _data) {
+        return EditFile(_data / LevelInfo / "level_struct.xml", R"(gold_time="2:30" silver_time="3:00")",
+                        R"(gold_time="99999999999999999999:1" silver_time="0:99999999999999999999")");
+    });
+}
+
+TEST(Program, AStartFieldsBonusAtTheIntegerRangesTopLeavesTheGameRunning)
+{
+    ExpectTheGameToRunWith([](const std::filesystem::path& _data) {
+        return EditFile(_data / LevelInfo / "sample_full.xml", R"(bonus="1" bonus_force="2")",
+                        R"(bonus="2147483647" bonus_force="2")");
+    });
+}
+
+TEST(Program, ATimeLineOfTenBillionFramesLeavesTheGameRunning)
+{
+    ExpectTheGameToRunWith([](const std::filesystem::path& _data) {
+        return EditFile(_data / "properties/gui.xml", "length=\"10\"\n                      frames_per_second=\"10\"",
+                        "length=\"100000000\"\n                      frames_per_second=\"100\"");
+    });
+}
+
+TEST(Program, AParticleSystemAskingForTwoBillionParticlesLeavesTheGameRunning)
+{
+    ExpectTheGameToRunWith([](const std::filesystem::path& _data) {
+        return EditFile(_data / "properties/particles/trail.xml", R"(emission="90" max_life_particles="160")",
+                        R"(emission="1000000000" max_life_particles="2000000000")");
+    });
+}
+
+// The clip "pulse" of the demo window's clip becomes the first of seven clips of eight views of
+// the next.
+TEST(Program, SevenClipsOfEightViewsOfTheNextLeaveTheGameRunning)
+{
+    ExpectTheGameToRunWith([](const std::filesystem::path& _data) {
+        for (int level = 0; level < 7; ++level)
+        {
+            const std::string id = level == 0 ? "pulse" : "n" + std::to_string(level);
+            std::string views;
+            for (int k = 0; k < 8; ++k)
+                views += R"(<clip id="v)" + std::to_string(k) + R"(" vis="true" clip_id="n)" +
+                         std::to_string(level + 1) + R"("/>)";
+            std::ofstream(_data / "clips" / (id + ".xml"))
+                << R"(<Clip id=")" + id + R"(" x="0" y="0" w="80" h="80">)" + views + "</Clip>";
+        }
+        return true;
+    });
+}
+
+TEST(Program, ASoundWhoseHeaderClaimsFourBillionFramesLeavesTheGameRunning)
+{
+    ExpectTheGameToRunWith([](const std::filesystem::path& _data) {
+        std::ofstream(_data / "sounds/click.wav", std::ios::binary) << FlacHeaderClaimingFourBillionFrames();
+        return std::filesystem::file_size(_data / "sounds/click.wav") == 42;
+    });
 }
 
 }  // namespace

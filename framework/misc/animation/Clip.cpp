@@ -47,6 +47,26 @@ private:
     int& m_Depth;
 };
 
+// What the current outermost load has made so far, with everything nested in it.
+struct LoadBudget
+{
+    size_t Objects = 0;
+    bool Reported = false;
+};
+LoadBudget g_LoadBudget;
+
+const wchar_t* const ObjectsLimitText =
+    L"Clip '%ls' reaches the limit of %u objects in one load; what it and the clips after it would add is left empty";
+
+// Reports the first clip that a load leaves empty for its limits; the ones after it are quiet.
+void ReportLimit(const wchar_t* _format, const std::wstring& _id, size_t _limit)
+{
+    if (g_LoadBudget.Reported)
+        return;
+    g_LoadBudget.Reported = true;
+    misc::GetLog().LogFormat(core::CLogClient::Error, _format, _id.c_str(), static_cast<unsigned>(_limit));
+}
+
 // Resolves "path" references to the clip's own path objects.
 class ClipPaths : public CClipObject::LoadPathHelper
 {
@@ -150,12 +170,24 @@ void CClip::Load(const core::CSettingsGroup& _element, bool _reset)
     const std::wstring& id = _element.GetValue(L"id");
     g_ClipLibrary.SetClipId(this, id);
 
-    // A clip nested in itself through clip-view objects would recurse until the stack runs out.
+    // A clip nested in itself through clip-view objects would recurse until the stack runs out;
+    // one nested too deep, or past the objects one load may make, would take minutes.
+    const size_t depth = g_ClipLibrary.m_LoadingIds.size();
+    if (depth == 0)
+        g_LoadBudget = LoadBudget();
     const bool cycle = g_ClipLibrary.IsBeingLoaded(id);
+    const bool too_deep = depth >= MaxNestingDepth;
+    const bool spent = g_LoadBudget.Objects >= MaxObjectsPerLoad ||
+                       g_LoadBudget.Objects + _element.EnumChildren(L"path") > MaxObjectsPerLoad;
     if (cycle)
         misc::GetLog().LogFormat(core::CLogClient::Error, L"Clip '%ls' contains itself; it is left empty",
                                  id.c_str());
-    const core::CSettingsGroup& element = cycle ? core::CSettingsGroup::GetEmptyGroup() : _element;
+    else if (too_deep)
+        ReportLimit(L"Clip '%ls' is nested deeper than %u clips; it is left empty", id, MaxNestingDepth);
+    else if (spent)
+        ReportLimit(ObjectsLimitText, id, MaxObjectsPerLoad);
+    const core::CSettingsGroup& element =
+        cycle || too_deep || spent ? core::CSettingsGroup::GetEmptyGroup() : _element;
     LoadingScope scope(g_ClipLibrary.m_LoadingIds, id);
 
     element.ReadOptionalFloat(L"x", m_DesignRect.X);
@@ -166,6 +198,7 @@ void CClip::Load(const core::CSettingsGroup& _element, bool _reset)
     const uint32_t path_count = element.EnumChildren(L"path");
     for (uint32_t i = 0; i < path_count; ++i)
         m_Paths.emplace_back(new CPathObject());
+    g_LoadBudget.Objects += path_count;
     m_Objects.reserve(element.EnumChildren() - path_count);
 
     ClipPaths resolver(m_Paths);
@@ -180,9 +213,15 @@ void CClip::Load(const core::CSettingsGroup& _element, bool _reset)
         }
         if (!g_LoadHiddenClipObjects && child->GetValue(L"vis") != L"true")
             continue;
+        if (g_LoadBudget.Objects >= MaxObjectsPerLoad)
+        {
+            ReportLimit(ObjectsLimitText, id, MaxObjectsPerLoad);
+            break;
+        }
         CClipObject* object = MakeObject(name);
         if (!object)
             continue;
+        ++g_LoadBudget.Objects;
         m_Objects.push_back(object);
         object->Load(*child, resolver);
     }

@@ -8,6 +8,7 @@
 #include "framework/misc/Rect.h"
 #include "framework/misc/Vector.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -34,6 +35,14 @@ public:
         FlipHorizontal = 1,
         FlipVertical = 2,
     };
+
+    // Limits of one load (a clip with every clip nested in it through clip-view objects), far
+    // above any real clip: a nesting deeper than this, or the objects past this count, are left
+    // empty and reported once, so that a small file cannot take minutes or all memory to load.
+    // Each object holds a timer, and timers are removed one by one from lists, so the count is
+    // kept where making and deleting them all stays well under a second.
+    static constexpr size_t MaxNestingDepth = 16;
+    static constexpr size_t MaxObjectsPerLoad = 10000;
 
     // Empty; known to the library with an empty id.
     CClip();

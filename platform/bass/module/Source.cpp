@@ -4,17 +4,27 @@
 #include "platform/bass/Bass.h"
 
 #include <sndfile.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <new>
 
 namespace platform::bass {
 
 namespace {
 
-// More than an hour of 8-channel sound at 192 kHz is taken for a broken header.
-constexpr uint64_t MaxSamples = uint64_t(192000) * 8 * 3600;
+// The most samples one stream holds decoded: 20 minutes of 48 kHz stereo, 461 MB of floats. A
+// header that claims more is refused rather than believed, since a few bytes can claim anything.
+constexpr uint64_t MaxSamples = uint64_t(48000) * 2 * 60 * 20;
+
+// Address space for the samples, without memory: the pages are taken as the decoder first
+// writes them, so a header that claims more than the file holds costs nothing. Null on failure.
+float* ReserveSamples(uint64_t _count)
+{
+    void* block = mmap(nullptr, _count * sizeof(float), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return block == MAP_FAILED ? nullptr : static_cast<float*>(block);
+}
 
 }  // namespace
 
@@ -85,14 +95,20 @@ bool CSource::Start(SNDFILE* _file, int& _error)
     }
     SF_INFO info = {};
     sf_command(_file, SFC_GET_CURRENT_SF_INFO, &info, sizeof(info));
-    if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0 || info.frames <= 0 ||
-        uint64_t(info.frames) * uint64_t(info.channels) > MaxSamples)
+    if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0 || info.frames <= 0)
     {
         sf_close(_file);
         _error = BASS_ERROR_FILEFORM;
         return false;
     }
-    m_Samples.reset(new (std::nothrow) float[size_t(info.frames) * size_t(info.channels)]);
+    if (uint64_t(info.frames) * uint64_t(info.channels) > MaxSamples)
+    {
+        sf_close(_file);
+        _error = BASS_ERROR_MEM;
+        return false;
+    }
+    const uint64_t samples = uint64_t(info.frames) * uint64_t(info.channels);
+    m_Samples = std::unique_ptr<float, SamplesUnmap>(ReserveSamples(samples), SamplesUnmap{samples * sizeof(float)});
     if (!m_Samples)
     {
         sf_close(_file);
@@ -104,6 +120,11 @@ bool CSource::Start(SNDFILE* _file, int& _error)
     m_Channels = uint32_t(info.channels);
     m_HeaderFrames = uint64_t(info.frames);
     return true;
+}
+
+void CSource::SamplesUnmap::operator()(float* _samples) const
+{
+    munmap(_samples, Bytes);
 }
 
 CSource::~CSource()

@@ -58,7 +58,14 @@ private:
     uint32_t m_Rate = 0;
     uint32_t m_Channels = 0;
     uint64_t m_HeaderFrames = 0;
-    std::unique_ptr<float[]> m_Samples;         // m_HeaderFrames frames, interleaved
+    // Gives the samples' address space back.
+    struct SamplesUnmap
+    {
+        uint64_t Bytes;
+        void operator()(float* _samples) const;
+    };
+
+    std::unique_ptr<float, SamplesUnmap> m_Samples; // m_HeaderFrames frames, interleaved
     std::atomic<uint64_t> m_Decoded{0};
     std::atomic<bool> m_Finished{false};
     std::atomic<bool> m_Closed{false};

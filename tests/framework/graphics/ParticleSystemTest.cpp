@@ -90,6 +90,50 @@ TEST_F(ParticleSystem, CapacityFollowsTheRateUnlessTheMaximumFixesIt)
     }
 }
 
+// A damaged description can ask for billions of particles: the system holds at most its maximum
+// and says so; the rate cannot raise a capped system again.
+TEST_F(ParticleSystem, ACapacityAboveTheMaximumIsCappedWithAWarning)
+{
+    struct Case
+    {
+        const char* Name;
+        std::string Attributes;
+        uint32_t Capacity;
+        bool Capped;
+    };
+    const Case cases[] = {
+        {"both huge",
+         R"(id="huge" emission="1000000000" max_life_particles="2000000000" life_time_max="2000" flags="2048")",
+         CParticleSystem::MaxCapacity, true},
+        {"a huge rate, no maximum", R"(id="huge" emission="1000000000" life_time_max="2000" flags="2048")", 0, false},
+        {"a huge maximum over a small burst", R"(id="huge" emission="10" max_life_particles="2000000000" flags="4096")",
+         10, false},
+        {"a huge maximum by the life",
+         R"(id="huge" emission="1000" max_life_particles="2000000000" life_time_max="1000000000" flags="2048")",
+         CParticleSystem::MaxCapacity, true},
+        {"at the maximum", R"(id="huge" emission="100000" max_life_particles="100000" flags="4096")",
+         CParticleSystem::MaxCapacity, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        test::CLogRecorder log;
+        CParticleSystem system(nullptr);
+        LoadSystem(system, c.Attributes);
+        EXPECT_EQ(c.Capacity, system.GetCapacity());
+        ASSERT_TRUE(log.Sync());
+        size_t warnings = 0;
+        for (const auto& record : log.Records())
+            warnings += record.Text.find(L"Particle system 'huge' asks for ") == 0 ? 1 : 0;
+        EXPECT_EQ(c.Capped ? 1u : 0u, warnings);
+        if (c.Capped)
+        {
+            system.SetEmission(1.0e9f);
+            EXPECT_EQ(CParticleSystem::MaxCapacity, system.GetCapacity()) << "the rate raises no capped system";
+        }
+    }
+}
+
 TEST_F(ParticleSystem, ContinuousEmissionCarriesTheRemainderOver)
 {
     LoadSystem(System, Fixed("emission=\"10\" flags=\"2048\""));

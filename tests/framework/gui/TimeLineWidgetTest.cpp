@@ -14,6 +14,7 @@
 #include "framework/gui/WidgetFactory.h"
 #include "platform/win32/Automation.h"
 #include "tests/support/GuiFixture.h"
+#include "tests/support/LogRecorder.h"
 #include "tests/support/RecordingDX.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +178,46 @@ TEST_F(TimeLineWidget, KeysOfTheElementSetRateLengthAndStep)
         EXPECT_EQ(5.0f, time_line->GetStepLine());
         EXPECT_EQ(nullptr, time_line->AddAnimationBar(L"x", 1)) << "no panels in the layout";
         EXPECT_EQ(0.0f, time_line->GetScrollValue(true));
+    }
+}
+
+// A GUI file can ask for more frames than the widget can count the time of: the widget says so
+// and keeps the rate and length it had; the longest length it can count still loads.
+TEST_F(TimeLineWidget, ALengthBeyondWhatItCanCountIsRefusedWithAWarning)
+{
+    ShowTimeLine();
+    struct Case
+    {
+        const char* Keys;
+        int32_t FramesPerSecond;
+        int32_t TotalFrames;
+        bool Refused;
+    };
+    const Case cases[] = {
+        {R"(length="100000000" frames_per_second="100")", 10, 0, true},
+        {R"(length="2147483647" frames_per_second="2147483647")", 10, 0, true},
+        {R"(length="-3" frames_per_second="10")", 10, 0, true},
+        {R"(length="2147484" frames_per_second="1")", 10, 0, true},
+        {R"(length="2147483" frames_per_second="1")", 1, 2147483, false},
+        {R"(length="2147484" frames_per_second="100")", 10, 0, true},
+        {R"(length="2147483" frames_per_second="100")", 100, 214748300, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Keys);
+        test::CLogRecorder log;
+        const boost::intrusive_ptr<CWidget> made = WidgetFactory::Instance().CreateObject(L"time_line_widget");
+        auto* time_line = dynamic_cast<CTimeLineWidget*>(made.get());
+        ASSERT_NE(nullptr, time_line);
+        time_line->Load(LoadSettings(std::string(R"(<time_line_widget id="long" )") + c.Keys + "/>"),
+                        core::CSettingsGroup::GetEmptyGroup());
+        EXPECT_EQ(c.FramesPerSecond, time_line->GetFramesPerSecond());
+        EXPECT_EQ(c.TotalFrames, time_line->GetTotalFrames());
+        ASSERT_TRUE(log.Sync());
+        size_t warnings = 0;
+        for (const auto& record : log.Records())
+            warnings += record.Text.find(L"Time line 'long': ") == 0 ? 1 : 0;
+        EXPECT_EQ(c.Refused ? 1u : 0u, warnings);
     }
 }
 

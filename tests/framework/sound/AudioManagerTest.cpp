@@ -472,6 +472,51 @@ TEST_F(AudioManager, ReportsAFileThatIsNoSound)
     EXPECT_FALSE(Audio->AddSoundType(L"gone", L"sound", File("none.wav"), 3, false));
 }
 
+// A FLAC file of its 42-byte header alone: the stream description, claiming _frames mono frames
+// at 44.1 kHz, and no audio frames.
+void WriteFlacHeader(const fs::path& _file, uint64_t _frames)
+{
+    std::string bytes = "fLaC";
+    bytes += {char(0x80), 0, 0, 34};            // the last block: the stream description, 34 bytes
+    bytes += {0x10, 0, 0x10, 0, 0, 0, 0, 0, 0, 0};  // block sizes 4096, frame sizes unknown
+    const uint64_t packed = (uint64_t(44100) << 44) | (uint64_t(15) << 36) | _frames;  // mono, 16 bits
+    for (int shift = 56; shift >= 0; shift -= 8)
+        bytes += char((packed >> shift) & 0xFF);
+    bytes += std::string(16, '\0');             // no checksum
+    std::ofstream(_file, std::ios::binary) << bytes;
+}
+
+// What the process has reserved, in bytes.
+uint64_t ReservedBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::stoull(line.substr(7)) * 1024;
+    return 0;
+}
+
+// A header can claim any length: one beyond what a stream may hold is refused, and one within it
+// takes no memory for frames the file does not have; either way the manager goes on.
+TEST_F(AudioManager, AHeaderClaimingMoreThanAStreamHoldsIsRefused)
+{
+    WriteFlacHeader(Folder.Path() / "huge.flac", uint64_t(1) << 32);
+    ASSERT_EQ(42u, fs::file_size(Folder.Path() / "huge.flac"));
+    const uint64_t before = ReservedBytes();
+    EXPECT_FALSE(Audio->AddSoundType(L"huge", L"sound", File("huge.flac"), 3, false));
+    EXPECT_LT(ReservedBytes(), before + (uint64_t(1) << 30)) << "the claim reserved gigabytes";
+    EXPECT_TRUE(Log.WaitFor(L"Cannot create sound from file \"" + File("huge.flac") + L"\""));
+
+    WriteFlacHeader(Folder.Path() / "claims.flac", 1000000);
+    ASSERT_TRUE(Audio->AddSoundType(L"claims", L"sound", File("claims.flac"), 3, false));
+    Play(L"claims");
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(50.0);
+    AddType(L"short", "short.wav", 3);
+    EXPECT_NE(0u, Play(L"short")) << "the other sounds still play";
+}
+
 TEST_F(AudioManager, ItsTimerStaysWithTheTimeManager)
 {
     Audio.reset();

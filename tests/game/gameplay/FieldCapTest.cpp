@@ -9,6 +9,7 @@
 #include "game/effects/cap/BaseCapEffect.h"
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/NameTables.h"
+#include "tests/support/LogRecorder.h"
 #include "tests/support/ResourceFixture.h"
 #include "tests/support/XmlTree.h"
 
@@ -97,6 +98,41 @@ TEST(FieldCap, ReadsAndWritesItsAttributes)
         EXPECT_EQ(c.Chain, cap.IsChain());
         EXPECT_EQ(c.Fixed, cap.IsFixed());
         EXPECT_EQ(std::string(c.Written) + "\n", Saved(cap));
+    }
+}
+
+// Level fields and save files can be edited: a bonus outside the bonus types is checked before
+// anything is added to it, gives no bonus and is reported; no bonus at all is not.
+TEST(FieldCap, ABonusOutOfRangeGivesNoBonusWithAWarning)
+{
+    struct Case
+    {
+        const char* Xml;
+        bonus::BonusTypes Bonus;
+        bool Warned;
+    };
+    const Case cases[] = {
+        {R"(<cap_info type="1" bonus="2147483647"/>)", bonus::TypeNoBonus, true},
+        {R"(<cap_info type="1" bonus="-2147483648"/>)", bonus::TypeNoBonus, true},
+        {R"(<cap_info type="1" bonus="6"/>)", bonus::TypeNoBonus, true},
+        {R"(<cap_info type="1" bonus="-2"/>)", bonus::TypeNoBonus, true},
+        {R"(<cap_info type="1" bonus="-1"/>)", bonus::TypeNoBonus, false},
+        {R"(<cap_info type="1"/>)", bonus::TypeNoBonus, false},
+        {R"(<cap_info type="1" bonus="5"/>)", bonus::TypeHint, false},
+    };
+    oxel::test::CXmlTree tree;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Xml);
+        oxel::test::CLogRecorder log;
+        CFieldCap cap;
+        cap.Load(tree.Load(c.Xml));
+        EXPECT_EQ(c.Bonus, cap.GetBonus());
+        ASSERT_TRUE(log.Sync());
+        size_t warnings = 0;
+        for (const auto& record : log.Records())
+            warnings += record.Text.find(L"CFieldCap: bonus ") == 0 ? 1 : 0;
+        EXPECT_EQ(c.Warned ? 1u : 0u, warnings);
     }
 }
 

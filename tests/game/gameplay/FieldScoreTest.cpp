@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,47 @@ TEST_F(FieldScoreTest, ScoresFlyWithTheirMultipliersAndAScaleByTheirSize)
     Field().AddScore(0, 50, 0.0f, 0.0f);
     g_ShowFlyScores = true;
     EXPECT_EQ(shown, Visuals<effects::visual::CFlyScore>().size()) << "the switch hides the score, not its points";
+}
+
+// A multiplier cap forced onto the field while the player's multiplier item is at level 0 has no
+// factor from the settings: it counts as 1, never 0. Scores stay within the integer range.
+TEST_F(FieldScoreTest, AMultiplierNeverLowersAScoreAndScoresSaturate)
+{
+    constexpr int Largest = std::numeric_limits<int>::max();
+    struct Case
+    {
+        int Koef;
+        int Multipliers, Value;
+        bool Frenzy;
+        const wchar_t* Text;
+        int Profile;
+    };
+    const Case cases[] = {
+        {0, 1, 150, false, L"150x1=150", 150},
+        {0, 2, 150, true, L"300x1x1=300", 300},
+        {3, 2, 2000000000, false, L"2000000000x3x3=2147483647", Largest},
+        {3, 0, 2000000000, true, L"2147483647", Largest},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Text);
+        Settings().ScoreMulKoef = c.Koef;
+        Settings().ScoreMulText = L"x" + std::to_wstring(c.Koef);
+        ProfileData.SetScore(0);
+        Field().StopScoreFrenzy();
+        if (c.Frenzy)
+            Field().RunScoreFrenzy();
+        Field().AddScore(c.Multipliers, c.Value, 10.0f, 20.0f);
+        const auto scores = Visuals<effects::visual::CFlyScore>();
+        ASSERT_FALSE(scores.empty());
+        EXPECT_EQ(c.Text, scores.front()->GetText().Text);
+        EXPECT_EQ(c.Profile, ProfileData.GetScore());
+    }
+    // The player's score saturates too.
+    ProfileData.SetScore(Largest - 10);
+    Field().StopScoreFrenzy();
+    Field().AddScore(0, 50, 10.0f, 20.0f);
+    EXPECT_EQ(Largest, ProfileData.GetScore());
 }
 
 TEST_F(FieldScoreTest, TheFrenzyStartsWithItsClipMoodAndTimeAndEndsWithTheAchievementAfterFive)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -211,6 +212,21 @@ TEST_F(GameFieldInput, AGoodMoveCountsAsAMoveAndABadOneDoesNot)
     EXPECT_EQ(1, Field().GetGameInfo().GetMovesCount());
     // The caps stay exchanged.
     EXPECT_EQ("6 3 3 3 2 4 5 6", Rows()[3]);
+}
+
+// Counts restored from an edited save can be at the largest count: the next move and match keep
+// them there instead of wrapping.
+TEST_F(GameFieldInput, CountsAtTheLargestStayThere)
+{
+    SetStartField(BothWays);
+    MakeField();
+    constexpr int32_t Largest = std::numeric_limits<int32_t>::max();
+    GameInfo& info = Field().GetGameInfo();
+    info.MovesCount = Largest;
+    info.DestroyedCapsCount = Largest;
+    Act("click 3 3; click 4 3; run 400; run 2000");
+    EXPECT_EQ(Largest, info.MovesCount);
+    EXPECT_EQ(Largest, info.DestroyedCapsCount);
 }
 
 TEST_F(GameFieldInput, TheSelectorFollowsTheSelectionAndIsNeverLeftBehind)

@@ -3,10 +3,12 @@
 #include "game/gameplay/GameInfo.h"
 
 #include "framework/misc/XmlWriter.h"
+#include "tests/support/LogRecorder.h"
 #include "tests/support/XmlTree.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 using namespace brim;
@@ -135,6 +137,33 @@ TEST(GameInfo, ReadsGemDigitsAndRefusesOthers)
         for (int k = 0; k <= info.LastGemIndex; ++k)
             EXPECT_EQ(c.Gems[k] - '0', info.GemColors[k]);
     }
+}
+
+// A save file can be edited: a count below 0 reads as 0 and is reported, the largest count is
+// kept, and a cap's bonus that overflows its range gives no bonus.
+TEST(GameInfo, CountsReadFromASaveStayWithinZeroAndTheLargestCount)
+{
+    oxel::test::CLogRecorder log;
+    oxel::test::CXmlTree tree;
+    GameInfo info;
+    info.Load(tree.Load(R"(<field_info moves_count="2147483647" caps_destr="2147483647" bonus_used="-1" )"
+                        R"(destroyed_gems="-2147483648" drops_count="-3" bset_combo="-4" totems_used="-5" )"
+                        R"(ach_count="-6" score_frenzy_count="-7" current_active_totem="-1">)"
+                        R"(<field_struct><row_info><cap_info type="1" bonus="2147483647"/></row_info></field_struct>)"
+                        R"(</field_info>)"));
+    constexpr int32_t Largest = std::numeric_limits<int32_t>::max();
+    EXPECT_EQ(Largest, info.MovesCount);
+    EXPECT_EQ(Largest, info.DestroyedCapsCount);
+    for (int32_t count : {info.BonusUsed, info.DestroyedGems, info.PlayersDropsCount, info.BestCombo,
+                          info.TotemsUsedCount, info.AchievementsReceivedCount, info.ScoreFrenzyCount})
+        EXPECT_EQ(0, count);
+    EXPECT_EQ(-1, info.CurrentActiveTotem) << "no totem is no count";
+    EXPECT_EQ(CFieldCap::CapTypeYellow, info.Caps[0][0].GetType());
+    EXPECT_EQ(bonus::TypeNoBonus, info.Caps[0][0].GetBonus());
+    for (const wchar_t* text : {L"GameInfo: saved bonus_used of -1 is below 0; 0 kept",
+                                L"GameInfo: saved destroyed_gems of -2147483648 is below 0; 0 kept",
+                                L"GameInfo: saved score_frenzy_count of -7 is below 0; 0 kept"})
+        EXPECT_TRUE(log.WaitFor(text));
 }
 
 TEST(GameInfo, ReadsAtMostEightRowsOfEightCaps)

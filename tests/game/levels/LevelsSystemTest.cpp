@@ -6,6 +6,7 @@
 #include "framework/misc/StringTable.h"
 #include "game/levels/DifLevelInfo.h"
 #include "game/levels/LevelInfo.h"
+#include "tests/support/LogRecorder.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/XmlTree.h"
 
@@ -60,6 +61,37 @@ TEST(LevelInfo, PrizeTimesAreMinutesAndSeconds)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.Ms, CMatchLevelInfo::ParsePrizeTime(c.Text)) << "text \"" << std::string(c.Text, c.Text + wcslen(c.Text)) << "\"";
+}
+
+// A part beyond the integer range, or below 0, makes the text unreadable: no limit, never a
+// negative time, and the level file says which text it was.
+TEST_F(LevelsSystem, APrizeTimeOutOfRangeGivesNoLimitWithAWarning)
+{
+    oxel::test::CLogRecorder log;
+    Load("<Levels>" + CapsOptions() +
+         R"(<chapter><level gold_time="99999999999999999999:1" silver_time="0:99999999999999999999"/>)"
+         R"(<level gold_time="-2:30" silver_time="35791:23"/><level gold_time="35791:24" silver_time="0:2147483"/>)"
+         R"(</chapter></Levels>)");
+    ASSERT_EQ(3, Catalogue.GetLevelsCount(0));
+    struct Case
+    {
+        int Level;
+        int Prize;
+        float Ms;
+    };
+    const Case cases[] = {
+        {0, CMatchLevelInfo::PrizeTimeGold, 0.0f},   {0, CMatchLevelInfo::PrizeTimeSilver, 0.0f},
+        {1, CMatchLevelInfo::PrizeTimeGold, 0.0f},   {1, CMatchLevelInfo::PrizeTimeSilver, 2147483000.0f},
+        {2, CMatchLevelInfo::PrizeTimeGold, 0.0f},   {2, CMatchLevelInfo::PrizeTimeSilver, 2147483000.0f},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_NE(nullptr, Match(0, c.Level));
+        EXPECT_EQ(c.Ms, Match(0, c.Level)->GetPrizeTimeInfo(c.Prize).Time) << c.Level << " " << c.Prize;
+    }
+    for (const wchar_t* text : {L"99999999999999999999:1", L"0:99999999999999999999", L"-2:30", L"35791:24"})
+        EXPECT_TRUE(log.WaitFor(std::wstring(L"Prize time \"") + text + L"\" is out of range; the level has no limit"))
+            << std::string(text, text + wcslen(text));
 }
 
 TEST_F(LevelsSystem, ChaptersCountEveryChildButOnlyLevelsRun)

@@ -300,5 +300,82 @@ TEST_F(Clips, ReloadingRemakesNestedClipsAndACycleIsCutWithALogLine)
     EXPECT_TRUE(Log.WaitFor(L"Clip 'loop' contains itself; it is left empty"));
 }
 
+// The objects of a clip and of every clip nested in it; the innermost nested clip, following the
+// last view of each level, in _innermost with its depth.
+size_t CountObjects(const CClip& _clip, size_t _depth, size_t& _innermost_depth, const CClip*& _innermost)
+{
+    size_t count = _clip.GetObjects().size();
+    _innermost_depth = _depth;
+    _innermost = &_clip;
+    for (const CClipObject* object : _clip.GetObjects())
+        if (const auto* view = dynamic_cast<const CClipViewObject*>(object))
+            count += CountObjects(view->GetClip(), _depth + 1, _innermost_depth, _innermost);
+    return count;
+}
+
+size_t CountLimitReports(const test::CLogRecorder& _log)
+{
+    size_t count = 0;
+    for (const auto& record : _log.Records())
+        count += record.Text.find(L"limit of ") != std::wstring::npos ||
+                         record.Text.find(L"nested deeper than") != std::wstring::npos
+                     ? 1
+                     : 0;
+    return count;
+}
+
+// Seven clips of eight views of the next would make 299,593 clips: one load makes at most its
+// objects, the views past them are empty, and one line says where it stopped.
+TEST_F(Clips, ALoadStopsAtItsObjectLimitWithOneReport)
+{
+    std::string views;
+    for (int level = 0; level < 7; ++level)
+    {
+        views.clear();
+        for (int k = 0; k < 8; ++k)
+            views += "<clip id=\"v" + std::to_string(k) + "\" clip_id=\"n" + std::to_string(level + 1) + "\" vis=\"true\"/>";
+        WriteXml("clips/n" + std::to_string(level) + ".xml", ClipXml("n" + std::to_string(level), views));
+    }
+    LoadLibrary();
+    CClip clip;
+    clip.Load("n0");
+    size_t depth = 0;
+    const CClip* innermost = nullptr;
+    const size_t objects = CountObjects(clip, 0, depth, innermost);
+    EXPECT_LE(objects, CClip::MaxObjectsPerLoad);
+    EXPECT_GT(objects, CClip::MaxObjectsPerLoad / 2) << "the load goes on up to its limit";
+    ASSERT_NE(nullptr, innermost);
+    EXPECT_TRUE(innermost->GetObjects().empty()) << "the deepest views are empty";
+    EXPECT_LT(depth, 8u);
+    ASSERT_TRUE(Log.Sync());
+    EXPECT_EQ(1u, CountLimitReports(Log));
+
+    // The next load has its own budget.
+    CClip small;
+    small.Load("n5");
+    EXPECT_EQ(8u + 64u, CountObjects(small, 0, depth, innermost));
+    ASSERT_TRUE(Log.Sync());
+    EXPECT_EQ(1u, CountLimitReports(Log));
+}
+
+// A chain of clips each holding a view of the next is cut at the nesting limit.
+TEST_F(Clips, ANestingDeeperThanTheLimitIsLeftEmptyWithOneReport)
+{
+    for (int level = 0; level < 20; ++level)
+        WriteXml("clips/d" + std::to_string(level) + ".xml",
+                 ClipXml("d" + std::to_string(level),
+                         "<clip id=\"v\" clip_id=\"d" + std::to_string(level + 1) + "\" vis=\"true\"/>"));
+    LoadLibrary();
+    CClip clip;
+    clip.Load("d0");
+    size_t depth = 0;
+    const CClip* innermost = nullptr;
+    EXPECT_EQ(CClip::MaxNestingDepth, CountObjects(clip, 0, depth, innermost));
+    EXPECT_EQ(CClip::MaxNestingDepth, depth);
+    EXPECT_TRUE(Log.WaitFor(L"Clip 'd16' is nested deeper than 16 clips; it is left empty"));
+    ASSERT_TRUE(Log.Sync());
+    EXPECT_EQ(1u, CountLimitReports(Log));
+}
+
 }  // namespace
 }  // namespace oxel::misc::anim
