@@ -2,8 +2,7 @@
 // the OpenGL device, and drawn by a plain OpenGL loop that uploads the same vertices each frame.
 // Prints frames per second and processor time per frame for both, and the ratios.
 //
-// Run from the build's bin folder (the device module lies there), with OXEL_NO_AFFINITY=1 so
-// the OpenGL driver's threads are not bound to the program's processor.
+// Run from the build's bin folder (the device module lies there).
 #include "bench/support/DeviceBench.h"
 #include "platform/d3d9/ReferenceSprites.h"
 
