@@ -1,0 +1,54 @@
+// Side-by-side figures measured the same way in every benchmark: the two sides run in one
+// process, alternately (a warm-up of each, then A B A B ...), and the figure is the median of the
+// pairs' ratios with the lowest and the highest, by wall time and by processor time. Each figure
+// also prints one "@figure" line, which bench/run-all.sh gathers into its table.
+#pragma once
+
+#include <functional>
+#include <vector>
+#include <string>
+
+namespace oxel::bench {
+
+struct Spread
+{
+    double Median = 0.0;
+    double Low = 0.0;
+    double High = 0.0;
+};
+
+struct Figure
+{
+    std::string Name;
+    Spread Wall;
+    Spread Cpu;
+    int Pairs = 0;
+    // The goal as the table shows it: "<=1.5", ">=0.95", "<=8ms"; empty for none.
+    std::string Goal;
+};
+
+struct InterleaveOptions
+{
+    int Pairs = 7;                  // at least 5
+    double RepetitionSeconds = 0.02;    // each side's repetition runs its unit at least this long
+};
+
+// One unit of work of a side (a call loop, a decode, a frame).
+using Unit = std::function<void()>;
+
+// The subject's time over the reference's (a cost: lower is better).
+Figure CostRatio(const std::string& _name, const std::string& _goal, const Unit& _subject, const Unit& _reference,
+                 const InterleaveOptions& _options = {});
+// The reference's time over the subject's (a speed: higher is better).
+Figure SpeedRatio(const std::string& _name, const std::string& _goal, const Unit& _subject, const Unit& _reference,
+                  const InterleaveOptions& _options = {});
+
+// The median, lowest and highest of some values (which it sorts).
+Spread SpreadOf(std::vector<double> _values);
+
+// Prints the figure for a person and as an "@figure" line:
+//   @figure <tab> name <tab> wall median, low, high <tab> cpu median, low, high <tab> goal
+// (each group comma-separated); bench/run-all.sh reads these lines.
+void PrintFigure(const Figure& _figure);
+
+}  // namespace oxel::bench
