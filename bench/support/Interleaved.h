@@ -29,8 +29,8 @@ struct Figure
 
 struct InterleaveOptions
 {
-    int Pairs = 7;                  // at least 5
-    double RepetitionSeconds = 0.02;    // each side's repetition runs its unit at least this long
+    int Pairs = 9;                      // at least 5
+    double RepetitionSeconds = 0.03;    // each side's repetition runs its unit at least this long
 };
 
 // One unit of work of a side (a call loop, a decode, a frame).
