@@ -10,11 +10,7 @@ namespace oxel::bench {
 
 namespace {
 
-struct Times
-{
-    double Wall = 0.0;              // seconds per unit
-    double Cpu = 0.0;               // the whole process's processor seconds per unit
-};
+using Times = Sample;
 
 Times Run(const Unit& _unit, long _units)
 {
@@ -45,26 +41,24 @@ long Calibrate(const Unit& _unit, double _seconds)
     }
 }
 
-Figure Interleave(const std::string& _name, const std::string& _goal, const Unit& _subject, const Unit& _reference,
-                  const InterleaveOptions& _options, bool _speed)
+Figure Alternate(const std::string& _name, const std::string& _goal, const Repetition& _subject,
+                 const Repetition& _reference, int _pairs, bool _speed)
 {
-    const long subject_units = Calibrate(_subject, _options.RepetitionSeconds);
-    const long reference_units = Calibrate(_reference, _options.RepetitionSeconds);
     std::vector<double> wall, cpu;
-    const int pairs = std::max(_options.Pairs, 5);
+    const int pairs = std::max(_pairs, 5);
     for (int pair = 0; pair < pairs; ++pair)
     {
         // The side that goes first alternates too, so neither always follows the other.
         Times subject, reference;
         if (pair % 2 == 0)
         {
-            subject = Run(_subject, subject_units);
-            reference = Run(_reference, reference_units);
+            subject = _subject();
+            reference = _reference();
         }
         else
         {
-            reference = Run(_reference, reference_units);
-            subject = Run(_subject, subject_units);
+            reference = _reference();
+            subject = _subject();
         }
         const auto ratio = [&](double _of_subject, double _of_reference) {
             if (_of_subject <= 0.0 || _of_reference <= 0.0)
@@ -83,7 +77,28 @@ Figure Interleave(const std::string& _name, const std::string& _goal, const Unit
     return figure;
 }
 
+Figure Interleave(const std::string& _name, const std::string& _goal, const Unit& _subject, const Unit& _reference,
+                  const InterleaveOptions& _options, bool _speed)
+{
+    const long subject_units = Calibrate(_subject, _options.RepetitionSeconds);
+    const long reference_units = Calibrate(_reference, _options.RepetitionSeconds);
+    return Alternate(
+        _name, _goal, [&] { return Run(_subject, subject_units); }, [&] { return Run(_reference, reference_units); },
+        _options.Pairs, _speed);
+}
+
 }  // namespace
+
+Sample TimeUnits(const Unit& _unit, long _units)
+{
+    return Run(_unit, _units);
+}
+
+Figure SpeedRatioOfRepetitions(const std::string& _name, const std::string& _goal, const Repetition& _subject,
+                               const Repetition& _reference, int _pairs)
+{
+    return Alternate(_name, _goal, _subject, _reference, _pairs, true);
+}
 
 Spread SpreadOf(std::vector<double> _values)
 {

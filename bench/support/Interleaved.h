@@ -43,6 +43,22 @@ Figure CostRatio(const std::string& _name, const std::string& _goal, const Unit&
 Figure SpeedRatio(const std::string& _name, const std::string& _goal, const Unit& _subject, const Unit& _reference,
                   const InterleaveOptions& _options = {});
 
+// One repetition of a side that measures itself (opening a device, say, is not part of it):
+// the wall and processor seconds per unit of work.
+struct Sample
+{
+    double Wall = 0.0;
+    double Cpu = 0.0;
+};
+using Repetition = std::function<Sample()>;
+
+// As SpeedRatio, over repetitions that measure themselves; no warm-up is run here.
+Figure SpeedRatioOfRepetitions(const std::string& _name, const std::string& _goal, const Repetition& _subject,
+                               const Repetition& _reference, int _pairs);
+
+// Times _units calls of _unit: the seconds per call.
+Sample TimeUnits(const Unit& _unit, long _units);
+
 // The median, lowest and highest of some values (which it sorts).
 Spread SpreadOf(std::vector<double> _values);
 
