@@ -335,8 +335,9 @@ static int PrintFigures()
     allocations.Name = "binding: allocations per member call";
     allocations.Goal = "<=0";
     allocations.Pairs = 1;
+    allocations.HasCpu = false;
     const double per_call = double(g_LuaAllocations - before) / (100.0 * CallsPerRun);
-    allocations.Wall = allocations.Cpu = {per_call, per_call, per_call};
+    allocations.Wall = {per_call, per_call, per_call};
     PrintFigure(allocations);
     return 0;
 }

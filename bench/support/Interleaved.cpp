@@ -127,12 +127,19 @@ Figure SpeedRatio(const std::string& _name, const std::string& _goal, const Unit
 
 void PrintFigure(const Figure& _figure)
 {
-    std::printf("%-40s wall %.3g (%.3g-%.3g)  cpu %.3g (%.3g-%.3g)  goal %s  [%d pairs]\n", _figure.Name.c_str(),
-                _figure.Wall.Median, _figure.Wall.Low, _figure.Wall.High, _figure.Cpu.Median, _figure.Cpu.Low,
-                _figure.Cpu.High, _figure.Goal.empty() ? "-" : _figure.Goal.c_str(), _figure.Pairs);
-    std::printf("@figure\t%s\t%.4g,%.4g,%.4g\t%.4g,%.4g,%.4g\t%s\n", _figure.Name.c_str(), _figure.Wall.Median,
-                _figure.Wall.Low, _figure.Wall.High, _figure.Cpu.Median, _figure.Cpu.Low, _figure.Cpu.High,
-                _figure.Goal.c_str());
+    char cpu[96] = "-";
+    char cpu_group[96] = "-";
+    if (_figure.HasCpu)
+    {
+        std::snprintf(cpu, sizeof(cpu), "%.3g (%.3g-%.3g)", _figure.Cpu.Median, _figure.Cpu.Low, _figure.Cpu.High);
+        std::snprintf(cpu_group, sizeof(cpu_group), "%.4g,%.4g,%.4g", _figure.Cpu.Median, _figure.Cpu.Low,
+                      _figure.Cpu.High);
+    }
+    std::printf("%-40s wall %.3g (%.3g-%.3g)  cpu %s  goal %s  [%d pairs]\n", _figure.Name.c_str(),
+                _figure.Wall.Median, _figure.Wall.Low, _figure.Wall.High, cpu,
+                _figure.Goal.empty() ? "-" : _figure.Goal.c_str(), _figure.Pairs);
+    std::printf("@figure\t%s\t%.4g,%.4g,%.4g\t%s\t%s\n", _figure.Name.c_str(), _figure.Wall.Median, _figure.Wall.Low,
+                _figure.Wall.High, cpu_group, _figure.Goal.c_str());
     std::fflush(stdout);
 }
 

@@ -23,6 +23,7 @@ struct Figure
     Spread Wall;
     Spread Cpu;
     int Pairs = 0;
+    bool HasCpu = true;             // false for a figure of one kind of time (frame, start-up)
     // The goal as the table shows it: "<=1.5", ">=0.95", "<=8ms"; empty for none.
     std::string Goal;
 };
@@ -62,7 +63,7 @@ Sample TimeUnits(const Unit& _unit, long _units);
 // The median, lowest and highest of some values (which it sorts).
 Spread SpreadOf(std::vector<double> _values);
 
-// Prints the figure for a person and as an "@figure" line:
+// Prints the figure for a person and as an "@figure" line ("-" for a figure without processor time):
 //   @figure <tab> name <tab> wall median, low, high <tab> cpu median, low, high <tab> goal
 // (each group comma-separated); bench/run-all.sh reads these lines.
 void PrintFigure(const Figure& _figure);
