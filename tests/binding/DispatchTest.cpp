@@ -432,8 +432,8 @@ TEST(Dispatch, AMethodClosureNeverReachesAFinalisedObject)
 struct CTally
 {
     ~CTally() { ++s_Gone; }
-    void Add(int _value) { Total += _value; }
-    int Total = 0;
+    void Add(int _value) { Last = _value; }
+    int Last = 0;
     static int s_Gone;
 };
 int CTally::s_Gone = 0;
