@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 tools/install-deps.sh
 
 jobs=$(nproc)
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy OXEL_NO_MESSAGE_BOX=1 OXEL_NO_AFFINITY=1
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy OXEL_NO_MESSAGE_BOX=1
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 
 build() {

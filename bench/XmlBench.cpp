@@ -2,6 +2,7 @@
 // tree's LoadXml, and TinyXML's LoadFile. Prints MB/s for each and how the tree compares.
 #include "framework/core/Settings.h"
 #include "framework/misc/XmlScanner.h"
+#include "bench/support/Interleaved.h"
 
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
@@ -168,6 +169,43 @@ private:
     std::map<std::string, double> m_Speeds;
 };
 
+// The goals' figures: the settings tree's speed over TinyXML's on the same bytes, both from
+// memory and both from the file, interleaved.
+void PrintFigures()
+{
+    for (const int kilobytes : {3, 400})
+    {
+        const File& file = GetFile(kilobytes);
+        const std::wstring path = fs::path(file.Path).wstring();
+        const std::string size = std::to_string(kilobytes) + " KB";
+        oxel::bench::PrintFigure(oxel::bench::SpeedRatio(
+            "xml: settings tree / TinyXML, " + size + " memory", ">=3",
+            [&] {
+                oxel::core::CSettings settings;
+                if (!settings.LoadXmlBytes(file.Bytes.data(), static_cast<uint32_t>(file.Bytes.size())))
+                    std::abort();
+            },
+            [&] {
+                TiXmlDocument document;
+                document.Parse(file.Bytes.c_str());
+                if (document.Error())
+                    std::abort();
+            }));
+        oxel::bench::PrintFigure(oxel::bench::SpeedRatio(
+            "xml: settings tree / TinyXML, " + size + " file", ">=3",
+            [&] {
+                oxel::core::CSettings settings;
+                if (!settings.LoadXml(path))
+                    std::abort();
+            },
+            [&] {
+                TiXmlDocument document(file.Path);
+                if (!document.LoadFile())
+                    std::abort();
+            }));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -178,6 +216,14 @@ int main(int argc, char** argv)
     fs::create_directories(g_Folder);
     fs::permissions(g_Folder, fs::perms::owner_all, fs::perm_options::replace);
     setenv("XDG_RUNTIME_DIR", g_Folder.c_str(), 1);
+
+    if (argc >= 2 && std::string(argv[1]) == "--figures")
+    {
+        PrintFigures();
+        std::error_code error;
+        fs::remove_all(g_Folder, error);
+        return 0;
+    }
 
     // Five interleaved repetitions and their medians unless the caller chooses otherwise.
     std::vector<char*> arguments(argv, argv + argc);

@@ -584,14 +584,58 @@ int GenericClass::ConstructorCallDispatcher(lua_State* _state)
 
 namespace {
 
-// Pushes a method closure for the record and the route's overloads.
+// Marks a record's closure cache: slot 1 of the userdata's environment table holds its address.
+const char ClosureCacheTag = 0;
+
+// Pushes the method closure for the record and the route's overloads. Each record keeps the
+// closures made for it in its environment table, by member name, so that a loop of obj.Method(x)
+// makes one closure, not one per call; a cached closure serves while it points at the binding
+// the record's class and const flag lead to now.
 [[gnu::always_inline]] inline int PushMethodClosure(lua_State* _state, const CustomLuaVariable& _record,
                                                     const MethodRoute& _route)
 {
-    // The closure keeps the object's userdata alive while it lives.
+    auto* binding = const_cast<MethodBinding*>(&_route.Bindings[_record.IsConst() ? 1 : 0]);
+    lua_getfenv(_state, 1);
+    const int cache = lua_gettop(_state);
+    lua_rawgeti(_state, cache, 1);
+    const bool ours = lua_touserdata(_state, -1) == &ClosureCacheTag;
+    lua_pop(_state, 1);
+    if (ours)
+    {
+        lua_pushvalue(_state, 2);
+        lua_rawget(_state, cache);
+        if (lua_tocfunction(_state, -1) == GenericClass::LuaMethodCallProxieFunction &&
+            lua_getupvalue(_state, -1, 2))
+        {
+            const bool current = lua_touserdata(_state, -1) == binding;
+            lua_pop(_state, 1);
+            if (current)
+            {
+                lua_replace(_state, cache);
+                return 1;
+            }
+        }
+        lua_pop(_state, 1);
+    }
+    else
+    {
+        // The environment every userdata starts with is shared: the record gets a table of its own.
+        lua_pop(_state, 1);
+        lua_createtable(_state, 1, 1);
+        lua_pushlightuserdata(_state, const_cast<char*>(&ClosureCacheTag));
+        lua_rawseti(_state, -2, 1);
+        lua_pushvalue(_state, -1);
+        lua_setfenv(_state, 1);
+    }
+    // The closure keeps the object's userdata alive while it lives (the cache alone does not:
+    // it belongs to the userdata).
     lua_pushvalue(_state, 1);
-    lua_pushlightuserdata(_state, const_cast<MethodBinding*>(&_route.Bindings[_record.IsConst() ? 1 : 0]));
+    lua_pushlightuserdata(_state, binding);
     lua_pushcclosure(_state, GenericClass::LuaMethodCallProxieFunction, 2);
+    lua_pushvalue(_state, 2);
+    lua_pushvalue(_state, -2);
+    lua_rawset(_state, cache);
+    lua_replace(_state, cache);
     return 1;
 }
 

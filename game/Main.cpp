@@ -32,6 +32,7 @@
 #include "game/levels/LevelInfo.h"
 #include "game/profiles/Achievements.h"
 #include "game/profiles/ProfileManager.h"
+#include "platform/win32/Automation.h"
 #include "platform/win32/Folders.h"
 #include "platform/win32/Input.h"
 #include "platform/win32/Messages.h"
@@ -235,6 +236,7 @@ public:
             // Custom cursors are on by default; their pictures exist once loading is done.
             oxel::gui::CCursor::Instance().EnableCustomCursors(true);
             m_WindowShown = true;
+            platform::NoteFrameMark("first screen");
             m_Particles = std::make_unique<CParticleDemo>(GetSettings().GetChild(L"Particles"));
         }
         if (m_Particles)

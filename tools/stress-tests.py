@@ -33,8 +33,7 @@ SIDE_PATTERN = (r"^(Application\.|ApplicationLog|ApplicationRunGL|Messages\.ABro
                 r"SingleInstance|Mailslot|NamedEvent|SharedMemory|Process\.|Thread\.|Sync\.|LogClient|"
                 r"FileWatcher|DX9ModulesGL|SettingsSamples|SettingsValues\.(Warns|Reads)|XmlWriter\.Reports|"
                 r"DXResult\.Logs|Renderer\.AWaiting|LuaTest\.Reload|ResourceManagerTest\.Load|FieldSim\.|Program\.)")
-HEADLESS = {"SDL_VIDEODRIVER": "offscreen", "SDL_AUDIODRIVER": "dummy", "OXEL_NO_MESSAGE_BOX": "1",
-            "OXEL_NO_AFFINITY": "1"}
+HEADLESS = {"SDL_VIDEODRIVER": "offscreen", "SDL_AUDIODRIVER": "dummy", "OXEL_NO_MESSAGE_BOX": "1"}
 QUARANTINE_MB = 32
 SANITIZERS = {"ASAN_OPTIONS": "detect_leaks=1:abort_on_error=1",
               "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1"}

@@ -4,12 +4,15 @@
 // the gap between a case and its floor is what the library itself costs. With --runs=N the
 // program only runs the loops, for an instruction counter:
 //   valgrind --tool=callgrind --toggle-collect='*RunLoops*' binding_bench --runs=20 --case='(c)'
-// (instructions per call = the total / (N * 1000)).
+// (instructions per call = the total / (N * 1000)). With --figures it prints only the goals'
+// figures: interleaved ratios to the plain C function and the allocations per member call.
 #include "binding/Tether.h"
+#include "bench/support/Interleaved.h"
 
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +25,19 @@ namespace {
 constexpr int CallsPerRun = 1000;   // calls made by one run of a case's Lua loop
 
 int g_Sink = 0;
+uint64_t g_LuaAllocations = 0;      // blocks the Lua states were given, new or grown
+
+void* CountingAllocate(void*, void* _block, size_t _old, size_t _new)
+{
+    if (_new == 0)
+    {
+        std::free(_block);
+        return nullptr;
+    }
+    if (!_block || _new > _old)
+        ++g_LuaAllocations;
+    return std::realloc(_block, _new);
+}
 
 int PlainAdd(lua_State* _state)
 {
@@ -138,7 +154,7 @@ const Case g_Cases[] = {
 class CBenchLua
 {
 public:
-    CBenchLua() : m_State(luaL_newstate())
+    CBenchLua() : m_State(lua_newstate(&CountingAllocate, nullptr))
     {
         luaL_openlibs(m_State);
         m_Host = new tether::CHost(m_State);
@@ -299,8 +315,38 @@ int CountMode(int _runs, const char* _label_start)
 
 }  // namespace
 
+// The goals' figures: each bound call's loop against the plain C function's, interleaved in one
+// state, and the Lua allocations per member call once warm.
+static int PrintFigures()
+{
+    CBenchLua lua;
+    const int plain = lua.Compile(g_Cases[1].Loop);
+    const int bound = lua.Compile(g_Cases[2].Loop);
+    const int member = lua.Compile(g_Cases[4].Loop);
+    const auto run = [&](int _function) { return [&lua, _function] { lua.Run(_function); }; };
+    using oxel::bench::PrintFigure;
+    PrintFigure(oxel::bench::CostRatio("binding: bound free call / plain C", "<=1.5", run(bound), run(plain)));
+    PrintFigure(oxel::bench::CostRatio("binding: bound member call / plain C", "<=3", run(member), run(plain)));
+    lua.Run(member);
+    const uint64_t before = g_LuaAllocations;
+    for (int i = 0; i < 100; ++i)
+        lua.Run(member);
+    oxel::bench::Figure allocations;
+    allocations.Name = "binding: allocations per member call";
+    allocations.Goal = "<=0";
+    allocations.Pairs = 1;
+    allocations.HasCpu = false;
+    const double per_call = double(g_LuaAllocations - before) / (100.0 * CallsPerRun);
+    allocations.Wall = {per_call, per_call, per_call};
+    PrintFigure(allocations);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    // --figures: only the interleaved figures that bench/run-all.sh gathers.
+    if (argc >= 2 && std::strcmp(argv[1], "--figures") == 0)
+        return PrintFigures();
     // --runs=N [--case=PREFIX]: no timing, only N runs of each (matching) case's loop.
     if (argc >= 2 && std::strncmp(argv[1], "--runs=", 7) == 0)
     {

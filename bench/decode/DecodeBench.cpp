@@ -4,8 +4,12 @@
 // (by processor time, which other programs disturb less; the goal is at least 0.95).
 //
 //   decode_bench [benchmark options]
+//   decode_bench --figures     (the goals' interleaved figures, from memory and from file)
 #include "framework/misc/imagelib/ImageData.h"
 #include "framework/misc/imagelib/ImageDecoder.h"
+#include "framework/misc/imagelib/JPEGDecoder.h"
+#include "framework/misc/imagelib/PNGDecoder.h"
+#include "bench/support/Interleaved.h"
 #include "platform/win32/Folders.h"
 #include "platform/win32/Path.h"
 #include "platform/win32/Stdio.h"
@@ -19,6 +23,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -280,10 +285,71 @@ private:
     std::map<std::string, double> m_Times;
 };
 
+// The whole file through stdio, as a plain program reads it.
+std::string ReadWholeFile(const std::wstring& _path)
+{
+    std::string bytes;
+    FILE* file = _wfopen(_path.c_str(), L"rb");
+    if (!file)
+        return bytes;
+    char buffer[65536];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof(buffer), file)) > 0;)
+        bytes.append(buffer, got);
+    std::fclose(file);
+    return bytes;
+}
+
+// The goals' figures: our decoders' speed over the plain loops', both from the same bytes in
+// memory and both from the same file, interleaved.
+void PrintFigures()
+{
+    for (const char* kind : {"png", "jpg"})
+    {
+        const bool png = std::strcmp(kind, "png") == 0;
+        const Sample& sample = GetSample(kind, 256);
+        const auto* data = reinterpret_cast<const uint8_t*>(sample.Bytes.data());
+        const auto size = static_cast<uint32_t>(sample.Bytes.size());
+        const auto plain = [png](const std::string& _bytes) {
+            std::unique_ptr<uint32_t[]> pixels;
+            if (!(png ? PlainPng(_bytes, pixels) : PlainJpeg(_bytes, pixels)))
+                std::abort();
+            benchmark::DoNotOptimize(pixels.get());
+        };
+        const std::string name = std::string("decode: ours / plain, ") + kind + " 256 px, ";
+        oxel::bench::PrintFigure(oxel::bench::SpeedRatio(
+            name + "memory", ">=0.95",
+            [&] {
+                CImageData image;
+                std::unique_ptr<oxel::misc::imagelib::CImageDecoder> decoder;
+                if (png)
+                    decoder = std::make_unique<oxel::misc::imagelib::CPNGDecoder>();
+                else
+                    decoder = std::make_unique<oxel::misc::imagelib::CJPEGDecoder>();
+                if (!decoder->Decode(data, size, image))
+                    std::abort();
+            },
+            [&] { plain(sample.Bytes); }));
+        oxel::bench::PrintFigure(oxel::bench::SpeedRatio(
+            name + "file", ">=0.95",
+            [&] {
+                CImageData image;
+                if (!oxel::misc::imagelib::DecodeImageFile(sample.Path, image))
+                    std::abort();
+            },
+            [&] { plain(ReadWholeFile(sample.Path)); }));
+    }
+}
+
 }  // namespace
 
 int main(int _argc, char** _argv)
 {
+    // --figures: only the goals' interleaved figures, which bench/run-all.sh gathers.
+    if (_argc >= 2 && std::strcmp(_argv[1], "--figures") == 0)
+    {
+        PrintFigures();
+        return 0;
+    }
     benchmark::Initialize(&_argc, _argv);
     CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

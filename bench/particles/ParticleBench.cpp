@@ -4,8 +4,7 @@
 // array and appending the same quads straight into the renderer's batch. Prints frames per
 // second, processor time per frame and the ratios.
 //
-// Run from the build's bin folder (the device module lies there), with OXEL_NO_AFFINITY=1 so
-// the OpenGL driver's threads are not bound to the program's processor.
+// Run from the build's bin folder (the device module lies there).
 #include "bench/support/DeviceBench.h"
 #include "framework/core/ResourceManager.h"
 #include "framework/core/Settings.h"

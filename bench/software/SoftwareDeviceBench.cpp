@@ -3,7 +3,7 @@
 // surface, both cleared and shown each frame. Prints frames per second and processor time per
 // frame for both, and the ratios. The device draws on one thread.
 //
-// Run from the build's bin folder, with OXEL_NO_AFFINITY=1. On a busy machine, compare medians:
+// Run from the build's bin folder. On a busy machine, compare medians:
 //   ./software_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include "bench/support/DeviceBench.h"
 #include "platform/ddraw7/ReferenceSprites.h"

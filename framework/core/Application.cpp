@@ -18,6 +18,7 @@
 #include "framework/misc/SystemUtilities.h"
 #include "framework/sound/AudioManager.h"
 #include "platform/win32/Handle.h"
+#include "platform/win32/Automation.h"
 #include "platform/win32/Error.h"
 #include "platform/win32/Folders.h"
 #include "platform/win32/Input.h"
@@ -285,6 +286,7 @@ void CApplication::Update()
         JoinLoadingThread(false);
 
     g_FpsLimiter.Wait();
+    platform::OnFrameStarted();
 
     if (!(m_DebugLevel >= DebugLight && g_DebugPause && !g_DebugStep))
     {

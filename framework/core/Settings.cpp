@@ -669,11 +669,7 @@ bool CSettings::LoadXml(const std::wstring& _path)
             {
                 if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0))
                 {
-                    thread_local SettingsLoader::Scratch scratch;
-                    SettingsLoader loader(this, size, scratch);
-                    loaded = misc::ScanXml(static_cast<const char*>(view), size, &loader,
-                                           &SettingsLoader::OnElement, &SettingsLoader::OnAttribute) != 0;
-                    loader.StorePendingValues();
+                    loaded = LoadXmlBytes(static_cast<const char*>(view), size);
                     UnmapViewOfFile(view);
                 }
                 CloseHandle(mapping);
@@ -683,6 +679,16 @@ bool CSettings::LoadXml(const std::wstring& _path)
     }
     if (!loaded)
         GetLog().LogFormat(CLogClient::Error, L"CSettings::LoadXml failed on file %s", _path.c_str());
+    return loaded;
+}
+
+bool CSettings::LoadXmlBytes(const char* _bytes, uint32_t _size)
+{
+    thread_local SettingsLoader::Scratch scratch;
+    SettingsLoader loader(this, _size, scratch);
+    const bool loaded =
+        misc::ScanXml(_bytes, _size, &loader, &SettingsLoader::OnElement, &SettingsLoader::OnAttribute) != 0;
+    loader.StorePendingValues();
     return loaded;
 }
 

@@ -148,6 +148,8 @@ public:
     // Relative paths start at the current folder. False, with an error in the log, when the
     // file cannot be read or has no XML declaration; the tree is then unchanged.
     bool LoadXml(const std::wstring& _path);
+    // LoadXml's work on a file's bytes already in memory, without the log records.
+    bool LoadXmlBytes(const char* _bytes, uint32_t _size);
     // Loads every file the mask finds (sorted by name), or when it finds none, every file the
     // fallback mask finds. Returns the number of files found.
     uint32_t LoadXmlMask(const std::wstring& _mask, const std::wstring& _fallback_mask);

@@ -10,7 +10,9 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 
 using namespace platform::detail;
@@ -34,6 +36,25 @@ long FramesBeforeClose()
     return frames;
 }
 
+uint64_t MonotonicMicroseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1000000u + uint64_t(now.tv_nsec) / 1000u;
+}
+
+// The OXEL_FRAME_TIMES file, opened at the first frame; null without the switch.
+FILE* FrameTimesFile()
+{
+    static FILE* const file = [] {
+        const char* path = std::getenv("OXEL_FRAME_TIMES");
+        return path && *path ? std::fopen(path, "w") : nullptr;
+    }();
+    return file;
+}
+
+uint64_t g_FrameStarted = 0;
+
 Uint32 WindowId()
 {
     CWindowRecord* window = State().Window;
@@ -51,8 +72,31 @@ void Push(SDL_Event& _event)
 
 namespace platform {
 
+void OnFrameStarted()
+{
+    if (FrameTimesFile())
+        g_FrameStarted = MonotonicMicroseconds();
+}
+
+void NoteFrameMark(const char* _mark)
+{
+    if (FILE* file = FrameTimesFile())
+    {
+        std::fprintf(file, "# %s\n", _mark);
+        std::fflush(file);
+    }
+}
+
 void OnFramePresented()
 {
+    if (FILE* file = FrameTimesFile())
+    {
+        // Flushed each frame: the program may end at any frame.
+        const uint64_t presented = MonotonicMicroseconds();
+        std::fprintf(file, "%llu %llu\n", static_cast<unsigned long long>(g_FrameStarted ? g_FrameStarted : presented),
+                     static_cast<unsigned long long>(presented));
+        std::fflush(file);
+    }
     ++g_PresentedFrames;
     detail::PlayInputScript(g_PresentedFrames);
     const long limit = FramesBeforeClose();

@@ -12,6 +12,13 @@ namespace platform {
 // OXEL_FRAMES=N in the environment, the N-th call posts WM_CLOSE to the window, as if the player
 // had closed it.
 void OnFramePresented();
+// The frame loop calls this when a frame's work starts (after any wait for its turn). With
+// OXEL_FRAME_TIMES=<file>, each presented frame writes a line "<start> <presented>" there, in
+// microseconds of CLOCK_MONOTONIC, for the frame-time and start-up benchmarks.
+void OnFrameStarted();
+// Writes "# <mark>" between the frame lines of OXEL_FRAME_TIMES (nothing without it): the
+// frame after it is the first that shows what the mark names.
+void NoteFrameMark(const char* _mark);
 
 // Replaces the display's work area (null restores the real one).
 void SetWorkAreaOverride(const RECT* _area);

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -91,6 +93,8 @@ public:
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
         }
+        if (m_Size < platform::GetSmallFileBytes())
+            return ReadView(_offset, size);
         void* address = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, m_File->Get(), static_cast<off_t>(_offset));
         if (address == MAP_FAILED)
         {
@@ -102,16 +106,58 @@ public:
     }
 
 private:
+    // A small file's view is a copy: mapping and unmapping it costs far more than reading it,
+    // since an unmap must flush the mapping from every processor the program's threads run on.
+    void* ReadView(uint64_t _offset, uint64_t _size)
+    {
+        void* buffer = std::malloc(_size);
+        if (!buffer)
+        {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+        uint64_t done = 0;
+        while (done < _size)
+        {
+            const ssize_t got = pread(m_File->Get(), static_cast<char*>(buffer) + done, _size - done,
+                                      static_cast<off_t>(_offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+            {
+                // Cut short since the size was read: the view is refused, as one past the end is.
+                if (got < 0)
+                    platform::SetLastErrorFromErrno(errno);
+                else
+                    SetLastError(ERROR_INVALID_PARAMETER);
+                std::free(buffer);
+                return nullptr;
+            }
+            done += static_cast<uint64_t>(got);
+        }
+        platform::RememberCopiedView(buffer, _size);
+        return buffer;
+    }
+
+
     SharedDescriptor m_File;                    // keeps the file open after its handle is closed
     uint64_t m_Size;                            // bytes the mapping covers
 };
 
-std::mutex g_ViewsLock;
-std::map<const void*, size_t>& Views()
+struct View
 {
-    static auto* views = new std::map<const void*, size_t>;    // lives to exit
+    size_t Length;
+    bool Copied;                                // a buffer of our own, not a mapping
+};
+
+std::mutex g_ViewsLock;
+std::map<const void*, View>& Views()
+{
+    static auto* views = new std::map<const void*, View>;      // lives to exit
     return *views;
 }
+
+std::atomic<uint64_t> g_SmallFileBytes{platform::SmallFileBytes};
 
 CFile* FileOf(HANDLE _file)
 {
@@ -372,7 +418,7 @@ void* MapViewOfFile(HANDLE _mapping, DWORD _access, DWORD _offset_high, DWORD _o
 
 BOOL UnmapViewOfFile(const void* _address)
 {
-    size_t length = 0;
+    View view{};
     {
         std::lock_guard<std::mutex> guard(g_ViewsLock);
         const auto found = Views().find(_address);
@@ -381,10 +427,13 @@ BOOL UnmapViewOfFile(const void* _address)
             SetLastError(ERROR_INVALID_PARAMETER);
             return FALSE;
         }
-        length = found->second;
+        view = found->second;
         Views().erase(found);
     }
-    munmap(const_cast<void*>(_address), length);
+    if (view.Copied)
+        std::free(const_cast<void*>(_address));
+    else
+        munmap(const_cast<void*>(_address), view.Length);
     return TRUE;
 }
 
@@ -405,7 +454,30 @@ namespace platform {
 void RememberView(void* _address, size_t _length)
 {
     std::lock_guard<std::mutex> guard(g_ViewsLock);
-    Views()[_address] = _length;
+    Views()[_address] = View{_length, false};
+}
+
+void RememberCopiedView(void* _address, size_t _length)
+{
+    std::lock_guard<std::mutex> guard(g_ViewsLock);
+    Views()[_address] = View{_length, true};
+}
+
+bool IsCopiedView(const void* _address)
+{
+    std::lock_guard<std::mutex> guard(g_ViewsLock);
+    const auto found = Views().find(_address);
+    return found != Views().end() && found->second.Copied;
+}
+
+uint64_t GetSmallFileBytes()
+{
+    return g_SmallFileBytes.load(std::memory_order_relaxed);
+}
+
+void SetSmallFileBytes(uint64_t _bytes)
+{
+    g_SmallFileBytes.store(_bytes, std::memory_order_relaxed);
 }
 
 FILETIME FileTimeFromUnix(int64_t _seconds, int64_t _nanoseconds)

@@ -98,6 +98,17 @@ public:
 
 // Records a view made with mmap, so that UnmapViewOfFile can release it.
 void RememberView(void* _address, size_t _length);
+// Records a view that is a copy in a buffer from malloc, which UnmapViewOfFile frees.
+void RememberCopiedView(void* _address, size_t _length);
+// True for a live view that is a copy.
+bool IsCopiedView(const void* _address);
+
+// Mappings of files smaller than this give views that are copies read from the file; larger
+// ones (pack files) are mapped. The callers see the same bytes either way, and a copy stays as
+// it was read when the file changes afterwards. Settable for tests and benchmarks.
+constexpr uint64_t SmallFileBytes = 4 * 1024 * 1024;
+uint64_t GetSmallFileBytes();
+void SetSmallFileBytes(uint64_t _bytes);
 
 // The FILETIME of a file-system time.
 FILETIME FileTimeFromUnix(int64_t _seconds, int64_t _nanoseconds);

@@ -6,24 +6,32 @@
 #include "platform/win32/Text.h"
 #include "platform/win32/Thread.h"
 
-#include <dirent.h>
 #include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <map>
+#include <mutex>
 #include <string>
 
 namespace {
 
 constexpr int MaskBits = 64;
 
-bool AffinityDisabled()
+// Binding requests are recorded, not applied. The binding exists for timers that drift between
+// processors elsewhere; CLOCK_MONOTONIC does not drift, and binding here would confine every
+// thread started later (the OpenGL driver's, the loader's, the audio thread) to the main
+// thread's processor, since a new thread inherits its maker's binding.
+std::mutex g_BindingLock;
+DWORD_PTR g_ProcessMask = 0;                    // 0 until the process asks for one
+std::map<int, DWORD_PTR> g_ThreadMasks;         // by kernel thread id
+
+DWORD_PTR SystemMask()
 {
-    const char* value = std::getenv("OXEL_NO_AFFINITY");
-    return value && std::strcmp(value, "1") == 0;
+    const long present = sysconf(_SC_NPROCESSORS_CONF);
+    return present >= MaskBits ? ~DWORD_PTR(0) : (DWORD_PTR(1) << (present > 0 ? present : 1)) - 1;
 }
 
 DWORD_PTR MaskOf(const cpu_set_t& _set)
@@ -33,16 +41,6 @@ DWORD_PTR MaskOf(const cpu_set_t& _set)
         if (CPU_ISSET(cpu, &_set))
             mask |= DWORD_PTR(1) << cpu;
     return mask;
-}
-
-cpu_set_t SetOf(DWORD_PTR _mask)
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (int cpu = 0; cpu < MaskBits; ++cpu)
-        if (_mask & (DWORD_PTR(1) << cpu))
-            CPU_SET(cpu, &set);
-    return set;
 }
 
 bool QueryMask(pid_t _thread, DWORD_PTR& _mask)
@@ -99,74 +97,54 @@ BOOL GetProcessAffinityMask(HANDLE _process, DWORD_PTR* _process_mask, DWORD_PTR
     DWORD_PTR process_mask = 0;
     if (!QueryMask(0, process_mask))
         return FALSE;
-    const long present = sysconf(_SC_NPROCESSORS_CONF);
-    DWORD_PTR system_mask = present >= MaskBits ? ~DWORD_PTR(0) : (DWORD_PTR(1) << (present > 0 ? present : 1)) - 1;
+    const DWORD_PTR system_mask = SystemMask() | process_mask;
+    {
+        std::lock_guard<std::mutex> guard(g_BindingLock);
+        if (g_ProcessMask != 0)
+            process_mask = g_ProcessMask;
+    }
     *_process_mask = process_mask;
-    *_system_mask = system_mask | process_mask;
+    *_system_mask = system_mask;
     return TRUE;
 }
 
 BOOL SetProcessAffinityMask(HANDLE _process, DWORD_PTR _mask)
 {
-    if (_process != GetCurrentProcess() || _mask == 0)
+    DWORD_PTR process_mask = 0;
+    if (_process != GetCurrentProcess() || _mask == 0 || !QueryMask(0, process_mask) ||
+        (_mask & ~(SystemMask() | process_mask)) != 0)
     {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (AffinityDisabled())
-        return TRUE;
-    const cpu_set_t set = SetOf(_mask);
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks)
-    {
-        if (sched_setaffinity(0, sizeof(set), &set) != 0)
-        {
-            platform::SetLastErrorFromErrno(errno);
-            return FALSE;
-        }
-        return TRUE;
-    }
-    bool bound = true;
-    int error = 0;
-    while (const dirent* entry = readdir(tasks))
-    {
-        if (entry->d_name[0] == '.')
-            continue;
-        const pid_t thread = static_cast<pid_t>(std::atoi(entry->d_name));
-        // A thread may end while we walk the list; that is not a failure.
-        if (sched_setaffinity(thread, sizeof(set), &set) != 0 && errno != ESRCH)
-        {
-            bound = false;
-            error = errno;
-        }
-    }
-    closedir(tasks);
-    if (!bound)
-    {
-        platform::SetLastErrorFromErrno(error);
-        return FALSE;
-    }
+    std::lock_guard<std::mutex> guard(g_BindingLock);
+    g_ProcessMask = _mask;
+    g_ThreadMasks.clear();                      // every thread now has the process's mask
     return TRUE;
 }
 
 DWORD_PTR SetThreadAffinityMask(HANDLE _thread, DWORD_PTR _mask)
 {
-    const int thread = _thread == GetCurrentThread() ? 0 : platform::ThreadKernelId(_thread);
-    if (_mask == 0 || (_thread != GetCurrentThread() && thread == 0))
+    const int thread = platform::ThreadKernelId(_thread);
+    if (_mask == 0 || thread == 0)
     {
         SetLastError(_mask == 0 ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
         return 0;
     }
     DWORD_PTR previous = 0;
-    if (!QueryMask(thread, previous))
+    if (!QueryMask(_thread == GetCurrentThread() ? 0 : thread, previous))
         return 0;
-    if (AffinityDisabled())
-        return previous;
-    const cpu_set_t set = SetOf(_mask);
-    if (sched_setaffinity(thread, sizeof(set), &set) != 0)
+    std::lock_guard<std::mutex> guard(g_BindingLock);
+    const DWORD_PTR allowed = g_ProcessMask != 0 ? g_ProcessMask : SystemMask() | previous;
+    if (g_ProcessMask != 0)
+        previous = g_ProcessMask;
+    if (const auto found = g_ThreadMasks.find(thread); found != g_ThreadMasks.end())
+        previous = found->second;
+    if ((_mask & ~allowed) != 0)
     {
-        platform::SetLastErrorFromErrno(errno);
+        SetLastError(ERROR_INVALID_PARAMETER);  // outside the process's processors
         return 0;
     }
+    g_ThreadMasks[thread] = _mask;
     return previous;
 }

@@ -9,12 +9,13 @@ DWORD GetCurrentProcessId();
 // ERROR_BUFFER_OVERFLOW and the size needed.
 BOOL GetComputerNameW(wchar_t* _buffer, DWORD* _size);
 
-// Processor masks cover the first 64 processors. The process mask is where the calling thread
-// may run; the system mask holds every processor present.
+// Processor masks cover the first 64 processors. The process mask is the one the process asked
+// for, or else where the calling thread may run; the system mask holds every processor present.
 BOOL GetProcessAffinityMask(HANDLE _process, DWORD_PTR* _process_mask, DWORD_PTR* _system_mask);
-// Binds every thread of the process now running (threads made later inherit the binding of
-// the thread that makes them). With OXEL_NO_AFFINITY=1 binding does nothing and reports
-// success, so tests and shared machines keep all processors.
+// Binding is recorded and reported back, but no thread is confined: the clock does not drift
+// between processors here, and a confined main thread would confine every thread it starts
+// later (the OpenGL driver's among them). A mask outside the processors present is refused.
 BOOL SetProcessAffinityMask(HANDLE _process, DWORD_PTR _mask);
-// Binds one thread (GetCurrentThread or a CreateThread handle); the previous mask, 0 on failure.
+// Records a thread's mask (GetCurrentThread or a CreateThread handle) the same way; the
+// previous mask, 0 on failure.
 DWORD_PTR SetThreadAffinityMask(HANDLE _thread, DWORD_PTR _mask);

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace tether {
 namespace {
@@ -423,6 +427,100 @@ TEST(Dispatch, AMethodClosureNeverReachesAFinalisedObject)
     EXPECT_EQ("", lua.Run("d = t.CDerived(); inherited = d.Name; getmetatable(d).__gc(d)"));
     EXPECT_EQ("GenericClass::MethodCallDispatcher: panic - the object of 't.CBase.Name' is null.\n",
               lua.Run("inherited()"));
+}
+
+struct CTally
+{
+    ~CTally() { ++s_Gone; }
+    void Add(int _value) { Last = _value; }
+    int Last = 0;
+    static int s_Gone;
+};
+int CTally::s_Gone = 0;
+
+// A state whose allocator counts the blocks it hands out (new ones and grown ones).
+class CCountingState
+{
+public:
+    CCountingState() : m_State(lua_newstate(&CCountingState::Allocate, this))
+    {
+        luaL_openlibs(m_State);
+        m_Host = std::make_unique<CHost>(m_State);
+        auto* tally = new impl::CustomClass<CTally>("CTally");
+        tally->Constructor<>()->Method("Add", &CTally::Add);
+        m_Host->Insert(Declare("")->AddClass(tally));
+        lua_pushlightuserdata(m_State, this);
+        lua_pushcclosure(m_State, &CCountingState::Mark, 1);
+        lua_setglobal(m_State, "mark");
+    }
+    ~CCountingState()
+    {
+        lua_close(m_State);
+        m_Host.reset();
+    }
+    CCountingState(const CCountingState&) = delete;
+    CCountingState& operator=(const CCountingState&) = delete;
+
+    std::string Run(const char* _code)
+    {
+        if (luaL_dostring(m_State, _code) == 0)
+            return "";
+        std::string error = lua_tostring(m_State, -1);
+        lua_pop(m_State, 1);
+        return error;
+    }
+    // The allocations between the first two calls of mark() in the scripts.
+    uint64_t Marked() const { return m_Marks.size() < 2 ? ~uint64_t(0) : m_Marks[1] - m_Marks[0]; }
+
+private:
+    static void* Allocate(void* _self, void* _block, size_t _old, size_t _new)
+    {
+        if (_new == 0)
+        {
+            std::free(_block);
+            return nullptr;
+        }
+        if (_new > _old || !_block)
+            ++static_cast<CCountingState*>(_self)->m_Allocations;
+        return std::realloc(_block, _new);
+    }
+    static int Mark(lua_State* _state)
+    {
+        auto* self = static_cast<CCountingState*>(lua_touserdata(_state, lua_upvalueindex(1)));
+        self->m_Marks.push_back(self->m_Allocations);
+        return 0;
+    }
+
+    lua_State* m_State;
+    std::unique_ptr<CHost> m_Host;
+    uint64_t m_Allocations = 0;
+    std::vector<uint64_t> m_Marks;
+};
+
+TEST(Dispatch, RepeatedMethodCallsAllocateNothingAfterTheFirst)
+{
+    CCountingState lua;
+    ASSERT_EQ("", lua.Run("local t = CTally(); t.Add(1); mark()"
+                          " for i = 1, 1000000 do t.Add(i) end"
+                          " mark()"));
+    EXPECT_EQ(0u, lua.Marked());
+    // The same closure serves every lookup of the name on the object.
+    ASSERT_EQ("", lua.Run("local t = CTally(); assert(t.Add == t.Add); local u = CTally(); assert(t.Add ~= u.Add)"));
+}
+
+TEST(Dispatch, AKeptMethodClosureKeepsItsObjectAlive)
+{
+    CTally::s_Gone = 0;
+    test::CLuaFixture lua;
+    auto* tally = new impl::CustomClass<CTally>("CTally");
+    tally->Constructor<>()->Method("Add", &CTally::Add);
+    lua.Host().Insert(Declare("")->AddClass(tally));
+    ASSERT_EQ("", lua.Run("local t = CTally(); t.Add(1); add = t.Add; t = nil; collectgarbage(); collectgarbage()"));
+    EXPECT_EQ(0, CTally::s_Gone);
+    ASSERT_EQ("", lua.Run("add(2)"));
+    // Once the closure goes too, the object and its cache of closures go with it.
+    ASSERT_EQ("", lua.Run("add = nil; collectgarbage(); collectgarbage()"));
+    EXPECT_EQ(1, CTally::s_Gone);
 }
 
 TEST(Dispatch, FindsMethodsBeforePropertiesAndRefusesAssignmentsItCannotMake)

@@ -15,12 +15,15 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -495,6 +498,65 @@ TEST(Program, ASoundWhoseHeaderClaimsFourBillionFramesLeavesTheGameRunning)
         std::ofstream(_data / "sounds/click.wav", std::ios::binary) << FlacHeaderClaimingFourBillionFrames();
         return std::filesystem::file_size(_data / "sounds/click.wav") == 42;
     });
+}
+
+// The number of processors in a "Cpus_allowed_list" value such as "0-3,6".
+int CountProcessors(const std::string& _list)
+{
+    int count = 0;
+    std::stringstream ranges(_list);
+    for (std::string range; std::getline(ranges, range, ',');)
+    {
+        const size_t dash = range.find('-');
+        const int first = std::stoi(range);
+        const int last = dash == std::string::npos ? first : std::stoi(range.substr(dash + 1));
+        count += last - first + 1;
+    }
+    return count;
+}
+
+// The processors each thread of a process may run on, by thread id.
+std::map<int, int> ThreadProcessors(int _pid)
+{
+    std::map<int, int> processors;
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(_pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error))
+    {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("Cpus_allowed_list:", 0) == 0)
+                processors[std::stoi(task.path().filename().string())] = CountProcessors(line.substr(18));
+    }
+    return processors;
+}
+
+TEST(Program, NoThreadButTheMainOneIsConfinedToOneProcessor)
+{
+    ASSERT_TRUE(std::filesystem::exists(Program())) << Program();
+    const std::map<int, int> ours = ThreadProcessors(getpid());
+    ASSERT_FALSE(ours.empty());
+    if (ours.begin()->second < 2)
+        GTEST_SKIP() << "this test runs on one processor";
+    oxel::test::CTempDir temp;
+    const std::filesystem::path output = temp.Path() / "output.txt";
+    const std::filesystem::path shot = temp.Path() / "shot.png";
+    oxel::test::CChildProcess game(Program(), {}, output, GameEnvironment({"OXEL_SCREENSHOT=" + shot.string()}));
+    ASSERT_TRUE(game.IsRunning());
+    // Once a frame is shown the device, its driver's threads and the loader exist.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(StartTimeoutMs);
+    while (!std::filesystem::exists(shot) && game.IsRunning() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(std::filesystem::exists(shot)) << "no frame was shown; the game printed:\n" << ReadText(output);
+    const std::map<int, int> threads = ThreadProcessors(game.Pid());
+    EXPECT_GT(threads.size(), 1u) << "the game runs more than its main thread";
+    for (const auto& [thread, processors] : threads)
+    {
+        if (thread == game.Pid())
+            continue;                           // the main thread may be bound
+        EXPECT_GT(processors, 1) << "thread " << thread << " is confined to one processor";
+    }
+    ExpectCleanEndOnSignal(game, output, SIGTERM);
 }
 
 }  // namespace

@@ -109,7 +109,6 @@ CTestEnvironment::CTestEnvironment()
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("OXEL_NO_MESSAGE_BOX", "1", 1);
-    setenv("OXEL_NO_AFFINITY", "1", 1);
     // Sounds move only when a test pumps them; tests of the real output switch this off.
     setenv("OXEL_AUDIO_MANUAL", "1", 1);
     for (const char* name : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CACHE_HOME"})

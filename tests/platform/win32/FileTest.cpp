@@ -184,6 +184,103 @@ TEST(File, MapsViewsOnlyInsideTheFile)
     CloseHandle(file);
 }
 
+// Restores the small-file limit when a test that changed it ends.
+class CSmallFileLimit
+{
+public:
+    explicit CSmallFileLimit(uint64_t _bytes) { platform::SetSmallFileBytes(_bytes); }
+    ~CSmallFileLimit() { platform::SetSmallFileBytes(platform::SmallFileBytes); }
+    CSmallFileLimit(const CSmallFileLimit&) = delete;
+    CSmallFileLimit& operator=(const CSmallFileLimit&) = delete;
+};
+
+// The whole-file view of a file, or "<refused>" when the mapping or the view is refused.
+std::string WholeView(const std::wstring& _path, bool* _copied = nullptr)
+{
+    if (_copied)
+        *_copied = false;
+    const HANDLE file = OpenForReading(_path);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<no file>";
+    const HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    CloseHandle(file);
+    if (!mapping)
+        return "<refused>";
+    const char* view = static_cast<const char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+    const DWORD size = view ? static_cast<DWORD>(std::filesystem::file_size(platform::ToOsPath(_path))) : 0;
+    std::string bytes = view ? std::string(view, size) : "<refused>";
+    if (_copied)
+        *_copied = view && platform::IsCopiedView(view);
+    if (view)
+    {
+        EXPECT_TRUE(UnmapViewOfFile(view));
+    }
+    CloseHandle(mapping);
+    return bytes;
+}
+
+TEST(File, SmallFilesAreReadAndGiveTheBytesAMappingGives)
+{
+    CTempDir temp;
+    const uint64_t limit = platform::SmallFileBytes;
+    struct Case { uint64_t Size; bool Copied; };
+    const Case cases[] = {{0, false}, {1, true}, {limit - 1, true}, {limit, false}, {limit + 1, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Size);
+        std::string bytes(c.Size, '\0');
+        for (uint64_t i = 0; i < c.Size; ++i)
+            bytes[i] = static_cast<char>(i * 7 + i / 4096);
+        const std::wstring path = Wide(temp.Write("f" + std::to_string(c.Size) + ".bin", bytes));
+        bool copied = false;
+        const std::string read = WholeView(path, &copied);
+        EXPECT_EQ(c.Copied, copied);
+        std::string mapped;
+        {
+            CSmallFileLimit all_mapped(0);
+            bool mapped_copied = true;
+            mapped = WholeView(path, &mapped_copied);
+            EXPECT_FALSE(mapped_copied);
+        }
+        // An empty file cannot be mapped either way.
+        EXPECT_EQ(c.Size == 0 ? "<refused>" : bytes, read);
+        EXPECT_TRUE(read == mapped);
+    }
+}
+
+TEST(File, AReadViewKeepsToTheMappingsSizeWhenTheFileGrowsOrShrinks)
+{
+    for (const uint64_t limit : {platform::SmallFileBytes, uint64_t(0)})
+    {
+        SCOPED_TRACE(limit == 0 ? "mapped" : "read");
+        CSmallFileLimit chosen(limit);
+        CTempDir temp;
+        const auto path = temp.Write("grows.bin", "abcdef");
+        const HANDLE file = OpenForReading(Wide(path));
+        const HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+        ASSERT_NE(nullptr, mapping);
+
+        // Grown after the mapping was made: a view covers what the mapping covers.
+        temp.Write("grows.bin", "abcdefghij");
+        const char* view = static_cast<const char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+        ASSERT_NE(nullptr, view);
+        EXPECT_EQ("abcdef", std::string(view, 6));
+        EXPECT_EQ(limit != 0, platform::IsCopiedView(view));
+        UnmapViewOfFile(view);
+
+        // Cut short: a view past the file's end now is refused; a view to the end covers what is left.
+        temp.Write("grows.bin", "xyz");
+        EXPECT_EQ(nullptr, MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 6));
+        EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+        view = static_cast<const char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+        ASSERT_NE(nullptr, view);
+        EXPECT_EQ("xyz", std::string(view, 3));
+        UnmapViewOfFile(view);
+        CloseHandle(mapping);
+        CloseHandle(file);
+    }
+}
+
 TEST(File, FileTimesCountFrom1601)
 {
     CTempDir temp;
