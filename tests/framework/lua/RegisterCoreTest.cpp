@@ -232,10 +232,11 @@ TEST_F(RegisterCoreTest, TheApplicationsGettersAndConstants)
 
 TEST_F(RegisterCoreTest, ScriptRecordsGoToTheLuaChannelAndTheApplicationsToCore)
 {
-    ASSERT_EQ("true true true",
+    ASSERT_EQ("true true truetrue",
               Evaluate("result = tostring(oxel.core.GetLog().LogString(oxel.core.CLogClient.Warning, 'from core')) "
                        ".. ' ' .. tostring(app.GetLog().LogString(oxel.core.CLogClient.Info, 'from app')) .. ' ' .. "
-                       "tostring(oxel.core.GetLog().LogString(30, std.wstring('wide')))"));
+                       "tostring(oxel.core.GetLog().LogString(30, std.wstring('wide'))) .. "
+                       "tostring(oxel.lua.GetLog().LogString(10, 'from the lua table'))"));
     test::CLogRecorder::Record record;
     ASSERT_TRUE(Log.WaitFor(L"from core", &record));
     EXPECT_EQ(L"lua", record.Channel);
@@ -244,6 +245,8 @@ TEST_F(RegisterCoreTest, ScriptRecordsGoToTheLuaChannelAndTheApplicationsToCore)
     EXPECT_EQ(L"core", record.Channel);
     ASSERT_TRUE(Log.WaitFor(L"wide", &record));
     EXPECT_EQ(30u, record.Level);
+    ASSERT_TRUE(Log.WaitFor(L"from the lua table", &record));
+    EXPECT_EQ(L"lua", record.Channel);
 }
 
 TEST_F(RegisterCoreTest, GroupsAndTimersMadeByScripts)
