@@ -1,0 +1,245 @@
+// The misc unit as scripts see it: "oxel.misc" against the table of its names, and the value
+// types' and geometry functions' edge cases.
+#include "framework/lua/RegisterFramework.h"
+
+#include "framework/lua/Lua.h"
+#include "framework/misc/Geometry.h"
+#include "framework/misc/Location.h"
+#include "framework/misc/Matrix.h"
+#include "framework/misc/Poly.h"
+#include "framework/misc/Rect.h"
+#include "framework/misc/Vector.h"
+#include "tests/framework/lua/ApiTable.h"
+
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <cstdlib>
+#include <string>
+
+namespace oxel::lua {
+namespace {
+
+using namespace test;
+using FV = misc::Vector<float>;
+using IV = misc::Vector<int>;
+using FR = misc::Rect<float>;
+using IR = misc::Rect<int>;
+using FM = misc::Matrix<float>;
+using misc::Location;
+using misc::Poly4;
+
+const ApiRow MiscRows[] = {
+    Class("oxel.misc.FloatVector"),
+    Ctor<float, float>("oxel.misc.FloatVector"),
+    Ctor<const FV&>("oxel.misc.FloatVector"),
+    Ctor<const IV&>("oxel.misc.FloatVector"),
+    Property("oxel.misc.FloatVector.X"),
+    Property("oxel.misc.FloatVector.Y"),
+    Operator<const FV&>("oxel.misc.FloatVector.__unm", "FloatVector"),
+    Operator<const FV&>("oxel.misc.FloatVector.__add", "FloatVector"),
+    Operator<const FV&>("oxel.misc.FloatVector.__sub", "FloatVector"),
+    Operator<const IV&>("oxel.misc.FloatVector.__add", "FloatVector"),
+    Operator<const IV&>("oxel.misc.FloatVector.__sub", "FloatVector"),
+    Operator<const FV&, const FM&>("oxel.misc.FloatVector.__mul", "FloatVector"),
+    Operator<float>("oxel.misc.FloatVector.__mul", "FloatVector"),
+    Operator<float>("oxel.misc.FloatVector.__div", "FloatVector"),
+    Operator<const FV&>("oxel.misc.FloatVector.__eq", "bool"),
+    Operator<const IV&>("oxel.misc.FloatVector.__eq", "bool"),
+    Method<>("oxel.misc.FloatVector.ModSqr", Const, "float"),
+    Method<const IV&>("oxel.misc.FloatVector.Dot", Const, "float"),
+    Method<const FV&>("oxel.misc.FloatVector.Dot", Const, "float"),
+    Class("oxel.misc.IntVector"),
+    Ctor<int, int>("oxel.misc.IntVector"),
+    Ctor<const FV&>("oxel.misc.IntVector"),
+    Ctor<const IV&>("oxel.misc.IntVector"),
+    Property("oxel.misc.IntVector.X"),
+    Property("oxel.misc.IntVector.Y"),
+    Operator<const IV&>("oxel.misc.IntVector.__unm", "IntVector"),
+    Operator<const FV&>("oxel.misc.IntVector.__add", "IntVector"),
+    Operator<const FV&>("oxel.misc.IntVector.__sub", "IntVector"),
+    Operator<const IV&>("oxel.misc.IntVector.__add", "IntVector"),
+    Operator<const IV&>("oxel.misc.IntVector.__sub", "IntVector"),
+    Operator<const IV&, const FM&>("oxel.misc.IntVector.__mul", "IntVector"),
+    Operator<int>("oxel.misc.IntVector.__mul", "IntVector"),
+    Operator<int>("oxel.misc.IntVector.__div", "IntVector"),
+    Operator<const FV&>("oxel.misc.IntVector.__eq", "bool"),
+    Operator<const IV&>("oxel.misc.IntVector.__eq", "bool"),
+    Method<>("oxel.misc.IntVector.ModSqr", Const, "int"),
+    Method<const IV&>("oxel.misc.IntVector.Dot", Const, "int"),
+    Method<const FV&>("oxel.misc.IntVector.Dot", Const, "int"),
+    Class("oxel.misc.FloatRect"),
+    Ctor<float, float, float, float>("oxel.misc.FloatRect"),
+    Ctor<const FR&>("oxel.misc.FloatRect"),
+    Ctor<const IR&>("oxel.misc.FloatRect"),
+    Ctor<const FV&, const FV&>("oxel.misc.FloatRect"),
+    Property("oxel.misc.FloatRect.X"),
+    Property("oxel.misc.FloatRect.Y"),
+    Property("oxel.misc.FloatRect.Width"),
+    Property("oxel.misc.FloatRect.Height"),
+    Method<const FR&>("oxel.misc.FloatRect.IsIntersects", Const, "bool"),
+    Method<const FR&>("oxel.misc.FloatRect.GetIntersection", Const, "FloatRect"),
+    Method<const FR&>("oxel.misc.FloatRect.GetUnion", Const, "FloatRect"),
+    Method<const FR&>("oxel.misc.FloatRect.IsContains", Const, "bool"),
+    Method<float, float>("oxel.misc.FloatRect.IsContains", Const, "bool"),
+    Operator<const FR&>("oxel.misc.FloatRect.__eq", "bool"),
+    Class("oxel.misc.IntRect"),
+    Ctor<int, int, int, int>("oxel.misc.IntRect"),
+    Ctor<const FR&>("oxel.misc.IntRect"),
+    Ctor<const IR&>("oxel.misc.IntRect"),
+    Ctor<const IV&, const IV&>("oxel.misc.IntRect"),
+    Property("oxel.misc.IntRect.X"),
+    Property("oxel.misc.IntRect.Y"),
+    Property("oxel.misc.IntRect.Width"),
+    Property("oxel.misc.IntRect.Height"),
+    Method<const IR&>("oxel.misc.IntRect.IsIntersects", Const, "bool"),
+    Method<const IR&>("oxel.misc.IntRect.GetIntersection", Const, "IntRect"),
+    Method<const IR&>("oxel.misc.IntRect.GetUnion", Const, "IntRect"),
+    Method<const IR&>("oxel.misc.IntRect.IsContains", Const, "bool"),
+    Method<int, int>("oxel.misc.IntRect.IsContains", Const, "bool"),
+    Operator<const IR&>("oxel.misc.IntRect.__eq", "bool"),
+    Class("oxel.misc.FloatMatrix"),
+    Ctor<>("oxel.misc.FloatMatrix"),
+    Ctor<float, float, float, float, float, float, float, float, float>("oxel.misc.FloatMatrix"),
+    Ctor<const FM&>("oxel.misc.FloatMatrix"),
+    Method<unsigned, unsigned>("oxel.misc.FloatMatrix.Elem", Const, "float"),
+    Operator<const FM&>("oxel.misc.FloatMatrix.__unm", "FloatMatrix"),
+    Operator<const FM&>("oxel.misc.FloatMatrix.__add", "FloatMatrix"),
+    Operator<const FM&>("oxel.misc.FloatMatrix.__sub", "FloatMatrix"),
+    Operator<const FM&>("oxel.misc.FloatMatrix.__mul", "FloatMatrix"),
+    Operator<float>("oxel.misc.FloatMatrix.__mul", "FloatMatrix"),
+    Operator<float>("oxel.misc.FloatMatrix.__div", "FloatMatrix"),
+    Operator<const FM&>("oxel.misc.FloatMatrix.__eq", "bool"),
+    Class("oxel.misc.Poly4"),
+    Ctor<>("oxel.misc.Poly4"),
+    Ctor<const Poly4&>("oxel.misc.Poly4"),
+    Method<float, float>("oxel.misc.Poly4.IsContains", Const, "bool"),
+    Method<unsigned>("oxel.misc.Poly4.Point", Const, "const FloatVector&"),
+    Method<unsigned>("oxel.misc.Poly4.Point", NonConst, "FloatVector&"),
+    Method<>("oxel.misc.Poly4.GetBoundingRect", Const, "FloatRect"),
+    Method<const Poly4&>("oxel.misc.Poly4.IsIntersects", Const, "bool"),
+    Method<float, float>("oxel.misc.Poly4.Scale", NonConst, "void"),
+    Operator<const FV&>("oxel.misc.Poly4.__add", "Poly4"),
+    Operator<const IV&>("oxel.misc.Poly4.__add", "Poly4"),
+    Operator<const FV&>("oxel.misc.Poly4.__sub", "Poly4"),
+    Operator<const IV&>("oxel.misc.Poly4.__sub", "Poly4"),
+    Operator<const FM&>("oxel.misc.Poly4.__mul", "Poly4"),
+    Operator<float>("oxel.misc.Poly4.__mul", "Poly4"),
+    Operator<const Poly4&>("oxel.misc.Poly4.__eq", "bool"),
+    Class("oxel.misc.Location"),
+    Ctor<>("oxel.misc.Location"),
+    Ctor<const FV&, const Poly4&, float>("oxel.misc.Location"),
+    Ctor<const Location&>("oxel.misc.Location"),
+    Ctor<const Poly4&>("oxel.misc.Location"),
+    Property("oxel.misc.Location.Pos"),
+    Property("oxel.misc.Location.Contour"),
+    Property("oxel.misc.Location.Angle"),
+    Method<const FV&>("oxel.misc.Location.IsContains", Const, "bool"),
+    Method<float, float>("oxel.misc.Location.Scale", NonConst, "void"),
+    Method<const FV&>("oxel.misc.Location.GetPolyPos", Const, "FloatVector"),
+    Method<const FV&>("oxel.misc.Location.GetAbsPos", Const, "FloatVector"),
+    Method<>("oxel.misc.Location.GetPoly", Const, "Poly4"),
+    Class("oxel.misc.BoolFloatPair"),
+    Ctor<>("oxel.misc.BoolFloatPair"),
+    Property("oxel.misc.BoolFloatPair.first"),
+    Property("oxel.misc.BoolFloatPair.second"),
+    Function<const FV&, const FV&, const FV&>("oxel.misc.GetAngle", "BoolFloatPair"),
+    Function<const FV&, const FV&, const FV&, const FV&, float>("oxel.misc.GetBezierPos", "FloatVector"),
+    Function<const FV&, const FV&, const FV&, const FV&, FV&>("oxel.misc.GetLinesIntersect", "bool"),
+    Function<const FV&, const FV&, const FV&>("oxel.misc.GetOrthogonalPos", "FloatVector"),
+    Function<const FM&>("oxel.misc.MatrixInvert", "FloatMatrix"),
+    Function<float, float>("oxel.misc.MatrixScale", "FloatMatrix"),
+    Function<float, float>("oxel.misc.MatrixTranslation", "FloatMatrix"),
+    Function<float, float, float>("oxel.misc.MatrixRotation", "FloatMatrix"),
+    Function<float>("oxel.misc.MatrixRotation", "FloatMatrix"),
+    Function<>("oxel.misc.MatrixIdentity", "FloatMatrix"),
+    Function<const FV&, const FV&, const FV&, const FV&>("oxel.misc.Poly4FromPoints", "Poly4"),
+    Function<const FR&>("oxel.misc.Poly4FromRect", "Poly4"),
+    Function<const FV&>("oxel.misc.CalculateFloatVectorModule", "float"),
+    Function<const Poly4&, const FV&>("oxel.misc.Poly4ConvertToAbsPos", "FloatVector"),
+    Function<const Poly4&, const FV&>("oxel.misc.Poly4ConvertToLocalPos", "FloatVector"),
+};
+
+class RegisterMiscTest : public testing::Test
+{
+protected:
+    RegisterMiscTest() : m_Lua(L"", false)
+    {
+        setenv("OXEL_NO_MESSAGE_BOX", "1", 1);
+        RegisterFrameworkApi(m_Lua);
+    }
+
+    std::string Evaluate(const std::string& _chunk)
+    {
+        if (!m_Lua.Run("result = nil local m = oxel.misc " + _chunk))
+            return "<error>";
+        lua_getglobal(m_Lua.GetLuaState(), "result");
+        const char* text = lua_tostring(m_Lua.GetLuaState(), -1);
+        std::string value = text ? text : "<nil>";
+        lua_pop(m_Lua.GetLuaState(), 1);
+        return value;
+    }
+
+    CLua m_Lua;
+};
+
+TEST_F(RegisterMiscTest, TheUnitHoldsEveryRowAndNothingElse)
+{
+    const std::vector<std::string> failures = CheckApi(m_Lua, "oxel.misc", MiscRows);
+    EXPECT_TRUE(failures.empty()) << JoinLines(failures);
+}
+
+TEST_F(RegisterMiscTest, ValueTypesCompute)
+{
+    struct Case { const char* Chunk; const char* Expected; };
+    const Case cases[] = {
+        {"local v = m.FloatVector(3, 4) result = v.ModSqr() .. ' ' .. m.CalculateFloatVectorModule(v)", "25 5"},
+        {"local v = m.IntVector(m.FloatVector(2.7, -2.7)) result = v.X .. ' ' .. v.Y", "2 -2"},
+        {"local v = m.IntVector(5, 5) - m.FloatVector(0.5, 0.5) local w = -m.IntVector(1, 2) / 2 "
+         "result = v.X .. ' ' .. w.X .. ' ' .. w.Y", "5 0 -1"},
+        {"local v = m.FloatVector(1, 2) * 2 + m.IntVector(1, 1) result = v.X .. ' ' .. v.Y .. ' ' .. "
+         "tostring(v == m.FloatVector(3, 5))", "3 5 true"},
+        {"local a = m.FloatMatrix(2, 4, 6, 8, 10, 12, 14, 16, 18) local h, d = a / 2, a * 2 "
+         "result = h.Elem(0, 0) .. ' ' .. h.Elem(2, 2) .. ' ' .. d.Elem(1, 1) .. ' ' .. "
+         "tostring(a * m.MatrixIdentity() == a)", "1 9 20 true"},
+        {"local p = m.FloatVector(1, 2) * m.MatrixTranslation(10, 20) result = p.X .. ' ' .. p.Y", "11 22"},
+        {"local a = m.Poly4FromRect(m.FloatRect(0, 0, 1, 1)) local b = a + m.FloatVector(0.0005, 0.0005) "
+         "local c = a + m.FloatVector(0.01, 0) result = tostring(a == b) .. ' ' .. tostring(a == c)", "true false"},
+        {"local r = m.IntRect(m.IntVector(5, 1), m.IntVector(1, 4)) result = r.X .. r.Y .. r.Width .. r.Height .. "
+         "tostring(r.IsContains(4, 3)) .. tostring(r.IsContains(5, 3))", "1143truefalse"},
+        {"local p = m.Poly4() p.Point(2).X = 7 result = p.Point(2).X", "7"},
+        {"local l = m.Location(m.Poly4FromRect(m.FloatRect(0, 0, 2, 2))) result = l.Pos.X .. ' ' .. "
+         "tostring(l.IsContains(m.FloatVector(1, 1)))", "1 true"},
+        {"local pair = m.GetAngle(m.FloatVector(1, 0), m.FloatVector(0, 0), m.FloatVector(0, 1)) "
+         "result = tostring(pair.first)", "true"},
+        {"local out = m.FloatVector(0, 0) local ok = m.GetLinesIntersect(m.FloatVector(0, 0), m.FloatVector(2, 2), "
+         "m.FloatVector(0, 2), m.FloatVector(2, 0), out) result = tostring(ok) .. ' ' .. out.X .. ' ' .. out.Y",
+         "true 1 1"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Chunk);
+        EXPECT_EQ(c.Expected, Evaluate(c.Chunk));
+    }
+}
+
+TEST_F(RegisterMiscTest, NoArgumentFreeVectorsOrRectsAndIndicesOutsideAreReported)
+{
+    const char* const chunks[] = {
+        "result = m.FloatVector()", "result = m.IntVector()", "result = m.FloatRect()", "result = m.IntRect()",
+        "result = m.Poly4().Point(4)", "result = m.FloatMatrix().Elem(3, 0)", "result = m.FloatMatrix().Elem(0, 3)",
+    };
+    for (const char* chunk : chunks)
+    {
+        SCOPED_TRACE(chunk);
+        testing::internal::CaptureStderr();
+        const std::string value = Evaluate(chunk);
+        const std::string reports = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, reports.find("[Lua Error!]"));
+        EXPECT_TRUE(value == "<nil>" || value == "<error>") << value;
+    }
+}
+
+}  // namespace
+}  // namespace oxel::lua
