@@ -3,7 +3,10 @@
 #include "framework/lua/RegisterFramework.h"
 
 #include "framework/lua/Lua.h"
+#include "framework/misc/Color.h"
 #include "framework/misc/Geometry.h"
+#include "framework/misc/StringTable.h"
+#include "framework/misc/SystemUtilities.h"
 #include "framework/misc/Location.h"
 #include "framework/misc/Matrix.h"
 #include "framework/misc/Poly.h"
@@ -15,6 +18,8 @@
 
 #include <lua.hpp>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -30,7 +35,68 @@ using FM = misc::Matrix<float>;
 using misc::Location;
 using misc::Poly4;
 
+using std::string;
+using std::wstring;
+
+const ApiRow GlobalRows[] = {
+    Function<const wstring&>("_T", "wstring"),
+    Function<const string&>("_T", "wstring"),
+    Function<const char*>("_T", "wstring"),
+    Function<const string&>("T_", "string"),
+    Function<const wstring&>("T_", "string"),
+    Function<const wstring&, const wstring&>("FormatString", "wstring"),
+    Function<const wstring&, int>("FormatString", "wstring"),
+    Function<const wstring&, const wstring&, const wstring&>("FormatString", "wstring"),
+    Function<const wstring&, int, int>("FormatString", "wstring"),
+    Function<const wstring&, const wstring&, int>("FormatString", "wstring"),
+    Function<const wstring&, int, const wstring&>("FormatString", "wstring"),
+};
+
 const ApiRow MiscRows[] = {
+    Function<const wstring&, uint32_t>("oxel.misc.MessageBoxW", "void"),
+    Function<const char*, const char*, uint32_t>("oxel.misc.MessageBox", "void"),
+    Function<misc::ProxySettings&>("oxel.misc.GetProxySettings", "bool"),
+    Function<const graphics::Color&>("oxel.misc.ShowColorDialog", "Color"),
+    Function<>("oxel.misc.GetCurrentDirectory", "wstring"),
+    Function<const wchar_t*>("oxel.misc.SetCurrentDirectory", "void"),
+    Function<const wstring&, const wstring&>("oxel.misc.Uncompress", "bool"),
+    Function<const wstring&, const wstring&>("oxel.misc.Compress", "bool"),
+    Function<const wstring&, bool>("oxel.misc.SetNamedFullAccess", "void"),
+    Function<const wstring&>("oxel.misc.CalcFileCRC", "long"),
+    Function<const wstring&>("oxel.misc.CheckExistPath", "bool"),
+    Function<const wstring&, const wstring&>("oxel.misc.AppendPath", "wstring"),
+    Function<const wstring&>("oxel.misc.ShDeleteFile", "bool"),
+    Function<const wstring&, const char*, unsigned, bool>("oxel.misc.WriteFile", "bool"),
+    Function<const wstring&, const wstring&, bool, bool>("oxel.misc.WriteFile", "bool"),
+    Function<int, int>("oxel.misc.BitwiseXor", "int"),
+    Function<int, int>("oxel.misc.BitwiseAnd", "int"),
+    Function<int, int>("oxel.misc.BitwiseOr", "int"),
+    Function<const wstring&, const wstring&>("oxel.misc.StringCompare", "bool"),
+    Class("oxel.misc.CRefCountedObj"),
+    Class("oxel.misc.CLocalString"),
+    Ctor<>("oxel.misc.CLocalString"),
+    Ctor<const wstring&>("oxel.misc.CLocalString"),
+    Ctor<const misc::CLocalString&>("oxel.misc.CLocalString"),
+    Method<>("oxel.misc.CLocalString.c_str", Const, "const wchar_t*"),
+    Class("oxel.misc.CStringTable"),
+    Ctor<>("oxel.misc.CStringTable"),
+    Method<const wstring&>("oxel.misc.CStringTable.SetFileName", NonConst, "void"),
+    Method<>("oxel.misc.CStringTable.CheckChanges", NonConst, "void"),
+    Method<int>("oxel.misc.CStringTable.GetString", Const, "const wstring&"),
+    Method<const wstring&>("oxel.misc.CStringTable.FormatByStringsID", Const, "wstring"),
+    Function<>("oxel.misc.g_StringTable.Instance", "CStringTable&"),
+    Class("oxel.misc.CFileWatcher"),
+    Ctor<bool, unsigned>("oxel.misc.CFileWatcher"),
+    Method<const wstring&, bool>("oxel.misc.CFileWatcher.WatchFile", NonConst, "bool"),
+    Method<bool>("oxel.misc.CFileWatcher.ClearWatches", NonConst, "void"),
+    Method<>("oxel.misc.CFileWatcher.IsFilesChanged", NonConst, "bool"),
+    Method<>("oxel.misc.CFileWatcher.GetChangedFiles", Const, "vector of wstring"),
+    Method<>("oxel.misc.CFileWatcher.ResetChanges", NonConst, "void"),
+    Class("oxel.misc.ProxySettings"),
+    Ctor<>("oxel.misc.ProxySettings"),
+    Property("oxel.misc.ProxySettings.Enable"),
+    Property("oxel.misc.ProxySettings.Host"),
+    Property("oxel.misc.ProxySettings.Port"),
     Class("oxel.misc.FloatVector"),
     Ctor<float, float>("oxel.misc.FloatVector"),
     Ctor<const FV&>("oxel.misc.FloatVector"),
@@ -188,6 +254,78 @@ TEST_F(RegisterMiscTest, TheUnitHoldsEveryRowAndNothingElse)
 {
     const std::vector<std::string> failures = CheckApi(m_Lua, "oxel.misc", MiscRows);
     EXPECT_TRUE(failures.empty()) << JoinLines(failures);
+}
+
+TEST_F(RegisterMiscTest, TheGlobalTextFunctionsHaveEveryFormAndNoMore)
+{
+    const std::vector<std::string> failures = CheckApi(m_Lua, "__no_table", GlobalRows);
+    EXPECT_TRUE(failures.empty()) << JoinLines(failures);
+}
+
+TEST_F(RegisterMiscTest, FormatStringTakesExactlyTheFormsValues)
+{
+    struct Case { const char* Chunk; const char* Expected; };
+    const Case cases[] = {
+        {"result = FormatString(std.wstring('%s-%d'), std.wstring('a'), 7).c_str()", "a-7"},
+        {"result = FormatString(std.wstring('%d'), 12).c_str()", "12"},
+        {"result = FormatString(std.wstring('%05x|%-3d|'), 255, 7).c_str()", "000ff|7  |"},
+        {"result = FormatString(std.wstring('%s%s'), std.wstring('x'), std.wstring('y')).c_str()", "xy"},
+        // A conversion with no value left, or of the other kind, stays as written with the rest.
+        {"result = FormatString(std.wstring('%d and %d and %s'), 1).c_str()", "1 and %d and %s"},
+        {"result = FormatString(std.wstring('%s!'), 5).c_str()", "%s!"},
+        {"result = FormatString(std.wstring('%d %n'), 3, 4).c_str()", "3 %n"},
+        {"result = FormatString(std.wstring('%f'), 3).c_str()", "%f"},
+        {"result = FormatString(std.wstring('[%1000000d]'), 3).c_str()", "[%1000000d]"},
+        {"result = string.len(FormatString(std.wstring('%65535d%65535d'), 1, 2).c_str())", "65535"},
+        {"result = string.len(FormatString(std.wstring(string.rep('ab', 100000)), 1).c_str())", "65535"},
+        {"result = _T('abc').c_str() .. _T(std.string('d')).c_str() .. T_(std.wstring('e')).c_str() .. "
+         "T_(std.string('f')).c_str()", "abcdef"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Chunk);
+        EXPECT_EQ(c.Expected, Evaluate(c.Chunk));
+    }
+}
+
+TEST_F(RegisterMiscTest, TheUtilities)
+{
+    struct Case { const char* Chunk; const char* Expected; };
+    const Case cases[] = {
+        {"result = tostring(m.StringCompare('abc', 'abd')) .. tostring(m.StringCompare('ab', 'ab')) .. "
+         "tostring(m.StringCompare('abc', 'ab'))", "truetruefalse"},
+        // Above the 16-bit plane a character is two UTF-16 units starting at 0xD800, which sort
+        // before 0xFFFD.
+        {"result = tostring(m.StringCompare('\xf0\x9f\x98\x80', '\xef\xbf\xbd'))", "true"},
+        {"result = m.BitwiseAnd(6, 3) .. m.BitwiseOr(6, 3) .. m.BitwiseXor(6, 3)", "275"},
+        {"result = m.ProxySettings().Port .. tostring(m.ProxySettings().Enable)", "80false"},
+        {"result = m.CalcFileCRC('no such file')", "-1"},
+        {"result = m.AppendPath('a', 'b').c_str()", "a\\b"},
+        {"result = tostring(m.GetCurrentDirectory().length() > 0)", "true"},
+        {"result = m.CLocalString('plain').c_str()", "plain"},
+        {"result = __get_type(m.g_StringTable.Instance())", "oxel.misc.CStringTable"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Chunk);
+        EXPECT_EQ(c.Expected, Evaluate(c.Chunk));
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ("<nil>", Evaluate("result = m.CFileWatcher(false, 100).GetChangedFiles()"));
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("[Lua Error!]"));
+}
+
+TEST_F(RegisterMiscTest, WriteFileNeverReadsPastTheText)
+{
+    const std::string path = testing::TempDir() + "write_file_bytes.txt";
+    EXPECT_EQ("true", Evaluate("result = tostring(m.WriteFile('" + path + "', 'abc', 1000000, false))"));
+    FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(nullptr, file);
+    char buffer[16] = {};
+    EXPECT_EQ(3u, std::fread(buffer, 1, sizeof(buffer), file));
+    std::fclose(file);
+    std::remove(path.c_str());
+    EXPECT_EQ("abc", std::string(buffer));
 }
 
 TEST_F(RegisterMiscTest, ValueTypesCompute)
