@@ -4,6 +4,7 @@
 
 #include "binding/Tether.h"
 #include "framework/misc/Color.h"
+#include "framework/lua/RawCall.h"
 #include "framework/lua/RegisterValueTypes.h"
 #include "framework/misc/ColorDialog.h"
 #include "framework/misc/FileWatcher.h"
@@ -12,12 +13,15 @@
 #include "framework/misc/StringConversions.h"
 #include "framework/misc/StringTable.h"
 #include "framework/misc/SystemUtilities.h"
+#include "framework/misc/XmlWriter.h"
 #include "platform/win32/Folders.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Text.h"
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -188,8 +192,173 @@ void CheckChanges(CStringTable& _table)
     _table.CheckChanges();
 }
 
+// Lua's deletion of a writer it owns tells the elements made on it.
+int FinaliseWriter(lua_State* _state)
+{
+    tether::impl::CustomLuaVariable* record = tether::impl::GetRecord(_state, 1);
+    if (record && record->IsOwned() && record->GetObject())
+    {
+        if (tether::CHost* host = tether::CHost::FromState(_state))
+            host->NoteContainerDestroyed(record->GetObject());
+        tether::impl::Finalise<CXmlWriter>(_state);
+    }
+    return 0;
+}
+
+// A raw length past the end of the chars stops there; a negative one at their end.
+void WriteRaw(CXmlWriter& _writer, const char* _data, int _length)
+{
+    const size_t length = _data ? std::strlen(_data) : 0;
+    const size_t count = _length < 0 || static_cast<size_t>(_length) > length ? length : static_cast<size_t>(_length);
+    _writer.Write(_data ? _data : "", static_cast<int32_t>(count));
+}
+
+void WriteWide(CXmlWriter& _writer, const wchar_t* _text)
+{
+    _writer.Write(std::wstring(_text ? _text : L""));
+}
+
+void SaveXml(const CXmlWriter& _writer, const std::wstring& _path)
+{
+    _writer.SaveToFile(_path);
+}
+
+// The first member, so that the name lives before the element that points at it.
+struct ElementName
+{
+    std::string Name;
+};
+
+// An element made by a script: it keeps its own copy of the name and writes nothing once the
+// writer it writes into, or its parent, was deleted by Lua.
+class CScriptXmlElement : private ElementName, public CXmlElement
+{
+public:
+    CScriptXmlElement(tether::CHost& _host, CXmlWriter& _writer, const char* _name)
+        : ElementName{_name ? _name : ""}, CXmlElement(&_writer, Name.c_str()),
+          m_Writer(_host.TrackContainer(&_writer))
+    {
+        Live().insert(this);
+    }
+
+    CScriptXmlElement(tether::CHost& _host, CScriptXmlElement& _parent, const char* _name)
+        : ElementName{_name ? _name : ""}, CXmlElement(&_parent, Name.c_str()), m_Writer(_parent.m_Writer),
+          m_Parent(_host.TrackContainer(static_cast<CXmlElement*>(&_parent)))
+    {
+        Live().insert(this);
+    }
+
+    ~CScriptXmlElement()
+    {
+        Live().erase(this);
+        if (!CanWrite())
+            Detach();
+    }
+
+    bool CanWrite() const { return m_Writer && m_Writer->Alive && (!m_Parent || m_Parent->Alive); }
+
+    // Elements that scripts made; others come from compiled code, which keeps them alive.
+    static std::unordered_set<const CXmlElement*>& Live()
+    {
+        static std::unordered_set<const CXmlElement*> live;
+        return live;
+    }
+
+private:
+    std::shared_ptr<tether::impl::ContainerState> m_Writer;
+    std::shared_ptr<tether::impl::ContainerState> m_Parent;   // empty for a root
+};
+
+CScriptXmlElement* ScriptElement(CXmlElement& _element)
+{
+    return CScriptXmlElement::Live().count(&_element) ? static_cast<CScriptXmlElement*>(&_element) : nullptr;
+}
+
+void* CreateRootElement(lua_State* _state, tether::CHost& _host, int _first)
+{
+    tether::impl::SlotsFor<CXmlWriter&, const char*> slots;
+    if (!slots.Fetch(_host, _state, _first))
+        return nullptr;
+    return slots.Apply([&](CXmlWriter& _writer, const char* _name) -> void* {
+        return static_cast<CXmlElement*>(new CScriptXmlElement(_host, _writer, _name));
+    });
+}
+
+void* CreateChildElement(lua_State* _state, tether::CHost& _host, int _first)
+{
+    tether::impl::SlotsFor<CXmlElement&, const char*> slots;
+    if (!slots.Fetch(_host, _state, _first))
+        return nullptr;
+    return slots.Apply([&](CXmlElement& _parent, const char* _name) -> void* {
+        CScriptXmlElement* parent = ScriptElement(_parent);
+        if (!parent || !parent->CanWrite())
+        {
+            _host.ReportError("CXmlElement: error - the parent element is not one a script made and can write.\n");
+            return nullptr;
+        }
+        return static_cast<CXmlElement*>(new CScriptXmlElement(_host, *parent, _name));
+    });
+}
+
+// Lua's deletion of an element tells its children.
+int FinaliseElement(lua_State* _state)
+{
+    tether::impl::CustomLuaVariable* record = tether::impl::GetRecord(_state, 1);
+    if (record && record->IsOwned() && record->GetObject())
+    {
+        auto* element = static_cast<CXmlElement*>(record->GetObject());
+        record->SetObject(nullptr);
+        record->SetOwned(false);
+        if (tether::CHost* host = tether::CHost::FromState(_state))
+            host->NoteContainerDestroyed(element);
+        if (CScriptXmlElement* script = ScriptElement(*element))
+            delete script;
+    }
+    return 0;
+}
+
+bool Writable(tether::CHost& _host, CXmlElement& _element)
+{
+    CScriptXmlElement* script = ScriptElement(_element);
+    if (!script || script->CanWrite())
+        return true;
+    _host.ReportError("CXmlElement: error - the element's writer or parent is gone.\n");
+    return false;
+}
+
+int FlushElement(tether::CHost& _host, lua_State*, CXmlElement& _element)
+{
+    if (Writable(_host, _element))
+        _element.Flush();
+    return 0;
+}
+
+int AddAttribute(tether::CHost& _host, lua_State*, CXmlElement& _element, const char* _name, const char* _value)
+{
+    if (Writable(_host, _element))
+        _element.Attr(_name ? _name : "", _value ? _value : "");
+    return 0;
+}
+
 void DeclareUtilities(tether::impl::Declarator& _misc)
 {
+    auto* writer = new CustomClass<CXmlWriter>("CXmlWriter", &FinaliseWriter);
+    writer->Constructor<>()
+        ->Constructor<bool>()
+        ->Constructor<bool, bool>()
+        ->GlobalMethod("SaveToFile", &SaveXml)
+        ->GlobalMethod("Write", &WriteRaw)
+        ->GlobalMethod("Write", &WriteWide);
+    auto* element = new CustomClass<CXmlElement>("CXmlElement", &FinaliseElement);
+    element->AddConstructor(new tether::impl::ConstructorDescriptor(
+        &typeid(CXmlElement), tether::impl::ArgPack<CXmlElement&, const char*>::Sig, &CreateChildElement, nullptr,
+        false));
+    element->AddConstructor(new tether::impl::ConstructorDescriptor(
+        &typeid(CXmlElement), tether::impl::ArgPack<CXmlWriter&, const char*>::Sig, &CreateRootElement, nullptr,
+        false));
+    lua::AddRaw<CXmlElement, &FlushElement>(element, "Flush", false);
+    lua::AddRaw<CXmlElement, &AddAttribute, const char*, const char*>(element, "Attr", false);
+
     using tether::Function;
     auto* proxy = new CustomClass<ProxySettings>("ProxySettings");
     proxy->Constructor<>()
@@ -223,7 +392,9 @@ void DeclareUtilities(tether::impl::Declarator& _misc)
                                         &CFileWatcher::GetChangedFiles))
         ->Method("ResetChanges", &CFileWatcher::ResetChanges);
 
-    _misc.AddFunction(Function("MessageBoxW", &ShowMessageW))
+    _misc.AddClass(element)
+        ->AddClass(writer)
+        ->AddFunction(Function("MessageBoxW", &ShowMessageW))
         ->AddFunction(Function("MessageBox", &ShowMessage))
         ->AddFunction(Function("GetProxySettings", &GetProxySettings))
         ->AddFunction(Function("ShowColorDialog", &ShowColorDialog))

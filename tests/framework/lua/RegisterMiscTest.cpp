@@ -7,6 +7,7 @@
 #include "framework/misc/Geometry.h"
 #include "framework/misc/StringTable.h"
 #include "framework/misc/SystemUtilities.h"
+#include "framework/misc/XmlWriter.h"
 #include "framework/misc/Location.h"
 #include "framework/misc/Matrix.h"
 #include "framework/misc/Poly.h"
@@ -72,6 +73,18 @@ const ApiRow MiscRows[] = {
     Function<int, int>("oxel.misc.BitwiseAnd", "int"),
     Function<int, int>("oxel.misc.BitwiseOr", "int"),
     Function<const wstring&, const wstring&>("oxel.misc.StringCompare", "bool"),
+    Class("oxel.misc.CXmlElement"),
+    Ctor<misc::CXmlElement&, const char*>("oxel.misc.CXmlElement"),
+    Ctor<misc::CXmlWriter&, const char*>("oxel.misc.CXmlElement"),
+    Method<>("oxel.misc.CXmlElement.Flush", NonConst, "void"),
+    Method<const char*, const char*>("oxel.misc.CXmlElement.Attr", NonConst, "void"),
+    Class("oxel.misc.CXmlWriter"),
+    Ctor<>("oxel.misc.CXmlWriter"),
+    Ctor<bool>("oxel.misc.CXmlWriter"),
+    Ctor<bool, bool>("oxel.misc.CXmlWriter"),
+    Method<const wstring&>("oxel.misc.CXmlWriter.SaveToFile", Const, "void"),
+    Method<const char*, int>("oxel.misc.CXmlWriter.Write", NonConst, "void"),
+    Method<const wchar_t*>("oxel.misc.CXmlWriter.Write", NonConst, "void"),
     Class("oxel.misc.CRefCountedObj"),
     Class("oxel.misc.CLocalString"),
     Ctor<>("oxel.misc.CLocalString"),
@@ -326,6 +339,51 @@ TEST_F(RegisterMiscTest, WriteFileNeverReadsPastTheText)
     std::fclose(file);
     std::remove(path.c_str());
     EXPECT_EQ("abc", std::string(buffer));
+}
+
+// The text a script's writer saved, line breaks as saved.
+std::string ReadFile(const std::string& _path)
+{
+    std::string text;
+    if (FILE* file = std::fopen(_path.c_str(), "rb"))
+    {
+        char buffer[4096];
+        size_t count = 0;
+        while ((count = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+            text.append(buffer, count);
+        std::fclose(file);
+    }
+    std::remove(_path.c_str());
+    return text;
+}
+
+TEST_F(RegisterMiscTest, ScriptsWriteXml)
+{
+    const std::string path = testing::TempDir() + "script_writer.xml";
+    ASSERT_EQ("<nil>", Evaluate("local w = m.CXmlWriter() "
+                                "do local root = m.CXmlElement(w, 'ro' .. string.rep('o', 2)) root.Attr('k', 'a<b') "
+                                "collectgarbage() local child = m.CXmlElement(root, 'child') child.Flush() "
+                                "root.Flush() end w.Write('xyz', 1000000) w.Write('12345', 2) "
+                                "w.SaveToFile('" + path + "')"));
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<rooo k=\"a&lt;b\" >\r\n<child />\r\n</rooo>\r\n"
+              "xyz12",
+              ReadFile(path));
+    ASSERT_EQ("<nil>", Evaluate("local w = m.CXmlWriter(false) m.CXmlElement(w, 'a').Flush() "
+                                "w.SaveToFile('" + path + "')"));
+    EXPECT_EQ("<a />\r\n", ReadFile(path));
+}
+
+// An element outliving its writer in Lua neither writes nor crashes; the report says why.
+TEST_F(RegisterMiscTest, AnElementWhoseWriterIsGoneWritesNothing)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_EQ("<nil>", Evaluate("local w = m.CXmlWriter() element = m.CXmlElement(w, 'a') "
+                                "child = m.CXmlElement(element, 'b') w = nil collectgarbage() collectgarbage() "
+                                "element.Attr('k', 'v')"));
+    EXPECT_EQ("<nil>", Evaluate("element = nil collectgarbage() child.Flush()"));
+    EXPECT_EQ("<nil>", Evaluate("child = nil collectgarbage()"));
+    const std::string reports = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, reports.find("writer or parent is gone")) << reports;
 }
 
 TEST_F(RegisterMiscTest, ValueTypesCompute)
