@@ -14,6 +14,7 @@
 #include "framework/misc/Rect.h"
 #include "framework/misc/Vector.h"
 #include "tests/framework/lua/ApiTable.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace oxel::lua {
@@ -326,6 +328,18 @@ TEST_F(RegisterMiscTest, TheUtilities)
     testing::internal::CaptureStderr();
     EXPECT_EQ("<nil>", Evaluate("result = m.CFileWatcher(false, 100).GetChangedFiles()"));
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("[Lua Error!]"));
+}
+
+// A current folder too long for the system's 260-character answer gives an empty text.
+TEST_F(RegisterMiscTest, ACurrentFolderTooLongGivesAnEmptyText)
+{
+    test::CTempDir folder;
+    std::filesystem::path deep = folder.Path();
+    while (deep.native().size() <= 300)
+        deep /= std::string(40, 'd');
+    std::filesystem::create_directories(deep);
+    test::CCurrentDir current(deep);
+    EXPECT_EQ("0", Evaluate("result = m.GetCurrentDirectory().length()"));
 }
 
 TEST_F(RegisterMiscTest, WriteFileNeverReadsPastTheText)
