@@ -273,4 +273,116 @@ std::vector<std::string> CheckApi(tether::CHost& _host, const char* _unit, const
     return failures;
 }
 
+namespace {
+
+// Pushes a sample argument for the parameter; false when the class has no sample.
+bool PushSample(tether::CHost& _host, lua_State* _state, const tether::impl::ParamInfo& _param,
+                const std::map<std::string, std::string>& _samples)
+{
+    using tether::impl::ParamKind;
+    switch (_param.Kind)
+    {
+    case ParamKind::ParamBool:
+        lua_pushboolean(_state, 1);
+        return true;
+    case ParamKind::ParamChar:
+    case ParamKind::ParamWChar:
+        lua_pushstring(_state, "a");
+        return true;
+    case ParamKind::ParamString:
+    case ParamKind::ParamWString:
+        lua_pushstring(_state, "ab");
+        return true;
+    case ParamKind::ParamClass:
+    {
+        if (_param.Pointer)
+        {
+            // A class no unit has registered yet cannot take even nil.
+            lua_pushnil(_state);
+            return _host.FindClassByType(_param.Type) != nullptr;
+        }
+        GenericClass* klass = _host.FindClassByType(_param.Type);
+        const auto sample = klass ? _samples.find(klass->GetFullName().c_str()) : _samples.end();
+        if (sample == _samples.end())
+            return false;
+        if (luaL_loadstring(_state, ("return " + sample->second).c_str()) != 0 || lua_pcall(_state, 0, 1, 0) != 0)
+        {
+            lua_pop(_state, 1);
+            return false;
+        }
+        return true;
+    }
+    default:
+        lua_pushnumber(_state, 1);
+        return true;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> CheckPicks(tether::CHost& _host, const ApiRow* _rows, size_t _count,
+                                    const std::map<std::string, std::string>& _samples,
+                                    const std::set<std::string>& _ties)
+{
+    std::vector<std::string> failures;
+    lua_State* state = _host.GetLuaState();
+    const int top = lua_gettop(state);
+    for (size_t i = 0; i < _count; ++i)
+    {
+        const ApiRow& row = _rows[i];
+        if ((row.Kind != ApiKind::Method && row.Kind != ApiKind::Function && row.Kind != ApiKind::Constructor) ||
+            _ties.count(Describe(_host, row)))
+            continue;
+        lua_settop(state, top);
+        bool complete = true;
+        for (int p = 0; p < row.Sig.Arity && complete; ++p)
+            complete = PushSample(_host, state, row.Sig.Params[p], _samples);
+        if (!complete)
+            continue;
+        const int first = top + 1;
+        // The forms the call chooses among, with their signatures and constness.
+        std::vector<std::pair<Signature, bool>> forms;
+        const auto [owner, name] = SplitPath(row.Path);
+        if (row.Kind == ApiKind::Function)
+        {
+            lua_pushstring(state, row.Path);
+            if (const auto* overloads = _host.FindFunctions(state, -1))
+                for (const tether::impl::GenericFunction* function : *overloads)
+                    forms.emplace_back(function->GetSignature(), false);
+            lua_pop(state, 1);
+        }
+        else if (GenericClass* klass = _host.FindClassByName(row.Kind == ApiKind::Constructor ? row.Path
+                                                                                            : owner.c_str()))
+        {
+            if (row.Kind == ApiKind::Constructor)
+                for (const tether::impl::ConstructorDescriptor* constructor : klass->GetConstructors())
+                    forms.emplace_back(constructor->Sig, false);
+            else if (const tether::impl::MethodList* methods = klass->FindMethods(name.c_str(), name.size()))
+                for (const tether::impl::GenericMethod* method : *methods)
+                    if (method->IsConst() == row.Const)
+                        forms.emplace_back(method->GetSignature(), method->IsConst());
+        }
+        int32_t own = tether::impl::CostImpossible;
+        int32_t best_other = tether::impl::CostImpossible;
+        bool found = false;
+        for (const auto& [signature, is_const] : forms)
+        {
+            const int32_t cost = tether::impl::MatchSignature(_host, state, signature, first, 0, true);
+            if (!found && SameSignature(signature, row.Sig))
+            {
+                own = cost;
+                found = true;
+            }
+            else if (cost < best_other)
+                best_other = cost;
+        }
+        if (!found || own >= tether::impl::CostImpossible)
+            failures.push_back("the samples do not reach " + Describe(_host, row));
+        else if (best_other <= own)
+            failures.push_back("another form is picked or ties for " + Describe(_host, row));
+    }
+    lua_settop(state, top);
+    return failures;
+}
+
 }  // namespace oxel::test

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -95,6 +96,25 @@ template <size_t N>
 std::vector<std::string> CheckApi(tether::CHost& _host, const char* _unit, const ApiRow (&_rows)[N])
 {
     return CheckApi(_host, _unit, _rows, N);
+}
+
+// The Lua pass: for each method, function and constructor row, sample arguments of exactly its
+// parameter types are put on the stack (1 for numbers, true for flags, "a" for one character,
+// "ab" for chars, nil for a pointer to a registered class, and for a class by reference or value the object that
+// _samples gives as a Lua expression by the class's Lua path) and scored as the binding scores a
+// call: the row must be the one form it picks, the cheapest of the forms of that name and
+// constness with no tie. Rows whose class has no sample, and those listed in _ties (forms that
+// tie by design for a plain Lua string), are left out. One line per failing row.
+std::vector<std::string> CheckPicks(tether::CHost& _host, const ApiRow* _rows, size_t _count,
+                                    const std::map<std::string, std::string>& _samples,
+                                    const std::set<std::string>& _ties = {});
+
+template <size_t N>
+std::vector<std::string> CheckPicks(tether::CHost& _host, const ApiRow (&_rows)[N],
+                                    const std::map<std::string, std::string>& _samples,
+                                    const std::set<std::string>& _ties = {})
+{
+    return CheckPicks(_host, _rows, N, _samples, _ties);
 }
 
 // One line per failure, for a test's message.

@@ -25,6 +25,8 @@
 #include <lua.hpp>
 
 #include <memory>
+#include <map>
+#include <set>
 #include <string>
 
 namespace oxel::lua {
@@ -194,6 +196,22 @@ protected:
 TEST_F(RegisterCoreTest, TheUnitHoldsEveryRowAndNothingElse)
 {
     const std::vector<std::string> failures = CheckApi(*Lua, "oxel.core", CoreRows);
+    EXPECT_TRUE(failures.empty()) << JoinLines(failures);
+}
+
+TEST_F(RegisterCoreTest, SampleArgumentsReachTheirOwnForm)
+{
+    const std::map<std::string, std::string> samples = {
+        {"std.wstring", "std.wstring('ab')"},
+        {"std.string", "std.string('ab')"},
+        {"oxel.core.CSettingsGroup", "oxel.core.CSettingsGroup(std.wstring('g'))"},
+        {"oxel.core.SettingsGroupPtrT", "oxel.core.SettingsGroupPtrT(oxel.core.CSettingsGroup(std.wstring('g')))"},
+        {"oxel.core.CTimerWrapper", "oxel.core.CTimerWrapper(nil)"},
+        {"oxel.gui.CBaseWindowPtrT", "oxel.gui.CBaseWindowPtrT(oxel.gui.CWindow())"},
+    };
+    // A Lua string is narrow chars first: the wide form takes what compiled code hands over.
+    const std::set<std::string> ties = {"oxel.core.CSubSystemLogClient.LogString(int, wchar_t*)"};
+    const std::vector<std::string> failures = CheckPicks(*Lua, CoreRows, samples, ties);
     EXPECT_TRUE(failures.empty()) << JoinLines(failures);
 }
 

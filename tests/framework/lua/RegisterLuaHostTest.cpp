@@ -10,6 +10,7 @@
 #include <lua.hpp>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 
 namespace oxel::lua {
@@ -58,6 +59,14 @@ protected:
 TEST_F(RegisterLuaHostTest, TheUnitHoldsEveryRowAndNothingElse)
 {
     const std::vector<std::string> failures = CheckApi(m_Lua, "oxel.lua", LuaRows);
+    EXPECT_TRUE(failures.empty()) << JoinLines(failures);
+}
+
+TEST_F(RegisterLuaHostTest, SampleArgumentsReachTheirOwnForm)
+{
+    const std::map<std::string, std::string> samples = {{"std.wstring", "std.wstring('ab')"},
+                                                        {"std.string", "std.string('ab')"}};
+    const std::vector<std::string> failures = CheckPicks(m_Lua, LuaRows, samples);
     EXPECT_TRUE(failures.empty()) << JoinLines(failures);
 }
 

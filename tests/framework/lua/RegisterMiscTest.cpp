@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace oxel::lua {
@@ -268,6 +269,29 @@ protected:
 TEST_F(RegisterMiscTest, TheUnitHoldsEveryRowAndNothingElse)
 {
     const std::vector<std::string> failures = CheckApi(m_Lua, "oxel.misc", MiscRows);
+    EXPECT_TRUE(failures.empty()) << JoinLines(failures);
+}
+
+TEST_F(RegisterMiscTest, SampleArgumentsReachTheirOwnForm)
+{
+    const std::map<std::string, std::string> samples = {
+        {"std.wstring", "std.wstring('ab')"},
+        {"std.string", "std.string('ab')"},
+        {"oxel.misc.FloatVector", "oxel.misc.FloatVector(1, 2)"},
+        {"oxel.misc.IntVector", "oxel.misc.IntVector(1, 2)"},
+        {"oxel.misc.FloatRect", "oxel.misc.FloatRect(0, 0, 1, 1)"},
+        {"oxel.misc.IntRect", "oxel.misc.IntRect(0, 0, 1, 1)"},
+        {"oxel.misc.FloatMatrix", "oxel.misc.MatrixIdentity()"},
+        {"oxel.misc.Poly4", "oxel.misc.Poly4()"},
+        {"oxel.misc.Location", "oxel.misc.Location()"},
+        {"oxel.misc.ProxySettings", "oxel.misc.ProxySettings()"},
+        {"oxel.misc.CLocalString", "oxel.misc.CLocalString()"},
+        {"oxel.misc.CXmlWriter", "oxel.misc.CXmlWriter()"},
+        {"oxel.misc.CXmlElement", "oxel.misc.CXmlElement(oxel.misc.CXmlWriter(), 'e')"},
+    };
+    std::vector<std::string> failures = CheckPicks(m_Lua, MiscRows, samples);
+    const std::vector<std::string> globals = CheckPicks(m_Lua, GlobalRows, samples);
+    failures.insert(failures.end(), globals.begin(), globals.end());
     EXPECT_TRUE(failures.empty()) << JoinLines(failures);
 }
 

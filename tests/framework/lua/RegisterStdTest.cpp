@@ -11,6 +11,8 @@
 #include <lua.hpp>
 
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -189,6 +191,28 @@ TEST_F(RegisterStdTest, TheTableHoldsEveryRowAndNothingElse)
 {
     const std::vector<ApiRow> rows = StdRows();
     const std::vector<std::string> failures = CheckApi(m_Lua, "std", rows.data(), rows.size());
+    EXPECT_TRUE(failures.empty()) << JoinLines(failures);
+}
+
+TEST_F(RegisterStdTest, SampleArgumentsReachTheirOwnForm)
+{
+    const std::vector<ApiRow> rows = StdRows();
+    const std::map<std::string, std::string> samples = {
+        {"std.string", "std.string('ab')"},
+        {"std.wstring", "std.wstring('ab')"},
+        {"std.string.iterator", "std.string('ab').begin()"},
+        {"std.string.const_iterator", "__const(std.string('ab')).begin()"},
+        {"std.string.reverse_iterator", "std.string('ab').rbegin()"},
+        {"std.string.const_reverse_iterator", "__const(std.string('ab')).rbegin()"},
+        {"std.wstring.iterator", "std.wstring('ab').begin()"},
+        {"std.wstring.const_iterator", "__const(std.wstring('ab')).begin()"},
+        {"std.wstring.reverse_iterator", "std.wstring('ab').rbegin()"},
+        {"std.wstring.const_reverse_iterator", "__const(std.wstring('ab')).rbegin()"},
+    };
+    // A one-character Lua string is both a character and chars.
+    const std::set<std::string> ties = {"std.string.rfind(char, unsigned) const",
+                                        "std.wstring.rfind(wchar_t, unsigned) const"};
+    const std::vector<std::string> failures = CheckPicks(m_Lua, rows.data(), rows.size(), samples, ties);
     EXPECT_TRUE(failures.empty()) << JoinLines(failures);
 }
 
