@@ -129,6 +129,8 @@ public:
     GenericConstant* FindConstant(const char* _name, size_t _length) const;
     const std::map<NameString, GenericConstant*, NameLess>& GetConstants() const { return m_Constants; }
     const std::vector<ConstructorDescriptor*>& GetConstructors() const { return m_Constructors; }
+    const std::map<NameString, MethodList, NameLess>& GetMethods() const { return m_Methods; }
+    const std::map<NameString, GenericMember*, NameLess>& GetProperties() const { return m_Properties; }
     const MethodList& GetOperators(int _index) const { return m_Operators[_index]; }
     bool HasOperator(int _index) const { return !m_Operators[_index].empty(); }
 

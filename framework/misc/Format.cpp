@@ -354,6 +354,22 @@ std::basic_string<CharT> Format(const CharT* _format, va_list _arguments)
     return out;
 }
 
+std::string FormatTypedInteger(const Spec& _spec, int32_t _value)
+{
+    const bool is_signed = _spec.Conversion == 'd' || _spec.Conversion == 'i';
+    switch (_spec.Size)
+    {
+    case Sizes::Char:
+        return is_signed ? FormatNumber(_spec, "hh", static_cast<signed char>(_value))
+                         : FormatNumber(_spec, "hh", static_cast<unsigned char>(_value));
+    case Sizes::Short:
+        return is_signed ? FormatNumber(_spec, "h", static_cast<short>(_value))
+                         : FormatNumber(_spec, "h", static_cast<unsigned short>(_value));
+    default:                                // the value has 32 bits whatever the size asks for
+        return is_signed ? FormatNumber(_spec, "", _value) : FormatNumber(_spec, "", static_cast<uint32_t>(_value));
+    }
+}
+
 template <typename CharT>
 int CountArguments(const CharT* _format)
 {
@@ -410,6 +426,106 @@ std::string FormatNarrow(const char* _format, ...)
 std::string FormatNarrowV(const char* _format, va_list _arguments)
 {
     return Format(_format, _arguments);
+}
+
+std::wstring FormatWideTyped(const wchar_t* _format, const FormatArgument* _arguments, size_t _count,
+                             size_t _limit)
+{
+    std::wstring out;
+    if (!_format)
+        return out;
+    size_t next = 0;
+    auto take = [&](FormatArgument::Kinds _kind) -> const FormatArgument* {
+        if (next >= _count || _arguments[next].Kind != _kind)
+            return nullptr;
+        return &_arguments[next++];
+    };
+    const wchar_t* p = _format;
+    while (*p && out.size() < _limit)
+    {
+        if (*p != '%')
+        {
+            out += *p++;
+            continue;
+        }
+        if (p[1] == '%')
+        {
+            out += L'%';
+            p += 2;
+            continue;
+        }
+        const wchar_t* start = p;
+        ++p;
+        Spec spec;
+        bool taken = ParseSpec(p, spec);
+        if (taken && spec.WidthArgument)
+        {
+            const FormatArgument* width = take(FormatArgument::Integer);
+            taken = width != nullptr;
+            if (taken)
+            {
+                int value = width->Number;
+                if (value < 0)
+                {
+                    spec.Flags[spec.FlagCount++] = '-';
+                    value = value == INT32_MIN ? MaxFieldSize : -value;
+                }
+                spec.Width = value > MaxFieldSize ? MaxFieldSize : value;
+            }
+        }
+        if (taken && spec.PrecisionArgument)
+        {
+            const FormatArgument* precision = take(FormatArgument::Integer);
+            taken = precision != nullptr;
+            if (taken)
+                spec.Precision = precision->Number < 0 ? -1
+                                                       : (precision->Number > MaxFieldSize ? MaxFieldSize
+                                                                                          : precision->Number);
+        }
+        if (taken)
+        {
+            switch (spec.Conversion)
+            {
+            case 's': case 'S':
+                if (const FormatArgument* text = take(FormatArgument::Text))
+                {
+                    std::wstring source = text->Chars ? text->Chars : L"";
+                    if (spec.Precision >= 0 && static_cast<size_t>(spec.Precision) < source.size())
+                        source.resize(static_cast<size_t>(spec.Precision));
+                    AppendPadded(out, source, spec);
+                }
+                else
+                    taken = false;
+                break;
+            case 'c': case 'C':
+                if (const FormatArgument* code = take(FormatArgument::Integer))
+                    AppendPadded(out, std::wstring(1, static_cast<wchar_t>(code->Number)), spec);
+                else
+                    taken = false;
+                break;
+            case 'd': case 'i': case 'u': case 'o': case 'x': case 'X':
+                if (const FormatArgument* number = take(FormatArgument::Integer))
+                {
+                    const std::string text = FormatTypedInteger(spec, number->Number);
+                    AppendAscii(out, text.data(), text.size());
+                }
+                else
+                    taken = false;
+                break;
+            default:
+                taken = false;
+                break;
+            }
+        }
+        if (!taken)
+        {
+            out.append(start);              // the rest stays as written
+            break;
+        }
+    }
+    if (out.size() > _limit)
+        out.resize(_limit);
+    return out;
 }
 
 int CountFormatArguments(const wchar_t* _format)

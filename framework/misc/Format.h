@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace oxel::misc {
@@ -20,6 +22,24 @@ std::wstring FormatWide(const wchar_t* _format, ...);
 std::wstring FormatWideV(const wchar_t* _format, va_list _arguments);
 std::string FormatNarrow(const char* _format, ...);
 std::string FormatNarrowV(const char* _format, va_list _arguments);
+
+// A value for the typed form: an integer or a wide text.
+struct FormatArgument
+{
+    enum Kinds { Integer, Text };
+    Kinds Kind;
+    int32_t Number;
+    const wchar_t* Chars;       // for Text; null reads as empty
+};
+
+// The typed form, for formats that come from scripts with a fixed list of values: the values
+// are taken in order; %s and %S take a text, the integer conversions, %c and a "*" width or
+// precision an integer. A conversion with no value left, or whose value is of the other kind,
+// and every conversion that takes neither (floating point, %p), is written as it stands, and so
+// is the rest of the format after it. Refused conversions end the formatting as above. The
+// result is cut after _limit characters.
+std::wstring FormatWideTyped(const wchar_t* _format, const FormatArgument* _arguments, size_t _count,
+                             size_t _limit);
 
 // The number of arguments a format reads (widths and precisions given by "*" included), or
 // -1 when it holds a conversion that the formatters refuse.

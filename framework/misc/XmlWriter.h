@@ -68,6 +68,8 @@ public:
 
     // Writes the end tag (or closes an element without children); later calls do nothing.
     void Flush();
+    // Closes the element without writing anything, for when its writer is gone.
+    void Detach() { m_Closed = true; }
 
 private:
     const char* m_Name;                         // not owned

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 using namespace oxel::misc;
 
@@ -73,4 +74,35 @@ TEST(Format, GrowsForLongResults)
     const std::wstring padded = FormatWide(L"%300d", 5);
     EXPECT_EQ(300u, padded.size());
     EXPECT_EQ(L'5', padded.back());
+}
+
+TEST(Format, TheTypedFormTakesOnlyValuesOfTheRightKindInOrder)
+{
+    const FormatArgument text{FormatArgument::Text, 0, L"ab"};
+    const FormatArgument five{FormatArgument::Integer, 5, nullptr};
+    const FormatArgument star{FormatArgument::Integer, -4, nullptr};
+    const FormatArgument letter{FormatArgument::Integer, L'z', nullptr};
+    struct Case
+    {
+        const wchar_t* Format;
+        std::vector<FormatArgument> Values;
+        const wchar_t* Expected;
+    };
+    const Case cases[] = {
+        {L"%s=%d", {text, five}, L"ab=5"},
+        {L"[%*d|%.1s|%c]", {star, five, text, letter}, L"[5   |a|z]"},
+        {L"%d %d rest", {five}, L"5 %d rest"},          // no value left
+        {L"%d %s", {five, five}, L"5 %s"},              // a value of the other kind
+        {L"%s", {{FormatArgument::Text, 0, nullptr}}, L""},
+        {L"%f %d", {five}, L"%f %d"},                   // neither kind
+        {L"%d %n", {five, five}, L"5 %n"},
+        {L"100%% %x", {{FormatArgument::Integer, -1, nullptr}}, L"100% ffffffff"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.Format)));
+        EXPECT_EQ(c.Expected, FormatWideTyped(c.Format, c.Values.data(), c.Values.size(), 65535));
+    }
+    EXPECT_EQ(10u, FormatWideTyped(L"%65535d", &five, 1, 10).size());
+    EXPECT_EQ(L"", FormatWideTyped(nullptr, nullptr, 0, 10));
 }

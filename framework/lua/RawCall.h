@@ -1,0 +1,33 @@
+// Bound operations that need the host: they check their arguments first and, when one is
+// refused, report it and give no result.
+#pragma once
+
+#include "binding/Containers.h"
+#include "binding/CustomClass.h"
+
+#include <utility>
+
+namespace oxel::lua {
+
+// Body: int (tether::CHost&, lua_State*, T& object, A... arguments), returning the number of
+// results it pushed.
+template <class T, auto Body, class... A>
+int CallRaw(tether::CHost& _host, lua_State* _state, tether::impl::CustomLuaVariable* _record)
+{
+    tether::impl::SlotsFor<A...> slots;
+    if (!slots.Fetch(_host, _state, 1))
+        return 0;
+    T& object = *static_cast<T*>(_record->GetObject());
+    return slots.Apply([&](auto&&... _arguments) {
+        return Body(_host, _state, object, std::forward<decltype(_arguments)>(_arguments)...);
+    });
+}
+
+template <class T, auto Body, class... A>
+void AddRaw(tether::impl::GenericClass* _class, const char* _name, bool _const)
+{
+    _class->AddMethod(new tether::impl::RawMethod(_name, _const, tether::impl::ArgPack<A...>::Sig,
+                                                  &CallRaw<T, Body, A...>));
+}
+
+}  // namespace oxel::lua

@@ -1,0 +1,323 @@
+// The core unit of the framework's script API.
+#include "framework/lua/RegisterCore.h"
+
+#include "binding/Tether.h"
+#include "framework/core/Application.h"
+#include "framework/core/LogClient.h"
+#include "framework/core/ResourceManager.h"
+#include "framework/core/Settings.h"
+#include "framework/core/TimeManager.h"
+#include "framework/graphics/AnimatedTexture.h"
+#include "framework/graphics/Font.h"
+#include "framework/graphics/Renderer.h"
+#include "framework/graphics/Surface.h"
+#include "framework/gui/BaseWindow.h"
+#include "framework/sound/AudioManager.h"
+
+#include <boost/intrusive_ptr.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace oxel::core {
+
+namespace {
+
+using tether::impl::CustomClass;
+
+using WindowPointer = boost::intrusive_ptr<gui::CBaseWindow>;
+
+// The application's accessors in the forms scripts see: a const and a non-const form of each
+// getter, the windows through the non-const object.
+WindowPointer GetMainWindow(CApplication& _application)
+{
+    return _application.GetMainWindow();
+}
+
+WindowPointer GetTopWindow(CApplication& _application)
+{
+    return _application.GetTopWindow();
+}
+
+const CSubSystemLogClient& GetApplicationLog(const CApplication&)
+{
+    return CApplication::GetLogStatic();
+}
+
+const graphics::CRenderer* GetRendererConst(const CApplication& _application)
+{
+    return _application.GetRenderer();
+}
+
+graphics::CRenderer* GetRenderer(CApplication& _application)
+{
+    return _application.GetRenderer();
+}
+
+const CResourceManager* GetResourceManagerConst(const CApplication& _application)
+{
+    return _application.GetResourceManager();
+}
+
+CResourceManager* GetResourceManager(CApplication& _application)
+{
+    return _application.GetResourceManager();
+}
+
+// A rate past the largest int would turn negative, which switches the pacer off.
+void LimitFps(CApplication& _application, uint32_t _fps)
+{
+    _application.LimitFPS(static_cast<int>(std::min<uint32_t>(_fps, std::numeric_limits<int>::max())));
+}
+
+
+void RemoveTimer(CTimeManager& _manager, const CTimer* _timer)
+{
+    _manager.RemoveTimer(const_cast<CTimer*>(_timer));
+}
+
+const std::wstring& GetTimerId(const CTimer& _timer)
+{
+    return _timer.GetId().GetString();
+}
+
+CTimer* GetHeldTimer(CTimerWrapper& _wrapper)
+{
+    return _wrapper.Get();
+}
+
+const CTimer* GetHeldTimerConst(const CTimerWrapper& _wrapper)
+{
+    return _wrapper.Get();
+}
+
+// The log channel's records with the level as scripts give it.
+template <class Text>
+bool LogString(CSubSystemLogClient& _log, int _level, Text _text)
+{
+    return _log.LogString(static_cast<uint32_t>(_level), _text);
+}
+
+CTimer* GetTimer(CTimeManager& _manager, const std::wstring& _id)
+{
+    return _manager.GetTimer(_id);
+}
+
+// Settings groups as scripts hand them over: in a shared pointer, or by reference.
+using GroupPointer = boost::shared_ptr<CSettingsGroup>;
+
+void AddChild(CSettingsGroup& _group, GroupPointer _child, const std::wstring& _name)
+{
+    _group.AddChild(_child, _name);
+}
+
+void RemoveChild(CSettingsGroup& _group, const CSettingsGroup& _child)
+{
+    _group.RemoveChild(const_cast<CSettingsGroup*>(&_child));
+}
+
+const std::wstring& GetGroupId(const CSettingsGroup& _group)
+{
+    return _group.GetName();
+}
+
+CSettingsGroup* GetPointee(const GroupPointer& _pointer)
+{
+    return _pointer.get();
+}
+
+// The resource manager's lookups for read-only use, and its operations over references.
+const graphics::CAnimatedTexture* GetTexture(const CResourceManager& _manager, const std::wstring& _id)
+{
+    return const_cast<CResourceManager&>(_manager).GetTexture(_id);
+}
+
+const graphics::CFont* GetFont(const CResourceManager& _manager, const std::wstring& _id)
+{
+    return const_cast<CResourceManager&>(_manager).GetFont(_id);
+}
+
+std::wstring GetSurfacePath(const CResourceManager& _manager, const graphics::CSurface& _surface)
+{
+    return const_cast<CResourceManager&>(_manager).GetSurfacePath(&_surface);
+}
+
+void LoadOnDemandSurfaces(CResourceManager& _manager, const wchar_t* _group)
+{
+    _manager.LoadOnDemandSurfaces(_group ? _group : L"");
+}
+
+void UnloadOnDemandSurfaces(CResourceManager& _manager, const wchar_t* _group)
+{
+    _manager.UnloadOnDemandSurfaces(_group ? _group : L"");
+}
+
+graphics::CSurface* CreateSurfaceCopy(CResourceManager& _manager, const graphics::CSurface& _source)
+{
+    return _manager.CreateSurfaceCopy(const_cast<graphics::CSurface*>(&_source));
+}
+
+graphics::CSurface* CreateScaledSurfaceCopy(CResourceManager& _manager, const graphics::CSurface& _source,
+                                            int _width, int _height)
+{
+    return _manager.CreateSurfaceCopy(const_cast<graphics::CSurface*>(&_source), _width, _height);
+}
+
+bool CreateTextureCopy(CResourceManager& _manager, graphics::CAnimatedTexture& _source,
+                       graphics::CAnimatedTexture& _target)
+{
+    return _manager.CreateTextureCopy(&_target, &_source);
+}
+
+tether::impl::Declarator* DeclareCore()
+{
+    auto* time_manager = new CustomClass<CTimeManager>("CTimeManager");
+    time_manager->Method("Pause", &CTimeManager::Pause)
+        ->Method("GetTime", &CTimeManager::GetTime)
+        ->Method("AttachTimer", &CTimeManager::AttachTimer)
+        ->GlobalMethod("GetTimer", &GetTimer)
+        ->GlobalMethod("RemoveTimer", &RemoveTimer);
+    auto* wrapper = new CustomClass<CTimerWrapper>("CTimerWrapper");
+    wrapper->Constructor<CTimer*>()
+        ->Constructor<const CTimerWrapper&>()
+        ->GlobalMethod("Get", &GetHeldTimer)
+        ->GlobalMethod("Get", &GetHeldTimerConst);
+    auto* timer = new CustomClass<CTimer>("CTimer");
+    timer->GlobalMethod("GetId", &GetTimerId)
+        ->Method("AttachTimer", &CTimer::AttachTimer)
+        ->Method("GetChildTimer", &CTimer::GetChildTimer)
+        ->Method("SetK", &CTimer::SetK)
+        ->Method("GetK", &CTimer::GetK)
+        ->Method("GetTime", &CTimer::GetTime)
+        ->Method("SetTime", &CTimer::SetTime)
+        ->Method("GetFrameDelta", &CTimer::GetFrameDelta)
+        ->Method("Pause", &CTimer::Pause)
+        ->Method("IsPaused", &CTimer::IsPaused)
+        ->Method("Destroy", &CTimer::Destroy);
+
+    auto* settings = new CustomClass<CSettings>("CSettings");
+    settings->Base<CSettingsGroup>()->Constructor<>()->Method("LoadXml", &CSettings::LoadXml);
+    // Taking a group over from the script, which then no longer deletes it.
+    auto* group_pointer = new CustomClass<GroupPointer>("SettingsGroupPtrT");
+    group_pointer->Constructor<CSettingsGroup*>(tether::Adopt(1))->GlobalMethod("get", &GetPointee);
+    auto* group = new CustomClass<CSettingsGroup>("CSettingsGroup");
+    group->Constructor<const std::wstring&>()
+        ->GlobalMethod("GetId", &GetGroupId)
+        ->GlobalMethod("AddChild", &AddChild)
+        ->GlobalMethod("RemoveChild", &RemoveChild)
+        ->Method("EnumChildren", &CSettingsGroup::EnumChildren)
+        ->Method("GetFirstChild", &CSettingsGroup::GetFirstChild)
+        ->Method("GetFirstChildRef", &CSettingsGroup::GetFirstChildRef)
+        ->Method("GetChild", &CSettingsGroup::GetChild)
+        ->Method("GetChildRef", &CSettingsGroup::GetChildRef)
+        ->Method("GetChildByAttribute", &CSettingsGroup::GetChildByAttribute)
+        ->Method("GetChildByAttributeRef", &CSettingsGroup::GetChildByAttributeRef)
+        ->Method("GetNamedChild", &CSettingsGroup::GetNamedChild)
+        ->Method("GetNamedChildRef", &CSettingsGroup::GetNamedChildRef)
+        ->Method("GetNextSibling", &CSettingsGroup::GetNextSibling)
+        ->Method("GetNextSiblingRef", &CSettingsGroup::GetNextSiblingRef)
+        ->Method("AddValue",
+                 static_cast<void (CSettingsGroup::*)(const std::wstring&, const std::wstring&)>(&CSettingsGroup::AddValue))
+        ->Method("AddValue", static_cast<void (CSettingsGroup::*)(const wchar_t*, const wchar_t*)>(&CSettingsGroup::AddValue))
+        ->Method("IsValue", &CSettingsGroup::IsValue)
+        ->Method("GetValue", &CSettingsGroup::GetValue)
+        ->Method("EnumAttributes", &CSettingsGroup::EnumAttributes)
+        ->Method("GetAttribute", &CSettingsGroup::GetAttribute)
+        ->Method("CopyTo", &CSettingsGroup::CopyTo);
+
+    using graphics::CAnimatedTexture;
+    using graphics::CFont;
+    using graphics::CSurface;
+    auto* resources = new CustomClass<CResourceManager>("CResourceManager");
+    resources->Method("LoadResources", &CResourceManager::LoadResources)
+        ->GlobalMethod("GetTexture", &GetTexture)
+        ->Method("RemoveTexture", static_cast<void (CResourceManager::*)(const std::wstring&)>(&CResourceManager::RemoveTexture))
+        ->Method("RemoveTexture",
+                 static_cast<void (CResourceManager::*)(const CAnimatedTexture*)>(&CResourceManager::RemoveTexture))
+        ->GlobalMethod("GetFont", &GetFont)
+        ->Method("RemoveFont", static_cast<void (CResourceManager::*)(const std::wstring&)>(&CResourceManager::RemoveFont))
+        ->Method("RemoveFont", static_cast<void (CResourceManager::*)(const CFont*)>(&CResourceManager::RemoveFont))
+        ->Method("LoadSurface", &CResourceManager::LoadSurface)
+        ->Method("GetSurface", &CResourceManager::GetSurface)
+        ->GlobalMethod("GetSurfacePath", &GetSurfacePath)
+        ->Method("RemoveSurface", static_cast<void (CResourceManager::*)(const std::wstring&)>(&CResourceManager::RemoveSurface))
+        ->Method("RemoveSurface",
+                 static_cast<void (CResourceManager::*)(const CSurface*)>(&CResourceManager::RemoveSurface))
+        ->GlobalMethod("LoadOnDemandSurfaces", &LoadOnDemandSurfaces)
+        ->GlobalMethod("UnloadOnDemandSurfaces", &UnloadOnDemandSurfaces)
+        ->Method("UnloadAllOnDemandSurfaces", &CResourceManager::UnloadAllOnDemandSurfaces)
+        ->GlobalMethod("CreateSurfaceCopy", &CreateSurfaceCopy)
+        ->GlobalMethod("CreateSurfaceCopy", &CreateScaledSurfaceCopy)
+        ->GlobalMethod("CreateTextureCopy", &CreateTextureCopy)
+        ->Method("InvalidateSurfaces", &CResourceManager::InvalidateSurfaces)
+        ->Method("RestoreLostSurfaces", &CResourceManager::RestoreLostSurfaces)
+        ->Method("CollectUnusedResources", &CResourceManager::CollectUnusedResources);
+
+    auto* application = new CustomClass<CApplication>("CApplication");
+    application->Constant("DebugNone", static_cast<int>(CApplication::DebugNone))
+        ->Constant("DebugCheats", static_cast<int>(CApplication::DebugCheats))
+        ->Constant("DebugLight", static_cast<int>(CApplication::DebugLight))
+        ->Constant("DebugHeavy", static_cast<int>(CApplication::DebugHeavy))
+        ->Method("Load", &CApplication::Load)
+        ->Method("SetMainWindow", &CApplication::SetMainWindow)
+        ->GlobalMethod("GetMainWindow", &GetMainWindow)
+        ->GlobalMethod("GetTopWindow", &GetTopWindow)
+        ->Method("ChangeScreenMode", &CApplication::ChangeScreenMode)
+        ->Method("GetAppDataFolder", &CApplication::GetAppDataFolder)
+        ->Method("Shutdown", &CApplication::Shutdown)
+        ->GlobalMethod("GetLog", &GetApplicationLog)
+        ->Method("GetLog", &CApplication::GetLog)
+        ->Method("GetSettings", static_cast<const CSettings& (CApplication::*)() const>(&CApplication::GetSettings))
+        ->Method("GetSettings", static_cast<CSettings& (CApplication::*)()>(&CApplication::GetSettings))
+        ->Method("GetTimeManager",
+                 static_cast<const CTimeManager& (CApplication::*)() const>(&CApplication::GetTimeManager))
+        ->Method("GetTimeManager", static_cast<CTimeManager& (CApplication::*)()>(&CApplication::GetTimeManager))
+        ->GlobalMethod("GetRenderer", &GetRendererConst)
+        ->GlobalMethod("GetRenderer", &GetRenderer)
+        ->GlobalMethod("GetResourceManager", &GetResourceManagerConst)
+        ->GlobalMethod("GetResourceManager", &GetResourceManager)
+        ->Method("GetAudioManager", static_cast<const sound::CAudioManager* (CApplication::*)() const>(
+                                        &CApplication::GetAudioManager))
+        ->Method("GetAudioManager", static_cast<sound::CAudioManager* (CApplication::*)()>(
+                                        &CApplication::GetAudioManager))
+        ->Method("GetDebugLevel", &CApplication::GetDebugLevel)
+        ->Method("SetDebugLevel", &CApplication::SetDebugLevel)
+        ->GlobalMethod("LimitFPS", &LimitFps);
+    auto* log = new CustomClass<CSubSystemLogClient>("CSubSystemLogClient");
+    log->GlobalMethod("LogString", &LogString<const std::wstring&>)
+        ->GlobalMethod("LogString", &LogString<const std::string&>)
+        ->GlobalMethod("LogString", &LogString<const char*>)
+        ->GlobalMethod("LogString", &LogString<const wchar_t*>);
+    auto* levels = new CustomClass<CLogClient>("CLogClient");
+    levels->Constant("Trace", static_cast<int>(CLogClient::Trace))
+        ->Constant("Info", static_cast<int>(CLogClient::Info))
+        ->Constant("Warning", static_cast<int>(CLogClient::Warning))
+        ->Constant("Error", static_cast<int>(CLogClient::Error))
+        ->Constant("Critical", static_cast<int>(CLogClient::Critical))
+        ->Constant("Fatal", static_cast<int>(CLogClient::Fatal));
+    return tether::Declare("core")
+        ->AddClass(time_manager)
+        ->AddClass(wrapper)
+        ->AddClass(timer)
+        ->AddClass(group)
+        ->AddClass(settings)
+        ->AddClass(group_pointer)
+        ->AddClass(resources)
+        ->AddClass(application)
+        ->AddFunction(tether::Function("GetLog", &lua::GetLog))
+        ->AddClass(log)
+        ->AddClass(levels)
+        ->AddConstant(tether::Constant("g_Application", g_Application));
+}
+
+}  // namespace
+
+void RegisterLuaApi(tether::CHost& _host)
+{
+    _host.Insert(tether::Declare("oxel")->Merge(DeclareCore()));
+}
+
+}  // namespace oxel::core
