@@ -131,11 +131,12 @@ std::array<int, 3> ScreenshotPixel(const Picture& _picture, float _x, float _y)
     return {_picture.Rgb[at], _picture.Rgb[at + 1], _picture.Rgb[at + 2]};
 }
 
-// The first screen is the field of the first classic level, 664 pixels square at (180, 52),
+// With OXEL_DEMO=1 the first screen after loading is the demo window, which shows the field of
+// the first classic level, 664 pixels square at (180, 52),
 // with all 64 caps: those of its start field in their colours, each seen at its middle, fallen
 // down over any cell the start field leaves empty, with a new cap of some colour on top of their
 // column. The game is watched until its screenshots show all of them, however long loading takes.
-TEST(Program, TheFirstScreenShowsTheLevelsField)
+TEST(Program, TheDemoWindowShowsTheLevelsField)
 {
     ASSERT_TRUE(std::filesystem::exists(Program())) << Program();
     oxel::test::CTempDir temp;
@@ -173,7 +174,8 @@ TEST(Program, TheFirstScreenShowsTheLevelsField)
         for (; bottom >= 0; --bottom)
             field[bottom][x] = Empty;
     }
-    oxel::test::CChildProcess game(Program(), {}, output, GameEnvironment({"OXEL_SCREENSHOT=" + shot.string()}));
+    oxel::test::CChildProcess game(Program(), {}, output,
+                                   GameEnvironment({"OXEL_SCREENSHOT=" + shot.string(), "OXEL_DEMO=1"}));
     ASSERT_TRUE(game.IsRunning());
     constexpr int Tolerance = 12;
     const auto mismatches = [&] {
