@@ -5,11 +5,9 @@ namespace tether { class CHost; }
 
 namespace oxel::lua {
 
-// Registers, at their places in the tables "std" and "oxel", the standard strings, the integer
-// and float vectors, the settings group, the renderer, fonts, the widget and window base
-// classes with the Lua-scripted widget, labels, the tooltip helper, the framework window, the
-// application (oxel.core.g_Application) and the audio manager (oxel.sound). Run once per host,
-// before any script that uses them.
+// Runs the units in their fixed order: core, graphics, misc (with "std" and the global text
+// functions), lua, gui, sound. Run once per host, before any script that uses them; the
+// application object must exist by then (oxel.core.g_Application is copied in).
 void RegisterFrameworkApi(tether::CHost& _host);
 
 }  // namespace oxel::lua

@@ -1,0 +1,11 @@
+// The graphics unit of the framework's script API: "oxel.graphics".
+#pragma once
+
+namespace tether { class CHost; }
+
+namespace oxel::graphics {
+
+// Inserts the unit's declarations into the host; run once per host, in the entry's order.
+void RegisterLuaApi(tether::CHost& _host);
+
+}  // namespace oxel::graphics
