@@ -1,6 +1,7 @@
 // Switches for runs without a person, and the test hooks that feed synthetic input into SDL.
 #include "platform/win32/Automation.h"
 
+#include "platform/win32/InputScript.h"
 #include "platform/win32/KeyTable.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/Text.h"
@@ -52,10 +53,12 @@ namespace platform {
 
 void OnFramePresented()
 {
+    ++g_PresentedFrames;
+    detail::PlayInputScript(g_PresentedFrames);
     const long limit = FramesBeforeClose();
     if (limit <= 0)
         return;
-    if (++g_PresentedFrames == static_cast<uint64_t>(limit))
+    if (g_PresentedFrames == static_cast<uint64_t>(limit))
         if (HWND window = GetMainWindowHandle())
             PostMessageW(window, WM_CLOSE, 0, 0);
 }

@@ -8,8 +8,9 @@
 
 namespace platform {
 
-// The presenting code calls this once per presented frame. With OXEL_FRAMES=N in the
-// environment, the N-th call posts WM_CLOSE to the window, as if the player had closed it.
+// The presenting code calls this once per presented frame; it plays the OXEL_INPUT script. With
+// OXEL_FRAMES=N in the environment, the N-th call posts WM_CLOSE to the window, as if the player
+// had closed it.
 void OnFramePresented();
 
 // Replaces the display's work area (null restores the real one).

@@ -18,11 +18,19 @@ const char* ScreenshotFile()
     return file != nullptr && *file != '\0' ? file : nullptr;
 }
 
+// Files asked for the next frame; main thread only.
+std::vector<std::string> g_Requested;
+
 }  // namespace
 
 bool IsScreenshotWanted()
 {
-    return ScreenshotFile() != nullptr;
+    return ScreenshotFile() != nullptr || !g_Requested.empty();
+}
+
+void RequestScreenshot(const std::string& _file)
+{
+    g_Requested.push_back(_file);
 }
 
 namespace {
@@ -68,24 +76,43 @@ bool WritePng(std::FILE* _out, const void* _pixels, uint32_t _width, uint32_t _h
 
 }  // namespace
 
-bool WriteScreenshot(const void* _pixels, uint32_t _width, uint32_t _height, int32_t _pitch)
+namespace {
+
+bool WritePngFile(const char* _file, const void* _pixels, uint32_t _width, uint32_t _height, int32_t _pitch)
 {
-    const char* file = ScreenshotFile();
-    if (file == nullptr || _pixels == nullptr || _width == 0 || _height == 0)
-        return false;
     // Written beside and renamed over, so a reader never sees half a picture.
-    const std::string temporary = std::string(file) + ".part";
+    const std::string temporary = std::string(_file) + ".part";
     std::FILE* out = std::fopen(temporary.c_str(), "wb");
     if (out == nullptr)
         return false;
     bool ok = WritePng(out, _pixels, _width, _height, _pitch);
     ok = std::fclose(out) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), file) != 0)
+    if (!ok || std::rename(temporary.c_str(), _file) != 0)
     {
         std::remove(temporary.c_str());
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool WriteScreenshot(const void* _pixels, uint32_t _width, uint32_t _height, int32_t _pitch)
+{
+    if (_pixels == nullptr || _width == 0 || _height == 0)
+        return false;
+    bool ok = true;
+    if (const char* file = ScreenshotFile())
+        ok = WritePngFile(file, _pixels, _width, _height, _pitch);
+    std::vector<std::string> requested;
+    requested.swap(g_Requested);
+    for (const std::string& file : requested)
+        if (!WritePngFile(file.c_str(), _pixels, _width, _height, _pitch))
+        {
+            std::fprintf(stderr, "OXEL_INPUT: the frame could not be written to %s\n", file.c_str());
+            ok = false;
+        }
+    return ok;
 }
 
 }  // namespace platform

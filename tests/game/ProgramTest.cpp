@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,6 +214,103 @@ TEST(Program, TheDemoWindowShowsTheLevelsField)
         ADD_FAILURE() << "cell " << cell;
     EXPECT_TRUE(wrong.empty()) << "the game printed:\n" << ReadText(output);
     ExpectCleanEndOnSignal(game, output, SIGTERM);
+}
+
+// A game driven through OXEL_INPUT. The script file grows as the test goes: the game plays the
+// lines appended while it runs, so the test gives its input once it has seen the screen it needs.
+class CScriptedGame
+{
+public:
+    explicit CScriptedGame(const std::string& _first_lines)
+    {
+        std::ofstream(Script()) << _first_lines;
+        m_Game = std::make_unique<oxel::test::CChildProcess>(
+            Program(), std::vector<std::string>{}, Output(), GameEnvironment({"OXEL_INPUT=" + Script().string()}));
+    }
+
+    std::filesystem::path Script() const { return m_Temp.Path() / "input.txt"; }
+    std::filesystem::path Output() const { return m_Temp.Path() / "output.txt"; }
+    std::filesystem::path Shot(const std::string& _name) const { return m_Temp.Path() / (_name + ".png"); }
+    oxel::test::CChildProcess& Game() { return *m_Game; }
+
+    // Lines whose time has passed play at the next frame.
+    void Append(const std::string& _lines)
+    {
+        std::ofstream(Script(), std::ios::app) << _lines << std::flush;
+    }
+
+    // Asks for a picture of the next frame until one satisfies the condition; false when the game
+    // ends or the time runs out first.
+    template <class Condition>
+    bool ShotUntil(const std::string& _before, Condition&& _condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(StartTimeoutMs);
+        for (int attempt = 0; std::chrono::steady_clock::now() < deadline && m_Game->IsRunning(); ++attempt)
+        {
+            const std::filesystem::path shot = Shot("wait" + std::to_string(attempt));
+            Append(_before + "0 shot " + shot.string() + "\n");
+            while (!std::filesystem::exists(shot) && m_Game->IsRunning() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (std::filesystem::exists(shot) && _condition(ReadPicture(shot)))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    oxel::test::CTempDir m_Temp;
+    std::unique_ptr<oxel::test::CChildProcess> m_Game;
+};
+
+bool Near(const std::array<int, 3>& _got, const std::array<int, 3>& _want, int _tolerance)
+{
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(_got[c] - _want[c]) > _tolerance)
+            return false;
+    return true;
+}
+
+// The editors panel (F2): its name field, and a point of the field where no text stands.
+constexpr int NameFieldX = 750;
+constexpr int NameFieldY = 155;
+constexpr float NameFieldEmptyX = 790.0f;
+
+// The middle of the edit fields' picture, which fills a field where no text stands.
+std::array<int, 3> FieldBackground()
+{
+    const Picture field = ReadPicture("images/field.png");
+    if (field.Width == 0)
+        return {-1, -1, -1};
+    const size_t at = (size_t(field.Height / 2) * field.Width + field.Width / 2) * 3;
+    return {field.Rgb[at], field.Rgb[at + 1], field.Rgb[at + 2]};
+}
+
+bool ShowsEditors(const Picture& _shot)
+{
+    return Near(ScreenshotPixel(_shot, NameFieldEmptyX, float(NameFieldY)), FieldBackground(), 8);
+}
+
+// F2 until the editors panel shows: the game takes no keys while it loads.
+bool ShowEditors(CScriptedGame& _game)
+{
+    return _game.ShotUntil("0 key F2\n", ShowsEditors);
+}
+
+TEST(Program, AnInputScriptDrivesTheGameAndABadLineIsReportedAndPassedOver)
+{
+    ASSERT_TRUE(std::filesystem::exists(Program())) << Program();
+    CScriptedGame game("# the test adds the rest\n0 jump 1 2\n");
+    ASSERT_TRUE(ShowEditors(game)) << "the editors never showed; the game printed:\n" << ReadText(game.Output());
+    EXPECT_NE(std::string::npos, ReadText(game.Output()).find("line 2: unknown action \"jump\""))
+        << ReadText(game.Output());
+    // F1 puts the first panel in place of the editors; the picture is of the frame after it.
+    game.Append("0 key F1\n0 shot " + game.Shot("first").string() + "\n0 quit\n");
+    const int status = game.Game().WaitForExit("the game to end at the script's quit", ExitTimeoutMs);
+    ASSERT_NE(-1, status);
+    EXPECT_EQ(0, status) << ReadText(game.Output());
+    const Picture first = ReadPicture(game.Shot("first"));
+    ASSERT_GT(first.Width, 0u) << "no picture of the frame after F1";
+    EXPECT_FALSE(ShowsEditors(first));
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+// The OXEL_INPUT switch: a text file of timed input that is played into the window as a player
+// would give it, through the same synthetic events the tests inject.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// One line of an input script: "<when> <action> [arguments]".
+struct InputStep
+{
+    enum Action
+    {
+        Move,                                   // X, Y
+        Press,                                  // Button, X, Y
+        Release,                                // Button, X, Y
+        Click,                                  // left button down and up at X, Y
+        Key,                                    // VirtualKey with Modifiers, down and up
+        Text,                                   // Chars (UTF-8)
+        Wheel,                                  // Steps at the pointer
+        Shot,                                   // the next presented frame goes to File
+        Quit,                                   // as closing the window
+    };
+
+    bool InMilliseconds = false;                // When counts milliseconds since start, not frames
+    uint64_t When = 0;
+    Action What = Move;
+    int X = 0;                                  // in the 1024 x 768 source screen
+    int Y = 0;
+    int Button = 1;                             // 1 left, 2 middle, 3 right
+    int VirtualKey = 0;
+    uint32_t Modifiers = 0;                     // InjectedModifiers
+    int Steps = 0;
+    std::string Chars;
+    std::string File;
+};
+
+enum class InputLineKind
+{
+    Step,
+    Blank,                                      // empty or only a comment
+    Bad,
+};
+
+// Reads one line of a script. For a bad line _error says what is wrong with it.
+InputLineKind ParseInputLine(const std::string& _line, InputStep& _step, std::string& _error);
+
+// A point of the source screen in client coordinates of a client area of that size, fitted with
+// bars on the longer side as the renderer fits the picture.
+void MapSourcePoint(int _x, int _y, int _client_width, int _client_height, int& _client_x, int& _client_y);
+
+namespace detail {
+
+// Called once per presented frame: plays the steps of the OXEL_INPUT file that are due.
+void PlayInputScript(uint64_t _presented_frames);
+
+}  // namespace detail
+
+}  // namespace platform
