@@ -26,6 +26,7 @@
 #include "platform/win32/Demo.h"
 #include "platform/win32/Folders.h"
 #include "platform/win32/Messages.h"
+#include "platform/win32/Stdio.h"
 
 #include <cstdio>
 #include <string>
@@ -59,17 +60,6 @@ void Toggle(bool& _switch)
     _switch = !_switch;
 }
 
-// Reopens the stream onto the file only once the file is known to open: a failed reopen
-// would close the stream for good.
-void Reopen(FILE* _stream, const std::wstring& _path)
-{
-    const std::string path = std::string(_path.begin(), _path.end());
-    FILE* probe = std::fopen(path.c_str(), "w");
-    if (!probe)
-        return;
-    std::fclose(probe);
-    std::freopen(path.c_str(), "w", _stream);
-}
 
 }  // namespace
 
@@ -301,8 +291,9 @@ const wchar_t* CApp::ScreenFailure() const
 void CApp::RedirectOutput()
 {
     // Into the data folder: the program's own folder need not be writable.
-    Reopen(stdout, oxel::misc::AppendPath(GetAppDataFolder(), L"brim_stdout.txt"));
-    Reopen(stderr, oxel::misc::AppendPath(GetAppDataFolder(), L"brim_stderr.txt"));
+    // A file that cannot be opened keeps the stream as it was.
+    _wfreopen(oxel::misc::AppendPath(GetAppDataFolder(), L"brim_stdout.txt").c_str(), L"w", stdout);
+    _wfreopen(oxel::misc::AppendPath(GetAppDataFolder(), L"brim_stderr.txt").c_str(), L"w", stderr);
 }
 
 void CApp::DrawFrameRate(oxel::graphics::CRenderer* _renderer)

@@ -52,14 +52,25 @@ fs::path SavesFolder()
 class CStagedGame
 {
 public:
-    explicit CStagedGame(const std::string& _main_script)
+    // With a debug level, "game.xml" is the staged one with that level.
+    explicit CStagedGame(const std::string& _main_script, int _debug = -1)
     {
         const fs::path staged = fs::current_path();
         fs::copy_file(staged / "brim", Program());
         for (const char* name : {"libplatform.so", "d3d9.so", "d3dx9d.so", "bass.so", "game.xml", "surfaces.dat",
                                  "properties", "clips", "images", "out_img_files", "sounds", "music"})
-            if (fs::exists(staged / name))
+        {
+            if (_debug >= 0 && std::string(name) == "game.xml")
+            {
+                std::string settings = ReadText(staged / name);
+                const size_t at = settings.find("debug=\"");
+                if (at != std::string::npos)
+                    settings.replace(at, 9, "debug=\"" + std::to_string(_debug) + "\"");
+                m_Folder.Write(name, settings);
+            }
+            else if (fs::exists(staged / name))
                 fs::create_symlink(staged / name, m_Folder.Path() / name);
+        }
         m_Folder.Write("scripts/main.lua", _main_script);
     }
 
@@ -111,6 +122,25 @@ TEST(Program, TheScriptsHooksComeInTheirOrderAndASecondCopyRunsNone)
     first.Signal(SIGTERM);
     EXPECT_EQ(0, first.WaitForExit("the game to end after the signal", StartTimeoutMs)) << ReadText(output);
     EXPECT_EQ("main.lua\nInit\nRun\nOnClose\n", ReadText(hooks));
+}
+
+// From debug level 2 on, standard output and error go to files in the data folder (the program's
+// own folder need not be writable); the frame-rate number is drawn then too.
+TEST(Program, AHighDebugLevelSendsTheOutputToTheDataFolder)
+{
+    CStagedGame game(std::string(RecordingScript) + "print(\"to the output\")\n", 2);
+    ASSERT_NE(std::string::npos, ReadText(game.Path("game.xml")).find("debug=\"2\""));
+    const fs::path hooks = game.Path("hooks.txt");
+    const fs::path output = game.Path("output.txt");
+    oxel::test::CChildProcess run(game.Program(), {}, output, GameEnvironment({"HOOK_LOG=" + hooks.string()}));
+    ASSERT_EQ("main.lua\nInit\nRun\n", oxel::test::WaitForText(hooks, "Run\n", StartTimeoutMs)) << ReadText(output);
+    run.Signal(SIGTERM);
+    EXPECT_EQ(0, run.WaitForExit("the game to end after the signal", StartTimeoutMs)) << ReadText(output);
+    const fs::path data = SavesFolder().parent_path();
+    EXPECT_TRUE(fs::exists(data / "brim_stderr.txt"));
+    EXPECT_NE(std::string::npos, ReadText(data / "brim_stdout.txt").find("to the output"));
+    EXPECT_FALSE(fs::exists(game.Path("brim_stdout.txt")));
+    EXPECT_EQ(std::string::npos, ReadText(output).find("to the output"));
 }
 
 // The screenshot's pixel at a point of the game's 1024 by 768 screen, as red, green, blue; all
