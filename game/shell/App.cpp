@@ -123,7 +123,9 @@ bool CApp::Init()
         GetRenderer()->SetSourceResolution(VirtualWidth, VirtualHeight);
 
     // Saved state: the options, then the player (one fresh profile until the profile list is
-    // read from disk; making it current selects its options), then the options applied.
+    // read from disk; making it current selects its options), then the options applied. The
+    // profile list and the record table take the saves folder beside the options, and are read
+    // after them, once they are kept on disk.
     CGameOptions& options = CGameOptions::Instance();
     options.SetSavesFolder(saves);
     options.Load();
@@ -140,6 +142,7 @@ bool CApp::Init()
         resources->LoadResources(loading);
         resources->LoadImagesOfGroup(loading);
     }
+    // The colour-to-offset shader is prepared last, once the field's shader effects exist.
     return true;
 }
 
