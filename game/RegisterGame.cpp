@@ -10,6 +10,7 @@
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
 #include "game/misc/GameMisc.h"
+#include "game/puzzle/HintLoader.h"
 #include "game/shell/App.h"
 #include "game/shell/FPSCounter.h"
 
@@ -58,8 +59,22 @@ CustomClass<CFieldCell>* DeclareCell()
 CustomClass<CGameField>* DeclareField()
 {
     auto* field = new CustomClass<CGameField>("CGameField");
-    field->Method("DropField", &CGameField::DropField)->Method("AddBonusToCell", &CGameField::AddBonusToCell);
+    field->Method("DropField", &CGameField::DropField)
+        ->Method("GetHintBonusTime", &CGameField::GetHintBonusTime)
+        ->Method("SetHintBonusTime", &CGameField::SetHintBonusTime)
+        ->Method("AddBonusToCell", &CGameField::AddBonusToCell)
+        ->Method("GetHash", &CGameField::GetHash)
+        ->Method("SetHintCapType", &CGameField::SetHintCapType);
     return field;
+}
+
+CustomClass<puzzle::CHintLoader>* DeclareHintLoader()
+{
+    auto* loader = new CustomClass<puzzle::CHintLoader>("CHintLoader");
+    loader->Constructor<>()
+        ->Method("Load", &puzzle::CHintLoader::Load)
+        ->Method("GetHintByHash", &puzzle::CHintLoader::GetHintByHash);
+    return loader;
 }
 
 CustomClass<CFPSCounter>* DeclareFPSCounter()
@@ -147,6 +162,7 @@ void RegisterLuaApi(tether::CHost& _host)
                      ->AddClass(DeclareCap())
                      ->AddClass(DeclareCell())
                      ->AddClass(DeclareField())
+                     ->Merge(tether::Declare("puzzle")->AddClass(DeclareHintLoader()))
                      ->AddFunction(tether::Function("CahngeTestCapsCahngeDraw", &CahngeTestCapsCahngeDraw))
                      ->AddClass(DeclareGameOptions())
                      ->Merge(tether::Declare("g_GameOptions")

@@ -10,24 +10,40 @@
 //                   three groups of five burn, score and refill, and when the field comes to
 //                   rest the groups are laid anew (outside the timing)
 //   steps/idle      what every update does anyway on that field: one Search and one FindMatches
+//   draw/full/off   a frame of CGameField::Draw of the sample's full field on the software device,
+//                   a cap selected and the pointer's light over a cap; draw/full/on with the hint
+//                   of every possible move
+//   draw/plain      the same frame as a plain loop: the 64 cap images and the lit highlight
+//                   frames drawn by RenderTexture
+//   draw/empty      the frame alone (the scene begun and ended), taken from the others' ratios
 // on a generated field without ready matches, a field of four groups (two of them an L and a
 // T joined from a row and a column), 10,000 generated fields (each call first copies the next
 // one's cap types into the field: apply/generated times that alone) and a field dense with
-// moves. Prints nanoseconds per call, the ratios and the heap allocations per call once warm;
-// with repetitions the table takes each case's fastest.
+// moves. Prints nanoseconds per call, the ratios and the heap allocations per call once warm, and
+// for the frames the device's draw calls; with repetitions the table takes each case's fastest.
+// Run from the build's bin folder (the staged images, clips and particles).
 //
 //   field_bench [benchmark options, e.g. --benchmark_repetitions=5]
+#include "bench/field/CountingDX.h"
 #include "bench/support/AllocationCounter.h"
+#include "bench/support/DeviceBench.h"
 #include "framework/core/Application.h"
+#include "framework/core/ResourceManager.h"
 #include "framework/core/Settings.h"
 #include "framework/core/TimeManager.h"
 #include "framework/misc/RuntimeRandom.h"
+#include "framework/graphics/AnimatedTexture.h"
 #include "framework/graphics/ParticleSystem.h"
+#include "framework/graphics/Renderer.h"
+#include "framework/graphics/Texture.h"
+#include "framework/misc/animation/Clip.h"
+#include "game/effects/CursorLight.h"
 #include "game/effects/EffectsSettings.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
 #include "game/gameplay/GameplaySettings.h"
+#include "game/gameplay/NameTables.h"
 #include "game/levels/DifLevelInfo.h"
 #include "game/levels/LevelInfo.h"
 #include "game/profiles/ProfileDataClassic.h"
@@ -37,6 +53,8 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -81,6 +99,18 @@ const std::vector<std::string> CascadeRows = {
     "2 3 4 5 6 0 1 2",
 };
 
+// The sample's full start field (properties/common_settings/level_info/sample_full.xml).
+const std::vector<std::string> SampleFullRows = {
+    "0 0 2 0 4 5b2x2 6 0",
+    "2 3g 0 5 6 0 1 2",
+    "4 5 6 0 1 2 3g 4",
+    "6 0 1 2c 3 4 5 6",
+    "1 2 3 4 5 4 0 .",
+    "3 4 5b6 6 4 1 2 3",
+    "5 6 7 1 2c 3 4 5",
+    "0f 1 2 3 4 5 6 0",
+};
+
 // Diagonal stripes of 1 1 2: no run of three anywhere, a move next to nearly every cell.
 const std::vector<std::string> DenseRows = {
     "1 1 2 1 1 2 1 1",
@@ -99,6 +129,10 @@ const char* const Constants = R"(<?xml version="1.0" encoding="UTF-8"?>
   <shake_options fade="8" max_force="8" fps="30"/>
   <fly_score_options min_scale="0.4" max_scale="1.0" max_points_count="10000" mid_scale="0.5"
                      mid_points_count="1000" over_mid_scale="0.7"/>
+  <effects_on_caps>
+    <selector clip_id="cap_selector"/>
+  </effects_on_caps>
+  <cursor_light_options radius="125" over_radius="40" light_sector="60" koef_overed="0.6"/>
 </Constants>
 )";
 
@@ -114,7 +148,10 @@ double BenchClock()
 class CFieldStage
 {
 public:
-    CFieldStage()
+    // On the drawing application when there is one, else on an application of its own.
+    explicit CFieldStage(oxel::core::CApplication* _application)
+        : m_Own(_application ? nullptr : std::make_unique<oxel::core::CApplication>()),
+          m_Application(_application ? *_application : *m_Own)
     {
         oxel::core::CTimeSource::SetClock(&BenchClock);
         const std::filesystem::path constants =
@@ -125,6 +162,7 @@ public:
         m_Application.GetTimeManager().AttachTimer(L"game_timer", nullptr);
         // The burn's particles, from the staged data when the bench runs in the program's folder.
         oxel::graphics::LoadParticles(m_Application.GetSettings(), false);
+        oxel::misc::anim::g_ClipLibrary.Load();
         brim::effects::LoadEffectsSettings();
         CProfileManager::Instance().CreateProfile(L"Bench", true);
         m_Level.SetDustOutSpeed(0.02f);
@@ -160,13 +198,14 @@ public:
             {
                 auto cap = std::make_unique<CFieldCap>();
                 field_text::ParseCap(token, *cap);
-                m_Field->GetCell(x, y)->SetCap(cap.release());
+                m_Field->GetCell(x, y)->SetCap(cap->GetType() == CFieldCap::CapTypeEmpty ? nullptr : cap.release());
             }
         }
     }
 
 private:
-    oxel::core::CApplication m_Application;
+    std::unique_ptr<oxel::core::CApplication> m_Own;
+    oxel::core::CApplication& m_Application;
     CDifLevelInfo m_Dif;
     CMatchLevelInfo m_Level{0, 0, &m_Dif};
     std::unique_ptr<GameplaySettings> m_Settings;
@@ -464,6 +503,130 @@ void UpdateCascade(benchmark::State& _state, const std::string& _name)
     _state.counters["frames"] = double(frames);
 }
 
+// The field's drawing on the software device. The counting device sits between the renderer
+// and the device for the whole run.
+oxel::graphics::CRenderer* g_Renderer = nullptr;
+oxel::bench::CCountingDX* g_Counting = nullptr;
+std::map<std::string, double> g_DrawCalls;      // per frame, by case name
+constexpr int DrawWarmUp = 50;
+const oxel::misc::Vector<int> PointerOverCap(3 * 83 + 45, 3 * 83 + 35);
+
+// The sample's field, (5, 2) selected, the pointer over (3, 3); the possible moves found, and
+// shown when _hints.
+void PrepareDraw(bool _hints)
+{
+    CGameField& field = g_Stage->Field();
+    g_Stage->Layout(SampleFullRows);
+    field.ClearSelection();
+    field.SelectCell(field.GetCell(5, 2));
+    field.OnMouseMove(PointerOverCap);
+    field.SetHintCapType(-1);
+    field.SetHintBonusTime(_hints ? 1e9f : 0.0f);
+    g_Stage->Frame();                           // the moves, and the hint clip's first frame
+}
+
+// Frames of _draw: the scene begun, the drawing, the scene ended and shown. The draw calls per
+// frame and the allocations per drawing (inside one scene) are kept for the table.
+template <typename Draw>
+void MeasureFrames(benchmark::State& _state, const std::string& _name, Draw _draw)
+{
+    const auto frame = [&] {
+        g_Renderer->BeginScene();
+        _draw();
+        g_Renderer->EndScene();
+    };
+    for (int i = 0; i < DrawWarmUp; ++i)
+        frame();
+    const uint64_t calls = g_Counting->DrawCalls;
+    for (int i = 0; i < DrawWarmUp; ++i)
+        frame();
+    g_DrawCalls[_name] = double(g_Counting->DrawCalls - calls) / DrawWarmUp;
+    g_Renderer->BeginScene();
+    g_Allocations[_name] = oxel::bench::AllocationsPerCall(DrawWarmUp, _draw);
+    g_Renderer->EndScene();
+    for (auto _ : _state)
+        frame();
+}
+
+void DrawFull(benchmark::State& _state, const std::string& _name, bool _hints)
+{
+    PrepareDraw(_hints);
+    CGameField& field = g_Stage->Field();
+    MeasureFrames(_state, _name, [&] { field.Draw(g_Renderer); });
+}
+
+// One quad of the plain loop.
+struct PlainQuad
+{
+    const oxel::graphics::CTexture* Texture;
+    float X, Y;
+    oxel::graphics::Color Tint;
+};
+
+// The cap images of the sample's field, then the highlight frames the pointer lights, worked
+// out once: within the light's radius, the frames near the light's angle, dimmer further off.
+std::vector<PlainQuad> PlainQuads()
+{
+    constexpr float Pi = 3.1415927f;
+    PrepareDraw(false);
+    const CGameField& field = g_Stage->Field();
+    std::vector<PlainQuad> quads;
+    for (int x = 0; x < Size; ++x)
+        for (int y = 0; y < Size; ++y)
+        {
+            const CFieldCap* cap = field.GetCell(x, y)->GetCap();
+            if (cap && cap->GetType() >= 0 && g_CapImages[cap->GetType()].GetTexture())
+                quads.push_back({g_CapImages[cap->GetType()].GetTexture()->GetTexture(0.0f), x * 83.0f, y * 83.0f,
+                                 oxel::graphics::Color()});
+        }
+    const float radius = effects::CCursorLight::GetRadius();
+    const float sector = field.GetCursorLight().GetLightSector() / 360.0f * 2.0f * Pi;
+    for (int x = 0; x < Size; ++x)
+        for (int y = 0; y < Size; ++y)
+        {
+            const CFieldCap* cap = field.GetCell(x, y)->GetCap();
+            const float dx = PointerOverCap.X - (x + 0.5f) * 83.0f;
+            const float dy = PointerOverCap.Y - (y + 0.5f) * 83.0f;
+            const float dist = std::sqrt(dx * dx + dy * dy);
+            if (!cap || cap->GetType() < 0 || dist >= radius)
+                continue;
+            float angle = dist > 0.01f ? std::acos(dx / dist) : 0.0f;
+            angle = (dy > 0.0f ? 2.0f * Pi - angle : angle) - 0.75f * Pi;
+            angle += angle < 0.0f ? 2.0f * Pi : 0.0f;
+            for (int k = 0; k < SpecularFramesCount; ++k)
+            {
+                float a = std::fabs(angle - k * Pi / 4.0f);
+                a = a > Pi ? 2.0f * Pi - a : a;
+                const oxel::graphics::CTexture* frame = g_CapSpecularFrames[cap->GetType()][k];
+                if (a < sector && frame)
+                    quads.push_back({frame, x * 83.0f, y * 83.0f,
+                                     oxel::graphics::Color(int((1.0f - a / sector) * 255.0f * (1.0f - dist / radius)),
+                                                           255, 255, 255)});
+            }
+        }
+    return quads;
+}
+
+void DrawPlain(benchmark::State& _state, const std::string& _name)
+{
+    const std::vector<PlainQuad> quads = PlainQuads();
+    MeasureFrames(_state, _name, [&] {
+        for (const PlainQuad& quad : quads)
+        {
+            if (quad.Tint.Alpha != 255)
+                g_Renderer->SetBlendMode(oxel::graphics::BlendAdditive);
+            g_Renderer->RenderTexture(quad.Texture, quad.X, quad.Y, quad.Tint);
+        }
+        g_Renderer->SetBlendMode(oxel::graphics::BlendNormal);
+    });
+    _state.counters["quads"] = double(quads.size());
+}
+
+void DrawEmpty(benchmark::State& _state, const std::string& _name)
+{
+    MeasureFrames(_state, _name, [] {});
+}
+
 // Keeps each case's time per call for the table at the end.
 class CRatioReporter : public benchmark::ConsoleReporter
 {
@@ -480,6 +643,10 @@ public:
             const auto [kept, added] = m_Ns.emplace(run.run_name.function_name, ns);
             if (!added && ns < kept->second)
                 kept->second = ns;
+            const double cpu_ns = run.cpu_accumulated_time * 1e9 / double(run.iterations);
+            const auto [kept_cpu, added_cpu] = m_CpuNs.emplace(run.run_name.function_name, cpu_ns);
+            if (!added_cpu && cpu_ns < kept_cpu->second)
+                kept_cpu->second = cpu_ns;
         }
     }
 
@@ -503,6 +670,21 @@ public:
         std::printf("ratios of the frame (the aim: an idle update within 2 x what it must do anyway):\n");
         PrintRatio("update/idle", "steps/idle", 0.0);
         PrintRatio("update/cascade", "update/idle", 0.0);
+        if (m_Ns.count("draw/empty") == 0)
+            return;
+        // The software device draws on this thread: its processor time is the steadier figure on
+        // a busy machine.
+        std::printf("\n%-20s %12s %12s %12s %16s\n", "drawing", "us/frame", "cpu us", "draw calls", "allocs/drawing");
+        for (const char* name : {"draw/full/off", "draw/full/on", "draw/plain", "draw/empty"})
+            std::printf("%-20s %12.2f %12.2f %12.1f %16.3f\n", name, Ns(name) / 1000.0, CpuNs(name) / 1000.0,
+                        g_DrawCalls[name], g_Allocations[name]);
+        const double empty = CpuNs("draw/empty");
+        std::printf("ratios of the drawing's processor time, the empty frame taken off (the aim: hints off within "
+                    "1.5 x the plain loop):\n");
+        for (const char* name : {"draw/full/off", "draw/full/on"})
+            if (CpuNs("draw/plain") > empty)
+                std::printf("  %-16s / %-16s %6.2f\n", name, "draw/plain",
+                            (CpuNs(name) - empty) / (CpuNs("draw/plain") - empty));
     }
 
 private:
@@ -510,6 +692,12 @@ private:
     {
         const auto found = m_Ns.find(_name);
         return found != m_Ns.end() ? found->second : 0.0;
+    }
+
+    double CpuNs(const std::string& _name) const
+    {
+        const auto found = m_CpuNs.find(_name);
+        return found != m_CpuNs.end() ? found->second : 0.0;
     }
 
     void PrintRatio(const char* _ours, const char* _plain, double _less) const
@@ -521,13 +709,34 @@ private:
     }
 
     std::map<std::string, double> m_Ns;
+    std::map<std::string, double> m_CpuNs;
 };
 
 }  // namespace
 
 int main(int _argc, char** _argv)
 {
-    CFieldStage stage;
+    // The drawing cases run on the software device: the module loader reports "d3d9.dll" absent.
+    setenv("OXEL_NO_GL", "1", 1);
+    oxel::bench::CDeviceStage device;
+    const bool drawing = device.Open(7);
+    if (!drawing)
+        std::printf("no drawing cases: %s\n", device.GetError().c_str());
+    oxel::core::CApplication* application = device.GetRenderer() ? &device.GetApplication() : nullptr;
+    std::unique_ptr<oxel::bench::CCountingDX> counting;
+    if (drawing)
+    {
+        auto resources = std::make_unique<oxel::core::CResourceManager>();
+        oxel::core::CResourceManager* manager = resources.get();
+        device.GetApplication().SetResourceManager(std::move(resources));
+        device.GetApplication().GetSettings().LoadXml(L"properties\\resources.xml");
+        manager->LoadResources(device.GetApplication().GetSettings().GetChild(L"Resources"));
+        counting = std::make_unique<oxel::bench::CCountingDX>(oxel::graphics::g_DX);
+        oxel::graphics::g_DX = counting.get();
+        g_Counting = counting.get();
+        g_Renderer = device.GetRenderer();
+    }
+    CFieldStage stage(application);
     g_Stage = &stage;
     const std::pair<const char*, Layouts> layouts[] = {
         {"matchless", LayoutMatchless}, {"groups", LayoutGroups}, {"generated", LayoutGenerated}};
@@ -553,6 +762,13 @@ int main(int _argc, char** _argv)
     benchmark::RegisterBenchmark("steps/idle", [](benchmark::State& _state) { StepsIdle(_state, "steps/idle"); });
     benchmark::RegisterBenchmark("update/cascade",
                                  [](benchmark::State& _state) { UpdateCascade(_state, "update/cascade"); });
+    if (drawing)
+    {
+        benchmark::RegisterBenchmark("draw/full/off", [](benchmark::State& _state) { DrawFull(_state, "draw/full/off", false); });
+        benchmark::RegisterBenchmark("draw/full/on", [](benchmark::State& _state) { DrawFull(_state, "draw/full/on", true); });
+        benchmark::RegisterBenchmark("draw/plain", [](benchmark::State& _state) { DrawPlain(_state, "draw/plain"); });
+        benchmark::RegisterBenchmark("draw/empty", [](benchmark::State& _state) { DrawEmpty(_state, "draw/empty"); });
+    }
 
     benchmark::Initialize(&_argc, _argv);
     if (benchmark::ReportUnrecognizedArguments(_argc, _argv))
@@ -562,5 +778,7 @@ int main(int _argc, char** _argv)
     reporter.PrintTable();
     benchmark::Shutdown();
     g_Stage = nullptr;
+    if (counting)
+        oxel::graphics::g_DX = counting->Inner();
     return 0;
 }

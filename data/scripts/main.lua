@@ -136,7 +136,11 @@ end
 function effects_widget.AddTimeBonus(value, position)
 end
 
+-- A fired hint bonus shows every possible move's hint for its time (milliseconds).
 function effects_widget.AddMovesHint(time, position)
+    if game.field then
+        game.field.SetHintBonusTime(time)
+    end
 end
 
 achievements = achievements or {}

@@ -198,6 +198,10 @@ void CEditWidget::SetText(const std::wstring& _text)
     m_Text = _text;
     if (m_MaxChars != 0 && m_Text.size() > m_MaxChars)
         m_Text.resize(m_MaxChars);
+    // Undo, redo, a script or the limit may leave a shorter text than the selection was made for.
+    const auto length = static_cast<int32_t>(m_Text.size());
+    m_SelectionStart = std::clamp(m_SelectionStart, 0, length);
+    m_SelectionEnd = std::clamp(m_SelectionEnd, m_SelectionStart, length);
     m_History.Push(m_Text);
     MoveCursor(m_CursorPos, true);
     UpdateScrollBars();

@@ -5,7 +5,13 @@
 
 namespace brim::effects {
 
-CBaseFieldEffect::CBaseFieldEffect(oxel::core::CTimer* _parent)
+namespace {
+
+uint64_t g_EffectsMade = 0;                     // the main thread makes the effects
+
+}  // namespace
+
+CBaseFieldEffect::CBaseFieldEffect(oxel::core::CTimer* _parent) : m_Serial(++g_EffectsMade)
 {
     if (_parent)
         m_Timer.Reset(_parent->AttachTimer(std::wstring()));

@@ -4,6 +4,8 @@
 
 #include "framework/core/TimeManager.h"
 
+#include <cstdint>
+
 namespace oxel::graphics {
 class CRenderer;
 }
@@ -34,10 +36,14 @@ public:
     // Milliseconds since the effect was made, as its parent timer runs; null once the time
     // manager is gone.
     oxel::core::CTimer* GetTimer() const { return m_Timer.Get(); }
+    // Counts the effects made, from 1: tells apart an effect from a later one at its freed
+    // address, whatever their timers show.
+    uint64_t GetSerial() const { return m_Serial; }
 
 private:
     oxel::core::CTimerWrapper m_Timer;          // destroyed with the effect
     bool m_Finished = false;
+    uint64_t m_Serial;
 };
 
 }  // namespace brim::effects

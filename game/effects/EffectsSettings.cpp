@@ -2,6 +2,7 @@
 #include "game/effects/EffectsSettings.h"
 
 #include "game/effects/CapsMove.h"
+#include "game/effects/CursorLight.h"
 #include "game/effects/DestroyMatch.h"
 #include "game/effects/cap/Selector.h"
 #include "game/gameplay/FieldCap.h"
@@ -16,6 +17,7 @@ void LoadEffectsSettings()
     CCapsMove::LoadSettings();
     CFieldCap::LoadImages();
     CGameField::LoadSettings();
+    CCursorLight::LoadSettings();
 }
 
 void ReleaseEffectsSettings()

@@ -2,8 +2,11 @@
 #include "game/gameplay/FieldCell.h"
 
 #include "framework/graphics/Renderer.h"
+#include "framework/graphics/Texture.h"
+#include "game/effects/CursorLight.h"
 #include "game/effects/cap/BaseCapEffect.h"
 #include "game/gameplay/FieldCap.h"
+#include "game/gameplay/NameTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,7 +101,8 @@ void CFieldCell::ApplyMatrix(oxel::graphics::CRenderer* _renderer, bool _center)
 
 void CFieldCell::DrawEffectsUnder(oxel::graphics::CRenderer* _renderer) const
 {
-    if (!m_Cap)
+    // Most caps carry no effect: no state to save for them.
+    if (!m_Cap || m_Cap->GetEffectsCount() == 0)
         return;
     oxel::graphics::CRenderStateGuard state(_renderer);
     ApplyMatrix(_renderer, true);
@@ -115,9 +119,34 @@ void CFieldCell::DrawCapImage(oxel::graphics::CRenderer* _renderer) const
     m_Cap->DrawCap(_renderer);
 }
 
-void CFieldCell::DrawEffects(oxel::graphics::CRenderer* _renderer) const
+void CFieldCell::DrawSpecular(oxel::graphics::CRenderer* _renderer, const effects::CCursorLight& _light) const
 {
     if (!m_Cap)
+        return;
+    const int type = m_Cap->GetType();
+    if (type < 0 || type >= CapImagesCount)
+        return;
+    const oxel::misc::Vector<float> centre(m_CenterMatrix.M[6], m_CenterMatrix.M[7]);
+    if (!_light.IsInRadius(centre))
+        return;
+    const oxel::graphics::CTexture* const* frames = g_CapSpecularFrames[type];
+    // The frames lie centred on the cap: they are drawn from half their size before the centre.
+    oxel::misc::Vector<float> draw_pos(-CellSize / 2.0f, -CellSize / 2.0f);
+    for (int k = 0; k < SpecularFramesCount; ++k)
+        if (frames[k])
+        {
+            draw_pos = oxel::misc::Vector<float>(-frames[k]->GetRect().Width / 2.0f, -frames[k]->GetRect().Height / 2.0f);
+            break;
+        }
+    oxel::graphics::CRenderStateGuard state(_renderer);
+    ApplyMatrix(_renderer, true);
+    _light.Calculate(_renderer, centre, frames, draw_pos);
+}
+
+void CFieldCell::DrawEffects(oxel::graphics::CRenderer* _renderer) const
+{
+    // Most caps carry no effect: no state to save for them.
+    if (!m_Cap || m_Cap->GetEffectsCount() == 0)
         return;
     oxel::graphics::CRenderStateGuard state(_renderer);
     ApplyMatrix(_renderer, true);
@@ -127,7 +156,8 @@ void CFieldCell::DrawEffects(oxel::graphics::CRenderer* _renderer) const
 
 void CFieldCell::DrawEffectsTop(oxel::graphics::CRenderer* _renderer) const
 {
-    if (!m_Cap)
+    // Most caps carry no effect: no state to save for them.
+    if (!m_Cap || m_Cap->GetEffectsCount() == 0)
         return;
     oxel::graphics::CRenderStateGuard state(_renderer);
     ApplyMatrix(_renderer, true);

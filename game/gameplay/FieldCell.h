@@ -14,6 +14,9 @@ class CRenderer;
 namespace brim {
 
 class CFieldCap;
+namespace effects {
+class CCursorLight;
+}
 
 class CFieldCell
 {
@@ -67,6 +70,8 @@ public:
     // it found it.
     void DrawEffectsUnder(oxel::graphics::CRenderer* _renderer) const;
     void DrawCapImage(oxel::graphics::CRenderer* _renderer) const;
+    // The highlights of the cap's colour when its drawing centre lies within the light's radius.
+    void DrawSpecular(oxel::graphics::CRenderer* _renderer, const effects::CCursorLight& _light) const;
     void DrawEffects(oxel::graphics::CRenderer* _renderer) const;
     void DrawEffectsTop(oxel::graphics::CRenderer* _renderer) const;
 

@@ -15,11 +15,15 @@
 #include "game/gameplay/GameplaySettings.h"
 #include "game/levels/LevelInfo.h"
 #include "game/misc/GameMisc.h"
+#include "game/misc/MD5.h"
 #include "game/profiles/Achievements.h"
 #include "game/profiles/BaseProfileData.h"
 #include "game/profiles/Profile.h"
 #include "game/profiles/ProfileAchievements.h"
 #include "game/profiles/ProfileManager.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace brim {
 
@@ -27,6 +31,7 @@ namespace {
 
 constexpr int GenerationTries = 200;
 constexpr int ColorsCount = CFieldCap::CapTypeViolet + 1;
+constexpr float QuarterTurn = 3.1415927f / 2.0f;
 
 std::map<CGameField::AchievementFlags, std::string>& AchievementIds()
 {
@@ -46,6 +51,7 @@ CGameField::CGameField(const CMatchLevelInfo* _level_info, CBaseProfileData* _pr
       m_HintClip(std::make_unique<oxel::misc::anim::CClip>()),
       m_FieldSize(FieldPixels, FieldPixels)
 {
+    m_HintRotation = oxel::misc::MatrixRotation(QuarterTurn);
     for (int x = 0; x < FieldSize; ++x)
         for (int y = 0; y < FieldSize; ++y)
             m_Cells[x][y].SetCellPos(x, y);
@@ -390,6 +396,30 @@ void CGameField::AddEffect(effects::CBaseFieldEffect* _effect)
 void CGameField::AddVisualEffect(effects::visual::CBaseVisualFieldEffect* _effect)
 {
     m_EffectLists.AddVisualEffect(_effect);
+}
+
+void CGameField::GetHashBytes(uint8_t (&_bytes)[256]) const
+{
+    std::fill(std::begin(_bytes), std::end(_bytes), uint8_t(0));
+    for (int x = 0; x < FieldSize; ++x)
+        for (int y = 0; y < FieldSize; ++y)
+        {
+            const CFieldCap* cap = m_Cells[x][y].GetCap();
+            if (!cap)
+                continue;
+            uint8_t* cell = _bytes + 32 * x + 4 * y;
+            cell[0] = static_cast<uint8_t>(cap->GetType());
+            cell[1] = static_cast<uint8_t>(cap->GetBonus() - 1);
+            cell[2] = static_cast<uint8_t>(cap->GetBonusForce() - 1);
+            cell[3] = static_cast<uint8_t>((cap->IsChain() ? 1 : 0) + (cap->IsGem() ? 2 : 0) + (cap->IsFixed() ? 4 : 0));
+        }
+}
+
+std::string CGameField::GetHash() const
+{
+    uint8_t bytes[256];
+    GetHashBytes(bytes);
+    return misc::CMD5().GetHashString(bytes, sizeof(bytes));
 }
 
 bool CGameField::CreateSnapshot(int _kind)

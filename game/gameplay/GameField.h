@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/misc/Vector.h"
+#include "game/effects/CursorLight.h"
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/FieldEffectLists.h"
 #include "game/gameplay/FieldShake.h"
@@ -13,6 +14,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
@@ -146,8 +148,13 @@ public:
     // -1: every type.
     void SetHintCapType(int _type) { m_HintCapType = _type; }
     int GetHintCapType() const { return m_HintCapType; }
+    // While above 0 (milliseconds), every possible move shows its hint.
+    float GetHintBonusTime() const { return m_SnapShot.HintBonusTime; }
+    void SetHintBonusTime(float _time) { m_SnapShot.HintBonusTime = _time; }
     void InitMatchesCheck() { m_MatchCheckRequest = true; }
     bool IsMatchCheckRequested() const { return m_MatchCheckRequest; }
+    // How many requested match checks have run; the request is made and taken within one update.
+    uint64_t GetMatchChecksRun() const { return m_MatchChecksRun; }
     // Effects on the field, or effects the scripts count.
     bool IsEffectsOnField() const;
 
@@ -191,8 +198,10 @@ public:
     bool DropField();
     void DropNewCapsIfNeeded();
 
-    // Drawing, inside the field's transform.
+    // Drawing, inside the field's transform: under-cap effects, resting caps with their
+    // highlights and effects, moving caps over them, the effects, the shader pass and the hints.
     void Draw(oxel::graphics::CRenderer* _renderer);
+    const effects::CCursorLight& GetCursorLight() const { return m_CursorLight; }
     void SetOffsetOnGameWindow(const oxel::misc::Vector<float>& _offset) { m_OffsetOnGameWindow = _offset; }
     const oxel::misc::Vector<float>& GetOffsetOnGameWindow() const { return m_OffsetOnGameWindow; }
 
@@ -231,6 +240,12 @@ public:
     const oxel::misc::Vector<float>& GetDrawOffset() const { return m_DrawOffset; }
     float GetDisplayedFill() const { return m_DisplayedFill; }
     float GetFrenzyTimeLeft() const { return m_FrenzyTimeLeft; }
+
+    // The cap layout's MD5 as 32 lower-case hex digits: the key of puzzle hints.
+    std::string GetHash() const;
+    // The 256 bytes GetHash digests: 4 a cell at 32x + 4y (type, bonus - 1, force - 1, flags
+    // chain 1 | gem 2 | fixed 4); an empty cell is 4 zero bytes.
+    void GetHashBytes(uint8_t (&_bytes)[256]) const;
 
     // Snapshot and prize index.
     // Copies the caps into the snapshot and hands it to the profile data.
@@ -310,6 +325,7 @@ private:
     bool m_Frenzy = false;
     float m_FrenzyTimeLeft = 0.0f;              // milliseconds
     bool m_MatchCheckRequest = false;
+    uint64_t m_MatchChecksRun = 0;
     GameplaySettings* m_GameplaySettings;       // not owned
     int m_GemsOnField = 0;
     int m_SteelCount = 0;
@@ -339,6 +355,8 @@ private:
     int m_EmptyCellsCount = 0;
     bool m_NoMovesReported = false;
     std::unique_ptr<oxel::misc::anim::CClip> m_HintClip;
+    oxel::misc::Matrix<float> m_HintRotation;   // a quarter turn, for the hints of a column
+    effects::CCursorLight m_CursorLight;        // follows the pointer
     oxel::misc::Vector<float> m_FieldSize;
     float m_DisplayedFill = -1.0f;
     float m_FillRiseRate = 0.5f;                // per second

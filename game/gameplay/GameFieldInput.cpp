@@ -97,6 +97,7 @@ void CGameField::OnMouseDown(const oxel::misc::Vector<int>& _pos, int _button)
 
 void CGameField::OnMouseMove(const oxel::misc::Vector<int>& _pos)
 {
+    m_CursorLight.SetPosition(oxel::misc::Vector<float>(static_cast<float>(_pos.X), static_cast<float>(_pos.Y)));
     m_HoveredCell = GetCell(_pos.X / CFieldCell::CellSize, _pos.Y / CFieldCell::CellSize);
     if (!m_HoveredCell || !IsSelectable(*m_HoveredCell))
         return;

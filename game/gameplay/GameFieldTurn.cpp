@@ -89,6 +89,7 @@ void CGameField::Update()
     {
         // The cascade: every refill ends with a request, every destroyed match leads to a refill.
         m_MatchCheckRequest = false;
+        ++m_MatchChecksRun;
         CheckMatches(true);
     }
     m_MovesSearcher.Search(m_PossibleMoves);
@@ -195,6 +196,9 @@ void CGameField::EndTurnIfIdle()
         m_NoMovesReported = false;
         return;
     }
+    // The turn's last frame counts before its counters go: chains broken by a match that
+    // leaves no hole end the turn in the same frame.
+    CountTurnAchievements();
     m_TurnGems = 0;
     m_TurnCaps = 0;
     m_TurnBonuses = 0;

@@ -91,11 +91,25 @@ oxel::misc::Vector<float> RandomVector()
     return oxel::misc::Vector<float>(x, y);
 }
 
+float AngleDistance(float _a, float _b)
+{
+    const float d = std::fabs(_a - _b);
+    return d > FullTurn / 2.0f ? FullTurn - d : d;
+}
+
 const oxel::core::CSettingsGroup& GetConstants()
 {
     if (!oxel::core::g_Application)
         return oxel::core::CSettingsGroup::GetEmptyGroup();
     return oxel::core::g_Application->GetSettings().GetChild(L"Constants");
+}
+
+void SetRendererSwitch(bool _on)
+{
+    oxel::core::CApplication* application = oxel::core::g_Application;
+    oxel::graphics::CRenderer* renderer = application ? application->GetRenderer() : nullptr;
+    if (renderer)
+        renderer->SetNoClip(_on);
 }
 
 std::wstring CreateGUIDString()

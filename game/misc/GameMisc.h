@@ -1,6 +1,7 @@
-// Small helpers of the game: its random numbers over the runtime's generator, the "Constants"
-// settings group, GUID texts for profile identities, the length of a clip and two drawings for
-// scripts: a sector of a texture and an image with a border around it.
+// Small helpers of the game: its random numbers over the runtime's generator, an angle distance,
+// the "Constants" settings group, the renderer's no-clip switch, GUID texts for profiles, the
+// length of a clip and two drawings for scripts: a sector of a texture and an image with a
+// border around it.
 #pragma once
 
 #include "framework/misc/Vector.h"
@@ -33,10 +34,16 @@ int Random(int _n);
 int RandomRange(int _lo, int _hi);
 // Two draws of Random(), X first.
 oxel::misc::Vector<float> RandomVector();
+// The distance between two angles in radians, folded into 0..pi for angles within one turn.
+float AngleDistance(float _a, float _b);
 
 // The application settings' direct child "Constants", or the shared empty group when it or
 // the application is missing.
 const oxel::core::CSettingsGroup& GetConstants();
+
+// The application renderer's no-clip switch: while on, polygons are not clipped against the
+// renderer's clip polygon. Does nothing without an application or a renderer.
+void SetRendererSwitch(bool _on);
 
 // A new GUID as text: Data1, Data2, Data3 and the eight bytes of Data4 in lower-case hex, each
 // at its full width, without separators: always 32 digits, so that two GUIDs never share a

@@ -2,6 +2,7 @@
 // transcript.
 #include "framework/core/Settings.h"
 #include "game/gameplay/FieldCap.h"
+#include "game/misc/MD5.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnvironment.h"
 #include "tools/field_text/FieldText.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -159,6 +161,56 @@ TEST(FieldSim, TheSampleFullFieldShowsTheFileAndTheMovesWorkedOutByHand)
     EXPECT_NE(std::string::npos, run.Transcript.find("> level 0 0\nhook game.OnAddScore()\n")) << run.Transcript;
 }
 
+// The layout's bytes as the hash takes them, from the runner's rows: 4 a cell at 32x + 4y,
+// [type, bonus - 1, force - 1, chain 1 | gem 2 | fixed 4], an empty cell 0 0 0 0.
+std::string LayoutDigest(const std::string& _rows)
+{
+    uint8_t bytes[256] = {};
+    std::istringstream lines(_rows);
+    std::string line;
+    for (int y = 0; y < 8 && std::getline(lines, line); ++y)
+    {
+        std::istringstream tokens(line);
+        std::string token;
+        for (int x = 0; x < 8 && tokens >> token; ++x)
+        {
+            brim::CFieldCap cap;
+            if (token == "." || !brim::field_text::ParseCap(token, cap))
+                continue;
+            uint8_t* cell = bytes + 32 * x + 4 * y;
+            cell[0] = static_cast<uint8_t>(cap.GetType());
+            cell[1] = static_cast<uint8_t>(cap.GetBonus() - 1);
+            cell[2] = static_cast<uint8_t>(cap.GetBonusForce() - 1);
+            cell[3] = static_cast<uint8_t>((cap.IsChain() ? 1 : 0) | (cap.IsGem() ? 2 : 0) | (cap.IsFixed() ? 4 : 0));
+        }
+    }
+    return brim::misc::CMD5().GetHashString(bytes, sizeof(bytes));
+}
+
+// The puzzle catalogue's first level starts on the full sample field; its hint file, made by
+// tools/hint_file from that field, answers one of the field's moves (worked out above).
+TEST(FieldSim, TheHashDigestsTheRowsLayoutAndTheSampleHintFileAnswersIt)
+{
+    const fs::path hints = fs::current_path() / "properties/common_settings/level_info/sample_full.hint";
+    const SimRun run = RunFieldSim("seed 3\nlevel puzzle 0 0\nrows\nhash\nhint " + hints.string() +
+                                   "\nhint missing.hint\nlevel 0 2\nrows\nhash\nhint " + hints.string() + "\n");
+    ASSERT_EQ(0, run.ExitCode) << run.Transcript << run.Errors;
+    for (int index = 0; index < 2; ++index)
+    {
+        SCOPED_TRACE(index == 0 ? "the sample field" : "a drawn field");
+        const std::string rows = Section(run.Transcript, "rows", index);
+        ASSERT_EQ(8, std::count(rows.begin(), rows.end(), '\n')) << run.Transcript;
+        EXPECT_EQ("hash " + LayoutDigest(rows) + "\n", Section(run.Transcript, "hash", index));
+    }
+    const std::vector<std::string> moves = {"hint (2, 0) -> (3, 0)\n", "hint (2, 0) -> (2, 1)\n",
+                                            "hint (2, 1) -> (3, 1)\n", "hint (4, 4) -> (4, 5)\n",
+                                            "hint (4, 5) -> (5, 5)\n"};
+    const std::string answer = Section(run.Transcript, "hint " + hints.string(), 0);
+    EXPECT_NE(moves.end(), std::find(moves.begin(), moves.end(), answer)) << answer;
+    EXPECT_EQ("hint refused\n", Section(run.Transcript, "hint missing.hint"));
+    EXPECT_EQ("hint none\n", Section(run.Transcript, "hint " + hints.string(), 1));
+}
+
 TEST(FieldSim, ASeedRepeatsItsRun)
 {
     // The catalogue's third level has no start field: every cap is drawn.
@@ -224,6 +276,20 @@ TEST(FieldSim, SelfPlayKeepsTheFieldSoundAndLeavesNoTimerBehind)
     EXPECT_NE(std::string::npos, run.Transcript.find(" drag ("));
     EXPECT_NE(std::string::npos, run.Transcript.find(" click ("));
     EXPECT_NE(std::string::npos, run.Transcript.find(" at random"));
+    // A swap restarts its own timer at each phase and stays one effect: one a move at most.
+    const size_t swaps = CountLines(run.Transcript, "effect + CCapsMove");
+    EXPECT_LE(swaps, static_cast<size_t>(AutoplayMoves));
+    EXPECT_GT(swaps, static_cast<size_t>(AutoplayMoves) / 2);
+    EXPECT_EQ(swaps, CountLines(run.Transcript, "effect - CCapsMove"));
+}
+
+// A match that only broken chains leave at rest is allowed; the run once took it for a match the
+// field missed, since the field it compared with was never recorded.
+TEST(FieldSim, SelfPlayAllowsAMatchThatBrokenChainsLeaveAtRest)
+{
+    const SimRun run = RunFieldSimWith({"--autoplay", "1100", "--seed", "100"}, "");
+    ASSERT_EQ(0, run.ExitCode) << run.Errors;
+    EXPECT_NE(std::string::npos, run.Transcript.find("autoplay: 1100 moves"));
 }
 
 TEST(FieldSim, SelfPlayRepeatsItsRunForASeed)

@@ -357,4 +357,34 @@ TEST(Program, PlayInTheMenuOpensTheFieldAndTheCloseKeepsTheOptions)
     EXPECT_NE(std::string::npos, options.find("<option id=\"music_volume\" value=\"60\" />")) << options;
 }
 
+// The editors' name field after undo: what is selected and where the caret is must lie inside the
+// shorter text, whatever the keys that follow.
+TEST(Program, UndoInTheNameFieldLeavesNothingOutsideTheText)
+{
+    ASSERT_TRUE(std::filesystem::exists(Program())) << Program();
+    const char* const sequences[] = {
+        // Copy of a selection the undo took away.
+        "key End\ntext xyz\nkey shift+Left\nkey ctrl+z\nkey ctrl+z\nkey ctrl+z\nkey ctrl+c\n",
+        // Typing over it.
+        "key End\ntext xyz\nkey shift+Left\nkey ctrl+z\nkey ctrl+z\nkey ctrl+z\ntext q\n",
+        // Typing over a selection of everything, longer than the text the undo gave back.
+        "key End\ntext xyz\nkey ctrl+a\nkey ctrl+z\ntext x\n",
+    };
+    for (const char* sequence : sequences)
+    {
+        SCOPED_TRACE(sequence);
+        CScriptedGame game("");
+        ASSERT_TRUE(ShowEditors(game)) << "the editors never showed; the game printed:\n" << ReadText(game.Output());
+        std::string lines = "0 click " + std::to_string(NameFieldX) + " " + std::to_string(NameFieldY) + "\n";
+        std::istringstream keys(sequence);
+        for (std::string line; std::getline(keys, line);)
+            lines += "0 " + line + "\n";
+        game.Append(lines + "0 shot " + game.Shot("after").string() + "\n0 quit\n");
+        const int status = game.Game().WaitForExit("the game to end at the script's quit", ExitTimeoutMs);
+        ASSERT_NE(-1, status);
+        EXPECT_EQ(0, status) << ReadText(game.Output());
+        EXPECT_TRUE(std::filesystem::exists(game.Shot("after")));
+    }
+}
+
 }  // namespace

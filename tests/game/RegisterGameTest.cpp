@@ -136,6 +136,36 @@ TEST_F(RegisterGameTest, TheFieldReachesScriptsAsGameFieldAndTakesDropsAndBonuse
     EXPECT_EQ(0, lua_gettop(Lua->GetLuaState()));
 }
 
+// A puzzle's hints through scripts: the field's hash is the key into a hint file, whose move
+// comes back in two integer vectors; the field shows hints by type and by bonus time.
+TEST_F(RegisterGameTest, ScriptsReadTheHashSetTheHintsAndAskAHintFile)
+{
+    ASSERT_TRUE(SetLuaGameField(*Lua, &Field()));
+    const std::string hash = Field().GetHash();
+    EXPECT_EQ(hash, Evaluate("game.field.GetHash()"));
+    ASSERT_TRUE(Lua->Run("game.field.SetHintBonusTime(1500) game.field.SetHintCapType(3)"));
+    EXPECT_EQ("1500", Evaluate("game.field.GetHintBonusTime()"));
+    EXPECT_EQ(3, Field().GetHintCapType());
+
+    // One record for the field's hash: the move byte 19, (1, 1) with its right neighbour.
+    std::string file{'\x01', '\x01', '\x00', '\x00', '\x00'};
+    for (size_t i = 0; i < hash.size(); i += 2)
+        file += static_cast<char>(std::stoi(hash.substr(i, 2), nullptr, 16));
+    file += std::string{'\x01', '\x13'};
+    Folder.Write("level.hint", file);
+    ASSERT_TRUE(Lua->Run(R"lua(
+        loader = brim.puzzle.CHintLoader()
+        loaded = loader.Load("level.hint")
+        refused = loader.Load("missing.hint")
+        from, to = oxel.misc.IntVector(-1, -1), oxel.misc.IntVector(-1, -1)
+        found = loader.GetHintByHash(game.field.GetHash(), from, to)
+        unknown = loader.GetHintByHash("00000000000000000000000000000000", from, to)
+    )lua"));
+    EXPECT_EQ("true false", Evaluate("tostring(loaded) .. ' ' .. tostring(refused)"));
+    EXPECT_EQ("true false", Evaluate("tostring(found) .. ' ' .. tostring(unknown)"));
+    EXPECT_EQ("1,1 2,1", Evaluate("from.X .. ',' .. from.Y .. ' ' .. to.X .. ',' .. to.Y"));
+}
+
 TEST_F(RegisterGameTest, TheFieldMakesTheGameTableWhenThereIsNoneAndReportsOneThatCannotTakeIt)
 {
     ASSERT_TRUE(Lua->Run("game = nil"));
@@ -169,6 +199,7 @@ TEST_F(RegisterGameTest, TheMainScriptDefinesEveryHookDropsTheFieldAndPlacesOffe
     Lua->CallLuaFunction("effects_widget.AddFlyGem", 3, position);
     Lua->CallLuaFunction("effects_widget.AddTimeBonus", 5.0f, position);
     Lua->CallLuaFunction("effects_widget.AddMovesHint", 3000, position);
+    EXPECT_FLOAT_EQ(3000.0f, Field().GetHintBonusTime()) << "a fired hint bonus shows the hints for its time";
     Lua->CallLuaFunction("achievements._ShowPopup", std::string("reactor"), 1, true);
     Lua->CallLuaFunction("effects_widget.AddBonusToCellByMatch", &Cell(5, 2), static_cast<int>(bonus::TypeDynamite));
     Lua->CallLuaFunction("game.OnNoMoves");

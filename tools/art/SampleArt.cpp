@@ -6,19 +6,23 @@
 // side), the field's caps in eight colours (83 by 83): "caps_<colour>_capNN.png", the same with a
 // gem "caps_<colour>_capNN_gem.png" and the highlight sheets
 // "caps_caps_specular_cursor_<colour>_cap_specular_<colour>.png" (eight 83 by 83 frames side by
-// side, frame k lit from the angle k × 45°), "spinner.png" (eight 64 by 64 frames side by side), "panel.png" (96 by 96, 3 by 3 tiles), the
+// side, frame k lit from the upper left turned on by k × 45° counter-clockwise), "spinner.png" (eight 64 by 64 frames side by side), "panel.png" (96 by 96, 3 by 3 tiles), the
 // pictures of the simple widgets (check box, scroll bar, slider, frames, progress, toolbar; sheets
 // of four button states side by side) and eight cursor pictures: "gui_cursors_<kind>.png" centred
-// on the mouse, "gui_cursors_acc_<kind>_acc.png" with the hot spot at the top left; and into
+// on the mouse (64 by 64 for the pointer and the hand, 32 by 32 for the others),
+// "gui_cursors_acc_<kind>_acc.png" (32 by 32) with the hot spot at the top left; and into
 // <folder>\sounds the widgets' short sounds "click.wav", "over.wav", "tick.wav", "slide.wav" and
-// "denied.wav". For the editors panel: "field.png" (48 by 48, 3 by 3 tiles), "caret.png" (2 by 22),
+// "denied.wav". For the panels' tooltips "tool_tip.png" (24 by 24, 3 by 3 tiles). For the editors
+// panel: "field.png" (48 by 48, 3 by 3 tiles), "combo_field.png" (the same, 24 by 24),
+// "caret.png" (2 by 22),
 // "drop_button.png" (four 24 by 24 states), "bar_track.png" (24 by 24, 3 by 3 tiles),
 // "bar_thumb_v.png" and "bar_thumb_h.png" (four 16 by 32 or 32 by 16 states) and the arrows
 // "bar_up.png", "bar_down.png", "bar_left.png" and "bar_right.png" (four 16 by 16 states each).
 // For the particles: "glow.png" (32 by 32, a soft white disc) and "spark.png" (eight 16 by 16
 // frames side by side of a star that turns and fades). For the containers panel: the tab, table
 // and tree pictures listed at SaveContainerArt. For the animation tools: the time line's
-// "tl_*.png" and the editing frame's "tr_*.png" (see SaveToolArt).
+// "tl_*.png" and the editing frame's "tr_*.png" (see SaveToolArt). For the hidden-object sample:
+// the attic's pictures (see SaveAtticArt).
 #include "platform/win32/Folders.h"
 #include "platform/win32/Path.h"
 #include "platform/win32/Stdio.h"
@@ -174,7 +178,8 @@ Picture Cap(float _red, float _green, float _blue, bool _gem = false, uint32_t _
 }
 
 // Eight frames side by side of the highlight on a cap: frame k a soft crescent of light on the
-// rim facing the angle k × 45°, tinted with the cap's colour.
+// rim facing the angle 135° + k × 45° (counter-clockwise on the screen from the right), tinted
+// with the cap's colour. The pointer's light takes frame 0 for light from the upper left.
 Picture Specular(float _red, float _green, float _blue, uint32_t _size = 83)
 {
     constexpr uint32_t Frames = 8;
@@ -183,9 +188,9 @@ Picture Specular(float _red, float _green, float _blue, uint32_t _size = 83)
     const float radius = half - 2.0f;
     for (uint32_t frame = 0; frame < Frames; ++frame)
     {
-        const float angle = float(frame) * 2.0f * Pi / float(Frames);
+        const float angle = 0.75f * Pi + float(frame) * 2.0f * Pi / float(Frames);
         const float lx = std::cos(angle) * 0.62f;
-        const float ly = std::sin(angle) * 0.62f;
+        const float ly = -std::sin(angle) * 0.62f;     // the picture's y grows downwards
         for (uint32_t y = 0; y < _size; ++y)
             for (uint32_t x = 0; x < _size; ++x)
             {
@@ -246,6 +251,22 @@ Picture Panel()
     return picture;
 }
 
+// The tooltip's back: a box small enough for a line of text, so its corners keep their shape.
+Picture ToolTip()
+{
+    Picture picture(24, 24);
+    for (uint32_t y = 0; y < 24; ++y)
+        for (uint32_t x = 0; x < 24; ++x)
+        {
+            const float fx = float(x) + 0.5f;
+            const float fy = float(y) + 0.5f;
+            const float outer = RoundedRect(fx, fy, 24.0f, 24.0f, 6.0f);
+            const float inner = RoundedRect(fx - 2.0f, fy - 2.0f, 20.0f, 20.0f, 4.0f);
+            const float light = 0.72f + 0.22f * inner;
+            picture.At(x, y) = Pack(outer * 0.95f, light, 0.96f * light, 0.86f * light);
+        }
+    return picture;
+}
 
 // A picture made by a function of the pixel's centre, each pixel sampled 4 by 4 times and the
 // samples' colours averaged with their coverage.
@@ -363,9 +384,12 @@ Picture CursorPicture(int _kind, bool _centred)
     // The text cursor and the hourglass are held by their middles.
     const float shift_x = _kind >= 2 ? (_kind == 2 ? 4.5f : 8.0f) : 0.0f;
     const float shift_y = _kind >= 2 ? 11.0f : 0.0f;
-    const float origin_x = _centred ? 16.0f - shift_x : 1.0f;
-    const float origin_y = _centred ? 16.0f - shift_y : 1.0f;
-    return Sampled(32, 32, [&](float _x, float _y) -> uint32_t {
+    // A picture centred on the mouse reaches as far on every side of the hot spot as the shape
+    // reaches on its longest side: the pointer and the hand need twice the room.
+    const int size = _centred && _kind < 2 ? 64 : 32;
+    const float origin_x = _centred ? float(size / 2) - shift_x : 1.0f;
+    const float origin_y = _centred ? float(size / 2) - shift_y : 1.0f;
+    return Sampled(size, size, [&](float _x, float _y) -> uint32_t {
         const float x = _x - origin_x, y = _y - origin_y;
         if (InPolygon(x, y, outline))
             return Pack(1.0f, 0.05f, 0.05f, 0.08f);
@@ -422,16 +446,19 @@ bool SaveTone(const std::wstring& _path, float _from_hz, float _to_hz, float _se
 }
 
 // A text field's box: a light inside in a darker rounded rim.
-Picture Field()
+// A light field with a darker rim, as a box of 3 by 3 tiles of _size / 3.
+Picture Field(uint32_t _size)
 {
-    Picture picture(48, 48);
-    for (uint32_t y = 0; y < 48; ++y)
-        for (uint32_t x = 0; x < 48; ++x)
+    Picture picture(_size, _size);
+    const float size = float(_size);
+    const float radius = size / 8.0f;
+    for (uint32_t y = 0; y < _size; ++y)
+        for (uint32_t x = 0; x < _size; ++x)
         {
             const float fx = float(x) + 0.5f;
             const float fy = float(y) + 0.5f;
-            const float outer = RoundedRect(fx, fy, 48.0f, 48.0f, 6.0f);
-            const float inner = RoundedRect(fx - 2.0f, fy - 2.0f, 44.0f, 44.0f, 4.0f);
+            const float outer = RoundedRect(fx, fy, size, size, radius);
+            const float inner = RoundedRect(fx - 2.0f, fy - 2.0f, size - 4.0f, size - 4.0f, radius * 2.0f / 3.0f);
             const float light = 0.35f + 0.6f * inner;
             picture.At(x, y) = Pack(outer, light, light * 0.97f, light * 0.9f);
         }
@@ -540,7 +567,8 @@ Picture Spark()
 
 // The containers panel's pictures: the tab button (four 96 by 28 states), the tab back (64 by 64
 // box), the table's line strip (fifteen 10 by 8 cells: corners, joints, edges and lines, each a
-// 2-pixel line through the middle of its cell), the cell and selection backs (16 by 16), the
+// 2-pixel line, along the outer side of the parts of the outer frame and through the middle of
+// the others), the cell and selection backs (16 by 16), the
 // tree's signs (two 12 by 12 frames: open, closed) and its icons (16 by 16).
 bool SaveContainerArt(const std::wstring& _folder)
 {
@@ -551,14 +579,24 @@ bool SaveContainerArt(const std::wstring& _folder)
         {0, 1, 0, 1}, {1, 0, 0, 1}, {0, 1, 1, 0}, {1, 0, 1, 0}, {0, 1, 1, 1}, {1, 1, 0, 1}, {1, 0, 1, 1},
         {1, 1, 1, 0}, {1, 1, 1, 1}, {1, 1, 0, 0}, {1, 1, 0, 0}, {0, 0, 1, 1}, {0, 0, 1, 1}, {1, 1, 0, 0},
         {0, 0, 1, 1}};
+    // Where each part's lines run, as the first of their two pixels: the parts of the outer frame
+    // (corners, the joints on it and its edges) keep their line at the table's edge, which they
+    // are drawn against, so the frame is one line with nothing of the cells outside it; the
+    // inner parts are drawn centred on the line between two cells.
+    static const uint32_t across_at[15] = {0, 0, 6, 6, 3, 0, 3, 6, 3, 0, 6, 3, 3, 3, 3};
+    static const uint32_t along_at[15] = {0, 6, 0, 6, 0, 3, 6, 3, 3, 3, 3, 0, 6, 3, 3};
     Picture lines(150, 8);
     for (uint32_t part = 0; part < 15; ++part)
         for (uint32_t y = 0; y < 8; ++y)
             for (uint32_t x = 1; x < 9; ++x)
             {
                 const uint32_t px = x - 1;          // within the 8 pixels a part keeps
-                const bool across = y >= 3 && y < 5 && ((px < 5 && arms[part][0]) || (px >= 3 && arms[part][1]));
-                const bool along = px >= 3 && px < 5 && ((y < 5 && arms[part][2]) || (y >= 3 && arms[part][3]));
+                const uint32_t ay = across_at[part];
+                const uint32_t ax = along_at[part];
+                const bool across =
+                    y >= ay && y < ay + 2 && ((px < ax + 2 && arms[part][0]) || (px >= ax && arms[part][1]));
+                const bool along =
+                    px >= ax && px < ax + 2 && ((y < ay + 2 && arms[part][2]) || (y >= ay && arms[part][3]));
                 if (across || along)
                     lines.At(part * 10 + x, y) = Pack(1.0f, 0.35f, 0.20f, 0.08f);
             }
@@ -587,6 +625,132 @@ bool SaveContainerArt(const std::wstring& _folder)
                   const float d = std::hypot(_x - 8.0f, _y - 7.0f);
                   return d > 3.0f && d < 5.0f && _y < 8.0f ? Pack(1.0f, 0.40f, 0.40f, 0.45f) : 0;
               }), _folder + L"\\icon_lock.png") && ok;
+    return ok;
+}
+
+// The hidden-object sample's attic (see SaveAtticArt).
+Picture AtticBackground()
+{
+    Picture picture(1024, 768);
+    for (uint32_t y = 0; y < picture.Height; ++y)
+        for (uint32_t x = 0; x < picture.Width; ++x)
+        {
+            const float fx = float(x), fy = float(y);
+            // Floor boards below the wall, planks of the wall above, a roof beam across the top.
+            const bool floor = fy >= 560.0f;
+            const float plank = floor ? std::fmod(fx + 37.0f * std::floor((fy - 560.0f) / 52.0f), 170.0f)
+                                      : std::fmod(fx, 128.0f);
+            const float seam = plank < 3.0f || (floor && std::fmod(fy - 560.0f, 52.0f) < 2.0f) ? 0.55f : 1.0f;
+            const float grain = 0.92f + 0.08f * std::sin(fy * (floor ? 0.9f : 0.07f) + fx * (floor ? 0.03f : 0.21f));
+            const float beam = fy < 70.0f ? 0.7f : 1.0f;
+            const float light = 1.0f - 0.45f * Smooth(150.0f, 620.0f, std::hypot(fx - 760.0f, fy - 220.0f));
+            const float shade = seam * grain * beam * light;
+            const float base = floor ? 0.42f : 0.36f;
+            picture.At(x, y) = Pack(1.0f, base * 1.25f * shade, base * 0.82f * shade, base * 0.50f * shade);
+        }
+    // A small round window, lit.
+    for (uint32_t y = 160; y < 280; ++y)
+        for (uint32_t x = 700; x < 820; ++x)
+        {
+            const float d = std::hypot(float(x) + 0.5f - 760.0f, float(y) + 0.5f - 220.0f);
+            if (d < 52.0f)
+                picture.At(x, y) = Pack(1.0f, 0.80f, 0.88f, 0.95f);
+            else if (d < 58.0f)
+                picture.At(x, y) = Pack(1.0f, 0.22f, 0.13f, 0.07f);
+        }
+    return picture;
+}
+
+// A ring of the radii about the middle of a square picture: gold for the key, white on opaque
+// black for its mask.
+Picture Ring(uint32_t _size, float _outer, float _inner, bool _mask)
+{
+    const float middle = float(_size) / 2.0f;
+    if (_mask)
+    {
+        Picture picture(_size, _size);
+        for (uint32_t y = 0; y < _size; ++y)
+            for (uint32_t x = 0; x < _size; ++x)
+            {
+                const float d = std::hypot(float(x) + 0.5f - middle, float(y) + 0.5f - middle);
+                picture.At(x, y) = d >= _inner && d <= _outer ? 0xFFFFFFFFu : 0xFF000000u;
+            }
+        return picture;
+    }
+    return Sampled(_size, _size, [=](float _x, float _y) -> uint32_t {
+        const float dx = _x - middle, dy = _y - middle;
+        const float d = std::hypot(dx, dy);
+        if (d < _inner || d > _outer)
+            return 0;
+        const float lit = 0.75f + 0.25f * std::sin((d - _inner) / (_outer - _inner) * Pi) - 0.15f * (dy / _outer);
+        return Pack(1.0f, 0.95f * lit, 0.74f * lit, 0.25f * lit);
+    });
+}
+
+Picture Coin()
+{
+    return Sampled(64, 64, [](float _x, float _y) -> uint32_t {
+        const float d = std::hypot(_x - 32.0f, _y - 32.0f);
+        if (d > 28.0f)
+            return 0;
+        const float rim = d > 23.0f ? 0.8f : 1.0f;
+        const bool mark = InRect(_x, _y, 29, 18, 35, 46);
+        return Pack(1.0f, (mark ? 0.75f : 0.88f) * rim, (mark ? 0.72f : 0.86f) * rim, (mark ? 0.70f : 0.80f) * rim);
+    });
+}
+
+// A wooden chest, 160 by 120: closed, or open with its lid raised and gold inside.
+Picture Chest(bool _open)
+{
+    return Sampled(160, 120, [=](float _x, float _y) -> uint32_t {
+        const bool body = InRect(_x, _y, 10, 50, 150, 118);
+        const bool lid = _open ? InRect(_x, _y, 14, 2, 146, 30) : InRect(_x, _y, 10, 22, 150, 52);
+        const bool band = (body || lid) && (std::fabs(_x - 40.0f) < 4.0f || std::fabs(_x - 120.0f) < 4.0f);
+        if (_open && InRect(_x, _y, 16, 34, 144, 54))
+            return Pack(1.0f, 0.95f, 0.78f, 0.22f);
+        if (band)
+            return Pack(1.0f, 0.30f, 0.30f, 0.32f);
+        if (lid)
+            return Pack(1.0f, 0.45f, 0.26f, 0.10f);
+        if (body)
+            return Pack(1.0f, 0.55f, 0.33f, 0.14f);
+        return 0;
+    });
+}
+
+// The bird of the attic's clip: two 64 by 48 frames side by side, wings up and wings down.
+Picture Bird()
+{
+    return Sampled(128, 48, [](float _x, float _y) -> uint32_t {
+        const bool down = _x >= 64.0f;
+        const float x = down ? _x - 64.0f : _x;
+        const float body = ((x - 32.0f) * (x - 32.0f)) / 400.0f + ((_y - 28.0f) * (_y - 28.0f)) / 100.0f;
+        const bool head = std::hypot(x - 50.0f, _y - 22.0f) < 7.0f;
+        const bool wing = down ? InPolygon(x, _y, {22, 28, 40, 28, 30, 46}) : InPolygon(x, _y, {22, 28, 40, 28, 26, 4});
+        const bool beak = InPolygon(x, _y, {55, 19, 63, 22, 55, 25});
+        if (beak)
+            return Pack(1.0f, 0.95f, 0.65f, 0.15f);
+        if (head || body < 1.0f)
+            return Pack(1.0f, 0.35f, 0.38f, 0.45f);
+        if (wing)
+            return Pack(1.0f, 0.25f, 0.27f, 0.33f);
+        return 0;
+    });
+}
+
+// The attic of the hidden-object sample: "attic_bg.png" (1024 by 768), "attic_key.png" and its
+// mask "attic_key_mask.png" (96 by 96 rings of radii 44 and 20), "attic_coin.png" (64 by 64),
+// "attic_chest_closed.png" and "attic_chest_open.png" (160 by 120) and "attic_bird.png" (two 64
+// by 48 frames).
+bool SaveAtticArt(const std::wstring& _folder)
+{
+    bool ok = Save(AtticBackground(), _folder + L"\\attic_bg.png");
+    ok = Save(Ring(96, 44.0f, 20.0f, false), _folder + L"\\attic_key.png") && ok;
+    ok = Save(Ring(96, 44.0f, 20.0f, true), _folder + L"\\attic_key_mask.png") && ok;
+    ok = Save(Coin(), _folder + L"\\attic_coin.png") && ok;
+    ok = Save(Chest(false), _folder + L"\\attic_chest_closed.png") && ok;
+    ok = Save(Chest(true), _folder + L"\\attic_chest_open.png") && ok;
+    ok = Save(Bird(), _folder + L"\\attic_bird.png") && ok;
     return ok;
 }
 
@@ -696,7 +860,10 @@ int main(int _argc, char** _argv)
     ok = Save(Panel(), folder + L"\\panel.png") && ok;
     ok = Save(Glow(), folder + L"\\glow.png") && ok;
     ok = Save(Spark(), folder + L"\\spark.png") && ok;
-    ok = Save(Field(), folder + L"\\field.png") && ok;
+    ok = Save(Field(48), folder + L"\\field.png") && ok;
+    // The combo box's label is as high as its button: a box picture no higher than that.
+    ok = Save(Field(24), folder + L"\\combo_field.png") && ok;
+    ok = Save(ToolTip(), folder + L"\\tool_tip.png") && ok;
     ok = Save(Caret(), folder + L"\\caret.png") && ok;
     ok = Save(StateTiles(24, 24, 0.55f, 0.35f, 0.15f, 1), folder + L"\\drop_button.png") && ok;
     ok = Save(BarTrack(), folder + L"\\bar_track.png") && ok;
@@ -744,6 +911,7 @@ int main(int _argc, char** _argv)
     }
 
     ok = SaveToolArt(folder) && ok;
+    ok = SaveAtticArt(folder) && ok;
 
     const std::wstring sounds = platform::FromOsPath(_argv[1]) + L"\\sounds";
     if (!platform::CreateOsFolders(std::string(_argv[1]) + "/sounds"))

@@ -67,11 +67,12 @@ void CAutoplay::Frames(int _count)
 {
     for (int i = 0; i < _count; ++i)
     {
-        const bool check_due = Field().IsMatchCheckRequested();
+        // The field asks for a check and runs it within one update: the count tells it ran.
+        const uint64_t checks = Field().GetMatchChecksRun();
         m_Transcript.SetHeader("frame " + std::to_string(++m_Frame));
         m_Simulation.Frame();
         m_Simulation.Report();
-        if (check_due && !Field().IsMatchCheckRequested())
+        if (Field().GetMatchChecksRun() != checks)
             m_CheckedRows = Rows();
     }
     m_Transcript.ClearHeader();

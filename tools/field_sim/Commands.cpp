@@ -3,6 +3,7 @@
 
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
+#include "game/puzzle/HintLoader.h"
 #include "tools/field_sim/Simulation.h"
 #include "tools/field_sim/Transcript.h"
 #include "tools/field_text/FieldText.h"
@@ -81,8 +82,10 @@ std::string CheckArguments(const Command& _command)
         return count == 0 ? "" : "release takes nothing";
     if (name == "frames")
         return count == 1 && ReadNumber(arguments[0], 0, MaxFramesPerCommand, number) ? "" : "frames takes a number";
-    if (name == "rows" || name == "moves" || name == "matches")
+    if (name == "rows" || name == "moves" || name == "matches" || name == "hash")
         return count == 0 ? "" : name + " takes nothing";
+    if (name == "hint")
+        return count == 1 ? "" : "hint takes a file";
     return "unknown command";
 }
 
@@ -139,6 +142,25 @@ void PrintMatches(CGameField& _field, CTranscript& _transcript)
     }
 }
 
+// A fresh loader, so that each command answers from its own file only.
+void PrintHint(const CGameField& _field, const std::string& _path, CTranscript& _transcript)
+{
+    puzzle::CHintLoader loader;
+    if (!loader.Load(std::filesystem::path(_path).wstring()))
+    {
+        _transcript.Line("hint refused");
+        return;
+    }
+    oxel::misc::Vector<int> source, target;
+    if (!loader.GetHintByHash(_field.GetHash(), source, target))
+    {
+        _transcript.Line("hint none");
+        return;
+    }
+    _transcript.Line("hint (" + std::to_string(source.X) + ", " + std::to_string(source.Y) + ") -> (" +
+                     std::to_string(target.X) + ", " + std::to_string(target.Y) + ")");
+}
+
 std::string AtLine(const Command& _command, const std::string& _error)
 {
     return "line " + std::to_string(_command.Line) + ": " + _error + ": " + _command.Text;
@@ -176,7 +198,7 @@ bool ReadCommands(const std::string& _path, std::vector<Command>& _commands, std
             _error = AtLine(command, error);
             return false;
         }
-        if (command.Name == "field" && IsFieldPath(command.Arguments[0]))
+        if ((command.Name == "field" && IsFieldPath(command.Arguments[0])) || command.Name == "hint")
             command.Arguments[0] = (folder / command.Arguments[0]).lexically_normal().string();
         _commands.push_back(std::move(command));
     }
@@ -239,6 +261,10 @@ bool RunCommands(const std::vector<Command>& _commands, CSimulation& _simulation
             PrintMoves(*field, _transcript);
         else if (name == "matches")
             PrintMatches(*field, _transcript);
+        else if (name == "hash")
+            _transcript.Line("hash " + field->GetHash());
+        else if (name == "hint")
+            PrintHint(*field, arguments[0], _transcript);
         if (!_error.empty())
             return false;
         _simulation.Report();

@@ -11,6 +11,10 @@
 //   rows                       the eight rows of caps, a line each
 //   moves                      the possible moves, in the searcher's order
 //   matches                    the ready match groups
+//   hash                       the field's hash: "hash <32 hex digits>"
+//   hint FILE                  a hint file (relative to the command file) asked for the field's
+//                              hash: "hint (x1, y1) -> (x2, y2)", "hint none" or, when the file
+//                              does not load, "hint refused"
 #pragma once
 
 #include <string>

@@ -66,22 +66,21 @@ void CFieldWatch::Reset()
 
 void CFieldWatch::Look(const CGameField& _field, CTranscript& _transcript)
 {
-    // Effects are told apart by address and by their timers, which only run forwards: a freed
-    // address taken by a new effect shows as a timer younger than the one last seen there.
+    // Effects are told apart by address and by the count of effects made, since a new effect may
+    // take a freed address and an effect may restart its own timer.
     std::vector<Seen> now;
     const auto note = [&](const effects::CBaseFieldEffect* _effect) {
         const std::string text = Describe(*_effect);
         if (text.empty())
             return;
-        const float time = _effect->GetTimer() ? _effect->GetTimer()->GetTime() : 0.0f;
-        now.push_back({_effect, text, time});
+        now.push_back({_effect, _effect->GetSerial(), text});
     };
     for (const effects::CBaseFieldEffect* effect : _field.GetEffectLists().GetEffects())
         note(effect);
     for (const effects::CBaseFieldEffect* effect : _field.GetEffectLists().GetVisualEffects())
         note(effect);
     const auto same = [](const Seen& _before, const Seen& _after) {
-        return _before.Effect == _after.Effect && _before.Text == _after.Text && _before.Time <= _after.Time;
+        return _before.Effect == _after.Effect && _before.Serial == _after.Serial && _before.Text == _after.Text;
     };
     for (const Seen& before : m_Effects)
         if (std::none_of(now.begin(), now.end(), [&](const Seen& _after) { return same(before, _after); }))

@@ -3,6 +3,7 @@
 // they change.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,8 @@ private:
     struct Seen
     {
         const void* Effect;
+        uint64_t Serial;                        // tells a new effect at a freed address
         std::string Text;
-        float Time;                             // its timer's, which tells a new effect at a freed address
     };
     std::vector<Seen> m_Effects;                // in the order they were first seen
     std::string m_Locks;

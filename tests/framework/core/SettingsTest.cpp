@@ -256,7 +256,7 @@ TEST(SettingsSamples, TheSampleFilesLoadAndTheDumpPrintsThem)
     EXPECT_FALSE(game.GetValue(L"product").empty());
     EXPECT_EQ(L"$1", game.GetValue(L"window_title"));
     EXPECT_EQ(1, game.GetIntValue(L"version"));
-    EXPECT_EQ(42u, settings.GetChild(L"strings").EnumChildren(L"string"));
+    EXPECT_EQ(45u, settings.GetChild(L"strings").EnumChildren(L"string"));
 
     const std::filesystem::path program = std::filesystem::current_path() / "oxel_settings_dump";
     ASSERT_TRUE(std::filesystem::exists(program)) << program;

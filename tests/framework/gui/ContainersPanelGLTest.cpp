@@ -65,8 +65,12 @@ TEST_F(ContainersPanelGL, DrawsTheTablesFrameAndGridFromItsStrip)
     EXPECT_TRUE(LineNear(column_line, title_line + static_cast<int>(heights[1]) / 2, true))
         << "between the first two columns";
     EXPECT_TRUE(LineNear(x + static_cast<int>(widths[0]) / 2, title_line, false)) << "under the title row";
-    EXPECT_TRUE(LineNear(x + static_cast<int>(widths[0]) / 2, y + 4, false)) << "the top edge";
-    EXPECT_TRUE(LineNear(x + 4, title_line + static_cast<int>(heights[1]) / 2, true)) << "the left edge";
+    // The frame runs along the table's edge, with nothing of the cells outside it.
+    EXPECT_TRUE(LineNear(x + static_cast<int>(widths[0]) / 2, y + 1, false)) << "the top edge";
+    EXPECT_TRUE(LineNear(x + 1, title_line + static_cast<int>(heights[1]) / 2, true)) << "the left edge";
+    const graphics::Color cell(255, 245, 235, 209);
+    EXPECT_FALSE(Near(PixelAt(x + static_cast<int>(widths[0]) / 2, y), cell)) << "above the top edge";
+    EXPECT_FALSE(Near(PixelAt(x, title_line + static_cast<int>(heights[1]) / 2), cell)) << "left of the left edge";
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include <clocale>
 #include <cstring>
+#include <functional>
+#include <string>
 
 namespace oxel::gui {
 namespace {
@@ -222,6 +224,107 @@ TEST_F(EditWidgetInput, UndoWalksBackFortyStatesAfterFortyFiveChanges)
         Key('Z', Ctrl);
     EXPECT_EQ(40, undone);
     EXPECT_EQ(std::wstring(5, L'a'), field.GetText());
+}
+
+// Undo, redo, a script's SetText and a lower limit can leave a shorter text than the selection
+// and the caret were made for; whatever comes next must find them inside the text.
+TEST_F(EditWidgetInput, TheSelectionAndTheCaretStayInsideATextThatShrank)
+{
+    const struct
+    {
+        const char* Name;
+        std::function<void(CEditWidget&)> Shrink;
+    } shrinks[] = {
+        {"undo after selecting the last typed letter",
+         [this](CEditWidget&) {
+             Type(L"xyz");
+             Key(VkLeft, Shift);
+             for (int i = 0; i < 3; ++i)
+                 Key('Z', Ctrl);
+         }},
+        {"undo after selecting everything",
+         [this](CEditWidget&) {
+             Type(L"xyz");
+             Key('A', Ctrl);
+             Key('Z', Ctrl);
+             Key('Z', Ctrl);
+         }},
+        {"redo of a deletion after selecting everything",
+         [this](CEditWidget&) {
+             Key(VkBack);
+             Key(VkBack);
+             Key('Z', Ctrl);
+             Key('A', Ctrl);
+             Key('Y', Ctrl);
+         }},
+        {"a script's shorter text",
+         [this](CEditWidget& _field) {
+             Key(VkLeft, Shift);
+             _field.SetText(L"n");
+         }},
+        {"a lower limit, then a paste over the selection",
+         [this](CEditWidget& _field) {
+             Key(VkLeft, Shift);
+             _field.SetMaxChars(2);
+             misc::SetClipboardText(L"pasted");
+             Key('V', Ctrl);
+         }},
+    };
+    const struct
+    {
+        const char* Name;
+        std::function<void()> Act;
+    } next[] = {
+        {"copy", [this] { Key('C', Ctrl); }},
+        {"cut", [this] { Key('X', Ctrl); }},
+        {"delete", [this] { Key(VkDelete); }},
+        {"backspace", [this] { Key(VkBack); }},
+        {"typing", [this] { Type(L"q"); }},
+        {"paste", [this] {
+             misc::SetClipboardText(L"p");
+             Key('V', Ctrl);
+         }},
+        {"shift+left", [this] { Key(VkLeft, Shift); }},
+    };
+    const auto expect_inside = [](const CEditWidget& _field) {
+        const auto length = static_cast<int32_t>(_field.GetText().size());
+        EXPECT_LE(0, _field.GetSelectionStart());
+        EXPECT_LE(_field.GetSelectionStart(), _field.GetSelectionEnd());
+        EXPECT_LE(_field.GetSelectionEnd(), length);
+        EXPECT_LE(0, _field.GetCursorPos());
+        EXPECT_LE(_field.GetCursorPos(), length);
+        return !::testing::Test::HasFailure();
+    };
+    for (const auto& shrink : shrinks)
+        for (const auto& act : next)
+        {
+            SCOPED_TRACE(std::string(shrink.Name) + ", then " + act.Name);
+            CEditWidget& field = Field(L"Name");
+            shrink.Shrink(field);
+            ASSERT_TRUE(expect_inside(field)) << "after the text shrank";
+            act.Act();
+            ASSERT_TRUE(expect_inside(field)) << "after the next key";
+        }
+}
+
+// The two orders of keys in which a player met the stale selection.
+TEST_F(EditWidgetInput, UndoneTypingLeavesNothingSelected)
+{
+    CEditWidget& field = Field(L"Name");
+    Type(L"xyz");
+    Key(VkLeft, Shift);
+    for (int i = 0; i < 3; ++i)
+        Key('Z', Ctrl);
+    EXPECT_EQ(L"Name", field.GetText());
+    EXPECT_EQ(4, field.GetCursorPos());
+    misc::SetClipboardText(L"other");
+    Key('C', Ctrl);
+    EXPECT_EQ(L"Name", Clipboard()) << "nothing selected: the whole text";
+
+    Key('A', Ctrl);
+    Key('Z', Ctrl);
+    Type(L"x");
+    EXPECT_EQ(L"x", field.GetText()) << "typed over the whole text, or into the empty one before it";
 }
 
 // The history without a field: what a change after an undo at full history leaves behind.

@@ -243,6 +243,35 @@ TEST_F(GameFieldTest, FillEmptyCellsGoesColumnByColumnTopDownWithGemsAllowed)
     EXPECT_EQ(2, Field().GetGemsOnField());
 }
 
+// The hash is the MD5 of 4 bytes a cell at 32x + 4y: type, bonus - 1, force - 1 and the flags
+// chain 1 | gem 2 | fixed 4; an empty cell is 4 zero bytes. The digests were worked out once
+// from those bytes with another MD5 tool.
+TEST_F(GameFieldTest, TheHashDigestsTheCapLayoutCellByCell)
+{
+    SetStartField(PlainField);
+    MakeField();
+    const std::string plain = Field().GetHash();
+    EXPECT_EQ(32u, plain.size());
+    EXPECT_EQ(std::string::npos, plain.find_first_not_of("0123456789abcdef")) << plain;
+    Field().GetCell(3, 3)->GetCap()->SetFixed(true);
+    EXPECT_NE(plain, Field().GetHash()) << "one more fixed cap";
+    Field().GetCell(3, 3)->GetCap()->SetFixed(false);
+    EXPECT_EQ(plain, Field().GetHash());
+
+    for (int x = 0; x < CGameField::FieldSize; ++x)
+        for (int y = 0; y < CGameField::FieldSize; ++y)
+            Field().GetCell(x, y)->SetCap(nullptr);
+    EXPECT_EQ("348a9791dc41b89796ec3808b5b5262f", Field().GetHash()) << "256 zero bytes";
+
+    // (0, 0) steel: 7 255 255 0; (1, 0) a gem: 0 255 255 2; (2, 0) chained: 1 255 255 1;
+    // (3, 0) fixed: 2 255 255 4; (4, 0) lightning at its default force: 3 0 255 0; (5, 0)
+    // dynamite of force 3: 4 1 2 0; (6, 0) empty; (7, 0) all three flags: 5 255 255 7;
+    // (0, 1): 6 255 255 0 at byte 4; (7, 7): 2 255 255 0 at byte 252.
+    SetCaps({"7 0g 1c 2f 3b1 4b2x3 . 5gcf", "6"});
+    SetCaps({"", "", "", "", "", "", "", ". . . . . . . 2"});
+    EXPECT_EQ("05c2abf5767136299a9f7f67444ba728", Field().GetHash());
+}
+
 TEST_F(GameFieldTest, ThePrizeIndexFollowsTheGameTime)
 {
     SetStartField(PlainField);

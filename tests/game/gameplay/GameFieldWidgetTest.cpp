@@ -3,11 +3,18 @@
 // script replaces from inside the field's own frame alive until that frame has ended.
 #include "game/gameplay/GameFieldWidget.h"
 
+#include "framework/core/Application.h"
+#include "framework/core/ResourceManager.h"
+#include "framework/graphics/AnimatedTexture.h"
 #include "framework/graphics/Image.h"
+#include "framework/graphics/Renderer.h"
+#include "framework/misc/animation/Clip.h"
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/WidgetFactory.h"
 #include "game/effects/BaseFieldEffect.h"
+#include "game/effects/CursorLight.h"
 #include "game/effects/cap/BaseCapEffect.h"
+#include "game/effects/visual/BaseVisualFieldEffect.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/GameField.h"
 #include "game/gameplay/GameplaySettings.h"
@@ -18,6 +25,7 @@
 #include "game/profiles/ProfileManager.h"
 #include "tests/game/support/FieldFixture.h"
 #include "tests/support/WidgetFixture.h"
+#include "tools/field_text/FieldText.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +44,11 @@ constexpr float FieldX = 180.0f;                // the widget's place in the win
 constexpr float FieldY = 52.0f;
 constexpr float CapPixels = 83.0f;
 constexpr float MarkerPixels = 10.0f;           // what the test cap effect draws at the cap's centre
+constexpr float SpecularPixels = 20.0f;         // the test's highlight frames
+constexpr float SideMarkPixels = 12.0f;         // what the test's field effects draw
+constexpr float SideMarkX = -50.0f;             // where, from the field's left
+constexpr float HintLength = 40.0f;             // the test's hint clip, along a row
+constexpr float HintThickness = 10.0f;
 // The renderer puts draws onto pixel centres, half a pixel off the virtual screen's.
 constexpr float PlaceTolerance = 0.51f;
 
@@ -50,6 +63,72 @@ public:
 private:
     oxel::graphics::CImage m_Marker;
 };
+
+// Draws the 12-pixel side mark left of the field, at a height per pass (0 under the caps, 20 in
+// the main pass, 40 in the shader pass, 60 for a whole-field effect's draw), and notes whether
+// the renderer's no-clip switch was on.
+class CSideMark
+{
+public:
+    explicit CSideMark(std::vector<bool>& _no_clip) : m_Mark(L"sidemark"), m_NoClip(_no_clip) {}
+    void Draw(oxel::graphics::CRenderer* _renderer, float _y)
+    {
+        m_NoClip.push_back(_renderer->GetNoClip());
+        oxel::graphics::CRenderStateGuard state(_renderer);
+        _renderer->ApplyMatrix(oxel::misc::MatrixTranslation(SideMarkX, _y));
+        m_Mark.Draw(_renderer);
+    }
+
+private:
+    oxel::graphics::CImage m_Mark;
+    std::vector<bool>& m_NoClip;
+};
+
+class CSideMarkVisual : public effects::visual::CBaseVisualFieldEffect
+{
+public:
+    CSideMarkVisual(oxel::core::CTimer* _parent, std::vector<bool>& _no_clip)
+        : CBaseVisualFieldEffect(_parent, 0), m_Mark(_no_clip)
+    {
+    }
+    void DrawUnderCaps(oxel::graphics::CRenderer* _renderer) override { m_Mark.Draw(_renderer, 0); }
+    void Draw(oxel::graphics::CRenderer* _renderer) override { m_Mark.Draw(_renderer, 20); }
+    void DrawShaderPass(oxel::graphics::CRenderer* _renderer) override { m_Mark.Draw(_renderer, 40); }
+
+private:
+    CSideMark m_Mark;
+};
+
+class CSideMarkEffect : public effects::CBaseFieldEffect
+{
+public:
+    CSideMarkEffect(oxel::core::CTimer* _parent, std::vector<bool>& _no_clip) : CBaseFieldEffect(_parent), m_Mark(_no_clip) {}
+    void Draw(oxel::graphics::CRenderer* _renderer) override { m_Mark.Draw(_renderer, 60); }
+
+private:
+    CSideMark m_Mark;
+};
+
+// A cap effect drawing the side mark at the cap's centre in the top pass only.
+class CTopEffect : public effects::cap::CBaseCapEffect
+{
+public:
+    CTopEffect() : CBaseCapEffect("top", 15, nullptr), m_Mark(L"sidemark") {}
+    void Update() override {}
+    void Draw(oxel::graphics::CRenderer*) override {}
+    void DrawShaderPass(oxel::graphics::CRenderer* _renderer) override { m_Mark.Draw(_renderer); }
+
+private:
+    oxel::graphics::CImage m_Mark;
+};
+
+// The hint: a 40 by 10 bar lying along a row, centred on the clip's origin.
+const char* const HintClip = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Clip id="hint_on_field" x="-20" y="-5" w="40" h="10">
+  <image id="bar" vis="true" i_id="hintbar" p="0 0" py="-20 -5 20 -5 20 5 -20 5" c="-1" at="1">
+    <kp t="0" p="0 0" py="-20 -5 20 -5 20 5 -20 5" c="-1"/>
+  </image>
+</Clip>)";
 
 // A field effect that runs a function in its update, once.
 class CCallEffect : public effects::CBaseFieldEffect
@@ -170,20 +249,32 @@ protected:
         std::vector<std::string> names;
         for (size_t quad = 0; quad + 6 <= vertices.size(); quad += 6)
         {
-            float left = 1e9f, top = 1e9f, right = -1e9f;
+            float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
             for (size_t i = quad; i < quad + 6; ++i)
             {
                 left = std::min(left, vertices[i].X + 0.5f);
                 top = std::min(top, vertices[i].Y + 0.5f);
                 right = std::max(right, vertices[i].X + 0.5f);
+                bottom = std::max(bottom, vertices[i].Y + 0.5f);
             }
-            names.push_back(NameOf(_field, left, top, right - left));
+            names.push_back(NameOf(_field, left, top, right - left, bottom - top));
         }
         return names;
     }
 
-    static std::string NameOf(const CGameField& _field, float _left, float _top, float _width)
+    // Besides: "~x,y" for a highlight frame over that cap, "^x,y" for the top-pass mark at its
+    // centre, "v<y>" for a side mark left of the field at that height, "hint-@x,y" and
+    // "hint|@x,y" for a hint clip lying along a row or turned along a column, centred there.
+    static std::string NameOf(const CGameField& _field, float _left, float _top, float _width, float _height)
     {
+        const auto near = [](float _a, float _b) { return std::fabs(_a - _b) < PlaceTolerance; };
+        if (near(_width, SideMarkPixels) && near(_left, FieldX + SideMarkX))
+            return "v" + std::to_string(static_cast<int>(std::lround(_top - FieldY)));
+        if ((near(_width, HintLength) && near(_height, HintThickness)) ||
+            (near(_width, HintThickness) && near(_height, HintLength)))
+            return std::string(_width > _height ? "hint-@" : "hint|@") +
+                   std::to_string(static_cast<int>(std::lround(_left + _width / 2 - FieldX))) + "," +
+                   std::to_string(static_cast<int>(std::lround(_top + _height / 2 - FieldY)));
         for (int x = 0; x < CGameField::FieldSize; ++x)
             for (int y = 0; y < CGameField::FieldSize; ++y)
             {
@@ -199,6 +290,10 @@ protected:
                     return cell;
                 if (std::fabs(_width - MarkerPixels) < PlaceTolerance && at(cap_x + 41.5f, cap_y + 41.5f))
                     return "*" + cell;
+                if (near(_width, SpecularPixels) && at(cap_x + 41.5f - SpecularPixels / 2, cap_y + 41.5f - SpecularPixels / 2))
+                    return "~" + cell;
+                if (near(_width, SideMarkPixels) && at(cap_x + 41.5f, cap_y + 41.5f))
+                    return "^" + cell;
             }
         return "other";
     }
@@ -313,6 +408,159 @@ TEST_F(GameFieldWidget, MovingCapsAreDrawnOverTheRestingOnesInEveryFrameOfAMove)
             cell->SetMoving(0);
             cell->SetCapOffset(0, 0);
             cell->GetCap()->ClearEffects();
+        }
+    }
+}
+
+// The whole picture of a frame, in the order the field draws it: marks under the caps, the
+// resting caps' images, then their highlights, then their effects; each moving cap with its
+// highlight and effects over them; the field's effects; the shader pass of the visual effects
+// and of the caps; the hints last. Clipping is off for the field's drawing only.
+TEST_F(GameFieldWidget, DrawsEveryStepOfTheFieldInOrderWithHighlightsAndHints)
+{
+    MakeImages({{"highlight", 20, 20, 0xFFFFFFFF}, {"sidemark", 12, 12, 0xFFFFFFFF}, {"hintbar", 40, 10, 0xFFFFFFFF}});
+    Folder.Write("clips/hint_on_field.xml", HintClip);
+    oxel::misc::anim::g_ClipLibrary.Load();
+    CFieldCap::LoadImages();
+    oxel::graphics::CTexture* highlight = Manager->GetTexture(L"highlight")->GetTexture(0.0f);
+    for (int type = 0; type < CapImagesCount; ++type)
+        std::fill(std::begin(g_CapSpecularFrames[type]), std::end(g_CapSpecularFrames[type]), highlight);
+    effects::CCursorLight::LoadSettings();
+    const float radius = effects::CCursorLight::GetRadius();
+    ASSERT_GT(radius, 83.0f) << "the constants light a cap's neighbours";
+
+    CGameField& field = StartField();
+    // Rows without a run; type 3 can be lined up across (2, 0) by a swap in the row and by
+    // one in the column, type 0 by a swap in column 5.
+    const std::vector<std::string> rows = {
+        "3 3 2 3 4 5 0 1", "2 3 3 5 0 1 2 3", "4 5 0 1 2 3 4 5", "0 1 2 3 4 5 0 1",
+        "2 3 4 5 0 1 2 3", "4 5 0 1 2 3 4 5", "0 1 2 3 4 0 0 1", "2 3 4 5 0 1 2 3",
+    };
+    for (int y = 0; y < CGameField::FieldSize; ++y)
+        for (int x = 0; x < CGameField::FieldSize; ++x)
+        {
+            auto cap = std::make_unique<CFieldCap>();
+            ASSERT_TRUE(field_text::ParseCap(std::string(1, rows[y][2 * x]), *cap));
+            field.GetCell(x, y)->SetCap(cap.release());
+        }
+    Advance(16);                                // the possible moves of this layout
+    const CMovesSearcher::MovesT& moves = field.GetPossibleMoves();
+    const auto along_row = [](const MoveInfo& _move) {
+        return _move.SourceCell->GetCellPos().Y == _move.TargetCell->GetCellPos().Y;
+    };
+    ASSERT_TRUE(std::any_of(moves.begin(), moves.end(), [&](const MoveInfo& _m) { return _m.CapType == 3 && along_row(_m); }));
+    ASSERT_TRUE(std::any_of(moves.begin(), moves.end(), [&](const MoveInfo& _m) { return _m.CapType == 3 && !along_row(_m); }));
+    ASSERT_TRUE(std::any_of(moves.begin(), moves.end(), [](const MoveInfo& _m) { return _m.CapType != 3; }));
+
+    std::vector<bool> no_clip;
+    field.AddVisualEffect(new CSideMarkVisual(field.GetTimer(), no_clip));
+    field.AddEffect(new CSideMarkEffect(field.GetTimer(), no_clip));
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{3, 3}, std::pair{4, 3}})
+        field.GetCell(x, y)->GetCap()->AddEffect(new CMarkerEffect());
+    for (const auto& [x, y] : {std::pair{1, 1}, std::pair{4, 3}})
+        field.GetCell(x, y)->GetCap()->AddEffect(new CTopEffect());
+    // The pointer over the cap (3, 3), a little off its centre.
+    Move(static_cast<int>(FieldX) + 3 * 83 + 45, static_cast<int>(FieldY) + 3 * 83 + 35);
+    ASSERT_TRUE(field.GetCursorLight().IsInRadius(field.GetCell(3, 3)->GetCapPos(true)));
+
+    struct Case
+    {
+        const char* Name;
+        std::vector<std::pair<int, int>> Moving;    // in column order
+        int HintCapType;
+        float HintBonusTime;
+    };
+    const Case cases[] = {
+        {"at rest, no hints", {}, -1, 0.0f},
+        {"a swap on the way, the hints of type 3", {{3, 3}, {4, 3}}, 3, 0.0f},
+        {"one cap moving, the hints of a fired bonus", {{4, 3}}, -1, 500.0f},
+        {"both: the bonus shows only type 3 too", {}, 3, 500.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        for (const auto& [x, y] : c.Moving)
+        {
+            field.GetCell(x, y)->SetMoving(1);
+            field.GetCell(x, y)->SetCapOffset(static_cast<float>(x == 3 ? 30 : -30), 0.0f);
+        }
+        field.SetHintCapType(c.HintCapType);
+        field.SetHintBonusTime(c.HintBonusTime);
+        Advance(16);                            // the hint clip's frame
+
+        const auto lit = [&](const CFieldCell* _cell) {
+            const oxel::misc::Matrix<float>& centre = _cell->GetCenterMatrix();
+            return field.GetCursorLight().IsInRadius(oxel::misc::Vector<float>(centre.M[6], centre.M[7]));
+        };
+        std::vector<std::string> images, highlights, effects, moving, tops, moving_tops;
+        for (int x = 0; x < CGameField::FieldSize; ++x)
+            for (int y = 0; y < CGameField::FieldSize; ++y)
+            {
+                const CFieldCell* cell = field.GetCell(x, y);
+                const std::string name = std::to_string(x) + "," + std::to_string(y);
+                const bool marked = cell->GetCap()->GetEffect("marker") != nullptr;
+                const bool top = cell->GetCap()->GetEffect("top") != nullptr;
+                if (cell->IsMoving())
+                {
+                    std::vector<std::string> own{name};
+                    if (lit(cell))
+                        own.push_back("~" + name);
+                    if (marked)
+                        own.push_back("*" + name);
+                    moving.insert(moving.begin(), own.begin(), own.end());
+                    if (top)
+                        moving_tops.insert(moving_tops.begin(), "^" + name);
+                    continue;
+                }
+                images.push_back(name);
+                if (lit(cell))
+                    highlights.push_back("~" + name);
+                if (marked)
+                    effects.push_back("*" + name);
+                if (top)
+                    tops.push_back("^" + name);
+            }
+        std::vector<std::string> expected{"v0"};
+        for (const auto* part : {&images, &highlights, &effects, &moving})
+            expected.insert(expected.end(), part->begin(), part->end());
+        expected.insert(expected.end(), {"v60", "v20", "v40"});
+        expected.insert(expected.end(), tops.begin(), tops.end());
+        expected.insert(expected.end(), moving_tops.begin(), moving_tops.end());
+        if (c.HintCapType != -1 || c.HintBonusTime > 0.0f)
+            for (const MoveInfo& move : moves)
+            {
+                if (c.HintCapType != -1 && move.CapType != c.HintCapType)
+                    continue;
+                const oxel::misc::Vector<float> middle =
+                    (move.SourceCell->GetCapPos(true) + move.TargetCell->GetCapPos(true)) * 0.5f;
+                const std::string name = std::string(along_row(move) ? "hint-@" : "hint|@") +
+                                         std::to_string(static_cast<int>(std::lround(middle.X))) + "," +
+                                         std::to_string(static_cast<int>(std::lround(middle.Y)));
+                // The clip's image goes as four triangles round its centre: two names.
+                expected.insert(expected.end(), {name, name});
+            }
+
+        no_clip.clear();
+        std::vector<std::string> drawn = DrawnQuads(field);
+        // A lit cap draws one quad per lit frame: one name each.
+        drawn.erase(std::unique(drawn.begin(), drawn.end(), [](const std::string& _a, const std::string& _b) {
+                        return _a == _b && _a[0] == '~';
+                    }),
+                    drawn.end());
+        // As one line each, so that a mismatch shows in full.
+        const auto joined = [](const std::vector<std::string>& _names) {
+            std::string text;
+            for (const std::string& name : _names)
+                text += name + " ";
+            return text;
+        };
+        EXPECT_EQ(joined(expected), joined(drawn));
+        EXPECT_EQ(std::vector<bool>(4, true), no_clip) << "every field effect draws with clipping off";
+        EXPECT_FALSE(Application->GetRenderer()->GetNoClip()) << "and it is on again after the field";
+        for (const auto& [x, y] : c.Moving)
+        {
+            field.GetCell(x, y)->SetMoving(0);
+            field.GetCell(x, y)->SetCapOffset(0.0f, 0.0f);
         }
     }
 }

@@ -253,3 +253,30 @@ TEST(GameStruct, TheSampleCataloguesLoadWithThreeClassicDifficultyLevels)
 }
 
 }  // namespace
+
+namespace {
+
+// The staged string table names the three difficulty levels, so a level's name starts with one.
+TEST(LevelsSystemSample, TheSampleStringsNameTheDifficultyLevels)
+{
+    // The tests run in the program's folder, beside the staged sample data.
+    oxel::misc::CStringTable& strings = oxel::misc::CStringTable::Instance();
+    strings.SetFileName(L"properties\\strings.xml");
+    CLevelsSystem catalogue;
+    catalogue.Load(L"properties/common_settings/level_info/level_struct.xml");
+    ASSERT_GE(catalogue.GetDifLevelsCount(), 1);
+    for (int dif = 0; dif < 3; ++dif)
+    {
+        SCOPED_TRACE(dif);
+        const std::wstring name = strings.FormatByStringsID(L"$" + std::to_wstring(449 + dif));
+        EXPECT_FALSE(name.empty());
+        EXPECT_EQ(std::wstring::npos, name.find(L'$'));
+        if (dif < catalogue.GetDifLevelsCount())
+        {
+            EXPECT_EQ(name, catalogue.GetDifLevelName(dif));
+        }
+    }
+    EXPECT_NE(L' ', catalogue.GetLevelName(0, 0).at(0)) << "no empty name before the level's numbers";
+}
+
+}  // namespace

@@ -117,6 +117,23 @@ TEST(GameMisc, GuidTextKeepsEveryFieldAtItsFullWidth)
     EXPECT_EQ(Count, made.size()) << "every GUID text is new";
 }
 
+TEST(GameMisc, AngleDistanceTakesTheShorterWayRound)
+{
+    struct Case { float A, B, Distance; };
+    const Case cases[] = {
+        {0.1f, 6.2f, 0.1831853f},               // across 0: not 6.1
+        {6.2f, 0.1f, 0.1831853f},
+        {1.0f, 2.5f, 1.5f},
+        {0.0f, 3.1415927f, 3.1415927f},         // half a turn either way
+        {0.5f, 0.5f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.A << " and " << c.B);
+        EXPECT_NEAR(c.Distance, misc::AngleDistance(c.A, c.B), 1e-5f);
+    }
+}
+
 TEST(GameMisc, ConstantsAreTheApplicationsDirectChildOrTheEmptyGroup)
 {
     const oxel::core::CSettingsGroup& empty = oxel::core::CSettingsGroup::GetEmptyGroup();

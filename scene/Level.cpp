@@ -1,0 +1,149 @@
+// Hidden-object levels.
+#include "scene/Level.h"
+
+#include "framework/core/Settings.h"
+#include "framework/misc/XmlWriter.h"
+#include "scene/SceneGroup.h"
+
+namespace zorn {
+
+CLevel::CLevel(const CLevel& _other)
+    : CTreeNode(_other), m_Scenes(_other.m_Scenes), m_Id(_other.m_Id),
+      m_ShowChildSceneAreas(_other.m_ShowChildSceneAreas)
+{
+    for (int index = 0; index < ScriptsCount; ++index)
+        m_LuaScripts[index] = _other.m_LuaScripts[index];
+}
+
+CLevel::~CLevel()
+{
+    for (const CScenePtr& scene : m_Scenes)
+        if (scene && scene->GetParentLevel() == this)
+            scene->SetParentLevel(nullptr);
+}
+
+void CLevel::RemoveScene(CScene& _scene)
+{
+    const CScenePtr keep(_scene.GetRefCount() > 0 ? &_scene : nullptr);
+    const size_t before = m_Scenes.size();
+    m_Scenes.remove_if([&_scene](const CScenePtr& _entry) { return _entry.get() == &_scene; });
+    if (m_Scenes.size() != before && _scene.GetParentLevel() == this)
+        _scene.SetParentLevel(nullptr);
+}
+
+void CLevel::InsertScene(const CScenePtr& _scene, CScene* _before)
+{
+    if (_scene)
+        _scene->SetParentLevel(this);
+    auto position = m_Scenes.begin();
+    while (_before != nullptr && position != m_Scenes.end() && position->get() != _before)
+        ++position;
+    if (_before == nullptr)
+        position = m_Scenes.end();
+    m_Scenes.insert(position, _scene);
+}
+
+CScene* CLevel::GetSceneById(const std::wstring& _id) const
+{
+    for (const CScenePtr& scene : m_Scenes)
+        if (scene->GetId() == _id)
+            return scene.get();
+    return nullptr;
+}
+
+CBaseSceneObject* CLevel::FindObjectById(const std::wstring& _id, bool _in_groups, bool _with_removed) const
+{
+    for (const CScenePtr& scene : m_Scenes)
+    {
+        for (auto object = scene->GetObjects(); !object.IsEnd(); object.Next())
+        {
+            CBaseSceneObject* candidate = object.Get().get();
+            if (!_with_removed && candidate->ReadObjectFlag(CBaseSceneObject::ObjectFlagRemoved))
+                continue;
+            if (candidate->GetIdRef() == _id)
+                return candidate;
+            const auto* group = _in_groups && candidate->GetType() == CBaseSceneObject::GroupType
+                                    ? dynamic_cast<const CSceneGroup*>(candidate)
+                                    : nullptr;
+            if (group != nullptr)
+            {
+                if (CBaseSceneObject* child = group->GetStateById(_id))
+                    return child;
+            }
+        }
+        for (auto area = scene->GetAreas(); !area.IsEnd(); area.Next())
+            if (area.Get()->GetIdRef() == _id)
+                return area.Get().get();
+    }
+    return nullptr;
+}
+
+std::string CLevel::GetLuaScript(int _index) const
+{
+    return _index >= 0 && _index < ScriptsCount ? m_LuaScripts[_index] : std::string();
+}
+
+void CLevel::SetLuaScript(const std::string& _script, int _index)
+{
+    if (_index >= 0 && _index < ScriptsCount)
+        m_LuaScripts[_index] = _script;
+}
+
+void CLevel::UpdateLinks()
+{
+    for (const CScenePtr& scene : m_Scenes)
+        scene->SetParentLevel(this);
+}
+
+CLevel* CLevel::Clone()
+{
+    auto* copy = new CLevel(*this);
+    copy->m_Scenes.clear();
+    for (const CScenePtr& scene : m_Scenes)
+    {
+        CScenePtr clone(scene->Clone());
+        clone->SetParentLevel(copy);
+        copy->m_Scenes.push_back(clone);
+    }
+    return copy;
+}
+
+void CLevel::Load(const oxel::core::CSettingsGroup* _group, bool _state_only)
+{
+    if (_group == nullptr)
+        return;
+    _group->ReadValue(L"id", m_Id);
+    if (!_state_only)
+    {
+        _group->ReadValue(L"s1", m_LuaScripts[ScriptLevel]);
+        _group->ReadValue(L"s2", m_LuaScripts[ScriptStart]);
+    }
+    // The first "scene" below, then its siblings whatever their names.
+    for (const oxel::core::CSettingsGroup* element = _group->GetChildRef(L"scene", true); element != nullptr;
+         element = element->GetNextSiblingRef())
+    {
+        CScenePtr scene(new CScene());
+        scene->Load(element, _state_only);
+        scene->SetParentLevel(this);
+        m_Scenes.push_back(scene);
+    }
+}
+
+void CLevel::Save(oxel::misc::CXmlElement& _element, bool _state_only)
+{
+    oxel::misc::CXmlElement level(&_element, "level");
+    level.Attr("id", m_Id);
+    if (!_state_only)
+    {
+        level.Attr("s1", m_LuaScripts[ScriptLevel]);
+        level.Attr("s2", m_LuaScripts[ScriptStart]);
+    }
+    for (const CScenePtr& scene : m_Scenes)
+    {
+        oxel::misc::CXmlElement element(&level, "scene");
+        scene->Save(element, _state_only);
+    }
+    level.Flush();
+}
+
+}  // namespace zorn
