@@ -328,17 +328,34 @@ void CParticleSystem::Advance(float _total, float _step)
         return;
     core::CTimer* timer = m_Timer.Get();
     const float start = TimerTime();
-    float done = 0.0f;
-    while (done + _step < _total)
-    {
-        done += _step;
+    const auto run_to = [&](int64_t _steps, float _dt) {
         if (timer)
-            timer->SetTime(start + done);
-        Update(_step);
+            timer->SetTime(start + static_cast<float>(double(_steps) * _step));
+        Update(_dt);
+    };
+    // Whole steps before the last, shorter or equal one, counted: a float sum of steps stops
+    // growing long before a 32-bit advance time ends.
+    const int64_t whole = static_cast<int64_t>(std::ceil(double(_total) / _step)) - 1;
+    // Only the last longest life can still show: whatever is born before it has died by the end.
+    // So after the first step, which fires a burst as a full run would, the steps up to that
+    // stretch only age the system and its particles.
+    const double life = std::max(m_LifeTimeMin, m_LifeTimeMax);
+    const double shown_steps = std::ceil(life / _step) + 1.0;
+    int64_t done = 0;
+    if (std::isfinite(shown_steps) && double(whole) > shown_steps + 1.0)
+    {
+        run_to(++done, _step);
+        const int64_t resume = whole - static_cast<int64_t>(shown_steps);
+        if (timer)
+            timer->SetTime(start + static_cast<float>(double(resume) * _step));
+        MovePass(static_cast<float>(double(resume - done) * _step));
+        done = resume;
     }
+    while (done < whole)
+        run_to(++done, _step);
     if (timer)
         timer->SetTime(start + _total);
-    Update(_total - done);
+    Update(static_cast<float>(double(_total) - double(whole) * _step));
 }
 
 void CParticleSystem::MovePass(float _dt)

@@ -206,6 +206,9 @@ CTreeWidget::CNode* CTreeWidget::AddNode(const graphics::CImage& _icon, const st
     LinkAfter(*node, *parent, LastChild(*parent));
     UpdateScrollRanges();
     RaiseEvent(EventNodeAdded, *node, nullptr, false);
+    // The handler may have removed the node, or cleared the tree: then only this holder is left.
+    if (!IsBelow(node.get(), m_Root.get()))
+        return nullptr;
     return node.get();
 }
 

@@ -12,6 +12,7 @@
 #include "platform/win32/Time.h"
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -20,6 +21,11 @@ namespace oxel::sound {
 HINSTANCE__* g_BassDLL = nullptr;
 
 namespace {
+
+// The module is shared: loaded and started by the first live manager, stopped and freed by the
+// last, so that no manager's end takes it from the others.
+std::mutex g_BassLock;                          // guards g_BassUsers and g_BassDLL's loading
+int g_BassUsers = 0;                            // live managers
 
 constexpr uint32_t StatisticsIntervalMs = 5000;
 
@@ -39,11 +45,15 @@ using namespace detail;
 CAudioManager::CAudioManager(core::CTimer* _timer)
     : m_Timer(_timer)
 {
-    g_BassDLL = LoadLibraryW(L"bass.dll");
+    std::lock_guard<std::mutex> lock(g_BassLock);
+    if (g_BassUsers++ == 0)
+    {
+        g_BassDLL = LoadLibraryW(L"bass.dll");
+        CallBass<BASS_InitFunction>("BASS_Init", 1, DWORD(44100), DWORD(0), static_cast<HWND>(nullptr),
+                                    static_cast<const void*>(nullptr));
+    }
     if (!g_BassDLL)
         misc::Assert("bass.dll not found!", __FILE__, __LINE__);
-    CallBass<BASS_InitFunction>("BASS_Init", 1, DWORD(44100), DWORD(0), static_cast<HWND>(nullptr),
-                                static_cast<const void*>(nullptr));
 }
 
 CAudioManager::~CAudioManager()
@@ -55,6 +65,9 @@ CAudioManager::~CAudioManager()
         m_Sounds.clear();
         m_Types.clear();
     }
+    std::lock_guard<std::mutex> lock(g_BassLock);
+    if (--g_BassUsers > 0)
+        return;
     CallBass<BASS_StopFunction>("BASS_Stop");
     CallBass<BASS_FreeFunction>("BASS_Free");
     if (g_BassDLL)

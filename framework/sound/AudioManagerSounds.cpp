@@ -94,6 +94,8 @@ CAudioManager::CBaseSound::~CBaseSound() = default;
 
 void CAudioManager::CBaseSound::ChangeVolume(float _delta, float _time, float _delay)
 {
+    if (std::isnan(_delta))
+        _delta = 0.0f;
     if (_time == 0.0f && _delay == 0.0f)
         m_Volume = ClampFloat(m_Volume + _delta, 0.0f, 100.0f);
     else

@@ -34,18 +34,19 @@ auto CallBass(const char* _name, Arguments... _arguments) -> decltype(std::declv
     return reinterpret_cast<Function>(address)(_arguments...);
 }
 
-// Clamps into the range of two bounds given in either order.
+// Clamps into the range of two bounds given in either order; not a number (a script's 0 / 0)
+// counts as 0.
 inline float ClampFloat(float _value, float _a, float _b)
 {
     const float low = std::min(_a, _b);
     const float high = std::max(_a, _b);
-    return std::min(std::max(_value, low), high);
+    return std::min(std::max(std::isnan(_value) ? 0.0f : _value, low), high);
 }
 
-// Truncates toward zero into an int, as the channel attributes take them.
+// Truncates toward zero into an int, as the channel attributes take them; not a number is 0.
 inline int32_t Truncate(float _value)
 {
-    return static_cast<int32_t>(std::trunc(_value));
+    return std::isnan(_value) ? 0 : static_cast<int32_t>(std::trunc(_value));
 }
 
 }  // namespace detail

@@ -140,10 +140,20 @@ void CGameField::ValidateSelection()
 
 void CGameField::ClearSelection()
 {
-    // The selector is looked up on the selected cap rather than kept: clearing a cap's effects
-    // deletes it, and a kept pointer would then be told to end after it was freed.
-    if (effects::cap::CBaseCapEffect* selector = FindSelector())
-        selector->SetFinished(true);
+    // Every live selector on the field ends, not only the one on the selected cell's cap: a
+    // refill may have moved the selected cap, and its selector with it, to another cell. Nothing
+    // is kept, since clearing a cap's effects deletes them.
+    for (auto& column : m_Cells)
+        for (CFieldCell& cell : column)
+        {
+            CFieldCap* cap = cell.GetCap();
+            for (int i = 0; cap && i < cap->GetEffectsCount(); ++i)
+            {
+                effects::cap::CBaseCapEffect* effect = cap->GetEffectAt(i);
+                if (effect->GetName() == effects::cap::CSelector::EffectName)
+                    effect->SetFinished(true);
+            }
+        }
     m_SelectedCell = nullptr;
 }
 

@@ -17,6 +17,9 @@ namespace {
 constexpr int64_t SubPixels = 256;              // positions are snapped to 1/256 pixel
 constexpr double MaxCoordinate = 1 << 20;       // beyond this a vertex is clamped: products stay in 64 bits
 constexpr double FixedOne = 65536.0;            // texture coordinates and colours step in 16.16
+// Texture coordinates are kept in 64 bits and clamped to 2^30 texels either way: a span of up to
+// 2^16 pixels then steps them to at most 2^62, and wrapped ones stay exact far outside 0..1.
+constexpr double MaxFixedCoordinate = 70368744177664.0;        // 2^46
 
 // round(_x / 255) for 0 <= _x <= 65025.
 inline uint32_t Div255(uint32_t _x)
@@ -134,22 +137,28 @@ Context MakeContext(const RasterState& _state)
     return c;
 }
 
-inline int Address(int _i, int _size, bool _clamp)
+inline int Address(int64_t _i, int _size, bool _clamp)
 {
     if (_clamp)
-        return _i < 0 ? 0 : (_i >= _size ? _size - 1 : _i);
+        return _i < 0 ? 0 : (_i >= _size ? _size - 1 : int(_i));
     _i %= _size;
-    return _i < 0 ? _i + _size : _i;
+    return int(_i < 0 ? _i + _size : _i);
 }
 
-inline uint32_t Texel(const Context& _c, int _x, int _y)
+// A texture coordinate in 16.16 texels, clamped as the spans need it.
+inline int64_t FixedCoordinate(double _value)
+{
+    return RoundToInt(std::clamp(_value * FixedOne, -MaxFixedCoordinate, MaxFixedCoordinate));
+}
+
+inline uint32_t Texel(const Context& _c, int64_t _x, int64_t _y)
 {
     return _c.Texels[size_t(Address(_y, _c.TexHeight, _c.ClampV)) * size_t(_c.TexPitch) +
                      size_t(Address(_x, _c.TexWidth, _c.ClampU))];
 }
 
 // Coordinates in 16.16 texels with texel centres on whole numbers.
-inline uint32_t SamplePoint(const Context& _c, int32_t _u, int32_t _v)
+inline uint32_t SamplePoint(const Context& _c, int64_t _u, int64_t _v)
 {
     return Texel(_c, (_u + 0x8000) >> 16, (_v + 0x8000) >> 16);
 }
@@ -161,10 +170,10 @@ inline uint32_t Lerp(uint32_t _x, uint32_t _y, uint32_t _f)   // _f in 0..256
     return (rb & 0x00FF00FF) | ((ag & 0x00FF00FF) << 8);
 }
 
-inline uint32_t SampleLinear(const Context& _c, int32_t _u, int32_t _v)
+inline uint32_t SampleLinear(const Context& _c, int64_t _u, int64_t _v)
 {
-    const int x = _u >> 16;
-    const int y = _v >> 16;
+    const int64_t x = _u >> 16;
+    const int64_t y = _v >> 16;
     const uint32_t fx = (uint32_t(_u) >> 8) & 0xFF;
     const uint32_t fy = (uint32_t(_v) >> 8) & 0xFF;
     const uint32_t top = Lerp(Texel(_c, x, y), Texel(_c, x + 1, y), fx);
@@ -299,7 +308,7 @@ void BlendNormalRun(const uint32_t* _src, uint32_t* _dst, int _count)
 // Interpolated values at the current pixel of a span, in 16.16.
 struct SpanValues
 {
-    int32_t U, V, DU, DV;
+    int64_t U, V, DU, DV;                       // within MaxFixedCoordinate at the span's start
     int32_t Color[4], DColor[4];                // a, r, g, b
 };
 
@@ -329,7 +338,7 @@ void Span(const Context& _c, uint32_t* _dst, int _count, SpanValues _s, uint32_t
         (Blend == BlendKindNormal || Blend == BlendKindCopy))
     {
         // One texel per pixel along one texel row: the texels as they lie, where they lie inside.
-        const int x = (_s.U + 0x8000) >> 16;
+        const int64_t x = (_s.U + 0x8000) >> 16;
         const int y = Address((_s.V + 0x8000) >> 16, _c.TexHeight, _c.ClampV);
         if (x >= 0 && x + _count <= _c.TexWidth)
         {
@@ -573,10 +582,10 @@ void DrawTriangle(const Image& _target, const RasterState& _state, const Vertex&
         SpanFunction run = span;
         if (texture != TextureNone)
         {
-            s.U = fixed(at(0));
-            s.V = fixed(at(1));
-            s.DU = fixed(g.DX[0]);
-            s.DV = fixed(g.DX[1]);
+            s.U = FixedCoordinate(at(0));
+            s.V = FixedCoordinate(at(1));
+            s.DU = FixedCoordinate(g.DX[0]);
+            s.DV = FixedCoordinate(g.DX[1]);
             // Whole texel steps from a texel centre sample exactly like the point filter.
             if (linear && ((s.U | s.V | s.DU | s.DV) & 0xFFFF) == 0)
                 run = point_span;
@@ -630,19 +639,16 @@ void DrawRectangle(const Image& _target, const RasterState& _state, const Vertex
         linear = std::fabs(dudx * dvdy) > 1.0 ? _state.MinLinear : _state.MagLinear;
         texture = linear ? TextureLinear : TexturePoint;
     }
-    auto fixed = [](double _value) {
-        return int32_t(RoundToInt(std::clamp(_value * FixedOne, -2147483648.0, 2147483647.0)));
-    };
     SpanValues s{};
-    s.U = fixed(u_left);
-    s.DU = fixed(dudx);
+    s.U = FixedCoordinate(u_left);
+    s.DU = FixedCoordinate(dudx);
     s.DV = 0;
     const SpanFunction span = PickSpan(texture, false, c.Blend);
     const SpanFunction point_span = PickSpan(TexturePoint, false, c.Blend);
     const int count = int(right - left + 1);
     // Sprites: one texel per pixel, white, copied or blended over. Each row is a run of the
     // texels as they lie, which the span would also find, without its set-up per row.
-    const int first_texel = (s.U + 0x8000) >> 16;
+    const int64_t first_texel = (s.U + 0x8000) >> 16;
     const bool texel_runs = texture != TextureNone && _a.Diffuse == 0xFFFFFFFF && c.PlainModulate &&
                             s.DU == 0x10000 && (c.Blend == BlendKindNormal || c.Blend == BlendKindCopy) &&
                             first_texel >= 0 && first_texel + count <= c.TexWidth && (!linear || (s.U & 0xFFFF) == 0);
@@ -652,7 +658,7 @@ void DrawRectangle(const Image& _target, const RasterState& _state, const Vertex
         SpanFunction run = span;
         if (texture != TextureNone)
         {
-            s.V = fixed(v0 * c.TexHeight - 0.5 + dvdy * (double(row) - fy0));
+            s.V = FixedCoordinate(v0 * c.TexHeight - 0.5 + dvdy * (double(row) - fy0));
             if (texel_runs && (!linear || (s.V & 0xFFFF) == 0))
             {
                 const int texel_row = Address((s.V + 0x8000) >> 16, c.TexHeight, c.ClampV);
@@ -679,8 +685,8 @@ void ShadeOne(const Image& _target, const Context& _c, bool _textured, bool _lin
     if (_x < 0 || _y < 0 || _x >= _target.Width || _y >= _target.Height)
         return;
     SpanValues s{};
-    s.U = int32_t(std::llround(std::clamp(_u * FixedOne, -2147483648.0, 2147483647.0)));
-    s.V = int32_t(std::llround(std::clamp(_v * FixedOne, -2147483648.0, 2147483647.0)));
+    s.U = FixedCoordinate(_u);
+    s.V = FixedCoordinate(_v);
     for (int k = 0; k < 4; ++k)
         s.Color[k] = int32_t(std::llround(_color[k] * FixedOne));
     const SpanFunction span =

@@ -95,29 +95,32 @@ int32_t CAnimatedObject<TState>::GetPeriodTime() const
 template <class TState>
 uint32_t CAnimatedObject<TState>::GetTime() const
 {
-    if (m_KeyStates.empty() || m_KeyStates.back().Time == 0)
+    // A last key before 0 (keys out of time order) leaves no span to place the time in.
+    if (m_KeyStates.empty() || m_KeyStates.back().Time <= 0)
         return 0;
     // In 64 bits: the doubled period and the remainders of extreme times stay defined.
     const int64_t last = m_KeyStates.back().Time;
     const int64_t t = GetTimerTime();
     const bool backward = m_AnimationDirection == AnimationDirectionBackward;
+    // A remainder in 0 .. _period - 1 for negative times too: they lie in the cycles before 0.
+    const auto remainder = [t](int64_t _period) { return ((t % _period) + _period) % _period; };
     int64_t r = 0;
     switch (m_AnimationType)
     {
     case AnimationTypeOnce:
-        r = std::clamp(t, std::min<int64_t>(0, last), std::max<int64_t>(0, last));
+        r = std::clamp<int64_t>(t, 0, last);
         if (backward)
             r = last - r;
         break;
     case AnimationTypeLoop:
-        r = t % last;
+        r = remainder(last);
         if (t != 0 && r == 0)
             r = last;                           // the end of a cycle shows as its end
         if (backward)
             r = last - r;
         break;
     case AnimationTypePingPong:
-        r = t % (2 * last);
+        r = remainder(2 * last);
         if (t != 0 && r == 0)
             r = 2 * last;
         if (backward)
@@ -245,6 +248,18 @@ void CAnimatedObject<TState>::EvaluatePlaying(int32_t _t)
     while (walk.Base <= m_LastEvaluatedTime)
         if (!StepKey(walk, cycles))
             return;
+    if (cycles)
+    {
+        // A whole walk cycle brings the cursor back to the same key, direction and ends, with
+        // the base one cycle on: skip all cycles but the last one or two before t, whose keys are
+        // still applied, so that a move across many cycles ends as the whole walk would.
+        const int64_t first = m_KeyStates.front().Time;
+        const int64_t cycle = (int64_t(m_KeyStates.back().Time) - first) *
+                              (m_AnimationType == AnimationTypePingPong ? 2 : 1);
+        const int64_t ahead = int64_t(_t) - walk.Base;
+        if (ahead > 2 * cycle)
+            walk.Base += (ahead / cycle - 1) * cycle;
+    }
     // Apply every key passed since, with the sound of its time.
     while (walk.Base <= _t)
     {

@@ -34,6 +34,19 @@ private:
     std::vector<std::wstring>& m_Ids;
 };
 
+// Counts a clip update on the stack for its lifetime.
+class UpdateScope
+{
+public:
+    explicit UpdateScope(int& _depth) : m_Depth(_depth) { ++m_Depth; }
+    ~UpdateScope() { --m_Depth; }
+    UpdateScope(const UpdateScope&) = delete;
+    UpdateScope& operator=(const UpdateScope&) = delete;
+
+private:
+    int& m_Depth;
+};
+
 // Resolves "path" references to the clip's own path objects.
 class ClipPaths : public CClipObject::LoadPathHelper
 {
@@ -189,12 +202,19 @@ void CClip::Load(const core::CSettingsGroup& _element, bool _reset)
 
 void CClip::Update()
 {
-    g_ClipLibrary.CheckFiles();
-    for (CClipObject* object : m_Objects)
     {
-        object->Update();
-        object->UpdateState();
+        UpdateScope scope(g_ClipLibrary.m_UpdateDepth);
+        for (CClipObject* object : m_Objects)
+        {
+            object->Update();
+            object->UpdateState();
+        }
     }
+    // A reload remakes the objects of every live clip, this one's and those of the clips around
+    // it included: only the outermost update runs it, once no object is being updated, and
+    // nothing of this clip is touched after it.
+    if (g_ClipLibrary.m_UpdateDepth == 0)
+        g_ClipLibrary.CheckFiles();
 }
 
 void CClip::Draw(graphics::CRenderer* _renderer) const

@@ -141,7 +141,7 @@ public:
     std::wstring GetClipId(const CClip* _clip) const;
 
 private:
-    friend class CClip;                                 // keeps the ids it is loading here
+    friend class CClip;                                 // keeps the ids it is loading and its updates here
     using Definitions = std::map<std::wstring, boost::shared_ptr<core::CSettingsGroup>>;
 
     // Whether a definition of that id is being loaded further up a nesting of clips.
@@ -158,6 +158,7 @@ private:
     misc::CFileWatcher m_Watcher;
     bool m_CheckFiles = true;
     std::vector<std::wstring> m_LoadingIds;             // the definitions being loaded, outermost first
+    int m_UpdateDepth = 0;                              // clip updates on the stack
 };
 
 extern CClipLibrary g_ClipLibrary;

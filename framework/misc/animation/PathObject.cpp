@@ -17,7 +17,7 @@ namespace {
 
 constexpr int ChordCount = CPath::SampleCount + 1;
 constexpr float ChordTolerance = 0.001f;
-constexpr float MinFitExtent = 0.001f;          // a thinner bounding rectangle is not fitted to
+constexpr float MinFitExtent = 0.001f;          // a thinner side of the bounding rectangle gets a unit span
 constexpr float ContainsDistanceSqr = 9.0f;     // 3 units from the curve
 constexpr float PointMark = 2.0f;
 
@@ -49,9 +49,7 @@ CPath::CPath() : m_Location(UnitLocation())
 
 CPath::CPath(const CPath& _other) : m_Closed(_other.m_Closed), m_Location(_other.m_Location)
 {
-    for (const Point& point : _other.m_Points)
-        AddLocalPoint(point);
-    m_Length = _other.m_Length;
+    CopyPoints(_other);
 }
 
 CPath& CPath::operator=(const CPath& _other)
@@ -61,10 +59,16 @@ CPath& CPath::operator=(const CPath& _other)
     Clear();
     m_Closed = _other.m_Closed;
     m_Location = _other.m_Location;
-    for (const Point& point : _other.m_Points)
-        AddLocalPoint(point);
-    m_Length = _other.m_Length;
+    CopyPoints(_other);
     return *this;
+}
+
+void CPath::CopyPoints(const CPath& _other)
+{
+    // The source's points are its own already: none is dropped, whatever its position.
+    for (const Point& point : _other.m_Points)
+        AppendPoint(point);
+    SumLength();
 }
 
 void CPath::Clear()
@@ -95,16 +99,24 @@ CPath::Point* CPath::AddLocalPoint(const Point& _point)
 {
     if (!IsInside01(_point.Pos.X) || !IsInside01(_point.Pos.Y))
         return nullptr;
-    m_Points.push_back(_point);
-    Point* added = &m_Points.back();
+    AppendPoint(_point);
     if (m_Points.size() >= 2)
-    {
+        SumLength();
+    return &m_Points.back();
+}
+
+void CPath::AppendPoint(const Point& _point)
+{
+    m_Points.push_back(_point);
+    if (m_Points.size() >= 2)
         AppendLastSegments();
-        m_Length = 0.0f;
-        for (const Segment& segment : m_Segments)
-            m_Length += segment.Length;
-    }
-    return added;
+}
+
+void CPath::SumLength()
+{
+    m_Length = 0.0f;
+    for (const Segment& segment : m_Segments)
+        m_Length += segment.Length;
 }
 
 CPath::Point* CPath::InsertPoint(float _coef)
@@ -444,16 +456,35 @@ void CPath::ComputeAll()
 
 void CPath::Refit()
 {
+    // Fewer than two points have no curve to fit the location to: it stays as set.
     const misc::Rect<float> bounds = GetBoundRect();
-    if (bounds.Width < MinFitExtent || bounds.Height < MinFitExtent)
+    if (m_Points.size() < 2 || std::isnan(bounds.Width) || std::isnan(bounds.Height))
     {
         ComputeAll();
         return;
     }
-    const misc::Vector<float> corner(bounds.X, bounds.Y);
+    // An axis along which the curve has no extent (a straight line, or all points in one place)
+    // gets a unit span centred on the curve, so that every point stays inside 0..1 and a copy or
+    // a saved and loaded path keeps it.
+    const auto span = [](float _start, float _extent, float& _origin, float& _size) {
+        if (_extent >= MinFitExtent)
+        {
+            _origin = _start;
+            _size = _extent;
+        }
+        else
+        {
+            _origin = _start + _extent / 2.0f - 0.5f;
+            _size = 1.0f;
+        }
+    };
+    misc::Vector<float> corner;
+    misc::Vector<float> size;
+    span(bounds.X, bounds.Width, corner.X, size.X);
+    span(bounds.Y, bounds.Height, corner.Y, size.Y);
     auto refit = [&](misc::Vector<float>& _local) {
         const misc::Vector<float> clip = ToClip(_local) - corner;
-        _local = misc::Vector<float>(clip.X / bounds.Width, clip.Y / bounds.Height);
+        _local = misc::Vector<float>(clip.X / size.X, clip.Y / size.Y);
     };
     for (Point& point : m_Points)
     {
@@ -461,9 +492,9 @@ void CPath::Refit()
         refit(point.ControlPoints[0]);
         refit(point.ControlPoints[1]);
     }
-    const misc::Vector<float> half(bounds.Width / 2.0f, bounds.Height / 2.0f);
+    const misc::Vector<float> half(size.X / 2.0f, size.Y / 2.0f);
     m_Location.Pos = corner + half;
-    m_Location.Contour = misc::Poly4FromRect(misc::Rect<float>(-half.X, -half.Y, bounds.Width, bounds.Height));
+    m_Location.Contour = misc::Poly4FromRect(misc::Rect<float>(-half.X, -half.Y, size.X, size.Y));
     m_Location.Angle = 0.0f;
     ComputeAll();
 }

@@ -97,6 +97,11 @@ private:
     void AppendSegment(Point* _start, Point* _end);
     // The segments for a new last point, the closing one kept last.
     void AppendLastSegments();
+    // Appends the point and its segments; the length is left to the caller.
+    void AppendPoint(const Point& _point);
+    // Every point of the other path, on segments of this one's own, and their summed length.
+    void CopyPoints(const CPath& _other);
+    void SumLength();
     void ComputeAll();
     void Refit();
 

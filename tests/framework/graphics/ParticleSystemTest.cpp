@@ -3,11 +3,16 @@
 #include "framework/core/Settings.h"
 #include "framework/graphics/Renderer.h"
 #include "tests/support/ResourceFixture.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -148,6 +153,41 @@ TEST_F(ParticleSystem, AdvanceRunsWholeStepsAndMovesTheTimer)
     // One particle per 20 ms step, each aged by the steps after it.
     EXPECT_EQ((std::vector<float>{80.0f, 60.0f, 40.0f, 20.0f, 0.0f}), Ages(System));
     EXPECT_EQ(130.0f, timer->GetTime());
+}
+
+// A run-ahead far longer than any particle lives ends, and leaves what a full run would show:
+// the continuous system its last two seconds of particles, the system past its own life and the
+// burst fired at the start nothing. It runs on a thread of its own only so that a run-ahead that
+// never ends fails the wait instead of hanging the suite; the system, without a timer, is then
+// left to that thread.
+TEST_F(ParticleSystem, ALongRunAheadEndsWithWhatCanStillShow)
+{
+    struct Case { const char* Name; std::string Attributes; size_t Live; };
+    const Case cases[] = {
+        {"continuous", Fixed("emission=\"1\" flags=\"2048\""), 2},   // one a second, each living two
+        {"past its life", Fixed("emission=\"50\" system_life_time=\"1000\""), 0},
+        {"burst", Fixed("emission=\"20\" flags=\"4096\""), 0},
+    };
+    constexpr float Total = 1073741824.0f;              // 2^30 ms: a float sum of 20 ms steps stops at 2^29
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        auto system = std::make_shared<CParticleSystem>(static_cast<core::CTimer*>(nullptr));
+        LoadSystem(*system, c.Attributes);
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        std::thread([system, done] {
+            system->Advance(Total, 20.0f);
+            *done = true;
+        }).detach();
+        ASSERT_TRUE(test::WaitUntil([&] { return done->load(); })) << "the run-ahead never ended";
+        const std::vector<float> ages = Ages(*system);
+        ASSERT_EQ(c.Live, ages.size());
+        if (c.Live == 2)
+        {
+            EXPECT_LE(std::max(ages[0], ages[1]), 2000.0f);
+            EXPECT_NEAR(1000.0f, std::fabs(ages[0] - ages[1]), 0.01f);
+        }
+    }
 }
 
 TEST_F(ParticleSystem, TheLastParticleTakesADeadOnesSlotInTheSamePass)

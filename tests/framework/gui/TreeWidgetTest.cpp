@@ -178,6 +178,39 @@ TEST(TreeWidgetNodes, FindsSelectsAndRemovesAcrossCollapsedGroups)
     EXPECT_EQ(nullptr, tree->GetFirstNode());
 }
 
+TEST(TreeWidgetNodes, AddNodeReturnsNullWhenTheHandlerTookTheNewNodeOutOfTheTree)
+{
+    boost::intrusive_ptr<CTreeWidget> tree(new CTreeWidget());
+    CNode* group = AddGroup(*tree, L"g");
+    const std::shared_ptr<HandlerLog> log = Listen(*tree);
+
+    struct Case { const char* Name; std::function<void(CTreeWidget&, CNode&)> OnAdded; bool Kept; };
+    const Case cases[] = {
+        {"moved into a group", [group](CTreeWidget& _tree, CNode& _node) { _tree.MoveNode(_node, group, nullptr); },
+         true},
+        {"removed", [](CTreeWidget& _tree, CNode& _node) { _tree.RemoveNode(_node); }, false},
+        {"cleared", [](CTreeWidget& _tree, CNode&) { _tree.Clear(); }, false},   // last: frees the group
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        log->Answer = [&c](CTreeWidget& _tree, CTreeWidget::Events _event, CNode& _node, CNode*) {
+            if (_event == CTreeWidget::EventNodeAdded)
+                c.OnAdded(_tree, _node);
+            return true;
+        };
+        CNode* added = AddLeaf(*tree, L"n");
+        if (!c.Kept)
+        {
+            EXPECT_EQ(nullptr, added);
+            continue;
+        }
+        ASSERT_NE(nullptr, added);
+        EXPECT_EQ(group, added->GetParent());
+        EXPECT_EQ(L"n", added->GetText());
+    }
+}
+
 // ---- Rows, mouse and drag and drop on the window ----
 
 const char* const TreeTemplates = R"(

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -277,6 +278,50 @@ TEST_F(AudioManager, FadesVolumeAndBalanceOnAudioTimeHoweverFramesFall)
     for (int i = 0; i < 6; ++i)
         Frame(100);
     EXPECT_EQ(0.0f, Audio->GetBalance(still));
+}
+
+TEST_F(AudioManager, ANotANumberVolumeOrBalanceCountsAsZero)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    AddType(L"fx", "long.wav", -1, -1);
+    const uint32_t played = Audio->Play(L"fx", nan, nan, -2, -2, -2);
+    ASSERT_NE(0u, played);
+    EXPECT_EQ(0.0f, Audio->GetVolume(played));
+    EXPECT_EQ(0.0f, Audio->GetBalance(played));
+    EXPECT_EQ(0, Audio->FindSound(played)->GetEffectiveVolume());
+
+    const uint32_t handle = Play(L"fx");
+    ASSERT_TRUE(Audio->SetBalance(handle, 0.5f, 0.0f, 0.0f));
+    ASSERT_TRUE(Audio->ChangeVolume(handle, nan, 0.0f, 0.0f));
+    EXPECT_EQ(100.0f, Audio->GetVolume(handle)) << "no change";
+    ASSERT_TRUE(Audio->SetBalance(handle, nan, 0.0f, 0.0f));
+    EXPECT_EQ(0.0f, Audio->GetBalance(handle));
+    ASSERT_TRUE(Audio->SetVolume(handle, 100.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(Audio->SetVolume(handle, nan, 300.0f, 0.0f));
+    for (int i = 0; i < 4; ++i)
+        Frame(100);
+    EXPECT_NEAR(0.0f, Audio->GetVolume(handle), 1e-3f) << "faded to 0";
+
+    ASSERT_TRUE(Audio->SetVolume(L"fx", nan, 0.0f, 0.0f));
+    EXPECT_EQ(0.0f, Audio->GetVolume(L"fx"));
+    Audio->SetGroupVolume(L"sound", nan);
+    EXPECT_EQ(0.0f, Audio->GetGroupVolume(L"sound"));
+    Audio->SetGlobalVolume(nan);
+    EXPECT_EQ(0.0f, Audio->GetGlobalVolume());
+}
+
+// Another manager's end leaves the module loaded and started for the ones still alive.
+TEST_F(AudioManager, TheModuleLivesWhileAnyManagerDoes)
+{
+    AddType(L"fx", "long.wav", -1, -1);
+    const uint32_t before = Play(L"fx");
+    ASSERT_NE(0u, before);
+    std::make_unique<CAudioManager>(Timer).reset();
+    EXPECT_NE(nullptr, oxel::sound::g_BassDLL);
+    Frame(50);
+    EXPECT_TRUE(Audio->IsSound(before)) << "the other manager stopped this one's sound";
+    EXPECT_GT(Peak(LastMix), 0.0f) << "nothing is heard";
+    EXPECT_NE(0u, Play(L"fx"));
 }
 
 TEST_F(AudioManager, PausesNestAndStopsCountOnce)

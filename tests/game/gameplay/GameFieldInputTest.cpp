@@ -268,6 +268,39 @@ TEST_F(GameFieldInput, TheSelectorFollowsTheSelectionAndIsNeverLeftBehind)
     EXPECT_EQ(0, Selectors(a) + Selectors(*Field().GetCell(3, 4)));
 }
 
+// A cap selected above a match falls in the refill: its selector goes down with it while the
+// selection stays on its cell. However the selection ends, no selector is left on the field.
+TEST_F(GameFieldInput, AFallingSelectedCapTakesNoSelectorPastTheSelection)
+{
+    const auto live_selectors = [&] {
+        int count = 0;
+        for (int x = 0; x < CGameField::FieldSize; ++x)
+            for (int y = 0; y < CGameField::FieldSize; ++y)
+            {
+                const CFieldCap* cap = Field().GetCell(x, y)->GetCap();
+                for (int i = 0; cap && i < cap->GetEffectsCount(); ++i)
+                    count += cap->GetEffectAt(i)->GetName() == "selector" && !cap->GetEffectAt(i)->IsFinished();
+            }
+        return count;
+    };
+    int selected_in_the_burn = 0;
+    for (int delay = 400; delay <= 1000; delay += 100)
+    {
+        SCOPED_TRACE(testing::Message() << "pressed " << delay << " ms after the swap began");
+        SetStartField(BothWays);
+        MakeField();
+        Act("click 3 3; click 4 3; run " + std::to_string(delay) + "; click 2 1");
+        selected_in_the_burn += Field().GetSelectedCell() != nullptr;
+        Act("run 5000");
+        EXPECT_EQ(Field().GetSelectedCell() ? 1 : 0, live_selectors()) << "at rest";
+        Act("click 6 6");
+        EXPECT_EQ(1, live_selectors()) << "after selecting elsewhere";
+        Field().ClearSelection();
+        EXPECT_EQ(0, live_selectors()) << "after clearing";
+    }
+    EXPECT_GT(selected_in_the_burn, 0) << "no press selected a cap during the burn";
+}
+
 TEST_F(GameFieldInput, TheSelectorPlaysItsClipFromTheStart)
 {
     SetStartField(Plain);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,46 @@ TEST_F(SoftwareDevice, FiltersBilinearlyAndClampsToTheBorder)
     const uint32_t expected[6] = {0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF};
     for (int x = 0; x < 6; ++x)
         EXPECT_EQ(expected[x], Pixel(x, 10)) << "column " << x;
+}
+
+// Wrapped texture coordinates far outside 0..1 sample as the same coordinates near 0 do: four
+// repeats shifted by a whole number of repeats draw the same row, and a step of a whole number of
+// repeats per pixel draws what a step of none draws.
+TEST_F(SoftwareDevice, TextureCoordinatesFarOutsideTheTextureWrapExactly)
+{
+    m_Device->SetTextureStageState(0, 13, 1);
+    m_Device->SetTextureStageState(0, 14, 1);
+    const uint32_t texels[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    m_Device->SetTexture(0, MakeTexture(4, 1, std::vector<uint32_t>(std::begin(texels), std::end(texels))));
+    constexpr int Width = 16;
+    auto row = [&](int _y) {
+        std::vector<uint32_t> pixels;
+        for (int x = 0; x < Width; ++x)
+            pixels.push_back(Pixel(x, _y));
+        return pixels;
+    };
+    struct Case { const char* Name; float U0, V0, U1, SameAsU1; };
+    const Case cases[] = {
+        {"shifted", 4194304.0f, 4194304.0f, 4194308.0f, 4.0f},            // 2^22 repeats on
+        {"shifted back", -4194304.0f, -4194304.0f, -4194300.0f, 4.0f},
+        {"stretched", 0.0f, 0.0f, 1048576.0f, 0.0f},                      // 2^16 repeats a pixel
+    };
+    for (const DWORD filter : {DWORD(1), DWORD(2)})
+        for (const bool fan : {false, true})
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(testing::Message() << c.Name << ", filter " << filter << (fan ? ", triangles" : ""));
+                m_Device->SetTextureStageState(0, 16, filter);
+                m_Device->SetTextureStageState(0, 17, filter);
+                const auto draw = [&](float _y, float _u0, float _v0, float _u1) {
+                    const std::vector<Vertex> quad =
+                        Rectangle(-0.5f, _y - 0.5f, Width - 0.5f, _y + 0.5f, 0xFFFFFFFF, _u0, _v0, _u1, _v0 + 1.0f);
+                    Draw(fan ? TriangleFan : TriangleList, fan ? Fan(quad) : quad);
+                };
+                draw(0, 0.0f, 0.0f, c.SameAsU1);
+                draw(2, c.U0, c.V0, c.U1);
+                EXPECT_EQ(row(0), row(2));
+            }
 }
 
 TEST_F(SoftwareDevice, RectanglesOfTwoTrianglesDrawExactlyWhatTheTrianglesDraw)

@@ -314,6 +314,69 @@ TEST_F(Animation, DegenerateKeysEndEveryEvaluation)
     }
 }
 
+TEST_F(Animation, ThePlaceInTheAnimationStaysWithinItForEveryTime)
+{
+    struct Case { const char* Name; std::string Xml; int Time; uint32_t Expected; };
+    const Case cases[] = {
+        {"once", R"(<test><kp t="0"/><kp t="1000"/></test>)", -50, 0},
+        {"once backward", R"(<test ad="1"><kp t="0"/><kp t="1000"/></test>)", -50, 1000},
+        {"loop", R"(<test at="1"><kp t="0"/><kp t="1000"/></test>)", -50, 950},
+        {"loop, cycles back", R"(<test at="1"><kp t="0"/><kp t="1000"/></test>)", -2050, 950},
+        {"loop backward", R"(<test at="1" ad="1"><kp t="0"/><kp t="1000"/></test>)", -50, 50},
+        {"loop backward, keys out of order", R"(<test at="1" ad="1"><kp t="500"/><kp t="0"/><kp t="1000"/></test>)",
+         -50, 50},
+        {"ping-pong", R"(<test at="2"><kp t="0"/><kp t="1000"/></test>)", -50, 50},
+        {"ping-pong backward", R"(<test at="2" ad="1"><kp t="0"/><kp t="1000"/></test>)", -50, 950},
+        {"ping-pong, near the lowest time", R"(<test at="2"><kp t="0"/><kp t="1000"/></test>)", -2147483520, 480},
+    };
+    test::CXmlTree tree;
+    struct NoPaths : CClipObject::LoadPathHelper
+    {
+        CPathObject* GetPathObject(const std::wstring&) override { return nullptr; }
+    } paths;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        Object object;
+        object.Load(tree.Load(c.Xml), paths);
+        object.SetTime(c.Time, false);
+        EXPECT_EQ(c.Expected, object.GetTime());
+    }
+}
+
+// Moving a looping object across a million cycles walks only the last of them: its keys are
+// applied, so the object ends showing what the whole walk would have left.
+TEST_F(Animation, MovingAcrossManyCyclesAppliesOnlyTheLastOnes)
+{
+    struct Case { const char* Name; int32_t Type, Direction; float Shown; uint32_t Time; };
+    const Case cases[] = {
+        {"loop", CTestClipObject::AnimationTypeLoop, 0, 0.0f, 4},
+        {"loop backward", CTestClipObject::AnimationTypeLoop, 1, 20.0f, 16},
+        {"ping-pong", CTestClipObject::AnimationTypePingPong, 0, 20.0f, 16},
+        {"ping-pong backward", CTestClipObject::AnimationTypePingPong, 1, 0.0f, 4},
+    };
+    // Whole 20 and 40 ms cycles and 24 ms more, a time the timer's float holds exactly.
+    constexpr int32_t Far = 20000000 + 24;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        auto object = MakeObject({0, 10, 20}, false);
+        object->SetAnimationType(c.Type);
+        object->SetAnimationDirection(c.Direction);
+        object->Play();
+        RunTo(*object, 0);
+        object->Pause();
+        const size_t seen = object->Log.size();
+        object->ApplyLimit = seen + 100;
+        ASSERT_NO_THROW(object->MoveTime(Far, true));
+        const std::vector<int> keys = KeyTimes(*object, seen);
+        EXPECT_GE(keys.size(), 3u) << "at least the last cycle's keys";
+        EXPECT_LE(keys.size(), 12u) << "no more than two cycles' keys";
+        EXPECT_FLOAT_EQ(c.Shown, object->GetPos().X);
+        EXPECT_EQ(c.Time, object->GetTime());
+    }
+}
+
 TEST_F(Animation, ANegativeTimeWhilePlayingInterpolatesNothingBeforeTheFirstKey)
 {
     auto object = MakeObject({0, 1000});

@@ -94,6 +94,39 @@ TEST_F(ClipLibrary, AnUpdateReloadsAChangedGroupsFileUnlessALoadHasReadIt)
     EXPECT_FALSE(reloaded()) << "a write the load had read reloaded the clip";
 }
 
+// A reload remakes the objects of every live clip, so it must never run under a clip's update:
+// with many nested clips, the poll that sees a write almost always falls inside an inner clip's
+// update. Updates run back to back, with no pause, until the reload shows.
+TEST_F(ClipLibrary, AChangedFileReloadsOnlyAfterTheOutermostUpdate)
+{
+    std::string views;
+    for (int i = 0; i < 16; ++i)
+        views += "<clip id=\"v" + std::to_string(i) + "\" clip_id=\"inner\" vis=\"true\"/>";
+    WriteXml("clips/inner.xml", ClipXml("inner", std::string(WideImage) + WideImage));
+    WriteXml("clips/outer.xml", ClipXml("outer", views));
+    LoadLibrary();
+    CClip outer;
+    outer.Load("outer");
+    const std::filesystem::path inner = Folder.Path() / "clips" / "inner.xml";
+    for (int round = 1; round <= 3; ++round)
+    {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        outer.FindObject("v0")->SetVisible(false);
+        std::filesystem::last_write_time(inner, std::filesystem::last_write_time(inner) + std::chrono::seconds(1));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::WaitTimeoutMs);
+        bool reloaded = false;
+        while (!reloaded && std::chrono::steady_clock::now() < deadline)
+        {
+            outer.Update();
+            reloaded = outer.FindObject("v0")->IsVisible();
+        }
+        ASSERT_TRUE(reloaded) << "the write never reloaded the clip";
+        auto* view = dynamic_cast<CClipViewObject*>(outer.FindObject("v15"));
+        ASSERT_NE(nullptr, view);
+        EXPECT_EQ(2u, view->GetClip().GetObjects().size());
+    }
+}
+
 TEST_F(ClipLibrary, ThePropertiesFileWinsOverTheFolderButTheGroupsAreStillRead)
 {
     WriteXml("clips/folder.xml", ClipXml("folder", ""));

@@ -2,12 +2,14 @@
 // path object's element, and objects snapped to a path.
 #include "framework/misc/animation/PathObject.h"
 
+#include "framework/misc/XmlWriter.h"
 #include "framework/misc/animation/Clip.h"
 #include "tests/support/ClipFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace oxel::misc::anim {
 namespace {
@@ -157,6 +159,56 @@ TEST_F(Paths, ALoadedPathKeepsItsLocationAndDropsPointsOutsideIt)
     CPathObject copy(object);
     EXPECT_EQ(2u, copy.GetPathData().EnumPoints());
     EXPECT_NE(path.GetPoint(0), copy.GetPathData().GetSegment(0)->Start) << "the copy's segments use its own points";
+}
+
+// Straight paths whose bounding rectangle has no height or no width: every point stays in a copy
+// and through saving and loading, and the curve still runs from the first point to the last.
+TEST_F(Paths, ACopyAndAReloadKeepEveryPointOfAFlatPath)
+{
+    struct Case { const char* Name; std::vector<Vector<float>> Points; float Length; };
+    const Case cases[] = {
+        {"horizontal", {{0, 0}, {160, 0}}, 160.0f},
+        {"vertical", {{30, 10}, {30, 100}}, 90.0f},
+        {"three in a row", {{0, 10}, {50, 10}, {120, 10}}, 120.0f},
+        {"one place", {{5, 5}, {5, 5}}, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        CPathObject object;
+        CPath& path = object.GetPathData();
+        path.SetClosed(false);
+        for (const Vector<float>& p : c.Points)
+            path.AddAbsPoint(p, p, p);
+        const uint32_t count = static_cast<uint32_t>(c.Points.size());
+        ASSERT_EQ(count, path.EnumPoints());
+        for (CPath::ConstPointIteratorT points = path.GetPoints(); !points.IsEnd(); points.Next())
+        {
+            const Vector<float>& pos = points.Get().Pos;
+            EXPECT_TRUE(pos.X >= 0.0f && pos.X <= 1.0f && pos.Y >= 0.0f && pos.Y <= 1.0f)
+                << "local " << pos.X << ", " << pos.Y;
+        }
+
+        const CPath copy(path);
+        EXPECT_EQ(count, copy.EnumPoints());
+        EXPECT_EQ(count - 1, copy.EnumSegments());
+        EXPECT_NEAR(c.Length, copy.GetLength(), 0.01f);
+        ExpectNear(c.Points.front(), copy.GetPosByCoef(0.0f));
+        ExpectNear(c.Points.back(), copy.GetPosByCoef(1.0f));
+
+        CXmlWriter writer(false);
+        {
+            CXmlElement root(&writer, "clip");
+            object.Save(root);
+        }
+        NoPaths paths;
+        CPathObject loaded;
+        loaded.Load(LoadSettings(writer.GetText()).GetChild(L"path"), paths);
+        const CPath& reloaded = loaded.GetPathData();
+        EXPECT_EQ(count, reloaded.EnumPoints()) << writer.GetText();
+        EXPECT_NEAR(c.Length, reloaded.GetLength(), 0.01f);
+        ExpectNear(c.Points.back(), reloaded.GetPosByCoef(1.0f));
+    }
 }
 
 TEST_F(Paths, ASnappedObjectRunsAlongAnOpenPathAndACopyFollowsItsOwnPath)
