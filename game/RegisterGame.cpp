@@ -3,11 +3,16 @@
 
 #include "binding/CallLuaFunction.h"
 #include "binding/Tether.h"
+#include "framework/gui/Window.h"
+#include "game/GameOptions.h"
 #include "game/effects/CapsMove.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
+#include "game/misc/GameMisc.h"
 #include "game/puzzle/HintLoader.h"
+#include "game/shell/App.h"
+#include "game/shell/FPSCounter.h"
 
 #include <lua.hpp>
 
@@ -72,6 +77,66 @@ CustomClass<puzzle::CHintLoader>* DeclareHintLoader()
     return loader;
 }
 
+CustomClass<CFPSCounter>* DeclareFPSCounter()
+{
+    auto* counter = new CustomClass<CFPSCounter>("CFPSCounter");
+    counter->Method("GetAvrFPS", &CFPSCounter::GetAvrFPS)
+        ->Method("GetMaxFPS", &CFPSCounter::GetMaxFPS)
+        ->Method("GetMinFPS", &CFPSCounter::GetMinFPS);
+    return counter;
+}
+
+// The screen mode is declared to no script: "GetScreenMode" and "SetScreenMode" are there, but
+// scripts change the mode through the full-screen flag.
+CustomClass<CGameOptions>* DeclareGameOptions()
+{
+    auto* options = new CustomClass<CGameOptions>("CGameOptions");
+    options->Method("UpdateLocalSettings", &CGameOptions::UpdateLocalSettings)
+        ->Method("Save", &CGameOptions::Save)
+        ->Method("RestoreOptions", &CGameOptions::RestoreOptions)
+        ->Method("RestoreResolution", &CGameOptions::RestoreResolution)
+        ->Method("SetSoundVolume", &CGameOptions::SetSoundVolume)
+        ->Method("GetSoundVolume", &CGameOptions::GetSoundVolume)
+        ->Method("SetMusicVolume", &CGameOptions::SetMusicVolume)
+        ->Method("GetMusicVolume", &CGameOptions::GetMusicVolume)
+        ->Method("GetScreenMode", &CGameOptions::GetScreenMode)
+        ->Method("SetScreenMode", &CGameOptions::SetScreenMode)
+        ->Method("GetFullScreenMode", &CGameOptions::GetFullScreenMode)
+        ->Method("SetFullScreenMode", &CGameOptions::SetFullScreenMode)
+        ->Method("GetUseCustomCursors", &CGameOptions::GetUseCustomCursors)
+        ->Method("SetUseCustomCursors", &CGameOptions::SetUseCustomCursors)
+        ->Method("ApplyOptionsChanges", &CGameOptions::ApplyOptionsChanges)
+        ->Method("ApplyMusicChanges", &CGameOptions::ApplyMusicChanges);
+    return options;
+}
+
+// The frame-rate functions of the game's application; without it the counter stays off.
+bool EnableFPSCounter(bool _on)
+{
+    CApp* app = GetApp();
+    return app && app->EnableFPSCounter(_on);
+}
+
+void DropFPSCounter()
+{
+    if (CApp* app = GetApp())
+        app->DropFPSCounter();
+}
+
+const CFPSCounter& GetFPSCounter()
+{
+    static const CFPSCounter none;              // never counts
+    const CApp* app = GetApp();
+    return app ? app->GetFPSCounter() : none;
+}
+
+// Plays the first classic level on the window's field, until scripts start levels themselves.
+bool StartSampleLevel(oxel::gui::CWindow* _window)
+{
+    CApp* app = GetApp();
+    return app && _window && app->StartSampleLevel(*_window);
+}
+
 // Protected: a script's "game" may be anything, even a table whose "__newindex" raises.
 // Takes the value to store as its one argument.
 int StoreGameField(lua_State* _state)
@@ -98,7 +163,17 @@ void RegisterLuaApi(tether::CHost& _host)
                      ->AddClass(DeclareCell())
                      ->AddClass(DeclareField())
                      ->Merge(tether::Declare("puzzle")->AddClass(DeclareHintLoader()))
-                     ->AddFunction(tether::Function("CahngeTestCapsCahngeDraw", &CahngeTestCapsCahngeDraw)));
+                     ->AddFunction(tether::Function("CahngeTestCapsCahngeDraw", &CahngeTestCapsCahngeDraw))
+                     ->AddClass(DeclareGameOptions())
+                     ->Merge(tether::Declare("g_GameOptions")
+                                 ->AddFunction(tether::Function("Instance", &CGameOptions::Instance)))
+                     ->AddClass(DeclareFPSCounter())
+                     ->AddFunction(tether::Function("GetFPSCounter", &GetFPSCounter))
+                     ->AddFunction(tether::Function("EnableFPSCounter", &EnableFPSCounter))
+                     ->AddFunction(tether::Function("DropFPSCounter", &DropFPSCounter))
+                     ->AddFunction(tether::Function("StartSampleLevel", &StartSampleLevel))
+                     ->Merge(tether::Declare("misc")->AddFunction(
+                         tether::Function("CreateGUIDString", &misc::CreateGUIDString))));
 }
 
 bool SetLuaGameField(tether::CHost& _host, CGameField* _field)

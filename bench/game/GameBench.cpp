@@ -1,7 +1,8 @@
 // The staged game, run headless from the build's bin folder as a player starts it, a few times
 // on each drawing device (OpenGL through llvmpipe, and the software device). The game writes the
 // start and the presenting time of each frame (OXEL_FRAME_TIMES) and marks its first screen; it
-// ends itself after a fixed count of frames (OXEL_FRAMES). No screenshot is written.
+// ends itself after a fixed count of frames (OXEL_FRAMES). No screenshot is written. The demo
+// switch (OXEL_DEMO) puts the first level's field on the first screen instead of the menu.
 //
 // Figures (medians over the runs, with the lowest and highest):
 //   - the idle field's frame time (from the frame's start to its present), mean and 99th
@@ -60,7 +61,7 @@ Run RunGame(const fs::path& _folder, bool _software, int _index)
     std::string command = "OXEL_FRAMES=" + std::to_string(FramesPerRun) + " OXEL_FRAME_TIMES='" + times.string() +
                           "' XDG_DATA_HOME='" + (home / "data").string() + "' XDG_CACHE_HOME='" +
                           (home / "cache").string() + "'" + (_software ? " OXEL_NO_GL=1" : "") +
-                          " ./brim > '" + (_folder / "output.txt").string() + "' 2>&1";
+                          " OXEL_DEMO=1 ./brim > '" + (_folder / "output.txt").string() + "' 2>&1";
     const uint64_t started = MonotonicMicroseconds();
     if (std::system(command.c_str()) != 0)
     {

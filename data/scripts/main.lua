@@ -31,10 +31,32 @@ local function MissingApi()
     return missing
 end
 
+-- A window of "properties/gui.xml" by its id, loaded with the GUI templates.
+local function LoadWindow(id)
+    local settings = oxel.core.g_Application.GetSettings()
+    local window = oxel.gui.CWindow()
+    window.Load(settings.GetChildByAttribute("window", "id", id, true), settings.GetChild("GUITemplates", false))
+    return window
+end
+
+-- Makes the window the main window; the pointer takes it over from the script.
+local function Show(window)
+    oxel.core.g_Application.SetMainWindow(oxel.gui.CBaseWindowPtrT(window))
+end
+
+-- Keeps the current profile's options for the next start.
+local function SaveOptions()
+    local options = brim.g_GameOptions.Instance()
+    options.UpdateLocalSettings()
+    options.Save()
+end
+
 function Init()
 end
 
+-- Loading has finished: the main menu.
 function Run()
+    Show(LoadWindow("main_menu"))
 end
 
 function OnActivate(active)
@@ -42,6 +64,23 @@ function OnActivate(active)
 end
 
 function OnClose()
+    SaveOptions()
+end
+
+-- The main menu's buttons: "play" opens the field on the first classic level, "quit" ends the game.
+function MenuAction(window, action_text, child)
+    local id = child and tostring(child.GetId()) or ""
+    if tostring(action_text) ~= "pressed" then
+        return
+    end
+    if id == "play" then
+        local field = LoadWindow("game")
+        brim.StartSampleLevel(field)
+        Show(field)
+    elseif id == "quit" then
+        SaveOptions()
+        oxel.core.g_Application.Shutdown()
+    end
 end
 
 -- The field's hooks. Positions come as oxel.misc.FloatVector on the game window, cells as

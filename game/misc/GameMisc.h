@@ -1,5 +1,7 @@
 // Small helpers of the game: its random numbers over the runtime's generator, an angle distance,
-// the "Constants" settings group, the renderer's no-clip switch and GUID texts for profiles.
+// the "Constants" settings group, the renderer's no-clip switch, GUID texts for profiles, the
+// length of a clip and two drawings for scripts: a sector of a texture and an image with a
+// border around it.
 #pragma once
 
 #include "framework/misc/Vector.h"
@@ -10,6 +12,15 @@ struct GUID;
 
 namespace oxel::core {
 class CSettingsGroup;
+}
+namespace oxel::graphics {
+class CAnimatedTexture;
+class CRenderer;
+class CTexture;
+struct Color;
+}
+namespace oxel::misc::anim {
+class CClip;
 }
 
 namespace brim::misc {
@@ -34,10 +45,27 @@ const oxel::core::CSettingsGroup& GetConstants();
 // renderer's clip polygon. Does nothing without an application or a renderer.
 void SetRendererSwitch(bool _on);
 
-// A new GUID as text: Data1, Data2, Data3 and the eight bytes of Data4 in lower-case hex,
-// each without leading zeros and without separators (11 to 32 digits). Names profile files.
+// A new GUID as text: Data1, Data2, Data3 and the eight bytes of Data4 in lower-case hex, each
+// at its full width, without separators: always 32 digits, so that two GUIDs never share a
+// text (and the profile files it names). Readers take whatever digits a file holds.
 std::wstring CreateGUIDString();
 // The text CreateGUIDString makes of a GUID.
 std::wstring GUIDToString(const GUID& _guid);
+
+// The longest period (milliseconds) of the clip's play-once objects; -1 when it has none.
+float GetClipsMaxTime(const oxel::misc::anim::CClip& _clip);
+
+float Tan(float _angle);
+
+// Draws the part of the texture between the rays from its centre at the two angles (radians
+// from straight up, clockwise on the screen), at (0, 0) of the current transformation; the edge
+// texture, when given, stands on the centre along both rays, outside the sector.
+void RenderTextureSector(oxel::graphics::CRenderer* _renderer, const oxel::graphics::CTexture* _texture,
+                         const oxel::graphics::CTexture* _edge, float _start, float _end);
+// Draws the image at (_x, _y) (stretched to the size when given), tinted by the colour, and
+// fills the rest of the virtual screen with that colour.
+void RenderBorderedImage(oxel::graphics::CRenderer* _renderer, const oxel::graphics::CAnimatedTexture* _image,
+                         float _x, float _y, const oxel::graphics::Color& _color,
+                         const oxel::misc::Vector<float>* _size);
 
 }  // namespace brim::misc

@@ -1,6 +1,8 @@
 // The list of player profiles.
 #include "game/profiles/ProfileManager.h"
 
+#include "game/GameOptions.h"
+
 #include <iterator>
 
 namespace brim {
@@ -38,6 +40,7 @@ void CProfileManager::SetCurrentProfile(const std::wstring& _name)
         if (profile.GetName() == _name)
         {
             m_CurrentProfile = &profile;
+            CGameOptions::Instance().SelectProfile(profile.GetGUID());
             return;
         }
 }
@@ -47,6 +50,7 @@ void CProfileManager::SetCurrentProfile(unsigned _index)
     if (_index >= m_Profiles.size())
         return;
     m_CurrentProfile = &*std::next(m_Profiles.begin(), _index);
+    CGameOptions::Instance().SelectProfile(m_CurrentProfile->GetGUID());
 }
 
 const CProfile* CProfileManager::GetProfile(unsigned _index) const

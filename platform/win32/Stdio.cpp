@@ -223,3 +223,17 @@ void AbandonFile(FILE* _file)
 }
 
 }  // namespace platform
+
+FILE* _wfreopen(const wchar_t* _path, const wchar_t* _mode, FILE* _stream)
+{
+    if (!_path || !_mode || !_stream)
+        return nullptr;
+    const std::string path = platform::ToOsPath(std::wstring(_path));
+    const std::string mode = platform::ToUtf8(std::wstring(_mode));
+    // freopen closes the stream before it tries the file, so the file is tried first.
+    FILE* probe = std::fopen(path.c_str(), mode.c_str());
+    if (!probe)
+        return nullptr;
+    std::fclose(probe);
+    return std::freopen(path.c_str(), mode.c_str(), _stream);
+}

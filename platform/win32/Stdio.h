@@ -11,6 +11,10 @@
 //    or the close fails, fclose returns EOF and the old file is left as it was.
 //  - Modes with '+' open the file directly, untranslated.
 FILE* _wfopen(const wchar_t* _path, const wchar_t* _mode);
+// Reopens a stream (standard output or error) onto a Windows-style path, with the C runtime's
+// mode. The file is written directly, not replaced atomically. Unlike the C runtime's, a file
+// that cannot be opened leaves the stream open as it was: null is returned then.
+FILE* _wfreopen(const wchar_t* _path, const wchar_t* _mode, FILE* _stream);
 
 namespace platform {
 

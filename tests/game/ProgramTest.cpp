@@ -221,17 +221,19 @@ std::vector<std::string> WaitForTheField(oxel::test::CChildProcess& _game, const
     return wrong;
 }
 
-// The first screen is the field of the first classic level with all 64 caps: those of its start
-// field in their colours, each seen at its middle, fallen down over any cell the start field
-// leaves empty, with a new cap of some colour on top of their column.
-TEST(Program, TheFirstScreenShowsTheLevelsField)
+// With OXEL_DEMO=1 the first screen after loading is the demo window, which shows the field of
+// the first classic level with all 64 caps: those of its start field in their colours, each seen
+// at its middle, fallen down over any cell the start field leaves empty, with a new cap of some
+// colour on top of their column.
+TEST(Program, TheDemoWindowShowsTheLevelsField)
 {
     ASSERT_TRUE(std::filesystem::exists(Program())) << Program();
     oxel::test::CTempDir temp;
     const std::filesystem::path output = temp.Path() / "output.txt";
     const std::filesystem::path shot = temp.Path() / "shot.png";
     const Field field = ExpectedField(std::filesystem::current_path());
-    oxel::test::CChildProcess game(Program(), {}, output, GameEnvironment({"OXEL_SCREENSHOT=" + shot.string()}));
+    oxel::test::CChildProcess game(Program(), {}, output,
+                                   GameEnvironment({"OXEL_SCREENSHOT=" + shot.string(), "OXEL_DEMO=1"}));
     ASSERT_TRUE(game.IsRunning());
     const std::vector<std::string> wrong = WaitForTheField(game, shot, field);
     for (const std::string& cell : wrong)
@@ -245,11 +247,15 @@ TEST(Program, TheFirstScreenShowsTheLevelsField)
 class CScriptedGame
 {
 public:
-    explicit CScriptedGame(const std::string& _first_lines)
+    // With _demo the demo window follows the shipped scripts' main menu.
+    explicit CScriptedGame(const std::string& _first_lines, bool _demo = true)
     {
         std::ofstream(Script()) << _first_lines;
-        m_Game = std::make_unique<oxel::test::CChildProcess>(
-            Program(), std::vector<std::string>{}, Output(), GameEnvironment({"OXEL_INPUT=" + Script().string()}));
+        std::vector<std::string> environment{"OXEL_INPUT=" + Script().string()};
+        if (_demo)
+            environment.push_back("OXEL_DEMO=1");
+        m_Game = std::make_unique<oxel::test::CChildProcess>(Program(), std::vector<std::string>{}, Output(),
+                                                             GameEnvironment(environment));
     }
 
     std::filesystem::path Script() const { return m_Temp.Path() / "input.txt"; }
@@ -335,6 +341,46 @@ TEST(Program, AnInputScriptDrivesTheGameAndABadLineIsReportedAndPassedOver)
     const Picture first = ReadPicture(game.Shot("first"));
     ASSERT_GT(first.Width, 0u) << "no picture of the frame after F1";
     EXPECT_FALSE(ShowsEditors(first));
+}
+
+// The shipped scripts' menu: a click on "play" opens the field of the first level, and closing
+// the game keeps the options.
+TEST(Program, PlayInTheMenuOpensTheFieldAndTheCloseKeepsTheOptions)
+{
+    ASSERT_TRUE(std::filesystem::exists(Program())) << Program();
+    CScriptedGame game("", false);
+    // The buttons "play" (412, 320) and "quit" (412, 420), 200 by 60, are blue over the background.
+    const auto blue = [](const std::array<int, 3>& _pixel) { return _pixel[2] > 150 && _pixel[2] > _pixel[0] + 80; };
+    const auto shows_menu = [&](const Picture& _shot) {
+        return blue(ScreenshotPixel(_shot, 440, 350)) && blue(ScreenshotPixel(_shot, 440, 450)) &&
+               !blue(ScreenshotPixel(_shot, 440, 395));
+    };
+    ASSERT_TRUE(game.ShotUntil("", shows_menu)) << "the menu never showed; the game printed:\n"
+                                                << ReadText(game.Output());
+    // Each cell of the field shows a cap in the middle: a saturated colour or the white cap's grey.
+    const auto shows_field = [](const Picture& _shot) {
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+            {
+                const std::array<int, 3> got = ScreenshotPixel(_shot, 180 + x * 83 + 41.5f, 52 + y * 83 + 41.5f);
+                const int high = std::max({got[0], got[1], got[2]});
+                const int low = std::min({got[0], got[1], got[2]});
+                if (high - low < 60 && high < 110)
+                    return false;
+            }
+        return true;
+    };
+    EXPECT_FALSE(shows_field(ReadPicture(game.Shot("wait0")))) << "no field behind the menu";
+    ASSERT_TRUE(game.ShotUntil("0 click 512 350\n", shows_field))
+        << "the field never showed; the game printed:\n" << ReadText(game.Output());
+    game.Append("0 quit\n");
+    const int status = game.Game().WaitForExit("the game to end at the script's quit", ExitTimeoutMs);
+    ASSERT_NE(-1, status);
+    EXPECT_EQ(0, status) << ReadText(game.Output());
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const std::string options = ReadText(std::filesystem::path(data ? data : "") / "Korvel Lumen" / "Brim" / "saves" /
+                                         "options.xml");
+    EXPECT_NE(std::string::npos, options.find("<option id=\"music_volume\" value=\"60\" />")) << options;
 }
 
 // The editors' name field after undo: what is selected and where the caret is must lie inside the
@@ -429,7 +475,9 @@ void ExpectTheGameToRunWith(const std::function<bool(const std::filesystem::path
     ASSERT_TRUE(_damage(copy)) << "the staged data has changed; the damage no longer applies";
     const fs::path output = temp.Path() / "output.txt";
     const fs::path shot = temp.Path() / "shot.png";
-    oxel::test::CChildProcess game(copy / "brim", {}, output, GameEnvironment({"OXEL_SCREENSHOT=" + shot.string()}));
+    // The demo window shows the field, the clip, the particles and the time line the damage reaches.
+    oxel::test::CChildProcess game(copy / "brim", {}, output,
+                                   GameEnvironment({"OXEL_SCREENSHOT=" + shot.string(), "OXEL_DEMO=1"}));
     ASSERT_TRUE(game.IsRunning());
     const std::vector<std::string> wrong = WaitForTheField(game, shot, ExpectedField(copy));
     EXPECT_TRUE(wrong.empty()) << "the first screen did not show; the game printed:\n" << ReadText(output);

@@ -86,28 +86,35 @@ TEST(GameMisc, ASeedRepeatsItsDraws)
     EXPECT_EQ(vector.Y, misc::Random());
 }
 
-TEST(GameMisc, GuidTextDropsLeadingZerosOfEveryField)
+TEST(GameMisc, GuidTextKeepsEveryFieldAtItsFullWidth)
 {
     struct Case
     {
         GUID Guid;
         const wchar_t* Text;
     };
+    // Without the leading zeros these two would share one text, and so one profile's files.
     const Case cases[] = {
         {{0x00c0ffee, 0x0a1b, 0x0001, {0x00, 0x0f, 0x10, 0xff, 0x01, 0x20, 0x0a, 0xb0}},
-         L"c0ffee" L"a1b" L"1" L"0" L"f" L"10" L"ff" L"1" L"20" L"a" L"b0"},
-        {{0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}}, L"00000000000"},       // the shortest: 11 digits
+         L"00c0ffee" L"0a1b" L"0001" L"00" L"0f" L"10" L"ff" L"01" L"20" L"0a" L"b0"},
+        {{0x1, 0x1, 0x234, {0, 0, 0, 0, 0, 0, 0, 0}}, L"00000001" L"0001" L"0234" L"0000000000000000"},
+        {{0x1, 0x12, 0x34, {0, 0, 0, 0, 0, 0, 0, 0}}, L"00000001" L"0012" L"0034" L"0000000000000000"},
         {{0xffffffff, 0xffff, 0xffff, {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}},
          L"ffffffffffffffffffffffffffffffff"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.Text, misc::GUIDToString(c.Guid));
 
-    const std::wstring made = misc::CreateGUIDString();
-    EXPECT_GE(made.size(), 11u);
-    EXPECT_LE(made.size(), 32u);
-    EXPECT_EQ(std::wstring::npos, made.find_first_not_of(L"0123456789abcdef")) << made;
-    EXPECT_NE(made, misc::CreateGUIDString());
+    constexpr size_t Count = 100000;
+    std::set<std::wstring> made;
+    for (size_t i = 0; i < Count; ++i)
+    {
+        const std::wstring text = misc::CreateGUIDString();
+        ASSERT_EQ(32u, text.size()) << text;
+        ASSERT_EQ(std::wstring::npos, text.find_first_not_of(L"0123456789abcdef")) << text;
+        made.insert(text);
+    }
+    EXPECT_EQ(Count, made.size()) << "every GUID text is new";
 }
 
 TEST(GameMisc, AngleDistanceTakesTheShorterWayRound)

@@ -1,0 +1,254 @@
+// The player's options and their file.
+#include "game/GameOptions.h"
+
+#include "framework/core/Application.h"
+#include "framework/core/Settings.h"
+#include "framework/graphics/Renderer.h"
+#include "framework/gui/Cursor.h"
+#include "framework/misc/SystemUtilities.h"
+#include "framework/misc/XmlWriter.h"
+#include "framework/sound/AudioManager.h"
+#include "game/misc/GameMisc.h"
+#include "platform/win32/Folders.h"
+
+#include <cmath>
+
+namespace brim {
+
+namespace {
+
+constexpr float MaxVolume = 100.0f;
+
+const oxel::core::CSettingsGroup& DefaultOptions()
+{
+    return misc::GetConstants().GetChild(L"default_options");
+}
+
+const oxel::core::CSettingsGroup& Option(const oxel::core::CSettingsGroup& _group, const wchar_t* _id)
+{
+    return _group.GetChildByAttribute(L"option", L"id", _id);
+}
+
+// True exactly for "true"; a missing option or value keeps the flag.
+void ReadBool(const oxel::core::CSettingsGroup& _group, const wchar_t* _id, bool& _value)
+{
+    Option(_group, _id).ReadValue(L"value", _value);
+}
+
+// The file may have been edited: a value that is not a finite number keeps the volume.
+void ReadVolume(const oxel::core::CSettingsGroup& _group, const wchar_t* _id, float& _value)
+{
+    const oxel::core::CSettingsGroup& option = Option(_group, _id);
+    if (!option.IsValue(L"value"))
+        return;
+    float read = _value;
+    option.ReadOptionalFloat(L"value", read);
+    if (std::isfinite(read))
+        _value = read;
+}
+
+void ReadCommon(const oxel::core::CSettingsGroup& _group, CGameOptions::CommonOptions& _common)
+{
+    ReadBool(_group, L"full_screen", _common.FullScreen);
+    ReadBool(_group, L"custom_cursors", _common.UseCustomCursors);
+}
+
+void ReadVolumes(const oxel::core::CSettingsGroup& _group, CGameOptions::ProfileOptions& _options)
+{
+    ReadVolume(_group, L"sound_volume", _options.SoundVolume);
+    ReadVolume(_group, L"music_volume", _options.MusicVolume);
+}
+
+// A group volume is on the scale 0 to 100 whatever a script or the file set.
+float GroupVolume(float _volume)
+{
+    if (!(_volume >= 0.0f))
+        return 0.0f;
+    return _volume > MaxVolume ? MaxVolume : _volume;
+}
+
+void WriteOption(oxel::misc::CXmlElement& _parent, const char* _id, bool _value)
+{
+    oxel::misc::CXmlElement option(&_parent, "option");
+    option.Attr("id", _id);
+    option.Attr("value", _value);
+}
+
+void WriteOption(oxel::misc::CXmlElement& _parent, const char* _id, float _value)
+{
+    oxel::misc::CXmlElement option(&_parent, "option");
+    option.Attr("id", _id);
+    option.Attr("value", _value);
+}
+
+}  // namespace
+
+CGameOptions::CommonOptions::CommonOptions()
+{
+    ReadCommon(DefaultOptions(), *this);
+}
+
+CGameOptions::ProfileOptions::ProfileOptions()
+{
+    ReadVolumes(DefaultOptions(), *this);
+}
+
+CGameOptions& CGameOptions::Instance()
+{
+    static CGameOptions options;
+    return options;
+}
+
+void CGameOptions::SetSavesFolder(const std::wstring& _folder)
+{
+    m_SavesFolder = _folder;
+    if (!oxel::misc::CheckExistPath(_folder))
+        SHCreateDirectoryExW(nullptr, _folder.c_str(), nullptr);
+}
+
+void CGameOptions::Load()
+{
+    oxel::core::CSettings file;
+    file.LoadXml(oxel::misc::AppendPath(m_SavesFolder, L"options.xml"));
+    m_ProfilesOptions.clear();
+    const oxel::core::CSettingsGroup& root = file.GetChild(L"Options");
+    for (const auto& element : root.GetChild(L"Profiles_Options").GetChildren())
+    {
+        if (element->GetName() != L"profile_options")
+            continue;
+        const std::wstring guid = element->GetStringValue(L"guid");
+        auto entry = m_ProfilesOptions.find(guid);
+        if (entry == m_ProfilesOptions.end())
+        {
+            entry = m_ProfilesOptions.emplace(guid, ProfileOptions()).first;
+            entry->second.Guid = guid;
+        }
+        ReadVolumes(*element, entry->second);
+    }
+    if (const oxel::core::CSettingsGroup* common = root.GetChildRef(L"Common_Options"))
+        ReadCommon(*common, m_Common);
+    m_SavedCommon = m_Common;
+}
+
+void CGameOptions::Save()
+{
+    oxel::misc::CXmlWriter writer;
+    {
+        oxel::misc::CXmlElement root(&writer, "Options");
+        {
+            oxel::misc::CXmlElement common(&root, "Common_Options");
+            WriteOption(common, "full_screen", m_Common.FullScreen);
+            WriteOption(common, "custom_cursors", m_Common.UseCustomCursors);
+        }
+        oxel::misc::CXmlElement profiles(&root, "Profiles_Options");
+        for (const auto& [guid, options] : m_ProfilesOptions)
+        {
+            oxel::misc::CXmlElement profile(&profiles, "profile_options");
+            profile.Attr("guid", options.Guid);
+            WriteOption(profile, "sound_volume", options.SoundVolume);
+            WriteOption(profile, "music_volume", options.MusicVolume);
+        }
+    }
+    const std::wstring path = oxel::misc::AppendPath(m_SavesFolder, L"options.xml");
+    // The writer replaces the file only once all of it is written, and logs a failure.
+    if (writer.SaveToFile(path))
+        oxel::misc::SetNamedFullAccess(path, false);
+    m_SavedOptions = m_CurrentOptions;
+    m_SavedCommon = m_Common;
+}
+
+void CGameOptions::SelectProfile(const std::wstring& _guid)
+{
+    auto entry = m_ProfilesOptions.find(_guid);
+    if (entry == m_ProfilesOptions.end())
+    {
+        entry = m_ProfilesOptions.emplace(_guid, ProfileOptions()).first;
+        entry->second.Guid = _guid;
+    }
+    m_CurrentOptions = entry->second;
+    m_SavedOptions = m_CurrentOptions;
+    ApplyMusicChanges();
+}
+
+void CGameOptions::UpdateLocalSettings()
+{
+    if (m_CurrentOptions.Guid.empty())
+        return;
+    const auto entry = m_ProfilesOptions.find(m_CurrentOptions.Guid);
+    if (entry != m_ProfilesOptions.end())
+        entry->second = m_CurrentOptions;
+}
+
+ScreenModeInfo CGameOptions::GetScreenMode() const
+{
+    return ScreenModeInfo(m_Common.FullScreen, m_Common.Bits32, m_Common.Width, m_Common.Height);
+}
+
+bool CGameOptions::SetScreenMode(const ScreenModeInfo& _mode)
+{
+    m_Common.Width = _mode.Width;
+    m_Common.Height = _mode.Height;
+    m_Common.Bits32 = _mode.Bits32;
+    m_Common.FullScreen = _mode.FullScreen;
+    return true;
+}
+
+bool CGameOptions::ApplyOptionsChanges()
+{
+    // 0 by 0 asks for the desktop's own mode.
+    const bool changed = m_Common.FullScreen ? ChangeScreenMode(true, m_Common.Bits32, 0, 0)
+                                             : ChangeScreenMode(false, m_Common.Bits32, m_Common.Width, m_Common.Height);
+    m_Common.FullScreen = IsRendererFullScreen();
+    SetCustomCursors(m_Common.UseCustomCursors);
+    return changed;
+}
+
+void CGameOptions::ApplyMusicChanges()
+{
+    SetGroupVolume(L"music", GroupVolume(m_CurrentOptions.MusicVolume));
+    SetGroupVolume(L"sound", GroupVolume(m_CurrentOptions.SoundVolume));
+    SetGroupVolume(L"background_sound", GroupVolume(m_CurrentOptions.SoundVolume));
+}
+
+void CGameOptions::RestoreOptions()
+{
+    m_CurrentOptions = m_SavedOptions;
+    m_Common = m_SavedCommon;
+    ApplyOptionsChanges();
+}
+
+void CGameOptions::RestoreResolution()
+{
+    m_Common.Width = m_SavedCommon.Width;
+    m_Common.Height = m_SavedCommon.Height;
+    m_Common.Bits32 = m_SavedCommon.Bits32;
+    m_Common.FullScreen = m_SavedCommon.FullScreen;
+    ApplyOptionsChanges();
+}
+
+bool CGameOptions::ChangeScreenMode(bool _full_screen, bool _bits32, uint32_t _width, uint32_t _height)
+{
+    return oxel::core::g_Application &&
+           oxel::core::g_Application->ChangeScreenMode(_full_screen, _bits32, _width, _height);
+}
+
+bool CGameOptions::IsRendererFullScreen() const
+{
+    const oxel::graphics::CRenderer* renderer =
+        oxel::core::g_Application ? oxel::core::g_Application->GetRenderer() : nullptr;
+    return renderer && renderer->IsFullscreen();
+}
+
+void CGameOptions::SetCustomCursors(bool _enable)
+{
+    oxel::gui::CCursor::Instance().EnableCustomCursors(_enable);
+}
+
+void CGameOptions::SetGroupVolume(const std::wstring& _group, float _volume)
+{
+    if (oxel::core::g_Application)
+        if (oxel::sound::CAudioManager* audio = oxel::core::g_Application->GetAudioManager())
+            audio->SetGroupVolume(_group, _volume);
+}
+
+}  // namespace brim

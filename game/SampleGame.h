@@ -1,0 +1,33 @@
+// The level played on a field window until the game's script API starts levels itself: the
+// catalogue's first classic level for the current player.
+#pragma once
+
+#include <memory>
+
+namespace oxel::gui {
+class CWindow;
+}
+
+namespace brim {
+
+struct GameplaySettings;
+
+class CSampleGame
+{
+public:
+    CSampleGame();
+    ~CSampleGame();
+    CSampleGame(const CSampleGame&) = delete;
+    CSampleGame& operator=(const CSampleGame&) = delete;
+
+    // Starts the level on the window's widget "field" and makes it the scripts' "game.field";
+    // false when there is no such widget, level or player. The catalogue must be built.
+    bool Start(oxel::gui::CWindow& _window);
+    // Takes the field from the scripts, before it goes.
+    static void TakeFieldFromScripts();
+
+private:
+    std::unique_ptr<GameplaySettings> m_Settings;     // the field's; the field must go first
+};
+
+}  // namespace brim

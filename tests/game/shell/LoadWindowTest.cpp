@@ -1,0 +1,190 @@
+// The loading window on a counter of its own: when loading starts, what the bar shows, and the
+// final steps once loading has finished.
+#include "game/shell/LoadWindow.h"
+
+#include "framework/core/Application.h"
+#include "framework/core/Settings.h"
+#include "framework/gui/ClipWidget.h"
+#include "framework/misc/animation/Clip.h"
+#include "framework/misc/animation/ClipObject.h"
+#include "tests/support/ClipFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using oxel::core::CApplication;
+
+// A loading window whose counter, loading state and final steps are the test's.
+class CTestLoadWindow : public brim::CLoadWindow
+{
+public:
+    uint32_t Added = 0;
+    uint32_t State = CApplication::LoadingIdle;
+    int Starts = 0;
+    int Resets = 0;
+    std::vector<std::string> Steps;
+
+    using CLoadWindow::GetProgressLength;
+    using CLoadWindow::GetProgressWidget;
+    using CLoadWindow::GetTotal;
+    using CLoadWindow::IsStarted;
+
+protected:
+    uint32_t GetAddedCount() const override { return Added; }
+    void ResetAddedCount() override
+    {
+        Added = 0;
+        ++Resets;
+    }
+    uint32_t GetLoadingState() const override { return State; }
+    void StartLoading() override
+    {
+        ++Starts;
+        State = CApplication::LoadingRunning;
+    }
+    void RunFinalStep(FinalSteps _step) override
+    {
+        const char* names[] = {"effects settings", "game structure", "Run"};
+        Steps.push_back(names[_step]);
+    }
+};
+
+class LoadWindow : public oxel::test::CClipFixture
+{
+protected:
+    void SetUp() override
+    {
+        CClipFixture::SetUp();
+        // Five descriptions: a whole "image" counts once, whatever it holds.
+        Folder.Write("described.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                      "<Described><group><image/><image/><font/></group><sound/>"
+                                      "<image><image/></image><other/></Described>");
+        ASSERT_TRUE(Application->GetSettings().LoadXml((Folder.Path() / "described.xml").wstring()));
+        WriteXml("clips/bar.xml", "<Clip id=\"bar\" x=\"0\" y=\"0\" w=\"100\" h=\"10\">"
+                                  "<image id=\"fill\" i_id=\"logo\" vis=\"true\" at=\"0\"><kp t=\"0\"/>"
+                                  "<kp t=\"1000\"/></image>"
+                                  "<image id=\"spin\" i_id=\"logo\" vis=\"true\" at=\"1\"><kp t=\"0\"/>"
+                                  "<kp t=\"4000\"/></image></Clip>");
+        WriteXml("clips/looping.xml", "<Clip id=\"looping\" x=\"0\" y=\"0\" w=\"100\" h=\"10\">"
+                                      "<image id=\"spin\" i_id=\"logo\" vis=\"true\" at=\"1\"><kp t=\"0\"/>"
+                                      "<kp t=\"4000\"/></image></Clip>");
+        LoadLibrary();
+    }
+
+    // Adds a clip widget of that id playing the clip.
+    oxel::gui::CClipWidget* AddClip(CTestLoadWindow& _window, const wchar_t* _id, const char* _clip)
+    {
+        boost::intrusive_ptr<oxel::gui::CClipWidget> widget(new oxel::gui::CClipWidget(_id, 0, 0));
+        widget->GetClip().Load(_clip);
+        _window.AddWidget(widget);
+        return widget.get();
+    }
+
+    // The time the bar's play-once object stands at.
+    static uint32_t BarTime(const oxel::gui::CClipWidget& _bar)
+    {
+        return _bar.GetClip().FindObject("fill")->GetTime();
+    }
+
+    // Counted in the application's settings before the test added its own.
+    int32_t Counted() const { return brim::CLoadWindow::CountResources(Application->GetSettings(), 0); }
+};
+
+TEST_F(LoadWindow, CountsEveryDescriptionOnceWithoutLookingIntoIt)
+{
+    oxel::core::CSettings settings;
+    ASSERT_TRUE(settings.LoadXml((Folder.Path() / "described.xml").wstring()));
+    EXPECT_EQ(5, brim::CLoadWindow::CountResources(settings, 0));
+    EXPECT_EQ(7, brim::CLoadWindow::CountResources(settings, 2));
+}
+
+TEST_F(LoadWindow, LoadingStartsOnlyOnceTheBrandingIsDone)
+{
+    boost::intrusive_ptr<CTestLoadWindow> window(new CTestLoadWindow());
+    window->DoUpdate();                         // the branding has not had its update yet
+    EXPECT_FALSE(window->IsStarted());
+    EXPECT_EQ(0, window->Starts);
+    window->Update();                           // now it has, and is finished
+    EXPECT_TRUE(window->IsStarted());
+    window->Update();
+    EXPECT_EQ(1, window->Starts);
+    EXPECT_EQ(1, window->Resets);
+}
+
+TEST_F(LoadWindow, TheBarShowsTheShareOfTheDescriptionsAddedSinceLoadingStarted)
+{
+    boost::intrusive_ptr<CTestLoadWindow> window(new CTestLoadWindow());
+    oxel::gui::CClipWidget* bar = AddClip(*window, L"loading_progress", "bar");
+    oxel::gui::CClipWidget* other = AddClip(*window, L"other", "looping");
+    const int32_t counted = Counted();
+    window->Added = 2;                          // added at start-up, before the loading thread
+    window->Update();
+    ASSERT_TRUE(window->IsStarted());
+    EXPECT_EQ(counted - 2, window->GetTotal());
+    EXPECT_EQ(0u, window->Added) << "the counter starts again from 0";
+    EXPECT_EQ(bar, window->GetProgressWidget());
+    EXPECT_EQ(1000.0f, window->GetProgressLength()) << "the longest play-once object";
+    EXPECT_EQ(oxel::misc::anim::CClipObject::AnimationStatePlaying,
+              other->GetClip().GetObjects()[0]->GetAnimationState())
+        << "other clips restart and play";
+    const int32_t total = window->GetTotal();
+    ASSERT_GT(total, 3);
+    for (uint32_t added : {0u, 1u, 2u, uint32_t(total - 1), uint32_t(total)})
+    {
+        SCOPED_TRACE(added);
+        window->Added = added;
+        window->Update();
+        EXPECT_EQ(uint32_t(added * 1000 / total), BarTime(*bar));
+    }
+}
+
+TEST_F(LoadWindow, NothingLeftToLoadShowsTheBarsEndAndAClipWithoutLengthItsStart)
+{
+    {
+        boost::intrusive_ptr<CTestLoadWindow> window(new CTestLoadWindow());
+        oxel::gui::CClipWidget* bar = AddClip(*window, L"loading_progress", "bar");
+        window->Added = uint32_t(Counted());    // everything was added at start-up
+        window->Update();
+        EXPECT_EQ(0, window->GetTotal());
+        EXPECT_EQ(1000u, BarTime(*bar));
+    }
+    {
+        boost::intrusive_ptr<CTestLoadWindow> window(new CTestLoadWindow());
+        oxel::gui::CClipWidget* looping = AddClip(*window, L"loading_progress", "looping");
+        window->Added = 0;
+        window->Update();
+        window->Added = 3;
+        window->Update();
+        EXPECT_EQ(0.0f, window->GetProgressLength());
+        EXPECT_EQ(0u, looping->GetClip().FindObject("spin")->GetTime());
+    }
+}
+
+TEST_F(LoadWindow, TheFinalStepsRunOnceInOrderWhenLoadingHasFinishedAndNeverAfterAnAbort)
+{
+    const std::vector<std::string> order = {"effects settings", "game structure", "Run"};
+    boost::intrusive_ptr<CTestLoadWindow> window(new CTestLoadWindow());  // no progress clip
+    window->Update();
+    window->Update();
+    EXPECT_TRUE(window->Steps.empty()) << "still loading";
+    EXPECT_EQ(nullptr, window->GetProgressWidget());
+    window->State = CApplication::LoadingFinished;
+    window->Update();
+    EXPECT_EQ(order, window->Steps);
+    window->Update();
+    window->Update();
+    EXPECT_EQ(order, window->Steps) << "once";
+
+    boost::intrusive_ptr<CTestLoadWindow> aborted(new CTestLoadWindow());
+    aborted->Update();
+    aborted->State = CApplication::LoadingAbort;
+    aborted->Update();
+    aborted->Update();
+    EXPECT_TRUE(aborted->Steps.empty());
+}
+
+}  // namespace
