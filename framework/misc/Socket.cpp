@@ -125,7 +125,7 @@ bool CSocket::Resolve(const std::wstring& _name, uint32_t& _address, uint32_t _t
             WSASetLastError(WSAEINTR);
             return false;
         }
-        ws::LookupSleep(step, m_Wake);
+        ws::LookupSleep(step, m_Wake, *lookup);
         slept += step;
     }
 }

@@ -60,6 +60,7 @@ namespace platform::winsock {
 
 struct LookupState
 {
+    CWakeEvent Answered;                        // signalled once Status is set
     std::atomic<int> Status{0};
     uint32_t Address = 0;                       // written before Status becomes 1
     int Error = 0;                              // written before Status becomes -1
@@ -237,7 +238,7 @@ void SetLookupSleeper(LookupSleeper _sleeper)
     g_Sleeper = std::move(_sleeper);
 }
 
-void LookupSleep(uint32_t _ms, const CWakeEvent* _wake)
+void LookupSleep(uint32_t _ms, const CWakeEvent* _wake, const LookupState& _lookup)
 {
     LookupSleeper sleeper;
     {
@@ -249,15 +250,8 @@ void LookupSleep(uint32_t _ms, const CWakeEvent* _wake)
         sleeper(_ms, _wake);
         return;
     }
-    if (_wake && _wake->Handle() >= 0)
-    {
-        pollfd entry{_wake->Handle(), POLLIN, 0};
-        poll(&entry, 1, static_cast<int>(_ms));
-    }
-    else
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(_ms));
-    }
+    pollfd entries[2] = {{_lookup.Answered.Handle(), POLLIN, 0}, {_wake ? _wake->Handle() : -1, POLLIN, 0}};
+    poll(entries, 2, static_cast<int>(_ms));
 }
 
 std::shared_ptr<LookupState> StartLookup(const std::string& _name)
@@ -296,6 +290,7 @@ std::shared_ptr<LookupState> StartLookup(const std::string& _name)
                 state->Error = error ? error : WSAHOST_NOT_FOUND;
                 state->Status.store(-1, std::memory_order_release);
             }
+            state->Answered.Signal();
             --g_RunningLookups;
         }).detach();
     }

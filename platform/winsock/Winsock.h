@@ -76,13 +76,14 @@ private:
     int m_Fd = -1;                              // an eventfd; readable while signalled
 };
 
+// A host lookup in flight. The helper thread writes only this shared state, so the caller may
+// drop it at any time; a dropped lookup finishes on its own.
+struct LookupState;
+
 // Port 25 becomes the port in OXEL_SMTP_PORT when that is set (tests run a mail peer on
 // 127.0.0.1 at an ephemeral port); every other port stays.
 uint16_t MapPort(uint16_t _port);
 
-// A host lookup in flight. The helper thread writes only this shared state, so the caller may
-// drop it at any time; a dropped lookup finishes on its own.
-struct LookupState;
 
 // Resolves a name to an IPv4 address (network byte order) on the helper thread; true with the
 // address, or false with a socket error code. Tests install one so that no real lookup happens.
@@ -91,10 +92,11 @@ using Resolver = std::function<bool(const std::string& _name, uint32_t& _address
 void SetResolver(Resolver _resolver);
 
 // Sleeps one polling step of a lookup, ended early when the wake-up event is signalled (null
-// for none). Tests install their own to count the steps without spending the time.
+// for none) or the lookup answers. Tests install their own to count the steps without spending
+// the time.
 using LookupSleeper = std::function<void(uint32_t _ms, const CWakeEvent* _wake)>;
 void SetLookupSleeper(LookupSleeper _sleeper);
-void LookupSleep(uint32_t _ms, const CWakeEvent* _wake);
+void LookupSleep(uint32_t _ms, const CWakeEvent* _wake, const LookupState& _lookup);
 
 // Starts a lookup of an 8-bit name; null when it cannot start (too many lookups still running).
 std::shared_ptr<LookupState> StartLookup(const std::string& _name);
