@@ -1,6 +1,7 @@
 // The socket HTTP client against a scripted peer on 127.0.0.1.
 #include "framework/gui/net/SocketHTTPClient.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/HTTPPeer.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/NetSeams.h"
@@ -277,6 +278,44 @@ TEST_F(SocketHTTPClient, AbortWakesATransferThatWaitsForASlowPeer)
     ASSERT_TRUE(test::WaitUntil([&] { return peer.Finished() == 1; }));
     EXPECT_TRUE(closed);
     EXPECT_FALSE(std::filesystem::exists(m_Folder.Path() / "slow.txt.part"));
+}
+
+}  // namespace
+}  // namespace oxel::gui
+
+namespace oxel::gui {
+namespace {
+
+// One good run against a real server: Python's own, on 127.0.0.1 at a port of its choosing.
+TEST(SocketHTTPClientProcess, DownloadsAFileFromPythonsServer)
+{
+    test::CLoopbackResolver resolver;
+    test::CTempDir folder;
+    std::string content;
+    for (int i = 0; i < 20000; ++i)
+        content += "line " + std::to_string(i) + "\n";
+    std::filesystem::create_directories(folder.Path() / "served");
+    const std::filesystem::path output = folder.Path() / "server.log";
+    // Debian's own interpreter: another one earlier on the path may lack the standard modules.
+    test::CChildProcess server("/usr/bin/python3",
+                               {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory",
+                                (folder.Path() / "served").string()},
+                               output);
+    const std::string banner = test::WaitForText(output, ")", test::ChildTimeoutMs);
+    const size_t at = banner.find(" port ");
+    ASSERT_NE(std::string::npos, at) << banner;
+    const int port = std::atoi(banner.c_str() + at + 6);
+    ASSERT_GT(port, 0) << banner;
+    // The client names the whole URL in its request line; this server takes such a target as a
+    // path below its folder, so the file lies where that path leads.
+    folder.Write("served/HTTP:/127.0.0.1:" + std::to_string(port) + "/data.txt", content);
+
+    boost::intrusive_ptr<CSocketHTTPClient> client(new CSocketHTTPClient(L"http", false));
+    const std::filesystem::path file = folder.Path() / "copy.txt";
+    client->Get(L"http://127.0.0.1:" + std::to_wstring(port) + L"/data.txt", file.wstring(), false);
+    EXPECT_EQ(CBaseHTTPClient::StateTransferringSuccessful, client->GetState());
+    EXPECT_TRUE(ReadWhole(file) == content);
+    server.Stop();
 }
 
 }  // namespace
