@@ -70,7 +70,11 @@ bool CSocket::Connect(const std::wstring& _host, unsigned int _port)
     CloseHandle();
     m_Host = _host;
     m_Port = _port;
-    m_Socket = ws::OpenStream();
+    // Without a start of the library nothing may be opened, as where the library is real.
+    if (m_Starts > 0)
+        m_Socket = ws::OpenStream();
+    else
+        WSASetLastError(WSANOTINITIALISED);
     if (m_Socket == INVALID_SOCKET)
     {
         core::GetLog().LogFormat(CLogClient::Error, L"Socket creation: failed. Error: %d", WSAGetLastError());

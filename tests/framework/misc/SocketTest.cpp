@@ -83,6 +83,8 @@ TEST(Socket, AFailedStartIsLoggedAndEveryStartIsReleased)
         CSocket socket;
         EXPECT_TRUE(log.WaitFor(L"WSAStartup: failed. Error: 10091"));
         EXPECT_EQ(before, ws::StartCount());
+        EXPECT_FALSE(socket.Connect(L"127.0.0.1", ClosedPort()));
+        EXPECT_TRUE(log.WaitFor(L"Socket creation: failed. Error: 10093"));
         // A mail transaction starts again and closes; the object's own start goes with it.
         EXPECT_TRUE(socket.Startup());
         EXPECT_TRUE(socket.Startup());
