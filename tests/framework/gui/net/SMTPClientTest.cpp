@@ -2,6 +2,7 @@
 #include "framework/gui/net/SMTPClient.h"
 
 #include "framework/misc/Base64.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/NetSeams.h"
 #include "tests/support/ScriptedPeer.h"
@@ -271,6 +272,60 @@ TEST_F(SMTPClient, AbortEndsAWaitingMailAtOnceAndAnIdleClientAtOnce)
         }
         // The others go while busy: the destructor stops and joins them.
     }
+}
+
+}  // namespace
+}  // namespace oxel::gui
+
+namespace oxel::gui {
+namespace {
+
+// A mail server that keeps the raw message it receives: Debian's aiosmtpd on 127.0.0.1 at a
+// port of its choosing, which it prints.
+const char MailStoreScript[] = R"(import asyncio, sys
+from aiosmtpd.smtp import SMTP
+class Store:
+    async def handle_DATA(self, server, session, envelope):
+        with open(sys.argv[1] + '/mail.part', 'wb') as f:
+            f.write(envelope.original_content or envelope.content)
+        import os
+        os.rename(sys.argv[1] + '/mail.part', sys.argv[1] + '/mail.eml')
+        return '250 OK'
+async def main():
+    loop = asyncio.get_running_loop()
+    server = await loop.create_server(lambda: SMTP(Store()), '127.0.0.1', 0)
+    print('port', server.sockets[0].getsockname()[1], 'ready', flush=True)
+    await server.serve_forever()
+asyncio.run(main())
+)";
+
+TEST(SMTPClientProcess, ARealServerStoresTheMailAndItsPartsDecodeIntact)
+{
+    test::CLoopbackResolver resolver;
+    test::CTempDir folder;
+    const auto script = folder.Write("store.py", MailStoreScript);
+    const std::filesystem::path output = folder.Path() / "server.log";
+    // Debian's own interpreter: another one earlier on the path may lack its modules.
+    test::CChildProcess server("/usr/bin/python3", {"-u", script.string(), folder.Path().string()}, output);
+    const std::string banner = test::WaitForText(output, " ready", test::ChildTimeoutMs);
+    const size_t at = banner.find("port ");
+    ASSERT_NE(std::string::npos, at) << banner;
+    test::CScopedVariable port("OXEL_SMTP_PORT", std::to_string(std::atoi(banner.c_str() + at + 5)).c_str());
+
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += "<entry id=\"" + std::to_string(i) + "\"/>\n";
+    const auto attachment = folder.Write("scores.xml", text);
+    const std::wstring body = L"Scores attached.\r\n.\r\nThe line above is a lone dot.\r\n";
+    boost::intrusive_ptr<CSMTPClient> client(new CSMTPClient(L"mail"));
+    client->Send(L"127.0.0.1", L"player@example.com", L"brim@example.com", L"Scores", body, attachment.wstring());
+    ASSERT_TRUE(test::WaitUntil([&] { return !client->IsBusy(); }, test::ChildTimeoutMs));
+    EXPECT_EQ(CSMTPClient::StateTransferringSuccessful, client->GetState()) << server.Output();
+
+    const std::string mail = test::WaitForText(folder.Path() / "mail.eml", "DA160DF1380FFA3--", test::ChildTimeoutMs);
+    EXPECT_EQ(std::string(body.begin(), body.end()), Decode(PartBase64(mail, 0)));
+    EXPECT_EQ(text, Decode(PartBase64(mail, 1)));
+    server.Stop();
 }
 
 }  // namespace
