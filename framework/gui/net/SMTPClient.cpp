@@ -18,8 +18,8 @@ namespace {
 
 constexpr const char* Boundary = "----------DA160DF1380FFA3";
 constexpr uint32_t AbortPollMs = 20;
-constexpr size_t MessagePieceBytes = 1024;
-constexpr size_t ReplyPieceBytes = 256;
+constexpr size_t MessageBlockBytes = 1024;
+constexpr size_t ReplyBlockBytes = 256;
 constexpr size_t Base64LineChars = 76;
 
 bool HasLineBreakOrNul(const std::wstring& _text)
@@ -100,17 +100,17 @@ std::string ReadAttachment(const std::wstring& _path)
     if (!file)
         return std::string();
     std::string bytes;
-    std::vector<char> piece(64 * 1024);
+    std::vector<char> block(64 * 1024);
     bool pending_cr = false;
     bool ended = false;
     while (!ended && bytes.size() < CSMTPClient::AttachmentLimitBytes)
     {
-        const size_t got = fread(piece.data(), 1, piece.size(), file);
+        const size_t got = fread(block.data(), 1, block.size(), file);
         if (got == 0)
             break;
         for (size_t i = 0; i < got && bytes.size() < CSMTPClient::AttachmentLimitBytes; ++i)
         {
-            const char c = piece[i];
+            const char c = block[i];
             if (c == '\x1A')
             {
                 ended = true;
@@ -269,7 +269,7 @@ bool CSMTPClient::SendLine(const std::string& _line)
 bool CSMTPClient::ReadReply(const char* _code)
 {
     std::string reply;
-    char piece[ReplyPieceBytes];
+    char block[ReplyBlockBytes];
     // A reply ends with its last line: the code and a blank (or the code alone).
     const auto complete = [&] {
         if (reply.size() < 2 || reply.compare(reply.size() - 2, 2, "\r\n") != 0)
@@ -280,7 +280,7 @@ bool CSMTPClient::ReadReply(const char* _code)
     };
     while (!complete())
     {
-        const unsigned int got = m_Socket.Receive(piece, sizeof(piece));
+        const unsigned int got = m_Socket.Receive(block, sizeof(block));
         const int error = WSAGetLastError();
         if (got == 0 && error != 0)
         {
@@ -289,7 +289,7 @@ bool CSMTPClient::ReadReply(const char* _code)
         }
         if (got == 0)
             break;
-        reply.append(piece, got);
+        reply.append(block, got);
         if (reply.size() > ReplyLimitBytes)
         {
             core::GetLog().LogString(core::CLogClient::Error, L"SMTP reply over 64 KiB");
@@ -390,9 +390,9 @@ void CSMTPClient::RunMail()
         return;
     }
     const std::string message = StuffDots(BuildMessage()) + "\r\n.\r\n";
-    for (size_t start = 0; start < message.size(); start += MessagePieceBytes)
+    for (size_t start = 0; start < message.size(); start += MessageBlockBytes)
     {
-        const size_t count = std::min(MessagePieceBytes, message.size() - start);
+        const size_t count = std::min(MessageBlockBytes, message.size() - start);
         const int sent = m_Socket.Send(message.data() + start, static_cast<int>(count));
         if (!step(sent == static_cast<int>(count) && WSAGetLastError() == 0, StateTransferringFailed))
         {

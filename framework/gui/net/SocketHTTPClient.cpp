@@ -24,8 +24,8 @@ namespace oxel::gui {
 
 namespace {
 
-constexpr size_t RequestPieceChars = 1024;
-constexpr size_t ReceivePieceBytes = 64 * 1024;
+constexpr size_t RequestBlockChars = 1024;
+constexpr size_t ReceiveBlockBytes = 64 * 1024;
 constexpr size_t ChunkLineLimitBytes = 4096;
 
 enum class Outcome
@@ -123,16 +123,16 @@ class CBodyFile
 {
 public:
     CBodyFile(const std::wstring& _file_name, uint64_t _limit)
-        : m_FileName(_file_name), m_PartName(_file_name + L".part"), m_Limit(_limit)
+        : m_FileName(_file_name), m_TempName(_file_name + L".part"), m_Limit(_limit)
     {
-        m_File = _wfopen(m_PartName.c_str(), L"w+b");
+        m_File = _wfopen(m_TempName.c_str(), L"w+b");
     }
     ~CBodyFile()
     {
         if (m_File)
             fclose(m_File);
         if (!m_Kept)
-            DeleteFileW(m_PartName.c_str());
+            DeleteFileW(m_TempName.c_str());
     }
     bool IsOpen() const { return m_File != nullptr; }
     bool Write(const void* _data, size_t _count)
@@ -154,14 +154,14 @@ public:
         if (fclose(file) != 0)
             return false;
         std::error_code error;
-        std::filesystem::rename(platform::ToOsPath(m_PartName), platform::ToOsPath(m_FileName), error);
+        std::filesystem::rename(platform::ToOsPath(m_TempName), platform::ToOsPath(m_FileName), error);
         m_Kept = !error;
         return m_Kept;
     }
 
 private:
     std::wstring m_FileName;
-    std::wstring m_PartName;
+    std::wstring m_TempName;
     uint64_t m_Limit;
     uint64_t m_Written = 0;
     FILE* m_File = nullptr;
@@ -440,24 +440,24 @@ void CSocketHTTPClient::HTTPSend()
     SetState(StateConnectingSuccessful);
     SetState(StateTransferring);
 
-    for (size_t start = 0; start < request.size(); start += RequestPieceChars)
+    for (size_t start = 0; start < request.size(); start += RequestBlockChars)
     {
-        const std::string piece = platform::ToUtf8(request.substr(start, RequestPieceChars));
-        const int sent = socket.Send(piece.data(), static_cast<int>(piece.size()));
+        const std::string block = platform::ToUtf8(request.substr(start, RequestBlockChars));
+        const int sent = socket.Send(block.data(), static_cast<int>(block.size()));
         if (StopRequested())
         {
             SetState(StateCancelled);
             return;
         }
-        if (sent != static_cast<int>(piece.size()) || WSAGetLastError() != 0)
+        if (sent != static_cast<int>(block.size()) || WSAGetLastError() != 0)
         {
             SetState(StateTransferringFailed);
             return;
         }
     }
 
-    // The header, read in pieces; what follows its end is the body's start.
-    std::vector<unsigned char> buffer(ReceivePieceBytes);
+    // The header, read in blocks; what follows its end is the body's start.
+    std::vector<unsigned char> buffer(ReceiveBlockBytes);
     std::string header_text;
     std::string body_start;
     size_t scan = 0;

@@ -29,15 +29,15 @@ struct Mail
     std::string Data;
 };
 
-// A server that accepts every mail; its EHLO reply is _ehlo_reply, written in the given pieces.
+// A server that accepts every mail; its EHLO reply is _ehlo_reply, written in the given blocks.
 CScriptedPeer::Script AcceptingServer(Mail& _mail, std::vector<std::string> _ehlo_reply)
 {
     return [&_mail, _ehlo_reply](CPeerConnection& _connection) {
         _connection.Write("220 mail.example.com ready\r\n");
         _mail.Commands.push_back(_connection.ReadUntil("\r\n"));
-        for (const std::string& piece : _ehlo_reply)
+        for (const std::string& block : _ehlo_reply)
         {
-            _connection.Write(piece);
+            _connection.Write(block);
             _connection.Pause(20);
         }
         _mail.Commands.push_back(_connection.ReadUntil("\r\n"));
@@ -54,7 +54,7 @@ CScriptedPeer::Script AcceptingServer(Mail& _mail, std::vector<std::string> _ehl
 }
 
 // The text between a part's empty line and its next boundary, with the line breaks taken out.
-std::string PartBase64(const std::string& _data, size_t _part)
+std::string SectionBase64(const std::string& _data, size_t _part)
 {
     size_t at = 0;
     for (size_t i = 0; i <= _part; ++i)
@@ -126,8 +126,8 @@ TEST_F(SMTPClient, AMailGoesOutWithItsDialogueAndDecodableParts)
     std::istringstream lines(data);
     for (std::string line; std::getline(lines, line);)
         EXPECT_LE(line.size(), 77u) << line;            // 76 and the CR
-    EXPECT_EQ(std::string(body.begin(), body.end()), Decode(PartBase64(data, 0)));
-    EXPECT_EQ("H\xC3\xA9llo\r\nw\xC3\xB6rld", Decode(PartBase64(data, 1)));
+    EXPECT_EQ(std::string(body.begin(), body.end()), Decode(SectionBase64(data, 0)));
+    EXPECT_EQ("H\xC3\xA9llo\r\nw\xC3\xB6rld", Decode(SectionBase64(data, 1)));
 }
 
 TEST_F(SMTPClient, RepliesAreReadToTheirLastLine)
@@ -167,8 +167,8 @@ TEST_F(SMTPClient, AMissingAttachmentGoesAsAnEmptyPart)
     client->Send(L"127.0.0.1", L"to@example.com", L"from", L"s", L"", (m_Folder.Path() / "none.xml").wstring());
     ASSERT_TRUE(WaitIdle(*client));
     EXPECT_EQ(CSMTPClient::StateTransferringSuccessful, client->GetState());
-    EXPECT_EQ("\r\n", PartBase64(mail.Data, 0));          // an empty body: an empty line
-    EXPECT_EQ("\r\n\r\n", PartBase64(mail.Data, 1));      // no content, its line end, the empty line
+    EXPECT_EQ("\r\n", SectionBase64(mail.Data, 0));          // an empty body: an empty line
+    EXPECT_EQ("\r\n\r\n", SectionBase64(mail.Data, 1));      // no content, its line end, the empty line
 }
 
 TEST_F(SMTPClient, ServersThatRefuseOrSayNothingEndTheMail)
@@ -323,8 +323,8 @@ TEST(SMTPClientProcess, ARealServerStoresTheMailAndItsPartsDecodeIntact)
     EXPECT_EQ(CSMTPClient::StateTransferringSuccessful, client->GetState()) << server.Output();
 
     const std::string mail = test::WaitForText(folder.Path() / "mail.eml", "DA160DF1380FFA3--", test::ChildTimeoutMs);
-    EXPECT_EQ(std::string(body.begin(), body.end()), Decode(PartBase64(mail, 0)));
-    EXPECT_EQ(text, Decode(PartBase64(mail, 1)));
+    EXPECT_EQ(std::string(body.begin(), body.end()), Decode(SectionBase64(mail, 0)));
+    EXPECT_EQ(text, Decode(SectionBase64(mail, 1)));
     server.Stop();
 }
 

@@ -67,7 +67,7 @@ TEST_F(SocketHTTPClient, ThePeerTableEndsInTheRightStateAndFile)
     };
     const Case cases[] = {
         {"200 with a length", {Response("200 OK", "Content-Length: 37\r\n", body)}, 5, body},
-        {"200 with a length, header and body in pieces",
+        {"200 with a length, header and body in blocks",
          {"HTTP/1.1 200 OK\r\nConte", "nt-Length: 37\r\n\r", "\nthe body", body.substr(8)}, 5, body},
         {"a large body", {Response("200 OK", "Content-Length: 300000\r\n", big)}, 5, big},
         {"lower-case field name", {Response("200 OK", "content-length: 37\r\n", body)}, 5, body},
