@@ -10,6 +10,7 @@ packages=(
     libsndfile1-dev
     libfreetype-dev fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
+    python3-aiosmtpd
 )
 
 missing=()

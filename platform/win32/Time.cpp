@@ -45,3 +45,19 @@ void GetLocalTime(SYSTEMTIME* _time)
     _time->wSecond = static_cast<WORD>(local.tm_sec);
     _time->wMilliseconds = static_cast<WORD>(now.tv_nsec / 1000000);
 }
+
+void GetSystemTime(SYSTEMTIME* _time)
+{
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm utc{};
+    gmtime_r(&now.tv_sec, &utc);
+    _time->wYear = static_cast<WORD>(utc.tm_year + 1900);
+    _time->wMonth = static_cast<WORD>(utc.tm_mon + 1);
+    _time->wDayOfWeek = static_cast<WORD>(utc.tm_wday);
+    _time->wDay = static_cast<WORD>(utc.tm_mday);
+    _time->wHour = static_cast<WORD>(utc.tm_hour);
+    _time->wMinute = static_cast<WORD>(utc.tm_min);
+    _time->wSecond = static_cast<WORD>(utc.tm_sec);
+    _time->wMilliseconds = static_cast<WORD>(now.tv_nsec / 1000000);
+}

@@ -15,3 +15,4 @@ uint64_t GetTickCount64();
 MMRESULT timeBeginPeriod(UINT _period);
 MMRESULT timeEndPeriod(UINT _period);
 void GetLocalTime(SYSTEMTIME* _time);
+void GetSystemTime(SYSTEMTIME* _time);       // UTC

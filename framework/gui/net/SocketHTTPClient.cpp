@@ -1,0 +1,633 @@
+// The socket HTTP client: the request, the response header, and a body streamed through
+// de-chunking and decompression into "<file>.part", which replaces the file only when complete.
+#include "framework/gui/net/SocketHTTPClient.h"
+
+#include "framework/core/LogClient.h"
+#include "framework/misc/Socket.h"
+#include "framework/misc/SystemUtilities.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Path.h"
+#include "platform/win32/Stdio.h"
+#include "platform/win32/Text.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace oxel::gui {
+
+namespace {
+
+constexpr size_t RequestBlockChars = 1024;
+constexpr size_t ReceiveBlockBytes = 64 * 1024;
+constexpr size_t ChunkLineLimitBytes = 4096;
+
+enum class Outcome
+{
+    Going,
+    Done,
+    Failed,
+    Cancelled,
+};
+
+std::string Lower(std::string _text)
+{
+    for (char& c : _text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return _text;
+}
+
+std::string Trim(const std::string& _text)
+{
+    const size_t first = _text.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return std::string();
+    const size_t last = _text.find_last_not_of(" \t\r");
+    return _text.substr(first, last - first + 1);
+}
+
+// The response header's fields, names in lower case.
+struct Header
+{
+    std::string StatusLine;
+    std::vector<std::pair<std::string, std::string>> Fields;
+
+    std::vector<std::string> Values(const std::string& _name) const
+    {
+        std::vector<std::string> values;
+        for (const auto& field : Fields)
+            if (field.first == _name)
+                values.push_back(field.second);
+        return values;
+    }
+};
+
+Header ParseHeader(const std::string& _text)
+{
+    Header header;
+    size_t start = 0;
+    bool first = true;
+    while (start < _text.size())
+    {
+        size_t end = _text.find('\n', start);
+        if (end == std::string::npos)
+            end = _text.size();
+        const std::string line = _text.substr(start, end - start);
+        start = end + 1;
+        if (first)
+        {
+            header.StatusLine = line;
+            first = false;
+            continue;
+        }
+        const size_t colon = line.find(':');
+        if (colon != std::string::npos)
+            header.Fields.emplace_back(Lower(Trim(line.substr(0, colon))), Trim(line.substr(colon + 1)));
+    }
+    return header;
+}
+
+// Digits only, at most 2^31 - 1; every value the same.
+bool ParseContentLength(const std::vector<std::string>& _values, int64_t& _length)
+{
+    _length = -1;
+    for (const std::string& value : _values)
+    {
+        if (value.empty())
+            return false;
+        int64_t number = 0;
+        for (char c : value)
+        {
+            if (c < '0' || c > '9')
+                return false;
+            number = number * 10 + (c - '0');
+            if (number > 0x7FFFFFFF)
+                return false;
+        }
+        if (_length >= 0 && number != _length)
+            return false;
+        _length = number;
+    }
+    return true;
+}
+
+// Writes the decoded body into "<file>.part" under the size limit.
+class CBodyFile
+{
+public:
+    CBodyFile(const std::wstring& _file_name, uint64_t _limit)
+        : m_FileName(_file_name), m_TempName(_file_name + L".part"), m_Limit(_limit)
+    {
+        m_File = _wfopen(m_TempName.c_str(), L"w+b");
+    }
+    ~CBodyFile()
+    {
+        if (m_File)
+            fclose(m_File);
+        if (!m_Kept)
+            DeleteFileW(m_TempName.c_str());
+    }
+    bool IsOpen() const { return m_File != nullptr; }
+    bool Write(const void* _data, size_t _count)
+    {
+        m_Written += _count;
+        if (m_Written > m_Limit)
+        {
+            m_Over = true;
+            return false;
+        }
+        return _count == 0 || fwrite(_data, 1, _count, m_File) == _count;
+    }
+    bool IsOverLimit() const { return m_Over; }
+    // Closes the part file and puts it in the file's place.
+    bool Commit()
+    {
+        FILE* file = m_File;
+        m_File = nullptr;
+        if (fclose(file) != 0)
+            return false;
+        std::error_code error;
+        std::filesystem::rename(platform::ToOsPath(m_TempName), platform::ToOsPath(m_FileName), error);
+        m_Kept = !error;
+        return m_Kept;
+    }
+
+private:
+    std::wstring m_FileName;
+    std::wstring m_TempName;
+    uint64_t m_Limit;
+    uint64_t m_Written = 0;
+    FILE* m_File = nullptr;
+    bool m_Over = false;
+    bool m_Kept = false;
+};
+
+// Undoes the content coding: none, gzip or deflate (zlib-wrapped, or raw as some servers send).
+class CDecoder
+{
+public:
+    enum Codings
+    {
+        CodingIdentity,
+        CodingGzip,
+        CodingDeflate,
+    };
+
+    CDecoder(Codings _coding, CBodyFile& _out) : m_Coding(_coding), m_Out(_out) {}
+    ~CDecoder()
+    {
+        if (m_Started)
+            inflateEnd(&m_Stream);
+    }
+
+    bool Put(const unsigned char* _data, size_t _count)
+    {
+        if (m_Coding == CodingIdentity)
+            return m_Out.Write(_data, _count);
+        // Bytes after the stream's end are not body.
+        if (m_Ended || _count == 0)
+            return true;
+        if (!m_Started && !Begin(_data[0], _count > 1 ? _data[1] : 0))
+            return false;
+        m_Stream.next_in = const_cast<unsigned char*>(_data);
+        m_Stream.avail_in = static_cast<uInt>(_count);
+        unsigned char out[64 * 1024];
+        for (;;)
+        {
+            m_Stream.next_out = out;
+            m_Stream.avail_out = sizeof(out);
+            const int status = inflate(&m_Stream, Z_NO_FLUSH);
+            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
+                return false;
+            // The limit stops a small body that inflates without end.
+            if (!m_Out.Write(out, sizeof(out) - m_Stream.avail_out))
+                return false;
+            if (status == Z_STREAM_END)
+            {
+                m_Ended = true;
+                return true;
+            }
+            // Room left over means the input is used up; a full buffer may have more to come.
+            if (m_Stream.avail_out != 0 || status == Z_BUF_ERROR)
+                return true;
+        }
+    }
+    // Whether the body held a whole compressed stream.
+    bool Finish() const { return m_Coding == CodingIdentity || m_Ended; }
+
+private:
+    bool Begin(unsigned char _first, unsigned char _second)
+    {
+        int window = 15 + 16;
+        if (m_Coding == CodingDeflate)
+        {
+            const bool wrapped = (_first & 0x0F) == 8 && ((_first << 8) | _second) % 31 == 0;
+            window = wrapped ? 15 : -15;
+        }
+        m_Stream = z_stream{};
+        if (inflateInit2(&m_Stream, window) != Z_OK)
+            return false;
+        m_Started = true;
+        return true;
+    }
+
+    Codings m_Coding;
+    CBodyFile& m_Out;
+    z_stream m_Stream{};
+    bool m_Started = false;
+    bool m_Ended = false;
+};
+
+// Takes the body's bytes as they arrive and tells when it is complete: by its length, by its
+// chunks, or at the end of the connection.
+class CBodyReader
+{
+public:
+    enum Framings
+    {
+        FramingLength,
+        FramingChunked,
+        FramingClose,
+    };
+
+    CBodyReader(Framings _framing, int64_t _length, uint64_t _limit, CDecoder& _decoder)
+        : m_Framing(_framing), m_Left(_length), m_Limit(_limit), m_Decoder(_decoder)
+    {
+    }
+
+    // Outcome::Done when the body is complete, Going for more, Failed on bad framing or data.
+    Outcome Put(const unsigned char* _data, size_t _count)
+    {
+        if (m_Framing == FramingClose)
+            return m_Decoder.Put(_data, _count) ? Outcome::Going : Outcome::Failed;
+        if (m_Framing == FramingLength)
+        {
+            const size_t take = static_cast<size_t>(std::min<int64_t>(m_Left, static_cast<int64_t>(_count)));
+            if (!m_Decoder.Put(_data, take))
+                return Outcome::Failed;
+            m_Left -= static_cast<int64_t>(take);
+            return m_Left == 0 ? Outcome::Done : Outcome::Going;
+        }
+        return PutChunked(_data, _count);
+    }
+    // The connection ended.
+    Outcome End() const { return m_Framing == FramingClose ? Outcome::Done : Outcome::Failed; }
+    bool IsDone() const { return m_Framing == FramingLength && m_Left == 0; }
+
+private:
+    enum ChunkStates
+    {
+        ChunkSize,          // reading a size line
+        ChunkData,
+        ChunkDataEnd,       // the CR LF after the data
+        ChunkTrailer,       // trailer lines up to an empty one
+    };
+
+    Outcome PutChunked(const unsigned char* _data, size_t _count)
+    {
+        size_t i = 0;
+        while (i < _count)
+        {
+            if (m_State == ChunkData)
+            {
+                const size_t take = static_cast<size_t>(std::min<uint64_t>(m_Left, _count - i));
+                if (!m_Decoder.Put(_data + i, take))
+                    return Outcome::Failed;
+                i += take;
+                m_Left -= static_cast<int64_t>(take);
+                if (m_Left == 0)
+                    m_State = ChunkDataEnd;
+                continue;
+            }
+            const char c = static_cast<char>(_data[i++]);
+            if (c != '\n')
+            {
+                m_Line += c;
+                if (m_Line.size() > ChunkLineLimitBytes)
+                    return Outcome::Failed;
+                continue;
+            }
+            const std::string line = Trim(m_Line);
+            m_Line.clear();
+            if (m_State == ChunkDataEnd)
+            {
+                if (!line.empty())
+                    return Outcome::Failed;
+                m_State = ChunkSize;
+            }
+            else if (m_State == ChunkSize)
+            {
+                uint64_t size = 0;
+                size_t digits = 0;
+                for (char h : line.substr(0, line.find(';')))
+                {
+                    const int value = (h >= '0' && h <= '9') ? h - '0' : (h >= 'a' && h <= 'f') ? h - 'a' + 10
+                                    : (h >= 'A' && h <= 'F') ? h - 'A' + 10 : -1;
+                    if (value < 0)
+                    {
+                        if (h == ' ' || h == '\t')
+                            break;
+                        return Outcome::Failed;
+                    }
+                    size = size * 16 + static_cast<uint64_t>(value);
+                    if (++digits > 16 || size > m_Limit)
+                        return Outcome::Failed;
+                }
+                if (digits == 0)
+                    return Outcome::Failed;
+                m_Total += size;
+                if (m_Total > m_Limit)
+                    return Outcome::Failed;
+                m_Left = static_cast<int64_t>(size);
+                m_State = size == 0 ? ChunkTrailer : ChunkData;
+            }
+            else if (line.empty())
+            {
+                return Outcome::Done;
+            }
+        }
+        return Outcome::Going;
+    }
+
+    Framings m_Framing;
+    int64_t m_Left;                             // bytes left of the body or of the chunk
+    uint64_t m_Limit;
+    CDecoder& m_Decoder;
+    ChunkStates m_State = ChunkSize;
+    std::string m_Line;
+    uint64_t m_Total = 0;                       // chunk bytes announced so far
+};
+
+}  // namespace
+
+CSocketHTTPClient::CSocketHTTPClient(const std::wstring& _id, bool _use_proxy) : CBaseHTTPClient(_id, _use_proxy)
+{
+}
+
+CSocketHTTPClient::~CSocketHTTPClient()
+{
+    StopWorker();
+}
+
+void CSocketHTTPClient::HTTPSend()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(DeadlineMs);
+    const auto past_deadline = [&] { return std::chrono::steady_clock::now() > deadline; };
+
+    // An https address (or any other scheme) would go out in clear or to the wrong service.
+    if (!m_Url.Valid || !(m_Url.Scheme.empty() || m_Url.Scheme == L"http"))
+    {
+        SetState(StateConnecting);
+        GetLog().LogFormat(core::CLogClient::Error, L"CSocketHTTPClient: cannot request '%s://%s' (port %u)",
+                           m_Url.Scheme.c_str(), m_Url.Host.c_str(), m_Url.Port);
+        SetState(StateConnectingFailed);
+        return;
+    }
+
+    misc::CSocket socket;
+    socket.SetTimeout(TimeoutMs);
+    socket.SetWakeEvent(&m_Wake);
+    misc::ProxySettings proxy;
+    if (m_UseProxy && misc::GetProxySettings(proxy) && proxy.Enable)
+        socket.SetProxy(proxy.Host, static_cast<unsigned int>(proxy.Port));
+
+    const std::string post = platform::ToUtf8(m_PostData);
+    const bool is_post = !m_PostData.empty();
+    wchar_t number[64];
+    std::wstring request = is_post ? L"POST " : L"GET ";
+    swprintf(number, 64, L"%u", m_Url.Port);
+    request += L"HTTP://" + m_Url.Host + L":" + number + m_Url.Path;
+    request += L" HTTP/1.1\r\n";
+    request += L"Accept: image/gif, image/x-xbitmap, "
+               L"image/jpeg, image/pjpeg, "
+               L"application/vnd.ms-excel, "
+               L"application/msword, "
+               L"application/vnd.ms-powerpoint, */*\r\n";
+    request += L"Accept-Language: en-us\r\n";
+    request += L"Accept-Encoding: gzip, deflate\r\n";
+    request += L"User-Agent: Mozilla/4.0\r\n";
+    if (is_post)
+    {
+        swprintf(number, 64, L"%ld", static_cast<long>(post.size()));
+        request += L"Content-Length: " + std::wstring(number) + L"\r\n";
+    }
+    request += L"Host: " + m_Url.Host + L"\r\n";
+    // A body without a length then ends with the connection.
+    request += L"Connection: close\r\n";
+    if (is_post)
+        request += L"Content-Type: application/x-www-form-urlencoded\r\n";
+    request += L"\r\n";
+    request += m_PostData;
+
+    SetState(StateConnecting);
+    if (!socket.Connect(m_Url.Host, m_Url.Port))
+    {
+        SetState(StateConnectingFailed);
+        return;
+    }
+    if (StopRequested())
+    {
+        SetState(StateCancelled);
+        return;
+    }
+    SetState(StateConnectingSuccessful);
+    SetState(StateTransferring);
+
+    for (size_t start = 0; start < request.size(); start += RequestBlockChars)
+    {
+        const std::string block = platform::ToUtf8(request.substr(start, RequestBlockChars));
+        const int sent = socket.Send(block.data(), static_cast<int>(block.size()));
+        if (StopRequested())
+        {
+            SetState(StateCancelled);
+            return;
+        }
+        if (sent != static_cast<int>(block.size()) || WSAGetLastError() != 0)
+        {
+            SetState(StateTransferringFailed);
+            return;
+        }
+    }
+
+    // The header, read in blocks; what follows its end is the body's start.
+    std::vector<unsigned char> buffer(ReceiveBlockBytes);
+    std::string header_text;
+    std::string body_start;
+    size_t scan = 0;
+    for (;;)
+    {
+        const unsigned int got = socket.Receive(buffer.data(), static_cast<unsigned int>(buffer.size()));
+        if (StopRequested())
+        {
+            SetState(StateCancelled);
+            return;
+        }
+        if (got == 0 || past_deadline())
+        {
+            SetState(StateTransferringFailed);
+            return;
+        }
+        header_text.append(reinterpret_cast<const char*>(buffer.data()), got);
+        // A line of nothing but carriage returns ends the header.
+        size_t end = std::string::npos;
+        size_t line_start = scan;
+        while (line_start < header_text.size())
+        {
+            const size_t line_end = header_text.find('\n', line_start);
+            if (line_end == std::string::npos)
+                break;
+            if (line_start > 0 &&
+                header_text.find_first_not_of('\r', line_start) >= line_end)
+            {
+                end = line_end + 1;
+                break;
+            }
+            line_start = line_end + 1;
+        }
+        scan = line_start;
+        if (end != std::string::npos)
+        {
+            body_start = header_text.substr(end);
+            header_text.resize(end);
+            break;
+        }
+        if (header_text.size() > HeaderLimitBytes)
+        {
+            GetLog().LogFormat(core::CLogClient::Error, L"CSocketHTTPClient: response header over %u bytes",
+                               HeaderLimitBytes);
+            SetState(StateTransferringFailed);
+            return;
+        }
+    }
+    if (header_text.size() > HeaderLimitBytes)
+    {
+        SetState(StateTransferringFailed);
+        return;
+    }
+
+    const Header header = ParseHeader(header_text);
+    // The first digit of the status code.
+    if (header_text.size() < 10 || header_text[9] != '2')
+    {
+        SetState(StateTransferringFailed);
+        return;
+    }
+    const int status = header.StatusLine.size() >= 12 ? std::atoi(header.StatusLine.substr(9, 3).c_str()) : 0;
+
+    int64_t length = -1;
+    if (!ParseContentLength(header.Values("content-length"), length))
+    {
+        GetLog().LogFormat(core::CLogClient::Error, L"CSocketHTTPClient: bad Content-Length");
+        SetState(StateTransferringFailed);
+        return;
+    }
+    CBodyReader::Framings framing = length >= 0 ? CBodyReader::FramingLength : CBodyReader::FramingClose;
+    const std::vector<std::string> transfer = header.Values("transfer-encoding");
+    if (!transfer.empty())
+    {
+        if (transfer.size() != 1 || Lower(transfer.front()) != "chunked")
+        {
+            SetState(StateTransferringFailed);
+            return;
+        }
+        framing = CBodyReader::FramingChunked;
+        length = -1;
+    }
+    if (status == 204 || status == 304)
+    {
+        framing = CBodyReader::FramingLength;
+        length = 0;
+    }
+    if (length > 0 && static_cast<uint64_t>(length) > m_BodyLimit)
+    {
+        GetLog().LogFormat(core::CLogClient::Error, L"CSocketHTTPClient: body of %d bytes is over the limit",
+                           static_cast<int>(length));
+        SetState(StateTransferringFailed);
+        return;
+    }
+    CDecoder::Codings coding = CDecoder::CodingIdentity;
+    const std::vector<std::string> encodings = header.Values("content-encoding");
+    if (encodings.size() > 1)
+    {
+        SetState(StateTransferringFailed);
+        return;
+    }
+    if (!encodings.empty())
+    {
+        const std::string encoding = Lower(encodings.front());
+        if (encoding == "gzip" || encoding == "x-gzip")
+            coding = CDecoder::CodingGzip;
+        else if (encoding == "deflate")
+            coding = CDecoder::CodingDeflate;
+        else if (encoding != "identity")
+        {
+            SetState(StateTransferringFailed);
+            return;
+        }
+    }
+
+    CBodyFile file(m_FileName, m_BodyLimit);
+    if (!file.IsOpen())
+    {
+        GetLog().LogFormat(core::CLogClient::Error, L"CSocketHTTPClient: cannot write '%s'", m_FileName.c_str());
+        SetState(StateTransferringFailed);
+        return;
+    }
+    CDecoder decoder(coding, file);
+    CBodyReader reader(framing, length, m_BodyLimit, decoder);
+    uint64_t received = 0;
+    Outcome outcome = reader.IsDone() ? Outcome::Done : Outcome::Going;
+    if (outcome == Outcome::Going && !body_start.empty())
+    {
+        outcome = reader.Put(reinterpret_cast<const unsigned char*>(body_start.data()), body_start.size());
+        received += body_start.size();
+        if (length > 0)
+            SetProgress(static_cast<float>(std::min<uint64_t>(received, length)) / static_cast<float>(length));
+    }
+    while (outcome == Outcome::Going)
+    {
+        const unsigned int got = socket.Receive(buffer.data(), static_cast<unsigned int>(buffer.size()));
+        const int error = WSAGetLastError();
+        if (StopRequested())
+            outcome = Outcome::Cancelled;
+        else if (past_deadline())
+            outcome = Outcome::Failed;
+        else if (got == 0)
+            outcome = error == 0 ? reader.End() : Outcome::Failed;
+        else
+        {
+            outcome = reader.Put(buffer.data(), got);
+            received += got;
+            if (length > 0)
+                SetProgress(static_cast<float>(std::min<uint64_t>(received, length)) / static_cast<float>(length));
+        }
+    }
+    if (outcome == Outcome::Cancelled)
+    {
+        SetState(StateCancelled);
+        return;
+    }
+    if (outcome == Outcome::Done && !decoder.Finish())
+        outcome = Outcome::Failed;
+    if (outcome != Outcome::Done || !file.Commit())
+    {
+        if (file.IsOverLimit())
+            GetLog().LogFormat(core::CLogClient::Error, L"CSocketHTTPClient: body over the limit");
+        else
+            GetLog().LogFormat(core::CLogClient::Error, L"CSocketHTTPClient: the body of '%s' did not arrive whole",
+                               m_FileName.c_str());
+        SetState(StateTransferringFailed);
+        return;
+    }
+    SetProgress(1.0f);
+    SetState(StateTransferringSuccessful);
+}
+
+}  // namespace oxel::gui
