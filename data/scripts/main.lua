@@ -51,12 +51,26 @@ local function SaveOptions()
     options.Save()
 end
 
+-- The music starts with the menu, or at the first update of a screen shown once its sound type is
+-- registered (the loading thread registers the sounds first of all); without an audio manager there
+-- is none.
+local function StartMusic()
+    if game.music == nil or game.music == 0 then
+        local application = oxel.core.g_Application
+        local audio = application and application.GetAudioManager()
+        if audio and audio.IsSound("music_theme") then
+            game.music = audio.Play("music_theme", -2, -2, -2, -2, -2)
+        end
+    end
+end
+
 function Init()
 end
 
 -- Loading has finished: the main menu.
 function Run()
     Show(LoadWindow("main_menu"))
+    StartMusic()
 end
 
 function OnActivate(active)
@@ -196,18 +210,6 @@ function first_window.OnChildAction(window, action_text, child)
 end
 
 function first_window.DoDraw(window, renderer)
-end
-
--- The music starts at the first update of the screen shown once its sound type is registered
--- (the loading thread registers the sounds first of all); without an audio manager there is none.
-local function StartMusic()
-    if game.music == nil or game.music == 0 then
-        local application = oxel.core.g_Application
-        local audio = application and application.GetAudioManager()
-        if audio and audio.IsSound("music_theme") then
-            game.music = audio.Play("music_theme", -2, -2, -2, -2, -2)
-        end
-    end
 end
 
 -- The progress bar starts where the slider was loaded.
