@@ -177,18 +177,17 @@ Field ExpectedField(const std::filesystem::path& _folder)
 
 // The cells whose middle the screenshot does not show in the colour of the expected cap. The
 // field is 664 pixels square at (180, 52).
-std::vector<std::string> FieldMismatches(const std::filesystem::path& _shot, const Field& _field)
+std::vector<std::string> FieldMismatches(const Picture& _picture, const Field& _field)
 {
     // The colours at the middle of a cap by its type (the sample art's shading).
     const std::array<int, 3> colors[] = {{54, 173, 65},   {205, 183, 43}, {195, 43, 43},  {54, 98, 205},
                                          {211, 119, 33},  {199, 199, 206}, {134, 65, 183}, {119, 124, 130}};
     constexpr int Tolerance = 12;
-    const Picture picture = ReadPicture(_shot);
     std::vector<std::string> wrong;
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
         {
-            const std::array<int, 3> got = ScreenshotPixel(picture, 180 + x * 83 + 41.5f, 52 + y * 83 + 41.5f);
+            const std::array<int, 3> got = ScreenshotPixel(_picture, 180 + x * 83 + 41.5f, 52 + y * 83 + 41.5f);
             const auto shows = [&](int _type) {
                 for (int c = 0; c < 3; ++c)
                     if (std::abs(got[c] - colors[_type][c]) > Tolerance)
@@ -212,11 +211,11 @@ std::vector<std::string> WaitForTheField(oxel::test::CChildProcess& _game, const
                                          const Field& _field)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(oxel::test::ChildTimeoutMs);
-    std::vector<std::string> wrong = FieldMismatches(_shot, _field);
+    std::vector<std::string> wrong = FieldMismatches(ReadPicture(_shot), _field);
     while (!wrong.empty() && _game.IsRunning() && std::chrono::steady_clock::now() < deadline)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        wrong = FieldMismatches(_shot, _field);
+        wrong = FieldMismatches(ReadPicture(_shot), _field);
     }
     return wrong;
 }
@@ -343,20 +342,23 @@ TEST(Program, AnInputScriptDrivesTheGameAndABadLineIsReportedAndPassedOver)
     EXPECT_FALSE(ShowsEditors(first));
 }
 
+// The shipped scripts' main menu: its buttons "play" (412, 320) and "quit" (412, 420), 200 by 60,
+// are blue over the background.
+bool ShowsMenu(const Picture& _shot)
+{
+    const auto blue = [](const std::array<int, 3>& _pixel) { return _pixel[2] > 150 && _pixel[2] > _pixel[0] + 80; };
+    return blue(ScreenshotPixel(_shot, 440, 350)) && blue(ScreenshotPixel(_shot, 440, 450)) &&
+           !blue(ScreenshotPixel(_shot, 440, 395));
+}
+
 // The shipped scripts' menu: a click on "play" opens the field of the first level, and closing
 // the game keeps the options.
 TEST(Program, PlayInTheMenuOpensTheFieldAndTheCloseKeepsTheOptions)
 {
     ASSERT_TRUE(std::filesystem::exists(Program())) << Program();
     CScriptedGame game("", false);
-    // The buttons "play" (412, 320) and "quit" (412, 420), 200 by 60, are blue over the background.
-    const auto blue = [](const std::array<int, 3>& _pixel) { return _pixel[2] > 150 && _pixel[2] > _pixel[0] + 80; };
-    const auto shows_menu = [&](const Picture& _shot) {
-        return blue(ScreenshotPixel(_shot, 440, 350)) && blue(ScreenshotPixel(_shot, 440, 450)) &&
-               !blue(ScreenshotPixel(_shot, 440, 395));
-    };
-    ASSERT_TRUE(game.ShotUntil("", shows_menu)) << "the menu never showed; the game printed:\n"
-                                                << ReadText(game.Output());
+    ASSERT_TRUE(game.ShotUntil("", ShowsMenu)) << "the menu never showed; the game printed:\n"
+                                               << ReadText(game.Output());
     // Each cell of the field shows a cap in the middle: a saturated colour or the white cap's grey.
     const auto shows_field = [](const Picture& _shot) {
         for (int y = 0; y < 8; ++y)
@@ -381,6 +383,50 @@ TEST(Program, PlayInTheMenuOpensTheFieldAndTheCloseKeepsTheOptions)
     const std::string options = ReadText(std::filesystem::path(data ? data : "") / "Korvel Lumen" / "Brim" / "saves" /
                                          "options.xml");
     EXPECT_NE(std::string::npos, options.find("<option id=\"music_volume\" value=\"60\" />")) << options;
+}
+
+// The first level through the menu's "play", the pointer beside a plain cap: the cursor light makes
+// that cap shine, while a cap of its colour out of the light's reach stays as it was.
+TEST(Program, CapsNearThePointerShine)
+{
+    ASSERT_TRUE(std::filesystem::exists(Program())) << Program();
+    const Field field = ExpectedField(std::filesystem::current_path());
+    // Cell (3, 4) and cell (0, 2), 300 pixels from it, hold plain caps of one colour.
+    constexpr int NearX = 3, NearY = 4, FarX = 0, FarY = 2;
+    ASSERT_EQ(field[NearY][NearX], field[FarY][FarX]) << "the sample's start field has changed";
+    CScriptedGame game("", false);
+    ASSERT_TRUE(game.ShotUntil("", ShowsMenu)) << "the menu never showed; the game printed:\n"
+                                               << ReadText(game.Output());
+    // One click on "play"; the field at rest, the pointer first out of every cap's light, then
+    // beside the near cap.
+    game.Append("0 click 512 350\n");
+    const auto at_rest = [&](const Picture& _shot) { return FieldMismatches(_shot, field).empty(); };
+    ASSERT_TRUE(game.ShotUntil("0 move 20 20\n", at_rest))
+        << "the field never showed at rest; the game printed:\n" << ReadText(game.Output());
+    game.Append("0 shot " + game.Shot("dark").string() + "\n0 move 470 462\n0 shot " + game.Shot("lit").string() +
+                "\n0 quit\n");
+    const int status = game.Game().WaitForExit("the game to end at the script's quit", ExitTimeoutMs);
+    ASSERT_NE(-1, status);
+    EXPECT_EQ(0, status) << ReadText(game.Output());
+    const Picture before = ReadPicture(game.Shot("dark"));
+    const Picture after = ReadPicture(game.Shot("lit"));
+    ASSERT_GT(before.Width, 0u);
+    ASSERT_GT(after.Width, 0u);
+    // The largest change of a channel over the middle of a cell's cap.
+    const auto change = [&](int _x, int _y) {
+        int largest = 0;
+        for (int dy = -24; dy <= 24; dy += 4)
+            for (int dx = -24; dx <= 24; dx += 4)
+            {
+                const float x = 180 + _x * 83 + 41.5f + dx, y = 52 + _y * 83 + 41.5f + dy;
+                const std::array<int, 3> a = ScreenshotPixel(before, x, y), b = ScreenshotPixel(after, x, y);
+                for (int c = 0; c < 3; ++c)
+                    largest = std::max(largest, std::abs(a[c] - b[c]));
+            }
+        return largest;
+    };
+    EXPECT_GT(change(NearX, NearY), 40) << "the cap beside the pointer does not shine";
+    EXPECT_LT(change(FarX, FarY), 8) << "a cap out of the light's reach changed";
 }
 
 // The editors' name field after undo: what is selected and where the caret is must lie inside the
