@@ -224,7 +224,8 @@ void CParticleSystem::SetEmission(float _rate)
     }
     else
     {
-        const uint32_t count = ToCount(std::trunc(m_CapacityFactor * _rate));
+        // A script's rate grows the capacity no further than a file may.
+        const uint32_t count = std::min(ToCount(std::trunc(m_CapacityFactor * _rate)), MaxCapacity);
         if (count > m_Capacity)
         {
             m_Capacity = count;

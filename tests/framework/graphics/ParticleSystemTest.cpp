@@ -126,9 +126,11 @@ TEST_F(ParticleSystem, ACapacityAboveTheMaximumIsCappedWithAWarning)
         for (const auto& record : log.Records())
             warnings += record.Text.find(L"Particle system 'huge' asks for ") == 0 ? 1 : 0;
         EXPECT_EQ(c.Capped ? 1u : 0u, warnings);
+        // A rate set later grows no system past the maximum, capped or not.
+        system.SetEmission(1.0e9f);
+        EXPECT_LE(system.GetCapacity(), CParticleSystem::MaxCapacity);
         if (c.Capped)
         {
-            system.SetEmission(1.0e9f);
             EXPECT_EQ(CParticleSystem::MaxCapacity, system.GetCapacity()) << "the rate raises no capped system";
         }
     }
