@@ -1,6 +1,8 @@
 // The walk of a host against a transcribed script API.
 #include "tests/framework/lua/ApiTable.h"
 
+#include "framework/lua/Lua.h"
+
 #include <map>
 #include <utility>
 
@@ -383,6 +385,18 @@ std::vector<std::string> CheckPicks(tether::CHost& _host, const ApiRow* _rows, s
     }
     lua_settop(state, top);
     return failures;
+}
+
+std::string EvaluateResult(oxel::lua::CLua& _lua, const std::string& _chunk)
+{
+    if (!_lua.Run("result = nil " + _chunk))
+        return "<error>";
+    lua_State* state = _lua.GetLuaState();
+    lua_getglobal(state, "result");
+    const char* text = lua_tostring(state, -1);
+    std::string value = text ? text : "<nil>";
+    lua_pop(state, 1);
+    return value;
 }
 
 }  // namespace oxel::test

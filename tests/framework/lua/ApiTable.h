@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+namespace oxel::lua {
+class CLua;
+}
+
 namespace oxel::test {
 
 enum class ApiKind
@@ -116,6 +120,10 @@ std::vector<std::string> CheckPicks(tether::CHost& _host, const ApiRow (&_rows)[
 {
     return CheckPicks(_host, _rows, N, _samples, _ties);
 }
+
+// The text of the global "result" after the host runs "result = nil " and the chunk ("<nil>" when
+// it holds nothing), or "<error>" when the chunk failed.
+std::string EvaluateResult(oxel::lua::CLua& _lua, const std::string& _chunk);
 
 // One line per failure, for a test's message.
 inline std::string JoinLines(const std::vector<std::string>& _lines)

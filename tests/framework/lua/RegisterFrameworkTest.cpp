@@ -3,6 +3,7 @@
 #include "framework/lua/RegisterFramework.h"
 
 #include "framework/lua/Lua.h"
+#include "tests/framework/lua/ApiTable.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,7 @@ protected:
     // The text of a global after running the chunk, "<error>" when it failed.
     std::string Evaluate(const std::string& _chunk)
     {
-        if (!m_Lua.Run("result = nil " + _chunk))
-            return "<error>";
-        lua_getglobal(m_Lua.GetLuaState(), "result");
-        const char* text = lua_tostring(m_Lua.GetLuaState(), -1);
-        std::string value = text ? text : "<nil>";
-        lua_pop(m_Lua.GetLuaState(), 1);
-        return value;
+        return test::EvaluateResult(m_Lua, _chunk);
     }
 
     CLua m_Lua;

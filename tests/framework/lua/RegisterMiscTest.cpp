@@ -254,13 +254,7 @@ protected:
 
     std::string Evaluate(const std::string& _chunk)
     {
-        if (!m_Lua.Run("result = nil local m = oxel.misc " + _chunk))
-            return "<error>";
-        lua_getglobal(m_Lua.GetLuaState(), "result");
-        const char* text = lua_tostring(m_Lua.GetLuaState(), -1);
-        std::string value = text ? text : "<nil>";
-        lua_pop(m_Lua.GetLuaState(), 1);
-        return value;
+        return test::EvaluateResult(m_Lua, "local m = oxel.misc " + _chunk);
     }
 
     CLua m_Lua;
