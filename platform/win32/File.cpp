@@ -139,7 +139,6 @@ private:
         return buffer;
     }
 
-
     SharedDescriptor m_File;                    // keeps the file open after its handle is closed
     uint64_t m_Size;                            // bytes the mapping covers
 };
