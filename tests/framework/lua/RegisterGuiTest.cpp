@@ -173,10 +173,8 @@ TEST_F(RegisterGuiNet, ScriptMadeClientsStartIdleAndShareTheStateNumbers)
         {"local c = oxel.gui.CSMTPClient('mail') result = c.GetId().c_str() .. ' ' .. c.GetState()", "mail 0"},
         // Handed to a tree through their smart pointers, the clients live on as its children.
         {"local w = oxel.gui.CWidget('holder', 0, 0) "
-         "local p = oxel.gui.CSocketHTTPClientPtrT(oxel.gui.CSocketHTTPClient('http', false)) "
-         "local m = oxel.gui.CSMTPClientPtrT(oxel.gui.CSMTPClient('mail')) "
-         "w.AddWidget(oxel.gui.CWidgetPtrT(p.get())) w.AddWidget(oxel.gui.CWidgetPtrT(m.get())) "
-         "p = nil m = nil collectgarbage() collectgarbage() "
+         "w.AddWidget(oxel.gui.CSocketHTTPClientPtrT(oxel.gui.CSocketHTTPClient('http', false))) "
+         "w.AddWidget(oxel.gui.CSMTPClientPtrT(oxel.gui.CSMTPClient('mail'))) collectgarbage() collectgarbage() "
          "local http = __cast(w.GetWidget('http', false).get(), oxel.gui.CSocketHTTPClient) "
          "local mail = __cast(w.GetWidget('mail', false).get(), oxel.gui.CSMTPClient) "
          "http.Abort() mail.Pause(true) "
