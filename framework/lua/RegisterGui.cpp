@@ -20,6 +20,9 @@
 #include "framework/gui/TreeWidget.h"
 #include "framework/gui/Widget.h"
 #include "framework/gui/Window.h"
+#include "framework/gui/net/BaseHTTPClient.h"
+#include "framework/gui/net/SMTPClient.h"
+#include "framework/gui/net/SocketHTTPClient.h"
 #include "framework/misc/StringConversions.h"
 #include "framework/misc/Vector.h"
 
@@ -294,6 +297,46 @@ tether::impl::Declarator* DeclareGui()
         ->Method("Check", &CRadioButtonGroupWidget::Check)
         ->Method("OnChangeChecked", &CRadioButtonGroupWidget::OnChangeChecked);
 
+    // The network clients; both families carry the same state numbers.
+    using gui::CBaseHTTPClient;
+    auto* http_client = new CustomClass<CBaseHTTPClient>("CBaseHTTPClient");
+    http_client->Base<CWidget>()
+        ->Constructor<const std::wstring&, bool>()
+        ->Constant("StateConnecting", static_cast<int>(CBaseHTTPClient::StateConnecting))
+        ->Constant("StateConnectingFailed", static_cast<int>(CBaseHTTPClient::StateConnectingFailed))
+        ->Constant("StateConnectingSuccessful", static_cast<int>(CBaseHTTPClient::StateConnectingSuccessful))
+        ->Constant("StateTransferring", static_cast<int>(CBaseHTTPClient::StateTransferring))
+        ->Constant("StateTransferringFailed", static_cast<int>(CBaseHTTPClient::StateTransferringFailed))
+        ->Constant("StateTransferringSuccessful", static_cast<int>(CBaseHTTPClient::StateTransferringSuccessful))
+        ->Constant("StateCancelled", static_cast<int>(CBaseHTTPClient::StateCancelled))
+        ->Method("Get", &CBaseHTTPClient::Get)
+        ->Method("Post", &CBaseHTTPClient::Post)
+        ->Method("Abort", &CBaseHTTPClient::Abort)
+        ->Method("Pause", &CBaseHTTPClient::Pause)
+        ->Method("GetState", &CBaseHTTPClient::GetState)
+        ->Method("GetProgress", &CBaseHTTPClient::GetProgress);
+
+    using gui::CSocketHTTPClient;
+    auto* socket_client = new CustomClass<CSocketHTTPClient>("CSocketHTTPClient");
+    socket_client->Base<CBaseHTTPClient>()->Constructor<const std::wstring&, bool>();
+
+    using gui::CSMTPClient;
+    auto* smtp_client = new CustomClass<CSMTPClient>("CSMTPClient");
+    smtp_client->Base<CWidget>()
+        ->Constructor<const std::wstring&>()
+        ->Constant("StateConnecting", static_cast<int>(CSMTPClient::StateConnecting))
+        ->Constant("StateConnectingFailed", static_cast<int>(CSMTPClient::StateConnectingFailed))
+        ->Constant("StateConnectingSuccessful", static_cast<int>(CSMTPClient::StateConnectingSuccessful))
+        ->Constant("StateTransferring", static_cast<int>(CSMTPClient::StateTransferring))
+        ->Constant("StateTransferringFailed", static_cast<int>(CSMTPClient::StateTransferringFailed))
+        ->Constant("StateTransferringSuccessful", static_cast<int>(CSMTPClient::StateTransferringSuccessful))
+        ->Constant("StateCancelled", static_cast<int>(CSMTPClient::StateCancelled))
+        ->Method("Send", &CSMTPClient::Send)
+        ->Method("Abort", &CSMTPClient::Abort)
+        ->Method("Pause", &CSMTPClient::Pause)
+        ->Method("GetState", &CSMTPClient::GetState)
+        ->Method("GetProgress", &CSMTPClient::GetProgress);
+
     using gui::CProgressBarWidget;
     auto* progress_bar = new CustomClass<CProgressBarWidget>("CProgressBarWidget");
     progress_bar->Base<CWidget>()
@@ -350,6 +393,12 @@ tether::impl::Declarator* DeclareGui()
         ->AddClass(scroll)
         ->AddClass(slider)
         ->AddClass(radio_group)
+        ->AddClass(http_client)
+        ->AddClass(socket_client)
+        ->AddClass(DeclarePointer<CSocketHTTPClient>("CSocketHTTPClientPtrT"))
+        ->AddFunction(tether::Function("CreateHTTPClient", &gui::CreateHTTPClient))
+        ->AddClass(smtp_client)
+        ->AddClass(DeclarePointer<CSMTPClient>("CSMTPClientPtrT"))
         ->AddClass(progress_bar)
         ->AddClass(toolbar)
         ->AddClass(tree)
