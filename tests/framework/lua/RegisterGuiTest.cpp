@@ -171,10 +171,10 @@ TEST_F(RegisterGuiNet, ScriptMadeClientsStartIdleAndShareTheStateNumbers)
          ".. ' ' .. c.GetProgress()",
          "http 0 0 0 0"},
         {"local c = oxel.gui.CSMTPClient('mail') result = c.GetId().c_str() .. ' ' .. c.GetState()", "mail 0"},
-        // Handed to a tree through their smart pointers, the clients live on as its children.
+        // Handed to a tree through the widget pointer, the clients live on as its children.
         {"local w = oxel.gui.CWidget('holder', 0, 0) "
-         "w.AddWidget(oxel.gui.CSocketHTTPClientPtrT(oxel.gui.CSocketHTTPClient('http', false))) "
-         "w.AddWidget(oxel.gui.CSMTPClientPtrT(oxel.gui.CSMTPClient('mail'))) collectgarbage() collectgarbage() "
+         "w.AddWidget(oxel.gui.CWidgetPtrT(oxel.gui.CSocketHTTPClient('http', false))) "
+         "w.AddWidget(oxel.gui.CWidgetPtrT(oxel.gui.CSMTPClient('mail'))) collectgarbage() collectgarbage() "
          "local http = __cast(w.GetWidget('http', false).get(), oxel.gui.CSocketHTTPClient) "
          "local mail = __cast(w.GetWidget('mail', false).get(), oxel.gui.CSMTPClient) "
          "http.Abort() mail.Pause(true) "
