@@ -112,13 +112,7 @@ protected:
     // The text of "result" after the chunk, "<error>" when it failed.
     std::string Evaluate(const std::string& _chunk)
     {
-        if (!Lua->Run("result = nil " + _chunk))
-            return "<error>";
-        lua_getglobal(Lua->GetLuaState(), "result");
-        const char* text = lua_tostring(Lua->GetLuaState(), -1);
-        std::string value = text ? text : "<nil>";
-        lua_pop(Lua->GetLuaState(), 1);
-        return value;
+        return test::EvaluateResult(*Lua, _chunk);
     }
 
     std::unique_ptr<CLua> Lua;

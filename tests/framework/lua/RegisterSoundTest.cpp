@@ -3,6 +3,7 @@
 
 #include "framework/lua/Lua.h"
 #include "framework/sound/AudioManager.h"
+#include "tests/framework/lua/ApiTable.h"
 #include "tests/support/ResourceFixture.h"
 #include "tests/support/SoundFiles.h"
 
@@ -41,13 +42,7 @@ protected:
 
     std::string Evaluate(const std::string& _chunk)
     {
-        if (!Lua->Run("result = nil local audio = oxel.core.g_Application.GetAudioManager() " + _chunk))
-            return "<error>";
-        lua_getglobal(Lua->GetLuaState(), "result");
-        const char* text = lua_tostring(Lua->GetLuaState(), -1);
-        std::string value = text ? text : "<nil>";
-        lua_pop(Lua->GetLuaState(), 1);
-        return value;
+        return test::EvaluateResult(*Lua, "local audio = oxel.core.g_Application.GetAudioManager() " + _chunk);
     }
 
     sound::CAudioManager* Audio = nullptr;
