@@ -159,6 +159,23 @@ public:
         return tether::Declare("")->AddClass(ContainerClass(_name))->Merge(iterators);
     }
 
+    // The class of one kind of iterator, checked on every use; other bindings over the same
+    // holders (the standard strings) take theirs from here too.
+    template <class Holder>
+    static GenericClass* IteratorClass(const char* _name)
+    {
+        auto* klass = new CustomClass<Holder>(_name);
+        klass->AddProperty("value", new IteratorValueMember<Holder>());
+        klass->GlobalMethod("inc", &Inc<Holder>)
+            ->GlobalMethod("dec", &Dec<Holder>)
+            ->Operator(OperatorEq, &Equal<Holder>)
+            ->Operator(OperatorLt, &Less<Holder>)
+            ->Operator(OperatorLe, &LessEqual<Holder>)
+            ->Operator(OperatorAdd, &Add<Holder>)
+            ->Operator(OperatorSub, &Sub<Holder>);
+        return klass;
+    }
+
 private:
     static C& Self(CustomLuaVariable* _record) { return *static_cast<C*>(_record->GetObject()); }
 
@@ -587,21 +604,6 @@ private:
     static bool LessEqual(const Holder& _left, const Holder& _right)
     {
         return Ordered(_left, _right) && _left.GetPosition() <= _right.GetPosition();
-    }
-
-    template <class Holder>
-    static GenericClass* IteratorClass(const char* _name)
-    {
-        auto* klass = new CustomClass<Holder>(_name);
-        klass->AddProperty("value", new IteratorValueMember<Holder>());
-        klass->GlobalMethod("inc", &Inc<Holder>)
-            ->GlobalMethod("dec", &Dec<Holder>)
-            ->Operator(OperatorEq, &Equal<Holder>)
-            ->Operator(OperatorLt, &Less<Holder>)
-            ->Operator(OperatorLe, &LessEqual<Holder>)
-            ->Operator(OperatorAdd, &Add<Holder>)
-            ->Operator(OperatorSub, &Sub<Holder>);
-        return klass;
     }
 };
 

@@ -513,86 +513,11 @@ struct Strings
         return 0;
     }
 
-    template <class Holder>
-    static void Inc(Holder& _holder)
-    {
-        Move(_holder, 1, "inc");
-    }
-    template <class Holder>
-    static void Dec(Holder& _holder)
-    {
-        Move(_holder, -1, "dec");
-    }
-    template <class Holder>
-    static bool Move(Holder& _holder, std::ptrdiff_t _steps, const char* _operation)
-    {
-        if (!_holder.IsCurrent())
-        {
-            tether::impl::ReportStaleIterator(_holder.GetHost());
-            return false;
-        }
-        if (!_holder.CanMoveTo(_holder.GetPosition() + _steps))
-        {
-            tether::impl::ReportOutsideContainer(_holder.GetHost(), _operation);
-            return false;
-        }
-        _holder.SetPosition(_holder.GetPosition() + _steps);
-        return true;
-    }
-    // A refused move gives an iterator that refuses everything.
-    template <class Holder>
-    static Holder Plus(const Holder& _holder, int _steps)
-    {
-        Holder moved(_holder);
-        if (!Move(moved, _steps, "__add"))
-            moved.Invalidate();
-        return moved;
-    }
-    template <class Holder>
-    static Holder Minus(const Holder& _holder, int _steps)
-    {
-        Holder moved(_holder);
-        if (!Move(moved, -static_cast<std::ptrdiff_t>(_steps), "__sub"))
-            moved.Invalidate();
-        return moved;
-    }
-    template <class Holder>
-    static bool Same(const Holder& _left, const Holder& _right)
-    {
-        return _left.GetContainer() == _right.GetContainer() && _left.GetPosition() == _right.GetPosition();
-    }
-    template <class Holder>
-    static bool Ordered(const Holder& _left, const Holder& _right)
-    {
-        if (_left.GetContainer() == _right.GetContainer())
-            return true;
-        tether::impl::ReportOutsideContainer(_left.GetHost(), "compare");
-        return false;
-    }
-    template <class Holder>
-    static bool Less(const Holder& _left, const Holder& _right)
-    {
-        return Ordered(_left, _right) && _left.GetPosition() < _right.GetPosition();
-    }
-    template <class Holder>
-    static bool LessEqual(const Holder& _left, const Holder& _right)
-    {
-        return Ordered(_left, _right) && _left.GetPosition() <= _right.GetPosition();
-    }
-
+    // The iterators are the binding's own, checked on every use.
     template <class Holder>
     static GenericClass* IteratorClass(const char* _name)
     {
-        auto* klass = new CustomClass<Holder>(_name);
-        klass->AddProperty("value", new tether::impl::IteratorValueMember<Holder>());
-        klass->GlobalMethod("inc", &Inc<Holder>)
-            ->GlobalMethod("dec", &Dec<Holder>)
-            ->Operator(tether::impl::OperatorEq, &Same<Holder>)
-            ->Operator(tether::impl::OperatorLt, &Less<Holder>)
-            ->Operator(tether::impl::OperatorLe, &LessEqual<Holder>)
-            ->Operator(tether::impl::OperatorAdd, static_cast<Holder (*)(const Holder&, int)>(&Plus<Holder>))
-            ->Operator(tether::impl::OperatorSub, &Minus<Holder>);
-        return klass;
+        return tether::impl::ContainerBinding<Text>::template IteratorClass<Holder>(_name);
     }
 
     template <bool Assign>

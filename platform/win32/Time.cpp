@@ -30,34 +30,33 @@ MMRESULT timeEndPeriod(UINT)
     return TIMERR_NOERROR;
 }
 
-void GetLocalTime(SYSTEMTIME* _time)
+namespace {
+
+// The wall clock now, broken down by _convert (localtime_r or gmtime_r).
+void ReadWallClock(SYSTEMTIME* _time, tm* (*_convert)(const time_t*, tm*))
 {
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    _time->wYear = static_cast<WORD>(local.tm_year + 1900);
-    _time->wMonth = static_cast<WORD>(local.tm_mon + 1);
-    _time->wDayOfWeek = static_cast<WORD>(local.tm_wday);
-    _time->wDay = static_cast<WORD>(local.tm_mday);
-    _time->wHour = static_cast<WORD>(local.tm_hour);
-    _time->wMinute = static_cast<WORD>(local.tm_min);
-    _time->wSecond = static_cast<WORD>(local.tm_sec);
+    tm parts{};
+    _convert(&now.tv_sec, &parts);
+    _time->wYear = static_cast<WORD>(parts.tm_year + 1900);
+    _time->wMonth = static_cast<WORD>(parts.tm_mon + 1);
+    _time->wDayOfWeek = static_cast<WORD>(parts.tm_wday);
+    _time->wDay = static_cast<WORD>(parts.tm_mday);
+    _time->wHour = static_cast<WORD>(parts.tm_hour);
+    _time->wMinute = static_cast<WORD>(parts.tm_min);
+    _time->wSecond = static_cast<WORD>(parts.tm_sec);
     _time->wMilliseconds = static_cast<WORD>(now.tv_nsec / 1000000);
+}
+
+}  // namespace
+
+void GetLocalTime(SYSTEMTIME* _time)
+{
+    ReadWallClock(_time, &localtime_r);
 }
 
 void GetSystemTime(SYSTEMTIME* _time)
 {
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm utc{};
-    gmtime_r(&now.tv_sec, &utc);
-    _time->wYear = static_cast<WORD>(utc.tm_year + 1900);
-    _time->wMonth = static_cast<WORD>(utc.tm_mon + 1);
-    _time->wDayOfWeek = static_cast<WORD>(utc.tm_wday);
-    _time->wDay = static_cast<WORD>(utc.tm_mday);
-    _time->wHour = static_cast<WORD>(utc.tm_hour);
-    _time->wMinute = static_cast<WORD>(utc.tm_min);
-    _time->wSecond = static_cast<WORD>(utc.tm_sec);
-    _time->wMilliseconds = static_cast<WORD>(now.tv_nsec / 1000000);
+    ReadWallClock(_time, &gmtime_r);
 }
