@@ -1,5 +1,6 @@
 // The staged game's start-up and end as the scripts see them: the hooks in their order, the
 // saves folder, a second copy, and the shipped scripts' main menu and options.
+#include "tests/game/support/StagedGame.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -22,22 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int StartTimeoutMs = int(oxel::test::ChildTimeoutMs);
-
-// The environment for a run of the game: the OpenGL driver leaks at exit, which is not the game's.
-std::vector<std::string> GameEnvironment(const std::vector<std::string>& _more)
-{
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    std::vector<std::string> environment{std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"};
-    environment.insert(environment.end(), _more.begin(), _more.end());
-    return environment;
-}
-
-std::string ReadText(const fs::path& _file)
-{
-    std::ifstream in(_file);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using brim::test::GameEnvironment;
+using brim::test::ReadText;
+using brim::test::StartTimeoutMs;
 
 // The saves folder of the staged game's "game.xml" (company "Korvel Lumen", product "Brim").
 fs::path SavesFolder()

@@ -1,0 +1,213 @@
+#include "tests/game/support/StagedGame.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <regex>
+
+namespace brim::test {
+
+std::filesystem::path Program()
+{
+    return std::filesystem::current_path() / "brim";
+}
+
+std::vector<std::string> GameEnvironment(const std::vector<std::string>& _more)
+{
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::vector<std::string> environment{std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"};
+    environment.insert(environment.end(), _more.begin(), _more.end());
+    return environment;
+}
+
+std::string ReadText(const std::filesystem::path& _file)
+{
+    std::ifstream in(_file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void ExpectCleanEndOnSignal(oxel::test::CChildProcess& _game, const std::filesystem::path& _output, int _signal)
+{
+    _game.Signal(_signal);
+    const int status = _game.WaitForExit("the game to end after the signal", ExitTimeoutMs);
+    ASSERT_NE(-1, status) << "the game did not end";
+    EXPECT_EQ(0, status) << ReadText(_output);
+}
+
+Picture ReadPicture(const std::filesystem::path& _file)
+{
+    Picture picture;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, _file.c_str()))
+        return picture;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
+    {
+        png_image_free(&image);
+        return picture;
+    }
+    picture.Width = image.width;
+    picture.Height = image.height;
+    picture.Rgb = std::move(rgb);
+    return picture;
+}
+
+std::array<int, 3> ScreenshotPixel(const Picture& _picture, float _x, float _y)
+{
+    if (_picture.Width == 0)
+        return {-1, -1, -1};
+    const float scale = std::min(_picture.Width / 1024.0f, _picture.Height / 768.0f);
+    const auto x = static_cast<uint32_t>((_picture.Width - 1024.0f * scale) / 2.0f + _x * scale);
+    const auto y = static_cast<uint32_t>((_picture.Height - 768.0f * scale) / 2.0f + _y * scale);
+    if (x >= _picture.Width || y >= _picture.Height)
+        return {-1, -1, -1};
+    const size_t at = (size_t(y) * _picture.Width + x) * 3;
+    return {_picture.Rgb[at], _picture.Rgb[at + 1], _picture.Rgb[at + 2]};
+}
+
+Field ExpectedField(const std::filesystem::path& _folder)
+{
+    Field field;
+    for (auto& row : field)
+        row.fill(Unread);
+    const std::string start = ReadText(_folder / "properties/common_settings/level_info/sample_full.xml");
+    const std::regex row_pattern(R"re(<row index="(\d)">(.*?)</row>)re");
+    const std::regex cap_pattern(R"re(<cap index="(\d)" type="(-?\d+)")re");
+    for (std::sregex_iterator row(start.begin(), start.end(), row_pattern), end; row != end; ++row)
+    {
+        const std::string caps = (*row)[2];
+        for (std::sregex_iterator cap(caps.begin(), caps.end(), cap_pattern); cap != end; ++cap)
+            field[std::stoi((*row)[1])][std::stoi((*cap)[1])] = std::stoi((*cap)[2]);
+    }
+    for (const auto& row : field)
+        for (int type : row)
+            EXPECT_TRUE(type == Empty || (type >= 0 && type < 8)) << "the start field names every cell";
+    // The caps of each column settle at its bottom; what is left above them is new.
+    for (int x = 0; x < 8; ++x)
+    {
+        int bottom = 7;
+        for (int y = 7; y >= 0; --y)
+            if (field[y][x] != Empty)
+                field[bottom--][x] = field[y][x];
+        for (; bottom >= 0; --bottom)
+            field[bottom][x] = Empty;
+    }
+    return field;
+}
+
+std::vector<std::string> FieldMismatches(const Picture& _picture, const Field& _field)
+{
+    // The colours at the middle of a cap by its type (the sample art's shading).
+    const std::array<int, 3> colors[] = {{54, 173, 65},   {205, 183, 43}, {195, 43, 43},  {54, 98, 205},
+                                         {211, 119, 33},  {199, 199, 206}, {134, 65, 183}, {119, 124, 130}};
+    constexpr int Tolerance = 12;
+    std::vector<std::string> wrong;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const std::array<int, 3> got = ScreenshotPixel(_picture, 180 + x * 83 + 41.5f, 52 + y * 83 + 41.5f);
+            const auto shows = [&](int _type) {
+                for (int c = 0; c < 3; ++c)
+                    if (std::abs(got[c] - colors[_type][c]) > Tolerance)
+                        return false;
+                return true;
+            };
+            bool right = false;
+            for (int type = 0; type < 8; ++type)
+                right = right || ((_field[y][x] == Empty || _field[y][x] == type) && shows(type));
+            if (!right)
+                wrong.push_back("(" + std::to_string(x) + ", " + std::to_string(y) + "): got " +
+                                std::to_string(got[0]) + ", " + std::to_string(got[1]) + ", " +
+                                std::to_string(got[2]));
+        }
+    return wrong;
+}
+
+std::vector<std::string> WaitForTheField(oxel::test::CChildProcess& _game, const std::filesystem::path& _shot,
+                                         const Field& _field)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(oxel::test::ChildTimeoutMs);
+    std::vector<std::string> wrong = FieldMismatches(ReadPicture(_shot), _field);
+    while (!wrong.empty() && _game.IsRunning() && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        wrong = FieldMismatches(ReadPicture(_shot), _field);
+    }
+    return wrong;
+}
+
+bool Near(const std::array<int, 3>& _got, const std::array<int, 3>& _want, int _tolerance)
+{
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(_got[c] - _want[c]) > _tolerance)
+            return false;
+    return true;
+}
+
+bool ShowsMenu(const Picture& _shot)
+{
+    const auto blue = [](const std::array<int, 3>& _pixel) { return _pixel[2] > 150 && _pixel[2] > _pixel[0] + 80; };
+    return blue(ScreenshotPixel(_shot, 440, 350)) && blue(ScreenshotPixel(_shot, 440, 450)) &&
+           !blue(ScreenshotPixel(_shot, 440, 395));
+}
+
+void CopyStagedGame(const std::filesystem::path& _copy)
+{
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::current_path()))
+    {
+        const fs::path name = entry.path().filename();
+        const std::string extension = name.extension().string();
+        if (entry.is_directory())
+            fs::copy(entry.path(), _copy / name, fs::copy_options::recursive);
+        else if (name == "brim" || extension == ".so" || extension == ".xml" || extension == ".dat" ||
+                 extension == ".ini" || extension == ".pak")
+        {
+            std::error_code error;
+            fs::create_hard_link(entry.path(), _copy / name, error);
+            if (error)
+                fs::copy_file(entry.path(), _copy / name);
+        }
+    }
+}
+
+bool EditFile(const std::filesystem::path& _file, const std::string& _from, const std::string& _to)
+{
+    std::string text = ReadText(_file);
+    const size_t at = text.find(_from);
+    if (at == std::string::npos)
+        return false;
+    text.replace(at, _from.size(), _to);
+    std::ofstream(_file, std::ios::binary) << text;
+    return true;
+}
+
+void ExpectTheGameToRunWith(const std::function<bool(const std::filesystem::path&)>& _damage)
+{
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(fs::exists(Program())) << Program();
+    oxel::test::CTempDir temp;
+    const fs::path copy = temp.Path() / "game";
+    fs::create_directory(copy);
+    CopyStagedGame(copy);
+    ASSERT_TRUE(_damage(copy)) << "the staged data has changed; the damage no longer applies";
+    const fs::path output = temp.Path() / "output.txt";
+    const fs::path shot = temp.Path() / "shot.png";
+    // The demo window shows the field, the clip, the particles and the time line the damage reaches.
+    oxel::test::CChildProcess game(copy / "brim", {}, output,
+                                   GameEnvironment({"OXEL_SCREENSHOT=" + shot.string(), "OXEL_DEMO=1"}));
+    ASSERT_TRUE(game.IsRunning());
+    const std::vector<std::string> wrong = WaitForTheField(game, shot, ExpectedField(copy));
+    EXPECT_TRUE(wrong.empty()) << "the first screen did not show; the game printed:\n" << ReadText(output);
+    ExpectCleanEndOnSignal(game, output, SIGTERM);
+    const std::string printed = ReadText(output);
+    for (const char* report : {"runtime error:", "AddressSanitizer", "LeakSanitizer"})
+        EXPECT_EQ(std::string::npos, printed.find(report)) << printed;
+}
+
+}  // namespace brim::test

@@ -1,0 +1,138 @@
+// The staged game program run as a player runs it: started with its switches, driven through
+// OXEL_INPUT, watched through its screenshots and ended as closing its window ends it.
+#pragma once
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace brim::test {
+
+// Bounds for a loaded machine and the sanitizer build, where the game may take most of a minute to
+// show its first frame or to end while its loader runs.
+constexpr int StartTimeoutMs = int(oxel::test::ChildTimeoutMs);
+constexpr int ExitTimeoutMs = int(oxel::test::ChildTimeoutMs);
+
+// The pixels of a screenshot as red, green, blue bytes; empty when it cannot be read.
+struct Picture
+{
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    std::vector<uint8_t> Rgb;
+};
+
+// The start field of the first classic level as the game shows it, [row][column], read from the
+// data folder: each cap's type (-2 for a cell the start field leaves empty, where some new cap
+// shows), the caps of each column settled at its bottom as they fall.
+using Field = std::array<std::array<int, 8>, 8>;
+constexpr int Empty = -2;
+constexpr int Unread = -3;
+
+std::filesystem::path Program();
+
+// The environment for a run of the game: the OpenGL driver leaks at exit, which is not the game's.
+std::vector<std::string> GameEnvironment(const std::vector<std::string>& _more);
+
+std::string ReadText(const std::filesystem::path& _file);
+
+// Sends the signal and expects the game to end as closing its window ends it.
+void ExpectCleanEndOnSignal(oxel::test::CChildProcess& _game, const std::filesystem::path& _output, int _signal);
+
+Picture ReadPicture(const std::filesystem::path& _file);
+
+// The screenshot's pixel at a point of the game's 1024 by 768 screen, which is fitted into the
+// window with bars, as red, green, blue; all -1 when the file could not be read.
+std::array<int, 3> ScreenshotPixel(const Picture& _picture, float _x, float _y);
+
+Field ExpectedField(const std::filesystem::path& _folder);
+
+// The cells whose middle the screenshot does not show in the colour of the expected cap. The
+// field is 664 pixels square at (180, 52).
+std::vector<std::string> FieldMismatches(const Picture& _picture, const Field& _field);
+
+// Watches the game's screenshots until they show the field, however long loading takes; the
+// cells still wrong when it ends or the time is up.
+std::vector<std::string> WaitForTheField(oxel::test::CChildProcess& _game, const std::filesystem::path& _shot,
+                                         const Field& _field);
+
+bool Near(const std::array<int, 3>& _got, const std::array<int, 3>& _want, int _tolerance);
+
+// The shipped scripts' main menu: its buttons "play" (412, 320) and "quit" (412, 420), 200 by 60,
+// are blue over the background.
+bool ShowsMenu(const Picture& _shot);
+
+// What the game runs from, copied from the staged folder: the program, its modules and its data;
+// the test and tool programs beside it stay behind. The files are linked where the file system
+// allows, since the game changes none of them and the program is large in the sanitizer build.
+void CopyStagedGame(const std::filesystem::path& _copy);
+
+// Replaces the first _from in a copied file by _to; false when the file does not hold it.
+bool EditFile(const std::filesystem::path& _file, const std::string& _from, const std::string& _to);
+
+// Starts the game in a copy of the staged folder whose data _damage has changed: the game shows its
+// first screen, ends cleanly and its sanitizers find nothing. Such files are what a player or a
+// modder could put into the data folder, each damaged the way that once overflowed or asked for
+// unbounded memory or time.
+void ExpectTheGameToRunWith(const std::function<bool(const std::filesystem::path&)>& _damage);
+
+// A game driven through OXEL_INPUT. The script file grows as the test goes: the game plays the
+// lines appended while it runs, so the test gives its input once it has seen the screen it needs.
+class CScriptedGame
+{
+public:
+    // With _demo the demo window follows the shipped scripts' main menu.
+    explicit CScriptedGame(const std::string& _first_lines, bool _demo = true)
+    {
+        std::ofstream(Script()) << _first_lines;
+        std::vector<std::string> environment{"OXEL_INPUT=" + Script().string()};
+        if (_demo)
+            environment.push_back("OXEL_DEMO=1");
+        m_Game = std::make_unique<oxel::test::CChildProcess>(Program(), std::vector<std::string>{}, Output(),
+                                                             GameEnvironment(environment));
+    }
+
+    std::filesystem::path Script() const { return m_Temp.Path() / "input.txt"; }
+    std::filesystem::path Output() const { return m_Temp.Path() / "output.txt"; }
+    std::filesystem::path Shot(const std::string& _name) const { return m_Temp.Path() / (_name + ".png"); }
+    oxel::test::CChildProcess& Game() { return *m_Game; }
+
+    // Lines whose time has passed play at the next frame.
+    void Append(const std::string& _lines)
+    {
+        std::ofstream(Script(), std::ios::app) << _lines << std::flush;
+    }
+
+    // Asks for a picture of the next frame until one satisfies the condition; false when the game
+    // ends or the time runs out first.
+    template <class Condition>
+    bool ShotUntil(const std::string& _before, Condition&& _condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(StartTimeoutMs);
+        for (int attempt = 0; std::chrono::steady_clock::now() < deadline && m_Game->IsRunning(); ++attempt)
+        {
+            const std::filesystem::path shot = Shot("wait" + std::to_string(attempt));
+            Append(_before + "0 shot " + shot.string() + "\n");
+            while (!std::filesystem::exists(shot) && m_Game->IsRunning() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (std::filesystem::exists(shot) && _condition(ReadPicture(shot)))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    oxel::test::CTempDir m_Temp;
+    std::unique_ptr<oxel::test::CChildProcess> m_Game;
+};
+
+}  // namespace brim::test
