@@ -13,6 +13,7 @@
 #include "game/puzzle/HintLoader.h"
 #include "game/shell/App.h"
 #include "game/shell/FPSCounter.h"
+#include "scene/RegisterScene.h"
 
 #include <lua.hpp>
 
@@ -158,6 +159,7 @@ int StoreGameField(lua_State* _state)
 
 void RegisterLuaApi(tether::CHost& _host)
 {
+    zorn::RegisterLuaBindings(_host);
     _host.Insert(tether::Declare("brim")
                      ->AddClass(DeclareCap())
                      ->AddClass(DeclareCell())

@@ -3,13 +3,17 @@
 
 #include "framework/core/Settings.h"
 #include "framework/misc/XmlWriter.h"
+#include "framework/lua/Lua.h"
+#include "scene/Cursor.h"
 #include "scene/SceneGroup.h"
+#include "scene/SceneWidget.h"
+#include "scene/ScriptText.h"
 
 namespace zorn {
 
 CLevel::CLevel(const CLevel& _other)
     : CTreeNode(_other), m_Scenes(_other.m_Scenes), m_Id(_other.m_Id),
-      m_ShowChildSceneAreas(_other.m_ShowChildSceneAreas)
+      m_FocusedObject(_other.m_FocusedObject), m_ShowChildSceneAreas(_other.m_ShowChildSceneAreas)
 {
     for (int index = 0; index < ScriptsCount; ++index)
         m_LuaScripts[index] = _other.m_LuaScripts[index];
@@ -87,6 +91,89 @@ void CLevel::SetLuaScript(const std::string& _script, int _index)
 {
     if (_index >= 0 && _index < ScriptsCount)
         m_LuaScripts[_index] = _script;
+}
+
+namespace {
+
+// The object's hint, else its group's; none without an object.
+void ShowHint(const CBaseSceneObject* _object, bool _flag)
+{
+    if (_object == nullptr)
+    {
+        CCursor::Instance().SetHintText(std::wstring(), false);
+        return;
+    }
+    std::wstring hint = _object->GetHint();
+    if (hint.empty() && _object->GetParentGroup() != nullptr)
+        hint = _object->GetParentGroup()->GetHint();
+    CCursor::Instance().SetHintText(hint, _flag);
+}
+
+void RunScript(const std::string& _script, const std::string& _name)
+{
+    if (_script.empty())
+        return;
+    oxel::lua::CLua* main = oxel::lua::GetLua(L"main");
+    if (main == nullptr)
+        return;
+    if (DefineScriptFunction(*main, _script, "function " + _name + "()\n" + _script + "\nend"))
+        main->CallLuaFunction(_name);
+}
+
+}  // namespace
+
+void CLevel::RemoveObject(const std::wstring& _id)
+{
+    CBaseSceneObjectPtr found;
+    CScenePtr home;
+    for (const CScenePtr& scene : m_Scenes)
+        for (auto object = scene->GetObjects(); !object.IsEnd(); object.Next())
+            if (object.Get() && object.Get()->GetIdRef() == _id)
+            {
+                found = object.Get();
+                home = scene;
+            }
+    if (!found)
+        return;
+    if (m_FocusedObject &&
+        (m_FocusedObject == found || m_FocusedObject->GetParentGroup() == found.get()))
+    {
+        m_FocusedObject.reset();
+        ShowHint(nullptr, false);
+    }
+    home->RemoveObject(*found);
+    home->UpdateContentObjects();
+}
+
+void CLevel::RunLevelScript()
+{
+    RunScript(m_LuaScripts[ScriptLevel], "quest.run_level_script");
+}
+
+void CLevel::RunStartLevelScript()
+{
+    RunScript(m_LuaScripts[ScriptStart], "quest.start_level_script");
+}
+
+void CLevel::UpdateFocusedObject(CBaseSceneObject* _object)
+{
+    if (_object == m_FocusedObject.get())
+        return;
+    // Both are held across the scripts, which may remove either from its scene.
+    const CBaseSceneObjectPtr old = m_FocusedObject;
+    const CBaseSceneObjectPtr focus(_object != nullptr && _object->GetRefCount() > 0 ? _object : nullptr);
+    if (old)
+        CSceneWidget::RunMouseLeaveScript(old.get());
+    if (_object != nullptr)
+        CSceneWidget::RunMouseEnterScript(_object);
+    ShowHint(_object, true);
+    m_FocusedObject = focus;
+}
+
+void CLevel::UpdateHint(CBaseSceneObject* _object)
+{
+    if (_object != nullptr && _object == m_FocusedObject.get())
+        ShowHint(_object, false);
 }
 
 void CLevel::UpdateLinks()

@@ -50,6 +50,19 @@ public:
     void SetShowChildSceneAreas(bool _show) { m_ShowChildSceneAreas = _show; }
     // Points every scene back at this level.
     void UpdateLinks();
+    // The last top-level object of that id over all scenes leaves its scene; when it (or a child
+    // of it) has the focus, the focus and the hint are cleared without its leave script.
+    void RemoveObject(const std::wstring& _id);
+    // Defines "quest.run_level_script" (the start script: "quest.start_level_script") in the
+    // host "main" from the script and calls it, each time; an empty script does nothing.
+    void RunLevelScript();
+    void RunStartLevelScript();
+    // A new focus runs the old one's leave script, then the new one's enter script, and shows
+    // its hint.
+    void UpdateFocusedObject(CBaseSceneObject* _object);
+    // Shows the hint again when the object has the focus.
+    void UpdateHint(CBaseSceneObject* _object);
+    CBaseSceneObject* GetFocusedObject() const { return m_FocusedObject.get(); }
     // A copy with clones of the scenes; the caller takes it.
     CLevel* Clone();
     void Load(const oxel::core::CSettingsGroup* _group, bool _state_only);
@@ -59,6 +72,8 @@ private:
     SceneList m_Scenes;
     std::wstring m_Id;
     std::string m_LuaScripts[ScriptsCount];     // the level script, the start script
+    // Held, so that a leave script never gets an object its scene has let go.
+    CBaseSceneObjectPtr m_FocusedObject;
     bool m_ShowChildSceneAreas = true;          // scenes draw their areas' outlines
 };
 

@@ -94,6 +94,8 @@ function MenuAction(window, action_text, child)
     elseif id == "quit" then
         SaveOptions()
         oxel.core.g_Application.Shutdown()
+    elseif id == "attic" then
+        ShowScene("attic", "attic_scene")
     end
 end
 
@@ -255,6 +257,178 @@ function containers.OnTreeEvent(tree, event, node, other)
         return other == nil or other.GetUserType() ~= LockedUserType
     end
     return event ~= events.EventIconClicked and event ~= events.EventTextDoubleClick
+end
+
+-- The hidden-object levels of properties/quest.xml. Object scripts run as threads: the scene
+-- widget compiles each into a global function and hands its name to CreateScript; the hog
+-- window's update resumes them through ManageThreads and advances the scene effects.
+quest = quest or {}
+threads_managment = threads_managment or {}
+g_QuestState = g_QuestState or {}
+
+local threads = {}
+local click_thread = false
+
+-- No object script starts while a click script's thread runs.
+function threads_managment.IsClikThread()
+    return click_thread
+end
+
+function PreClickEvent()
+    click_thread = true
+end
+
+function PostClickEvent()
+    click_thread = false
+end
+
+function g_QuestState.SetScriptObject(object)
+    g_QuestState.object = object
+end
+
+function CreateScript(name, object)
+    local body = _G[name]
+    if type(body) == "function" then
+        threads[#threads + 1] = {thread = coroutine.create(body), object = object}
+    end
+end
+
+-- Resumes every thread once; the first resume hands it its object. A failed thread is reported
+-- and dropped, and no longer holds the click.
+function ManageThreads()
+    local running = threads
+    threads = {}
+    for _, entry in ipairs(running) do
+        local ok, message
+        if entry.object ~= nil then
+            local object = entry.object
+            entry.object = nil
+            ok, message = coroutine.resume(entry.thread, object)
+        else
+            ok, message = coroutine.resume(entry.thread)
+        end
+        if not ok then
+            click_thread = false
+            zorn.g_LuaThreadManager.Instance().Error(tostring(message))
+        elseif coroutine.status(entry.thread) ~= "dead" then
+            threads[#threads + 1] = entry
+        end
+    end
+end
+
+-- Inside a thread: gives way until that many milliseconds of the game timer have passed.
+function Wait(milliseconds)
+    local manager = zorn.g_LuaThreadManager.Instance()
+    local finish = manager.GetElapsedTime() + milliseconds
+    while manager.GetElapsedTime() < finish do
+        coroutine.yield()
+    end
+end
+
+local InitBeforeScenes = Init
+
+function Init()
+    InitBeforeScenes()
+    local manager = zorn.g_LuaThreadManager.Instance()
+    manager.SetLua(oxel.lua.CLua.GetLua("main"))
+    manager.SetTimer(oxel.core.g_Application.GetTimeManager().GetTimer("game_timer"))
+    zorn.g_Cursor.Instance().SetHintFont("main")
+end
+
+-- Shows the scene of the level, read afresh, in the window "hog" and runs the level's start
+-- script.
+function ShowScene(level_id, scene_id)
+    local quest_file = zorn.g_Quest.Instance()
+    quest_file.Load()
+    zorn.CSceneWidget.ClearScriptCache()
+    local level = quest_file.GetLevelById(level_id)
+    local scene = level and level.GetSceneById(scene_id)
+    if scene == nil then
+        return
+    end
+    local window = LoadWindow("hog")
+    __cast(window.GetWidget("scene_widget", true).get(), zorn.CSceneWidget).SetScene(scene)
+    -- The fonts are loaded once the loading window is done.
+    zorn.g_Cursor.Instance().SetHintFont("main")
+    quest.level = level
+    threads = {}
+    click_thread = false
+    Show(window)
+    level.RunStartLevelScript()
+end
+
+-- A found object fades out over 400 ms and is gone; the level script then looks at the count.
+function quest.Found(object)
+    local effect = zorn.CAlphaEffect(zorn.CBaseSceneObjectPtrT(object), false, false, 400, nil)
+    zorn.g_EffectsList.Instance().AddEffect(zorn.CBaseEffectPtrT(effect))
+    object.RaiseObjectFlag(zorn.CBaseSceneObject.ObjectFlagHidden)
+    Wait(400)
+    object.RaiseObjectFlag(zorn.CBaseSceneObject.ObjectFlagRemoved)
+    quest.attic_found = (quest.attic_found or 0) + 1
+    quest.level.RunLevelScript()
+end
+
+function quest.OpenChest()
+    local chest = quest.level.FindObjectById("chest", false, false)
+    if chest then
+        __cast(chest, zorn.CSceneGroup).SetCurrent("chest_open", false, 300, nil)
+    end
+end
+
+-- The bird hops once; the click holds until its clip has played.
+function quest.Chirp(object)
+    local bird = __cast(object, zorn.CClipObject)
+    bird.Play()
+    Wait(bird.GetClipTime())
+end
+
+function quest.Leave()
+    quest.level.UpdateFocusedObject(nil)
+    Show(LoadWindow("main_menu"))
+end
+
+hog_window = {}
+
+for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
+                        "OnDoubleClick", "OnMouseWheel"}) do
+    hog_window[event] = function(window, ...)
+        return window["Super" .. event](...)
+    end
+end
+
+function hog_window.OnChildAction(window, action_text, child)
+    window.SuperOnChildAction(action_text, child)
+end
+
+function hog_window.DoDraw(window, renderer)
+end
+
+function hog_window.DoUpdate(window)
+    zorn.g_LuaThreadManager.Instance().ResumeLuaThreads()
+    zorn.g_EffectsList.Instance().Update()
+    StartMusic()
+end
+
+-- The layer over the scene: it draws the hint and takes no input.
+hog_hint = {}
+
+for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
+                        "OnDoubleClick", "OnMouseWheel", "OnChildAction", "DoUpdate"}) do
+    hog_hint[event] = function()
+        return false
+    end
+end
+
+function hog_hint.__CreateInstance()
+    return ""
+end
+
+function hog_hint.Load(widget, element, templates)
+end
+
+function hog_hint.DoDraw(widget, renderer)
+    zorn.g_Cursor.Instance().Draw(renderer)
+    return true
 end
 
 local missing = MissingApi()

@@ -23,6 +23,9 @@
 #include "game/gameplay/GameField.h"
 #include "game/profiles/Achievements.h"
 #include "game/shell/Demo.h"
+#include "scene/EffectsList.h"
+#include "scene/LuaThreadManager.h"
+#include "scene/Quest.h"
 #include "platform/win32/Automation.h"
 #include "platform/win32/Demo.h"
 #include "platform/win32/Folders.h"
@@ -157,6 +160,11 @@ void CApp::Deinit()
     m_SampleGames.clear();
     // The effects' prototypes and the game timer hold timers of the time manager.
     effects::ReleaseEffectsSettings();
+    // The scene effects hold timers under the game timer; the levels go with the quest; the
+    // threads' host goes with the application.
+    zorn::CEffectsList::Instance().Clear();
+    zorn::CQuest::Instance().Clear();
+    zorn::CLuaThreadManager::Instance().Clear();
     m_GameTimer.Reset(nullptr);
     m_RateDisplay.Timer.Reset(nullptr);
     CApplication::Deinit();

@@ -10,6 +10,7 @@
 #include "game/misc/GameMisc.h"
 #include "game/shell/App.h"
 #include "game/shell/Branch.h"
+#include "scene/Quest.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +52,7 @@ void CLoadWindow::DoUpdate()
     if (!m_Finished && GetLoadingState() == oxel::core::CApplication::LoadingFinished)
     {
         RunFinalStep(FinalStepEffectsSettings);
+        RunFinalStep(FinalStepQuest);
         RunFinalStep(FinalStepGameStruct);
         RunFinalStep(FinalStepRun);
         m_Finished = true;
@@ -101,6 +103,9 @@ void CLoadWindow::RunFinalStep(FinalSteps _step)
     {
     case FinalStepEffectsSettings:
         effects::LoadEffectsSettings();
+        break;
+    case FinalStepQuest:
+        zorn::CQuest::Instance().Load();
         break;
     case FinalStepGameStruct:
         CGameStruct::Instance().Init();

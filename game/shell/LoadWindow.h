@@ -38,6 +38,7 @@ protected:
     enum FinalSteps
     {
         FinalStepEffectsSettings,
+        FinalStepQuest,
         FinalStepGameStruct,
         FinalStepRun,
     };
