@@ -2,6 +2,7 @@
 // the hidden state, the clip's play-once time.
 #include "scene/ClipObject.h"
 #include "framework/misc/animation/ClipViewObject.h"
+#include "scene/LuaThreadManager.h"
 #include "scene/SceneGroup.h"
 #include "tests/scene/SceneFixture.h"
 
@@ -123,6 +124,10 @@ TEST_F(ClipObjects, TheClipTimeIsTheLongestPlayOncePeriod)
     EXPECT_FLOAT_EQ(1200.0f, Make(L"scene")->GetClipTime()) << "400 and 1200 play once, 5000 loops";
     EXPECT_FLOAT_EQ(-1.0f, Make(L"loops")->GetClipTime());
     EXPECT_FLOAT_EQ(-1.0f, Make(L"unknown")->GetClipTime());
+    // The scripts' free function says the same of a clip, and 0 of none.
+    EXPECT_FLOAT_EQ(1200.0f, zorn::GetClipTime(&Make(L"scene")->GetClip()));
+    EXPECT_FLOAT_EQ(-1.0f, zorn::GetClipTime(&Make(L"loops")->GetClip()));
+    EXPECT_FLOAT_EQ(0.0f, zorn::GetClipTime(nullptr));
 }
 
 TEST_F(ClipObjects, AnUnknownClipDrawsNothingAndCopiesKeepTheClip)
