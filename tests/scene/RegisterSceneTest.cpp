@@ -1,5 +1,6 @@
-// The table "zorn" as scripts see it: constants, the process-wide instances, casts between the
-// scene classes, and an alpha effect made and added from a script.
+// The table "zorn" as scripts see it: constants, the process-wide instances, and an alpha effect
+// made and added from a script.
+#include "binding/CallLuaFunction.h"
 #include "framework/lua/Lua.h"
 #include "framework/lua/RegisterFramework.h"
 #include "scene/EffectsList.h"
@@ -7,8 +8,6 @@
 #include "scene/Quest.h"
 #include "scene/RegisterScene.h"
 #include "tests/scene/SceneFixture.h"
-
-#include "binding/CallLuaFunction.h"
 
 namespace {
 
