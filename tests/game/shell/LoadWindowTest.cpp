@@ -7,6 +7,7 @@
 #include "framework/gui/ClipWidget.h"
 #include "framework/misc/animation/Clip.h"
 #include "framework/misc/animation/ClipObject.h"
+#include "scene/Quest.h"
 #include "tests/support/ClipFixture.h"
 
 #include <gtest/gtest.h>
@@ -48,9 +49,13 @@ protected:
     }
     void RunFinalStep(FinalSteps _step) override
     {
-        const char* names[] = {"effects settings", "game structure", "Run"};
+        const char* names[] = {"effects settings", "quest", "game structure", "Run"};
         Steps.push_back(names[_step]);
     }
+
+public:
+    // The window's own step, as the game runs it.
+    void RunOwnQuestStep() { CLoadWindow::RunFinalStep(FinalStepQuest); }
 };
 
 class LoadWindow : public oxel::test::CClipFixture
@@ -166,7 +171,7 @@ TEST_F(LoadWindow, NothingLeftToLoadShowsTheBarsEndAndAClipWithoutLengthItsStart
 
 TEST_F(LoadWindow, TheFinalStepsRunOnceInOrderWhenLoadingHasFinishedAndNeverAfterAnAbort)
 {
-    const std::vector<std::string> order = {"effects settings", "game structure", "Run"};
+    const std::vector<std::string> order = {"effects settings", "quest", "game structure", "Run"};
     boost::intrusive_ptr<CTestLoadWindow> window(new CTestLoadWindow());  // no progress clip
     window->Update();
     window->Update();
@@ -185,6 +190,17 @@ TEST_F(LoadWindow, TheFinalStepsRunOnceInOrderWhenLoadingHasFinishedAndNeverAfte
     aborted->Update();
     aborted->Update();
     EXPECT_TRUE(aborted->Steps.empty());
+}
+
+// The quest's step reads the program's own "properties/quest.xml": the attic.
+TEST_F(LoadWindow, TheQuestStepReadsTheQuestOfTheProgramFolder)
+{
+    zorn::CQuest::Instance().Clear();
+    boost::intrusive_ptr<CTestLoadWindow> window(new CTestLoadWindow());
+    window->RunOwnQuestStep();
+    EXPECT_EQ(1u, zorn::CQuest::Instance().EnumLevels());
+    EXPECT_NE(nullptr, zorn::CQuest::Instance().GetLevelById(L"attic"));
+    zorn::CQuest::Instance().Clear();
 }
 
 }  // namespace
