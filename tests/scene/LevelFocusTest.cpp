@@ -1,5 +1,6 @@
 // The level's focus and hint, its removal of objects and its two scripts, with the scene cursor
 // and the thread manager they report to.
+#include "framework/core/TimeManager.h"
 #include "framework/gui/Cursor.h"
 #include "framework/misc/StringTable.h"
 #include "tests/scene/SceneWidgetFixture.h"
@@ -228,6 +229,16 @@ TEST(LuaThreadManager, TimeAndThreadsNeedTheirTimerAndHostAndErrorsGoToStandardE
 {
     CLuaThreadManager manager;
     EXPECT_EQ(0.0f, manager.GetElapsedTime());
+    {
+        oxel::core::CTimeManager time;
+        oxel::core::CTimer* timer = time.AttachTimer(L"game_timer", nullptr);
+        ASSERT_NE(nullptr, timer);
+        timer->SetTime(1234.5f);
+        manager.SetTimer(timer);
+        EXPECT_EQ(1234.5f, manager.GetElapsedTime());
+        manager.SetTimer(nullptr);
+        EXPECT_EQ(0.0f, manager.GetElapsedTime());
+    }
     manager.ResumeLuaThreads();                 // no host: nothing to call
     {
         oxel::lua::CLua lua(L"", false);
