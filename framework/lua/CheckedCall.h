@@ -18,7 +18,7 @@ int ReportNilArgument(tether::CHost& _host, const char* _call);
 template <class A>
 bool IsPresent(const A& _argument)
 {
-    if constexpr (std::is_pointer_v<A>)
+    if constexpr (std::is_pointer_v<A> && std::is_class_v<std::remove_pointer_t<A>>)
         return _argument != nullptr;
     else
         return true;
