@@ -469,6 +469,19 @@ TEST_F(RegisterGraphicsTest, EdgesOfAnEmptyListOfModesAreReportedAndGiveNothing)
     }
 }
 
+// There is no Flash control here: a movie's Play and Stop do nothing and it has nothing to draw.
+TEST_F(RegisterGraphicsTest, WithoutAFlashControlMoviesDoNothing)
+{
+    CFlash movie(L"", 64, 64, L"");
+    const int32_t state = movie.GetState();
+    SetGlobal("movie", &movie);
+    EXPECT_EQ("done", Evaluate("movie.Play() movie.Stop() movie.Play() result = 'done'"));
+    EXPECT_EQ(state, movie.GetState());
+    EXPECT_EQ(-1, movie.GetTotalFrames());
+    EXPECT_EQ(nullptr, movie.GetTexture(true));
+    EXPECT_TRUE(m_Lua.Reports.empty()) << m_Lua.Reports.front();
+}
+
 class RegisterGraphicsDrawingTest : public RegisterGraphicsTest
 {
 protected:
