@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdint>
 #include <list>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -182,6 +183,37 @@ void SetBlendMode(CRenderer& _renderer, int32_t _mode)
     _renderer.SetBlendMode(static_cast<BlendModes>(_mode));
 }
 
+// Scenes that scripts began, by renderer: a script ends only a scene it began, since ending the
+// frame's own scene would release the renderer's lock twice.
+std::map<const CRenderer*, int>& ScriptScenes()
+{
+    static std::map<const CRenderer*, int> scenes;
+    return scenes;
+}
+
+bool BeginScene(CRenderer& _renderer)
+{
+    if (!_renderer.BeginScene())
+        return false;
+    ++ScriptScenes()[&_renderer];
+    return true;
+}
+
+int EndScene(tether::CHost& _host, lua_State* _state, CRenderer& _renderer)
+{
+    const auto open = ScriptScenes().find(&_renderer);
+    if (open == ScriptScenes().end() || open->second == 0)
+    {
+        _host.ReportError("CRenderer.EndScene: error - no scene that a script began is open.\n");
+        lua_pushboolean(_state, 0);
+        return 1;
+    }
+    if (--open->second == 0)
+        ScriptScenes().erase(open);
+    lua_pushboolean(_state, _renderer.EndScene() ? 1 : 0);
+    return 1;
+}
+
 int GetAvailableResolutions(tether::CHost& _host, lua_State*, CRenderer& _renderer, ResolutionList& _list)
 {
     std::vector<CRenderer::Resolution> modes;
@@ -213,9 +245,9 @@ GenericClass* DeclareRenderer()
     AddChecked<R, &RenderTextureAt>(renderer, "RenderTexture", true);
     AddChecked<R, &RenderTextureInto>(renderer, "RenderTexture", true);
     AddChecked<R, &R::RenderTextureBox>(renderer, "RenderTextureBox", true);
-    renderer->Method("BeginScene", &R::BeginScene)
-        ->Method("EndScene", &R::EndScene)
-        ->GlobalMethod("SetBlendMode", &SetBlendMode)
+    renderer->GlobalMethod("BeginScene", &BeginScene);
+    lua::AddRaw<R, &EndScene>(renderer, "EndScene", false);
+    renderer->GlobalMethod("SetBlendMode", &SetBlendMode)
         ->Method("SetColor", &R::SetColor)
         ->Method("GetColor", &R::GetColor)
         ->Method("ApplyMatrix", &R::ApplyMatrix)

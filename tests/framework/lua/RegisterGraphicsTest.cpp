@@ -533,6 +533,23 @@ TEST_F(RegisterGraphicsDrawingTest, NilObjectsAreReportedAndNothingIsDrawn)
     EXPECT_EQ(0u, m_Device->CountCalls("DrawPrimitiveUP")) << "a refused call drew";
 }
 
+// Ending the frame's own scene would release the renderer's lock a second time.
+TEST_F(RegisterGraphicsDrawingTest, ScriptsEndOnlyTheScenesTheyBegan)
+{
+    ASSERT_TRUE(m_Renderer->BeginScene());
+    EXPECT_EQ("false", Evaluate("result = tostring(renderer.EndScene())"));
+    ASSERT_EQ(1u, m_Lua.Reports.size());
+    EXPECT_NE(std::string::npos, m_Lua.Reports[0].find("no scene that a script began")) << m_Lua.Reports[0];
+    EXPECT_TRUE(m_Renderer->EndScene());
+    m_Lua.Reports.clear();
+    m_Device->ClearRecords();
+    EXPECT_EQ("true true false", Evaluate("result = tostring(renderer.BeginScene()) .. ' ' .. "
+                                          "tostring(renderer.EndScene()) .. ' ' .. tostring(renderer.EndScene())"));
+    EXPECT_EQ(1u, m_Device->CountCalls("BeginScene"));
+    EXPECT_EQ(1u, m_Device->CountCalls("EndScene"));
+    EXPECT_EQ(1u, m_Lua.Reports.size());
+}
+
 TEST_F(RegisterGraphicsDrawingTest, ScriptsDrawThroughTheRenderer)
 {
     ASSERT_TRUE(m_Renderer->BeginScene());
