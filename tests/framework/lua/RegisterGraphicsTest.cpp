@@ -482,6 +482,46 @@ TEST_F(RegisterGraphicsTest, WithoutAFlashControlMoviesDoNothing)
     EXPECT_TRUE(m_Lua.Reports.empty()) << m_Lua.Reports.front();
 }
 
+// Scripts get positions only from an insertion. One from before a change of the list, or one
+// of another list, reads and writes nothing.
+TEST_F(RegisterGraphicsTest, StaleOrForeignPositionsInTheListOfModesAreRefused)
+{
+    Modes first;
+    Modes second{Mode{7, 7, false}};
+    SetGlobal("first", &first);
+    SetGlobal("second", &second);
+    lua_State* state = m_Lua.GetLuaState();
+    tether::impl::PushResult<It>(m_Lua, state, It(m_Lua, &first, 0));
+    lua_setglobal(state, "first_begin");
+    tether::impl::PushResult<It>(m_Lua, state, It(m_Lua, &second, 0));
+    lua_setglobal(state, "second_begin");
+    const char* const prologue =
+        "local function mode(w, h) local m = g.CRenderer.Resolution() m.Width = w m.Height = h return m end ";
+    struct Case { const char* Chunk; const char* First; size_t Reports; };
+    const Case cases[] = {
+        // The insertion's own position works until the list changes again.
+        {"local it = first.insert(first_begin, mode(1, 1)) it.value = mode(2, 2) first.push_back(mode(3, 3)) "
+         "it.value = mode(4, 4) first.insert(it, mode(5, 5)) first.insert(first_begin, mode(6, 6))",
+         "2x2 3x3", 3},
+        {"first.insert(second_begin, mode(1, 1)) first.insert(second_begin, 2, mode(1, 1))", "", 2},
+        // A range of another list is copied; a range over two lists is refused.
+        {"first.assign(first_begin, second_begin) first.assign(second_begin, second_begin + 1)", "7x7", 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Chunk);
+        first.clear();
+        m_Lua.Reports.clear();
+        // Positions made before this case are current again only for a list that never changed.
+        tether::impl::PushResult<It>(m_Lua, state, It(m_Lua, &first, 0));
+        lua_setglobal(state, "first_begin");
+        EXPECT_EQ("done", Evaluate(std::string(prologue) + c.Chunk + " result = 'done'"));
+        EXPECT_EQ(c.First, Describe(first));
+        EXPECT_EQ(c.Reports, m_Lua.Reports.size()) << JoinLines(m_Lua.Reports);
+    }
+    EXPECT_EQ("7x7", Describe(second));
+}
+
 class RegisterGraphicsDrawingTest : public RegisterGraphicsTest
 {
 protected:
@@ -548,6 +588,18 @@ TEST_F(RegisterGraphicsDrawingTest, ScriptsEndOnlyTheScenesTheyBegan)
     EXPECT_EQ(1u, m_Device->CountCalls("BeginScene"));
     EXPECT_EQ(1u, m_Device->CountCalls("EndScene"));
     EXPECT_EQ(1u, m_Lua.Reports.size());
+}
+
+TEST_F(RegisterGraphicsDrawingTest, TheDisplayModesReplaceTheListsContents)
+{
+    Modes modes{Mode{1, 1, false}, Mode{2, 2, false}};
+    SetGlobal("modes", &modes);
+    std::vector<Mode> expected;
+    m_Renderer->GetAvailableResolutions(expected);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ("done", Evaluate("renderer.GetAvailableResolutions(modes) result = 'done'"));
+    EXPECT_EQ(Describe(Modes(expected.begin(), expected.end())), Describe(modes));
+    EXPECT_TRUE(m_Lua.Reports.empty()) << m_Lua.Reports.front();
 }
 
 TEST_F(RegisterGraphicsDrawingTest, ScriptsDrawThroughTheRenderer)
