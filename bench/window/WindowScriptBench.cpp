@@ -301,11 +301,12 @@ int main(int _argc, char** _argv)
     const bench::Unit scripted = [&] { stage.Frame(stage.Scripted()); };
     const bench::Unit bound = [&] { stage.Frame(stage.Bound()); };
     const bench::Unit compiled = [&] { stage.Frame(stage.Compiled()); };
-    // "--scripted N": only N frames of the scripted side, for a profiler.
-    if (_argc == 3 && std::strcmp(_argv[1], "--scripted") == 0)
+    // "--scripted N" or "--bound N": only N frames of that side, for a profiler.
+    if (_argc == 3 && (std::strcmp(_argv[1], "--scripted") == 0 || std::strcmp(_argv[1], "--bound") == 0))
     {
+        const bench::Unit& side = std::strcmp(_argv[1], "--scripted") == 0 ? scripted : bound;
         for (int frame = std::atoi(_argv[2]); frame > 0; --frame)
-            scripted();
+            side();
         return 0;
     }
     bench::PrintFigure(bench::CostRatio("window frame: Lua handler table / C++ window", "<=2", scripted, compiled));
