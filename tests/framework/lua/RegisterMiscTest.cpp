@@ -13,6 +13,7 @@
 #include "framework/misc/Poly.h"
 #include "framework/misc/Rect.h"
 #include "framework/misc/Vector.h"
+#include "tests/framework/lua/AnimationRows.h"
 #include "tests/framework/lua/ApiTable.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -262,7 +264,10 @@ protected:
 
 TEST_F(RegisterMiscTest, TheUnitHoldsEveryRowAndNothingElse)
 {
-    const std::vector<std::string> failures = CheckApi(m_Lua, "oxel.misc", MiscRows);
+    std::vector<ApiRow> rows(std::begin(MiscRows), std::end(MiscRows));
+    const std::vector<ApiRow> animation = AnimationRows();
+    rows.insert(rows.end(), animation.begin(), animation.end());
+    const std::vector<std::string> failures = CheckApi(m_Lua, "oxel.misc", rows.data(), rows.size());
     EXPECT_TRUE(failures.empty()) << JoinLines(failures);
 }
 

@@ -1,0 +1,12 @@
+// Reports of bound calls refused for a nil object argument.
+#include "framework/lua/CheckedCall.h"
+
+namespace oxel::lua::impl {
+
+int ReportNilArgument(tether::CHost& _host, const char* _call)
+{
+    _host.ReportError("'%s': an object argument is nil; nothing done.\n", _call);
+    return 0;
+}
+
+}  // namespace oxel::lua::impl

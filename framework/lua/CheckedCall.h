@@ -1,0 +1,143 @@
+// Bound calls whose object arguments must be present: a nil one (renderer, font, texture, path
+// point) is reported and the call does nothing, so no compiled operation ever sees the null.
+// Also: operators written as free functions of the left operand, bound as the class's own.
+#pragma once
+
+#include "binding/CustomClass.h"
+
+#include <type_traits>
+#include <utility>
+
+namespace oxel::lua {
+
+namespace impl {
+
+// Reports the nil argument of a call; returns no results.
+int ReportNilArgument(tether::CHost& _host, const char* _call);
+
+template <class A>
+bool IsPresent(const A& _argument)
+{
+    if constexpr (std::is_pointer_v<A> && std::is_class_v<std::remove_pointer_t<A>>)
+        return _argument != nullptr;
+    else
+        return true;
+}
+
+// A method with its own name at hand for reports.
+class CheckedMethod final : public tether::impl::GenericMethod
+{
+public:
+    using Function = int (*)(tether::CHost&, lua_State*, void*, const char*);
+
+    CheckedMethod(const char* _name, bool _const, const tether::impl::Signature& _signature, Function _function)
+        : GenericMethod(_name, _const, false, _signature, nullptr), m_Function(_function)
+    {
+    }
+
+    int Call(tether::CHost& _host, lua_State* _state, tether::impl::CustomLuaVariable* _record) override
+    {
+        if (!_record->GetObject())
+            return tether::impl::ReportNullObject(_host, _record, GetName());
+        return m_Function(_host, _state, _record->GetObject(), GetName().c_str());
+    }
+
+private:
+    Function m_Function;
+};
+
+class CheckedFunction final : public tether::impl::GenericFunction
+{
+public:
+    using Function = int (*)(tether::CHost&, lua_State*, void*, const char*);
+
+    CheckedFunction(const char* _name, const tether::impl::Signature& _signature, Function _function)
+        : GenericFunction(_name, _signature, nullptr), m_Function(_function)
+    {
+    }
+
+    int Call(tether::CHost& _host, lua_State* _state) override
+    {
+        return m_Function(_host, _state, nullptr, GetLuaName().c_str());
+    }
+
+private:
+    Function m_Function;
+};
+
+// Fetches the arguments, refuses nil objects among them, then calls Callee: a member function
+// of T, a free function taking the T first (Self is T& or const T&), or, for T void, a free
+// function of the arguments alone.
+template <class T, auto Callee, class Self, class R, class... A>
+int CallChecked(tether::CHost& _host, lua_State* _state, void* _object, const char* _name)
+{
+    tether::impl::SlotsFor<A...> slots;
+    if (!slots.Fetch(_host, _state, 1))
+        return 0;
+    return slots.Apply([&](auto&&... _arguments) -> int {
+        if (!(IsPresent(_arguments) && ...))
+            return ReportNilArgument(_host, _name);
+        return tether::impl::CallAndPush<R>(_host, _state, [&]() -> decltype(auto) {
+            if constexpr (std::is_member_function_pointer_v<decltype(Callee)>)
+                return (static_cast<T*>(_object)->*Callee)(std::forward<decltype(_arguments)>(_arguments)...);
+            else if constexpr (std::is_void_v<T>)
+                return Callee(std::forward<decltype(_arguments)>(_arguments)...);
+            else
+                return Callee(*static_cast<T*>(_object), std::forward<decltype(_arguments)>(_arguments)...);
+        });
+    });
+}
+
+template <class T, auto Callee, class C, class R, class... A>
+tether::impl::GenericMethod* MakeChecked(const char* _name, bool _const, R (C::*)(A...))
+{
+    return new CheckedMethod(_name, _const, tether::impl::ArgPack<A...>::Sig, &CallChecked<T, Callee, T&, R, A...>);
+}
+
+template <class T, auto Callee, class C, class R, class... A>
+tether::impl::GenericMethod* MakeChecked(const char* _name, bool _const, R (C::*)(A...) const)
+{
+    return new CheckedMethod(_name, _const, tether::impl::ArgPack<A...>::Sig, &CallChecked<T, Callee, T&, R, A...>);
+}
+
+template <class T, auto Callee, class Self, class R, class... A>
+tether::impl::GenericMethod* MakeChecked(const char* _name, bool _const, R (*)(Self, A...))
+{
+    return new CheckedMethod(_name, _const, tether::impl::ArgPack<A...>::Sig,
+                             &CallChecked<T, Callee, Self, R, A...>);
+}
+
+template <auto Callee, class R, class... A>
+tether::impl::GenericFunction* MakeCheckedFunction(const char* _name, R (*)(A...))
+{
+    return new CheckedFunction(_name, tether::impl::ArgPack<A...>::Sig, &CallChecked<void, Callee, void, R, A...>);
+}
+
+}  // namespace impl
+
+// Adds a method whose pointer arguments must not be nil. _const is its constness for scripts
+// (drawing is const there even where the compiled call changes the renderer's batch).
+template <class T, auto Callee>
+void AddChecked(tether::impl::GenericClass* _class, const char* _name, bool _const)
+{
+    _class->AddMethod(impl::MakeChecked<T, Callee>(_name, _const, Callee));
+}
+
+// A free function whose pointer arguments must not be nil.
+template <auto Callee>
+tether::impl::GenericFunction* CheckedFunction(const char* _name)
+{
+    return impl::MakeCheckedFunction<Callee>(_name, Callee);
+}
+
+// An operator handled by a free function of the left operand (the object) and the right one.
+template <class T, class R, class Self, class A>
+void AddOperator(tether::impl::GenericClass* _class, int _index, R (*_handler)(Self, A))
+{
+    using namespace tether::impl;
+    _class->AddOperator(_index, new MethodClass("", true, true, true, ArgPack<A>::Sig, nullptr, &Invoke<R, A>,
+                                                StoreCallee(_handler),
+                                                reinterpret_cast<ErasedCaller>(&CallWithSelf<T, Self, R, A>)));
+}
+
+}  // namespace oxel::lua
