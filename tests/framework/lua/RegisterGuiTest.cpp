@@ -189,6 +189,15 @@ TEST_F(RegisterGuiNet, ScriptMadeClientsStartIdleAndShareTheStateNumbers)
          "result = http.GetId().c_str() .. ' ' .. http.GetState() .. ' ' .. mail.GetId().c_str() .. ' ' .. "
          "mail.GetState()",
          "http 0 mail 0"},
+        // Handed over in their own smart pointers, which Lua still owns and lets go of.
+        {"local w = oxel.gui.CWidget('holder', 0, 0) "
+         "local s = oxel.gui.CSocketHTTPClientPtrT(oxel.gui.CSocketHTTPClient('socket', false)) "
+         "local h = oxel.gui.CWinHTTPClientPtrT(oxel.gui.CWinHTTPClient('win', false)) "
+         "w.AddWidget(s) w.AddWidget(h) s = nil h = nil collectgarbage() collectgarbage() "
+         "local socket = __cast(w.GetWidget('socket', false).get(), oxel.gui.CSocketHTTPClient) "
+         "local win = __cast(w.GetWidget('win', false).get(), oxel.gui.CWinHTTPClient) "
+         "result = socket.GetId().c_str() .. ' ' .. socket.GetState() .. ' ' .. win.GetId().c_str()",
+         "socket 0 win"},
     };
     for (const Case& c : cases)
     {
