@@ -504,6 +504,8 @@ void CSocketHTTPClient::HTTPSend()
         SetState(StateTransferringFailed);
         return;
     }
+    if (framing == CBodyReader::FramingLength && coding == CDecoder::CodingIdentity)
+        file.Reserve(static_cast<uint64_t>(length));
     CDecoder decoder(coding, file);
     CBodyReader reader(framing, length, m_BodyLimit, decoder);
     uint64_t received = 0;

@@ -305,6 +305,7 @@ void CWinHTTPClient::HTTPSend()
         SetState(StateTransferringFailed);
         return;
     }
+    file.Reserve(static_cast<uint64_t>(length));
     int64_t received = 0;
     bool written = true;
     unsigned char piece[ReadPieceBytes];
