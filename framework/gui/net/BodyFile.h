@@ -13,7 +13,7 @@ namespace oxel::gui::detail {
 bool ParseContentLength(const std::vector<std::string>& _values, int64_t& _length);
 
 // Writes the body into "<file>.part" under a size limit; only Commit puts it in the file's
-// place, otherwise it goes with the object. Small pieces are gathered into blocks; a block
+// place, otherwise it goes with the object. Small writes are gathered into blocks; a block
 // goes to the file in one write.
 class CBodyFile
 {
@@ -41,7 +41,7 @@ private:
     uint64_t m_Limit;
     uint64_t m_Written = 0;
     FILE* m_File = nullptr;
-    std::vector<unsigned char> m_Block;         // gathered pieces not yet written
+    std::vector<unsigned char> m_Block;         // gathered writes not yet in the file
     bool m_Over = false;
     bool m_Kept = false;
 };

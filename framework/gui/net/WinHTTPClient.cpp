@@ -1,5 +1,5 @@
 // The WinHTTP client: the request through the library's entry points, the status and length
-// checked, and the body streamed in small pieces into "<file>.part", which replaces the file
+// checked, and the body streamed in small slices into "<file>.part", which replaces the file
 // only when every announced byte arrived.
 #include "framework/gui/net/WinHTTPClient.h"
 
@@ -23,7 +23,7 @@ namespace oxel::gui {
 
 namespace {
 
-constexpr DWORD ReadPieceBytes = 255;
+constexpr DWORD ReadSliceBytes = 255;
 constexpr DWORD LengthTextBytes = 256;
 
 enum Entries
@@ -308,14 +308,14 @@ void CWinHTTPClient::HTTPSend()
     file.Reserve(static_cast<uint64_t>(length));
     int64_t received = 0;
     bool written = true;
-    unsigned char piece[ReadPieceBytes];
+    unsigned char slice[ReadSliceBytes];
     while (received < length)
     {
         DWORD read = 0;
-        const DWORD asked = static_cast<DWORD>(std::min<int64_t>(ReadPieceBytes, length - received));
-        if (!read_data(request, piece, asked, &read) || read == 0)
+        const DWORD asked = static_cast<DWORD>(std::min<int64_t>(ReadSliceBytes, length - received));
+        if (!read_data(request, slice, asked, &read) || read == 0)
             break;
-        if (!file.Write(piece, read))
+        if (!file.Write(slice, read))
         {
             written = false;
             break;

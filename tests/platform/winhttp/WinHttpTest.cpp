@@ -139,7 +139,7 @@ private:
     HINTERNET m_Request = nullptr;
 };
 
-TEST(WinHttpRequest, TheResponseIsThereAfterItsHeaderAndTheBodyComesInPieces)
+TEST(WinHttpRequest, TheResponseIsThereAfterItsHeaderAndTheBodyComesInSlices)
 {
     std::atomic<bool> header_seen{false};
     const std::string body(1000, 'b');
@@ -183,13 +183,13 @@ TEST(WinHttpRequest, TheResponseIsThereAfterItsHeaderAndTheBodyComesInPieces)
     std::string got;
     for (;;)
     {
-        char piece[255];
+        char slice[255];
         DWORD read = 0;
-        ASSERT_EQ(TRUE, WinHttpReadData(request.Handle(), piece, sizeof(piece), &read));
-        ASSERT_LE(read, sizeof(piece));
+        ASSERT_EQ(TRUE, WinHttpReadData(request.Handle(), slice, sizeof(slice), &read));
+        ASSERT_LE(read, sizeof(slice));
         if (read == 0)
             break;
-        got.append(piece, read);
+        got.append(slice, read);
     }
     EXPECT_EQ(body, got);
 }
@@ -214,9 +214,9 @@ TEST(WinHttpRequest, ASilentPeerRunsOutTheReceiveTimeOutAndTheWakeEventEndsAWait
     EXPECT_EQ(FALSE, WinHttpReceiveResponse(request.Handle(), nullptr));
     EXPECT_EQ(ERROR_WINHTTP_OPERATION_CANCELLED, GetLastError());
     // Once failed, the request stays failed.
-    char piece[16];
+    char slice[16];
     DWORD read = 0;
-    EXPECT_EQ(FALSE, WinHttpReadData(request.Handle(), piece, sizeof(piece), &read));
+    EXPECT_EQ(FALSE, WinHttpReadData(request.Handle(), slice, sizeof(slice), &read));
 }
 
 TEST(WinHttpRequest, NothingListeningFailsTheResponse)
