@@ -353,7 +353,8 @@ void CSocketHTTPClient::HTTPSend()
     SetState(StateConnecting);
     if (!socket.Connect(m_Url.Host, m_Url.Port))
     {
-        SetState(StateConnectingFailed);
+        // Abort ends a connection still under way: that is a cancel, not a failure.
+        SetState(StopRequested() ? StateCancelled : StateConnectingFailed);
         return;
     }
     if (StopRequested())
