@@ -14,6 +14,7 @@
 #include "tests/support/NetSeams.h"
 #include "tests/support/ResourceFixture.h"
 #include "tests/support/ScriptedPeer.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/Wait.h"
 
 #include <boost/intrusive_ptr.hpp>
@@ -204,6 +205,18 @@ TEST_F(RegisterGuiNet, ScriptMadeClientsStartIdleAndShareTheStateNumbers)
         SCOPED_TRACE(c.Chunk);
         EXPECT_EQ(c.Expected, Evaluate(c.Chunk));
     }
+}
+
+TEST_F(RegisterGuiNet, WithoutTheSystemLibraryAScriptMadeWinHTTPClientCannotConnect)
+{
+    test::CScopedVariable absent("OXEL_NO_WINHTTP", "1");
+    const std::string file = (Folder.Path() / "never.txt").string();
+    EXPECT_EQ("1 oxel.gui.CSocketHTTPClient",
+              Evaluate("local c = oxel.gui.CWinHTTPClient('win', false) c.Get('http://127.0.0.1:9/x', '" + file +
+                       "', false) local made = oxel.gui.CreateHTTPClient('made', false) "
+                       "result = c.GetState() .. ' ' .. __get_type(__cast(made, oxel.gui.CSocketHTTPClient)) "
+                       "oxel.gui.CWidgetPtrT(made)"));   // the pointer owns the factory's client and lets it go
+    EXPECT_FALSE(std::filesystem::exists(Folder.Path() / "never.txt"));
 }
 
 TEST_F(RegisterGuiNet, AFactoryClientUnderAWindowDownloadsAndTheHandlerTableHearsItEnd)
