@@ -1,8 +1,10 @@
 // Bound classes: registration tables, ancestors, pointer casts and implicit construction.
 #include "binding/GenericClass.h"
 
+#include "binding/CustomLuaVariable.h"
 #include "binding/Host.h"
 #include "binding/Policy.h"
+#include "binding/Signature.h"
 
 #include <lua.hpp>
 
@@ -157,6 +159,24 @@ bool GenericClass::CanConstructFrom(CHost& _host, lua_State* _state, int _index)
     return FindImplicitConstructor(_host, _state, _index) != nullptr;
 }
 
+bool GenericClass::ReachesByInheritance(const GenericClass& _class, TypeId _ancestor)
+{
+    if (_class.m_Type == _ancestor)
+        return true;
+    const auto found = _class.m_Ancestors.find(_ancestor);
+    if (found == _class.m_Ancestors.end())
+        return false;
+    const GenericClass* current = &_class;
+    for (const GenericClass* next : found->second)
+    {
+        const ClassConvertAdapter* adapter = current->FindBase(next->GetType());
+        if (!adapter || !adapter->IsInheritance())
+            return false;
+        current = next;
+    }
+    return true;
+}
+
 void* GenericClass::ConstructObjectFrom(CHost& _host, lua_State* _state, int _index)
 {
     const ConstructorDescriptor* constructor = FindImplicitConstructor(_host, _state, _index);
@@ -166,12 +186,15 @@ void* GenericClass::ConstructObjectFrom(CHost& _host, lua_State* _state, int _in
                           GetFullName().c_str());
         return nullptr;
     }
-    const GenericMethodPolicy* policy = constructor->Policy.Get();
-    if (policy)
-        policy->RunBefore(_host, _state, nullptr, false);
     void* object = constructor->Create(_state, _host, _index);
-    if (policy)
-        policy->RunAfter(_host, _state, nullptr, false, 0);
+    // The policy concerns the converted value, not what stands at the caller's argument 1. It
+    // takes over only the object itself: a holder that reaches it through its pointee keeps its
+    // own share, and Lua still owns the holder.
+    const GenericMethodPolicy* policy = constructor->Policy.Get();
+    const CustomLuaVariable* record = GetRecord(_state, _index);
+    if (object && policy && record && record->GetClass() &&
+        ReachesByInheritance(*record->GetClass(), constructor->Sig.Params[0].Type))
+        policy->RunBeforeConversion(_host, _state, _index);
     return object;
 }
 

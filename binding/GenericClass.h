@@ -180,6 +180,8 @@ public:
 
 private:
     const ConstructorDescriptor* FindImplicitConstructor(CHost& _host, lua_State* _state, int _index) const;
+    // Whether the class is the ancestor or derives from it, with no pointer holder's get() between.
+    static bool ReachesByInheritance(const GenericClass& _class, TypeId _ancestor);
 
     std::vector<ClassConvertAdapter*> m_Bases;   // owned, in registration order, one per base type
     TypeId m_Type;

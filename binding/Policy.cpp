@@ -19,6 +19,10 @@ int GenericMethodPolicy::AfterCall(CHost&, lua_State*, CustomLuaVariable*, bool,
     return _results;
 }
 
+void GenericMethodPolicy::BeforeConversion(CHost&, lua_State*, int)
+{
+}
+
 void GenericMethodPolicy::RunBefore(CHost& _host, lua_State* _state, CustomLuaVariable* _record, bool _const) const
 {
     for (GenericMethodPolicy* policy : m_List)
@@ -31,6 +35,12 @@ int GenericMethodPolicy::RunAfter(CHost& _host, lua_State* _state, CustomLuaVari
     for (GenericMethodPolicy* policy : m_List)
         _results = policy->AfterCall(_host, _state, _record, _const, _results);
     return _results;
+}
+
+void GenericMethodPolicy::RunBeforeConversion(CHost& _host, lua_State* _state, int _index) const
+{
+    for (GenericMethodPolicy* policy : m_List)
+        policy->BeforeConversion(_host, _state, _index);
 }
 
 AdoptPolicy::AdoptPolicy(int32_t _index) : m_Index(_index)
@@ -61,6 +71,14 @@ int AdoptPolicy::AfterCall(CHost&, lua_State* _state, CustomLuaVariable*, bool, 
             result->SetOwned(true);
     }
     return _results;
+}
+
+void AdoptPolicy::BeforeConversion(CHost&, lua_State* _state, int _index)
+{
+    if (m_Index != 1)
+        return;
+    if (CustomLuaVariable* argument = GetRecord(_state, _index))
+        argument->SetOwned(false);
 }
 
 }  // namespace impl

@@ -26,6 +26,9 @@ public:
     virtual void BeforeCall(CHost& _host, lua_State* _state, CustomLuaVariable* _record, bool _const);
     virtual int AfterCall(CHost& _host, lua_State* _state, CustomLuaVariable* _record, bool _const,
                           int _results);
+    // For a one-argument constructor that converts the value at _index on its own: that value
+    // is its argument 1, wherever it stands on the stack.
+    virtual void BeforeConversion(CHost& _host, lua_State* _state, int _index);
 
     const std::vector<GenericMethodPolicy*>& GetList() const { return m_List; }
     bool IsEmpty() const { return m_List.empty(); }
@@ -34,6 +37,7 @@ public:
     void RunBefore(CHost& _host, lua_State* _state, CustomLuaVariable* _record, bool _const) const;
     int RunAfter(CHost& _host, lua_State* _state, CustomLuaVariable* _record, bool _const,
                  int _results) const;
+    void RunBeforeConversion(CHost& _host, lua_State* _state, int _index) const;
 
 protected:
     std::vector<GenericMethodPolicy*> m_List;   // not owned
@@ -49,6 +53,7 @@ public:
     void BeforeCall(CHost& _host, lua_State* _state, CustomLuaVariable* _record, bool _const) override;
     int AfterCall(CHost& _host, lua_State* _state, CustomLuaVariable* _record, bool _const,
                   int _results) override;
+    void BeforeConversion(CHost& _host, lua_State* _state, int _index) override;
 
 private:
     int32_t m_Index;

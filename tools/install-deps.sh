@@ -7,7 +7,7 @@ packages=(
     liblua5.1-0-dev lua-filesystem-dev libtinyxml-dev libloki-dev libboost-dev
     libpng-dev libjpeg62-turbo-dev zlib1g-dev uuid-dev
     libsdl2-dev libgl1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0
-    libsndfile1-dev
+    libsndfile1-dev libcurl4-openssl-dev
     libfreetype-dev fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
     python3-aiosmtpd

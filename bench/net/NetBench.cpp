@@ -1,5 +1,8 @@
-// A 32 MiB loopback download by the socket HTTP client, and a plain 64 KiB receive loop taking
-// the same response from the same peer; both report bytes per second.
+// A 32 MiB loopback download by the socket HTTP client, against a plain 64 KiB receive loop
+// taking the same response from the same peer, and the same loop writing what it receives into
+// a file as the client must; each reports bytes per second of one timed run. Each first runs
+// one untimed transfer: the first transfer of a process pays a start-up cost of its own (tens of
+// ms here), which would otherwise fall on whichever benchmark runs first.
 #include "framework/gui/net/SocketHTTPClient.h"
 #include "tests/support/ScriptedPeer.h"
 
@@ -31,16 +34,55 @@ oxel::test::CScriptedPeer::Script Server()
     };
 }
 
+// Takes the whole response from the peer in 64 KiB receives, into the file when one is named.
+bool ReceiveLoop(uint16_t _port, const std::filesystem::path& _file)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(_port);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+    {
+        close(fd);
+        return false;
+    }
+    const std::string request = "GET /big HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    const std::string part = _file.string() + ".part";
+    FILE* out = _file.empty() ? nullptr : std::fopen(part.c_str(), "wb");
+    static char buffer[65536];
+    size_t total = 0;
+    for (ssize_t got; (got = recv(fd, buffer, sizeof(buffer), 0)) > 0;)
+    {
+        total += static_cast<size_t>(got);
+        if (out)
+            std::fwrite(buffer, 1, static_cast<size_t>(got), out);
+    }
+    close(fd);
+    if (out)
+    {
+        std::fclose(out);
+        std::rename(part.c_str(), _file.c_str());
+    }
+    benchmark::DoNotOptimize(total);
+    return total > BodyBytes;
+}
+
 void SocketHTTPClientDownload(benchmark::State& _state)
 {
     oxel::test::CScriptedPeer peer(Server());
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "net_bench_download.bin";
     const std::wstring url = L"http://127.0.0.1:" + std::to_wstring(peer.Port()) + L"/big";
-    for (auto _ : _state)
-    {
+    const auto download = [&] {
         boost::intrusive_ptr<oxel::gui::CSocketHTTPClient> client(new oxel::gui::CSocketHTTPClient(L"bench", false));
         client->Get(url, file.wstring(), false);
-        if (client->GetState() != oxel::gui::CBaseHTTPClient::StateTransferringSuccessful)
+        return client->GetState() == oxel::gui::CBaseHTTPClient::StateTransferringSuccessful;
+    };
+    download();
+    for (auto _ : _state)
+    {
+        if (!download())
             _state.SkipWithError("the download failed");
     }
     std::filesystem::remove(file);
@@ -50,24 +92,26 @@ void SocketHTTPClientDownload(benchmark::State& _state)
 void PlainReceiveLoop(benchmark::State& _state)
 {
     oxel::test::CScriptedPeer peer(Server());
+    ReceiveLoop(peer.Port(), std::filesystem::path());
     for (auto _ : _state)
     {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(peer.Port());
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+        if (!ReceiveLoop(peer.Port(), std::filesystem::path()))
             _state.SkipWithError("no connection");
-        const std::string request = "GET /big HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-        send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-        static char buffer[65536];
-        size_t total = 0;
-        for (ssize_t got; (got = recv(fd, buffer, sizeof(buffer), 0)) > 0;)
-            total += static_cast<size_t>(got);
-        close(fd);
-        benchmark::DoNotOptimize(total);
     }
+    _state.SetBytesProcessed(static_cast<int64_t>(_state.iterations() * BodyBytes));
+}
+
+void PlainReceiveLoopIntoFile(benchmark::State& _state)
+{
+    oxel::test::CScriptedPeer peer(Server());
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "net_bench_loop.bin";
+    ReceiveLoop(peer.Port(), file);
+    for (auto _ : _state)
+    {
+        if (!ReceiveLoop(peer.Port(), file))
+            _state.SkipWithError("no connection");
+    }
+    std::filesystem::remove(file);
     _state.SetBytesProcessed(static_cast<int64_t>(_state.iterations() * BodyBytes));
 }
 
@@ -75,4 +119,5 @@ void PlainReceiveLoop(benchmark::State& _state)
 
 BENCHMARK(SocketHTTPClientDownload)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PlainReceiveLoop)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PlainReceiveLoopIntoFile)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -23,6 +23,7 @@
 #include "framework/gui/net/BaseHTTPClient.h"
 #include "framework/gui/net/SMTPClient.h"
 #include "framework/gui/net/SocketHTTPClient.h"
+#include "framework/gui/net/WinHTTPClient.h"
 #include "framework/misc/StringConversions.h"
 #include "framework/misc/Vector.h"
 
@@ -319,6 +320,9 @@ tether::impl::Declarator* DeclareGui()
     using gui::CSocketHTTPClient;
     auto* socket_client = new CustomClass<CSocketHTTPClient>("CSocketHTTPClient");
     socket_client->Base<CBaseHTTPClient>()->Constructor<const std::wstring&, bool>();
+    using gui::CWinHTTPClient;
+    auto* winhttp_client = new CustomClass<CWinHTTPClient>("CWinHTTPClient");
+    winhttp_client->Base<CBaseHTTPClient>()->Constructor<const std::wstring&, bool>();
 
     using gui::CSMTPClient;
     auto* smtp_client = new CustomClass<CSMTPClient>("CSMTPClient");
@@ -396,6 +400,8 @@ tether::impl::Declarator* DeclareGui()
         ->AddClass(http_client)
         ->AddClass(socket_client)
         ->AddClass(DeclarePointer<CSocketHTTPClient>("CSocketHTTPClientPtrT"))
+        ->AddClass(winhttp_client)
+        ->AddClass(DeclarePointer<CWinHTTPClient>("CWinHTTPClientPtrT"))
         ->AddFunction(tether::Function("CreateHTTPClient", &gui::CreateHTTPClient))
         ->AddClass(smtp_client)
         ->AddClass(DeclarePointer<CSMTPClient>("CSMTPClientPtrT"))

@@ -2,6 +2,7 @@
 #include "platform/win32/Library.h"
 
 #include "platform/win32/Text.h"
+#include "platform/winhttp/WinHttp.h"
 
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
@@ -80,12 +81,15 @@ void* GetProcAddress(HMODULE _module, const char* _name)
 {
     if (!_module || !_name)
         return nullptr;
+    // The HTTP library is part of the platform layer, not a file of its own.
+    if (platform::winhttp::IsModule(_module))
+        return platform::winhttp::EntryPoint(_name);
     return dlsym(_module, _name);
 }
 
 BOOL FreeLibrary(HMODULE _module)
 {
-    if (!_module)
+    if (!_module || platform::winhttp::IsModule(_module))
         return FALSE;
     return dlclose(_module) == 0 ? TRUE : FALSE;
 }

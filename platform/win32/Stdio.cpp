@@ -222,6 +222,13 @@ void AbandonFile(FILE* _file)
         found->second->Failed = true;
 }
 
+bool ReserveFileSpace(FILE* _file, uint64_t _bytes)
+{
+    if (!_file || _bytes == 0 || _bytes > static_cast<uint64_t>(INT64_MAX))
+        return false;
+    return fallocate(fileno(_file), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(_bytes)) == 0;
+}
+
 }  // namespace platform
 
 FILE* _wfreopen(const wchar_t* _path, const wchar_t* _mode, FILE* _stream)

@@ -1,6 +1,7 @@
 // The C runtime's file opening with wide names and Windows modes.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 // Opens a Windows-style path with a C mode ("rb", "wb", "ab", "w", "a", ...).
@@ -21,5 +22,8 @@ namespace platform {
 // Makes the next fclose of a file opened with "w"/"wb" drop what was written and keep the old
 // file (for a writer that noticed a failure of its source). Other files are not affected.
 void AbandonFile(FILE* _file);
+// Reserves room on the disk for a file about to grow to _bytes, without changing its size: it
+// spares the file system placing each block as it comes. False where it cannot (nothing changes).
+bool ReserveFileSpace(FILE* _file, uint64_t _bytes);
 
 }  // namespace platform

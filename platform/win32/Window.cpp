@@ -5,6 +5,7 @@
 #include "platform/win32/Library.h"
 #include "platform/win32/Text.h"
 #include "platform/win32/WindowState.h"
+#include "platform/winhttp/WinHttp.h"
 
 #include <SDL.h>
 
@@ -87,7 +88,7 @@ void ApplyStyle(CWindowRecord& _window)
 
 HINSTANCE GetModuleHandleW(const wchar_t* _name)
 {
-    return _name ? nullptr : &g_ModuleAnchor;
+    return _name ? platform::winhttp::ModuleHandle(_name) : &g_ModuleAnchor;
 }
 
 HICON LoadIconW(HINSTANCE, const wchar_t*)

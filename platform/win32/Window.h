@@ -81,7 +81,8 @@ struct DEVMODEW
     DWORD dmDisplayFrequency;
 };
 
-// The program's module; null names it too.
+// The program's module when null; "winhttp.dll" names the HTTP library, which counts as loaded
+// (absent with OXEL_NO_WINHTTP=1); other names are not loaded.
 HINSTANCE GetModuleHandleW(const wchar_t* _name);
 // Icons are not resources here: every icon name gives null, so the window keeps SDL's icon.
 HICON LoadIconW(HINSTANCE _instance, const wchar_t* _name);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace tether {
 namespace {
@@ -94,6 +95,93 @@ TEST_F(Policy, RefusesAnAdoptionOfAnArgumentThatIsNoObject)
     policy.BeforeCall(m_Lua.Host(), state, nullptr, false);   // fewer arguments than the index
     lua_pop(state, 1);
     EXPECT_EQ(1u, policy.GetList().size());
+    EXPECT_EQ(0, Alive());
+}
+
+// A counted object and two share classes that hold it as a smart pointer does: "CShare"
+// converts implicitly from the object and adopts it; "CHandle" reaches the object through get().
+struct CShared
+{
+    static int s_Alive;
+    CShared() { ++s_Alive; }
+    ~CShared() { --s_Alive; }
+    int Refs = 0;
+};
+int CShared::s_Alive = 0;
+
+template <int Kind>
+class TShare
+{
+public:
+    TShare(CShared* _shared) : m_Shared(_shared) { Acquire(); }
+    TShare(const TShare& _other) : m_Shared(_other.m_Shared) { Acquire(); }
+    TShare& operator=(const TShare&) = delete;
+    ~TShare()
+    {
+        if (m_Shared && --m_Shared->Refs == 0)
+            delete m_Shared;
+    }
+    CShared* get() const { return m_Shared; }
+
+private:
+    void Acquire()
+    {
+        if (m_Shared)
+            ++m_Shared->Refs;
+    }
+    CShared* m_Shared;
+};
+using CShare = TShare<0>;
+using CHandle = TShare<1>;
+
+std::vector<CShare> g_Attached;   // what the compiled side keeps
+
+void Attach(CShared*, const CShare& _share) { g_Attached.push_back(_share); }
+
+class ImplicitAdoption : public testing::Test
+{
+protected:
+    ImplicitAdoption()
+    {
+        auto* shared = new impl::CustomClass<CShared>("CShared");
+        shared->Constructor<>();
+        auto* share = new impl::CustomClass<CShare>("CShare");
+        share->Constructor<CShared*>(Adopt(1))->UpCast<CShared>();
+        auto* handle = new impl::CustomClass<CHandle>("CHandle");
+        handle->Constructor<CShared*>(Adopt(1))->UpCast<CShared>();
+        m_Lua.Host().Insert(Declare("")->AddClass(shared)->AddClass(share)->AddClass(handle)->AddFunction(
+            Function("Attach", &Attach)));
+        m_Base = CShared::s_Alive;
+    }
+    ~ImplicitAdoption() override { g_Attached.clear(); }
+
+    int Alive() const { return CShared::s_Alive - m_Base; }
+    std::string Collect(const std::string& _code) { return m_Lua.Run(_code + "; collectgarbage(); collectgarbage()"); }
+
+    test::CLuaFixture m_Lua;
+    int m_Base = 0;
+};
+
+TEST_F(ImplicitAdoption, TheConvertedArgumentIsAdoptedNotTheFirst)
+{
+    EXPECT_EQ("", Collect("a = CShared(); b = CShared(); Attach(a, b); a = nil; b = nil"));
+    // The first argument stayed Lua's and went; the second is the kept share's alone.
+    EXPECT_EQ(1, Alive());
+    ASSERT_EQ(1u, g_Attached.size());
+    EXPECT_EQ(1, g_Attached[0].get()->Refs);
+    g_Attached.clear();
+    EXPECT_EQ(0, Alive());
+}
+
+TEST_F(ImplicitAdoption, AHolderReachingTheObjectByItsPointeeStaysLuas)
+{
+    EXPECT_EQ("", Collect("a = CShared(); h = CHandle(CShared()); Attach(a, h); a = nil"));
+    ASSERT_EQ(1u, g_Attached.size());
+    EXPECT_EQ(2, g_Attached[0].get()->Refs);    // the handle's share and the kept one
+    EXPECT_EQ("", Collect("h = nil"));
+    EXPECT_EQ(1, Alive());
+    EXPECT_EQ(1, g_Attached[0].get()->Refs);
+    g_Attached.clear();
     EXPECT_EQ(0, Alive());
 }
 

@@ -1,5 +1,5 @@
 // Helpers for HTTP client tests: a parent widget that records the "changed" reports, canned
-// responses, and compressed bodies made with zlib.
+// responses, compressed bodies made with zlib, and the growth of the resident memory.
 #pragma once
 
 #include "framework/gui/Widget.h"
@@ -7,6 +7,8 @@
 
 #include <zlib.h>
 
+#include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -52,5 +54,39 @@ inline std::string Response(const std::string& _status, const std::string& _fiel
 {
     return "HTTP/1.1 " + _status + "\r\n" + _fields + "\r\n" + _body;
 }
+
+// How far the process's resident memory rose above what it held at construction: the kernel's
+// peak is reset then, so what ran before does not count.
+class CPeakMemory
+{
+public:
+    CPeakMemory()
+    {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        m_Start = Field("VmRSS:");
+    }
+    uint64_t GrowthBytes() const
+    {
+        const uint64_t peak = Field("VmHWM:");
+        return peak > m_Start ? peak - m_Start : 0;
+    }
+
+private:
+    static uint64_t Field(const std::string& _name)
+    {
+        std::ifstream status("/proc/self/status");
+        std::string word;
+        while (status >> word)
+            if (word == _name)
+            {
+                uint64_t kib = 0;
+                status >> kib;
+                return kib * 1024;
+            }
+        return 0;
+    }
+
+    uint64_t m_Start = 0;
+};
 
 }  // namespace oxel::test

@@ -3,6 +3,8 @@
 
 #include "framework/core/LogClient.h"
 #include "framework/gui/net/SocketHTTPClient.h"
+#include "framework/gui/net/WinHTTPClient.h"
+#include "framework/misc/SystemUtilities.h"
 #include "platform/win32/Text.h"
 
 #include <chrono>
@@ -86,6 +88,7 @@ CBaseHTTPClient::Url CBaseHTTPClient::ParseUrl(const std::wstring& _url)
         {
             url.Valid = port <= 65535;
             url.Port = static_cast<uint32_t>(port);
+            url.PortGiven = true;
         }
     }
     // Bytes that would end the request line or start a header never reach it raw.
@@ -200,6 +203,9 @@ void CBaseHTTPClient::DoUpdate()
 
 CBaseHTTPClient* CreateHTTPClient(const std::wstring& _id, bool _use_proxy)
 {
+    // Windows 2000 or later, and only when the library is already there: it is never loaded for this.
+    if ((misc::GetOSVersion() & 0xFFFFFFFFu) >= 6 && CWinHTTPClient::IsLibraryLoaded())
+        return new CWinHTTPClient(_id, _use_proxy);
     return new CSocketHTTPClient(_id, _use_proxy);
 }
 

@@ -34,11 +34,15 @@ public:
         std::wstring Host;                      // upper case
         std::wstring Path;                      // percent-encoded, never empty
         uint32_t Port = 80;
+        bool PortGiven = false;                 // the URL names the port
         bool Valid = true;                      // false for a port past 65535
     };
 
     // The time-out of every network wait, in ms.
     static constexpr uint32_t TimeoutMs = 10000;
+    // Limits that bound what a server can make a client hold or wait for.
+    static constexpr uint64_t DefaultBodyLimitBytes = 64ull * 1024 * 1024;
+    static constexpr uint32_t DefaultDeadlineMs = 10 * 60 * 1000;
 
     CBaseHTTPClient(const std::wstring& _id, bool _use_proxy);
     // Stops and joins a running transfer first.
@@ -54,6 +58,10 @@ public:
     int GetState() const { return m_State.load(); }
     float GetProgress() const { return m_Progress.load(); }
     bool IsBusy() const { return m_Busy.load(std::memory_order_acquire); }
+    // The largest body (after decoding) written to a file; larger ones fail. Set while idle.
+    void SetBodyLimit(uint64_t _bytes) { m_BodyLimit = _bytes; }
+    // How long a whole transfer may take, however steadily the server trickles. Set while idle.
+    void SetDeadline(uint32_t _ms) { m_DeadlineMs = _ms; }
 
     void DoUpdate() override;
 
@@ -77,6 +85,8 @@ protected:
     std::wstring m_PostData;                    // the worker's while busy; empty for a GET
     std::wstring m_FileName;                    // the worker's while busy
     platform::winsock::CWakeEvent m_Wake;       // signalled by Abort to end the worker's waits
+    uint64_t m_BodyLimit = DefaultBodyLimitBytes;
+    uint32_t m_DeadlineMs = DefaultDeadlineMs;
 
 private:
     void SetupRequest(const std::wstring& _url, const std::wstring& _post_data, const std::wstring& _file_name);

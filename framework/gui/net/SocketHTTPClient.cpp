@@ -3,11 +3,9 @@
 #include "framework/gui/net/SocketHTTPClient.h"
 
 #include "framework/core/LogClient.h"
+#include "framework/gui/net/BodyFile.h"
 #include "framework/misc/Socket.h"
 #include "framework/misc/SystemUtilities.h"
-#include "platform/win32/File.h"
-#include "platform/win32/Path.h"
-#include "platform/win32/Stdio.h"
 #include "platform/win32/Text.h"
 
 #include <zlib.h>
@@ -16,13 +14,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
 namespace oxel::gui {
 
 namespace {
+
+using detail::CBodyFile;
 
 constexpr size_t RequestBlockChars = 1024;
 constexpr size_t ReceiveBlockBytes = 64 * 1024;
@@ -93,81 +92,6 @@ Header ParseHeader(const std::string& _text)
     }
     return header;
 }
-
-// Digits only, at most 2^31 - 1; every value the same.
-bool ParseContentLength(const std::vector<std::string>& _values, int64_t& _length)
-{
-    _length = -1;
-    for (const std::string& value : _values)
-    {
-        if (value.empty())
-            return false;
-        int64_t number = 0;
-        for (char c : value)
-        {
-            if (c < '0' || c > '9')
-                return false;
-            number = number * 10 + (c - '0');
-            if (number > 0x7FFFFFFF)
-                return false;
-        }
-        if (_length >= 0 && number != _length)
-            return false;
-        _length = number;
-    }
-    return true;
-}
-
-// Writes the decoded body into "<file>.part" under the size limit.
-class CBodyFile
-{
-public:
-    CBodyFile(const std::wstring& _file_name, uint64_t _limit)
-        : m_FileName(_file_name), m_TempName(_file_name + L".part"), m_Limit(_limit)
-    {
-        m_File = _wfopen(m_TempName.c_str(), L"w+b");
-    }
-    ~CBodyFile()
-    {
-        if (m_File)
-            fclose(m_File);
-        if (!m_Kept)
-            DeleteFileW(m_TempName.c_str());
-    }
-    bool IsOpen() const { return m_File != nullptr; }
-    bool Write(const void* _data, size_t _count)
-    {
-        m_Written += _count;
-        if (m_Written > m_Limit)
-        {
-            m_Over = true;
-            return false;
-        }
-        return _count == 0 || fwrite(_data, 1, _count, m_File) == _count;
-    }
-    bool IsOverLimit() const { return m_Over; }
-    // Closes the part file and puts it in the file's place.
-    bool Commit()
-    {
-        FILE* file = m_File;
-        m_File = nullptr;
-        if (fclose(file) != 0)
-            return false;
-        std::error_code error;
-        std::filesystem::rename(platform::ToOsPath(m_TempName), platform::ToOsPath(m_FileName), error);
-        m_Kept = !error;
-        return m_Kept;
-    }
-
-private:
-    std::wstring m_FileName;
-    std::wstring m_TempName;
-    uint64_t m_Limit;
-    uint64_t m_Written = 0;
-    FILE* m_File = nullptr;
-    bool m_Over = false;
-    bool m_Kept = false;
-};
 
 // Undoes the content coding: none, gzip or deflate (zlib-wrapped, or raw as some servers send).
 class CDecoder
@@ -378,7 +302,7 @@ CSocketHTTPClient::~CSocketHTTPClient()
 
 void CSocketHTTPClient::HTTPSend()
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(DeadlineMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_DeadlineMs);
     const auto past_deadline = [&] { return std::chrono::steady_clock::now() > deadline; };
 
     // An https address (or any other scheme) would go out in clear or to the wrong service.
@@ -429,7 +353,8 @@ void CSocketHTTPClient::HTTPSend()
     SetState(StateConnecting);
     if (!socket.Connect(m_Url.Host, m_Url.Port))
     {
-        SetState(StateConnectingFailed);
+        // Abort ends a connection still under way: that is a cancel, not a failure.
+        SetState(StopRequested() ? StateCancelled : StateConnectingFailed);
         return;
     }
     if (StopRequested())
@@ -522,7 +447,7 @@ void CSocketHTTPClient::HTTPSend()
     const int status = header.StatusLine.size() >= 12 ? std::atoi(header.StatusLine.substr(9, 3).c_str()) : 0;
 
     int64_t length = -1;
-    if (!ParseContentLength(header.Values("content-length"), length))
+    if (!detail::ParseContentLength(header.Values("content-length"), length))
     {
         GetLog().LogFormat(core::CLogClient::Error, L"CSocketHTTPClient: bad Content-Length");
         SetState(StateTransferringFailed);
@@ -580,6 +505,8 @@ void CSocketHTTPClient::HTTPSend()
         SetState(StateTransferringFailed);
         return;
     }
+    if (framing == CBodyReader::FramingLength && coding == CDecoder::CodingIdentity)
+        file.Reserve(static_cast<uint64_t>(length));
     CDecoder decoder(coding, file);
     CBodyReader reader(framing, length, m_BodyLimit, decoder);
     uint64_t received = 0;

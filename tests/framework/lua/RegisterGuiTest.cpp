@@ -7,12 +7,14 @@
 #include "framework/gui/net/BaseHTTPClient.h"
 #include "framework/gui/net/SMTPClient.h"
 #include "framework/gui/net/SocketHTTPClient.h"
+#include "framework/gui/net/WinHTTPClient.h"
 #include "framework/lua/Lua.h"
 #include "tests/framework/lua/ApiTable.h"
 #include "tests/support/HTTPPeer.h"
 #include "tests/support/NetSeams.h"
 #include "tests/support/ResourceFixture.h"
 #include "tests/support/ScriptedPeer.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/Wait.h"
 
 #include <boost/intrusive_ptr.hpp>
@@ -36,6 +38,7 @@ namespace {
 using namespace test;   // the table's row makers
 using gui::CSMTPClient;
 using gui::CSocketHTTPClient;
+using gui::CWinHTTPClient;
 using std::wstring;
 
 // The network clients of "oxel.gui" as scripts must find them.
@@ -61,6 +64,12 @@ const ApiRow NetRows[] = {
     Ctor<CSocketHTTPClient*>("oxel.gui.CSocketHTTPClientPtrT"),
     Method<>("oxel.gui.CSocketHTTPClientPtrT.get", Const, "CSocketHTTPClient*"),
     Method<boost::intrusive_ptr<CSocketHTTPClient>&>("oxel.gui.CSocketHTTPClientPtrT.swap", NonConst, "void"),
+    Class("oxel.gui.CWinHTTPClient", "oxel.gui.CBaseHTTPClient"),
+    Ctor<const wstring&, bool>("oxel.gui.CWinHTTPClient"),
+    Class("oxel.gui.CWinHTTPClientPtrT", "oxel.gui.CWinHTTPClient"),
+    Ctor<CWinHTTPClient*>("oxel.gui.CWinHTTPClientPtrT"),
+    Method<>("oxel.gui.CWinHTTPClientPtrT.get", Const, "CWinHTTPClient*"),
+    Method<boost::intrusive_ptr<CWinHTTPClient>&>("oxel.gui.CWinHTTPClientPtrT.swap", NonConst, "void"),
     Function<const wstring&, bool>("oxel.gui.CreateHTTPClient", "CBaseHTTPClient*"),
     Class("oxel.gui.CSMTPClient", "oxel.gui.CWidget"),
     Ctor<const wstring&>("oxel.gui.CSMTPClient"),
@@ -88,6 +97,8 @@ const std::pair<const char*, const char*> NetTables[] = {
     {"oxel.gui.CBaseHTTPClient", "oxel.gui.CWidget"},
     {"oxel.gui.CSocketHTTPClient", "oxel.gui.CBaseHTTPClient"},
     {"oxel.gui.CSocketHTTPClientPtrT", "oxel.gui.CSocketHTTPClient"},
+    {"oxel.gui.CWinHTTPClient", "oxel.gui.CBaseHTTPClient"},
+    {"oxel.gui.CWinHTTPClientPtrT", "oxel.gui.CWinHTTPClient"},
     {"oxel.gui.CSMTPClient", "oxel.gui.CWidget"},
     {"oxel.gui.CSMTPClientPtrT", "oxel.gui.CSMTPClient"},
 };
@@ -142,6 +153,7 @@ TEST_F(RegisterGuiNet, SampleArgumentsReachTheirOwnForm)
     const std::map<std::string, std::string> samples = {
         {"std.wstring", "std.wstring('ab')"},
         {"oxel.gui.CSocketHTTPClientPtrT", "oxel.gui.CSocketHTTPClientPtrT(oxel.gui.CSocketHTTPClient('h', false))"},
+        {"oxel.gui.CWinHTTPClientPtrT", "oxel.gui.CWinHTTPClientPtrT(oxel.gui.CWinHTTPClient('h', false))"},
         {"oxel.gui.CSMTPClientPtrT", "oxel.gui.CSMTPClientPtrT(oxel.gui.CSMTPClient('m'))"},
     };
     const std::vector<std::string> failures = CheckPicks(*Lua, NetRows, samples);
@@ -164,6 +176,9 @@ TEST_F(RegisterGuiNet, ScriptMadeClientsStartIdleAndShareTheStateNumbers)
          "result = c.GetId().c_str() .. ' ' .. c.GetLayer() .. ' ' .. c.GetBroadcastMask() .. ' ' .. c.GetState() "
          ".. ' ' .. c.GetProgress()",
          "http 0 0 0 0"},
+        {"local c = oxel.gui.CWinHTTPClient('win', false) "
+         "result = c.GetId().c_str() .. ' ' .. c.GetState() .. ' ' .. c.StateTransferringSuccessful",
+         "win 0 5"},
         {"local c = oxel.gui.CSMTPClient('mail') result = c.GetId().c_str() .. ' ' .. c.GetState()", "mail 0"},
         // Handed to a tree through the widget pointer, the clients live on as its children.
         {"local w = oxel.gui.CWidget('holder', 0, 0) "
@@ -175,12 +190,33 @@ TEST_F(RegisterGuiNet, ScriptMadeClientsStartIdleAndShareTheStateNumbers)
          "result = http.GetId().c_str() .. ' ' .. http.GetState() .. ' ' .. mail.GetId().c_str() .. ' ' .. "
          "mail.GetState()",
          "http 0 mail 0"},
+        // Handed over in their own smart pointers, which Lua still owns and lets go of.
+        {"local w = oxel.gui.CWidget('holder', 0, 0) "
+         "local s = oxel.gui.CSocketHTTPClientPtrT(oxel.gui.CSocketHTTPClient('socket', false)) "
+         "local h = oxel.gui.CWinHTTPClientPtrT(oxel.gui.CWinHTTPClient('win', false)) "
+         "w.AddWidget(s) w.AddWidget(h) s = nil h = nil collectgarbage() collectgarbage() "
+         "local socket = __cast(w.GetWidget('socket', false).get(), oxel.gui.CSocketHTTPClient) "
+         "local win = __cast(w.GetWidget('win', false).get(), oxel.gui.CWinHTTPClient) "
+         "result = socket.GetId().c_str() .. ' ' .. socket.GetState() .. ' ' .. win.GetId().c_str()",
+         "socket 0 win"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.Chunk);
         EXPECT_EQ(c.Expected, Evaluate(c.Chunk));
     }
+}
+
+TEST_F(RegisterGuiNet, WithoutTheSystemLibraryAScriptMadeWinHTTPClientCannotConnect)
+{
+    test::CScopedVariable absent("OXEL_NO_WINHTTP", "1");
+    const std::string file = (Folder.Path() / "never.txt").string();
+    EXPECT_EQ("1 oxel.gui.CSocketHTTPClient",
+              Evaluate("local c = oxel.gui.CWinHTTPClient('win', false) c.Get('http://127.0.0.1:9/x', '" + file +
+                       "', false) local made = oxel.gui.CreateHTTPClient('made', false) "
+                       "result = c.GetState() .. ' ' .. __get_type(__cast(made, oxel.gui.CSocketHTTPClient)) "
+                       "oxel.gui.CWidgetPtrT(made)"));   // the pointer owns the factory's client and lets it go
+    EXPECT_FALSE(std::filesystem::exists(Folder.Path() / "never.txt"));
 }
 
 TEST_F(RegisterGuiNet, AFactoryClientUnderAWindowDownloadsAndTheHandlerTableHearsItEnd)
@@ -229,7 +265,7 @@ TEST_F(RegisterGuiNet, AFactoryClientUnderAWindowDownloadsAndTheHandlerTableHear
     EXPECT_EQ(body, std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()));
     EXPECT_EQ("5 1 oxel.gui.CBaseHTTPClient true",
               Evaluate("result = client.GetState() .. ' ' .. client.GetProgress() .. ' ' .. __get_type(client) .. ' ' "
-                       ".. tostring(__cast(client, oxel.gui.CSocketHTTPClient) ~= nil)"));
+                       ".. tostring(__cast(client, oxel.gui.CWinHTTPClient) ~= nil)"));
     ASSERT_TRUE(Lua->Run("client = nil"));
     window.reset();   // the tree held the only reference: the client goes with it
 }

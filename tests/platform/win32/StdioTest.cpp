@@ -118,3 +118,19 @@ TEST(Stdio, ReadsUntranslated)
     EXPECT_STREQ("a\r\nb", buffer);
     std::fclose(file);
 }
+
+TEST(Stdio, ReservedSpaceLeavesTheSizeAsItWas)
+{
+    CTempDir temp;
+    const auto path = temp.Path() / "body.part";
+    FILE* file = _wfopen(Wide(path).c_str(), L"w+b");
+    ASSERT_NE(nullptr, file);
+    std::fputs("abc", file);
+    std::fflush(file);
+    platform::ReserveFileSpace(file, 1 << 20);   // where the file system cannot, nothing changes
+    EXPECT_FALSE(platform::ReserveFileSpace(file, 0));
+    EXPECT_FALSE(platform::ReserveFileSpace(nullptr, 10));
+    std::fputs("de", file);
+    EXPECT_EQ(0, std::fclose(file));
+    EXPECT_EQ("abcde", Read(path));
+}

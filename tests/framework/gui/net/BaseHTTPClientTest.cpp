@@ -137,10 +137,11 @@ TEST_F(HTTPClientReports, DestroyingBusyClientsStopsAndJoinsTheirWorkers)
     EXPECT_FALSE(std::filesystem::exists(m_Folder.Path() / "gone.txt.part"));
 }
 
-TEST(BaseHTTPClient, TheFactoryMakesASocketClientHeldByNobody)
+TEST(BaseHTTPClient, TheFactoryMakesAClientHeldByNobody)
 {
     CBaseHTTPClient* made = CreateHTTPClient(L"made", false);
-    ASSERT_NE(nullptr, dynamic_cast<CSocketHTTPClient*>(made));
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(0, made->GetRefCount());
     EXPECT_EQ(L"made", made->GetId());
     boost::intrusive_ptr<CBaseHTTPClient> holder(made);   // the first holder owns it
 }

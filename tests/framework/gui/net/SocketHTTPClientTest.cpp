@@ -186,6 +186,63 @@ TEST_F(SocketHTTPClient, LimitsStopEndlessHeadersAndBodiesThatInflateBeyondTheCa
     }
 }
 
+TEST_F(SocketHTTPClient, HostileLengthsAndLongBodiesNeverGrowTheMemory)
+{
+    struct Case
+    {
+        const char* Label;
+        std::string Fields;
+        uint64_t Limit;
+    };
+    const Case cases[] = {
+        {"Content-Length 10^12", "Content-Length: 1000000000000\r\n", CBaseHTTPClient::DefaultBodyLimitBytes},
+        {"Content-Length -5", "Content-Length: -5\r\n", CBaseHTTPClient::DefaultBodyLimitBytes},
+        {"Content-Length 12ab", "Content-Length: 12ab\r\n", CBaseHTTPClient::DefaultBodyLimitBytes},
+        {"two differing lengths", "Content-Length: 5\r\nContent-Length: 6\r\n", CBaseHTTPClient::DefaultBodyLimitBytes},
+        // 2 GiB announced and allowed, 32 MiB sent: the body streams through, never held whole.
+        {"2^31 - 1 announced", "Content-Length: 2147483647\r\n", 0x7FFFFFFF},
+    };
+    const std::string block(64 * 1024, 'b');
+    const test::CPeakMemory memory;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Label);
+        CScriptedPeer peer([&](CPeerConnection& _connection) {
+            _connection.ReadUntil("\r\n\r\n");
+            _connection.Write(Response("200 OK", c.Fields, ""));
+            for (int i = 0; i < 512 && _connection.Write(block); ++i)
+            {
+            }
+        });
+        const std::filesystem::path file = m_Folder.Path() / "hostile.bin";
+        boost::intrusive_ptr<CSocketHTTPClient> client(new CSocketHTTPClient(L"http", false));
+        client->SetBodyLimit(c.Limit);
+        ASSERT_TRUE(Download(*client, Url(peer.Port()), file));
+        EXPECT_EQ(CBaseHTTPClient::StateTransferringFailed, client->GetState());
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_FALSE(std::filesystem::exists(file.string() + ".part"));
+    }
+    EXPECT_LT(memory.GrowthBytes(), 16u << 20);
+}
+
+TEST_F(SocketHTTPClient, TheOverallDeadlineEndsATransferThatTricklesOnAndOn)
+{
+    CScriptedPeer peer([](CPeerConnection& _connection) {
+        _connection.ReadUntil("\r\n\r\n");
+        _connection.Write(Response("200 OK", "Content-Length: 100000\r\n", ""));
+        // A byte now and then keeps every single wait short of its time-out.
+        for (int i = 0; i < 100000 && _connection.Write("x"); ++i)
+            if (!_connection.Pause(20))
+                break;
+    });
+    boost::intrusive_ptr<CSocketHTTPClient> client(new CSocketHTTPClient(L"http", false));
+    client->SetDeadline(300);
+    const std::filesystem::path file = m_Folder.Path() / "trickle.txt";
+    ASSERT_TRUE(Download(*client, Url(peer.Port()), file));
+    EXPECT_EQ(CBaseHTTPClient::StateTransferringFailed, client->GetState());
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 TEST_F(SocketHTTPClient, AMissingFolderFailsTheTransfer)
 {
     CScriptedPeer peer([](CPeerConnection& _connection) {
