@@ -133,6 +133,7 @@ const char* const Constants = R"(<?xml version="1.0" encoding="UTF-8"?>
     <selector clip_id="cap_selector"/>
   </effects_on_caps>
   <cursor_light_options radius="125" over_radius="40" light_sector="60" koef_overed="0.6"/>
+  <mix_field mix_time="850"/>
 </Constants>
 )";
 

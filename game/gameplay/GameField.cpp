@@ -49,7 +49,8 @@ CGameField::CGameField(const CMatchLevelInfo* _level_info, CBaseProfileData* _pr
       m_ProfileData(_profile_data),
       m_LevelInfo(_level_info),
       m_HintClip(std::make_unique<oxel::misc::anim::CClip>()),
-      m_FieldSize(FieldPixels, FieldPixels)
+      m_FieldSize(FieldPixels, FieldPixels),
+      m_MixRandom(static_cast<RandomIndexFunction>(&misc::Random))
 {
     m_HintRotation = oxel::misc::MatrixRotation(QuarterTurn);
     for (int x = 0; x < FieldSize; ++x)

@@ -105,6 +105,8 @@ public:
 
     // Null outside 0..7.
     CFieldCell* GetCell(int _x, int _y);
+    // Every cell, [x][y].
+    CFieldCell (&GetCells())[FieldSize][FieldSize] { return m_Cells; }
     const CFieldCell* GetCell(int _x, int _y) const;
     // The parent timer of every effect: "game_timer".
     oxel::core::CTimer* GetTimer() const { return m_GameTimer; }
@@ -157,6 +159,31 @@ public:
     uint64_t GetMatchChecksRun() const { return m_MatchChecksRun; }
     // Effects on the field, or effects the scripts count.
     bool IsEffectsOnField() const;
+
+    // Mixing the caps when no move is left.
+    // Where the cap now at a place stood when the mix began.
+    struct MixOrigin
+    {
+        int X;
+        int Y;
+    };
+    using MixOrigins = MixOrigin[FieldSize][FieldSize];    // [x][y]
+    using RandomIndexFunction = int (*)(int);
+    static constexpr int MixAttempts = 200;
+    // Refused tries after which one exchange is given up.
+    static constexpr int MaxSwapTries = 1000;
+    // Shuffles the caps into an arrangement without a ready match and with at least 5 moves
+    // (after 200 attempts the last one stands, reported), takes every gem off the field and
+    // lets each cap glide from its old place into its new cell.
+    void MixCaps();
+    // One accepted random exchange of the colours of two caps of _cells, the origins following:
+    // both caps must end off the row and the column of their origins, at a squared distance of
+    // at least _min_distance; steel follows the level's chain and bonus rules. _x, _y: the first
+    // cell, or -1 to draw it. False, the exchange skipped, after MaxSwapTries refused tries.
+    bool TryRandomSwap(MixOrigins& _origins, CFieldCell (&_cells)[FieldSize][FieldSize], int _min_distance, int _x,
+                       int _y);
+    // The draws of the exchanges, misc::Random(int) unless a test records them.
+    void SetMixRandom(RandomIndexFunction _random) { m_MixRandom = _random; }
 
     // Effects. Both take ownership at once.
     void AddEffect(effects::CBaseFieldEffect* _effect);
@@ -308,6 +335,11 @@ private:
     void CountCap(const CFieldCap& _cap);
     void ZeroCounters();
 
+    // The steel, chain and bonus rules of an exchange of the mix, A at the first cell.
+    bool AcceptsMixSwap(const CFieldCap& _a, const CFieldCap& _b) const;
+    // The ready matches of the field, into a result whose memory is kept between calls.
+    int CountMixMatches(CMatchFinder::MatchesT& _matches);
+
     // Input: the cell under a field position when the player may take it, else null.
     CFieldCell* GetSelectableCell(const oxel::misc::Vector<int>& _pos);
     bool IsSelectable(const CFieldCell& _cell) const;
@@ -379,6 +411,7 @@ private:
     oxel::misc::Vector<float> m_ShakedWidgetRest;
     oxel::misc::Vector<float> m_DrawOffset;     // half the shake's offset
     int m_ScoreBefore = 0;                      // the profile's score when the frame started
+    RandomIndexFunction m_MixRandom;            // draws of the mix's exchanges
 
     // The combo texts by index: their clips and their formats, each with one integer.
     static const char* const ComboClips[3];
