@@ -208,9 +208,9 @@ TEST_F(RegisterGameTest, TheMainScriptDefinesEveryHookDropsTheFieldAndPlacesOffe
     EXPECT_EQ(0, Cell(5, 2).GetCap()->GetBonusForce());
 
     // What "game.OnNoMoves" asks of the field, and that it asks nothing of a field that is gone.
-    ASSERT_TRUE(Lua->Run("drops = 0 game.field = {DropField = function() drops = drops + 1 return true end}"));
+    ASSERT_TRUE(Lua->Run("mixes = 0 game.field = {MixCaps = function() mixes = mixes + 1 end}"));
     Lua->CallLuaFunction("game.OnNoMoves");
-    EXPECT_EQ("1", Evaluate("drops"));
+    EXPECT_EQ("1", Evaluate("mixes"));
     ASSERT_TRUE(SetLuaGameField(*Lua, nullptr));
     testing::internal::CaptureStderr();
     Lua->CallLuaFunction("game.OnNoMoves");
