@@ -322,6 +322,31 @@ TEST_F(FieldScriptTest, ObjectsHandedOutAreTheFieldsOwnAndReadAsDeclared)
     EXPECT_EQ("7", Evaluate("own.GetItemLevel('dynamite_bonus')")) << "a force out of range is still stored";
 }
 
+TEST_F(FieldScriptTest, TheShakenWidgetMovesByTheShakeTheFieldByHalfAndBothRestWhenItEnds)
+{
+    auto widget = boost::intrusive_ptr<oxel::gui::CWidget>(new oxel::gui::CWidget(L"shaken", 0, 0));
+    widget->SetOffset(10.0f, 20.0f);
+    Give("widget", static_cast<oxel::gui::CBaseWidget*>(widget.get()));
+    ASSERT_TRUE(Lua->Run("game.field.SetShakedWidget(widget) game.field.BlowUpCell(3, 3, 0, 4)"));
+    int frames = 0;
+    for (; Field().GetFieldShake().IsRunning() && frames < 200; ++frames)
+    {
+        Frame(16.0f);
+        const oxel::misc::Vector<float> moved = widget->GetOffset() - oxel::misc::Vector<float>(10.0f, 20.0f);
+        EXPECT_NEAR(moved.X * 0.5f, Field().GetDrawOffset().X, 1e-4f);
+        EXPECT_NEAR(moved.Y * 0.5f, Field().GetDrawOffset().Y, 1e-4f);
+        if (Field().GetFieldShake().IsRunning())
+        {
+            EXPECT_NE(0.0f, moved.X * moved.X + moved.Y * moved.Y) << "frame " << frames;
+        }
+    }
+    EXPECT_GT(frames, 10);
+    // Back at rest in the update in which the shake ended.
+    EXPECT_EQ(10.0f, widget->GetOffset().X);
+    EXPECT_EQ(20.0f, widget->GetOffset().Y);
+    EXPECT_EQ(0.0f, Field().GetDrawOffset().X);
+}
+
 TEST_F(FieldScriptTest, ANullShakenWidgetIsReportedAndChangesNothing)
 {
     testing::internal::CaptureStderr();
