@@ -128,6 +128,8 @@ void CGameField::MixCaps()
             break;
     }
     // Without an accepted exchange the swap was skipped; the arrangement stands as it is.
+    // The groups' memory stays with the finder for the next search.
+    m_MatchFinder.Recycle(matches);
     if (gave_up)
         oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Warning,
                                        L"CGameField::MixCaps: no exchange found in %d tries; swaps were skipped",
