@@ -4,6 +4,7 @@
 
 #include "framework/core/LogClient.h"
 #include "framework/misc/Assert.h"
+#include "framework/misc/RuntimeRandom.h"
 #include "game/effects/MixCaps.h"
 #include "game/effects/visual/CompositeParticleEffect.h"
 #include "game/gameplay/FieldCap.h"
@@ -20,6 +21,13 @@ constexpr int FirstPassDistance = 4;
 constexpr int SwapsPerAttempt = 20;
 constexpr int SwapDistance = 20;
 constexpr int MinMixMoves = 5;
+
+// misc::Random(8) without its floating point: floor(r / 32767.001 * 8) is r / 4096 for every r
+// of 0..32767, since 4096k - 32767.001k / 8 stays below 1 for k up to 8.
+int DrawCellIndex(int /*_n*/)
+{
+    return oxel::misc::RuntimeRand() >> 12;
+}
 
 bool TakesPlace(const CGameField::MixOrigin& _origin, int _x, int _y, int _min_distance)
 {
@@ -49,13 +57,17 @@ bool CGameField::AcceptsMixSwap(const CFieldCap& _a, const CFieldCap& _b) const
 bool CGameField::TryRandomSwap(MixOrigins& _origins, CFieldCell (&_cells)[FieldSize][FieldSize], int _min_distance,
                                int _x, int _y)
 {
+    static_assert(FieldSize == 8, "DrawCellIndex draws 0..7");
+    // The draws are most of a mix's time: the game's own random numbers take the short way.
+    const RandomIndexFunction draw =
+        m_MixRandom == static_cast<RandomIndexFunction>(&misc::Random) ? &DrawCellIndex : m_MixRandom;
     for (int tries = 0; tries < MaxSwapTries; ++tries)
     {
         // Every coordinate not given is drawn anew on each try; Q's row comes before its column.
-        const int px = _x >= 0 ? _x : m_MixRandom(FieldSize);
-        const int py = _y >= 0 ? _y : m_MixRandom(FieldSize);
-        const int qy = m_MixRandom(FieldSize);
-        const int qx = m_MixRandom(FieldSize);
+        const int px = _x >= 0 ? _x : draw(FieldSize);
+        const int py = _y >= 0 ? _y : draw(FieldSize);
+        const int qy = draw(FieldSize);
+        const int qx = draw(FieldSize);
         if (!TakesPlace(_origins[qx][qy], px, py, _min_distance) || !TakesPlace(_origins[px][py], qx, qy, _min_distance))
             continue;
         CFieldCap* a = _cells[px][py].GetCap();

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <map>
 #include <utility>
@@ -269,6 +270,29 @@ TEST_F(FieldMixTest, OverManySeedsTheShuffleMovesCapsFarLeavesNoMatchAndEnoughMo
             }
         }
     }
+}
+
+int GameRandom(int _n)
+{
+    return misc::Random(_n);
+}
+
+TEST_F(FieldMixTest, TheShortWayOfTheGamesDrawsShufflesAsTheGamesRandomFunctionDoes)
+{
+    std::vector<std::vector<std::string>> results;
+    for (bool own : {false, true})
+    {
+        MakeField();
+        SetCaps({"1g 2 7", "", "3c 4b1"});
+        if (own)
+            Field().SetMixRandom(&GameRandom);
+        oxel::misc::RuntimeSrand(11);
+        Field().MixCaps();
+        results.push_back(Rows());
+    }
+    EXPECT_EQ(results[0], results[1]);
+    for (int r = 0; r <= oxel::misc::RuntimeRandMax; ++r)
+        ASSERT_EQ(static_cast<int>(std::floor(r / 32767.001 * 8)), r >> 12) << r;
 }
 
 TEST_F(FieldMixTest, TheCapsGlideHomeAndTheFieldIsFreeAfterTheMixTime)
