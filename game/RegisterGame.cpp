@@ -4,11 +4,19 @@
 #include "binding/CallLuaFunction.h"
 #include "binding/Tether.h"
 #include "framework/gui/Window.h"
+#include "framework/misc/StringConversions.h"
 #include "game/GameOptions.h"
 #include "game/effects/CapsMove.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
+#include "game/gameplay/GameFieldWidget.h"
+#include "game/gameplay/GameInfo.h"
+#include "game/gameplay/GameplaySettings.h"
+#include "game/levels/LevelInfo.h"
+#include "game/profiles/BaseProfileData.h"
+#include "game/profiles/ProfileDataClassic.h"
+#include "game/strategy/BaseFieldStrategy.h"
 #include "game/misc/GameMisc.h"
 #include "game/puzzle/HintLoader.h"
 #include "game/shell/App.h"
@@ -57,16 +65,193 @@ CustomClass<CFieldCell>* DeclareCell()
     return cell;
 }
 
+// The field's operations in the scripts' own forms.
+const GameplaySettings& GetFieldGameplaySettings(const CGameField& _field)
+{
+    return *_field.GetGameplaySettings();
+}
+
+// Nil for a field without profile data.
+CBaseProfileData* GetFieldPlayerProfile(CGameField& _field)
+{
+    return _field.GetProfileData();
+}
+
+bool ShowFieldHintByIndexes(CGameField& _field, const oxel::misc::Vector<int>& _from,
+                            const oxel::misc::Vector<int>& _to, float _time)
+{
+    return _field.ShowHintByIndexes(_from.X, _from.Y, _to.X, _to.Y, _time);
+}
+
+oxel::misc::Vector<float> GetFieldSize(const CGameField& _field)
+{
+    return _field.GetFieldSize();
+}
+
+oxel::misc::Vector<float> GetFieldOffsetOnGameWindow(const CGameField& _field)
+{
+    return _field.GetOffsetOnGameWindow();
+}
+
+void AddFieldCompositeEffect(CGameField& _field, oxel::misc::Vector<float> _pos, const std::wstring& _name)
+{
+    _field.AddCompositeEffect(_pos.X, _pos.Y, oxel::misc::ToNarrow(_name));
+}
+
+void AddFieldTextClip(CGameField& _field, const std::string& _clip_id, const std::wstring& _text,
+                      oxel::misc::Vector<float> _pos, float _scale, oxel::core::CTimer* _timer)
+{
+    _field.AddTextClip(_clip_id, _text, _pos, _scale, _timer);
+}
+
+// Every operation of the field, in the order the scripts' documentation lists them.
 CustomClass<CGameField>* DeclareField()
 {
+    using BlowCell = void (CGameField::*)(CFieldCell*, int, float);
+    using BlowIndexes = void (CGameField::*)(int, int, int, float);
     auto* field = new CustomClass<CGameField>("CGameField");
     field->Method("DropField", &CGameField::DropField)
+        ->Method("ShowHintForMove", &CGameField::ShowHintForMove)
+        ->Method("GetCell", static_cast<CFieldCell* (CGameField::*)(int, int)>(&CGameField::GetCell))
+        ->Method("BlowUpCell", static_cast<BlowCell>(&CGameField::BlowUpCell))
+        ->Method("BlowUpCell", static_cast<BlowIndexes>(&CGameField::BlowUpCell))
+        ->Method("GetCurrentActiveTotem", &CGameField::GetCurrentActiveTotem)
+        ->Method("SetCurrentActiveTotem", &CGameField::SetCurrentActiveTotem)
+        ->Method("GetCurrentTotemStage", &CGameField::GetCurrentTotemStage)
+        ->Method("SetCurrentTotemStage", &CGameField::SetCurrentTotemStage)
+        ->Method("AddLuaEffectsCount", &CGameField::AddLuaEffectsCount)
+        ->Method("DecLuaEffectsCount", &CGameField::DecLuaEffectsCount)
+        ->Method("GetGameTime", &CGameField::GetGameTime)
+        ->Method("SetGameTime", &CGameField::SetGameTime)
+        ->Method("GetDestroyedGems", &CGameField::GetDestroyedGems)
+        ->Method("StopGameTime", &CGameField::StopGameTime)
+        ->Method("GetPrizeIndex", &CGameField::GetPrizeIndex)
+        ->Method("GetMoneyPrize", &CGameField::GetMoneyPrize)
+        ->GlobalMethod("GetGameplaySettings", &GetFieldGameplaySettings)
+        ->GlobalMethod("GetPlayerProfile", &GetFieldPlayerProfile)
+        ->Method("GetHintResumeTime", &CGameField::GetHintResumeTime)
+        ->Method("SetHintResumeTime", &CGameField::SetHintResumeTime)
         ->Method("GetHintBonusTime", &CGameField::GetHintBonusTime)
         ->Method("SetHintBonusTime", &CGameField::SetHintBonusTime)
+        ->Method("AddScoreToProfile", &CGameField::AddScoreToProfile)
+        ->Method("RunScoreFrenzy", &CGameField::RunScoreFrenzy)
+        ->Method("IsChainShield", &CGameField::IsChainShield)
+        ->Method("SetChainShield", &CGameField::SetChainShield)
+        ->Method("IsSteelShield", &CGameField::IsSteelShield)
+        ->Method("SetSteelShield", &CGameField::SetSteelShield)
+        ->Method("GetRandomColor", &CGameField::GetRandomColor)
+        ->Method("AddGemToCell", &CGameField::AddGemToCell)
         ->Method("AddBonusToCell", &CGameField::AddBonusToCell)
+        ->Method("ChangeCapType", &CGameField::ChangeCapType)
+        ->Method("SetShakedWidget", &CGameField::SetShakedWidget)
+        ->Method("SetLoseTime", &CGameField::SetLoseTime)
+        ->Method("InitMatchesCheck", &CGameField::InitMatchesCheck)
+        ->Method("DropCollectedGems", &CGameField::DropCollectedGems)
+        ->Method("InitNoEffectsEvent", &CGameField::InitNoEffectsEvent)
+        ->Method("FinishGame", &CGameField::FinishGame)
+        ->Method("GetMaxNewGemsCount", &CGameField::GetMaxNewGemsCount)
+        ->Method("ShouldDropNewCaps", &CGameField::SetDropNewCaps)
+        ->Method("GetGameInfo", static_cast<GameInfo& (CGameField::*)()>(&CGameField::GetGameInfo))
+        ->GlobalMethod("ShowHintByIndexes", &ShowFieldHintByIndexes)
         ->Method("GetHash", &CGameField::GetHash)
-        ->Method("SetHintCapType", &CGameField::SetHintCapType);
+        ->GlobalMethod("GetFieldSize", &GetFieldSize)
+        ->Method("PlayClipOnField", &CGameField::PlayClipOnField)
+        ->Method("GetGemsCountToWin", &CGameField::GetGemsCountToWin)
+        ->GlobalMethod("GetOffsetOnGameWindow", &GetFieldOffsetOnGameWindow)
+        ->Method("SetHintCapType", &CGameField::SetHintCapType)
+        ->Method("SetStrategy", &CGameField::SetStrategy)
+        ->GlobalMethod("AddCompositeEffect", &AddFieldCompositeEffect)
+        ->Method("ClearAchFlag", &CGameField::ClearAchFlag)
+        ->Method("SetShowComboText", &CGameField::SetShowComboText)
+        ->Method("DropStrategy", &CGameField::DropStrategy)
+        ->Method("ClearAllAchievements", &CGameField::ClearAllAchievements)
+        ->Method("ForceFinishOfStartLevel", &CGameField::ForceFinishOfStartLevel)
+        ->Method("MixCaps", &CGameField::MixCaps)
+        ->Method("IsEffectsOnField", &CGameField::IsEffectsOnField)
+        ->GlobalMethod("AddTextClip", &AddFieldTextClip)
+        ->Method("HasStrategy", &CGameField::HasStrategy)
+        ->Constant("AchievementFlagSuperCombo", static_cast<int>(CGameField::AchievementFlagSuperCombo))
+        ->Constant("AchievementFlagFastDestroy", static_cast<int>(CGameField::AchievementFlagFastDestroy))
+        ->Constant("AchievementFlagSuperModePerLevel", static_cast<int>(CGameField::AchievementFlagSuperModePerLevel))
+        ->Constant("AchievementFlagSevenCaps", static_cast<int>(CGameField::AchievementFlagSevenCaps))
+        ->Constant("AchievementFlagSuperModeTotal", static_cast<int>(CGameField::AchievementFlagSuperModeTotal))
+        ->Constant("AchievementFlagCupsDestroyer", static_cast<int>(CGameField::AchievementFlagCupsDestroyer))
+        ->Constant("AchievementFlagOneMillionScore", static_cast<int>(CGameField::AchievementFlagOneMillionScore))
+        ->Constant("AchievementFlagGemsDestroyer", static_cast<int>(CGameField::AchievementFlagGemsDestroyer))
+        ->Constant("AchievementFlagGemsInCombo", static_cast<int>(CGameField::AchievementFlagGemsInCombo))
+        ->Constant("AchievementFlagCapsInCombo", static_cast<int>(CGameField::AchievementFlagCapsInCombo))
+        ->Constant("AchievementFlagBonusesInCombo", static_cast<int>(CGameField::AchievementFlagBonusesInCombo))
+        ->Constant("AchievementFlagChainInCombo", static_cast<int>(CGameField::AchievementFlagChainInCombo))
+        ->Constant("AchievementFlagFastGemsCollect", static_cast<int>(CGameField::AchievementFlagFastGemsCollect));
     return field;
+}
+
+CustomClass<GameInfo>* DeclareGameInfo()
+{
+    auto* info = new CustomClass<GameInfo>("GameInfo");
+    info->Method("GetBestCombo", &GameInfo::GetBestCombo)
+        ->Method("GetDestroyedCapsCount", &GameInfo::GetDestroyedCapsCount)
+        ->Method("GetBonusUsed", &GameInfo::GetBonusUsed)
+        ->Method("GetTotemsUsedCount", &GameInfo::GetTotemsUsedCount)
+        ->Method("SetTotemsUsedCount", &GameInfo::SetTotemsUsedCount)
+        ->Method("GetAchievementRecivedCount", &GameInfo::GetAchievementRecivedCount)
+        ->Method("SetAchievementRecivedCount", &GameInfo::SetAchievementRecivedCount)
+        ->Method("GetMovesCount", &GameInfo::GetMovesCount)
+        ->Method("GetPlayersDropsCount", &GameInfo::GetPlayersDropsCount)
+        ->Method("SetPlayersDropsCount", &GameInfo::SetPlayersDropsCount);
+    return info;
+}
+
+void GetSettingsInfoFromLevel(GameplaySettings& _settings, const CMatchLevelInfo& _level)
+{
+    _settings.GetInfoFromLevel(&_level);
+}
+
+void GetSettingsInfoFromProfile(GameplaySettings& _settings, const CProfileDataClassic& _profile)
+{
+    _settings.GetInfoFromProfile(&_profile);
+}
+
+// The level's values first: the effective settings are built for the level given.
+void FormSettingsInfo(GameplaySettings& _settings, const CMatchLevelInfo& _level)
+{
+    _settings.GetInfoFromLevel(&_level);
+    _settings.FormSettingsInfo();
+}
+
+CustomClass<GameplaySettings>* DeclareGameplaySettings()
+{
+    auto* settings = new CustomClass<GameplaySettings>("GameplaySettings");
+    settings->Constructor<const CMatchLevelInfo*>()
+        ->Constant("BonusesListWeak", static_cast<int>(GameplaySettings::BonusesListWeak))
+        ->Constant("BonusesListStrong", static_cast<int>(GameplaySettings::BonusesListStrong))
+        ->Method("GetPrizeTimeInfo", &GameplaySettings::GetPrizeTimeInfo)
+        ->Method("EnumBonusesList", &GameplaySettings::EnumBonusesList)
+        ->Method("GetBonusesListElement", &GameplaySettings::GetBonusesListElement)
+        ->GlobalMethod("GetInfoFromLevel", &GetSettingsInfoFromLevel)
+        ->GlobalMethod("GetInfoFromProfile", &GetSettingsInfoFromProfile)
+        ->GlobalMethod("FormSettingsInfo", &FormSettingsInfo)
+        ->Method("SetItemLevel", &GameplaySettings::SetItemLevel)
+        ->Method("GetItemLevel", &GameplaySettings::GetItemLevel)
+        ->Method("SetGemTarget", &GameplaySettings::SetGemTarget)
+        ->Method("GetGemTarget", &GameplaySettings::GetGemTarget)
+        ->Method("SetBonusForce", &GameplaySettings::SetBonusForce);
+    return settings;
+}
+
+void InitWidgetGameField(CGameFieldWidget& _widget, const CMatchLevelInfo& _level, CBaseProfileData& _profile_data,
+                         GameplaySettings& _settings, bool _restore)
+{
+    _widget.InitGameField(&_level, &_profile_data, &_settings, _restore);
+}
+
+CustomClass<CGameFieldWidget>* DeclareFieldWidget()
+{
+    auto* widget = new CustomClass<CGameFieldWidget>("CGameFieldWidget");
+    widget->Base<oxel::gui::CWidget>()
+        ->Method("GetGameField", &CGameFieldWidget::GetGameField)
+        ->GlobalMethod("InitGameField", &InitWidgetGameField);
+    return widget;
 }
 
 CustomClass<puzzle::CHintLoader>* DeclareHintLoader()
@@ -161,9 +346,17 @@ void RegisterLuaApi(tether::CHost& _host)
 {
     zorn::RegisterLuaBindings(_host);
     _host.Insert(tether::Declare("brim")
+                     ->Merge(tether::Declare("strategy")->AddClass(
+                         new CustomClass<strategy::CBaseFieldStrategy>("CBaseFieldStrategy")))
+                     ->AddClass(DeclareFieldWidget())
+                     ->AddClass(new CustomClass<PrizeTime>("PrizeTime"))
+                     ->AddClass(new CustomClass<CMatchLevelInfo>("CMatchLevelInfo"))
+                     ->AddClass(DeclareGameplaySettings())
+                     ->AddClass(DeclareGameInfo())
                      ->AddClass(DeclareCap())
                      ->AddClass(DeclareCell())
                      ->AddClass(DeclareField())
+                     ->AddClass(new CustomClass<CBaseProfileData>("CBaseProfileData"))
                      ->Merge(tether::Declare("puzzle")->AddClass(DeclareHintLoader()))
                      ->AddFunction(tether::Function("CahngeTestCapsCahngeDraw", &CahngeTestCapsCahngeDraw))
                      ->AddClass(DeclareGameOptions())

@@ -16,6 +16,10 @@
 //   draw/plain      the same frame as a plain loop: the 64 cap images and the lit highlight
 //                   frames drawn by RenderTexture
 //   draw/empty      the frame alone (the scene begun and ended), taken from the others' ratios
+//   mix/sample      CGameField::MixCaps on the sample's full field
+//   mix/steel       MixCaps on one colour with a few steel caps: a match always stays, so all
+//                   200 attempts run (each call reports that, on standard error)
+//   mix/baseline    200 x (FindMatches + Search) on that field: the attempts' own work
 // on a generated field without ready matches, a field of four groups (two of them an L and a
 // T joined from a row and a column), 10,000 generated fields (each call first copies the next
 // one's cap types into the field: apply/generated times that alone) and a field dense with
@@ -39,6 +43,8 @@
 #include "framework/misc/animation/Clip.h"
 #include "game/effects/CursorLight.h"
 #include "game/effects/EffectsSettings.h"
+#include "game/effects/MixCaps.h"
+#include "game/misc/GameMisc.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
@@ -133,6 +139,7 @@ const char* const Constants = R"(<?xml version="1.0" encoding="UTF-8"?>
     <selector clip_id="cap_selector"/>
   </effects_on_caps>
   <cursor_light_options radius="125" over_radius="40" light_sector="60" koef_overed="0.6"/>
+  <mix_field mix_time="850"/>
 </Constants>
 )";
 
@@ -627,6 +634,94 @@ void DrawEmpty(benchmark::State& _state, const std::string& _name)
     MeasureFrames(_state, _name, [] {});
 }
 
+// One colour and four steel caps: no arrangement is without a match.
+const std::vector<std::string> SteelRows = {
+    "1 1 1 1 1 1 1 1", "1 7 1 1 1 1 1 1", "1 1 1 1 1 1 1 1", "1 1 1 1 7 1 1 1",
+    "1 1 1 1 1 1 1 1", "1 1 1 1 1 1 7 1", "1 1 7 1 1 1 1 1", "1 1 1 1 1 1 1 1",
+};
+
+// The allocations between the first and the last draw of a mix's exchanges: what its attempts
+// allocate.
+uint64_t g_FirstDrawAllocations = 0;
+uint64_t g_LastDrawAllocations = 0;
+bool g_Drawn = false;
+std::map<std::string, double> g_AttemptAllocations;
+
+int CountingRandom(int _n)
+{
+    const uint64_t count = oxel::bench::AllocationCount();
+    if (!g_Drawn)
+        g_FirstDrawAllocations = count;
+    g_Drawn = true;
+    g_LastDrawAllocations = count;
+    return misc::Random(_n);
+}
+
+// A mix of the field laid out anew each call; the layout and the end of the mix effect (one
+// frame, with a mix time of 1 ms) are outside the timing.
+void Mix(benchmark::State& _state, const std::string& _name, const std::vector<std::string>& _rows)
+{
+    CGameField& field = g_Stage->Field();
+    const float mix_time = effects::CMixCaps::GetMixTime();
+    effects::CMixCaps::SetMixTime(1.0f);
+    const auto lay = [&] {
+        g_Stage->Layout(_rows);
+        field.ClearSelection();
+    };
+    const auto settle = [&] {
+        for (int i = 0; i < 4 && field.IsEffectsOnField(); ++i)
+            g_Stage->Frame();
+    };
+    // Once warm: the finder keeps the groups' memory from one search to the next.
+    lay();
+    field.MixCaps();
+    settle();
+    lay();
+    field.SetMixRandom(&CountingRandom);
+    g_Drawn = false;
+    const uint64_t before = oxel::bench::AllocationCount();
+    field.MixCaps();
+    g_Allocations[_name] = double(oxel::bench::AllocationCount() - before);
+    g_AttemptAllocations[_name] = double(g_LastDrawAllocations - g_FirstDrawAllocations);
+    settle();
+    field.SetMixRandom(static_cast<CGameField::RandomIndexFunction>(&misc::Random));
+    oxel::misc::RuntimeSrand(7);
+    for (auto _ : _state)
+    {
+        _state.PauseTiming();
+        settle();
+        lay();
+        _state.ResumeTiming();
+        field.MixCaps();
+    }
+    settle();
+    effects::CMixCaps::SetMixTime(mix_time);
+}
+
+// What the attempts must do anyway on the steel field: a match check and a moves search, 200
+// times.
+void MixBaseline(benchmark::State& _state, const std::string& _name)
+{
+    CGameField& field = g_Stage->Field();
+    g_Stage->Layout(SteelRows);
+    CMatchFinder::MatchesT matches;
+    CMovesSearcher::MovesT moves;
+    int found = 0;
+    const auto call = [&] {
+        for (int attempt = 0; attempt < CGameField::MixAttempts; ++attempt)
+        {
+            field.GetMatchFinder().Recycle(matches);
+            field.GetMatchFinder().FindMatches(matches);
+            field.GetMovesSearcher().Search(moves);
+            found += static_cast<int>(matches.size() + moves.size());
+        }
+    };
+    g_Allocations[_name] = oxel::bench::AllocationsPerCall(10, call);
+    for (auto _ : _state)
+        call();
+    benchmark::DoNotOptimize(found);
+}
+
 // Keeps each case's time per call for the table at the end.
 class CRatioReporter : public benchmark::ConsoleReporter
 {
@@ -670,6 +765,15 @@ public:
         std::printf("ratios of the frame (the aim: an idle update within 2 x what it must do anyway):\n");
         PrintRatio("update/idle", "steps/idle", 0.0);
         PrintRatio("update/cascade", "update/idle", 0.0);
+        std::printf("mixing (the aims: mix/steel within 1.5 x mix/baseline and under 5 ms; nothing allocated in the "
+                    "attempts):\n");
+        for (const char* name : {"mix/sample", "mix/steel"})
+            if (Ns(name) > 0.0)
+                std::printf("  %-16s %10.1f us per call, %6.0f allocations, %6.0f of them in the attempts\n", name,
+                            Ns(name) / 1000.0, g_Allocations[name], g_AttemptAllocations[name]);
+        if (Ns("mix/baseline") > 0.0)
+            std::printf("  %-16s %10.1f us per call\n", "mix/baseline", Ns("mix/baseline") / 1000.0);
+        PrintRatio("mix/steel", "mix/baseline", 0.0);
         if (m_Ns.count("draw/empty") == 0)
             return;
         // The software device draws on this thread: its processor time is the steadier figure on
@@ -762,6 +866,11 @@ int main(int _argc, char** _argv)
     benchmark::RegisterBenchmark("steps/idle", [](benchmark::State& _state) { StepsIdle(_state, "steps/idle"); });
     benchmark::RegisterBenchmark("update/cascade",
                                  [](benchmark::State& _state) { UpdateCascade(_state, "update/cascade"); });
+    benchmark::RegisterBenchmark("mix/sample", [](benchmark::State& _state) { Mix(_state, "mix/sample", SampleFullRows); })
+        ->Iterations(200);
+    benchmark::RegisterBenchmark("mix/steel", [](benchmark::State& _state) { Mix(_state, "mix/steel", SteelRows); })
+        ->Iterations(50);
+    benchmark::RegisterBenchmark("mix/baseline", [](benchmark::State& _state) { MixBaseline(_state, "mix/baseline"); });
     if (drawing)
     {
         benchmark::RegisterBenchmark("draw/full/off", [](benchmark::State& _state) { DrawFull(_state, "draw/full/off", false); });

@@ -90,6 +90,11 @@ function MenuAction(window, action_text, child)
     if id == "play" then
         local field = LoadWindow("game")
         brim.StartSampleLevel(field)
+        -- Blows shake the picture behind the field; the field itself moves half as far.
+        local background = field.GetWidget("game_background", true).get()
+        if game.field and background then
+            game.field.SetShakedWidget(background)
+        end
         Show(field)
     elseif id == "quit" then
         SaveOptions()
@@ -113,10 +118,10 @@ end
 function game.OnNoEffects()
 end
 
--- No move is left on the idle field: a fresh set of caps drops in.
+-- No move is left on the idle field: the caps are shuffled and glide to their new places.
 function game.OnNoMoves()
     if game.field then
-        game.field.DropField()
+        game.field.MixCaps()
     end
 end
 

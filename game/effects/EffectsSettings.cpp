@@ -4,20 +4,63 @@
 #include "game/effects/CapsMove.h"
 #include "game/effects/CursorLight.h"
 #include "game/effects/DestroyMatch.h"
+#include "game/effects/MixCaps.h"
 #include "game/effects/cap/Selector.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/GameField.h"
 
 namespace brim::effects {
 
+namespace {
+
+// The order is fixed: later loaders use what earlier ones made (the field's settings use the
+// cap images, say). A slot without a loader belongs to a class still to come; it keeps its
+// place so that the order stays when the class arrives.
+const EffectsSettingsSlot Slots[EffectsSettingsSlotsCount] = {
+    {"CBonusTime", "bonus_time", nullptr},                      // cap effect still to come
+    {"CBonusHint", "bonus_hint", nullptr},                      // cap effect still to come
+    {"CGemGlow", "gem_glow", nullptr},                          // cap effect still to come
+    {"CChain", "chain", nullptr},                               // cap effect still to come
+    {"CBonusSolidarity", "bonus_solidarity", nullptr},          // cap effect still to come
+    {"CBonusScoreMul", "bonus_score_mul", nullptr},             // cap effect still to come
+    {"CBonusLightning", "bonus_lightning", nullptr},            // cap effect still to come
+    {"CBonusDynamite", "bonus_dynamite", nullptr},              // cap effect still to come
+    {"CSelector", "selector", &cap::CSelector::LoadSettings},
+    {"CDestroyMatch", "match_blow", &CDestroyMatch::LoadSettings},
+    {"CCapDust", "cap_dust, cap_dust02", nullptr},              // still to come
+    {"CFlyScore", "fly_score_options", nullptr},                // still to come
+    {"CImageBlow", "cap_blow", nullptr},                        // still to come
+    {"CSolidarity", "solidarity_effect", nullptr},              // still to come
+    {"FirePost", "lightning, shake_options", nullptr},          // still to come
+    {"CCapsMove", "mpc_gradient_30", &CCapsMove::LoadSettings},
+    {"CFieldCap", "cap and gem images", &CFieldCap::LoadImages},
+    {"CHintForMove", "hint_on_field", nullptr},                 // its drawing is still to come
+    {"SolidarityLightning", "solidarity_effect", nullptr},      // still to come
+    {"CSuperModeBar", "super_mode_bar", nullptr},               // still to come
+    {"CImageWave", "totems_options", nullptr},                  // still to come
+    {"CGameField", "the field's own and the start-level options", &CGameField::LoadSettings},
+    {"CGemBarDrawer", "gem bar images", nullptr},               // still to come
+    {"CCursorLight", "cursor_light_options", &CCursorLight::LoadSettings},
+    {"CMixCaps", "mix_field", &CMixCaps::LoadSettings},
+};
+
+}  // namespace
+
+const EffectsSettingsSlot (&GetEffectsSettingsSlots())[EffectsSettingsSlotsCount]
+{
+    return Slots;
+}
+
+void RunEffectsSettingsSlots(const EffectsSettingsSlot* _slots, size_t _count)
+{
+    for (size_t i = 0; i < _count; ++i)
+        if (_slots[i].Load)
+            _slots[i].Load();
+}
+
 void LoadEffectsSettings()
 {
-    cap::CSelector::LoadSettings();
-    CDestroyMatch::LoadSettings();
-    CCapsMove::LoadSettings();
-    CFieldCap::LoadImages();
-    CGameField::LoadSettings();
-    CCursorLight::LoadSettings();
+    RunEffectsSettingsSlots(Slots, EffectsSettingsSlotsCount);
 }
 
 void ReleaseEffectsSettings()

@@ -11,6 +11,7 @@
 #include "framework/misc/animation/Clip.h"
 #include "game/effects/BaseFieldEffect.h"
 #include "game/effects/visual/BaseVisualFieldEffect.h"
+#include "game/effects/visual/HintForMove.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/GameplaySettings.h"
 #include "game/levels/LevelInfo.h"
@@ -21,6 +22,7 @@
 #include "game/profiles/Profile.h"
 #include "game/profiles/ProfileAchievements.h"
 #include "game/profiles/ProfileManager.h"
+#include "game/strategy/BaseFieldStrategy.h"
 
 #include <algorithm>
 #include <iterator>
@@ -49,7 +51,8 @@ CGameField::CGameField(const CMatchLevelInfo* _level_info, CBaseProfileData* _pr
       m_ProfileData(_profile_data),
       m_LevelInfo(_level_info),
       m_HintClip(std::make_unique<oxel::misc::anim::CClip>()),
-      m_FieldSize(FieldPixels, FieldPixels)
+      m_FieldSize(FieldPixels, FieldPixels),
+      m_MixRandom(static_cast<RandomIndexFunction>(&misc::Random))
 {
     m_HintRotation = oxel::misc::MatrixRotation(QuarterTurn);
     for (int x = 0; x < FieldSize; ++x)
@@ -176,12 +179,74 @@ void CGameField::CountCap(const CFieldCap& _cap)
 
 float CGameField::RandomFloat()
 {
-    return misc::Random();
+    if (!m_Strategy)
+        return misc::Random();
+    return CallStrategy([](strategy::CBaseFieldStrategy& _strategy) { return _strategy.RandomFloat(); });
 }
 
 int CGameField::RandomInt(int _n)
 {
-    return misc::Random(_n);
+    if (!m_Strategy)
+        return misc::Random(_n);
+    return CallStrategy([_n](strategy::CBaseFieldStrategy& _strategy) { return _strategy.RandomInt(_n); });
+}
+
+void CGameField::SetStrategy(strategy::CBaseFieldStrategy* _strategy)
+{
+    // The field owns every strategy installed: the one before would be lost otherwise.
+    if (_strategy == m_Strategy.get())
+        return;
+    RetireStrategy();
+    m_Strategy.reset(_strategy);
+}
+
+void CGameField::DropStrategy()
+{
+    RetireStrategy();
+}
+
+void CGameField::RetireStrategy()
+{
+    if (m_StrategyCalls > 0 && m_Strategy)
+        m_RetiredStrategies.push_back(std::move(m_Strategy));
+    m_Strategy.reset();
+}
+
+void CGameField::DropCollectedGems()
+{
+    m_SnapShot.DestroyedGems = 0;
+    m_AllGemsCollected = false;
+}
+
+int CGameField::GetMaxNewGemsCount() const
+{
+    return m_GameplaySettings->GemTarget - m_SnapShot.DestroyedGems - m_GemsOnField;
+}
+
+int CGameField::GetGemsCountToWin() const
+{
+    return m_GameplaySettings->GemTarget - m_SnapShot.DestroyedGems;
+}
+
+bool CGameField::ShowHintForMove(float _time)
+{
+    CMovesSearcher::MovesT moves;
+    m_MovesSearcher.Search(moves);
+    if (moves.empty())
+        return false;
+    AddVisualEffect(new effects::visual::CHintForMove(moves.front().SourceCell, moves.front().TargetCell, _time,
+                                                      m_GameTimer));
+    return true;
+}
+
+bool CGameField::ShowHintByIndexes(int _x1, int _y1, int _x2, int _y2, float _time)
+{
+    CFieldCell* a = GetCell(_x1, _y1);
+    CFieldCell* b = GetCell(_x2, _y2);
+    if (!a || !b)
+        return false;
+    AddVisualEffect(new effects::visual::CHintForMove(a, b, _time, m_GameTimer));
+    return true;
 }
 
 int CGameField::GetRandomColor()
@@ -424,6 +489,9 @@ std::string CGameField::GetHash() const
 
 bool CGameField::CreateSnapshot(int _kind)
 {
+    // A steered game (a tutorial, the benchmark) is never saved.
+    if (m_Strategy)
+        return false;
     if (!OXEL_ASSERT(m_ProfileData))
         return false;
     for (int x = 0; x < FieldSize; ++x)

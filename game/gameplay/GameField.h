@@ -45,6 +45,9 @@ class CMatchLevelInfo;
 class CProfileAchievements;
 struct GameplaySettings;
 
+namespace strategy {
+class CBaseFieldStrategy;
+}
 namespace effects {
 class CBaseFieldEffect;
 namespace visual {
@@ -105,6 +108,8 @@ public:
 
     // Null outside 0..7.
     CFieldCell* GetCell(int _x, int _y);
+    // Every cell, [x][y].
+    CFieldCell (&GetCells())[FieldSize][FieldSize] { return m_Cells; }
     const CFieldCell* GetCell(int _x, int _y) const;
     // The parent timer of every effect: "game_timer".
     oxel::core::CTimer* GetTimer() const { return m_GameTimer; }
@@ -129,9 +134,9 @@ public:
     bool IsDropNewCaps() const { return m_DropNewCaps; }
     // A random allowed colour.
     int GetRandomColor();
-    // 0..1, both included.
+    // 0..1, both included; the strategy's while one is installed.
     float RandomFloat();
-    // 0..n-1.
+    // 0..n-1; the strategy's while one is installed.
     int RandomInt(int _n);
     int GetGemsOnField() const { return m_GemsOnField; }
     int GetSteelCount() const { return m_SteelCount; }
@@ -158,6 +163,31 @@ public:
     // Effects on the field, or effects the scripts count.
     bool IsEffectsOnField() const;
 
+    // Mixing the caps when no move is left.
+    // Where the cap now at a place stood when the mix began.
+    struct MixOrigin
+    {
+        int X;
+        int Y;
+    };
+    using MixOrigins = MixOrigin[FieldSize][FieldSize];    // [x][y]
+    using RandomIndexFunction = int (*)(int);
+    static constexpr int MixAttempts = 200;
+    // Refused tries after which one exchange is given up.
+    static constexpr int MaxSwapTries = 1000;
+    // Shuffles the caps into an arrangement without a ready match and with at least 5 moves
+    // (after 200 attempts the last one stands, reported), takes every gem off the field and
+    // lets each cap glide from its old place into its new cell.
+    void MixCaps();
+    // One accepted random exchange of the colours of two caps of _cells, the origins following:
+    // both caps must end off the row and the column of their origins, at a squared distance of
+    // at least _min_distance; steel follows the level's chain and bonus rules. _x, _y: the first
+    // cell, or -1 to draw it. False, the exchange skipped, after MaxSwapTries refused tries.
+    bool TryRandomSwap(MixOrigins& _origins, CFieldCell (&_cells)[FieldSize][FieldSize], int _min_distance, int _x,
+                       int _y);
+    // The draws of the exchanges, misc::Random(int) unless a test records them.
+    void SetMixRandom(RandomIndexFunction _random) { m_MixRandom = _random; }
+
     // Effects. Both take ownership at once.
     void AddEffect(effects::CBaseFieldEffect* _effect);
     void AddVisualEffect(effects::visual::CBaseVisualFieldEffect* _effect);
@@ -165,6 +195,47 @@ public:
     void AddLuaEffect() { ++m_LuaEffectsCount; }
     void RemoveLuaEffect() { --m_LuaEffectsCount; }
     int GetLuaEffectsCount() const { return m_LuaEffectsCount; }
+    // The scripts' names: no lower bound, the field is busy while the count is not 0.
+    void AddLuaEffectsCount() { AddLuaEffect(); }
+    void DecLuaEffectsCount() { RemoveLuaEffect(); }
+
+    // Move hints. A fresh search; the first move found shows its hint for _time ms. False
+    // when there is no move.
+    bool ShowHintForMove(float _time);
+    // The hint between the cells (x1, y1) and (x2, y2) for _time ms; false, showing nothing,
+    // for indices outside the field.
+    bool ShowHintByIndexes(int _x1, int _y1, int _x2, int _y2, float _time);
+
+    // Strategies. The field takes the strategy over; one installed before is deleted, unless it
+    // is the same. Null installs none.
+    void SetStrategy(strategy::CBaseFieldStrategy* _strategy);
+    // Deletes the installed strategy, if any.
+    void DropStrategy();
+    bool HasStrategy() const { return m_Strategy != nullptr; }
+    strategy::CBaseFieldStrategy* GetStrategy() const { return m_Strategy.get(); }
+
+    // The snapshot's values that scripts read and set.
+    int GetCurrentActiveTotem() const { return m_SnapShot.CurrentActiveTotem; }
+    void SetCurrentActiveTotem(int _totem) { m_SnapShot.CurrentActiveTotem = _totem; }
+    int GetCurrentTotemStage() const { return m_SnapShot.CurrentTotemStage; }
+    void SetCurrentTotemStage(int _stage) { m_SnapShot.CurrentTotemStage = _stage; }
+    int GetDestroyedGems() const { return m_SnapShot.DestroyedGems; }
+    float GetHintResumeTime() const { return m_SnapShot.HintResumeTime; }
+    void SetHintResumeTime(float _time) { m_SnapShot.HintResumeTime = _time; }
+    bool IsChainShield() const { return m_SnapShot.ChainShield; }
+    void SetChainShield(bool _shield) { m_SnapShot.ChainShield = _shield; }
+    bool IsSteelShield() const { return m_SnapShot.SteelShield; }
+    void SetSteelShield(bool _shield) { m_SnapShot.SteelShield = _shield; }
+    // The gems collected start from nothing: "game.OnAllGemsCollected" can come again.
+    void DropCollectedGems();
+    // Gem target - destroyed gems - gems on the field.
+    int GetMaxNewGemsCount() const;
+    // Gem target - destroyed gems; negative once the target is passed.
+    int GetGemsCountToWin() const;
+    // (664, 664).
+    const oxel::misc::Vector<float>& GetFieldSize() const { return m_FieldSize; }
+    // Ends the start-of-level sequence at once; the field runs none yet.
+    void ForceFinishOfStartLevel() {}
 
     // The player's input, in field pixels (the field's top-left is (0, 0)); buttons as the
     // widgets number them.
@@ -230,6 +301,9 @@ public:
     // At a point of the game window.
     void AddCompositeEffect(float _x, float _y, const std::string& _name);
     void AddTextClip(const std::string& _clip_id, const std::wstring& _text, float _x, float _y);
+    // With a scale and a parent timer (null: the time manager's root).
+    void AddTextClip(const std::string& _clip_id, const std::wstring& _text, const oxel::misc::Vector<float>& _pos,
+                     float _scale, oxel::core::CTimer* _timer);
     void PlayClipOnField(const std::string& _clip_id);
     // Reports progress to the profile's achievements, with a popup when one completes or passes
     // a step; true when it completed.
@@ -248,7 +322,8 @@ public:
     void GetHashBytes(uint8_t (&_bytes)[256]) const;
 
     // Snapshot and prize index.
-    // Copies the caps into the snapshot and hands it to the profile data.
+    // Copies the caps into the snapshot and hands it to the profile data; refused while a
+    // strategy steers the game.
     bool CreateSnapshot(int _kind);
     void UpdatePrizeIndex();
     // -1 once the game time has reached all three prize times.
@@ -307,6 +382,31 @@ private:
 
     void CountCap(const CFieldCap& _cap);
     void ZeroCounters();
+
+    // Calls the installed strategy. A strategy dropped or replaced meanwhile (by a script the
+    // call reached) is deleted only once the outermost call has returned.
+    template <typename Call>
+    decltype(auto) CallStrategy(Call _call) const
+    {
+        struct Guard
+        {
+            const CGameField& Field;
+            ~Guard()
+            {
+                if (--Field.m_StrategyCalls == 0)
+                    Field.m_RetiredStrategies.clear();
+            }
+        };
+        ++m_StrategyCalls;
+        Guard guard{*this};
+        return _call(*m_Strategy);
+    }
+    void RetireStrategy();
+
+    // The steel, chain and bonus rules of an exchange of the mix, A at the first cell.
+    bool AcceptsMixSwap(const CFieldCap& _a, const CFieldCap& _b) const;
+    // The ready matches of the field, into a result whose memory is kept between calls.
+    int CountMixMatches(CMatchFinder::MatchesT& _matches);
 
     // Input: the cell under a field position when the player may take it, else null.
     CFieldCell* GetSelectableCell(const oxel::misc::Vector<int>& _pos);
@@ -379,6 +479,10 @@ private:
     oxel::misc::Vector<float> m_ShakedWidgetRest;
     oxel::misc::Vector<float> m_DrawOffset;     // half the shake's offset
     int m_ScoreBefore = 0;                      // the profile's score when the frame started
+    RandomIndexFunction m_MixRandom;            // draws of the mix's exchanges
+    std::unique_ptr<strategy::CBaseFieldStrategy> m_Strategy;
+    mutable int m_StrategyCalls = 0;            // strategy calls in progress
+    mutable std::vector<std::unique_ptr<strategy::CBaseFieldStrategy>> m_RetiredStrategies;
 
     // The combo texts by index: their clips and their formats, each with one integer.
     static const char* const ComboClips[3];

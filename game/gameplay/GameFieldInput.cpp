@@ -9,6 +9,7 @@
 #include "game/effects/EffectSounds.h"
 #include "game/effects/cap/Selector.h"
 #include "game/gameplay/FieldCap.h"
+#include "game/strategy/BaseFieldStrategy.h"
 #include "game/gameplay/GameplaySettings.h"
 
 #include <algorithm>
@@ -157,9 +158,10 @@ void CGameField::ClearSelection()
     m_SelectedCell = nullptr;
 }
 
-bool CGameField::CanSelectCell(int /*_x*/, int /*_y*/) const
+bool CGameField::CanSelectCell(int _x, int _y) const
 {
-    return true;
+    return !m_Strategy ||
+           CallStrategy([_x, _y](strategy::CBaseFieldStrategy& _strategy) { return _strategy.CanSelectCell(_x, _y); });
 }
 
 int CGameField::CheckMove(CFieldCell* _source, CFieldCell* _target)

@@ -6,6 +6,7 @@
 #include "game/effects/DropField.h"
 #include "game/effects/DropNewCaps.h"
 #include "game/gameplay/FieldCap.h"
+#include "game/strategy/BaseFieldStrategy.h"
 
 namespace brim {
 
@@ -22,7 +23,11 @@ void CGameField::ProcessMatches(const CMatchFinder::MatchesT& _matches, bool _by
 {
     // The map visits the groups in ascending number.
     for (const auto& [number, cells] : _matches)
+    {
+        if (_by_player && m_Strategy)
+            CallStrategy([&cells](strategy::CBaseFieldStrategy& _strategy) { _strategy.OnPlayerMatch(cells); });
         AddEffect(new effects::CDestroyMatch(cells, this, _by_player, m_GameTimer));
+    }
 }
 
 bool CGameField::DropField()

@@ -20,6 +20,7 @@
 #include "game/profiles/Achievements.h"
 #include "game/profiles/BaseProfileData.h"
 #include "game/profiles/ProfileAchievements.h"
+#include "game/strategy/BaseFieldStrategy.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -160,6 +161,8 @@ int CGameField::DestroyCap(CFieldCell* _cell, bool _in_match, int* _multipliers,
             m_Lua->CallLuaFunction("effects_widget.AddFlyGem", cap->GetType(), center + m_OffsetOnGameWindow);
         CountOneMore(m_SnapShot.DestroyedGems);
         --m_GemsOnField;
+        if (m_Strategy)
+            CallStrategy([](strategy::CBaseFieldStrategy& _strategy) { _strategy.OnGemDestroyed(); });
     }
     int own_multipliers = 0;
     if (cap->HasBonus())
@@ -384,6 +387,12 @@ void CGameField::AddCompositeEffect(float _x, float _y, const std::string& _name
 void CGameField::AddTextClip(const std::string& _clip_id, const std::wstring& _text, float _x, float _y)
 {
     AddVisualEffect(new effects::visual::CTextClip(_clip_id, _text, oxel::misc::Vector<float>(_x, _y), 1.0f, nullptr));
+}
+
+void CGameField::AddTextClip(const std::string& _clip_id, const std::wstring& _text,
+                             const oxel::misc::Vector<float>& _pos, float _scale, oxel::core::CTimer* _timer)
+{
+    AddVisualEffect(new effects::visual::CTextClip(_clip_id, _text, _pos, _scale, _timer));
 }
 
 void CGameField::PlayClipOnField(const std::string& _clip_id)

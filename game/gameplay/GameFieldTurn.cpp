@@ -13,6 +13,7 @@
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/GameplaySettings.h"
 #include "game/profiles/BaseProfileData.h"
+#include "game/strategy/BaseFieldStrategy.h"
 
 #include <algorithm>
 #include <string>
@@ -93,6 +94,13 @@ void CGameField::Update()
         CheckMatches(true);
     }
     m_MovesSearcher.Search(m_PossibleMoves);
+    if (m_Strategy)
+    {
+        if (m_Strategy->IsFinished())
+            DropStrategy();
+        else
+            CallStrategy([this](strategy::CBaseFieldStrategy& _strategy) { _strategy.OnPossibleMoves(m_PossibleMoves); });
+    }
     EndTurnIfIdle();
     CountTurnAchievements();
     UpdateHover(dt);
@@ -133,6 +141,8 @@ void CGameField::UpdateClocks(float _dt)
 {
     if (m_TimeStopped)
         return;
+    if (m_Strategy)
+        CallStrategy([_dt](strategy::CBaseFieldStrategy& _strategy) { _strategy.Update(_dt); });
     if (m_ProfileData)
         m_ProfileData->SetTotalTime(m_ProfileData->GetTotalTime() + _dt);
     m_SnapShot.Time += _dt;

@@ -253,6 +253,33 @@ TEST(FieldSim, ABadOrFailingLineIsNamedByItsNumberAndEndsTheRun)
     }
 }
 
+// A script run beside the command file on "game.field": its prints are transcript lines, what it
+// asks of the field shows in the frames after it, and a failing script ends the run at its line.
+TEST(FieldSim, ALuaFileRunsOnTheFieldAndPrintsIntoTheTranscript)
+{
+    oxel::test::CTempDir folder;
+    fs::create_directory(folder.Path() / "scripts");
+    std::ofstream(folder.Path() / "scripts" / "mix.lua")
+        << "local size = game.field.GetFieldSize()\n"
+           "print('size', size.X, size.Y)\n"
+           "print(game.field.HasStrategy())\n"
+           "game.field.MixCaps()\n"
+           "print('busy', game.field.IsEffectsOnField())\n";
+    std::ofstream(folder.Path() / "scripts" / "broken.lua") << "print('before')\nerror('on purpose')\n";
+    const fs::path commands = folder.Path() / "commands.txt";
+    std::ofstream(commands) << "seed 3\nfield sample_full\nlua scripts/mix.lua\nframes 80\nlua scripts/broken.lua\nrows\n";
+    const SimRun run = RunFieldSimWith({commands.string()}, "");
+    EXPECT_EQ(1, run.ExitCode) << run.Transcript << run.Errors;
+    const std::string mixed = Section(run.Transcript, "lua scripts/mix.lua");
+    EXPECT_EQ(0u, mixed.find("size\t664\t664\nfalse\nbusy\ttrue\neffect + CMixCaps\n")) << run.Transcript;
+    const std::string frames = Section(run.Transcript, "frames 80");
+    EXPECT_NE(std::string::npos, frames.find("effect - CMixCaps")) << run.Transcript;
+    EXPECT_EQ("before\n", Section(run.Transcript, "lua scripts/broken.lua")) << run.Transcript;
+    EXPECT_NE(std::string::npos, run.Errors.find("line 5: lua: ")) << run.Errors;
+    EXPECT_NE(std::string::npos, run.Errors.find("on purpose")) << run.Errors;
+    EXPECT_EQ(std::string::npos, run.Transcript.find("> rows")) << run.Transcript;
+}
+
 }  // namespace
 
 #if defined(__SANITIZE_ADDRESS__)

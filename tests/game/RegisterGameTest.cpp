@@ -202,15 +202,17 @@ TEST_F(RegisterGameTest, TheMainScriptDefinesEveryHookDropsTheFieldAndPlacesOffe
     EXPECT_FLOAT_EQ(3000.0f, Field().GetHintBonusTime()) << "a fired hint bonus shows the hints for its time";
     Lua->CallLuaFunction("achievements._ShowPopup", std::string("reactor"), 1, true);
     Lua->CallLuaFunction("effects_widget.AddBonusToCellByMatch", &Cell(5, 2), static_cast<int>(bonus::TypeDynamite));
-    Lua->CallLuaFunction("game.OnNoMoves");
-    EXPECT_EQ("", testing::internal::GetCapturedStderr());
     EXPECT_EQ(bonus::TypeDynamite, Cell(5, 2).GetCap()->GetBonus());
     EXPECT_EQ(0, Cell(5, 2).GetCap()->GetBonusForce());
+    // The caps are shuffled: they glide to their new places.
+    Lua->CallLuaFunction("game.OnNoMoves");
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(Field().IsEffectsOnField());
 
     // What "game.OnNoMoves" asks of the field, and that it asks nothing of a field that is gone.
-    ASSERT_TRUE(Lua->Run("drops = 0 game.field = {DropField = function() drops = drops + 1 return true end}"));
+    ASSERT_TRUE(Lua->Run("mixes = 0 game.field = {MixCaps = function() mixes = mixes + 1 end}"));
     Lua->CallLuaFunction("game.OnNoMoves");
-    EXPECT_EQ("1", Evaluate("drops"));
+    EXPECT_EQ("1", Evaluate("mixes"));
     ASSERT_TRUE(SetLuaGameField(*Lua, nullptr));
     testing::internal::CaptureStderr();
     Lua->CallLuaFunction("game.OnNoMoves");

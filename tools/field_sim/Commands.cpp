@@ -86,6 +86,8 @@ std::string CheckArguments(const Command& _command)
         return count == 0 ? "" : name + " takes nothing";
     if (name == "hint")
         return count == 1 ? "" : "hint takes a file";
+    if (name == "lua")
+        return count == 1 ? "" : "lua takes a file";
     return "unknown command";
 }
 
@@ -198,7 +200,8 @@ bool ReadCommands(const std::string& _path, std::vector<Command>& _commands, std
             _error = AtLine(command, error);
             return false;
         }
-        if ((command.Name == "field" && IsFieldPath(command.Arguments[0])) || command.Name == "hint")
+        if ((command.Name == "field" && IsFieldPath(command.Arguments[0])) || command.Name == "hint" ||
+            command.Name == "lua")
             command.Arguments[0] = (folder / command.Arguments[0]).lexically_normal().string();
         _commands.push_back(std::move(command));
     }
@@ -265,6 +268,8 @@ bool RunCommands(const std::vector<Command>& _commands, CSimulation& _simulation
             _transcript.Line("hash " + field->GetHash());
         else if (name == "hint")
             PrintHint(*field, arguments[0], _transcript);
+        else if (name == "lua" && !_simulation.RunLuaFile(arguments[0], error))
+            _error = AtLine(command, "lua: " + error);
         if (!_error.empty())
             return false;
         _simulation.Report();

@@ -15,6 +15,8 @@
 //   hint FILE                  a hint file (relative to the command file) asked for the field's
 //                              hash: "hint (x1, y1) -> (x2, y2)", "hint none" or, when the file
 //                              does not load, "hint refused"
+//   lua FILE                   a Lua file (relative to the command file) run in the host "main"
+//                              with "game.field" set; each "print" is a line of the transcript
 #pragma once
 
 #include <string>

@@ -28,12 +28,34 @@
 #include "platform/bass/AudioPump.h"
 #include "platform/win32/Folders.h"
 
+#include <lua.hpp>
+
 #include <cstdlib>
 #include <filesystem>
 
 namespace brim::field_sim {
 
 namespace {
+
+// "print" of the scripts the runner runs: the arguments as Lua's print shows them, tab apart.
+int PrintToTranscript(lua_State* _state)
+{
+    auto* transcript = static_cast<CTranscript*>(lua_touserdata(_state, lua_upvalueindex(1)));
+    std::string line;
+    const int count = lua_gettop(_state);
+    for (int i = 1; i <= count; ++i)
+    {
+        lua_getglobal(_state, "tostring");
+        lua_pushvalue(_state, i);
+        lua_call(_state, 1, 1);
+        size_t length = 0;
+        const char* text = lua_tolstring(_state, -1, &length);
+        line += (i > 1 ? "\t" : "") + (text ? std::string(text, length) : std::string("?"));
+        lua_pop(_state, 1);
+    }
+    transcript->Line(line);
+    return 0;
+}
 
 constexpr uint32_t DefaultSeed = 1;             // runs without "seed" repeat too
 constexpr int CellPixels = 83;
@@ -276,6 +298,33 @@ void CSimulation::Report()
     m_Transcript.CheckScore(m_ProfileData->GetScore());
     if (m_Field)
         m_Watch.Look(*m_Field, m_Transcript);
+}
+
+bool CSimulation::RunLuaFile(const std::string& _path, std::string& _error)
+{
+    if (!m_Lua)
+    {
+        _error = "no script host";
+        return false;
+    }
+    lua_State* state = m_Lua->GetLuaState();
+    const int top = lua_gettop(state);
+    // The scripts' own print comes back when the file has run.
+    lua_getglobal(state, "print");
+    lua_pushlightuserdata(state, &m_Transcript);
+    lua_pushcclosure(state, PrintToTranscript, 1);
+    lua_setglobal(state, "print");
+    bool ran = luaL_loadfile(state, _path.c_str()) == 0 && lua_pcall(state, 0, 0, 0) == 0;
+    if (!ran)
+    {
+        const char* message = lua_tostring(state, -1);
+        _error = message ? message : "the script failed";
+        lua_pop(state, 1);
+    }
+    lua_pushvalue(state, top + 1);
+    lua_setglobal(state, "print");
+    lua_settop(state, top);
+    return ran;
 }
 
 }  // namespace brim::field_sim

@@ -54,6 +54,10 @@ public:
     // The self-play's level: the "sample_autoplay" start field, with the steel and chains of the
     // campaign's hardest difficulty, gems to collect and no time limit.
     bool MakeAutoplayField(std::string& _error);
+    // Runs the Lua file in the host "main", where "game.field" is the field; what it prints goes
+    // into the transcript, a line for each call of "print". False, with the reason, when the
+    // file does not load or raises an error.
+    bool RunLuaFile(const std::string& _path, std::string& _error);
     // The left button pressed on the cell's centre, the pointer moved onto a cell's centre, the
     // button released.
     void Press(int _x, int _y);

@@ -32,6 +32,7 @@ const char* const Constants = R"(<Constants>
     <selector clip_id="cap_selector"/>
   </effects_on_caps>
   <cursor_light_options radius="125" over_radius="40" light_sector="60" koef_overed="0.6"/>
+  <mix_field mix_time="850"/>
 </Constants>)";
 
 const char* const Achievements = R"(<Achievements>

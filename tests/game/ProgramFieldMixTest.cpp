@@ -1,0 +1,226 @@
+// The staged game in play: a start field without a move shuffles into one that has moves, and a
+// dynamite going off shakes the picture behind the field.
+#include "tests/game/support/StagedGame.h"
+#include "tests/support/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace brim::test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int Size = 8;
+
+// No two neighbours share a colour and no swap lines up three: (x + 2y) mod 6.
+Field QuietField()
+{
+    Field field;
+    for (int y = 0; y < Size; ++y)
+        for (int x = 0; x < Size; ++x)
+            field[y][x] = (x + 2 * y) % 6;
+    return field;
+}
+
+// The level's start field as the level file holds it; a dynamite of force 2 at one cell.
+std::string StartFieldXml(const Field& _field, int _dynamite_x = -1, int _dynamite_y = -1)
+{
+    std::ostringstream xml;
+    xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LevelInfo>\n";
+    for (int y = 0; y < Size; ++y)
+    {
+        xml << "  <row index=\"" << y << "\">";
+        for (int x = 0; x < Size; ++x)
+        {
+            xml << "<cap index=\"" << x << "\" type=\"" << _field[y][x] << "\"";
+            if (x == _dynamite_x && y == _dynamite_y)
+                xml << " bonus=\"1\" bonus_force=\"2\"";
+            xml << "/>";
+        }
+        xml << "</row>\n";
+    }
+    xml << "</LevelInfo>\n";
+    return xml.str();
+}
+
+// A copy of the staged game whose first level starts on the given field, played through its
+// menu: a click on "play", then what the test appends.
+class CStagedLevel
+{
+public:
+    explicit CStagedLevel(const std::string& _start_field)
+    {
+        fs::create_directory(Copy());
+        CopyStagedGame(Copy());
+        const fs::path level = Copy() / "properties/common_settings/level_info/sample_full.xml";
+        fs::remove(level);                      // a link to the staged file: never write through it
+        std::ofstream(level) << _start_field;
+        std::ofstream(Script()) << "";
+        m_Game = std::make_unique<oxel::test::CChildProcess>(
+            Copy() / "brim", std::vector<std::string>{}, Output(),
+            GameEnvironment({"OXEL_INPUT=" + Script().string()}));
+    }
+
+    fs::path Copy() const { return m_Temp.Path() / "game"; }
+    fs::path Script() const { return m_Temp.Path() / "input.txt"; }
+    fs::path Output() const { return m_Temp.Path() / "output.txt"; }
+    fs::path Shot(int _index) const { return m_Temp.Path() / ("shot" + std::to_string(_index) + ".png"); }
+    oxel::test::CChildProcess& Game() { return *m_Game; }
+
+    void Append(const std::string& _lines) { std::ofstream(Script(), std::ios::app) << _lines << std::flush; }
+
+    // A picture of the next frame; empty when the game ends or the time runs out first.
+    Picture NextShot()
+    {
+        const fs::path shot = Shot(m_Shots++);
+        Append("0 shot " + shot.string() + "\n");
+        oxel::test::WaitUntil([&] { return fs::exists(shot) || !m_Game->IsRunning(); }, StartTimeoutMs);
+        return fs::exists(shot) ? ReadPicture(shot) : Picture();
+    }
+
+    // Shows the menu, then clicks "play".
+    bool Play()
+    {
+        for (int attempt = 0; attempt < 400 && m_Game->IsRunning(); ++attempt)
+            if (ShowsMenu(NextShot()))
+            {
+                Append("0 click 512 350\n");
+                return true;
+            }
+        return false;
+    }
+
+    void Quit()
+    {
+        Append("0 quit\n");
+        const int status = m_Game->WaitForExit("the game to end at the script's quit", ExitTimeoutMs);
+        EXPECT_EQ(0, status) << ReadText(Output());
+    }
+
+private:
+    oxel::test::CTempDir m_Temp;
+    std::unique_ptr<oxel::test::CChildProcess> m_Game;
+    int m_Shots = 0;
+};
+
+// Each cell shows a cap in its middle: a saturated colour or the white cap's grey.
+bool ShowsCapsInEveryCell(const Picture& _shot)
+{
+    if (_shot.Width == 0)
+        return false;
+    for (int y = 0; y < Size; ++y)
+        for (int x = 0; x < Size; ++x)
+        {
+            const std::array<int, 3> got = ScreenshotPixel(_shot, 180 + x * 83 + 41.5f, 52 + y * 83 + 41.5f);
+            const int high = std::max({got[0], got[1], got[2]});
+            const int low = std::min({got[0], got[1], got[2]});
+            if (high - low < 60 && high < 110)
+                return false;
+        }
+    return true;
+}
+
+// How many cells show each of the six colours of the quiet field.
+std::array<int, 6> ColourCounts(const Picture& _shot)
+{
+    std::array<int, 6> counts{};
+    for (int type = 0; type < 6; ++type)
+    {
+        Field uniform;
+        for (auto& row : uniform)
+            row.fill(type);
+        counts[type] = Size * Size - static_cast<int>(FieldMismatches(_shot, uniform).size());
+    }
+    return counts;
+}
+
+TEST(ProgramFieldMix, AFieldWithoutAMoveShufflesIntoNewPlacesAndComesToRest)
+{
+    ASSERT_TRUE(fs::exists(Program())) << Program();
+    const Field quiet = QuietField();
+    CStagedLevel level(StartFieldXml(quiet));
+    ASSERT_TRUE(level.Play()) << "the menu never showed; the game printed:\n" << ReadText(level.Output());
+    // The shuffle moves the same caps (no new ones drop in) into places where others stood; at
+    // rest every cell shows a cap.
+    std::array<int, 6> quiet_counts{};
+    for (const auto& row : quiet)
+        for (int type : row)
+            ++quiet_counts[type];
+    bool mixed = false;
+    for (int attempt = 0; attempt < 400 && !mixed && level.Game().IsRunning(); ++attempt)
+    {
+        const Picture shot = level.NextShot();
+        mixed = ShowsCapsInEveryCell(shot) && FieldMismatches(shot, quiet).size() >= 16 &&
+                ColourCounts(shot) == quiet_counts;
+    }
+    EXPECT_TRUE(mixed) << "the field never came to rest shuffled; the game printed:\n" << ReadText(level.Output());
+    level.Quit();
+    const std::string printed = ReadText(level.Output());
+    for (const char* report : {"Assertion failed", "runtime error:", "AddressSanitizer"})
+        EXPECT_EQ(std::string::npos, printed.find(report)) << printed;
+}
+
+TEST(ProgramFieldMix, ADynamiteGoingOffShakesThePictureBehindTheField)
+{
+    ASSERT_TRUE(fs::exists(Program())) << Program();
+    // Three greens in the bottom row, the middle one a dynamite: the level's first match.
+    Field field = QuietField();
+    field[7][0] = field[7][1] = field[7][2] = 0;
+    CStagedLevel level(StartFieldXml(field, 1, 7));
+    ASSERT_TRUE(level.Play()) << "the menu never showed; the game printed:\n" << ReadText(level.Output());
+    // Frame after frame from the click, whatever the test's own pace: the shake lasts under a second.
+    constexpr int Frames = 100;
+    std::string lines;
+    const int first = 1000;
+    for (int i = 0; i < Frames; ++i)
+        lines += "0 shot " + level.Shot(first + i).string() + "\n";
+    level.Append(lines);
+    ASSERT_TRUE(oxel::test::WaitUntil([&] { return fs::exists(level.Shot(first + Frames - 1)) || !level.Game().IsRunning(); },
+                                      StartTimeoutMs * 2))
+        << "the frames were not all written; the game printed:\n" << ReadText(level.Output());
+    const Picture rest = level.NextShot();
+    ASSERT_GT(rest.Width, 0u);
+    level.Quit();
+
+    // The picture's edges: at rest the background reaches them; shaken, a strip shows what lies
+    // beyond it.
+    const auto moved_edge = [&](const Picture& _shot) {
+        int moved = 0;
+        for (float t = 8.0f; t < 760.0f; t += 8.0f)
+        {
+            const float points[4][2] = {{0.5f, t}, {1023.5f, t}, {t, 0.5f}, {t, 767.5f}};
+            for (const auto& point : points)
+            {
+                const std::array<int, 3> a = ScreenshotPixel(_shot, point[0], point[1]);
+                const std::array<int, 3> b = ScreenshotPixel(rest, point[0], point[1]);
+                for (int c = 0; c < 3; ++c)
+                    if (std::abs(a[c] - b[c]) > 12)
+                    {
+                        ++moved;
+                        break;
+                    }
+            }
+        }
+        return moved;
+    };
+    int shaken = 0;
+    for (int i = 0; i < Frames; ++i)
+    {
+        const Picture shot = ReadPicture(level.Shot(first + i));
+        if (shot.Width && moved_edge(shot) > 20)
+            ++shaken;
+    }
+    EXPECT_GT(shaken, 0) << "no frame showed the background moved; the game printed:\n" << ReadText(level.Output());
+}
+
+}  // namespace
