@@ -1,0 +1,88 @@
+// Script classes of the framework's list iterators (CGenericIterator, CConstGenericIterator):
+// "IsEnd", "Next" and "Get", walked as: while not IsEnd(), Get(), then Next().
+#pragma once
+
+#include "binding/Containers.h"
+#include "binding/CustomClass.h"
+
+#include <type_traits>
+#include <utility>
+
+namespace oxel::misc {
+
+namespace impl {
+
+// Reports a read or a step at a list's end; the caller then reads and moves nothing.
+int ReportIteratorAtEnd(tether::CHost& _host, const char* _operation);
+
+template <class Iterator>
+Iterator& Self(tether::impl::CustomLuaVariable* _record)
+{
+    return *static_cast<Iterator*>(_record->GetObject());
+}
+
+template <class Iterator>
+int IsEnd(tether::CHost&, lua_State* _state, tether::impl::CustomLuaVariable* _record)
+{
+    lua_pushboolean(_state, Self<Iterator>(_record).IsEnd() ? 1 : 0);
+    return 1;
+}
+
+template <class Iterator>
+int Next(tether::CHost& _host, lua_State*, tether::impl::CustomLuaVariable* _record)
+{
+    Iterator& iterator = Self<Iterator>(_record);
+    if (iterator.IsEnd())
+        return ReportIteratorAtEnd(_host, "Next");
+    iterator.Next();
+    return 0;
+}
+
+// The current element as a reference into the list (not Lua's); at the end, nothing.
+template <class Iterator, bool Writable>
+int Get(tether::CHost& _host, lua_State* _state, tether::impl::CustomLuaVariable* _record)
+{
+    using Element = typename Iterator::Element;
+    const Iterator& iterator = Self<Iterator>(_record);
+    if (iterator.IsEnd())
+        return ReportIteratorAtEnd(_host, "Get");
+    if constexpr (Writable)
+        return tether::impl::PushResult<Element&>(_host, _state, const_cast<Element&>(iterator.Get()));
+    else
+        return tether::impl::PushResult<const Element&>(_host, _state, iterator.Get());
+}
+
+// Adds a method without parameters that reads the record itself.
+void AddMethod(tether::impl::GenericClass* _class, const char* _name, bool _const,
+               tether::impl::RawMethod::Function _call);
+
+}  // namespace impl
+
+// The class of an iterator over a list that scripts may change: "Get" gives a writable element,
+// and on a const record a read-only one. Iterator is a CGenericIterator over the list; the
+// result goes to a declarator's AddClass, under the given Lua name.
+template <class Iterator>
+tether::impl::GenericClass* DeclareIterator(const char* _name)
+{
+    static_assert(!std::is_const_v<std::remove_reference_t<decltype(std::declval<Iterator&>().Get())>>,
+                  "DeclareIterator takes a writable iterator; use DeclareConstIterator");
+    auto* klass = new tether::impl::CustomClass<Iterator>(_name);
+    impl::AddMethod(klass, "Get", true, &impl::Get<Iterator, false>);
+    impl::AddMethod(klass, "Get", false, &impl::Get<Iterator, true>);
+    impl::AddMethod(klass, "Next", false, &impl::Next<Iterator>);
+    impl::AddMethod(klass, "IsEnd", true, &impl::IsEnd<Iterator>);
+    return klass;
+}
+
+// The class of a read-only iterator (a CConstGenericIterator): "Get" gives a read-only element.
+template <class Iterator>
+tether::impl::GenericClass* DeclareConstIterator(const char* _name)
+{
+    auto* klass = new tether::impl::CustomClass<Iterator>(_name);
+    impl::AddMethod(klass, "Next", false, &impl::Next<Iterator>);
+    impl::AddMethod(klass, "Get", true, &impl::Get<Iterator, false>);
+    impl::AddMethod(klass, "IsEnd", true, &impl::IsEnd<Iterator>);
+    return klass;
+}
+
+}  // namespace oxel::misc
