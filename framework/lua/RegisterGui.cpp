@@ -37,6 +37,7 @@
 #include "framework/gui/net/SocketHTTPClient.h"
 #include "framework/misc/StringConversions.h"
 #include "framework/misc/Vector.h"
+#include "framework/lua/Iterators.h"
 #include "framework/lua/RegisterGuiClasses.h"
 #include "framework/misc/Assert.h"
 #include "framework/misc/Color.h"
@@ -261,6 +262,11 @@ tether::impl::Declarator* DeclareGui()
         ->Method("GetWidget", &CBaseWidget::GetWidget)
         ->GlobalMethod("GetWidget", &GetChild)
         ->GlobalMethod("GetWidget", &GetChildConst)
+        ->Method("GetWidgets", static_cast<misc::CGenericIterator<CBaseWidget::WidgetList> (CBaseWidget::*)()>(
+                                   &CBaseWidget::GetWidgets))
+        ->Method("GetWidgets",
+                 static_cast<misc::CConstGenericIterator<CBaseWidget::WidgetList> (CBaseWidget::*)() const>(
+                     &CBaseWidget::GetWidgets))
         ->GlobalMethod("LayChildWidgetInFront", &LayChildWidgetInFront)
         ->GlobalMethod("AddEffect", &AddEffect)
         ->Method("RemoveAllEffects", &CBaseWidget::RemoveAllEffects)
@@ -399,6 +405,11 @@ tether::impl::Declarator* DeclareGui()
         ->AddClass(DeclarePointer<CBaseWidget>("CBaseWidgetPtrT"))
         ->AddClass(widget)
         ->AddClass(DeclarePointer<CWidget>("CWidgetPtrT"))
+        ->Merge(tether::Declare("CBaseWidget")
+                    ->AddClass(misc::DeclareIterator<misc::CGenericIterator<CBaseWidget::WidgetList>>(
+                        "WidgetIteratorT"))
+                    ->AddClass(misc::DeclareConstIterator<misc::CConstGenericIterator<CBaseWidget::WidgetList>>(
+                        "ConstWidgetIteratorT")))
         ->AddClass(window)
         ->AddClass(DeclarePointer<CBaseWindow>("CBaseWindowPtrT"))
         ->AddClass(framework_window)

@@ -15,6 +15,7 @@
 #include "framework/gui/TimeLineWidget.h"
 #include "framework/gui/TransformationWidget.h"
 #include "framework/gui/TreeWidget.h"
+#include "framework/lua/Iterators.h"
 #include "framework/lua/Lua.h"
 #include "framework/lua/LuaTreeEventHandler.h"
 #include "framework/misc/Assert.h"
@@ -357,6 +358,11 @@ GenericClass* DeclareTimeLineWidget()
         ->Method("GetSelectedAnimation", &CTimeLineWidget::GetSelectedAnimation)
         ->Method("RemoveAnimationBar", &CTimeLineWidget::RemoveAnimationBar)
         ->Method("Clear", &CTimeLineWidget::Clear)
+        ->Method("GetAnimationBars", static_cast<CTimeLineWidget::AnimationBarIteratorT (CTimeLineWidget::*)()>(
+                                         &CTimeLineWidget::GetAnimationBars))
+        ->Method("GetAnimationBars",
+                 static_cast<CTimeLineWidget::ConstAnimationBarIteratorT (CTimeLineWidget::*)() const>(
+                     &CTimeLineWidget::GetAnimationBars))
         ->Method("SetScrollValue", &CTimeLineWidget::SetScrollValue)
         ->Method("GetScrollValue", &CTimeLineWidget::GetScrollValue);
     return time_line;
@@ -368,6 +374,11 @@ Declarator* DeclareTimeLineWidgetNested()
     bar->Method("EnumKeyPoints", &CAnimationBarWidget::EnumKeyPoints)
         ->GlobalMethod("InsertKeyPoint", &InsertKeyPoint)
         ->GlobalMethod("RemoveKeyPoint", &RemoveKeyPoint)
+        ->Method("GetKeyPoints", static_cast<CAnimationBarWidget::KeyPointIteratorT (CAnimationBarWidget::*)()>(
+                                     &CAnimationBarWidget::GetKeyPoints))
+        ->Method("GetKeyPoints",
+                 static_cast<CAnimationBarWidget::ConstKeyPointIteratorT (CAnimationBarWidget::*)() const>(
+                     &CAnimationBarWidget::GetKeyPoints))
         ->Method("GetKeyPointByFrame",
                  static_cast<CKeyPointWidget* (CAnimationBarWidget::*)(int32_t)>(&CAnimationBarWidget::GetKeyPointByFrame))
         ->Method("GetKeyPointByFrame", static_cast<const CKeyPointWidget* (CAnimationBarWidget::*)(int32_t) const>(
@@ -378,6 +389,11 @@ Declarator* DeclareTimeLineWidgetNested()
                  static_cast<const CKeyPointWidget* (CAnimationBarWidget::*)(int32_t) const>(
                      &CAnimationBarWidget::GetNearestKeyPointByFrame))
         ->Method("IsKeyPointSelected", &CAnimationBarWidget::IsKeyPointSelected)
+        ->Method("GetAnimations", static_cast<CAnimationBarWidget::AnimationIteratorT (CAnimationBarWidget::*)()>(
+                                      &CAnimationBarWidget::GetAnimations))
+        ->Method("GetAnimations",
+                 static_cast<CAnimationBarWidget::ConstAnimationIteratorT (CAnimationBarWidget::*)() const>(
+                     &CAnimationBarWidget::GetAnimations))
         ->Method("Clear", &CAnimationBarWidget::Clear)
         ->Method("GetSelectedKeyPoint", &CAnimationBarWidget::GetSelectedKeyPoint)
         ->Method("GetSelectedAnimation", &CAnimationBarWidget::GetSelectedAnimation)
@@ -412,7 +428,14 @@ Declarator* DeclareTimeLineWidgetNested()
         ->AddClass(pair)
         ->AddClass(DeclarePointer<CAnimationBarWidget>("CAnimationBarWidgetPtrT"))
         ->AddClass(DeclarePointer<CKeyPointWidget>("CKeyPointWidgetPtrT"))
-        ->AddClass(DeclarePointer<CAnimationWidget>("CAnimationWidgetPtrT"));
+        ->AddClass(DeclarePointer<CAnimationWidget>("CAnimationWidgetPtrT"))
+        ->AddClass(misc::DeclareIterator<CAnimationBarWidget::KeyPointIteratorT>("KeyPointIteratorT"))
+        ->AddClass(misc::DeclareConstIterator<CAnimationBarWidget::ConstKeyPointIteratorT>("ConstKeyPointIteratorT"))
+        ->AddClass(misc::DeclareIterator<CAnimationBarWidget::AnimationIteratorT>("AnimationIteratorT"))
+        ->AddClass(misc::DeclareConstIterator<CAnimationBarWidget::ConstAnimationIteratorT>("ConstAnimationIteratorT"))
+        ->AddClass(misc::DeclareIterator<CTimeLineWidget::AnimationBarIteratorT>("AnimationBarIteratorT"))
+        ->AddClass(misc::DeclareConstIterator<CTimeLineWidget::ConstAnimationBarIteratorT>(
+            "ConstAnimationBarIteratorT"));
 }
 
 }  // namespace oxel::gui::script

@@ -165,6 +165,22 @@ void AddSelectedNodes(std::vector<ApiRow>& _rows)
     iterator("const_reverse_iterator", std::common_type<CRIt>());
 }
 
+// The classes of a list's iterators: a writable one and a read-only one.
+void AddIterators(std::vector<ApiRow>& _rows, const std::string& _owner, const std::string& _name)
+{
+    const std::string writable = _owner + "." + _name;
+    const std::string read_only = _owner + ".Const" + _name;
+    _rows.push_back(Class(Name(writable)));
+    _rows.push_back(Method<>(Name(writable + ".Get"), Const, "const T&"));
+    _rows.push_back(Method<>(Name(writable + ".Get"), NonConst, "T&"));
+    _rows.push_back(Method<>(Name(writable + ".Next"), NonConst, "void"));
+    _rows.push_back(Method<>(Name(writable + ".IsEnd"), Const, "bool"));
+    _rows.push_back(Class(Name(read_only)));
+    _rows.push_back(Method<>(Name(read_only + ".Get"), Const, "const T&"));
+    _rows.push_back(Method<>(Name(read_only + ".Next"), NonConst, "void"));
+    _rows.push_back(Method<>(Name(read_only + ".IsEnd"), Const, "bool"));
+}
+
 // The base classes, the effects, the cursor and the value types.
 void AddCoreRows(std::vector<ApiRow>& _rows)
 {
@@ -268,6 +284,8 @@ void AddCoreRows(std::vector<ApiRow>& _rows)
         Method<const wstring&, bool>("oxel.gui.CBaseWidget.GetWidget", Const, "CWidgetPtrT"),
         Method<const wstring&>("oxel.gui.CBaseWidget.GetWidget", NonConst, "CWidgetPtrT"),
         Method<const wstring&>("oxel.gui.CBaseWidget.GetWidget", Const, "CWidgetPtrT"),
+        Method<>("oxel.gui.CBaseWidget.GetWidgets", NonConst, "WidgetIteratorT"),
+        Method<>("oxel.gui.CBaseWidget.GetWidgets", Const, "ConstWidgetIteratorT"),
         Method<CWidget&, const CWidget&>("oxel.gui.CBaseWidget.LayChildWidgetInFront", NonConst, "void"),
         Method<const boost::intrusive_ptr<CEffect>&>("oxel.gui.CBaseWidget.AddEffect", NonConst, "void"),
         Method<>("oxel.gui.CBaseWidget.RemoveAllEffects", NonConst, "void"),
@@ -352,6 +370,7 @@ void AddCoreRows(std::vector<ApiRow>& _rows)
     AddPointer<CWidget>(_rows, "oxel.gui.CWidget");
     AddPointer<CBaseWindow>(_rows, "oxel.gui.CBaseWindow");
     AddPointer<CWindow>(_rows, "oxel.gui.CWindow");
+    AddIterators(_rows, "oxel.gui.CBaseWidget", "WidgetIteratorT");
 }
 
 // The simple widgets.
@@ -636,6 +655,8 @@ void AddContainerRows(std::vector<ApiRow>& _rows)
         Method<>("oxel.gui.CTimeLineWidget.GetSelectedAnimation", Const, "CAnimationWidget*"),
         Method<CBar&>("oxel.gui.CTimeLineWidget.RemoveAnimationBar", NonConst, "bool"),
         Method<>("oxel.gui.CTimeLineWidget.Clear", NonConst, "void"),
+        Method<>("oxel.gui.CTimeLineWidget.GetAnimationBars", NonConst, "AnimationBarIteratorT"),
+        Method<>("oxel.gui.CTimeLineWidget.GetAnimationBars", Const, "ConstAnimationBarIteratorT"),
         Method<bool, float>("oxel.gui.CTimeLineWidget.SetScrollValue", NonConst, "void"),
         Method<bool>("oxel.gui.CTimeLineWidget.GetScrollValue", Const, "float"),
 
@@ -644,6 +665,10 @@ void AddContainerRows(std::vector<ApiRow>& _rows)
         Method<int, bool, int>("oxel.gui.CTimeLineWidget.CAnimationBarWidget.InsertKeyPoint", NonConst,
                                "CKeyPointWidget*"),
         Method<CKey*>("oxel.gui.CTimeLineWidget.CAnimationBarWidget.RemoveKeyPoint", NonConst, "bool"),
+        Method<>("oxel.gui.CTimeLineWidget.CAnimationBarWidget.GetKeyPoints", NonConst, "KeyPointIteratorT"),
+        Method<>("oxel.gui.CTimeLineWidget.CAnimationBarWidget.GetKeyPoints", Const, "ConstKeyPointIteratorT"),
+        Method<>("oxel.gui.CTimeLineWidget.CAnimationBarWidget.GetAnimations", NonConst, "AnimationIteratorT"),
+        Method<>("oxel.gui.CTimeLineWidget.CAnimationBarWidget.GetAnimations", Const, "ConstAnimationIteratorT"),
         Method<int>("oxel.gui.CTimeLineWidget.CAnimationBarWidget.GetKeyPointByFrame", NonConst, "CKeyPointWidget*"),
         Method<int>("oxel.gui.CTimeLineWidget.CAnimationBarWidget.GetKeyPointByFrame", Const,
                     "const CKeyPointWidget*"),
@@ -690,6 +715,9 @@ void AddContainerRows(std::vector<ApiRow>& _rows)
     AddPointer<CBar>(_rows, "oxel.gui.CTimeLineWidget.CAnimationBarWidget");
     AddPointer<CKey>(_rows, "oxel.gui.CTimeLineWidget.CKeyPointWidget");
     AddPointer<CSpan>(_rows, "oxel.gui.CTimeLineWidget.CAnimationWidget");
+    AddIterators(_rows, "oxel.gui.CTimeLineWidget", "KeyPointIteratorT");
+    AddIterators(_rows, "oxel.gui.CTimeLineWidget", "AnimationIteratorT");
+    AddIterators(_rows, "oxel.gui.CTimeLineWidget", "AnimationBarIteratorT");
     AddSelectedNodes(_rows);
 }
 

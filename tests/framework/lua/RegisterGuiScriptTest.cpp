@@ -8,6 +8,7 @@
 #include "framework/gui/ClipWidget.h"
 #include "framework/gui/EditWidget.h"
 #include "framework/gui/ImageWidget.h"
+#include "framework/gui/TimeLineWidget.h"
 #include "framework/gui/TreeWidget.h"
 #include "framework/gui/Widget.h"
 #include "framework/gui/WidgetFactory.h"
@@ -18,6 +19,7 @@
 #include "framework/misc/animation/Clip.h"
 #include "tests/framework/lua/ApiTable.h"
 #include "tests/support/ClipFixture.h"
+#include "tests/support/GuiFixture.h"
 #include "tests/support/WidgetFixture.h"
 
 #include "binding/Tether.h"
@@ -26,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -495,6 +498,114 @@ TEST_F(RegisterGuiScript, NilWhereAnObjectIsNeededIsReportedAndNothingHappens)
         EXPECT_EQ(reports + 1, misc::GetAssertReportCount());
     }
     EXPECT_EQ("0", Evaluate("local n = 0 local w = holder.GetWidget('', false).get() if w then n = 1 end result = n"));
+}
+
+// The time line of the tools, loaded on the test GUI with the staged test pictures and font.
+class RegisterGuiTimeLine : public test::CGuiFixture
+{
+protected:
+    void SetUp() override
+    {
+        CGuiFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        Lua = std::make_unique<CReportingLua>();
+        RegisterFrameworkApi(*Lua);
+        ShowWindow(R"(<window width="1024" height="768">
+  <time_line_widget id="timeline" abs_pos="true" x="100" y="100" width="800" height="300" length="10"
+      frames_per_second="10" step_line="5" font="test" keypoint_image="arrow" anim_image_normal="arrow"
+      anim_image_assigned="thumb" anim_bar_image="white" back_image="white" scale_bar_image="white"
+      thumb_image="thumb">
+    <named_object name="vertical_scroll"><vertical_scroll scroll_template="test"/></named_object>
+    <named_object name="horizontal_scroll"><horizontal_scroll scroll_template="test_h"/></named_object>
+    <button_widget id="button_close" button_template="test" abs_pos="true" x="0" y="0"/>
+    <lua_widget id="panel_labels" abs_pos="true" x="0" y="0" width="80" height="10"/>
+    <lua_widget id="panel_main" abs_pos="true" x="80" y="0" width="10" height="10">
+      <lua_widget id="panel_scale" abs_pos="true" x="0" y="0" width="10" height="30"/>
+      <lua_widget id="panel_animations" abs_pos="true" x="0" y="30" width="10" height="10"/>
+    </lua_widget>
+    <lua_widget id="panel_animation_bar" abs_pos="true" x="0" y="0" width="8" height="24"/>
+  </time_line_widget>
+</window>)");
+        m_TimeLine = Find<gui::CTimeLineWidget>(L"timeline");
+        ASSERT_NE(nullptr, m_TimeLine);
+        ASSERT_TRUE(Lua->Run("function Take(time_line) timeline = time_line end"));
+        tether::CallLuaFunction(*Lua, "Take", 1, m_TimeLine);
+    }
+
+    void TearDown() override
+    {
+        Lua.reset();
+        CGuiFixture::TearDown();
+    }
+
+    std::string Evaluate(const std::string& _chunk) { return test::EvaluateResult(*Lua, _chunk); }
+
+    std::unique_ptr<CReportingLua> Lua;
+    gui::CTimeLineWidget* m_TimeLine = nullptr;
+};
+
+TEST_F(RegisterGuiTimeLine, TheBarsComeInPairsWithTheirLabelsAndTheWalksStopAtTheEnd)
+{
+    ASSERT_TRUE(Lua->Run(R"(
+        local walk = timeline.AddAnimationBar('walk', 3)
+        timeline.AddAnimationBar('jump', 4)
+        for _, frame in ipairs({2, 6, 9}) do walk.InsertKeyPoint(frame, false, 0) end
+    )"));
+    EXPECT_EQ("3 walk;4 jump;", Evaluate(R"(
+        result = ''
+        local bars = timeline.GetAnimationBars()
+        while not bars.IsEnd() do
+            local pair = bars.Get()
+            result = result .. pair.first.GetUserData() .. ' ' .. tostring(pair.second.GetText()) .. ';'
+            bars.Next()
+        end)"));
+    EXPECT_EQ("2 6 9 |2-6 6-9 ", Evaluate(R"(
+        local bar = timeline.GetAnimationBarByUserData(3)
+        local frames, spans = '', ''
+        local points = bar.GetKeyPoints()
+        while not points.IsEnd() do frames = frames .. points.Get().GetFrame() .. ' ' points.Next() end
+        local animations = __const(bar, true).GetAnimations()
+        while not animations.IsEnd() do
+            local span = animations.Get()
+            spans = spans .. span.GetLeft().GetFrame() .. '-' .. span.GetRight().GetFrame() .. ' '
+            animations.Next()
+        end
+        result = frames .. '|' .. spans)"));
+    // At the end a read and a step are reported and give nothing.
+    Lua->Reports.clear();
+    EXPECT_EQ("true nil", Evaluate("local it = timeline.GetAnimationBarByUserData(4).GetKeyPoints() it.Next() "
+                                   "local got = it.Get() result = tostring(it.IsEnd()) .. ' ' .. tostring(got)"));
+    EXPECT_EQ(2u, Lua->Reports.size());
+    // A nil key point is refused with a report and removes nothing.
+    const uint32_t reports = misc::GetAssertReportCount();
+    EXPECT_EQ("false 3", Evaluate("local bar = timeline.GetAnimationBarByUserData(3) "
+                                  "result = tostring(bar.RemoveKeyPoint(nil)) .. ' ' .. bar.EnumKeyPoints()"));
+    EXPECT_EQ(reports + 1, misc::GetAssertReportCount());
+    EXPECT_EQ("true 2", Evaluate("local bar = timeline.GetAnimationBarByUserData(3) "
+                                 "result = tostring(bar.RemoveKeyPoint(bar.GetKeyPointByFrame(6))) .. ' ' .. "
+                                 "bar.EnumKeyPoints()"));
+}
+
+TEST_F(RegisterGuiTimeLine, AWidgetsChildrenAreWalkedInOrder)
+{
+    std::string expected;
+    for (auto it = m_TimeLine->GetWidgets(); !it.IsEnd(); it.Next())
+    {
+        const std::wstring& id = it.Get()->GetId();
+        if (id.compare(0, 6, L"panel_") == 0)
+            expected += (expected.empty() ? "" : " ") + std::string(id.begin(), id.end());
+    }
+    ASSERT_EQ(3u, static_cast<size_t>(std::count(expected.begin(), expected.end(), ' ') + 1)) << expected;
+    EXPECT_EQ(expected, Evaluate(R"(
+        local names = {}
+        local children = timeline.GetWidgets()
+        while not children.IsEnd() do
+            local id = tostring(children.Get().get().GetId())
+            if id:sub(1, 6) == 'panel_' then names[#names + 1] = id end
+            children.Next()
+        end
+        result = table.concat(names, ' '))"));
 }
 
 }  // namespace
