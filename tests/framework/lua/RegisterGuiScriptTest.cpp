@@ -342,6 +342,30 @@ TEST_F(RegisterGuiScript, ATimeSetThroughTheClipShowsInTheNextDraw)
     EXPECT_NEAR(50.0f, draw_left(), 0.51f);
 }
 
+TEST_F(RegisterGuiScript, AColourEffectMadeByAScriptFadesItsWidget)
+{
+    ASSERT_TRUE(Lua->Run(R"(
+        function Fade(window)
+            local panel = oxel.gui.CWidget('faded', 0, 0)
+            window.AddWidget(oxel.gui.CWidgetPtrT(panel))
+            local effect = oxel.gui.CColorChangeEffect(oxel.graphics.Color(0, 255, 255, 255), 200, 0, nil)
+            panel.AddEffect(oxel.gui.CColorChangeEffectPtrT(effect))
+        end
+    )"));
+    tether::CallLuaFunction(*Lua, "Fade", 1, static_cast<gui::CBaseWindow*>(Window.get()));
+    ASSERT_TRUE(Lua->Run("collectgarbage() collectgarbage()"));
+    const boost::intrusive_ptr<gui::CWidget> panel = Window->GetWidget(L"faded", false);
+    ASSERT_NE(nullptr, panel);
+    EXPECT_EQ(255, panel->GetColor().Alpha);
+    Advance(100);
+    EXPECT_GT(panel->GetColor().Alpha, 0);
+    EXPECT_LT(panel->GetColor().Alpha, 255);
+    Advance(150);
+    EXPECT_EQ(0, panel->GetColor().Alpha);
+    Advance(50);
+    EXPECT_TRUE(panel->GetEffects().IsEnd()) << "the finished effect leaves the widget";
+}
+
 const char* const TreeHandlers = R"(
 calls = {}
 handlers = {}
