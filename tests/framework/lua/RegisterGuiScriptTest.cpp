@@ -366,6 +366,27 @@ TEST_F(RegisterGuiScript, AColourEffectMadeByAScriptFadesItsWidget)
     EXPECT_TRUE(panel->GetEffects().IsEnd()) << "the finished effect leaves the widget";
 }
 
+TEST_F(RegisterGuiScript, AFlashWidgetWithoutItsMovieTakesItsSizeAndDrawsNothing)
+{
+    ASSERT_TRUE(Lua->Run(R"(
+        function Show(window)
+            local flash = oxel.gui.CFlashWidget('missing.swf', 64, 32, '', 'flash', 0, 0)
+            window.AddWidget(oxel.gui.CWidgetPtrT(flash))
+            flash.LoadMovie('still_missing.swf', 80, 40, '')
+        end
+    )"));
+    tether::CallLuaFunction(*Lua, "Show", 1, static_cast<gui::CBaseWindow*>(Window.get()));
+    const boost::intrusive_ptr<gui::CWidget> flash = Window->GetWidget(L"flash", false);
+    ASSERT_NE(nullptr, flash);
+    EXPECT_EQ(misc::Vector<float>(80, 40), flash->GetSize());
+    graphics::CRenderer* renderer = Application->GetRenderer();
+    ASSERT_TRUE(renderer->BeginScene());
+    Device->ClearRecords();
+    Window->Draw(renderer);
+    renderer->EndScene();
+    EXPECT_TRUE(Device->Draws.empty());
+}
+
 const char* const TreeHandlers = R"(
 calls = {}
 handlers = {}
