@@ -653,5 +653,67 @@ TEST_F(RegisterGuiTimeLine, AWidgetsChildrenAreWalkedInOrder)
         result = table.concat(names, ' '))"));
 }
 
+// A tree with the test font's 20-pixel rows at (100, 100), clicked by injected input.
+class RegisterGuiTreeClicks : public test::CGuiFixture
+{
+protected:
+    static constexpr int TreeX = 100;
+    static constexpr int TreeY = 100;
+    static constexpr int IconX = TreeX + 20 + 8;            // one level in, the middle of the icon
+    static constexpr int TextX = TreeX + 20 + 16 + 4 + 4;   // inside the text
+
+    void SetUp() override
+    {
+        CGuiFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        Lua = std::make_unique<CReportingLua>();
+        RegisterFrameworkApi(*Lua);
+        DeclareMissingClasses(*Lua);
+        AddImage("signs", 32, 16, 0xFF808080u, 2);
+        ShowWindow(R"(<window width="1024" height="768">
+  <tree_widget id="tree" tree_template="tree" abs_pos="true" x="100" y="100"/>
+</window>)",
+                   R"(<tree_template id="tree" font="test" offset="20" check_texture="signs" background="white"/>)");
+        m_Tree = Find<gui::CTreeWidget>(L"tree");
+        ASSERT_NE(nullptr, m_Tree);
+        m_Tree->SetSize(300.0f, 400.0f);
+        ASSERT_TRUE(Lua->Run(TreeHandlers));
+        ASSERT_TRUE(Lua->Run("function Take(found) tree = found end"));
+        tether::CallLuaFunction(*Lua, "Take", 1, m_Tree);
+    }
+
+    void TearDown() override
+    {
+        Lua.reset();
+        CGuiFixture::TearDown();
+    }
+
+    std::string Evaluate(const std::string& _chunk) { return test::EvaluateResult(*Lua, _chunk); }
+
+    std::unique_ptr<CReportingLua> Lua;
+    gui::CTreeWidget* m_Tree = nullptr;
+};
+
+TEST_F(RegisterGuiTreeClicks, ClicksAndTheSelectionReachTheScriptWithNil)
+{
+    ASSERT_TRUE(Lua->Run(R"(
+        tree.AddNode(oxel.graphics.CImage('white'), 'a', 0, 1)
+        tree.SetEventHandler(oxel.lua.CLua.GetLua('ui'), 'handlers.Record')
+        tree.UpdateNodes()
+    )"));
+    Pump();
+    Click(IconX, TreeY + 10);
+    const std::string icon = Evaluate("result = Calls()");
+    EXPECT_NE(std::string::npos, icon.find("4 a nil")) << icon;
+    ASSERT_TRUE(Lua->Run("tree.ClearSelection() Calls()"));
+    Click(TextX, TreeY + 10);
+    const std::string select = Evaluate("result = Calls()");
+    EXPECT_NE(std::string::npos, select.find("6 a nil")) << select;
+    DoubleClick(TextX, TreeY + 10);
+    const std::string text = Evaluate("result = Calls()");
+    EXPECT_NE(std::string::npos, text.find("5 a nil")) << text;
+}
+
 }  // namespace
 }  // namespace oxel::lua
