@@ -104,6 +104,8 @@ void AddEffect(CBaseWidget& _widget, const boost::intrusive_ptr<CEffect>& _effec
 
 int DoModal(CBaseWindow& _window, boost::intrusive_ptr<CBaseWindow> _dialog)
 {
+    if (!OXEL_ASSERT(_dialog != nullptr))
+        return 0;
     return _window.DoModal(_dialog);
 }
 
@@ -147,10 +149,12 @@ int GetCursorKind(CCursor& _cursor)
     return _cursor.GetCursor();
 }
 
-// The cursor only draws the texture; it never changes it.
+// The cursor only draws the texture; it never changes it. A nil texture is reported and the
+// cursor stays as it was.
 void SetCustomCursor(CCursor& _cursor, const graphics::CAnimatedTexture* _texture)
 {
-    _cursor.SetCustomCursor(const_cast<graphics::CAnimatedTexture*>(_texture));
+    if (OXEL_ASSERT(_texture != nullptr))
+        _cursor.SetCustomCursor(const_cast<graphics::CAnimatedTexture*>(_texture));
 }
 
 template <typename T>

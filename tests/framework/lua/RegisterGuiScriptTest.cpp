@@ -3,6 +3,7 @@
 // handler and its list of selected nodes, and the refusals of bad arguments.
 #include "framework/lua/RegisterFramework.h"
 
+#include "framework/graphics/AnimatedTexture.h"
 #include "framework/graphics/Image.h"
 #include "framework/gui/ButtonWidget.h"
 #include "framework/gui/ClipWidget.h"
@@ -61,8 +62,8 @@ public:
     std::vector<std::string> Reports;
 };
 
-// The pictures, colours and clips of the graphics and animation units, with the members these
-// tests use, for a build in which those units do not publish them yet.
+// The pictures, textures, colours and clips of the graphics and animation units, with the
+// members these tests use, for a build in which those units do not publish them yet.
 void DeclareMissingClasses(tether::CHost& _host)
 {
     using tether::impl::CustomClass;
@@ -77,6 +78,11 @@ void DeclareMissingClasses(tether::CHost& _host)
         auto* color = new CustomClass<graphics::Color>("Color");
         color->Constructor<int32_t, int32_t, int32_t, int32_t>()->Property("Alpha", &graphics::Color::Alpha);
         _host.Insert(tether::Declare("oxel")->Merge(tether::Declare("graphics")->AddClass(color)));
+    }
+    if (_host.FindClassByType(&typeid(graphics::CAnimatedTexture)) == nullptr)
+    {
+        auto* texture = new CustomClass<graphics::CAnimatedTexture>("CAnimatedTexture");
+        _host.Insert(tether::Declare("oxel")->Merge(tether::Declare("graphics")->AddClass(texture)));
     }
     if (_host.FindClassByType(&typeid(misc::anim::CClip)) == nullptr)
     {
@@ -534,8 +540,16 @@ TEST_F(RegisterGuiScript, NilWhereAnObjectIsNeededIsReportedAndNothingHappens)
         function Draw() holder.Draw(nil) end
         function Add() holder.AddWidget(oxel.gui.CWidgetPtrT(nil)) end
         function Effect() holder.AddEffect(oxel.gui.CEffectPtrT(nil)) end
+        function Modal() result = oxel.gui.CBaseWindow('w').DoModal(oxel.gui.CBaseWindowPtrT(nil)) end
+        function Child() oxel.gui.CBaseWindow('w').AddChildWindow(oxel.gui.CBaseWindowPtrT(nil)) end
+        function Cursor()
+            local cursor = oxel.gui.g_Cursor.Instance()
+            cursor.SetCursor(oxel.gui.CCursor.CursorHand)
+            cursor.SetCustomCursor(nil)
+            result = cursor.GetCursor()
+        end
     )"));
-    for (const char* function : {"Draw", "Add", "Effect"})
+    for (const char* function : {"Draw", "Add", "Effect", "Modal", "Child", "Cursor"})
     {
         SCOPED_TRACE(function);
         const uint32_t reports = misc::GetAssertReportCount();
@@ -543,6 +557,8 @@ TEST_F(RegisterGuiScript, NilWhereAnObjectIsNeededIsReportedAndNothingHappens)
         EXPECT_EQ(reports + 1, misc::GetAssertReportCount());
     }
     EXPECT_EQ("0", Evaluate("local n = 0 local w = holder.GetWidget('', false).get() if w then n = 1 end result = n"));
+    EXPECT_EQ("0", Evaluate("Modal()")) << "no modal loop without a window";
+    EXPECT_EQ("1", Evaluate("Cursor()")) << "the cursor keeps its kind";
 }
 
 // The time line of the tools, loaded on the test GUI with the staged test pictures and font.
