@@ -102,7 +102,7 @@ function first_window.DoUpdate(window)
         Find(window, "fill", oxel.gui.CButtonWidget).OnButtonPressed()
         if oxel.graphics.Color then
             local fade = oxel.gui.CColorChangeEffect(oxel.graphics.Color(0, 255, 255, 255), 300, 0, nil)
-            found.AddEffect(oxel.gui.CColorChangeEffectPtrT(fade))
+            found.AddEffect(oxel.gui.CEffectPtrT(fade))
         else
             Note("no colours for scripts")
         end

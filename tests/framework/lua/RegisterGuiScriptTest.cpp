@@ -355,7 +355,8 @@ TEST_F(RegisterGuiScript, AColourEffectMadeByAScriptFadesItsWidget)
             local panel = oxel.gui.CWidget('faded', 0, 0)
             window.AddWidget(oxel.gui.CWidgetPtrT(panel))
             local effect = oxel.gui.CColorChangeEffect(oxel.graphics.Color(0, 255, 255, 255), 200, 0, nil)
-            panel.AddEffect(oxel.gui.CColorChangeEffectPtrT(effect))
+            -- Handed over as the pointer the operation takes, as the game's scripts do.
+            panel.AddEffect(oxel.gui.CEffectPtrT(effect))
         end
     )"));
     tether::CallLuaFunction(*Lua, "Fade", 1, static_cast<gui::CBaseWindow*>(Window.get()));
