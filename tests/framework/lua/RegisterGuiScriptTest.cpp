@@ -257,6 +257,31 @@ TEST_F(RegisterGuiScript, TheWindowsSuperActionDoesNothingWhileItsOwnReachesTheA
     EXPECT_EQ("own;", Evaluate("result = heard"));
 }
 
+TEST_F(RegisterGuiScript, TheSuperHandlersRunTheWindowsRoutingWithoutComingBackToTheTable)
+{
+    ASSERT_TRUE(Lua->Run(R"(
+        calls = 0
+        T = {}
+        for _, event in ipairs({"OnKeyDown", "OnMouseDown", "OnMouseMove"}) do
+            T[event] = function(window, ...)
+                calls = calls + 1
+                return window["Super" .. event](...)
+            end
+        end
+        function T.OnChildAction(window, action, child) end
+        function T.DoDraw(window, renderer) end
+        function T.DoUpdate(window) end
+    )"));
+    boost::intrusive_ptr<gui::CWindow> window(new gui::CWindow());
+    window->Load(LoadSettings(R"(<window id="w" lua="ui" lua_overload_table="T"/>)"), LoadSettings("<GUITemplates/>"));
+    window->SetCanDrag(false);
+    EXPECT_FALSE(window->OnKeyDown(65, 0, 0, false));
+    EXPECT_FALSE(window->OnMouseDown(misc::Vector<int>(5, 5), gui::CBaseWidget::LeftButton, 0, false));
+    EXPECT_FALSE(window->OnMouseMove(misc::Vector<int>(6, 6), 0, false));
+    EXPECT_EQ("3", Evaluate("result = calls"));
+    EXPECT_TRUE(Lua->Reports.empty());
+}
+
 TEST_F(RegisterGuiScript, AButtonsStateReadsTheSameAsANumberInEveryState)
 {
     ASSERT_TRUE(Lua->Run(R"(
