@@ -3,7 +3,6 @@
 
 #include "framework/graphics/Image.h"
 #include "framework/gui/TreeWidget.h"
-#include "framework/lua/LuaTreeEventHandler.h"
 
 #include <initializer_list>
 
@@ -23,7 +22,7 @@ struct Group
 
 }  // namespace
 
-void FillDemoTree(CTreeWidget& _tree, oxel::lua::CLua* _scripts)
+void FillDemoTree(CTreeWidget& _tree)
 {
     const Group groups[] = {
         {L"Levels", L"icon_folder", 1, {L"Meadow", L"Canyon", L"Glacier", L"Harbour"}},
@@ -43,8 +42,6 @@ void FillDemoTree(CTreeWidget& _tree, oxel::lua::CLua* _scripts)
     _tree.AddNode(file, L"Notes", nullptr, 0, ++user_data);
     _tree.GetFirstNode()->RaiseFlag(CTreeWidget::CNode::FlagExpanded);
     _tree.UpdateNodes();
-    if (_scripts != nullptr)
-        oxel::lua::SetEventHandler(_tree, *_scripts, "containers.OnTreeEvent");
 }
 
 }  // namespace brim

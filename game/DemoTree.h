@@ -2,15 +2,14 @@
 #pragma once
 
 namespace oxel::gui { class CTreeWidget; }
-namespace oxel::lua { class CLua; }
 
 namespace brim {
 
 // The user type of the group that takes no nodes; the script's handler refuses moves into it.
 constexpr int LockedUserType = 2;
 
-// Fills the tree with groups and leaves with icons and, when there are scripts, hands its events
-// to "containers.OnTreeEvent" of that host.
-void FillDemoTree(oxel::gui::CTreeWidget& _tree, oxel::lua::CLua* _scripts);
+// Fills the tree with groups and leaves with icons. The panel's script gives the tree its event
+// handler.
+void FillDemoTree(oxel::gui::CTreeWidget& _tree);
 
 }  // namespace brim

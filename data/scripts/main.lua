@@ -436,6 +436,34 @@ function hog_hint.DoDraw(widget, renderer)
     return true
 end
 
+-- The containers panel's window (window "containers"): its events go to the window's own routing.
+-- At its first update it hands the events of its tree to containers.OnTreeEvent above.
+containers_window = {}
+
+for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
+                        "OnDoubleClick", "OnMouseWheel"}) do
+    containers_window[event] = function(window, ...)
+        return window["Super" .. event](...)
+    end
+end
+
+function containers_window.OnChildAction(window, action_text, child)
+    window.SuperOnChildAction(action_text, child)
+end
+
+function containers_window.DoDraw(window, renderer)
+end
+
+function containers_window.DoUpdate(window)
+    if not containers.tree_handled then
+        local tree = Find(window, "files", oxel.gui.CTreeWidget)
+        if tree then
+            tree.SetEventHandler(oxel.lua.CLua.GetLua("main"), "containers.OnTreeEvent")
+            containers.tree_handled = true
+        end
+    end
+end
+
 local missing = MissingApi()
 if #missing > 0 then
     error("scripts/main.lua: the script API lacks " .. table.concat(missing, ", "), 0)

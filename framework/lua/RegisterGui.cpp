@@ -1,22 +1,34 @@
-// The GUI unit of the framework's script API.
+// The GUI unit of the framework's script API: "oxel.gui". The widget and window bases, the
+// effects, the cursor and the value types are declared here; the widgets in the unit's other
+// files (RegisterGuiClasses.h).
 #include "framework/lua/RegisterGui.h"
 
 #include "binding/Tether.h"
+#include "framework/core/LogClient.h"
 #include "framework/core/Settings.h"
+#include "framework/core/TimeManager.h"
+#include "framework/graphics/AnimatedTexture.h"
 #include "framework/graphics/Font.h"
+#include "framework/graphics/Image.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/gui/BaseWindow.h"
 #include "framework/gui/ButtonWidget.h"
 #include "framework/gui/CheckboxWidget.h"
+#include "framework/gui/ClipWidget.h"
+#include "framework/gui/ComboBoxWidget.h"
 #include "framework/gui/Cursor.h"
+#include "framework/gui/EditWidget.h"
+#include "framework/gui/Effect.h"
+#include "framework/gui/ImageWidget.h"
 #include "framework/gui/LabelWidget.h"
-#include "framework/gui/LuaWidget.h"
+#include "framework/gui/ListWidget.h"
 #include "framework/gui/ProgressBarWidget.h"
 #include "framework/gui/RadioButtonGroupWidget.h"
 #include "framework/gui/ScrollWidget.h"
 #include "framework/gui/SliderWidget.h"
+#include "framework/gui/TabWidget.h"
+#include "framework/gui/TableWidget.h"
 #include "framework/gui/ToolTipHelperWidget.h"
-#include "framework/gui/ToolbarWidget.h"
 #include "framework/gui/TreeWidget.h"
 #include "framework/gui/Widget.h"
 #include "framework/gui/Window.h"
@@ -26,6 +38,14 @@
 #include "framework/gui/net/WinHTTPClient.h"
 #include "framework/misc/StringConversions.h"
 #include "framework/misc/Vector.h"
+#include "framework/lua/Iterators.h"
+#include "framework/lua/RegisterGuiClasses.h"
+#include "framework/misc/Assert.h"
+#include "framework/misc/Color.h"
+#include "framework/misc/Insets.h"
+#include "framework/misc/Matrix.h"
+#include "framework/misc/Poly.h"
+#include "platform/win32/Types.h"
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -36,90 +56,181 @@ namespace oxel::gui {
 namespace {
 
 using tether::impl::CustomClass;
+using script::DeclarePointer;
+using std::wstring;
 
-const char* GetOverloadTableText(const gui::CLuaWidget& _widget)
+// The draw of a widget outside the GUI tree needs a renderer: a nil one is reported.
+void Draw(const CBaseWidget& _widget, graphics::CRenderer* _renderer)
 {
-    return _widget.GetOverloadTable().c_str();
+    if (OXEL_ASSERT(_renderer != nullptr))
+        _widget.Draw(_renderer);
 }
 
-// The window's own routing for scripts. A character comes as the one-character text the
-// "OnChar" handler was given; a mouse button as its number.
-bool SuperOnChar(gui::CWindow& _window, const std::string& _char, int _modifiers, int _lparam, bool _broadcast)
+boost::intrusive_ptr<CWidget> GetWidgetIn(CBaseWidget& _widget, const wstring& _id, bool _recursive)
 {
-    const std::wstring text = misc::Utf8ToWide(_char);
-    return _window.SuperOnChar(text.empty() ? L'\0' : text[0], _modifiers, _lparam, _broadcast);
+    return _widget.GetWidget(_id, _recursive);
 }
 
-bool SuperOnMouseDown(gui::CWindow& _window, const misc::Vector<int>& _point, int _button, int _modifiers,
-                      bool _broadcast)
+// With the id alone only the direct children are searched.
+boost::intrusive_ptr<CWidget> GetChild(CBaseWidget& _widget, const wstring& _id)
 {
-    return _window.SuperOnMouseDown(_point, static_cast<gui::CBaseWidget::MouseButtons>(_button), _modifiers,
-                                    _broadcast);
+    return _widget.GetWidget(_id, false);
 }
 
-bool SuperOnMouseUp(gui::CWindow& _window, const misc::Vector<int>& _point, int _button, int _modifiers,
-                    bool _broadcast)
+const boost::intrusive_ptr<CWidget> GetChildConst(const CBaseWidget& _widget, const wstring& _id)
 {
-    return _window.SuperOnMouseUp(_point, static_cast<gui::CBaseWidget::MouseButtons>(_button), _modifiers,
-                                  _broadcast);
+    return _widget.GetWidget(_id, false);
 }
 
-// Justifications come as numbers: -1, 0 or 1 on each axis.
-void SetJustifications(gui::CLabelWidget& _label, int _horizontal, int _vertical)
+// A script may name any two widgets; only two children of this widget are reordered, since
+// another widget would join the children without becoming one.
+void LayChildWidgetInFront(CBaseWidget& _widget, CWidget& _child, const CWidget& _other)
 {
-    _label.SetJustifications(static_cast<gui::CLabelWidget::JustificationH>(_horizontal),
-                             static_cast<gui::CLabelWidget::JustificationV>(_vertical));
+    if (OXEL_ASSERT(_child.GetParentWidget() == &_widget && _other.GetParentWidget() == &_widget))
+        _widget.LayChildWidgetInFront(_child, _other);
+}
+
+// Empty pointers are reported and left out.
+void AddWidget(CBaseWidget& _widget, const boost::intrusive_ptr<CWidget>& _child)
+{
+    if (OXEL_ASSERT(_child != nullptr))
+        _widget.AddWidget(_child);
+}
+
+void AddEffect(CBaseWidget& _widget, const boost::intrusive_ptr<CEffect>& _effect)
+{
+    if (OXEL_ASSERT(_effect != nullptr))
+        _widget.AddEffect(_effect);
+}
+
+int DoModal(CBaseWindow& _window, boost::intrusive_ptr<CBaseWindow> _dialog)
+{
+    if (!OXEL_ASSERT(_dialog != nullptr))
+        return 0;
+    return _window.DoModal(_dialog);
+}
+
+void AddChildWindow(CBaseWindow& _window, boost::intrusive_ptr<CBaseWindow> _child)
+{
+    if (OXEL_ASSERT(_child != nullptr))
+        _window.AddChildWindow(_child);
+}
+
+const boost::intrusive_ptr<CBaseWindow> GetChildWindowConst(const CBaseWindow& _window)
+{
+    return _window.GetChildWindow();
+}
+
+boost::intrusive_ptr<CBaseWindow> GetChildWindow(CBaseWindow& _window)
+{
+    return _window.GetChildWindow();
+}
+
+// The window's own routing for its script handlers, without coming back into them.
+bool SuperOnMouseDown(CWindow& _window, const misc::Vector<int>& _point, CBaseWidget::MouseButtons _button,
+                      int _modifiers, bool _broadcast)
+{
+    return _window.SuperOnMouseDown(_point, _button, _modifiers, _broadcast);
+}
+
+bool SuperOnMouseUp(CWindow& _window, const misc::Vector<int>& _point, CBaseWidget::MouseButtons _button,
+                    int _modifiers, bool _broadcast)
+{
+    return _window.SuperOnMouseUp(_point, _button, _modifiers, _broadcast);
 }
 
 // The cursor kind as a plain number, both ways.
-void SetCursorKind(gui::CCursor& _cursor, int _kind)
+void SetCursorKind(CCursor& _cursor, int _kind)
 {
     _cursor.SetCursor(_kind);
 }
 
-int GetCursorKind(gui::CCursor& _cursor)
+int GetCursorKind(CCursor& _cursor)
 {
     return _cursor.GetCursor();
 }
 
-int GetButtonStateInt(gui::CButtonWidget& _button)
+// The cursor only draws the texture; it never changes it. A nil texture is reported and the
+// cursor stays as it was.
+void SetCustomCursor(CCursor& _cursor, const graphics::CAnimatedTexture* _texture)
 {
-    return _button.GetButtonStateInt();
+    if (OXEL_ASSERT(_texture != nullptr))
+        _cursor.SetCustomCursor(const_cast<graphics::CAnimatedTexture*>(_texture));
 }
 
-template <class T>
-T* GetPointee(const boost::intrusive_ptr<T>& _pointer)
+template <typename T>
+CustomClass<Insets<T>>* DeclareInsets(const char* _name)
 {
-    return _pointer.get();
+    auto* insets = new CustomClass<Insets<T>>(_name);
+    insets->template Constructor<>()
+        ->template Constructor<T, T, T, T>()
+        ->Property("Left", &Insets<T>::Left)
+        ->Property("Right", &Insets<T>::Right)
+        ->Property("Top", &Insets<T>::Top)
+        ->Property("Bottom", &Insets<T>::Bottom);
+    return insets;
 }
 
-template <class T>
-void SwapPointers(boost::intrusive_ptr<T>& _pointer, boost::intrusive_ptr<T>& _other)
+CustomClass<SYSTEMTIME>* DeclareTime()
 {
-    _pointer.swap(_other);
+    auto* time = new CustomClass<SYSTEMTIME>("Time");
+    time->Constructor<>()
+        ->Property("wYear", &SYSTEMTIME::wYear)
+        ->Property("wMonth", &SYSTEMTIME::wMonth)
+        ->Property("wDayOfWeek", &SYSTEMTIME::wDayOfWeek)
+        ->Property("wDay", &SYSTEMTIME::wDay)
+        ->Property("wHour", &SYSTEMTIME::wHour)
+        ->Property("wMinute", &SYSTEMTIME::wMinute)
+        ->Property("wSecond", &SYSTEMTIME::wSecond)
+        ->Property("wMilliseconds", &SYSTEMTIME::wMilliseconds);
+    return time;
 }
 
-// A smart-pointer class: adopts the object it is made from and stands for it as an argument.
-template <class T>
-CustomClass<boost::intrusive_ptr<T>>* DeclarePointer(const char* _name)
+CustomClass<CCursor>* DeclareCursor()
 {
-    auto* pointer = new CustomClass<boost::intrusive_ptr<T>>(_name);
-    pointer->template Constructor<T*>(tether::Adopt(1))
-        ->GlobalMethod("get", &GetPointee<T>)
-        ->GlobalMethod("swap", &SwapPointers<T>)
-        ->template UpCast<T>();
-    return pointer;
+    auto* cursor = new CustomClass<CCursor>("CCursor");
+    cursor->Constant("CursorPointer", static_cast<int>(CCursor::CursorPointer))
+        ->Constant("CursorHand", static_cast<int>(CCursor::CursorHand))
+        ->Constant("CursorText", static_cast<int>(CCursor::CursorText))
+        ->Constant("CursorHourglass", static_cast<int>(CCursor::CursorHourglass))
+        ->Constant("CursorCustom", static_cast<int>(CCursor::CursorCustom))
+        ->Constant("CursorNone", static_cast<int>(CCursor::CursorNone))
+        ->GlobalMethod("SetCursor", &SetCursorKind)
+        ->GlobalMethod("SetCustomCursor", &SetCustomCursor)
+        ->GlobalMethod("GetCursor", &GetCursorKind)
+        ->Method("IsCustomCursorsEnabled", &CCursor::IsCustomCursorsEnabled)
+        ->Method("EnableCustomCursors", &CCursor::EnableCustomCursors)
+        ->Method("GetPosition", &CCursor::GetPosition);
+    return cursor;
 }
 
 tether::impl::Declarator* DeclareGui()
 {
     using gui::CBaseWidget;
     using gui::CBaseWindow;
-    using gui::CLuaWidget;
     using gui::CWidget;
+    using misc::Vector;
+
+    auto* effect = new CustomClass<CEffect>("CEffect");
+    effect->Constructor<>()
+        ->Method("InitWidget", &CEffect::InitWidget)
+        ->Method("UpdateWidget", &CEffect::UpdateWidget)
+        ->Method("SetDead", &CEffect::SetDead)
+        ->Method("IsDead", &CEffect::IsDead);
+    auto* position_effect = new CustomClass<CPositionChangeEffect>("CPositionChangeEffect");
+    position_effect->Base<CEffect>()
+        ->Constructor<const Vector<float>&, float, float, core::CTimer*>()
+        ->Method("InitWidget", &CPositionChangeEffect::InitWidget)
+        ->Method("UpdateWidget", &CPositionChangeEffect::UpdateWidget);
+    auto* color_effect = new CustomClass<CColorChangeEffect>("CColorChangeEffect");
+    color_effect->Base<CEffect>()
+        ->Constructor<const graphics::Color&, float, float, core::CTimer*>()
+        ->Method("InitWidget", &CColorChangeEffect::InitWidget)
+        ->Method("UpdateWidget", &CColorChangeEffect::UpdateWidget);
 
     auto* base = new CustomClass<CBaseWidget>("CBaseWidget");
-    base->Constant("FlagHidden", static_cast<int>(CBaseWidget::FlagHidden))
+    base->Base<misc::CRefCountedObj>()
+        ->Constant("FlagHidden", static_cast<int>(CBaseWidget::FlagHidden))
         ->Constant("FlagDisabled", static_cast<int>(CBaseWidget::FlagDisabled))
         ->Constant("FlagClipDraw", static_cast<int>(CBaseWidget::FlagClipDraw))
         ->Constant("FlagDead", static_cast<int>(CBaseWidget::FlagDead))
@@ -133,22 +244,47 @@ tether::impl::Declarator* DeclareGui()
         ->Method("UpdateLayout", &CBaseWidget::UpdateLayout)
         ->Method("UpdateLayoutOffsets", &CBaseWidget::UpdateLayoutOffsets)
         ->Method("Update", &CBaseWidget::Update)
-        ->Method("Draw", &CBaseWidget::Draw)
+        ->GlobalMethod("Draw", &Draw)
         ->Method("SetOffset", &CBaseWidget::SetOffset)
+        ->Method("GetOffset", &CBaseWidget::GetOffset)
         ->Method("SetSize", &CBaseWidget::SetSize)
+        ->Method("GetSize", &CBaseWidget::GetSize)
+        ->Method("GetPreferredSize", &CBaseWidget::GetPreferredSize)
+        ->Method("SetInsets", &CBaseWidget::SetInsets)
+        ->Method("GetInsets", &CBaseWidget::GetInsets)
+        ->Method("SetRotation", &CBaseWidget::SetRotation)
+        ->Method("GetRotation", &CBaseWidget::GetRotation)
+        ->Method("GetPoly", &CBaseWidget::GetPoly)
+        ->Method("SetColor", &CBaseWidget::SetColor)
+        ->Method("GetColor", &CBaseWidget::GetColor)
+        ->Method("SetChildFocused", &CBaseWidget::SetChildFocused)
+        ->GlobalMethod("AddWidget", &AddWidget)
         ->Method("RemoveWidget", static_cast<bool (CBaseWidget::*)(CWidget*)>(&CBaseWidget::RemoveWidget))
+        ->Method("RemoveWidget",
+                 static_cast<bool (CBaseWidget::*)(boost::intrusive_ptr<CWidget>)>(&CBaseWidget::RemoveWidget))
         ->Method("RemoveAllWidgets", &CBaseWidget::RemoveAllWidgets)
+        ->GlobalMethod("GetWidget", &GetWidgetIn)
+        ->Method("GetWidget", &CBaseWidget::GetWidget)
+        ->GlobalMethod("GetWidget", &GetChild)
+        ->GlobalMethod("GetWidget", &GetChildConst)
+        ->Method("GetWidgets", static_cast<misc::CGenericIterator<CBaseWidget::WidgetList> (CBaseWidget::*)()>(
+                                   &CBaseWidget::GetWidgets))
+        ->Method("GetWidgets",
+                 static_cast<misc::CConstGenericIterator<CBaseWidget::WidgetList> (CBaseWidget::*)() const>(
+                     &CBaseWidget::GetWidgets))
+        ->GlobalMethod("LayChildWidgetInFront", &LayChildWidgetInFront)
+        ->GlobalMethod("AddEffect", &AddEffect)
+        ->Method("RemoveAllEffects", &CBaseWidget::RemoveAllEffects)
         ->Method("GetId", &CBaseWidget::GetId)
         ->Method("GetFlags", &CBaseWidget::GetFlags)
         ->Method("AddFlags", &CBaseWidget::AddFlags)
         ->Method("RemFlags", &CBaseWidget::RemFlags)
         ->Method("SetFlags", &CBaseWidget::SetFlags)
         ->Method("AdaptPos", &CBaseWidget::AdaptPos)
+        ->Method("OnChildAction", &CBaseWidget::OnChildAction)
+        ->Method("Load", &CBaseWidget::Load)
         ->Method("OnMouseDown", &CBaseWidget::OnMouseDown)
         ->Method("OnMouseUp", &CBaseWidget::OnMouseUp)
-        ->Method("Load", &CBaseWidget::Load)
-        ->Method("AddWidget", &CBaseWidget::AddWidget)
-        ->Method("GetWidget", &CBaseWidget::GetWidget)
         ->Method("AddToolTip", &CBaseWidget::AddToolTip);
 
     auto* widget = new CustomClass<CWidget>("CWidget");
@@ -175,128 +311,42 @@ tether::impl::Declarator* DeclareGui()
         ->Method("GetChildrenBroadcastMask", &CWidget::GetChildrenBroadcastMask)
         ->Method("GetLayer", &CWidget::GetLayer)
         ->Method("IsFocused", &CWidget::IsFocused)
+        ->Method("LayInFront", &CWidget::LayInFront)
         ->Method("SetLayer", &CWidget::SetLayer)
+        ->Method("GetAbsPos", &CWidget::GetAbsPos)
         ->Method("GetParentWidget", static_cast<CBaseWidget* (CWidget::*)()>(&CWidget::GetParentWidget))
         ->Method("GetParentWidget", static_cast<const CBaseWidget* (CWidget::*)() const>(&CWidget::GetParentWidget));
 
     auto* window = new CustomClass<CBaseWindow>("CBaseWindow");
     window->Base<CBaseWidget>()
         ->Constructor<const std::wstring&>()
+        ->GlobalMethod("DoModal", &DoModal)
         ->Method("EndModal", &CBaseWindow::EndModal)
+        ->GlobalMethod("AddChildWindow", &AddChildWindow)
         ->Method("RemoveChildWindow", &CBaseWindow::RemoveChildWindow)
-        ->Method("GetParentWindow", &CBaseWindow::GetParentWindow);
-
-    auto* lua_widget = new CustomClass<CLuaWidget>("CLuaWidget");
-    lua_widget->Base<CWidget>()
-        ->Constructor<const std::wstring&, unsigned int, int>()
-        ->Method("SetLua", &CLuaWidget::SetLua)
-        ->Method("SetOverloadTable", &CLuaWidget::SetOverloadTable)
-        ->GlobalMethod("GetOverloadTable", &GetOverloadTableText);
+        ->Method("GetAbsPos", &CBaseWindow::GetAbsPos)
+        ->Method("GetParentWindow", &CBaseWindow::GetParentWindow)
+        ->GlobalMethod("GetChildWindow", &GetChildWindowConst)
+        ->GlobalMethod("GetChildWindow", &GetChildWindow)
+        ->Method("OnMouseMove", &CBaseWindow::OnMouseMove);
 
     using gui::CWindow;
     auto* framework_window = new CustomClass<CWindow>("CWindow");
     framework_window->Base<CBaseWindow>()
         ->Constructor<>()
         ->Constructor<const graphics::CImage&, const std::wstring&>()
-        ->GlobalMethod("SuperOnChar", &SuperOnChar)
+        ->Method("SetCanDrag", &CWindow::SetCanDrag)
+        ->Method("IsCanDrag", &CWindow::IsCanDrag)
+        ->Method("HideToolTip", &CWindow::HideToolTip)
+        ->Method("SuperOnChar", &CWindow::SuperOnChar)
         ->Method("SuperOnKeyDown", &CWindow::SuperOnKeyDown)
         ->Method("SuperOnKeyUp", &CWindow::SuperOnKeyUp)
         ->Method("SuperOnMouseMove", &CWindow::SuperOnMouseMove)
-        ->GlobalMethod("SuperOnMouseDown", &SuperOnMouseDown)
         ->GlobalMethod("SuperOnMouseUp", &SuperOnMouseUp)
+        ->GlobalMethod("SuperOnMouseDown", &SuperOnMouseDown)
         ->Method("SuperOnDoubleClick", &CWindow::SuperOnDoubleClick)
         ->Method("SuperOnMouseWheel", &CWindow::SuperOnMouseWheel)
-        ->Method("SuperOnChildAction", &CWindow::SuperOnChildAction)
-        ->Method("SetCanDrag", &CWindow::SetCanDrag)
-        ->Method("IsCanDrag", &CWindow::IsCanDrag)
-        ->Method("HideToolTip", &CWindow::HideToolTip);
-
-    using gui::CLabelWidget;
-    auto* label = new CustomClass<CLabelWidget>("CLabelWidget");
-    label->Base<CWidget>()
-        ->Constructor<>()
-        ->Constant("JustifyLeft", static_cast<int>(CLabelWidget::JustifyLeft))
-        ->Constant("JustifyCenterH", static_cast<int>(CLabelWidget::JustifyCenterH))
-        ->Constant("JustifyRight", static_cast<int>(CLabelWidget::JustifyRight))
-        ->Constant("JustifyTop", static_cast<int>(CLabelWidget::JustifyTop))
-        ->Constant("JustifyCenterV", static_cast<int>(CLabelWidget::JustifyCenterV))
-        ->Constant("JustifyBottom", static_cast<int>(CLabelWidget::JustifyBottom))
-        ->Method("SetText", &CLabelWidget::SetText)
-        ->Method("GetText", &CLabelWidget::GetText)
-        ->GlobalMethod("SetJustifications", &SetJustifications)
-        ->Method("SetFontScale", &CLabelWidget::SetFontScale)
-        ->Method("SetWordBreak", &CLabelWidget::SetWordBreak)
-        ->Method("SetDrawBorder", &CLabelWidget::SetDrawBorder)
-        ->Method("ResizeToFitText", &CLabelWidget::ResizeToFitText);
-
-    using gui::CToolTipHelperWidget;
-    auto* tool_tip = new CustomClass<CToolTipHelperWidget>("CToolTipHelperWidget");
-    tool_tip->Base<CWidget>()->Method("StopShowToolTip", &CToolTipHelperWidget::StopShowToolTip);
-
-    using gui::CCursor;
-    auto* cursor = new CustomClass<CCursor>("CCursor");
-    cursor->Constant("CursorPointer", static_cast<int>(CCursor::CursorPointer))
-        ->Constant("CursorHand", static_cast<int>(CCursor::CursorHand))
-        ->Constant("CursorText", static_cast<int>(CCursor::CursorText))
-        ->Constant("CursorHourglass", static_cast<int>(CCursor::CursorHourglass))
-        ->Constant("CursorCustom", static_cast<int>(CCursor::CursorCustom))
-        ->Constant("CursorNone", static_cast<int>(CCursor::CursorNone))
-        ->GlobalMethod("SetCursor", &SetCursorKind)
-        ->GlobalMethod("GetCursor", &GetCursorKind)
-        ->Method("IsCustomCursorsEnabled", &CCursor::IsCustomCursorsEnabled)
-        ->Method("EnableCustomCursors", &CCursor::EnableCustomCursors)
-        ->Method("GetPosition", &CCursor::GetPosition);
-
-    using gui::CButtonWidget;
-    auto* button = new CustomClass<CButtonWidget>("CButtonWidget");
-    button->Base<CWidget>()
-        ->Constant("StateNormal", static_cast<int>(CButtonWidget::StateNormal))
-        ->Constant("StateOver", static_cast<int>(CButtonWidget::StateOver))
-        ->Constant("StatePressed", static_cast<int>(CButtonWidget::StatePressed))
-        ->Constant("StateDisabled", static_cast<int>(CButtonWidget::StateDisabled))
-        ->Method("SetText", &CButtonWidget::SetText)
-        ->Method("GetText", &CButtonWidget::GetText)
-        ->Method("GetButtonState", &CButtonWidget::GetButtonState)
-        ->GlobalMethod("GetButtonStateInt", &GetButtonStateInt)
-        ->Method("DisableButton", &CButtonWidget::DisableButton)
-        ->Method("OnButtonPressed", &CButtonWidget::OnButtonPressed)
-        ->Method("OnMouseMove", &CButtonWidget::OnMouseMove);
-
-    using gui::CCheckboxWidget;
-    auto* checkbox = new CustomClass<CCheckboxWidget>("CCheckboxWidget");
-    checkbox->Base<CWidget>()
-        ->Method("Check", &CCheckboxWidget::Check)
-        ->Method("IsChecked", &CCheckboxWidget::IsChecked)
-        ->Method("SetUnspecifiedState", &CCheckboxWidget::SetUnspecifiedState)
-        ->Method("OnCheckChanged", &CCheckboxWidget::OnCheckChanged);
-
-    using gui::CScrollWidget;
-    auto* scroll = new CustomClass<CScrollWidget>("CScrollWidget");
-    scroll->Base<CWidget>()
-        ->Method("SetValue", &CScrollWidget::SetValue)
-        ->Method("GetValue", &CScrollWidget::GetValue)
-        ->Method("SetMaxValue", &CScrollWidget::SetMaxValue)
-        ->Method("GetMaxValue", &CScrollWidget::GetMaxValue)
-        ->Method("SetPageSize", &CScrollWidget::SetPageSize)
-        ->Method("GetPageSize", &CScrollWidget::GetPageSize)
-        ->Method("OnValueChanged", &CScrollWidget::OnValueChanged)
-        ->Method("SetButtonValue", &CScrollWidget::SetButtonValue);
-
-    using gui::CSliderWidget;
-    auto* slider = new CustomClass<CSliderWidget>("CSliderWidget");
-    slider->Base<CWidget>()
-        ->Method("SetValue", &CSliderWidget::SetValue)
-        ->Method("GetValue", &CSliderWidget::GetValue)
-        ->Method("OnValueChanged", &CSliderWidget::OnValueChanged);
-
-    using gui::CRadioButtonGroupWidget;
-    auto* radio_group = new CustomClass<CRadioButtonGroupWidget>("CRadioButtonGroupWidget");
-    radio_group->Base<CWidget>()
-        ->Constructor<const std::wstring&, const std::wstring&, graphics::CFont*, const std::wstring&, unsigned int,
-                      int>()
-        ->Method("GetChecked", &CRadioButtonGroupWidget::GetChecked)
-        ->Method("Check", &CRadioButtonGroupWidget::Check)
-        ->Method("OnChangeChecked", &CRadioButtonGroupWidget::OnChangeChecked);
+        ->Method("SuperOnChildAction", &CWindow::SuperOnChildAction);
 
     // The network clients; both families carry the same state numbers.
     using gui::CBaseHTTPClient;
@@ -341,62 +391,66 @@ tether::impl::Declarator* DeclareGui()
         ->Method("GetState", &CSMTPClient::GetState)
         ->Method("GetProgress", &CSMTPClient::GetProgress);
 
-    using gui::CProgressBarWidget;
-    auto* progress_bar = new CustomClass<CProgressBarWidget>("CProgressBarWidget");
-    progress_bar->Base<CWidget>()
-        ->Constructor<>()
-        ->Constructor<const std::wstring&, unsigned int, int>()
-        ->Method("SetValue", &CProgressBarWidget::SetValue);
-
-    using gui::CToolbarWidget;
-    auto* toolbar = new CustomClass<CToolbarWidget>("CToolbarWidget");
-    toolbar->Base<CWidget>();
-
-    using gui::CTreeWidget;
-    using CNode = CTreeWidget::CNode;
-    auto* tree = new CustomClass<CTreeWidget>("CTreeWidget");
-    tree->Base<CWidget>()
-        ->Constant("EventNodeAdded", static_cast<int>(CTreeWidget::EventNodeAdded))
-        ->Constant("EventNodeMoved", static_cast<int>(CTreeWidget::EventNodeMoved))
-        ->Constant("EventNodeRemoved", static_cast<int>(CTreeWidget::EventNodeRemoved))
-        ->Constant("EventCheckNodeParent", static_cast<int>(CTreeWidget::EventCheckNodeParent))
-        ->Constant("EventIconClicked", static_cast<int>(CTreeWidget::EventIconClicked))
-        ->Constant("EventTextDoubleClick", static_cast<int>(CTreeWidget::EventTextDoubleClick))
-        ->Constant("EventOnNodeSelection", static_cast<int>(CTreeWidget::EventOnNodeSelection));
-    auto* node = new CustomClass<CNode>("CNode");
-    node->Constant("FlagSelected", static_cast<int>(CNode::FlagSelected))
-        ->Constant("FlagExpanded", static_cast<int>(CNode::FlagExpanded))
-        ->Constant("FlagGroup", static_cast<int>(CNode::FlagGroup))
-        ->Method("SetText", &CNode::SetText)
-        ->Method("GetText", &CNode::GetText)
-        ->Method("SetUserData", &CNode::SetUserData)
-        ->Method("GetUserData", &CNode::GetUserData)
-        ->Method("SetUserType", &CNode::SetUserType)
-        ->Method("GetUserType", &CNode::GetUserType)
-        ->Method("GetParent", static_cast<CNode* (CNode::*)()>(&CNode::GetParent))
-        ->Method("GetFirstChild", static_cast<CNode* (CNode::*)()>(&CNode::GetFirstChild))
-        ->Method("GetNextSibling", static_cast<CNode* (CNode::*)()>(&CNode::GetNextSibling))
-        ->Method("GetPrevSibling", static_cast<CNode* (CNode::*)()>(&CNode::GetPrevSibling))
-        ->Method("RaiseFlag", &CNode::RaiseFlag)
-        ->Method("ReadFlag", &CNode::ReadFlag)
-        ->Method("ClearFlag", &CNode::ClearFlag);
-
     return tether::Declare("gui")
-        ->AddClass(cursor)
+        ->AddFunction(tether::Function("GetLog", &lua::GetLog))
+        ->AddConstant(tether::Constant("JustifyLeft", static_cast<int>(CLabelWidget::JustifyLeft)))
+        ->AddConstant(tether::Constant("JustifyCenterH", static_cast<int>(CLabelWidget::JustifyCenterH)))
+        ->AddConstant(tether::Constant("JustifyRight", static_cast<int>(CLabelWidget::JustifyRight)))
+        ->AddConstant(tether::Constant("JustifyTop", static_cast<int>(CLabelWidget::JustifyTop)))
+        ->AddConstant(tether::Constant("JustifyCenterV", static_cast<int>(CLabelWidget::JustifyCenterV)))
+        ->AddConstant(tether::Constant("JustifyBottom", static_cast<int>(CLabelWidget::JustifyBottom)))
+        ->AddClass(DeclareInsets<float>("FloatInsets"))
+        ->AddClass(DeclareInsets<int>("IntInsets"))
+        ->AddClass(DeclareCursor())
         ->Merge(tether::Declare("g_Cursor")->AddFunction(tether::Function("Instance", &CCursor::Instance)))
+        ->AddClass(effect)
+        ->AddClass(DeclarePointer<CEffect>("CEffectPtrT"))
+        ->AddClass(position_effect)
+        ->AddClass(DeclarePointer<CPositionChangeEffect>("CPositionChangeEffectPtrT"))
+        ->AddClass(color_effect)
+        ->AddClass(DeclarePointer<CColorChangeEffect>("CColorChangeEffectPtrT"))
         ->AddClass(base)
+        ->AddClass(DeclarePointer<CBaseWidget>("CBaseWidgetPtrT"))
         ->AddClass(widget)
         ->AddClass(DeclarePointer<CWidget>("CWidgetPtrT"))
+        ->Merge(tether::Declare("CBaseWidget")
+                    ->AddClass(misc::DeclareIterator<misc::CGenericIterator<CBaseWidget::WidgetList>>(
+                        "WidgetIteratorT"))
+                    ->AddClass(misc::DeclareConstIterator<misc::CConstGenericIterator<CBaseWidget::WidgetList>>(
+                        "ConstWidgetIteratorT")))
         ->AddClass(window)
         ->AddClass(DeclarePointer<CBaseWindow>("CBaseWindowPtrT"))
         ->AddClass(framework_window)
-        ->AddClass(label)
-        ->AddClass(button)
-        ->AddClass(checkbox)
-        ->AddClass(tool_tip)
-        ->AddClass(scroll)
-        ->AddClass(slider)
-        ->AddClass(radio_group)
+        ->AddClass(DeclarePointer<CWindow>("CWindowPtrT"))
+        ->AddClass(script::DeclareImageWidget())
+        ->AddClass(DeclarePointer<CImageWidget>("CImageWidgetPtrT"))
+        ->AddClass(script::DeclareLabelWidget())
+        ->AddClass(DeclarePointer<CLabelWidget>("CLabelWidgetPtrT"))
+        ->AddClass(script::DeclareClipWidget())
+        ->AddClass(DeclarePointer<CClipWidget>("CClipWidgetPtrT"))
+        ->AddClass(script::DeclareButtonWidget())
+        ->AddClass(DeclarePointer<CButtonWidget>("CButtonWidgetPtrT"))
+        ->AddClass(script::DeclareCheckboxWidget())
+        ->AddClass(DeclarePointer<CCheckboxWidget>("CCheckboxWidgetPtrT"))
+        ->AddClass(script::DeclareComboBoxWidget())
+        ->AddClass(DeclarePointer<CComboBoxWidget>("CComboBoxWidgetPtrT"))
+        ->AddClass(script::DeclareEditWidget())
+        ->AddClass(DeclarePointer<CEditWidget>("CEditWidgetPtrT"))
+        ->AddClass(script::DeclareListWidget())
+        ->AddClass(DeclarePointer<CListWidget>("CListWidgetPtrT"))
+        ->AddClass(script::DeclareToolTipHelperWidget())
+        ->AddClass(DeclarePointer<CToolTipHelperWidget>("CToolTipHelperWidgetPtrT"))
+        ->AddClass(script::DeclareScrollWidget())
+        ->AddClass(DeclarePointer<CScrollWidget>("CScrollWidgetPtrT"))
+        ->AddClass(script::DeclareSliderWidget())
+        ->AddClass(DeclarePointer<CSliderWidget>("CSliderWidgetPtrT"))
+        ->AddClass(script::DeclareTableWidget())
+        ->AddClass(DeclarePointer<CTableWidget>("CTableWidgetPtrT"))
+        ->AddClass(script::DeclareTabWidget())
+        ->AddClass(DeclarePointer<CTabWidget>("CTabWidgetPtrT"))
+        ->AddClass(script::DeclareFlashWidget())
+        ->AddClass(script::DeclareRadioButtonGroupWidget())
+        ->AddClass(DeclarePointer<CRadioButtonGroupWidget>("CRadioButtonGroupWidgetPtrT"))
         ->AddClass(http_client)
         ->AddClass(socket_client)
         ->AddClass(DeclarePointer<CSocketHTTPClient>("CSocketHTTPClientPtrT"))
@@ -405,11 +459,17 @@ tether::impl::Declarator* DeclareGui()
         ->AddFunction(tether::Function("CreateHTTPClient", &gui::CreateHTTPClient))
         ->AddClass(smtp_client)
         ->AddClass(DeclarePointer<CSMTPClient>("CSMTPClientPtrT"))
-        ->AddClass(progress_bar)
-        ->AddClass(toolbar)
-        ->AddClass(tree)
-        ->Merge(tether::Declare("CTreeWidget")->AddClass(node))
-        ->AddClass(lua_widget);
+        ->AddClass(script::DeclareProgressBarWidget())
+        ->AddClass(DeclarePointer<CProgressBarWidget>("CProgressBarWidgetPtrT"))
+        ->AddClass(script::DeclareTreeWidget())
+        ->AddClass(DeclarePointer<CTreeWidget>("CTreeWidgetPtrT"))
+        ->Merge(script::DeclareTreeWidgetNested())
+        ->AddClass(script::DeclareTransformationWidget())
+        ->AddClass(script::DeclareTimeLineWidget())
+        ->Merge(script::DeclareTimeLineWidgetNested())
+        ->AddClass(script::DeclareToolbarWidget())
+        ->AddClass(script::DeclareLuaWidget())
+        ->AddClass(DeclareTime());
 }
 
 

@@ -14,7 +14,6 @@
 #include "framework/gui/TransformationWidget.h"
 #include "framework/gui/TreeWidget.h"
 #include "framework/gui/Window.h"
-#include "framework/lua/Lua.h"
 #include "framework/misc/MathUtils.h"
 #include "game/DemoTree.h"
 #include "game/SampleGame.h"
@@ -184,7 +183,7 @@ PanelList ShowDemoWindow(oxel::core::CApplication& _application)
     for (const boost::intrusive_ptr<gui::CWindow>& panel : panels)
     {
         if (auto* tree = dynamic_cast<gui::CTreeWidget*>(panel->GetWidget(L"files", true).get()))
-            brim::FillDemoTree(*tree, lua::GetLua(L"main"));
+            brim::FillDemoTree(*tree);
     }
     window->AddChildWindow(panels.back());
     if (auto* tools = dynamic_cast<CToolsPanel*>(panels[3].get()))

@@ -1,5 +1,6 @@
 // The containers panel's tree as the program fills it, with the events decided by the game's
-// script, dragged by injected input on the OpenGL device over the staged data.
+// script, which the panel's window hands to the tree at its first update, dragged by injected
+// input on the OpenGL device over the staged data.
 #include "game/DemoTree.h"
 
 #include "framework/graphics/dx/DX.h"
@@ -30,15 +31,16 @@ protected:
             return;
         if (oxel::graphics::g_DX == nullptr || oxel::graphics::g_DX->GetVersion() != 9)
             GTEST_SKIP() << "no OpenGL device here";
-        m_Scripts = std::make_unique<oxel::lua::CLua>(L"", false);
+        // The host the panel's element names.
+        m_Scripts = std::make_unique<oxel::lua::CLua>(L"main", false);
         oxel::lua::RegisterFrameworkApi(*m_Scripts);
         ASSERT_TRUE(m_Scripts->Run(std::string("dofile('scripts/main.lua')"))) << "the game's script";
         ShowStagedWindow(L"containers");
         m_Tree = Find<CTreeWidget>(L"files");
         ASSERT_NE(nullptr, m_Tree);
-        FillDemoTree(*m_Tree, m_Scripts.get());
+        FillDemoTree(*m_Tree);
         Find<oxel::gui::CTabWidget>(L"pages")->SelectPanel(1);
-        Pump();
+        Pump();                                 // the window's first update sets the tree's handler
     }
 
     void TearDown() override

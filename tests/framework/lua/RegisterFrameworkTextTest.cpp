@@ -52,7 +52,7 @@ TEST_F(RegisterFrameworkText, LabelsTakeTextAndJustificationsFromScripts)
     EXPECT_EQ("hello", Probe(R"(
         function probe(label)
             label.SetText("hello")
-            label.SetJustifications(oxel.gui.CLabelWidget.JustifyRight, oxel.gui.CLabelWidget.JustifyBottom)
+            label.SetJustifications(oxel.gui.JustifyRight, oxel.gui.JustifyBottom)
             label.SetFontScale(0)
             return tostring(label.GetText())
         end)", label.get()));
