@@ -39,6 +39,9 @@ protected:
     {
         FinalStepEffectsSettings,
         FinalStepGameStruct,
+        FinalStepTrackOptions,
+        FinalStepSystemMenu,
+        FinalStepBackground,
         FinalStepRun,
     };
 

@@ -48,7 +48,8 @@ protected:
     }
     void RunFinalStep(FinalSteps _step) override
     {
-        const char* names[] = {"effects settings", "game structure", "Run"};
+        const char* names[] = {"effects settings", "game structure", "track options", "system menu", "background",
+                               "Run"};
         Steps.push_back(names[_step]);
     }
 };
@@ -166,7 +167,8 @@ TEST_F(LoadWindow, NothingLeftToLoadShowsTheBarsEndAndAClipWithoutLengthItsStart
 
 TEST_F(LoadWindow, TheFinalStepsRunOnceInOrderWhenLoadingHasFinishedAndNeverAfterAnAbort)
 {
-    const std::vector<std::string> order = {"effects settings", "game structure", "Run"};
+    const std::vector<std::string> order = {"effects settings", "game structure", "track options", "system menu",
+                                            "background", "Run"};
     boost::intrusive_ptr<CTestLoadWindow> window(new CTestLoadWindow());  // no progress clip
     window->Update();
     window->Update();
