@@ -30,8 +30,6 @@ struct SHFILEOPSTRUCTW
 // are left alone.
 int SHFileOperationW(SHFILEOPSTRUCTW* _operation);
 
-constexpr int SW_SHOWNORMAL = 1;
-
 // Only the verb "open": the desktop's opener (xdg-open, found on PATH) is started with the file as
 // its one argument, without a shell, and reaped when it ends; the parameters, folder and show
 // command are not used. Above 32 when the opener started; otherwise 2 (not found) or 31 (no
