@@ -1,0 +1,192 @@
+// The staged game's living background and full-screen window buttons, as a player sees them:
+// the menu over the background, the debug key that hides it, and the close button that only the
+// full screen shows.
+#include "tests/game/support/StagedGame.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using brim::test::Near;
+using brim::test::Picture;
+using brim::test::ReadPicture;
+using brim::test::ReadText;
+using brim::test::ScreenshotPixel;
+using brim::test::ShowsMenu;
+
+// The sky of the first background above the menu, and a spot of the second button's picture.
+constexpr float SkyX = 100.0f;
+constexpr float SkyY = 380.0f;
+constexpr float CloseX = 1006.0f;
+constexpr float CloseY = 12.0f;
+
+// A copy of the staged game whose files the test may change, run with OXEL_INPUT.
+class CGameCopy
+{
+public:
+    explicit CGameCopy(const std::function<void(const fs::path&)>& _edit)
+    {
+        fs::create_directories(m_Folder.Path() / "game");
+        brim::test::CopyStagedGame(m_Folder.Path() / "game");
+        _edit(m_Folder.Path() / "game");
+    }
+
+    // With a data folder of its own: no saved options of an earlier run apply.
+    void Start(const std::vector<std::string>& _environment = {})
+    {
+        std::ofstream(Script()) << "";
+        std::vector<std::string> environment{"OXEL_INPUT=" + Script().string(),
+                                             "XDG_DATA_HOME=" + (m_Folder.Path() / "data").string()};
+        environment.insert(environment.end(), _environment.begin(), _environment.end());
+        m_Game = std::make_unique<oxel::test::CChildProcess>(m_Folder.Path() / "game" / "brim",
+                                                             std::vector<std::string>{}, Output(),
+                                                             brim::test::GameEnvironment(environment));
+    }
+
+    fs::path Script() const { return m_Folder.Path() / "input.txt"; }
+    // The options file the scripts' "OnClose" writes.
+    fs::path Options() const { return m_Folder.Path() / "data" / "Korvel Lumen" / "Brim" / "saves" / "options.xml"; }
+    fs::path Output() const { return m_Folder.Path() / "output.txt"; }
+    oxel::test::CChildProcess& Game() { return *m_Game; }
+
+    void Append(const std::string& _lines) { std::ofstream(Script(), std::ios::app) << _lines << std::flush; }
+
+    // Pictures of the next frames until one satisfies the condition; false when the game ends or
+    // the time runs out first.
+    bool ShotUntil(const std::string& _before, const std::function<bool(const Picture&)>& _condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(brim::test::StartTimeoutMs);
+        for (int attempt = 0; std::chrono::steady_clock::now() < deadline && m_Game->IsRunning(); ++attempt)
+        {
+            const fs::path shot = m_Folder.Path() / ("shot" + std::to_string(m_Shots++) + ".png");
+            Append((attempt == 0 ? _before : std::string()) + "0 shot " + shot.string() + "\n");
+            while (!fs::exists(shot) && m_Game->IsRunning() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (fs::exists(shot))
+            {
+                // The file is complete once it can be read.
+                Picture picture = ReadPicture(shot);
+                for (int retry = 0; picture.Width == 0 && retry < 50; ++retry)
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    picture = ReadPicture(shot);
+                }
+                if (_condition(picture))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // Ends the game as closing its window does.
+    void Close()
+    {
+        Append("0 quit\n");
+        m_Game->WaitForExit("the game to end", brim::test::ExitTimeoutMs);
+    }
+
+private:
+    oxel::test::CTempDir m_Folder;
+    std::unique_ptr<oxel::test::CChildProcess> m_Game;
+    int m_Shots = 0;
+};
+
+// The sky of the first background: dusk, from violet at the top to amber at the hills.
+bool ShowsDusk(const Picture& _shot)
+{
+    const std::array<int, 3> sky = ScreenshotPixel(_shot, SkyX, SkyY);
+    return sky[0] > 120 && sky[0] > sky[2] + 40;
+}
+
+bool IsBlack(const std::array<int, 3>& _pixel)
+{
+    return Near(_pixel, {0, 0, 0}, 8);
+}
+
+// Edits a file of the copy. The copy links the staged folder's files where it can, so the link is
+// replaced by a file of its own first: the edit must not reach the staged game.
+bool EditCopy(const fs::path& _file, const std::string& _from, const std::string& _to)
+{
+    const std::string text = ReadText(_file);
+    fs::remove(_file);
+    std::ofstream(_file, std::ios::binary) << text;
+    return brim::test::EditFile(_file, _from, _to);
+}
+
+void SetDebugLevel(const fs::path& _game, int _level)
+{
+    ASSERT_TRUE(EditCopy(_game / "game.xml", "debug=\"0\"", "debug=\"" + std::to_string(_level) + "\""));
+}
+
+TEST(ProgramBackground, TheMenuShowsTheLivingBackgroundAndTheDebugKeyHidesIt)
+{
+    CGameCopy copy([](const fs::path& _game) { SetDebugLevel(_game, 1); });
+    copy.Start();
+    ASSERT_TRUE(copy.ShotUntil("", [](const Picture& _shot) { return ShowsMenu(_shot) && ShowsDusk(_shot); }))
+        << ReadText(copy.Output());
+    // F12: the menu stays, with nothing behind it.
+    ASSERT_TRUE(copy.ShotUntil("0 key F12\n", [](const Picture& _shot) {
+        return ShowsMenu(_shot) && IsBlack(ScreenshotPixel(_shot, SkyX, SkyY));
+    })) << ReadText(copy.Output());
+    ASSERT_TRUE(copy.ShotUntil("0 key F12\n", [](const Picture& _shot) { return ShowsMenu(_shot) && ShowsDusk(_shot); }))
+        << ReadText(copy.Output());
+    copy.Close();
+}
+
+TEST(ProgramBackground, WithoutTheDebugLevelTheKeyChangesNothing)
+{
+    CGameCopy copy([](const fs::path&) {});
+    copy.Start();
+    ASSERT_TRUE(copy.ShotUntil("", [](const Picture& _shot) { return ShowsMenu(_shot) && ShowsDusk(_shot); }))
+        << ReadText(copy.Output());
+    // Several frames after the key the background is still there.
+    copy.Append("0 key F12\n");
+    int frames = 0;
+    EXPECT_TRUE(copy.ShotUntil("", [&](const Picture& _shot) { return !ShowsDusk(_shot) || ++frames >= 5; }));
+    EXPECT_EQ(5, frames);
+    copy.Close();
+}
+
+TEST(ProgramBackground, OnlyTheFullScreenShowsTheWindowButtonsAndItsCloseButtonEndsTheGame)
+{
+    CGameCopy windowed([](const fs::path&) {});
+    windowed.Start();
+    ASSERT_TRUE(windowed.ShotUntil("", ShowsMenu)) << ReadText(windowed.Output());
+    // In a window the spot of the close button shows the sky, and a click there does nothing.
+    ASSERT_TRUE(windowed.ShotUntil("0 click 1006 12\n", [](const Picture& _shot) {
+        return ShowsMenu(_shot) && !Near(ScreenshotPixel(_shot, CloseX, CloseY), {51, 128, 217}, 60);
+    }));
+    EXPECT_TRUE(windowed.Game().IsRunning());
+    EXPECT_FALSE(fs::exists(windowed.Options()));
+    windowed.Close();
+
+    CGameCopy full([](const fs::path& _game) {
+        ASSERT_TRUE(EditCopy(_game / "properties/constants.xml",
+                                         "<option id=\"full_screen\" value=\"false\"/>",
+                                         "<option id=\"full_screen\" value=\"true\"/>"));
+    });
+    full.Start();
+    ASSERT_TRUE(full.ShotUntil("", [](const Picture& _shot) {
+        const std::array<int, 3> button = ScreenshotPixel(_shot, CloseX, CloseY);
+        return ShowsMenu(_shot) && button[2] > 150 && button[2] > button[0] + 60;
+    })) << ReadText(full.Output());
+    full.Append("0 click 1006 12\n");
+    EXPECT_EQ(0, full.Game().WaitForExit("the close button to end the game", brim::test::ExitTimeoutMs))
+        << ReadText(full.Output());
+    EXPECT_TRUE(fs::exists(full.Options())) << "the game closed through \"OnClose\"";
+}
+
+}  // namespace
