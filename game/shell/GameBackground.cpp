@@ -125,8 +125,9 @@ void CGameBackground::Init(int32_t _set, int32_t _stage)
             {
                 ray->SetVisible(true);
                 ray->Play();
+                // From its start, moved on through every key to its final look.
                 ray->SetTime(0, true);
-                ray->SetTime(FinalRayTimeMs, true);
+                ray->MoveTime(FinalRayTimeMs, true);
             }
             else
             {
