@@ -65,11 +65,10 @@ end
 function Init()
 end
 
--- Loading has finished: the main menu over the first background, with its hum, and the menu's music.
+-- Loading has finished: the main menu over the first background and the menu's music.
 function Run()
     Show(LoadWindow("main_menu"))
     Background().Init(0, 0)
-    Background().DisableSounds(false)
     PlayMusic("menu")
 end
 
