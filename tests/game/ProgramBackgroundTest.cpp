@@ -95,11 +95,11 @@ public:
         return false;
     }
 
-    // Ends the game as closing its window does.
+    // Ends the game as closing its window does; it ends cleanly, its sanitizers finding nothing.
     void Close()
     {
         Append("0 quit\n");
-        m_Game->WaitForExit("the game to end", brim::test::ExitTimeoutMs);
+        EXPECT_EQ(0, m_Game->WaitForExit("the game to end", brim::test::ExitTimeoutMs)) << ReadText(Output());
     }
 
 private:
