@@ -193,6 +193,29 @@ TEST(ProgramBackground, OnlyTheFullScreenShowsTheWindowButtonsAndItsCloseButtonE
     EXPECT_TRUE(fs::exists(full.Options())) << "the game closed through \"OnClose\"";
 }
 
+// The branding before loading, on the OpenGL device and on the software one: its splash stands
+// centred on the black screen. The splash is made to last, so that a slow start still sees it.
+TEST(ProgramBackground, TheBrandingShowsItsSplashCentredOnEitherDevice)
+{
+    for (const char* device : {"", "OXEL_NO_GL=1"})
+    {
+        SCOPED_TRACE(*device ? device : "OpenGL");
+        CGameCopy copy([](const fs::path& _game) {
+            ASSERT_TRUE(EditCopy(_game / "branch" / "branch.xml", "time=\"1500\" show_time=\"300\"",
+                                 "time=\"600000\" show_time=\"100\""));
+        });
+        copy.Start(*device ? std::vector<std::string>{device} : std::vector<std::string>{});
+        // The splash's diamond in the middle, its panel around it, and black beside the panel.
+        EXPECT_TRUE(copy.ShotUntil("", [](const Picture& _shot) {
+            const std::array<int, 3> diamond = ScreenshotPixel(_shot, 512, 384);
+            const std::array<int, 3> panel = ScreenshotPixel(_shot, 512 - 200, 384 - 100);
+            return Near(diamond, {250, 199, 76}, 24) && !IsBlack(panel) &&
+                   IsBlack(ScreenshotPixel(_shot, 512 - 260, 384)) && IsBlack(ScreenshotPixel(_shot, 512 + 260, 384));
+        })) << ReadText(copy.Output());
+        copy.Close();
+    }
+}
+
 // The level of a stretch of the disk output (interleaved stereo floats at 44100 Hz): the root mean
 // square of its samples.
 double Level(const std::vector<float>& _mix, double _from_ms, double _ms)
