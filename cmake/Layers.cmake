@@ -45,6 +45,7 @@ string(CONCAT OXEL_PROCESS_TESTS
     ":ProgramScene.*"
     ":WinHTTPClientProcess.*"
     ":ProgramFieldMix.*"
+    ":BranchLinks.*:ProgramBackground.*"
     )
 set(OXEL_PROCESS_GL_TESTS "ApplicationRunGL.*:AudioOutputRunGL.*:DX9ModulesGL.WithoutThe*:DX9ModulesGL.AVideoDriverWithoutOpenGL*")
 function(oxel_add_tests target folder)

@@ -3,6 +3,7 @@
 
 #include "binding/CallLuaFunction.h"
 #include "binding/Tether.h"
+#include "framework/graphics/Renderer.h"
 #include "framework/gui/Window.h"
 #include "framework/misc/StringConversions.h"
 #include "game/GameOptions.h"
@@ -14,13 +15,16 @@
 #include "game/gameplay/GameInfo.h"
 #include "game/gameplay/GameplaySettings.h"
 #include "game/levels/LevelInfo.h"
+#include "game/misc/GameMisc.h"
 #include "game/profiles/BaseProfileData.h"
 #include "game/profiles/ProfileDataClassic.h"
-#include "game/strategy/BaseFieldStrategy.h"
-#include "game/misc/GameMisc.h"
 #include "game/puzzle/HintLoader.h"
 #include "game/shell/App.h"
 #include "game/shell/FPSCounter.h"
+#include "game/shell/GameBackground.h"
+#include "game/shell/SystemMenu.h"
+#include "game/shell/TrackManager.h"
+#include "game/strategy/BaseFieldStrategy.h"
 #include "scene/RegisterScene.h"
 
 #include <lua.hpp>
@@ -296,6 +300,35 @@ CustomClass<CGameOptions>* DeclareGameOptions()
     return options;
 }
 
+CustomClass<CTrackManager>* DeclareTrackManager()
+{
+    auto* tracks = new CustomClass<CTrackManager>("CTrackManager");
+    tracks->Method("LoadOptions", &CTrackManager::LoadOptions)
+        ->Method("UpdateCurrentTrack", &CTrackManager::UpdateCurrentTrack)
+        ->Method("StopCurrentTrack", &CTrackManager::StopCurrentTrack);
+    return tracks;
+}
+
+CustomClass<CGameBackground>* DeclareGameBackground()
+{
+    auto* background = new CustomClass<CGameBackground>("CGameBackground");
+    background->Method("Init", &CGameBackground::Init)
+        ->Method("AdvanceLevel", &CGameBackground::AdvanceLevel)
+        ->Method("Draw", &CGameBackground::Draw)
+        ->Method("Update", &CGameBackground::Update)
+        ->Method("DisableSounds", &CGameBackground::DisableSounds)
+        ->Method("LoadSettings", &CGameBackground::LoadSettings)
+        ->Method("SetUseClip", &CGameBackground::SetUseClip);
+    return background;
+}
+
+CustomClass<CSystemMenu>* DeclareSystemMenu()
+{
+    auto* menu = new CustomClass<CSystemMenu>("CSystemMenu");
+    menu->Method("Load", &CSystemMenu::Load);
+    return menu;
+}
+
 // The frame-rate functions of the game's application; without it the counter stays off.
 bool EnableFPSCounter(bool _on)
 {
@@ -362,6 +395,15 @@ void RegisterLuaApi(tether::CHost& _host)
                      ->AddClass(DeclareGameOptions())
                      ->Merge(tether::Declare("g_GameOptions")
                                  ->AddFunction(tether::Function("Instance", &CGameOptions::Instance)))
+                     ->AddClass(DeclareTrackManager())
+                     ->Merge(tether::Declare("g_TrackManager")
+                                 ->AddFunction(tether::Function("Instance", &CTrackManager::Instance)))
+                     ->AddClass(DeclareGameBackground())
+                     ->Merge(tether::Declare("g_GameBackground")
+                                 ->AddFunction(tether::Function("Instance", &CGameBackground::Instance)))
+                     ->AddClass(DeclareSystemMenu())
+                     ->Merge(tether::Declare("g_SystemMenu")
+                                 ->AddFunction(tether::Function("Instance", &CSystemMenu::Instance)))
                      ->AddClass(DeclareFPSCounter())
                      ->AddFunction(tether::Function("GetFPSCounter", &GetFPSCounter))
                      ->AddFunction(tether::Function("EnableFPSCounter", &EnableFPSCounter))

@@ -51,26 +51,25 @@ local function SaveOptions()
     options.Save()
 end
 
--- The music starts with the menu, or at the first update of a screen shown once its sound type is
--- registered (the loading thread registers the sounds first of all); without an audio manager there
--- is none.
-local function StartMusic()
-    if game.music == nil or game.music == 0 then
-        local application = oxel.core.g_Application
-        local audio = application and application.GetAudioManager()
-        if audio and audio.IsSound("music_theme") then
-            game.music = audio.Play("music_theme", -2, -2, -2, -2, -2)
-        end
-    end
+-- The music of a screen: a track of the group fades in once the playing one has faded out; a
+-- group already playing goes on.
+local function PlayMusic(group)
+    brim.g_TrackManager.Instance().UpdateCurrentTrack(group, false)
+end
+
+-- The living background behind the menu and the field.
+local function Background()
+    return brim.g_GameBackground.Instance()
 end
 
 function Init()
 end
 
--- Loading has finished: the main menu.
+-- Loading has finished: the main menu over the first background and the menu's music.
 function Run()
     Show(LoadWindow("main_menu"))
-    StartMusic()
+    Background().Init(0, 0)
+    PlayMusic("menu")
 end
 
 function OnActivate(active)
@@ -88,6 +87,8 @@ function MenuAction(window, action_text, child)
         return
     end
     if id == "play" then
+        PlayMusic("game")
+        Background().AdvanceLevel()
         local field = LoadWindow("game")
         brim.StartSampleLevel(field)
         -- Blows shake the picture behind the field; the field itself moves half as far.
@@ -226,7 +227,6 @@ function first_window.DoUpdate(window)
         local slider = Find(window, "volume", oxel.gui.CSliderWidget)
         Find(window, "progress", oxel.gui.CProgressBarWidget).SetValue(slider.GetValue())
     end
-    StartMusic()
 end
 
 -- The field's window (window "game"): its events go to the window's own routing.
@@ -244,10 +244,34 @@ function game_window.OnChildAction(window, action_text, child)
 end
 
 function game_window.DoDraw(window, renderer)
+    Background().Draw(renderer)
 end
 
 function game_window.DoUpdate(window)
-    StartMusic()
+    Background().Update()
+end
+
+-- The main menu (window "main_menu"): the background under its buttons; its events go to the
+-- window's own routing and its buttons' actions to MenuAction.
+menu_window = {}
+
+for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
+                        "OnDoubleClick", "OnMouseWheel"}) do
+    menu_window[event] = function(window, ...)
+        return window["Super" .. event](...)
+    end
+end
+
+function menu_window.OnChildAction(window, action_text, child)
+    MenuAction(window, action_text, child)
+end
+
+function menu_window.DoDraw(window, renderer)
+    Background().Draw(renderer)
+end
+
+function menu_window.DoUpdate(window)
+    Background().Update()
 end
 
 -- The containers panel (F3): the events of its tree. Nothing moves into a group of user type 2

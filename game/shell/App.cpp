@@ -23,14 +23,16 @@
 #include "game/gameplay/GameField.h"
 #include "game/profiles/Achievements.h"
 #include "game/shell/Demo.h"
-#include "scene/EffectsList.h"
-#include "scene/LuaThreadManager.h"
-#include "scene/Quest.h"
+#include "game/shell/GameBackground.h"
+#include "game/shell/SystemMenu.h"
 #include "platform/win32/Automation.h"
 #include "platform/win32/Demo.h"
 #include "platform/win32/Folders.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/Stdio.h"
+#include "scene/EffectsList.h"
+#include "scene/LuaThreadManager.h"
+#include "scene/Quest.h"
 
 #include <cstdio>
 #include <string>
@@ -49,6 +51,7 @@ constexpr WPARAM KeyGrave = 0xC0;               // VK_OEM_3
 constexpr WPARAM KeyF2 = 0x71;
 constexpr WPARAM KeyF8 = 0x77;
 constexpr WPARAM KeyF9 = 0x78;
+constexpr WPARAM KeyF12 = 0x7B;
 
 const wchar_t* const PropertyFiles[] = {
     L"properties/constants.xml", L"properties/common_settings/town.xml",
@@ -165,6 +168,9 @@ void CApp::Deinit()
     zorn::CEffectsList::Instance().Clear();
     zorn::CQuest::Instance().Clear();
     zorn::CLuaThreadManager::Instance().Clear();
+    CSystemMenu::Instance().RemoveAllWidgets();
+    // The background's clips and copy hold timers and a surface of the managers that end next.
+    CGameBackground::Instance().Release();
     m_GameTimer.Reset(nullptr);
     m_RateDisplay.Timer.Reset(nullptr);
     CApplication::Deinit();
@@ -172,6 +178,8 @@ void CApp::Deinit()
 
 LRESULT CApp::WindowProc(HWND _window, uint32_t _message, WPARAM _wparam, LPARAM _lparam)
 {
+    if (CSystemMenu::Instance().HandleWindowMessage(_message, _wparam, _lparam))
+        return 0;
     if (_message == WM_CLOSE)
         CallLuaFunction("OnClose");
     if (_message == WM_KEYDOWN && m_Demo)
@@ -188,6 +196,9 @@ LRESULT CApp::WindowProc(HWND _window, uint32_t _message, WPARAM _wparam, LPARAM
             break;
         case KeyF2:
             Toggle(g_ShowCapDust);
+            break;
+        case KeyF12:
+            CGameBackground::Instance().SetHidden(!CGameBackground::Instance().IsHidden());
             break;
         case KeyF9:
             // There is no colour-to-offset shader to switch on.
@@ -212,6 +223,7 @@ void CApp::Draw(oxel::graphics::CRenderer* _renderer)
     CApplication::Draw(_renderer);
     if (m_Demo)
         m_Demo->Draw(_renderer);
+    CSystemMenu::Instance().Draw(_renderer);
     if (GetDebugLevel() != 0)
         DrawFrameRate(_renderer);
 }
@@ -221,6 +233,7 @@ void CApp::OnUpdate()
     if (m_Lua)
         m_Lua->CheckFileChanges();
     CApplication::OnUpdate();
+    CSystemMenu::Instance().Update();
     if (m_Demo)
         m_Demo->Update();
 }

@@ -10,6 +10,9 @@
 #include "game/misc/GameMisc.h"
 #include "game/shell/App.h"
 #include "game/shell/Branch.h"
+#include "game/shell/GameBackground.h"
+#include "game/shell/SystemMenu.h"
+#include "game/shell/TrackManager.h"
 #include "scene/Quest.h"
 
 #include <algorithm>
@@ -54,6 +57,9 @@ void CLoadWindow::DoUpdate()
         RunFinalStep(FinalStepEffectsSettings);
         RunFinalStep(FinalStepQuest);
         RunFinalStep(FinalStepGameStruct);
+        RunFinalStep(FinalStepTrackOptions);
+        RunFinalStep(FinalStepSystemMenu);
+        RunFinalStep(FinalStepBackground);
         RunFinalStep(FinalStepRun);
         m_Finished = true;
     }
@@ -109,6 +115,15 @@ void CLoadWindow::RunFinalStep(FinalSteps _step)
         break;
     case FinalStepGameStruct:
         CGameStruct::Instance().Init();
+        break;
+    case FinalStepTrackOptions:
+        CTrackManager::Instance().LoadOptions();
+        break;
+    case FinalStepSystemMenu:
+        CSystemMenu::Instance().Load();
+        break;
+    case FinalStepBackground:
+        CGameBackground::Instance().LoadSettings();
         break;
     case FinalStepRun:
         if (CApp* app = GetApp())

@@ -40,6 +40,9 @@ protected:
         FinalStepEffectsSettings,
         FinalStepQuest,
         FinalStepGameStruct,
+        FinalStepTrackOptions,
+        FinalStepSystemMenu,
+        FinalStepBackground,
         FinalStepRun,
     };
 

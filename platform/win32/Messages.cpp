@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -455,9 +456,43 @@ LRESULT SendMessageW(HWND _window, UINT _message, WPARAM _wparam, LPARAM _lparam
     return window->Class.Procedure(_window, _message, _wparam, _lparam);
 }
 
-LRESULT DefWindowProcW(HWND, UINT, WPARAM, LPARAM)
+namespace {
+
+WPARAM g_LastSystemCommand = 0;                 // main thread only
+
+}  // namespace
+
+LRESULT DefWindowProcW(HWND _window, UINT _message, WPARAM _wparam, LPARAM)
 {
+    if (_message != WM_SYSCOMMAND)
+        return 0;
+    const WPARAM command = _wparam & 0xFFF0;
+    switch (command)
+    {
+    case SC_MINIMIZE:
+        ShowWindow(_window, SW_MINIMIZE);
+        break;
+    case SC_MAXIMIZE:
+        ShowWindow(_window, SW_MAXIMIZE);
+        break;
+    case SC_RESTORE:
+        ShowWindow(_window, SW_RESTORE);
+        break;
+    case SC_CLOSE:
+        PostMessageW(_window, WM_CLOSE, 0, 0);
+        break;
+    default:
+        std::fprintf(stderr, "WM_SYSCOMMAND: the system command 0x%lX is not supported\n",
+                     static_cast<unsigned long>(command));
+        return 0;
+    }
+    g_LastSystemCommand = command;
     return 0;
+}
+
+WPARAM GetLastSystemCommand()
+{
+    return g_LastSystemCommand;
 }
 
 UINT RegisterWindowMessageW(const wchar_t* _name)

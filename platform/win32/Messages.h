@@ -42,6 +42,13 @@ constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_MBUTTONUP = 0x0208;
 constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
+constexpr UINT WM_SYSCOMMAND = 0x0112;
+
+// System commands of WM_SYSCOMMAND; the low four bits of its WPARAM are the system's own.
+constexpr WPARAM SC_MINIMIZE = 0xF020;
+constexpr WPARAM SC_MAXIMIZE = 0xF030;
+constexpr WPARAM SC_CLOSE = 0xF060;
+constexpr WPARAM SC_RESTORE = 0xF120;
 
 // WM_SIZE kinds.
 constexpr WPARAM SIZE_RESTORED = 0;
@@ -90,9 +97,14 @@ LRESULT DispatchMessageW(const MSG* _msg);
 BOOL PostMessageW(HWND _window, UINT _message, WPARAM _wparam, LPARAM _lparam);
 // Calls the window procedure at once.
 LRESULT SendMessageW(HWND _window, UINT _message, WPARAM _wparam, LPARAM _lparam);
-// What the system does with a message the program passes on: nothing, result 0. A close
-// request in particular leaves the window alone.
+// What the system does with a message the program passes on: nothing, result 0, but for the
+// system commands SC_MINIMIZE, SC_MAXIMIZE and SC_RESTORE, which act on the window, and SC_CLOSE,
+// which posts it WM_CLOSE; other system commands are logged. A close request in particular leaves
+// the window alone.
 LRESULT DefWindowProcW(HWND _window, UINT _message, WPARAM _wparam, LPARAM _lparam);
+// Tests: the last system command DefWindowProcW acted on (its WPARAM without the low four bits),
+// 0 before any. SDL's headless drivers never minimise a window, so tests read the request here.
+WPARAM GetLastSystemCommand();
 // One id per name, from 0xC000 up; 0 for an empty name.
 UINT RegisterWindowMessageW(const wchar_t* _name);
 

@@ -1,4 +1,5 @@
-// The shell's file operation: deleting files and folders, into the trash when it may be undone.
+// The shell's file operation: deleting files and folders, into the trash when it may be undone;
+// and opening a document or link with the desktop's program for it.
 #pragma once
 
 #include "platform/win32/Types.h"
@@ -28,3 +29,10 @@ struct SHFILEOPSTRUCTW
 // 0 when every name was deleted; otherwise the error of the first that was not, and the rest
 // are left alone.
 int SHFileOperationW(SHFILEOPSTRUCTW* _operation);
+
+// Only the verb "open": the desktop's opener (xdg-open, found on PATH) is started with the file as
+// its one argument, without a shell, and reaped when it ends; the parameters, folder and show
+// command are not used. Above 32 when the opener started; otherwise 2 (not found) or 31 (no
+// opener for the verb). The caller decides which files may be opened.
+intptr_t ShellExecuteW(HWND _window, const wchar_t* _verb, const wchar_t* _file, const wchar_t* _parameters,
+                       const wchar_t* _folder, int _show);

@@ -261,6 +261,10 @@ BOOL ShowWindow(HWND _window, int _command)
         SDL_ShowWindow(window);
         SDL_MinimizeWindow(window);
         break;
+    case SW_MAXIMIZE:
+        SDL_ShowWindow(window);
+        SDL_MaximizeWindow(window);
+        break;
     case SW_RESTORE:
         SDL_ShowWindow(window);
         SDL_RestoreWindow(window);

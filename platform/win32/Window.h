@@ -35,6 +35,7 @@ constexpr UINT SWP_NOACTIVATE = 0x0010;
 
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWMINIMIZED = 2;
+constexpr int SW_MAXIMIZE = 3;
 constexpr int SW_SHOW = 5;
 constexpr int SW_MINIMIZE = 6;
 constexpr int SW_RESTORE = 9;

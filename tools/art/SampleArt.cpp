@@ -22,7 +22,10 @@
 // frames side by side of a star that turns and fades). For the containers panel: the tab, table
 // and tree pictures listed at SaveContainerArt. For the animation tools: the time line's
 // "tl_*.png" and the editing frame's "tr_*.png" (see SaveToolArt). For the hidden-object sample:
-// the attic's pictures (see SaveAtticArt).
+// the attic's pictures (see SaveAtticArt). For the shell: the backgrounds "bg_dusk.png" and
+// "bg_dawn.png" (1024 by 768), "ray.png", the window buttons "btn_minimize.png" and "btn_close.png"
+// (four 28 by 28 states), and the branding's "splash.png" (480 by 240), "logo_studio.png" and
+// "logo_link.png" (four 120 by 40 states).
 #include "platform/win32/Folders.h"
 #include "platform/win32/Path.h"
 #include "platform/win32/Stdio.h"
@@ -820,6 +823,99 @@ bool SaveToolArt(const std::wstring& _folder)
 
 }  // namespace
 
+// The shell's art: the living backgrounds, their ray, the window buttons and the branding.
+
+// A sky over rolling hills, 1024 by 768: palette 0 a violet dusk over an amber horizon, palette 1
+// a teal dawn over pale green.
+Picture ShellBackground(int _palette)
+{
+    const float skies[2][2][3] = {{{0.16f, 0.08f, 0.22f}, {0.85f, 0.52f, 0.24f}},
+                                  {{0.05f, 0.20f, 0.22f}, {0.72f, 0.84f, 0.62f}}};
+    const float hills[2][3] = {{0.10f, 0.06f, 0.12f}, {0.08f, 0.22f, 0.14f}};
+    const float(&sky)[2][3] = skies[_palette];
+    Picture picture(1024, 768);
+    for (uint32_t y = 0; y < picture.Height; ++y)
+        for (uint32_t x = 0; x < picture.Width; ++x)
+        {
+            const float fx = float(x), fy = float(y);
+            const float v = Smooth(0.0f, 560.0f, fy);
+            const float ridge = 560.0f + 40.0f * std::sin(fx * 0.006f + float(_palette) * 2.0f) +
+                                18.0f * std::sin(fx * 0.021f + 1.3f);
+            const float hill = Smooth(ridge - 1.5f, ridge + 1.5f, fy);
+            const float depth = 1.0f - 0.35f * Smooth(ridge, 768.0f, fy);
+            float rgb[3];
+            for (int c = 0; c < 3; ++c)
+                rgb[c] = (sky[0][c] + (sky[1][c] - sky[0][c]) * v) * (1.0f - hill) + hills[_palette][c] * depth * hill;
+            picture.At(x, y) = Pack(1.0f, rgb[0], rgb[1], rgb[2]);
+        }
+    return picture;
+}
+
+// A soft warm beam, 48 by 384, brightest along its middle and fading towards its far end.
+Picture Ray()
+{
+    return Sampled(48, 384, [](float _x, float _y) -> uint32_t {
+        const float across = 1.0f - std::min(std::abs(_x - 24.0f) / 24.0f, 1.0f);
+        const float along = 1.0f - Smooth(40.0f, 384.0f, _y);
+        const float start = Smooth(0.0f, 24.0f, _y);
+        return Pack(across * across * along * start * 0.9f, 1.0f, 0.86f, 0.55f);
+    });
+}
+
+// The branding's splash, 480 by 240: rings around a diamond on a dark rounded panel.
+Picture Splash()
+{
+    return Sampled(480, 240, [](float _x, float _y) -> uint32_t {
+        if (RoundedRect(_x, _y, 480.0f, 240.0f, 28.0f) < 0.5f)
+            return 0;
+        const float dx = _x - 240.0f, dy = _y - 120.0f;
+        const float distance = std::sqrt(dx * dx + dy * dy);
+        if (std::abs(dx) + std::abs(dy) < 38.0f)
+            return Pack(1.0f, 0.98f, 0.78f, 0.30f);
+        const float ring = std::abs(std::fmod(distance, 22.0f) - 11.0f) < 2.0f && distance < 100.0f ? 1.0f : 0.0f;
+        const float light = 0.25f + 0.15f * (1.0f - _y / 240.0f);
+        return Pack(1.0f, light + 0.5f * ring, light * 0.8f + 0.35f * ring, light * 1.2f + 0.1f * ring);
+    });
+}
+
+// The logos: a plain picture of three bars (160 by 60), and a link's button of four states (each
+// 120 by 40) with a round mark.
+Picture StudioLogo()
+{
+    return Sampled(160, 60, [](float _x, float _y) -> uint32_t {
+        for (int bar = 0; bar < 3; ++bar)
+            if (InRect(_x, _y, 12.0f + 48.0f * float(bar), 44.0f - 14.0f * float(bar), 48.0f + 48.0f * float(bar), 52.0f))
+                return Pack(1.0f, 0.85f - 0.2f * float(bar), 0.65f, 0.25f + 0.25f * float(bar));
+        return 0;
+    });
+}
+
+Picture LinkLogo()
+{
+    return StateSheet(120, 40, [](float _x, float _y) {
+        const float dx = _x - 20.0f, dy = _y - 20.0f;
+        return (dx * dx + dy * dy < 100.0f) || InRect(_x, _y, 40.0f, 17.0f, 108.0f, 23.0f);
+    });
+}
+
+bool SaveShellArt(const std::wstring& _folder)
+{
+    bool ok = Save(ShellBackground(0), _folder + L"\\bg_dusk.png");
+    ok = Save(ShellBackground(1), _folder + L"\\bg_dawn.png") && ok;
+    ok = Save(Ray(), _folder + L"\\ray.png") && ok;
+    const auto minimise = [](float _x, float _y) { return InRect(_x, _y, 7.0f, 18.0f, 21.0f, 22.0f); };
+    const auto close = [](float _x, float _y) {
+        const float a = std::abs((_x - 14.0f) - (_y - 14.0f)), b = std::abs((_x - 14.0f) + (_y - 14.0f));
+        return (a < 2.5f || b < 2.5f) && InRect(_x, _y, 7.0f, 7.0f, 21.0f, 21.0f);
+    };
+    ok = Save(StateSheet(28, 28, minimise), _folder + L"\\btn_minimize.png") && ok;
+    ok = Save(StateSheet(28, 28, close), _folder + L"\\btn_close.png") && ok;
+    ok = Save(Splash(), _folder + L"\\splash.png") && ok;
+    ok = Save(StudioLogo(), _folder + L"\\logo_studio.png") && ok;
+    ok = Save(LinkLogo(), _folder + L"\\logo_link.png") && ok;
+    return ok;
+}
+
 int main(int _argc, char** _argv)
 {
     if (_argc != 2)
@@ -912,6 +1008,7 @@ int main(int _argc, char** _argv)
 
     ok = SaveToolArt(folder) && ok;
     ok = SaveAtticArt(folder) && ok;
+    ok = SaveShellArt(folder) && ok;
 
     const std::wstring sounds = platform::FromOsPath(_argv[1]) + L"\\sounds";
     if (!platform::CreateOsFolders(std::string(_argv[1]) + "/sounds"))

@@ -7,7 +7,9 @@
 // start without a seam); the field's "sounds/cap_destroy01.wav" to "03", "sounds/cap_drop.wav",
 // "sounds/cap_click.wav" and "sounds/cap_steel_select.wav"; the scoring's "sounds/cap_combo02.wav"
 // to "07", "gem_out", "cap_unlock", "bonus_tnt", "bonus_multiplier", "cap_steel_destroy",
-// "cap_lock_destroy", "score_frenzy" and "achievement" (all mono, 22050 Hz).
+// "cap_lock_destroy", "score_frenzy" and "achievement" (all mono, 22050 Hz); the music tracks
+// "music/menu_a.ogg", "music/menu_b.ogg" and "music/game.ogg" (stereo, 44100 Hz) and the
+// background's "sounds/ambience.ogg" (mono, 22050 Hz), all seamless loops of 8 seconds.
 #include <sndfile.h>
 
 #include <algorithm>
@@ -143,6 +145,61 @@ std::vector<float> Theme(int _rate)
     return samples;
 }
 
+// A loop of chords for the music tracks, stereo: each chord holds its share of the loop under a
+// raised cosine, and an arpeggio of its notes runs over it. Every frequency is a whole multiple of
+// 1/_seconds Hz and every swell a whole number of cycles, so the end meets the start exactly.
+std::vector<float> ChordLoop(int _rate, int _seconds, const std::vector<std::vector<double>>& _chords, double _pulse_hz)
+{
+    const int frames = _rate * _seconds;
+    const double count = double(_chords.size());
+    std::vector<float> samples(size_t(frames) * 2);
+    for (int i = 0; i < frames; ++i)
+    {
+        const double t = double(i) / _rate;
+        double left = 0.0;
+        double right = 0.0;
+        for (size_t chord = 0; chord < _chords.size(); ++chord)
+        {
+            const double centre = (double(chord) + 0.5) / count;
+            const double weight = std::pow(0.5 + 0.5 * std::cos(2.0 * Pi * (t / _seconds - centre)), count);
+            const std::vector<double>& notes = _chords[chord];
+            for (size_t note = 0; note < notes.size(); ++note)
+            {
+                const double tone = std::sin(2.0 * Pi * notes[note] * t) + 0.2 * std::sin(4.0 * Pi * notes[note] * t);
+                // The arpeggio: each note's pulse in turn, a whole number of pulses per loop.
+                const double pulse = 0.6 + 0.4 * std::pow(0.5 + 0.5 * std::cos(2.0 * Pi * (_pulse_hz * t -
+                                                                                           double(note) / notes.size())), 4.0);
+                const double pan = notes.size() > 1 ? double(note) / double(notes.size() - 1) : 0.5;
+                left += weight * pulse * tone * (1.0 - 0.5 * pan);
+                right += weight * pulse * tone * (0.5 + 0.5 * pan);
+            }
+        }
+        samples[2 * size_t(i)] = float(0.12 * left);
+        samples[2 * size_t(i) + 1] = float(0.12 * right);
+    }
+    return samples;
+}
+
+// The background's ambience, mono: a low hum of beating tones that swells and falls, like wind;
+// every part runs whole cycles over the eight seconds, so it loops without a seam.
+std::vector<float> Ambience(int _rate)
+{
+    constexpr int Seconds = 8;
+    const int frames = _rate * Seconds;
+    std::vector<float> samples(static_cast<size_t>(frames));
+    const double tones[5] = {110.0, 110.375, 164.875, 165.25, 220.125};
+    for (int i = 0; i < frames; ++i)
+    {
+        const double t = double(i) / _rate;
+        double value = 0.0;
+        for (int k = 0; k < 5; ++k)
+            value += std::sin(2.0 * Pi * tones[k] * t + k) / (1.0 + k * 0.5);
+        const double swell = 0.55 + 0.45 * std::sin(2.0 * Pi * 0.25 * t);
+        samples[size_t(i)] = float(0.08 * swell * value);
+    }
+    return samples;
+}
+
 // The burn of a matched cap: a falling tone over a fading crackle, mono. The three variants
 // differ in pitch so that matches in a row do not sound alike.
 std::vector<float> CapBurn(int _rate, int _variant)
@@ -224,6 +281,15 @@ int main(int _argc, char** _argv)
     ok = Write(folder / "sounds" / "cap_click.wav", wav, 22050, 1, CapClick(22050)) && ok;
     ok = Write(folder / "sounds" / "cap_steel_select.wav", wav, 22050, 1, SteelSelect(22050)) && ok;
     ok = Write(folder / "music" / "theme.ogg", ogg, 44100, 2, Theme(44100)) && ok;
+    // The track manager's music: two menu tracks and one for the game, and the background's hum.
+    ok = Write(folder / "music" / "menu_a.ogg", ogg, 44100, 2,
+               ChordLoop(44100, 8, {{261.625, 329.625, 392.0}, {220.0, 261.625, 329.625}}, 2.0)) && ok;
+    ok = Write(folder / "music" / "menu_b.ogg", ogg, 44100, 2,
+               ChordLoop(44100, 8, {{293.625, 349.25, 440.0}, {246.875, 293.625, 392.0}}, 1.5)) && ok;
+    ok = Write(folder / "music" / "game.ogg", ogg, 44100, 2,
+               ChordLoop(44100, 8, {{196.0, 246.875, 293.625}, {174.625, 220.0, 261.625},
+                                    {164.875, 196.0, 246.875}, {146.875, 185.0, 220.0}}, 3.0)) && ok;
+    ok = Write(folder / "sounds" / "ambience.ogg", ogg, 22050, 1, Ambience(22050)) && ok;
     // The field's matches and refills.
     for (int variant = 1; variant <= 3; ++variant)
     {

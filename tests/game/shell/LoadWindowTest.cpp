@@ -49,7 +49,8 @@ protected:
     }
     void RunFinalStep(FinalSteps _step) override
     {
-        const char* names[] = {"effects settings", "quest", "game structure", "Run"};
+        const char* names[] = {"effects settings", "quest", "game structure", "track options", "system menu",
+                               "background", "Run"};
         Steps.push_back(names[_step]);
     }
 
@@ -171,7 +172,8 @@ TEST_F(LoadWindow, NothingLeftToLoadShowsTheBarsEndAndAClipWithoutLengthItsStart
 
 TEST_F(LoadWindow, TheFinalStepsRunOnceInOrderWhenLoadingHasFinishedAndNeverAfterAnAbort)
 {
-    const std::vector<std::string> order = {"effects settings", "quest", "game structure", "Run"};
+    const std::vector<std::string> order = {"effects settings", "quest",      "game structure", "track options",
+                                            "system menu",      "background", "Run"};
     boost::intrusive_ptr<CTestLoadWindow> window(new CTestLoadWindow());  // no progress clip
     window->Update();
     window->Update();

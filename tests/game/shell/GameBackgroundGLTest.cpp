@@ -1,0 +1,138 @@
+// The game background on the real drawing devices, with the staged game's backgrounds: the frozen
+// copy shows the very picture the clip draws directly, the right way up, on OpenGL and on the
+// software device alike; and the stages' rays change the picture.
+#include "game/shell/GameBackground.h"
+
+#include "framework/core/Application.h"
+#include "framework/core/Settings.h"
+#include "framework/graphics/RenderCache.h"
+#include "framework/graphics/Renderer.h"
+#include "framework/graphics/dx/DX.h"
+#include "tests/support/GuiFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int ChannelTolerance = 4;             // rounding of filtering and blending
+
+int ChannelDifference(uint32_t _a, uint32_t _b)
+{
+    int worst = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        worst = std::max(worst, std::abs(int((_a >> shift) & 0xFF) - int((_b >> shift) & 0xFF)));
+    return worst;
+}
+
+class GameBackgroundGL : public oxel::test::CGuiFixture
+{
+protected:
+    void SetUp() override {}
+
+    // The staged game on the OpenGL device, or on the software device; false where the device
+    // asked for is not the one made.
+    bool StartOn(bool _software)
+    {
+        if (_software)
+            setenv("OXEL_NO_GL", "1", 1);
+        StartStaged();
+        unsetenv("OXEL_NO_GL");
+        if (HasFatalFailure() || oxel::graphics::g_DX == nullptr)
+            return false;
+        if (oxel::graphics::g_DX->GetVersion() != (_software ? 7 : 9))
+            return false;
+        EXPECT_TRUE(m_Application->GetSettings().LoadXml(L"properties\\constants.xml"));
+        m_Application->GetRenderer()->SetSourceResolution(1024, 768);
+        return true;
+    }
+
+    // The background alone, as the game shows it after an update, drawn in one frame and read back (0x00RRGGBB, rows top to bottom).
+    std::vector<uint32_t> Frame(const brim::CGameBackground& _background)
+    {
+        oxel::graphics::CRenderer* renderer = m_Application->GetRenderer();
+        std::vector<uint32_t> pixels;
+        if (!renderer->BeginScene())
+            return pixels;
+        _background.Draw(renderer);
+        renderer->GetBatch()->Flush();
+        oxel::graphics::DXSurface* back_buffer = oxel::graphics::g_DX->GetBackBuffer();
+        if (back_buffer)
+        {
+            void* bits = nullptr;
+            int32_t pitch = 0;
+            oxel::graphics::g_DX->LockSurface(back_buffer, &bits, &m_Width, &m_Height, &pitch);
+            if (bits)
+            {
+                pixels.resize(size_t(m_Width) * m_Height);
+                for (uint32_t y = 0; y < m_Height; ++y)
+                    for (uint32_t x = 0; x < m_Width; ++x)
+                        pixels[size_t(y) * m_Width + x] =
+                            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(bits) + ptrdiff_t(y) * pitch)[x] &
+                            0xFFFFFF;
+            }
+            oxel::graphics::g_DX->UnlockSurface(back_buffer);
+            oxel::graphics::g_DX->ReleaseSurface(back_buffer);
+        }
+        renderer->EndScene();
+        return pixels;
+    }
+
+    // Pixels of the two frames that differ by more than the tolerance.
+    static size_t Differences(const std::vector<uint32_t>& _a, const std::vector<uint32_t>& _b)
+    {
+        size_t count = 0;
+        for (size_t i = 0; i < std::min(_a.size(), _b.size()); ++i)
+            count += ChannelDifference(_a[i], _b[i]) > ChannelTolerance ? 1 : 0;
+        return count;
+    }
+
+    void ExpectTheCopyToShowTheClip()
+    {
+        brim::CGameBackground background;
+        background.LoadSettings();
+        background.Init(0, 8);
+        background.Update();
+        const std::vector<uint32_t> direct = Frame(background);
+        ASSERT_EQ(size_t(1024) * 768, direct.size());
+        background.SetUseClip(false);
+        const std::vector<uint32_t> cached = Frame(background);
+        ASSERT_TRUE(background.IsSurfaceValid());
+        ASSERT_EQ(direct.size(), cached.size());
+        // The sky is above the hills: a copy upside down would differ nearly everywhere.
+        EXPECT_LT(Differences(direct, cached), direct.size() / 1000) << "the copy differs from the clip";
+        EXPECT_NE(direct[size_t(10) * 1024 + 10], direct[size_t(740) * 1024 + 10]) << "a picture with a top";
+
+        // The eighth stage's rays against none: the sky around the sun differs.
+        brim::CGameBackground bare;
+        bare.LoadSettings();
+        bare.Init(0, 0);
+        bare.Update();
+        const std::vector<uint32_t> stage0 = Frame(bare);
+        size_t rays = 0;
+        for (uint32_t y = 200; y < 500; ++y)
+            for (uint32_t x = 312; x < 712; ++x)
+                rays += ChannelDifference(stage0[size_t(y) * 1024 + x], direct[size_t(y) * 1024 + x]) > 16 ? 1 : 0;
+        EXPECT_GT(rays, 1000u) << "the rays do not show";
+    }
+};
+
+TEST_F(GameBackgroundGL, TheCopyShowsTheClipOnOpenGL)
+{
+    if (!StartOn(false))
+        GTEST_SKIP() << "no OpenGL device here";
+    ExpectTheCopyToShowTheClip();
+}
+
+TEST_F(GameBackgroundGL, TheCopyShowsTheClipOnTheSoftwareDevice)
+{
+    if (!StartOn(true))
+        GTEST_SKIP() << "no software device here";
+    ExpectTheCopyToShowTheClip();
+}
+
+}  // namespace
