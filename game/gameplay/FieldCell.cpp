@@ -171,9 +171,23 @@ bool Overlap(const CapDraw& _a, const CapDraw& _b)
 
 void CFieldCell::DrawCapImages(oxel::graphics::CRenderer* _renderer, const CFieldCell* const* _cells, int _count)
 {
-    std::vector<CapDraw> draws;
-    draws.reserve(static_cast<size_t>(std::max(_count, 0)));
-    std::vector<const void*> batches;           // the surface of each batch, in drawing order
+    // A field's cells fit on the stack: a frame allocates nothing.
+    constexpr int OnStack = 64;
+    CapDraw stack_draws[OnStack];
+    const void* stack_batches[OnStack];         // the surface of each batch, in drawing order
+    std::vector<CapDraw> heap_draws;
+    std::vector<const void*> heap_batches;
+    CapDraw* draws = stack_draws;
+    const void** batches = stack_batches;
+    if (_count > OnStack)
+    {
+        heap_draws.resize(static_cast<size_t>(_count));
+        heap_batches.resize(static_cast<size_t>(_count));
+        draws = heap_draws.data();
+        batches = heap_batches.data();
+    }
+    int draw_count = 0;
+    int batch_count = 0;
     for (int i = 0; i < _count; ++i)
     {
         const CFieldCap* cap = _cells[i]->GetCap();
@@ -186,28 +200,28 @@ void CFieldCell::DrawCapImages(oxel::graphics::CRenderer* _renderer, const CFiel
         // Joins the latest batch of its surface unless a cap of a batch after that one, which
         // would then be drawn over it, covers it; else starts a batch of its own.
         if (draw.Surface != nullptr)
-            for (int b = static_cast<int>(batches.size()) - 1; b >= 0 && draw.Batch < 0; --b)
+            for (int b = batch_count - 1; b >= 0; --b)
             {
                 if (batches[b] == draw.Surface)
                 {
                     draw.Batch = b;
                     break;
                 }
-                if (std::any_of(draws.begin(), draws.end(),
+                if (std::any_of(draws, draws + draw_count,
                                 [&](const CapDraw& _earlier) { return _earlier.Batch == b && Overlap(_earlier, draw); }))
                     break;
             }
         if (draw.Batch < 0)
         {
-            draw.Batch = static_cast<int>(batches.size());
-            batches.push_back(draw.Surface);
+            draw.Batch = batch_count;
+            batches[batch_count++] = draw.Surface;
         }
-        draws.push_back(draw);
+        draws[draw_count++] = draw;
     }
-    for (int b = 0; b < static_cast<int>(batches.size()); ++b)
-        for (const CapDraw& draw : draws)
-            if (draw.Batch == b)
-                draw.Cell->DrawCapImage(_renderer);
+    for (int b = 0; b < batch_count; ++b)
+        for (int i = 0; i < draw_count; ++i)
+            if (draws[i].Batch == b)
+                draws[i].Cell->DrawCapImage(_renderer);
 }
 
 void CFieldCell::DrawSpecular(oxel::graphics::CRenderer* _renderer, const effects::CCursorLight& _light) const
