@@ -280,8 +280,12 @@ std::string DescribeMethod(CHost& _host, const GenericMethod& _method)
 [[gnu::always_inline]] inline int DispatchFunction(CHost& _host, lua_State* _state,
                                                    const std::vector<GenericFunction*>& _overloads)
 {
-    CallArguments arguments(_state);
     const int count = static_cast<int>(_overloads.size());
+    // One candidate whose parameters look at the Lua type alone: no scoring, only the check that
+    // it takes the arguments.
+    if (count == 1 && TakesByType(_state, _overloads[0]->GetSignature()))
+        return CallFunction(_host, _state, *_overloads[0]);
+    CallArguments arguments(_state);
     Selection selection;
     if (count == 1)
     {
