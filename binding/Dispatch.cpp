@@ -280,8 +280,12 @@ std::string DescribeMethod(CHost& _host, const GenericMethod& _method)
 [[gnu::always_inline]] inline int DispatchFunction(CHost& _host, lua_State* _state,
                                                    const std::vector<GenericFunction*>& _overloads)
 {
-    CallArguments arguments(_state);
     const int count = static_cast<int>(_overloads.size());
+    // One candidate whose parameters look at the Lua type alone: no scoring, only the check that
+    // it takes the arguments.
+    if (count == 1 && TakesByType(_state, _overloads[0]->GetSignature()))
+        return CallFunction(_host, _state, *_overloads[0]);
+    CallArguments arguments(_state);
     Selection selection;
     if (count == 1)
     {
@@ -584,23 +588,132 @@ int GenericClass::ConstructorCallDispatcher(lua_State* _state)
 
 namespace {
 
-// Marks a record's closure cache: slot 1 of the userdata's environment table holds its address.
+// Keys of a record's closure cache (its userdata's environment table) that no script can make:
+// the cache's mark, and the userdata itself for the cache's misses.
 const char ClosureCacheTag = 0;
+const char CacheObjectKey = 0;
+// Registry keys: the weak set of the caches that serve lookups without a C call, and the
+// metatable that sends their misses back to the member lookup.
+const char CacheSetKey = 0;
+const char CacheMissMetaKey = 0;
+
+bool IsClosureCache(lua_State* _state, int _table)
+{
+    lua_pushlightuserdata(_state, const_cast<char*>(&ClosureCacheTag));
+    lua_rawget(_state, _table);
+    const bool ours = lua_toboolean(_state, -1) != 0;
+    lua_pop(_state, 1);
+    return ours;
+}
+
+// Pushes the registry table under the key, made by _make (which pushes it) the first time.
+template <typename Make>
+void PushRegistryTable(lua_State* _state, const char* _key, Make _make)
+{
+    lua_pushlightuserdata(_state, const_cast<char*>(_key));
+    lua_rawget(_state, LUA_REGISTRYINDEX);
+    if (lua_istable(_state, -1))
+        return;
+    lua_pop(_state, 1);
+    _make();
+    lua_pushlightuserdata(_state, const_cast<char*>(_key));
+    lua_pushvalue(_state, -2);
+    lua_rawset(_state, LUA_REGISTRYINDEX);
+}
+
+// A miss of a cache that serves lookups itself: (cache, key) becomes (object, key) for the
+// member lookup, which adds the closure to the cache.
+int CacheMiss(lua_State* _state)
+{
+    lua_pushlightuserdata(_state, const_cast<char*>(&CacheObjectKey));
+    lua_rawget(_state, 1);
+    lua_replace(_state, 1);
+    return MetaOperatorIndex(_state);
+}
+
+// From the first lookup of a method on an object on, the object has a metatable of its own, a
+// copy of its class's whose "__index" is the closure cache: the Lua VM then finds a cached
+// closure by itself, without calling into C for the lookup. The cache's misses (members met for
+// the first time, properties) reach the member lookup through the cache's metatable. The cache
+// is emptied whenever a cached closure could have become wrong (ForgetMethodClosures).
+void ServeLookupsFromCache(CHost& _host, lua_State* _state, int _cache)
+{
+    if (!lua_getmetatable(_state, 1))
+        return;
+    const int shared = lua_gettop(_state);
+    lua_getfield(_state, shared, "__index");
+    const bool served = lua_istable(_state, -1);
+    lua_pop(_state, 1);
+    if (served)
+    {
+        lua_pop(_state, 1);
+        return;
+    }
+    lua_createtable(_state, 0, 8);
+    const int own = lua_gettop(_state);
+    lua_pushnil(_state);
+    while (lua_next(_state, shared) != 0)
+    {
+        lua_pushvalue(_state, -2);
+        lua_insert(_state, -2);
+        lua_rawset(_state, own);
+    }
+    lua_pushvalue(_state, _cache);
+    lua_setfield(_state, own, "__index");
+
+    lua_pushlightuserdata(_state, const_cast<char*>(&CacheObjectKey));
+    lua_pushvalue(_state, 1);
+    lua_rawset(_state, _cache);
+    PushRegistryTable(_state, &CacheMissMetaKey, [&] {
+        lua_createtable(_state, 0, 1);
+        lua_pushlightuserdata(_state, &_host);
+        lua_pushcclosure(_state, CacheMiss, 1);
+        lua_setfield(_state, -2, "__index");
+    });
+    lua_setmetatable(_state, _cache);
+    PushRegistryTable(_state, &CacheSetKey, [&] {
+        lua_newtable(_state);
+        lua_createtable(_state, 0, 1);
+        lua_pushliteral(_state, "k");
+        lua_setfield(_state, -2, "__mode");
+        lua_setmetatable(_state, -2);
+    });
+    lua_pushvalue(_state, _cache);
+    lua_pushboolean(_state, 1);
+    lua_rawset(_state, -3);
+    lua_pop(_state, 1);
+
+    lua_setmetatable(_state, 1);
+    lua_pop(_state, 1);
+}
+
+// Empties one closure cache of its closures; its marks stay.
+void ClearCache(lua_State* _state, int _cache)
+{
+    lua_pushnil(_state);
+    while (lua_next(_state, _cache) != 0)
+    {
+        lua_pop(_state, 1);
+        if (lua_type(_state, -1) == LUA_TSTRING)
+        {
+            lua_pushvalue(_state, -1);
+            lua_pushnil(_state);
+            lua_rawset(_state, _cache);
+        }
+    }
+}
 
 // Pushes the method closure for the record and the route's overloads. Each record keeps the
 // closures made for it in its environment table, by member name, so that a loop of obj.Method(x)
 // makes one closure, not one per call; a cached closure serves while it points at the binding
 // the record's class and const flag lead to now.
-[[gnu::always_inline]] inline int PushMethodClosure(lua_State* _state, const CustomLuaVariable& _record,
+[[gnu::always_inline]] inline int PushMethodClosure(CHost& _host, lua_State* _state, const CustomLuaVariable& _record,
                                                     const MethodRoute& _route)
 {
     auto* binding = const_cast<MethodBinding*>(&_route.Bindings[_record.IsConst() ? 1 : 0]);
     lua_getfenv(_state, 1);
     const int cache = lua_gettop(_state);
-    lua_rawgeti(_state, cache, 1);
-    const bool ours = lua_touserdata(_state, -1) == &ClosureCacheTag;
-    lua_pop(_state, 1);
-    if (ours)
+    if (IsClosureCache(_state, cache))
     {
         lua_pushvalue(_state, 2);
         lua_rawget(_state, cache);
@@ -621,9 +734,10 @@ const char ClosureCacheTag = 0;
     {
         // The environment every userdata starts with is shared: the record gets a table of its own.
         lua_pop(_state, 1);
-        lua_createtable(_state, 1, 1);
+        lua_createtable(_state, 0, 2);
         lua_pushlightuserdata(_state, const_cast<char*>(&ClosureCacheTag));
-        lua_rawseti(_state, -2, 1);
+        lua_pushboolean(_state, 1);
+        lua_rawset(_state, -3);
         lua_pushvalue(_state, -1);
         lua_setfenv(_state, 1);
     }
@@ -635,9 +749,42 @@ const char ClosureCacheTag = 0;
     lua_pushvalue(_state, 2);
     lua_pushvalue(_state, -2);
     lua_rawset(_state, cache);
+    ServeLookupsFromCache(_host, _state, cache);
     lua_replace(_state, cache);
     return 1;
 }
+
+}  // namespace
+
+void ForgetMethodClosures(lua_State* _state, int _index)
+{
+    if (!lua_isuserdata(_state, _index))
+        return;
+    lua_getfenv(_state, _index);
+    const int cache = lua_gettop(_state);
+    if (lua_istable(_state, cache) && IsClosureCache(_state, cache))
+        ClearCache(_state, cache);
+    lua_pop(_state, 1);
+}
+
+void ForgetAllMethodClosures(lua_State* _state)
+{
+    lua_pushlightuserdata(_state, const_cast<char*>(&CacheSetKey));
+    lua_rawget(_state, LUA_REGISTRYINDEX);
+    if (lua_istable(_state, -1))
+    {
+        const int set = lua_gettop(_state);
+        lua_pushnil(_state);
+        while (lua_next(_state, set) != 0)
+        {
+            lua_pop(_state, 1);
+            ClearCache(_state, lua_gettop(_state));
+        }
+    }
+    lua_pop(_state, 1);
+}
+
+namespace {
 
 // Every other member read: a name met for the first time on this class, a property or a
 // constant, and the reports.
@@ -660,7 +807,7 @@ const char ClosureCacheTag = 0;
         if (!route)
             route = AddMethodRoute(host, _state, owner, name, length);
         if (route->Methods)
-            return PushMethodClosure(_state, *_record, *route);
+            return PushMethodClosure(host, _state, *_record, *route);
         CustomLuaVariable copy = *_record;
         const int results = ReadMember(host, _state, copy, name, length);
         if (results >= 0)
@@ -683,7 +830,7 @@ int MetaOperatorIndex(lua_State* _state)
         const MethodRoute* route = host ? owner->FindRoute(lua_tolstring(_state, 2, nullptr), host->GetGeneration())
                                         : nullptr;
         if (route && route->Methods)
-            return PushMethodClosure(_state, *record, *route);
+            return PushMethodClosure(*owner->GetHost(), _state, *record, *route);
     }
     return IndexMember(_state, record);
 }

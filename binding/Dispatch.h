@@ -29,6 +29,11 @@ int LuaGlobalFunctionDispatcher(lua_State* _state);
 int MetaOperatorIndex(lua_State* _state);
 int MetaOperatorNewIndex(lua_State* _state);
 
+// Empties the method closures cached for the object at the index, or for every object, when
+// the ones cached could be wrong: its const flag changed, or an insertion changed the routes.
+void ForgetMethodClosures(lua_State* _state, int _index);
+void ForgetAllMethodClosures(lua_State* _state);
+
 // Reports a call on a record without an object; returns no results.
 int ReportNullObject(CHost& _host, const CustomLuaVariable* _record, const NameString& _name);
 

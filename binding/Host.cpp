@@ -187,6 +187,7 @@ void CHost::Insert(impl::Declarator* _declarator)
     std::unique_ptr<impl::Declarator> declarator(_declarator);
     ++m_Generation;   // new classes may complete the hierarchies that earlier lookups walked
     lua_State* state = m_State;
+    impl::ForgetAllMethodClosures(state);
     const int top = lua_gettop(state);
     for (impl::GenericClass*& item : declarator->GetClasses())
     {

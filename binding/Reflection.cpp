@@ -94,7 +94,10 @@ int LuaConst(lua_State* _state)
         return 1;
     }
     if (CustomLuaVariable* record = GetRecord(_state, 1))
+    {
         record->SetConst(top < 2 || lua_toboolean(_state, 2));
+        ForgetMethodClosures(_state, 1);
+    }
     lua_pushvalue(_state, 1);
     return 1;
 }

@@ -7,6 +7,9 @@
 // Figures (medians over the runs, with the lowest and highest):
 //   - the idle field's frame time (from the frame's start to its present), mean and 99th
 //     percentile, in ms, over the frames after the first screen has settled;
+//   - the same during a cascade: once the field has settled, swaps are played into the window
+//     (OXEL_INPUT, appended as the game runs) every CascadeGap frames, two of them making a run
+//     on the staged start field, and the frames from the first swap to the end are measured;
 //   - start-up on OpenGL: seconds from the start of the process to the first presented frame and
 //     to the first frame of the first screen.
 //
@@ -21,9 +24,11 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -42,6 +47,21 @@ struct Run
     double P99Ms = 0.0;
     size_t Measured = 0;
 };
+
+// The cascade: swaps dragged from one cap to its neighbour, in cells of the staged start field.
+constexpr int CascadeGap = 90;                  // frames between swaps
+constexpr int CascadeTail = 60;                 // frames after the last swap
+constexpr float FieldX = 180.0f;                // the field's top-left on the 1024 x 768 screen
+constexpr float FieldY = 52.0f;
+constexpr float CellPixels = 83.0f;
+struct Swap
+{
+    int FromX, FromY, ToX, ToY;
+};
+// The first two make runs on the start field (green along the top row, orange across the middle);
+// the rest are tried wherever the new caps have landed, a swap back when they make no run.
+constexpr Swap CascadeSwaps[] = {{2, 0, 3, 0}, {4, 5, 4, 4}, {1, 2, 1, 3}, {5, 5, 6, 5},
+                                 {2, 6, 3, 6}, {6, 2, 6, 3}, {0, 4, 1, 4}, {3, 3, 3, 2}};
 
 uint64_t MonotonicMicroseconds()
 {
@@ -111,6 +131,115 @@ Run RunGame(const fs::path& _folder, bool _software, int _index)
     return run;
 }
 
+// Frame work times in ms: start to present of each frame from the given frame on.
+struct FrameLines
+{
+    std::vector<std::pair<uint64_t, uint64_t>> Frames;  // start, present (µs)
+    long FirstScreen = -1;                      // index of the first frame of the first screen
+};
+
+FrameLines ReadFrames(const fs::path& _file)
+{
+    FrameLines lines;
+    std::ifstream in(_file);
+    for (std::string line; std::getline(in, line);)
+    {
+        if (line.rfind("# first screen", 0) == 0)
+        {
+            lines.FirstScreen = long(lines.Frames.size());
+            continue;
+        }
+        std::istringstream fields(line);
+        unsigned long long start = 0, presented = 0;
+        if (fields >> start >> presented)
+            lines.Frames.emplace_back(start, presented);
+    }
+    return lines;
+}
+
+void MeanAndP99(std::vector<double> _work, Run& _run)
+{
+    if (_work.empty())
+        return;
+    std::sort(_work.begin(), _work.end());
+    double sum = 0.0;
+    for (double ms : _work)
+        sum += ms;
+    _run.MeanMs = sum / double(_work.size());
+    _run.P99Ms = _work[std::min(_work.size() - 1, size_t(double(_work.size()) * 0.99))];
+    _run.Measured = _work.size();
+    _run.Ok = true;
+}
+
+// The game runs in the background while the swaps are appended to its input once its field has
+// settled; every wait is bounded.
+Run RunCascade(const fs::path& _folder, bool _software, int _index)
+{
+    Run run;
+    const std::string tag = "cascade" + std::to_string(_index);
+    const fs::path times = _folder / (tag + "-frames.txt");
+    const fs::path input = _folder / (tag + "-input.txt");
+    const fs::path status = _folder / (tag + "-status.txt");
+    const fs::path home = _folder / ("home-" + tag);
+    fs::create_directories(home / "data");
+    fs::create_directories(home / "cache");
+    std::ofstream(input).close();
+    const long settle_frames = SettleFrames;
+    const long frames = 2000;                   // an upper bound: the script quits the game
+    std::string command = "(OXEL_FRAMES=" + std::to_string(frames) + " OXEL_FRAME_TIMES='" + times.string() +
+                          "' OXEL_INPUT='" + input.string() + "' XDG_DATA_HOME='" + (home / "data").string() +
+                          "' XDG_CACHE_HOME='" + (home / "cache").string() + "'" +
+                          (_software ? " OXEL_NO_GL=1" : "") + " OXEL_DEMO=1 ./brim > '" +
+                          (_folder / (tag + "-output.txt")).string() + "' 2>&1; echo $? > '" + status.string() +
+                          "') &";
+    if (std::system(command.c_str()) != 0)
+        return run;
+    const auto wait_for = [](const std::function<bool()>& _done, double _seconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(_seconds);
+        while (!_done())
+        {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    };
+    long first_swap = 0;
+    const bool settled = wait_for(
+        [&] {
+            const FrameLines lines = ReadFrames(times);
+            if (lines.FirstScreen < 0 || long(lines.Frames.size()) < lines.FirstScreen + settle_frames)
+                return false;
+            first_swap = long(lines.Frames.size()) + 10;
+            return true;
+        },
+        120.0);
+    std::ofstream script(input, std::ios::app);
+    long at = first_swap;
+    for (const Swap& swap : CascadeSwaps)
+    {
+        const auto x = [](int _cell) { return int(FieldX + CellPixels * float(_cell) + 41.0f); };
+        const auto y = [](int _cell) { return int(FieldY + CellPixels * float(_cell) + 41.0f); };
+        script << at << " press left " << x(swap.FromX) << " " << y(swap.FromY) << "\n"
+               << at + 2 << " move " << x(swap.ToX) << " " << y(swap.ToY) << "\n"
+               << at + 4 << " release left " << x(swap.ToX) << " " << y(swap.ToY) << "\n";
+        at += CascadeGap;
+    }
+    script << at + CascadeTail - CascadeGap << " quit\n";
+    script.close();
+    if (!settled || !wait_for([&] { return fs::exists(status) && fs::file_size(status) > 0; }, 300.0))
+    {
+        std::fprintf(stderr, "the game did not %s in time\n", settled ? "end" : "show its field");
+        return run;
+    }
+    const FrameLines lines = ReadFrames(times);
+    std::vector<double> work;
+    for (size_t i = size_t(first_swap); i < lines.Frames.size(); ++i)
+        work.push_back(double(lines.Frames[i].second - lines.Frames[i].first) / 1000.0);
+    MeanAndP99(work, run);
+    return run;
+}
+
 oxel::bench::Figure FigureOf(const std::string& _name, const std::string& _goal, const std::vector<double>& _values)
 {
     oxel::bench::Figure figure;
@@ -174,6 +303,29 @@ int main(int _argc, char** _argv)
             PrintFigure(FigureOf("start-up: first frame s, OpenGL", "<=0.5", first_frames));
             PrintFigure(FigureOf("start-up: first screen s, OpenGL", "<=1.5", first_screens));
         }
+    }
+    for (const bool software : {false, true})
+    {
+        std::vector<double> means, p99s;
+        for (int i = 0; i < runs; ++i)
+        {
+            const Run run = RunCascade(folder, software, index++);
+            if (!run.Ok)
+                continue;
+            means.push_back(run.MeanMs);
+            p99s.push_back(run.P99Ms);
+            std::printf("%s cascade run %d: %zu frames measured, mean %.2f ms, 99th percentile %.2f ms\n",
+                        software ? "software" : "OpenGL", i + 1, run.Measured, run.MeanMs, run.P99Ms);
+        }
+        const std::string device = software ? "software device" : "OpenGL";
+        if (means.empty())
+        {
+            std::printf("@figure\tframe: cascade, %s: no run\t-\t-\t-\n", device.c_str());
+            continue;
+        }
+        using oxel::bench::PrintFigure;
+        PrintFigure(FigureOf("frame: cascade, " + device + ", mean ms", "<=16.7", means));
+        PrintFigure(FigureOf("frame: cascade, " + device + ", p99 ms", "<=16.7", p99s));
     }
     std::error_code error;
     fs::remove_all(folder, error);

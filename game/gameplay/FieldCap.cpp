@@ -118,12 +118,15 @@ void CFieldCap::ClearEffects()
 
 void CFieldCap::DrawCap(oxel::graphics::CRenderer* _renderer) const
 {
+    if (const oxel::graphics::CImage* image = GetDrawnImage())
+        image->Draw(_renderer);
+}
+
+const oxel::graphics::CImage* CFieldCap::GetDrawnImage() const
+{
     if (m_Hidden || !HasImage(m_Type))
-        return;
-    if (m_Gem && m_EffectsCount > 0)
-        g_GemCapImages[m_Type].Draw(_renderer);
-    else
-        g_CapImages[m_Type].Draw(_renderer);
+        return nullptr;
+    return m_Gem && m_EffectsCount > 0 ? &g_GemCapImages[m_Type] : &g_CapImages[m_Type];
 }
 
 void CFieldCap::Save(oxel::misc::CXmlElement& _element) const

@@ -9,6 +9,7 @@ namespace oxel::core {
 class CSettingsGroup;
 }
 namespace oxel::graphics {
+class CImage;
 class CRenderer;
 }
 namespace oxel::misc {
@@ -100,6 +101,8 @@ public:
     // Draws the cap image (the gem image for a gem with effects) at (0, 0) of the renderer's
     // transform; nothing while hidden or for a type without an image.
     void DrawCap(oxel::graphics::CRenderer* _renderer) const;
+    // The image DrawCap draws now; null when it draws nothing.
+    const oxel::graphics::CImage* GetDrawnImage() const;
 
     void Save(oxel::misc::CXmlElement& _element) const;
     // Input from save files and level fields: a type outside -2..7 reads as -1, a bonus

@@ -1,6 +1,7 @@
 // A cell of the field and its drawing passes.
 #include "game/gameplay/FieldCell.h"
 
+#include "framework/graphics/Image.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/Texture.h"
 #include "game/effects/CursorLight.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace brim {
 
@@ -117,6 +119,109 @@ void CFieldCell::DrawCapImage(oxel::graphics::CRenderer* _renderer) const
     oxel::graphics::CRenderStateGuard state(_renderer);
     ApplyMatrix(_renderer, false);
     m_Cap->DrawCap(_renderer);
+}
+
+namespace {
+
+// A cap image to draw: the surface its one draw uses, and the field pixels it covers.
+struct CapDraw
+{
+    const CFieldCell* Cell;
+    const void* Surface;                        // null: drawn alone, in its place
+    float Left, Top, Right, Bottom;
+    int Batch;
+};
+
+// Fills in what a cap draws when its image is drawn plainly (at its texture's size from one
+// surface, moved only); false otherwise, when the cap keeps its place among the others.
+bool PlainDraw(const CFieldCell& _cell, const oxel::graphics::CImage& _image, CapDraw& _draw)
+{
+    const oxel::graphics::CTexture* texture = _image.GetCurrentTexture();
+    if (texture == nullptr || texture->GetPieceCount() != 1)
+        return false;
+    const oxel::misc::Rect<int>& bounds = texture->GetRect();
+    const oxel::misc::Rect<float>& rect = _image.GetRect();
+    const oxel::misc::Rect<int>& source = _image.GetSourceRect();
+    const bool size_plain = (rect.Width == 0.0f && rect.Height == 0.0f) ||
+                            (rect.Width == static_cast<float>(bounds.Width) && rect.Height == static_cast<float>(bounds.Height));
+    const bool source_plain = source == oxel::misc::Rect<int>(0, 0, 0, 0) || source == bounds;
+    if (!size_plain || !source_plain || _image.GetScale() != 1.0f || _image.GetFlags() != 0 ||
+        !(_image.GetTransformationMatrix() == oxel::misc::MatrixIdentity()))
+        return false;
+    const oxel::graphics::CTexturePiece& piece = *texture->GetPiece(0);
+    const oxel::misc::Matrix<float>& at = _cell.GetCapMatrix();
+    _draw.Surface = piece.GetSurface();
+    _draw.Left = at.M[6] + rect.X + static_cast<float>(piece.Offset.X);
+    _draw.Top = at.M[7] + rect.Y + static_cast<float>(piece.Offset.Y);
+    _draw.Right = _draw.Left + static_cast<float>(piece.Rect.Width);
+    _draw.Bottom = _draw.Top + static_cast<float>(piece.Rect.Height);
+    return _draw.Surface != nullptr;
+}
+
+// Whether two draws may cover one pixel. Caps side by side share an edge only: the rasteriser
+// gives each pixel on it to one of them.
+bool Overlap(const CapDraw& _a, const CapDraw& _b)
+{
+    if (_a.Surface == nullptr || _b.Surface == nullptr)
+        return true;
+    return _a.Left < _b.Right && _b.Left < _a.Right && _a.Top < _b.Bottom && _b.Top < _a.Bottom;
+}
+
+}  // namespace
+
+void CFieldCell::DrawCapImages(oxel::graphics::CRenderer* _renderer, const CFieldCell* const* _cells, int _count)
+{
+    // A field's cells fit on the stack: a frame allocates nothing.
+    constexpr int OnStack = 64;
+    CapDraw stack_draws[OnStack];
+    const void* stack_batches[OnStack];         // the surface of each batch, in drawing order
+    std::vector<CapDraw> heap_draws;
+    std::vector<const void*> heap_batches;
+    CapDraw* draws = stack_draws;
+    const void** batches = stack_batches;
+    if (_count > OnStack)
+    {
+        heap_draws.resize(static_cast<size_t>(_count));
+        heap_batches.resize(static_cast<size_t>(_count));
+        draws = heap_draws.data();
+        batches = heap_batches.data();
+    }
+    int draw_count = 0;
+    int batch_count = 0;
+    for (int i = 0; i < _count; ++i)
+    {
+        const CFieldCap* cap = _cells[i]->GetCap();
+        const oxel::graphics::CImage* image = cap ? cap->GetDrawnImage() : nullptr;
+        if (image == nullptr)
+            continue;
+        CapDraw draw{_cells[i], nullptr, 0.0f, 0.0f, 0.0f, 0.0f, -1};
+        if (!PlainDraw(*_cells[i], *image, draw))
+            draw.Surface = nullptr;
+        // Joins the latest batch of its surface unless a cap of a batch after that one, which
+        // would then be drawn over it, covers it; else starts a batch of its own.
+        if (draw.Surface != nullptr)
+            for (int b = batch_count - 1; b >= 0; --b)
+            {
+                if (batches[b] == draw.Surface)
+                {
+                    draw.Batch = b;
+                    break;
+                }
+                if (std::any_of(draws, draws + draw_count,
+                                [&](const CapDraw& _earlier) { return _earlier.Batch == b && Overlap(_earlier, draw); }))
+                    break;
+            }
+        if (draw.Batch < 0)
+        {
+            draw.Batch = batch_count;
+            batches[batch_count++] = draw.Surface;
+        }
+        draws[draw_count++] = draw;
+    }
+    for (int b = 0; b < batch_count; ++b)
+        for (int i = 0; i < draw_count; ++i)
+            if (draws[i].Batch == b)
+                draws[i].Cell->DrawCapImage(_renderer);
 }
 
 void CFieldCell::DrawSpecular(oxel::graphics::CRenderer* _renderer, const effects::CCursorLight& _light) const

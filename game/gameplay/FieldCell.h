@@ -70,6 +70,10 @@ public:
     // it found it.
     void DrawEffectsUnder(oxel::graphics::CRenderer* _renderer) const;
     void DrawCapImage(oxel::graphics::CRenderer* _renderer) const;
+    // The cap images of these cells, the same picture as DrawCapImage on each in turn, but the
+    // caps of one image drawn together wherever no cap drawn between them in that order covers
+    // them: one draw call per image rather than one per cap.
+    static void DrawCapImages(oxel::graphics::CRenderer* _renderer, const CFieldCell* const* _cells, int _count);
     // The highlights of the cap's colour when its drawing centre lies within the light's radius.
     void DrawSpecular(oxel::graphics::CRenderer* _renderer, const effects::CCursorLight& _light) const;
     void DrawEffects(oxel::graphics::CRenderer* _renderer) const;

@@ -36,8 +36,7 @@ void CGameField::Draw(oxel::graphics::CRenderer* _renderer)
                     front[front_count++] = &cell;
             }
 
-        for (int i = 0; i < front_count; ++i)
-            front[i]->DrawCapImage(_renderer);
+        CFieldCell::DrawCapImages(_renderer, front, front_count);
         for (int i = 0; i < front_count; ++i)
             front[i]->DrawSpecular(_renderer, m_CursorLight);
         for (int i = 0; i < front_count; ++i)

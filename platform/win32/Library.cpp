@@ -27,16 +27,21 @@ std::string ProgramFolder()
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Whether the video driver can give OpenGL contexts at all (SDL's "dummy" driver cannot).
+// Whether the video driver can give OpenGL contexts at all (SDL's "dummy" driver cannot). Once
+// it can, the probe keeps its hold on the video subsystem and the OpenGL library for the rest of
+// the process: the device made next uses that same library, which would otherwise be unloaded
+// here and loaded again, a large share of start-up (the driver is big to map and relocate).
 bool OpenGLUsable()
 {
+    static bool held = false;                   // main thread only, as SDL's video calls are
+    if (held)
+        return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
-    const bool usable = SDL_GL_LoadLibrary(nullptr) == 0;
-    if (usable)
-        SDL_GL_UnloadLibrary();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return usable;
+    held = SDL_GL_LoadLibrary(nullptr) == 0;
+    if (!held)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return held;
 }
 
 }  // namespace

@@ -508,6 +508,44 @@ TEST(Dispatch, RepeatedMethodCallsAllocateNothingAfterTheFirst)
     ASSERT_EQ("", lua.Run("local t = CTally(); assert(t.Add == t.Add); local u = CTally(); assert(t.Add ~= u.Add)"));
 }
 
+struct CNamed
+{
+    const char* Name() const { return "named"; }
+};
+struct CLeaf : CNamed
+{
+};
+
+// Once looked up, an object's methods are found by the Lua VM alone; whatever could make a
+// found method wrong (an insertion, which may change where names lead; a change of the const
+// flag) makes the object look them up again.
+TEST(Dispatch, MethodsFoundBeforeAnInsertionOrAConstChangeAreLookedUpAgain)
+{
+    test::CLuaFixture lua;
+    RegisterCounter(lua.Host());
+    auto* named = new impl::CustomClass<CNamed>("CNamed");
+    named->Method("Name", &CNamed::Name);
+    auto* leaf = new impl::CustomClass<CLeaf>("CLeaf");
+    leaf->Constructor<>()->Base<CNamed>();
+    lua.Host().Insert(Declare("")->AddClass(named)->AddClass(leaf));
+    EXPECT_EQ("", lua.Run("l = CLeaf(); first = l.Name(); kept = l.Name; assert(l.Name == kept)"));
+    EXPECT_EQ("named", lua.GlobalString("first"));
+    lua.Host().Insert(Declare("more")->AddClass(new impl::CustomClass<CTally>("CTally")));
+    EXPECT_EQ("", lua.Run("assert(l.Name ~= kept); assert(l.Name == l.Name); after = l.Name(); old = kept()"));
+    EXPECT_EQ("named", lua.GlobalString("after"));
+    EXPECT_EQ("named", lua.GlobalString("old"));
+
+    EXPECT_EQ("", lua.Run("c = CCounter(); a = c.Which(); b = c.Which(); __const(c); d = c.Which()"));
+    EXPECT_EQ("mutable", lua.GlobalString("b"));
+    EXPECT_EQ("const", lua.GlobalString("d"));
+
+    // Keys a script cannot have made a method of reach the member lookup, as before.
+    EXPECT_NE("", lua.Run("local x = l[1]"));
+    EXPECT_NE("", lua.Run("local x = l[l]"));
+    EXPECT_NE("", lua.Run("local x = l.Nothing"));
+    EXPECT_EQ("", lua.Run("l = nil; kept = nil; c = nil; collectgarbage(); collectgarbage()"));
+}
+
 TEST(Dispatch, AKeptMethodClosureKeepsItsObjectAlive)
 {
     CTally::s_Gone = 0;

@@ -4,6 +4,8 @@
 
 #include "framework/core/ResourceManager.h"
 #include "framework/graphics/AnimatedTexture.h"
+#include "framework/graphics/RenderCache.h"
+#include "framework/graphics/Renderer.h"
 #include "framework/misc/Assert.h"
 #include "framework/misc/XmlWriter.h"
 #include "game/effects/cap/BaseCapEffect.h"
@@ -16,8 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace brim;
@@ -329,6 +333,162 @@ TEST_F(FieldCapDrawing, TheCapIsDrawnAtItsCellWithItsOffset)
     // Window pixels lie half a pixel off the virtual screen's.
     EXPECT_NEAR(3 * 83 + 5, left + 0.5f, 0.51f);
     EXPECT_NEAR(2 * 83 - 10, top + 0.5f, 0.51f);
+}
+
+// The field's resting caps drawn together by image, against the same cells drawn one by one:
+// the same quads from the same textures, and wherever two quads cover a common spot, the same
+// one on top.
+TEST_F(FieldCapDrawing, CapsGoInOneDrawPerImageAndEveryOverlapKeepsItsOrder)
+{
+    LoadCapImages();
+    Journal journal;                                // outlives the caps' effects
+    constexpr int Size = 8;
+    CFieldCell cells[Size][Size];
+    std::vector<const CFieldCell*> column_order;
+    for (int x = 0; x < Size; ++x)
+        for (int y = 0; y < Size; ++y)
+        {
+            cells[x][y].SetCellPos(x, y);
+            cells[x][y].SetCap(new CFieldCap());
+            cells[x][y].GetCap()->SetType((x + 3 * y) % CapImagesCount);
+            column_order.push_back(&cells[x][y]);
+        }
+
+    struct Quad
+    {
+        uint64_t Texture;
+        float Left, Top, Right, Bottom;
+        bool operator<(const Quad& _o) const
+        {
+            return std::tie(Texture, Left, Top, Right, Bottom) < std::tie(_o.Texture, _o.Left, _o.Top, _o.Right, _o.Bottom);
+        }
+        bool operator==(const Quad& _o) const { return !(*this < _o) && !(_o < *this); }
+    };
+    oxel::graphics::CRenderer* renderer = Application->GetRenderer();
+    // The quads a drawing sends, in order, each with the texture it was drawn from.
+    const auto quads_of = [&](const std::function<void()>& _draw) {
+        Device->ClearRecords();
+        EXPECT_TRUE(renderer->BeginScene());
+        _draw();
+        renderer->EndScene();
+        std::vector<Quad> quads;
+        uint64_t texture = 0;
+        size_t draw = 0;
+        for (const auto& call : Device->Calls)
+        {
+            if (call.Name == "SetTexture" && call.A == 0)
+                texture = call.B;
+            if (call.Name != "DrawPrimitiveUP")
+                continue;
+            const std::vector<oxel::graphics::RenderVertex>& vertices = Device->Draws.at(draw++).Vertices;
+            EXPECT_EQ(0u, vertices.size() % 6);
+            for (size_t q = 0; q + 6 <= vertices.size(); q += 6)
+            {
+                Quad quad{texture, 1e9f, 1e9f, -1e9f, -1e9f};
+                for (size_t i = q; i < q + 6; ++i)
+                {
+                    quad.Left = std::min(quad.Left, vertices[i].X);
+                    quad.Top = std::min(quad.Top, vertices[i].Y);
+                    quad.Right = std::max(quad.Right, vertices[i].X);
+                    quad.Bottom = std::max(quad.Bottom, vertices[i].Y);
+                }
+                quads.push_back(quad);
+            }
+        }
+        return quads;
+    };
+
+    struct Case
+    {
+        const char* Name;
+        std::function<void()> Arrange;
+        int Draws;                                  // -1: fewer than the caps, no more said
+    };
+    const Case cases[] = {
+        {"at rest: one draw per image", [] {}, CapImagesCount},
+        {"a cap pushed half onto its neighbour and one pulled back a little",
+         [&] {
+             cells[3][3].SetCapOffset(40.0f, 0.0f);
+             cells[5][1].SetCapOffset(-0.25f, 0.5f);
+         },
+         -1},
+        {"caps trembling by fractions of a pixel",
+         [&] {
+             for (int x = 0; x < Size; x += 3)
+                 for (int y = 1; y < Size; y += 2)
+                     cells[x][y].SetCapOffset(0.375f * float(x - y), 0.625f);
+         },
+         -1},
+        {"a gem with an effect, a hidden cap, an empty cell",
+         [&] {
+             cells[2][2].GetCap()->SetGem(true);
+             cells[2][2].GetCap()->AddEffect(new CJournalCapEffect(journal, "glow", 10));
+             cells[4][4].GetCap()->SetHidden(true);
+             cells[6][0].SetCap(nullptr);
+             cells[1][5].SetCapOffset(30.0f, 30.0f);
+         },
+         -1},
+        {"an image drawn scaled keeps its place among the others",
+         [&] {
+             g_CapImages[2].SetScale(1.5f);
+             cells[0][0].SetCapOffset(10.0f, 10.0f);
+         },
+         -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        c.Arrange();
+        const std::vector<Quad> one_by_one = quads_of([&] {
+            for (const CFieldCell* cell : column_order)
+            {
+                cell->DrawCapImage(renderer);
+                renderer->GetBatch()->Flush();
+            }
+        });
+        const std::vector<Quad> together = quads_of(
+            [&] { CFieldCell::DrawCapImages(renderer, column_order.data(), static_cast<int>(column_order.size())); });
+        const size_t draws = Device->CountCalls("DrawPrimitiveUP");
+        if (c.Draws >= 0)
+        {
+            EXPECT_EQ(static_cast<size_t>(c.Draws), draws);
+        }
+        else
+        {
+            EXPECT_LT(draws, one_by_one.size());
+        }
+
+        std::vector<Quad> sorted_one = one_by_one, sorted_together = together;
+        std::sort(sorted_one.begin(), sorted_one.end());
+        std::sort(sorted_together.begin(), sorted_together.end());
+        ASSERT_TRUE(sorted_one == sorted_together) << "the same quads from the same textures";
+        ASSERT_TRUE(std::adjacent_find(sorted_one.begin(), sorted_one.end()) == sorted_one.end());
+        const auto position = [&](const Quad& _quad) {
+            return std::find(together.begin(), together.end(), _quad) - together.begin();
+        };
+        int overlaps = 0;
+        for (size_t i = 0; i < one_by_one.size(); ++i)
+            for (size_t j = i + 1; j < one_by_one.size(); ++j)
+            {
+                const Quad& a = one_by_one[i];
+                const Quad& b = one_by_one[j];
+                if (a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom)
+                {
+                    ++overlaps;
+                    EXPECT_LT(position(a), position(b)) << "the quad at " << a.Left << ", " << a.Top
+                                                        << " went over the one at " << b.Left << ", " << b.Top;
+                }
+            }
+        if (c.Draws < 0)
+        {
+            EXPECT_GT(overlaps, 0) << "the case lays caps over others";
+        }
+
+        for (auto& column : cells)
+            for (CFieldCell& cell : column)
+                cell.SetCapOffset(0.0f, 0.0f);
+    }
+    g_CapImages[2].SetScale(1.0f);
 }
 
 TEST_F(FieldCapDrawing, EveryPassDrawsTheEffectsInLayerOrderAtTheCellsCentre)

@@ -233,6 +233,35 @@ protected:
 
     static CProfile& Profile() { return *CProfileManager::Instance().GetCurrentProfile(); }
 
+    // The resting caps' images are drawn together by type where they lie side by side: the
+    // order may change only between caps that do not cover one another. Checks that the names
+    // from _at in _drawn are _resting (column order) in such an order, then puts the column
+    // order in their place, so that the rest of the drawing compares plainly.
+    static void ExpectRestingCapsInPictureOrder(const CGameField& _field, const std::vector<std::string>& _resting,
+                                                std::vector<std::string>& _drawn, size_t _at)
+    {
+        ASSERT_LE(_at + _resting.size(), _drawn.size());
+        const auto first = _drawn.begin() + static_cast<std::ptrdiff_t>(_at);
+        const auto last = first + static_cast<std::ptrdiff_t>(_resting.size());
+        ASSERT_TRUE(std::is_permutation(first, last, _resting.begin())) << "every resting cap once, before the rest";
+        const auto place = [&](const std::string& _name) {
+            const size_t comma = _name.find(',');
+            const oxel::misc::Matrix<float>& at =
+                _field.GetCell(std::stoi(_name.substr(0, comma)), std::stoi(_name.substr(comma + 1)))->GetCapMatrix();
+            return oxel::misc::Vector<float>(at.M[6], at.M[7]);
+        };
+        for (size_t i = 0; i < _resting.size(); ++i)
+            for (size_t j = i + 1; j < _resting.size(); ++j)
+            {
+                const oxel::misc::Vector<float> a = place(_resting[i]), b = place(_resting[j]);
+                if (std::fabs(a.X - b.X) >= CapPixels || std::fabs(a.Y - b.Y) >= CapPixels)
+                    continue;
+                EXPECT_LT(std::find(first, last, _resting[i]), std::find(first, last, _resting[j]))
+                    << _resting[i] << " lies under " << _resting[j];
+            }
+        std::copy(_resting.begin(), _resting.end(), first);
+    }
+
     // The window's drawing, one name per quad drawn, in order: "x,y" for a cap image at that
     // cell's cap, "*x,y" for the marker at its centre, "other" for anything else.
     std::vector<std::string> DrawnQuads(const CGameField& _field)
@@ -401,7 +430,9 @@ TEST_F(GameFieldWidget, MovingCapsAreDrawnOverTheRestingOnesInEveryFrameOfAMove)
             source->SetCapOffset(direction * travelled);
             if (!alone)
                 target->SetCapOffset(direction * -travelled);
-            EXPECT_EQ(expected, DrawnQuads(field));
+            std::vector<std::string> drawn = DrawnQuads(field);
+            ExpectRestingCapsInPictureOrder(field, images, drawn, 0);
+            EXPECT_EQ(expected, drawn);
         }
         for (CFieldCell* cell : {source, target, field.GetCell(0, 0)})
         {
@@ -547,6 +578,7 @@ TEST_F(GameFieldWidget, DrawsEveryStepOfTheFieldInOrderWithHighlightsAndHints)
                         return _a == _b && _a[0] == '~';
                     }),
                     drawn.end());
+        ExpectRestingCapsInPictureOrder(field, images, drawn, 1);
         // As one line each, so that a mismatch shows in full.
         const auto joined = [](const std::vector<std::string>& _names) {
             std::string text;
@@ -592,8 +624,11 @@ TEST_F(GameFieldWidget, ThePlayersSwapDrawsTheTravellingCapOverItsNeighboursInEv
                     expected.push_back(name);
             }
         frames_moving += moving.empty() ? 0 : 1;
+        const std::vector<std::string> resting = expected;
         expected.insert(expected.end(), moving.begin(), moving.end());
-        EXPECT_EQ(expected, DrawnQuads(field));
+        std::vector<std::string> drawn = DrawnQuads(field);
+        ExpectRestingCapsInPictureOrder(field, resting, drawn, 0);
+        EXPECT_EQ(expected, drawn);
         Advance(30);
     }
     EXPECT_GE(frames_moving, 20) << "the way there and back, 800 ms";
