@@ -435,7 +435,6 @@ end
 function hog_window.DoUpdate(window)
     zorn.g_LuaThreadManager.Instance().ResumeLuaThreads()
     zorn.g_EffectsList.Instance().Update()
-    StartMusic()
 end
 
 -- The layer over the scene: it draws the hint and takes no input.
