@@ -10,6 +10,7 @@
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
 #include "game/misc/GameMisc.h"
+#include "game/profiles/ProfileManager.h"
 #include "game/puzzle/HintLoader.h"
 #include "game/shell/App.h"
 #include "game/shell/FPSCounter.h"
@@ -110,6 +111,53 @@ CustomClass<CGameOptions>* DeclareGameOptions()
     return options;
 }
 
+CustomClass<CProfileManager>* DeclareProfileManager()
+{
+    auto* manager = new CustomClass<CProfileManager>("CProfileManager");
+    manager->Method("Save", &CProfileManager::Save)
+        ->Method("SetCurrentProfile",
+                 static_cast<void (CProfileManager::*)(const std::wstring&)>(&CProfileManager::SetCurrentProfile))
+        ->Method("SetCurrentProfile",
+                 static_cast<void (CProfileManager::*)(unsigned)>(&CProfileManager::SetCurrentProfile))
+        ->Method("EnumProfiles", &CProfileManager::EnumProfiles)
+        ->Method("GetProfile",
+                 static_cast<const CProfile* (CProfileManager::*)(unsigned) const>(&CProfileManager::GetProfile))
+        ->Method("GetProfile", static_cast<const CProfile* (CProfileManager::*)(const std::wstring&) const>(
+                                   &CProfileManager::GetProfile))
+        ->Method("GetCurrentProfile", &CProfileManager::GetCurrentProfile)
+        ->Method("Rename", &CProfileManager::Rename)
+        ->Method("DeleteProfile", &CProfileManager::DeleteProfile)
+        ->Method("CreateProfile", &CProfileManager::CreateProfile)
+        ->Method("GetSavesFolder", &CProfileManager::GetSavesFolder);
+    return manager;
+}
+
+CustomClass<CProfile>* DeclareProfile()
+{
+    auto* profile = new CustomClass<CProfile>("CProfile");
+    profile->Constructor<>()
+        ->Method("GetGUID", &CProfile::GetGUID)
+        ->Method("SetName", &CProfile::SetName)
+        ->Method("GetName", &CProfile::GetName)
+        ->Method("GetClassicData", static_cast<CProfileDataClassic& (CProfile::*)()>(&CProfile::GetClassicData))
+        ->Method("SaveGameType", &CProfile::SaveGameType)
+        ->Constant("GameModeFlagPuzzle", static_cast<int>(CProfile::GameModeFlagPuzzle))
+        ->Constant("GameModeFlagEndless", static_cast<int>(CProfile::GameModeFlagEndless));
+    return profile;
+}
+
+CustomClass<CProfileDataClassic>* DeclareProfileDataClassic()
+{
+    auto* data = new CustomClass<CProfileDataClassic>("CProfileDataClassic");
+    data->Method("GetMoney", &CProfileDataClassic::GetMoney)
+        ->Method("SetMoney", &CProfileDataClassic::SetMoney)
+        ->Method("GetScore", &CProfileDataClassic::GetScore)
+        ->Method("SetScore", &CProfileDataClassic::SetScore)
+        ->Method("GetItemLevel", &CProfileDataClassic::GetItemLevel)
+        ->Method("SetItemLevel", &CProfileDataClassic::SetItemLevel);
+    return data;
+}
+
 // The frame-rate functions of the game's application; without it the counter stays off.
 bool EnableFPSCounter(bool _on)
 {
@@ -167,6 +215,11 @@ void RegisterLuaApi(tether::CHost& _host)
                      ->AddClass(DeclareGameOptions())
                      ->Merge(tether::Declare("g_GameOptions")
                                  ->AddFunction(tether::Function("Instance", &CGameOptions::Instance)))
+                     ->AddClass(DeclareProfileManager())
+                     ->Merge(tether::Declare("g_ProfileManager")
+                                 ->AddFunction(tether::Function("Instance", &CProfileManager::Instance)))
+                     ->AddClass(DeclareProfile())
+                     ->AddClass(DeclareProfileDataClassic())
                      ->AddClass(DeclareFPSCounter())
                      ->AddFunction(tether::Function("GetFPSCounter", &GetFPSCounter))
                      ->AddFunction(tether::Function("EnableFPSCounter", &EnableFPSCounter))

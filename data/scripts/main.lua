@@ -64,7 +64,27 @@ local function StartMusic()
     end
 end
 
+-- The player: the profiles read from disk, or a first one, "Player", whose six bonuses are at
+-- level 1 so that matches can fire them. Without a current profile the first one plays.
+local SampleBonuses = {
+    "lightning_bonus", "dynamite_bonus", "score_mul_bonus", "solidarity_bonus", "time_bonus", "hint_bonus",
+}
+
+local function EnsurePlayer()
+    local profiles = brim.g_ProfileManager.Instance()
+    if profiles.EnumProfiles() == 0 then
+        local player = profiles.CreateProfile("Player", true)
+        local data = player.GetClassicData()
+        for _, bonus in ipairs(SampleBonuses) do
+            data.SetItemLevel(bonus, 1)
+        end
+    elseif profiles.GetCurrentProfile() == nil then
+        profiles.SetCurrentProfile(0)
+    end
+end
+
 function Init()
+    EnsurePlayer()
 end
 
 -- Loading has finished: the main menu.
@@ -79,6 +99,7 @@ end
 
 function OnClose()
     SaveOptions()
+    brim.g_ProfileManager.Instance().Save()
 end
 
 -- The main menu's buttons: "play" opens the field on the first classic level, "quit" ends the game.

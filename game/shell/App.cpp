@@ -18,10 +18,10 @@
 #include "game/GameOptions.h"
 #include "game/RegisterGame.h"
 #include "game/SampleGame.h"
-#include "game/SamplePlayer.h"
 #include "game/effects/EffectsSettings.h"
 #include "game/gameplay/GameField.h"
 #include "game/profiles/Achievements.h"
+#include "game/profiles/ProfileManager.h"
 #include "game/shell/Demo.h"
 #include "platform/win32/Automation.h"
 #include "platform/win32/Demo.h"
@@ -94,6 +94,7 @@ CApp::~CApp()
 bool CApp::Init()
 {
     using namespace oxel;
+    namespace misc = oxel::misc;                // not the game's brim::misc
     misc::CStringTable::Instance().SetFileName(L"properties/strings.xml");
     // Objects a definition keeps hidden are never made in the game.
     misc::anim::CClip::SetLoadHiddenObjects(false);
@@ -123,14 +124,15 @@ bool CApp::Init()
     if (GetRenderer())
         GetRenderer()->SetSourceResolution(VirtualWidth, VirtualHeight);
 
-    // Saved state: the options, then the player (one fresh profile until the profile list is
-    // read from disk; making it current selects its options), then the options applied. The
-    // profile list and the record table take the saves folder beside the options, and are read
-    // after them, once they are kept on disk.
+    // Saved state: the options, then the profile list (making its current profile current
+    // selects that profile's options), then the options applied. The record table takes the
+    // saves folder beside them, and is read after them, once it is kept on disk.
     CGameOptions& options = CGameOptions::Instance();
     options.SetSavesFolder(saves);
     options.Load();
-    EnsureSamplePlayer();
+    CProfileManager& profiles = CProfileManager::Instance();
+    profiles.SetSavesFolder(saves);
+    profiles.Load();
     options.ApplyOptionsChanges();
     CAchievements::Instance().LoadSettings();
 
