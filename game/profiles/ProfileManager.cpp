@@ -56,7 +56,7 @@ CProfileManager& CProfileManager::Instance()
 void CProfileManager::SetSavesFolder(const std::wstring& _path)
 {
     m_SavesFolder = _path;
-    if (!oxel::misc::CheckExistPath(_path))
+    if (!_path.empty() && !oxel::misc::CheckExistPath(_path))
         SHCreateDirectoryExW(nullptr, _path.c_str(), nullptr);
 }
 

@@ -1,0 +1,100 @@
+// The profiles' script names: the manager's eleven, a profile's and the campaign data's.
+#include "game/RegisterGame.h"
+
+#include "framework/lua/Lua.h"
+#include "framework/lua/RegisterFramework.h"
+#include "game/profiles/ProfileManager.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+class RegisterProfiles : public testing::Test
+{
+protected:
+    RegisterProfiles()
+    {
+        oxel::lua::RegisterFrameworkApi(m_Lua);
+        brim::RegisterLuaApi(m_Lua);
+        m_Manager.SetSavesFolder((m_Folder.Path() / "saves").wstring());
+    }
+    ~RegisterProfiles() override
+    {
+        // The game's manager outlives the test: its profiles go, its folder is put back.
+        for (const wchar_t* name : {L"Lua One", L"Lua Two", L"Lua Renamed"})
+            while (m_Manager.GetProfile(name))
+                m_Manager.DeleteProfile(name);
+        m_Manager.SetSavesFolder(m_Saves);
+    }
+
+    // The text of a Lua expression, "<error>" when it does not run.
+    std::string Evaluate(const std::string& _expression)
+    {
+        if (!m_Lua.Run("result = tostring(" + _expression + ")"))
+            return "<error>";
+        lua_State* state = m_Lua.GetLuaState();
+        lua_getglobal(state, "result");
+        const std::string value = lua_tostring(state, -1);
+        lua_pop(state, 1);
+        return value;
+    }
+
+    oxel::test::CTempDir m_Folder;
+    brim::CProfileManager& m_Manager = brim::CProfileManager::Instance();
+    const std::wstring m_Saves = m_Manager.GetSavesFolder();
+    oxel::lua::CLua m_Lua{L"", false};
+};
+
+TEST_F(RegisterProfiles, ScriptsMakeChooseRenameAndSaveProfiles)
+{
+    ASSERT_TRUE(m_Lua.Run(R"lua(
+        profiles = brim.g_ProfileManager.Instance()
+        count = profiles.EnumProfiles()
+        one = profiles.CreateProfile("Lua One", false)
+        two = profiles.CreateProfile("Lua Two", true)
+    )lua"));
+    const unsigned count = m_Manager.EnumProfiles() - 2;
+    EXPECT_EQ("Lua Two", Evaluate("profiles.GetCurrentProfile().GetName()"));
+    EXPECT_EQ(std::to_string(count + 2), Evaluate("profiles.EnumProfiles()"));
+    EXPECT_EQ("Lua One", Evaluate("profiles.GetProfile(" + std::to_string(count) + ").GetName()"));
+    EXPECT_EQ("Lua Two", Evaluate("profiles.GetProfile('Lua Two').GetName()"));
+    EXPECT_EQ("nil", Evaluate("profiles.GetProfile('nobody')"));
+    EXPECT_EQ("nil", Evaluate("profiles.GetProfile(100000)"));
+
+    // The number chooses by position, the text by name.
+    EXPECT_EQ("Lua One", Evaluate("(function() profiles.SetCurrentProfile(" + std::to_string(count) +
+                                  ") return profiles.GetCurrentProfile().GetName() end)()"));
+    EXPECT_EQ("Lua Two", Evaluate("(function() profiles.SetCurrentProfile('Lua Two') "
+                                  "return profiles.GetCurrentProfile().GetName() end)()"));
+    const std::wstring guid = m_Manager.GetProfile(L"Lua One")->GetGUID();
+    EXPECT_EQ(std::string(guid.begin(), guid.end()), Evaluate("one.GetGUID()"));
+    EXPECT_EQ("Lua Renamed", Evaluate("(function() profiles.Rename('Lua One', 'Lua Renamed') "
+                                      "return one.GetName() end)()"));
+    EXPECT_EQ("1250 70 3 -1", Evaluate("(function() local data = one.GetClassicData() "
+                                       "data.SetMoney(1250) data.SetScore(70) data.SetItemLevel('red_totem', 3) "
+                                       "return data.GetMoney() .. ' ' .. data.GetScore() .. ' ' .. "
+                                       "data.GetItemLevel('red_totem') .. ' ' .. data.GetItemLevel('nothing') end)()"));
+    EXPECT_EQ(1250, m_Manager.GetProfile(L"Lua Renamed")->GetClassicData().GetMoney());
+    EXPECT_EQ("1 2", Evaluate("brim.CProfile.GameModeFlagPuzzle .. ' ' .. brim.CProfile.GameModeFlagEndless"));
+
+    const std::string saves = (m_Folder.Path() / "saves").string();
+    EXPECT_EQ(saves, Evaluate("profiles.GetSavesFolder()"));
+    ASSERT_TRUE(m_Lua.Run("one.SaveGameType(1)"));
+    const std::string endless = std::string(guid.begin(), guid.end()) + "_endless.sav";
+    EXPECT_TRUE(std::filesystem::exists(m_Folder.Path() / "saves" / endless));
+    EXPECT_FALSE(std::filesystem::exists(m_Folder.Path() / "saves" / "saves_new.xml"));
+    ASSERT_TRUE(m_Lua.Run("profiles.Save()"));
+    EXPECT_TRUE(std::filesystem::exists(m_Folder.Path() / "saves" / "saves_new.xml"));
+
+    ASSERT_TRUE(m_Lua.Run("profiles.DeleteProfile('Lua Two')"));
+    EXPECT_EQ("nil", Evaluate("profiles.GetCurrentProfile()"));
+    EXPECT_EQ(nullptr, m_Manager.GetProfile(L"Lua Two"));
+}
+
+}  // namespace
