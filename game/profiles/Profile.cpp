@@ -54,6 +54,14 @@ std::wstring CProfile::GetSaveFileName(const std::wstring& _suffix) const
     return oxel::misc::AppendPath(manager.GetSavesFolder(), m_Guid + _suffix + L".sav");
 }
 
+std::wstring CProfile::GetAchievementsFileName() const
+{
+    const CProfileManager& manager = m_Manager ? *m_Manager : CProfileManager::Instance();
+    if (manager.GetSavesFolder().empty())
+        return std::wstring();
+    return oxel::misc::AppendPath(manager.GetSavesFolder(), m_Guid + L".ach");
+}
+
 bool CProfile::SaveGameType(CGameStruct::GameTypes _type) const
 {
     if (!IsKnownType(_type))

@@ -63,6 +63,9 @@ public:
     void LoadGameType(CGameStruct::GameTypes _type);
     // The save file of a suffix: in the saves folder of the profile's manager, named by the GUID.
     std::wstring GetSaveFileName(const std::wstring& _suffix) const;
+    // The achievement file: in the same folder, the GUID followed by ".ach"; none (empty) while
+    // the manager has no saves folder.
+    std::wstring GetAchievementsFileName() const;
     // The attributes into the element of the profile list, then the three save files; false
     // when a save file could not be written.
     bool Save(oxel::misc::CXmlElement& _profile) const;

@@ -7,6 +7,7 @@
 #include "game/GameOptions.h"
 #include "game/gameplay/NameTables.h"
 #include "game/misc/GameMisc.h"
+#include "game/profiles/Achievements.h"
 #include "platform/win32/Folders.h"
 
 #include <iterator>
@@ -95,7 +96,8 @@ bool CProfileManager::Save() const
     if (!oxel::core::SaveXmlFile(writer, path))
         return false;
     oxel::misc::SetNamedFullAccess(path, false);
-    return saved;
+    // The progress in the achievements reaches the disk with the profiles, not only at exit.
+    return CAchievements::Instance().SaveProfilesAchievements() && saved;
 }
 
 bool CProfileManager::IsGuidTaken(const std::wstring& _guid) const

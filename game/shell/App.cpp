@@ -22,6 +22,7 @@
 #include "game/gameplay/GameField.h"
 #include "game/profiles/Achievements.h"
 #include "game/profiles/ProfileManager.h"
+#include "game/profiles/RecordTable.h"
 #include "game/shell/Demo.h"
 #include "platform/win32/Automation.h"
 #include "platform/win32/Demo.h"
@@ -125,14 +126,16 @@ bool CApp::Init()
         GetRenderer()->SetSourceResolution(VirtualWidth, VirtualHeight);
 
     // Saved state: the options, then the profile list (making its current profile current
-    // selects that profile's options), then the options applied. The record table takes the
-    // saves folder beside them, and is read after them, once it is kept on disk.
+    // selects that profile's options), then the record table, then the options applied.
     CGameOptions& options = CGameOptions::Instance();
     options.SetSavesFolder(saves);
     options.Load();
     CProfileManager& profiles = CProfileManager::Instance();
     profiles.SetSavesFolder(saves);
     profiles.Load();
+    CRecordTable& records = CRecordTable::Instance();
+    records.SetSavesFolder(saves);
+    records.Load();
     options.ApplyOptionsChanges();
     CAchievements::Instance().LoadSettings();
 
