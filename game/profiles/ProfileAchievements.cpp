@@ -25,8 +25,8 @@ int CProfileAchievements::AddProgress(const char* _id, unsigned _amount)
         return 0;
     AchievementProgress& entry = progress->second;
     const CAchievements::AchievementSettings& setting = m_Settings->GetAchievementSettings(_id);
-    OXEL_ASSERT(entry.Progress <= setting.MaxProgress);
-    if (entry.Progress == setting.MaxProgress)
+    // A progress beyond the target can only come from an edited file: it is kept as it is.
+    if (!OXEL_ASSERT(entry.Progress <= setting.MaxProgress) || entry.Progress == setting.MaxProgress)
         return entry.CompletionNumber;
     // Summed wide: a large amount must not wrap the counter below the maximum.
     const int64_t grown = std::min<int64_t>(int64_t(entry.Progress) + _amount, setting.MaxProgress);
