@@ -10,7 +10,9 @@
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
 #include "game/misc/GameMisc.h"
+#include "game/profiles/Achievements.h"
 #include "game/profiles/ProfileManager.h"
+#include "game/profiles/RecordTable.h"
 #include "game/puzzle/HintLoader.h"
 #include "game/shell/App.h"
 #include "game/shell/FPSCounter.h"
@@ -158,6 +160,67 @@ CustomClass<CProfileDataClassic>* DeclareProfileDataClassic()
     return data;
 }
 
+// Our binding declares no class inside another class's table: the settings record stands beside
+// the achievements as "AchievementSettings".
+CustomClass<CAchievements::AchievementSettings>* DeclareAchievementSettings()
+{
+    using Settings = CAchievements::AchievementSettings;
+    auto* settings = new CustomClass<Settings>("AchievementSettings");
+    settings->Property("MaxProgress", &Settings::MaxProgress)
+        ->Property("ShowProgressStep", &Settings::ShowProgressStep)
+        ->Property("Score", &Settings::Score)
+        ->Property("Image", &Settings::Image)
+        ->Property("Title", &Settings::Title)
+        ->Property("Description", &Settings::Description)
+        ->Property("ShowTemplate", &Settings::ShowTemplate);
+    return settings;
+}
+
+CustomClass<CAchievements>* DeclareAchievements()
+{
+    auto* achievements = new CustomClass<CAchievements>("CAchievements");
+    achievements->Method("GetProfileAchievements", &CAchievements::GetProfileAchievements)
+        ->Method("GetAchievementSettings", &CAchievements::GetAchievementSettings)
+        ->Method("SaveProfilesAchievements", &CAchievements::SaveProfilesAchievements);
+    return achievements;
+}
+
+CustomClass<CProfileAchievements>* DeclareProfileAchievements()
+{
+    auto* progress = new CustomClass<CProfileAchievements>("CProfileAchievements");
+    progress->Method("GetProgress", &CProfileAchievements::GetProgress)
+        ->Method("AddProgress", &CProfileAchievements::AddProgress)
+        ->Method("IsCompleted", &CProfileAchievements::IsCompleted)
+        ->Method("GetScore", &CProfileAchievements::GetScore);
+    return progress;
+}
+
+CustomClass<CRecordTable>* DeclareRecordTable()
+{
+    auto* table = new CustomClass<CRecordTable>("CRecordTable");
+    table->Method("Clear", &CRecordTable::Clear)
+        ->Method("GetMinimalRecord", &CRecordTable::GetMinimalRecord)
+        ->Method("AddRecord", &CRecordTable::AddRecord)
+        ->Method("EnumRecords", &CRecordTable::EnumRecords)
+        ->Method("GetRecord", &CRecordTable::GetRecord)
+        ->Method("GetLastRecord", &CRecordTable::GetLastRecord)
+        ->Method("GetLastMode", &CRecordTable::GetLastMode)
+        ->Method("Load", &CRecordTable::Load)
+        ->Method("Save", &CRecordTable::Save)
+        ->Method("SetSavesFolder", &CRecordTable::SetSavesFolder);
+    return table;
+}
+
+CustomClass<RecordInfo>* DeclareRecordInfo()
+{
+    auto* record = new CustomClass<RecordInfo>("RecordInfo");
+    record->Property("Name", &RecordInfo::Name)
+        ->Property("Time", &RecordInfo::Time)
+        ->Property("Score", &RecordInfo::Score)
+        ->Property("Level", &RecordInfo::Level);
+    return record;
+}
+
 // The frame-rate functions of the game's application; without it the counter stays off.
 bool EnableFPSCounter(bool _on)
 {
@@ -220,6 +283,15 @@ void RegisterLuaApi(tether::CHost& _host)
                                  ->AddFunction(tether::Function("Instance", &CProfileManager::Instance)))
                      ->AddClass(DeclareProfile())
                      ->AddClass(DeclareProfileDataClassic())
+                     ->AddClass(DeclareAchievements())
+                     ->AddClass(DeclareAchievementSettings())
+                     ->Merge(tether::Declare("g_Achievements")
+                                 ->AddFunction(tether::Function("Instance", &CAchievements::Instance)))
+                     ->AddClass(DeclareProfileAchievements())
+                     ->AddClass(DeclareRecordTable())
+                     ->AddClass(DeclareRecordInfo())
+                     ->Merge(tether::Declare("g_RecordTable")
+                                 ->AddFunction(tether::Function("Instance", &CRecordTable::Instance)))
                      ->AddClass(DeclareFPSCounter())
                      ->AddFunction(tether::Function("GetFPSCounter", &GetFPSCounter))
                      ->AddFunction(tether::Function("EnableFPSCounter", &EnableFPSCounter))

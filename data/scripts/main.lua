@@ -87,9 +87,38 @@ function Init()
     EnsurePlayer()
 end
 
+-- Everything the player keeps: the profiles with their achievements, the options, the records.
+function SaveAll()
+    SaveOptions()
+    brim.g_ProfileManager.Instance().Save()
+    brim.g_RecordTable.Instance().Save()
+end
+
+-- A level won or lost enters the current profile's campaign record and reaches the disk.
+function LevelEnded(won)
+    brim.g_RecordTable.Instance().AddRecord(brim.CGameStruct and brim.CGameStruct.GameTypeClassic or 0)
+    SaveAll()
+end
+
+-- The campaign's table, one "name  score" a line, for the main menu.
+function RecordsText()
+    local records = brim.g_RecordTable.Instance()
+    local lines = {}
+    for index = 0, records.EnumRecords(0) - 1 do
+        local record = records.GetRecord(0, index)
+        lines[#lines + 1] = string.format("%d. %s  %d", index + 1, tostring(record.Name), record.Score)
+    end
+    return table.concat(lines, "\n")
+end
+
 -- Loading has finished: the main menu.
 function Run()
-    Show(LoadWindow("main_menu"))
+    local menu = LoadWindow("main_menu")
+    local records = menu.GetWidget("records", true).get()
+    if records then
+        __cast(records, oxel.gui.CLabelWidget).SetText(RecordsText())
+    end
+    Show(menu)
     StartMusic()
 end
 
@@ -98,8 +127,7 @@ function OnActivate(active)
 end
 
 function OnClose()
-    SaveOptions()
-    brim.g_ProfileManager.Instance().Save()
+    SaveAll()
 end
 
 -- The main menu's buttons: "play" opens the field on the first classic level, "quit" ends the game.
@@ -113,7 +141,7 @@ function MenuAction(window, action_text, child)
         brim.StartSampleLevel(field)
         Show(field)
     elseif id == "quit" then
-        SaveOptions()
+        SaveAll()
         oxel.core.g_Application.Shutdown()
     end
 end
@@ -127,6 +155,7 @@ function game.OnPlayerDestroyMatch(cap_type)
 end
 
 function game.OnAllGemsCollected()
+    LevelEnded(true)
 end
 
 function game.OnNoEffects()
@@ -148,6 +177,7 @@ function game.OnCreateSnapshot()
 end
 
 function game.OnLoseGame()
+    LevelEnded(false)
 end
 
 avatar_widget = avatar_widget or {}
