@@ -125,4 +125,51 @@ TEST(ProgramProfiles, TheFirstPlayerAndItsGuidComeBackAfterARestart)
         EXPECT_EQ(0600u, Mode(entry.path())) << entry.path();
 }
 
+// The shipped scripts, whose Init also reports what the player has and, the first time, saves the
+// profiles, completes an achievement (which its completion writes) and saves a record of 777.
+const char* const KeepingInit = R"lua(function Init()
+    EnsurePlayer()
+    local profiles = brim.g_ProfileManager.Instance()
+    local profile = profiles.GetCurrentProfile()
+    local progress = brim.g_Achievements.Instance().GetProfileAchievements(profile)
+    local records = brim.g_RecordTable.Instance()
+    local best = records.GetRecord(0, 0)
+    local log = io.open(os.getenv("KEEPING_LOG"), "a")
+    log:write(string.format("completed %d record %s %d\n", progress.IsCompleted("supercombo"),
+                            tostring(best.Name), best.Score))
+    if progress.IsCompleted("supercombo") == 0 then
+        profiles.Save()
+        progress.AddProgress("supercombo", 1000000)
+        profile.GetClassicData().SetScore(777)
+        records.AddRecord(0)
+        records.Save()
+    end
+    log:write("done\n")
+    log:close()
+end
+)lua";
+
+TEST(ProgramProfiles, ACompletedAchievementAndASavedRecordOutliveAKilledGame)
+{
+    const fs::path saves = EmptySavesFolder();
+    oxel::test::CTempDir temp;
+    const fs::path copy = temp.Path() / "game";
+    fs::create_directories(copy);
+    brim::test::CopyStagedGame(copy);
+    ASSERT_TRUE(brim::test::EditFile(copy / "scripts" / "main.lua", "function Init()\n    EnsurePlayer()\nend\n",
+                                     KeepingInit));
+    const fs::path log = temp.Path() / "keeping.txt";
+    for (const char* expected : {"completed 0 record Player 0\ndone\n",
+                                 "completed 0 record Player 0\ndone\ncompleted 1 record Player 777\ndone\n"})
+    {
+        oxel::test::CChildProcess game(copy / "brim", {}, temp.Path() / "output.txt",
+                                       brim::test::GameEnvironment({"KEEPING_LOG=" + log.string()}));
+        EXPECT_EQ(expected, oxel::test::WaitForText(log, expected, brim::test::StartTimeoutMs))
+            << ReadText(temp.Path() / "output.txt");
+        // No "OnClose", no shutdown: only what reached the disk counts.
+        game.Signal(SIGKILL);
+        EXPECT_EQ(128 + SIGKILL, game.WaitForExit("the killed game"));
+    }
+}
+
 }  // namespace
