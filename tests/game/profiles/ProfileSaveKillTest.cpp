@@ -1,12 +1,17 @@
-// Saves killed at any moment: the next start finds every profile, each file whole and of the last
-// finished save or the one in progress, nothing set aside as damaged and no temporaries piling up.
+// Saves killed at any moment: the next start finds every profile, its achievements and the
+// records, each file whole and of the last finished save or the one in progress, nothing set aside
+// as damaged and no temporaries piling up.
 #include "game/profiles/ProfileManager.h"
+
+#include "game/profiles/Achievements.h"
+#include "game/profiles/RecordTable.h"
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -44,6 +49,7 @@ void SetGeneration(CProfile& _profile, int _k)
 {
     _profile.SetGameplayTime(static_cast<float>(_k));
     _profile.GetClassicData().SetMoney(_k);
+    _profile.GetClassicData().SetScore(_k);
     _profile.GetEndlessData().SetScore(_k);
     _profile.GetPuzzleData().SetScore(_k);
 }
@@ -52,7 +58,8 @@ void SetGeneration(CProfile& _profile, int _k)
 std::vector<int> Generations(const CProfile& _profile)
 {
     return {static_cast<int>(_profile.GetGameplayTime()), _profile.GetClassicData().GetMoney(),
-            _profile.GetEndlessData().GetScore(), _profile.GetPuzzleData().GetScore()};
+            _profile.GetClassicData().GetScore(), _profile.GetEndlessData().GetScore(),
+            _profile.GetPuzzleData().GetScore()};
 }
 
 std::unique_ptr<CProfileManager> Manager()
@@ -62,21 +69,48 @@ std::unique_ptr<CProfileManager> Manager()
     return manager;
 }
 
-// The child's part: from the generation on disk on, saves one generation after another until it
-// is killed, reporting each once its save has returned.
+// The achievement whose progress counts the generations, and the one the first completes.
+constexpr char Counted[] = "cups_destroyer";
+constexpr char Completed[] = "supercombo";
+
+// The child's part: from the newest generation on disk on, saves one generation after another
+// until it is killed, reporting each once its save has returned. Each generation also brings the
+// counted achievement's progress to k and enters every profile's record of k.
 void SaveUntilKilled()
 {
-    auto manager = Manager();
-    manager->Load();
-    ASSERT_EQ(3u, manager->EnumProfiles());
-    int k = manager->GetCurrentProfile()->GetClassicData().GetMoney();
+    CProfileManager& manager = CProfileManager::Instance();
+    manager.SetSavesFolder(Saves().wstring());
+    manager.Load();
+    ASSERT_EQ(3u, manager.EnumProfiles());
+    CAchievements& achievements = CAchievements::Instance();
+    achievements.LoadSettings();
+    CRecordTable& records = CRecordTable::Instance();
+    records.SetSavesFolder(Saves().wstring());
+    records.Load();
+    int k = 0;
+    for (unsigned i = 0; i < 3; ++i)
+    {
+        const CProfile& profile = *manager.GetProfile(i);
+        for (const int generation : Generations(profile))
+            k = std::max(k, generation);
+        k = std::max(k, achievements.GetProfileAchievements(profile).GetProgress(Counted));
+    }
     std::ofstream report(Report(), std::ios::app);
     for (;;)
     {
         ++k;
         for (unsigned i = 0; i < 3; ++i)
-            SetGeneration(*const_cast<CProfile*>(manager->GetProfile(i)), k);
-        ASSERT_TRUE(manager->Save());
+        {
+            CProfile& profile = *const_cast<CProfile*>(manager.GetProfile(i));
+            SetGeneration(profile, k);
+            CProfileAchievements& progress = achievements.GetProfileAchievements(profile);
+            progress.AddProgress(Counted, static_cast<unsigned>(k - progress.GetProgress(Counted)));
+            progress.AddProgress(Completed, 1);
+            manager.SetCurrentProfile(i);
+            records.AddRecord(CGameStruct::GameTypeClassic);
+        }
+        ASSERT_TRUE(manager.Save());
+        ASSERT_TRUE(records.Save());
         report << k << std::endl;
     }
 }
@@ -131,13 +165,25 @@ TEST(ProfileSaveKill, ASaveKilledAnywhereLeavesTheLastGenerationOrTheNextWhole)
         auto manager = Manager();
         manager->Load();
         ASSERT_EQ(3u, manager->EnumProfiles());
+        CAchievements achievements;
+        achievements.LoadSettings();
+        const auto whole = [last](int _k) { return _k == last || _k == last + 1; };
         for (unsigned i = 0; i < 3; ++i)
         {
             const CProfile& profile = *manager->GetProfile(i);
             EXPECT_EQ(guids[i], profile.GetGUID());
             for (const int k : Generations(profile))
-                EXPECT_TRUE(k == last || k == last + 1) << "profile " << i << " holds " << k << " after " << last;
+                EXPECT_TRUE(whole(k)) << "profile " << i << " holds " << k << " after " << last;
+            CProfileAchievements& progress = achievements.GetProfileAchievements(profile);
+            EXPECT_TRUE(whole(progress.GetProgress(Counted))) << progress.GetProgress(Counted) << " after " << last;
+            EXPECT_NE(0, progress.IsCompleted(Completed));
         }
+        CRecordTable records;
+        records.SetSavesFolder(Saves().wstring());
+        records.Load();
+        ASSERT_EQ(10u, records.EnumRecords(CGameStruct::GameTypeClassic));
+        EXPECT_TRUE(whole(records.GetRecord(CGameStruct::GameTypeClassic, 0).Score))
+            << records.GetRecord(CGameStruct::GameTypeClassic, 0).Score << " after " << last;
         // Nothing was set aside as damaged; a killed save leaves at most its temporary and the
         // link to the version it replaces, which the next save removes.
         int hidden = 0;
