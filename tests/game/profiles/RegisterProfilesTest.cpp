@@ -97,4 +97,26 @@ TEST_F(RegisterProfiles, ScriptsMakeChooseRenameAndSaveProfiles)
     EXPECT_EQ(nullptr, m_Manager.GetProfile(L"Lua Two"));
 }
 
+TEST_F(RegisterProfiles, ScriptsReadAchievementsAndKeepRecords)
+{
+    ASSERT_TRUE(m_Lua.Run(R"lua(
+        profiles = brim.g_ProfileManager.Instance()
+        one = profiles.CreateProfile("Lua One", true)
+        one.GetClassicData().SetScore(4321)
+        records = brim.CRecordTable and brim.g_RecordTable.Instance()
+        progress = brim.g_Achievements.Instance().GetProfileAchievements(one)
+    )lua"));
+    EXPECT_EQ("0 0 0", Evaluate("progress.GetScore() .. ' ' .. progress.GetProgress('nothing') .. ' ' .. "
+                                "progress.IsCompleted('nothing')"));
+    EXPECT_EQ("1", Evaluate("records.AddRecord(0)"));
+    EXPECT_EQ("Lua One 4321 0", Evaluate("(function() local r = records.GetRecord(0, 0) "
+                                         "return tostring(r.Name) .. ' ' .. r.Score .. ' ' .. r.Time end)()"));
+    EXPECT_EQ("1 0 10", Evaluate("records.GetLastRecord(0) .. ' ' .. records.GetLastMode() .. ' ' .. "
+                                 "records.EnumRecords(0)"));
+    EXPECT_EQ("0", Evaluate("records.GetMinimalRecord(0)"));
+    ASSERT_TRUE(m_Lua.Run("records.Clear(0)"));
+    EXPECT_EQ("-1", Evaluate("records.GetLastRecord(0)"));
+    EXPECT_EQ("Player", Evaluate("records.GetRecord(0, 0).Name"));
+}
+
 }  // namespace
