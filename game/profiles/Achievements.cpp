@@ -65,6 +65,12 @@ const CAchievements::AchievementSettings& CAchievements::GetAchievementSettings(
     return setting->second;
 }
 
+const CAchievements::SettingsT::value_type& CAchievements::ConstSettingsIteratorT::Get() const
+{
+    static const SettingsT::value_type none;
+    return OXEL_ASSERT(m_At != m_End) ? *m_At : none;
+}
+
 CProfileAchievements& CAchievements::GetProfileAchievements(const CProfile& _profile)
 {
     auto entry = m_ProfilesAchievements.find(_profile.GetGUID());

@@ -30,6 +30,25 @@ public:
     // Unordered: the order carries no meaning.
     using SettingsT = std::unordered_map<std::string, AchievementSettings>;
 
+    // A read-only walk over the settings, in the table's own order.
+    class ConstSettingsIteratorT
+    {
+    public:
+        explicit ConstSettingsIteratorT(const SettingsT& _settings) : m_At(_settings.begin()), m_End(_settings.end()) {}
+        void Next()
+        {
+            if (m_At != m_End)
+                ++m_At;
+        }
+        // Past the end, an empty id with the default settings.
+        const SettingsT::value_type& Get() const;
+        bool IsEnd() const { return m_At == m_End; }
+
+    private:
+        SettingsT::const_iterator m_At;
+        SettingsT::const_iterator m_End;
+    };
+
     // No settings and no profiles. The game uses the one of Instance.
     CAchievements() = default;
     CAchievements(const CAchievements&) = delete;
@@ -47,6 +66,10 @@ public:
     // no score).
     const AchievementSettings& GetAchievementSettings(const char* _id) const;
     const SettingsT& GetAchievementsSettings() const { return m_AchievementsSettings; }
+    ConstSettingsIteratorT GetAchievementSettingsIterator() const
+    {
+        return ConstSettingsIteratorT(m_AchievementsSettings);
+    }
     // The progress of the profile, made on first use from the settings and the profile's
     // achievement file, and kept under its GUID text until exit, also after the profile is
     // deleted.

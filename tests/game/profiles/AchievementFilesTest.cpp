@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 using namespace brim;
@@ -140,6 +141,19 @@ TEST_F(AchievementFiles, ADamagedFileIsSetAsideForItsBackup)
     for (const auto& entry : fs::directory_iterator(Saves()))
         set_aside += entry.path().filename().string().find(".ach.corrupt-") != std::string::npos;
     EXPECT_EQ(1u, set_aside);
+}
+
+TEST_F(AchievementFiles, TheSettingsIteratorWalksEveryAchievementOnce)
+{
+    std::map<std::string, int> seen;
+    auto it = m_Achievements.GetAchievementSettingsIterator();
+    for (; !it.IsEnd(); it.Next())
+        seen[it.Get().first] = it.Get().second.MaxProgress;
+    EXPECT_EQ((std::map<std::string, int>{{"a\"q", 2}, {"cups_destroyer", 300}, {"supercombo", 1}}), seen);
+    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    it.Next();
+    EXPECT_EQ("", it.Get().first);
+    EXPECT_EQ(1u, oxel::misc::GetAssertReportCount() - reports);
 }
 
 TEST_F(AchievementFiles, TargetsAndStepsThatCouldDivideByZeroAreMadeOne)

@@ -198,29 +198,32 @@ TEST_F(RecordTableTest, SettingsAndChecks)
     EXPECT_EQ(8u, oxel::misc::GetAssertReportCount() - reports);
 }
 
-TEST_F(RecordTableTest, TheFileHoldsTheTablesAndAModeItLacksIsCleared)
+TEST_F(RecordTableTest, TheFileHoldsExactlyTheTablesAndReadsBackEqual)
 {
     const fs::path saves = m_Folder.Path() / "saves";
+    SetSettings("records_count=\"3\"");
     {
         CRecordTable table;
         table.SetSavesFolder(saves.wstring());
         CProfile& anna = Play(L"Anna", 500);
         anna.GetClassicData().SetTotalTime(321.5f);
         table.AddRecord(0);
-        Play(L"Bob & Co", 250);
-        table.AddRecord(1);
+        CProfile& bob = Play(L"Bob & Co", 250);
+        table.AddRecord(0);
         table.AddRecord(2);
         ASSERT_TRUE(table.Save());
-        const std::wstring guid = anna.GetGUID();
-        const std::string text = ReadBytes(saves / "records.xml");
-        EXPECT_EQ(0u, text.find(Declaration.substr(0, Declaration.size() - 1) + "\r\n<Records >\r\n"
-                                "<Classic last_record_num=\"1\" >\r\n<record name=\"Anna\" score=\"500\" "
-                                "time=\"321.500\" level=\"\" profile_guid=\"" + std::string(guid.begin(), guid.end()) +
-                                "\" />\r\n<record name=\"Player\" score=\"0\" time=\"0\" level=\"\" profile_guid=\"\" />"))
-            << text;
-        EXPECT_NE(std::string::npos, text.find("<Puzzle last_record_num=\"1\" >\r\n<record name=\"Bob &amp; Co\" "
-                                               "score=\"250\" time=\"0\" level=\"0\" profile_guid=\""))
-            << text;
+        const std::string anna_guid(anna.GetGUID().begin(), anna.GetGUID().end());
+        const std::string bob_guid(bob.GetGUID().begin(), bob.GetGUID().end());
+        const std::string player = "<record name=\"Player\" score=\"0\" time=\"0\" level=\"\" profile_guid=\"\" />\r\n";
+        EXPECT_EQ(Declaration.substr(0, Declaration.size() - 1) + "\r\n<Records >\r\n"
+                  "<Classic last_record_num=\"2\" >\r\n"
+                  "<record name=\"Anna\" score=\"500\" time=\"321.500\" level=\"\" profile_guid=\"" + anna_guid + "\" />\r\n"
+                  "<record name=\"Bob &amp; Co\" score=\"250\" time=\"0\" level=\"\" profile_guid=\"" + bob_guid + "\" />\r\n" +
+                  player + "</Classic>\r\n<Endless last_record_num=\"-1\" >\r\n" + player + player + player +
+                  "</Endless>\r\n<Puzzle last_record_num=\"1\" >\r\n"
+                  "<record name=\"Bob &amp; Co\" score=\"250\" time=\"0\" level=\"0\" profile_guid=\"" + bob_guid + "\" />\r\n" +
+                  player + player + "</Puzzle>\r\n</Records>\r\n",
+                  ReadBytes(saves / "records.xml"));
 
         CRecordTable loaded;
         loaded.SetSavesFolder(saves.wstring());
@@ -234,7 +237,12 @@ TEST_F(RecordTableTest, TheFileHoldsTheTablesAndAModeItLacksIsCleared)
         }
         EXPECT_EQ(-1, loaded.GetLastMode());
     }
+}
 
+TEST_F(RecordTableTest, AModeTheFileLacksIsClearedAndADamagedFileGivesWayToItsBackup)
+{
+    const fs::path saves = m_Folder.Path() / "saves";
+    fs::create_directories(saves);
     // Three classic records, no "Endless": the classic table keeps the three, "last_record_num"
     // missing reads 0, and clearing the endless table sets every last record to -1.
     std::ofstream(saves / "records.xml") << Declaration << "<Records><Classic><record name=\"a\" score=\"3\"/>"
