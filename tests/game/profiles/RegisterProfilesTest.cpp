@@ -99,6 +99,9 @@ TEST_F(RegisterProfiles, ScriptsMakeChooseRenameAndSaveProfiles)
 
 TEST_F(RegisterProfiles, ScriptsReadAchievementsAndKeepRecords)
 {
+    // Without a saves folder the progress stays in memory: the game's achievements outlive the
+    // test's folder.
+    m_Manager.SetSavesFolder(std::wstring());
     ASSERT_TRUE(m_Lua.Run(R"lua(
         profiles = brim.g_ProfileManager.Instance()
         one = profiles.CreateProfile("Lua One", true)
