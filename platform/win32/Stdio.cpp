@@ -332,7 +332,8 @@ void RemoveStaleTemporaries(const wchar_t* _path)
     while (const dirent* entry = readdir(entries))
     {
         const std::string entry_name = entry->d_name;
-        const bool temporary = entry_name.size() == prefix.size() + 6 && entry_name.compare(0, prefix.size(), prefix) == 0;
+        const bool temporary =
+            entry_name.size() == prefix.size() + 6 && entry_name.compare(0, prefix.size(), prefix) == 0;
         if (temporary || entry_name == backup_link)
             unlink((folder + "/" + entry_name).c_str());
     }

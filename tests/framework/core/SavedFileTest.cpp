@@ -126,7 +126,8 @@ TEST_F(SavedFileTest, ADamagedFileIsSetAsideAndItsBackupTried)
     const std::string whole = Document("file");
     const std::string cut = whole.substr(0, whole.size() - 12);
     const std::string backup = Document("backup");
-    const std::string oversized = Declaration + "<Saved from=\"big\" >" + std::string(MaxSavedFileBytes, ' ') + "</Saved>";
+    const std::string oversized =
+        Declaration + "<Saved from=\"big\" >" + std::string(MaxSavedFileBytes, ' ') + "</Saved>";
     const std::optional<std::string> none;
     const struct
     {

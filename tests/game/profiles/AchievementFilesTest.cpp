@@ -176,7 +176,8 @@ TEST_F(AchievementFiles, TargetsAndStepsThatCouldDivideByZeroAreMadeOne)
     {
         oxel::test::CTempDir folder;
         folder.Write("properties/achievements.xml",
-                     Declaration + "<Achievements><ach id=\"x\" score=\"1\" image=\"i\" title=\"t\" description=\"d\" " +
+                     Declaration +
+                         "<Achievements><ach id=\"x\" score=\"1\" image=\"i\" title=\"t\" description=\"d\" " +
                          one.Attributes + "/></Achievements>");
         oxel::test::CCurrentDir current(folder.Path());
         CAchievements achievements;

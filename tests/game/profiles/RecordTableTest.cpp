@@ -168,7 +168,9 @@ TEST_F(RecordTableTest, SettingsAndChecks)
     {
         oxel::core::CApplication application;
         ASSERT_TRUE(application.GetSettings().LoadXml(
-            m_Folder.Write("settings.xml", Declaration + "<Constants><records_window " + one.Settings + " /></Constants>")
+            m_Folder
+                .Write("settings.xml",
+                       Declaration + "<Constants><records_window " + one.Settings + " /></Constants>")
                 .wstring()));
         const uint32_t reports = oxel::misc::GetAssertReportCount();
         CRecordTable table;
@@ -215,14 +217,19 @@ TEST_F(RecordTableTest, TheFileHoldsExactlyTheTablesAndReadsBackEqual)
         const std::string anna_guid(anna.GetGUID().begin(), anna.GetGUID().end());
         const std::string bob_guid(bob.GetGUID().begin(), bob.GetGUID().end());
         const std::string player = "<record name=\"Player\" score=\"0\" time=\"0\" level=\"\" profile_guid=\"\" />\r\n";
+        const std::string anna_record =
+            "<record name=\"Anna\" score=\"500\" time=\"321.500\" level=\"\" profile_guid=\"" + anna_guid + "\" />\r\n";
+        const std::string bob_record =
+            "<record name=\"Bob &amp; Co\" score=\"250\" time=\"0\" level=\"\" profile_guid=\"" + bob_guid +
+            "\" />\r\n";
+        const std::string bob_puzzle =
+            "<record name=\"Bob &amp; Co\" score=\"250\" time=\"0\" level=\"0\" profile_guid=\"" + bob_guid +
+            "\" />\r\n";
         EXPECT_EQ(Declaration.substr(0, Declaration.size() - 1) + "\r\n<Records >\r\n"
-                  "<Classic last_record_num=\"2\" >\r\n"
-                  "<record name=\"Anna\" score=\"500\" time=\"321.500\" level=\"\" profile_guid=\"" + anna_guid + "\" />\r\n"
-                  "<record name=\"Bob &amp; Co\" score=\"250\" time=\"0\" level=\"\" profile_guid=\"" + bob_guid + "\" />\r\n" +
-                  player + "</Classic>\r\n<Endless last_record_num=\"-1\" >\r\n" + player + player + player +
-                  "</Endless>\r\n<Puzzle last_record_num=\"1\" >\r\n"
-                  "<record name=\"Bob &amp; Co\" score=\"250\" time=\"0\" level=\"0\" profile_guid=\"" + bob_guid + "\" />\r\n" +
-                  player + player + "</Puzzle>\r\n</Records>\r\n",
+                  "<Classic last_record_num=\"2\" >\r\n" + anna_record + bob_record + player +
+                  "</Classic>\r\n<Endless last_record_num=\"-1\" >\r\n" + player + player + player +
+                  "</Endless>\r\n<Puzzle last_record_num=\"1\" >\r\n" + bob_puzzle + player + player +
+                  "</Puzzle>\r\n</Records>\r\n",
                   ReadBytes(saves / "records.xml"));
 
         CRecordTable loaded;
