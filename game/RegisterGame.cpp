@@ -160,8 +160,6 @@ CustomClass<CProfileDataClassic>* DeclareProfileDataClassic()
     return data;
 }
 
-// Our binding declares no class inside another class's table: the settings record stands beside
-// the achievements as "AchievementSettings".
 CustomClass<CAchievements::AchievementSettings>* DeclareAchievementSettings()
 {
     using Settings = CAchievements::AchievementSettings;
@@ -176,11 +174,29 @@ CustomClass<CAchievements::AchievementSettings>* DeclareAchievementSettings()
     return settings;
 }
 
+CustomClass<CAchievements::ConstSettingsIteratorT>* DeclareSettingsIterator()
+{
+    using Iterator = CAchievements::ConstSettingsIteratorT;
+    auto* iterator = new CustomClass<Iterator>("ConstSettingsIteratorT");
+    iterator->Method("Next", &Iterator::Next)->Method("Get", &Iterator::Get)->Method("IsEnd", &Iterator::IsEnd);
+    return iterator;
+}
+
+// The iterator's (id, settings) pair, a class without a name of its own.
+CustomClass<CAchievements::SettingsT::value_type>* DeclareSettingsPair()
+{
+    using Pair = CAchievements::SettingsT::value_type;
+    auto* pair = new CustomClass<Pair>("");
+    pair->Property("first", &Pair::first)->Property("second", &Pair::second);
+    return pair;
+}
+
 CustomClass<CAchievements>* DeclareAchievements()
 {
     auto* achievements = new CustomClass<CAchievements>("CAchievements");
     achievements->Method("GetProfileAchievements", &CAchievements::GetProfileAchievements)
         ->Method("GetAchievementSettings", &CAchievements::GetAchievementSettings)
+        ->Method("GetAchievementSettingsIterator", &CAchievements::GetAchievementSettingsIterator)
         ->Method("SaveProfilesAchievements", &CAchievements::SaveProfilesAchievements);
     return achievements;
 }
@@ -284,7 +300,10 @@ void RegisterLuaApi(tether::CHost& _host)
                      ->AddClass(DeclareProfile())
                      ->AddClass(DeclareProfileDataClassic())
                      ->AddClass(DeclareAchievements())
-                     ->AddClass(DeclareAchievementSettings())
+                     ->Merge(tether::Declare("CAchievements")
+                                 ->AddClass(DeclareAchievementSettings())
+                                 ->AddClass(DeclareSettingsIterator())
+                                 ->AddClass(DeclareSettingsPair()))
                      ->Merge(tether::Declare("g_Achievements")
                                  ->AddFunction(tether::Function("Instance", &CAchievements::Instance)))
                      ->AddClass(DeclareProfileAchievements())

@@ -3,6 +3,7 @@
 
 #include "framework/lua/Lua.h"
 #include "framework/lua/RegisterFramework.h"
+#include "game/profiles/Achievements.h"
 #include "game/profiles/ProfileManager.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -118,6 +119,22 @@ TEST_F(RegisterProfiles, ScriptsReadAchievementsAndKeepRecords)
                                  "records.EnumRecords(0)"));
     EXPECT_EQ("0", Evaluate("records.GetMinimalRecord(0)"));
     ASSERT_TRUE(m_Lua.Run("records.Clear(0)"));
+
+    // The settings, one by one and all together; the staged data lists the field's achievements.
+    brim::CAchievements::Instance().LoadSettings();
+    const auto& settings = brim::CAchievements::Instance().GetAchievementSettings("supercombo");
+    EXPECT_EQ(std::to_string(settings.MaxProgress) + " " + std::to_string(settings.Score),
+              Evaluate("(function() local s = brim.g_Achievements.Instance().GetAchievementSettings('supercombo') "
+                       "return s.MaxProgress .. ' ' .. s.Score end)()"));
+    EXPECT_EQ(std::to_string(brim::CAchievements::Instance().GetAchievementsSettings().size()) + " " +
+                  std::to_string(settings.MaxProgress),
+              Evaluate("(function() local it = brim.g_Achievements.Instance().GetAchievementSettingsIterator() "
+                       "local count, found = 0, '' "
+                       "while not it.IsEnd() do local pair = it.Get() count = count + 1 "
+                       "if tostring(pair.first) == 'supercombo' then found = pair.second.MaxProgress end "
+                       "it.Next() end return count .. ' ' .. found end)()"));
+    EXPECT_EQ("true true", Evaluate("tostring(brim.CAchievements.AchievementSettings ~= nil) .. ' ' .. "
+                                    "tostring(brim.CAchievements.ConstSettingsIteratorT ~= nil)"));
     EXPECT_EQ("-1", Evaluate("records.GetLastRecord(0)"));
     EXPECT_EQ("Player", Evaluate("records.GetRecord(0, 0).Name"));
 }
