@@ -46,6 +46,7 @@ string(CONCAT OXEL_PROCESS_TESTS
     ":WinHTTPClientProcess.*"
     ":ProgramFieldMix.*"
     ":BranchLinks.*:ProgramBackground.*"
+    ":ProgramProfiles.*:ProfileSaveKill.*"
     )
 set(OXEL_PROCESS_GL_TESTS "ApplicationRunGL.*:AudioOutputRunGL.*:DX9ModulesGL.WithoutThe*:DX9ModulesGL.AVideoDriverWithoutOpenGL*")
 function(oxel_add_tests target folder)

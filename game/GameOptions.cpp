@@ -2,6 +2,7 @@
 #include "game/GameOptions.h"
 
 #include "framework/core/Application.h"
+#include "framework/core/SavedFile.h"
 #include "framework/core/Settings.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/gui/Cursor.h"
@@ -109,7 +110,8 @@ void CGameOptions::SetSavesFolder(const std::wstring& _folder)
 void CGameOptions::Load()
 {
     oxel::core::CSettings file;
-    file.LoadXml(oxel::misc::AppendPath(m_SavesFolder, L"options.xml"));
+    // A damaged file is set aside for its backup, so the next save cannot drop its volumes.
+    oxel::core::LoadSavedXml(file, oxel::misc::AppendPath(m_SavesFolder, L"options.xml"));
     m_ProfilesOptions.clear();
     const oxel::core::CSettingsGroup& root = file.GetChild(L"Options");
     for (const auto& element : root.GetChild(L"Profiles_Options").GetChildren())
@@ -150,8 +152,9 @@ void CGameOptions::Save()
         }
     }
     const std::wstring path = oxel::misc::AppendPath(m_SavesFolder, L"options.xml");
-    // The writer replaces the file only once all of it is written, and logs a failure.
-    if (writer.SaveToFile(path))
+    // The file is replaced only once all of it is written, keeping the old one as its backup;
+    // a failure is logged.
+    if (oxel::core::SaveXmlFile(writer, path))
         oxel::misc::SetNamedFullAccess(path, false);
     m_SavedOptions = m_CurrentOptions;
     m_SavedCommon = m_Common;

@@ -18,6 +18,9 @@
 #include "game/misc/GameMisc.h"
 #include "game/profiles/BaseProfileData.h"
 #include "game/profiles/ProfileDataClassic.h"
+#include "game/profiles/Achievements.h"
+#include "game/profiles/ProfileManager.h"
+#include "game/profiles/RecordTable.h"
 #include "game/puzzle/HintLoader.h"
 #include "game/shell/App.h"
 #include "game/shell/FPSCounter.h"
@@ -329,6 +332,130 @@ CustomClass<CSystemMenu>* DeclareSystemMenu()
     return menu;
 }
 
+CustomClass<CProfileManager>* DeclareProfileManager()
+{
+    auto* manager = new CustomClass<CProfileManager>("CProfileManager");
+    manager->Method("Save", &CProfileManager::Save)
+        ->Method("SetCurrentProfile",
+                 static_cast<void (CProfileManager::*)(const std::wstring&)>(&CProfileManager::SetCurrentProfile))
+        ->Method("SetCurrentProfile",
+                 static_cast<void (CProfileManager::*)(unsigned)>(&CProfileManager::SetCurrentProfile))
+        ->Method("EnumProfiles", &CProfileManager::EnumProfiles)
+        ->Method("GetProfile",
+                 static_cast<const CProfile* (CProfileManager::*)(unsigned) const>(&CProfileManager::GetProfile))
+        ->Method("GetProfile", static_cast<const CProfile* (CProfileManager::*)(const std::wstring&) const>(
+                                   &CProfileManager::GetProfile))
+        ->Method("GetCurrentProfile", &CProfileManager::GetCurrentProfile)
+        ->Method("Rename", &CProfileManager::Rename)
+        ->Method("DeleteProfile", &CProfileManager::DeleteProfile)
+        ->Method("CreateProfile", &CProfileManager::CreateProfile)
+        ->Method("GetSavesFolder", &CProfileManager::GetSavesFolder);
+    return manager;
+}
+
+CustomClass<CProfile>* DeclareProfile()
+{
+    auto* profile = new CustomClass<CProfile>("CProfile");
+    profile->Constructor<>()
+        ->Method("GetGUID", &CProfile::GetGUID)
+        ->Method("SetName", &CProfile::SetName)
+        ->Method("GetName", &CProfile::GetName)
+        ->Method("GetClassicData", static_cast<CProfileDataClassic& (CProfile::*)()>(&CProfile::GetClassicData))
+        ->Method("SaveGameType", &CProfile::SaveGameType)
+        ->Constant("GameModeFlagPuzzle", static_cast<int>(CProfile::GameModeFlagPuzzle))
+        ->Constant("GameModeFlagEndless", static_cast<int>(CProfile::GameModeFlagEndless));
+    return profile;
+}
+
+CustomClass<CProfileDataClassic>* DeclareProfileDataClassic()
+{
+    auto* data = new CustomClass<CProfileDataClassic>("CProfileDataClassic");
+    data->Method("GetMoney", &CProfileDataClassic::GetMoney)
+        ->Method("SetMoney", &CProfileDataClassic::SetMoney)
+        ->Method("GetScore", &CProfileDataClassic::GetScore)
+        ->Method("SetScore", &CProfileDataClassic::SetScore)
+        ->Method("GetItemLevel", &CProfileDataClassic::GetItemLevel)
+        ->Method("SetItemLevel", &CProfileDataClassic::SetItemLevel);
+    return data;
+}
+
+CustomClass<CAchievements::AchievementSettings>* DeclareAchievementSettings()
+{
+    using Settings = CAchievements::AchievementSettings;
+    auto* settings = new CustomClass<Settings>("AchievementSettings");
+    settings->Property("MaxProgress", &Settings::MaxProgress)
+        ->Property("ShowProgressStep", &Settings::ShowProgressStep)
+        ->Property("Score", &Settings::Score)
+        ->Property("Image", &Settings::Image)
+        ->Property("Title", &Settings::Title)
+        ->Property("Description", &Settings::Description)
+        ->Property("ShowTemplate", &Settings::ShowTemplate);
+    return settings;
+}
+
+CustomClass<CAchievements::ConstSettingsIteratorT>* DeclareSettingsIterator()
+{
+    using Iterator = CAchievements::ConstSettingsIteratorT;
+    auto* iterator = new CustomClass<Iterator>("ConstSettingsIteratorT");
+    iterator->Method("Next", &Iterator::Next)->Method("Get", &Iterator::Get)->Method("IsEnd", &Iterator::IsEnd);
+    return iterator;
+}
+
+// The iterator's (id, settings) pair, a class without a name of its own.
+CustomClass<CAchievements::SettingsT::value_type>* DeclareSettingsPair()
+{
+    using Pair = CAchievements::SettingsT::value_type;
+    auto* pair = new CustomClass<Pair>("");
+    pair->Property("first", &Pair::first)->Property("second", &Pair::second);
+    return pair;
+}
+
+CustomClass<CAchievements>* DeclareAchievements()
+{
+    auto* achievements = new CustomClass<CAchievements>("CAchievements");
+    achievements->Method("GetProfileAchievements", &CAchievements::GetProfileAchievements)
+        ->Method("GetAchievementSettings", &CAchievements::GetAchievementSettings)
+        ->Method("GetAchievementSettingsIterator", &CAchievements::GetAchievementSettingsIterator)
+        ->Method("SaveProfilesAchievements", &CAchievements::SaveProfilesAchievements);
+    return achievements;
+}
+
+CustomClass<CProfileAchievements>* DeclareProfileAchievements()
+{
+    auto* progress = new CustomClass<CProfileAchievements>("CProfileAchievements");
+    progress->Method("GetProgress", &CProfileAchievements::GetProgress)
+        ->Method("AddProgress", &CProfileAchievements::AddProgress)
+        ->Method("IsCompleted", &CProfileAchievements::IsCompleted)
+        ->Method("GetScore", &CProfileAchievements::GetScore);
+    return progress;
+}
+
+CustomClass<CRecordTable>* DeclareRecordTable()
+{
+    auto* table = new CustomClass<CRecordTable>("CRecordTable");
+    table->Method("Clear", &CRecordTable::Clear)
+        ->Method("GetMinimalRecord", &CRecordTable::GetMinimalRecord)
+        ->Method("AddRecord", &CRecordTable::AddRecord)
+        ->Method("EnumRecords", &CRecordTable::EnumRecords)
+        ->Method("GetRecord", &CRecordTable::GetRecord)
+        ->Method("GetLastRecord", &CRecordTable::GetLastRecord)
+        ->Method("GetLastMode", &CRecordTable::GetLastMode)
+        ->Method("Load", &CRecordTable::Load)
+        ->Method("Save", &CRecordTable::Save)
+        ->Method("SetSavesFolder", &CRecordTable::SetSavesFolder);
+    return table;
+}
+
+CustomClass<RecordInfo>* DeclareRecordInfo()
+{
+    auto* record = new CustomClass<RecordInfo>("RecordInfo");
+    record->Property("Name", &RecordInfo::Name)
+        ->Property("Time", &RecordInfo::Time)
+        ->Property("Score", &RecordInfo::Score)
+        ->Property("Level", &RecordInfo::Level);
+    return record;
+}
+
 // The frame-rate functions of the game's application; without it the counter stays off.
 bool EnableFPSCounter(bool _on)
 {
@@ -404,6 +531,23 @@ void RegisterLuaApi(tether::CHost& _host)
                      ->AddClass(DeclareSystemMenu())
                      ->Merge(tether::Declare("g_SystemMenu")
                                  ->AddFunction(tether::Function("Instance", &CSystemMenu::Instance)))
+                     ->AddClass(DeclareProfileManager())
+                     ->Merge(tether::Declare("g_ProfileManager")
+                                 ->AddFunction(tether::Function("Instance", &CProfileManager::Instance)))
+                     ->AddClass(DeclareProfile())
+                     ->AddClass(DeclareProfileDataClassic())
+                     ->AddClass(DeclareAchievements())
+                     ->Merge(tether::Declare("CAchievements")
+                                 ->AddClass(DeclareAchievementSettings())
+                                 ->AddClass(DeclareSettingsIterator())
+                                 ->AddClass(DeclareSettingsPair()))
+                     ->Merge(tether::Declare("g_Achievements")
+                                 ->AddFunction(tether::Function("Instance", &CAchievements::Instance)))
+                     ->AddClass(DeclareProfileAchievements())
+                     ->AddClass(DeclareRecordTable())
+                     ->AddClass(DeclareRecordInfo())
+                     ->Merge(tether::Declare("g_RecordTable")
+                                 ->AddFunction(tether::Function("Instance", &CRecordTable::Instance)))
                      ->AddClass(DeclareFPSCounter())
                      ->AddFunction(tether::Function("GetFPSCounter", &GetFPSCounter))
                      ->AddFunction(tether::Function("EnableFPSCounter", &EnableFPSCounter))

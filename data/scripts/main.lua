@@ -62,12 +62,61 @@ local function Background()
     return brim.g_GameBackground.Instance()
 end
 
+-- The player: the profiles read from disk, or a first one, "Player", whose six bonuses are at
+-- level 1 so that matches can fire them. Without a current profile the first one plays.
+local SampleBonuses = {
+    "lightning_bonus", "dynamite_bonus", "score_mul_bonus", "solidarity_bonus", "time_bonus", "hint_bonus",
+}
+
+local function EnsurePlayer()
+    local profiles = brim.g_ProfileManager.Instance()
+    if profiles.EnumProfiles() == 0 then
+        local player = profiles.CreateProfile("Player", true)
+        local data = player.GetClassicData()
+        for _, bonus in ipairs(SampleBonuses) do
+            data.SetItemLevel(bonus, 1)
+        end
+    elseif profiles.GetCurrentProfile() == nil then
+        profiles.SetCurrentProfile(0)
+    end
+end
+
 function Init()
+    EnsurePlayer()
+end
+
+-- Everything the player keeps: the profiles with their achievements, the options, the records.
+function SaveAll()
+    SaveOptions()
+    brim.g_ProfileManager.Instance().Save()
+    brim.g_RecordTable.Instance().Save()
+end
+
+-- A level won or lost enters the current profile's campaign record and reaches the disk.
+function LevelEnded(won)
+    brim.g_RecordTable.Instance().AddRecord(brim.CGameStruct and brim.CGameStruct.GameTypeClassic or 0)
+    SaveAll()
+end
+
+-- The campaign's table, one "name  score" a line, for the main menu.
+function RecordsText()
+    local records = brim.g_RecordTable.Instance()
+    local lines = {}
+    for index = 0, records.EnumRecords(0) - 1 do
+        local record = records.GetRecord(0, index)
+        lines[#lines + 1] = string.format("%d. %s  %d", index + 1, tostring(record.Name), record.Score)
+    end
+    return table.concat(lines, "\n")
 end
 
 -- Loading has finished: the main menu over the first background and the menu's music.
 function Run()
-    Show(LoadWindow("main_menu"))
+    local menu = LoadWindow("main_menu")
+    local records = menu.GetWidget("records", true).get()
+    if records then
+        __cast(records, oxel.gui.CLabelWidget).SetText(RecordsText())
+    end
+    Show(menu)
     Background().Init(0, 0)
     PlayMusic("menu")
 end
@@ -77,7 +126,7 @@ function OnActivate(active)
 end
 
 function OnClose()
-    SaveOptions()
+    SaveAll()
 end
 
 -- The main menu's buttons: "play" opens the field on the first classic level, "quit" ends the game.
@@ -98,7 +147,7 @@ function MenuAction(window, action_text, child)
         end
         Show(field)
     elseif id == "quit" then
-        SaveOptions()
+        SaveAll()
         oxel.core.g_Application.Shutdown()
     elseif id == "attic" then
         ShowScene("attic", "attic_scene")
@@ -114,6 +163,7 @@ function game.OnPlayerDestroyMatch(cap_type)
 end
 
 function game.OnAllGemsCollected()
+    LevelEnded(true)
 end
 
 function game.OnNoEffects()
@@ -135,6 +185,7 @@ function game.OnCreateSnapshot()
 end
 
 function game.OnLoseGame()
+    LevelEnded(false)
 end
 
 avatar_widget = avatar_widget or {}

@@ -63,14 +63,29 @@ std::string CXmlWriter::GetText() const
 
 bool CXmlWriter::SaveToFile(const std::wstring& _path) const
 {
+    return Save(_path, false);
+}
+
+bool CXmlWriter::SaveKeepingBackup(const std::wstring& _path) const
+{
+    platform::RemoveStaleTemporaries(_path.c_str());
+    return Save(_path, true);
+}
+
+bool CXmlWriter::Save(const std::wstring& _path, bool _keep_backup) const
+{
+    // Saved state that is lost matters more than a file of the program's own.
+    const uint32_t level = _keep_backup ? core::CLogClient::Error : core::CLogClient::Warning;
     // Text mode: each line feed reaches the file as CR LF. The old file is replaced only when
     // the close has flushed every byte to the disk.
     FILE* file = _wfopen(_path.c_str(), L"w");
     if (!file)
     {
-        GetLog().LogFormat(core::CLogClient::Warning, L"Cannot open file to save (\"%s\")", _path.c_str());
+        GetLog().LogFormat(level, L"Cannot open file to save (\"%s\")", _path.c_str());
         return false;
     }
+    if (_keep_backup)
+        platform::KeepBackupOnClose(file);
     bool written = true;
     for (size_t i = 0; i < m_Chunks.size() && written; ++i)
     {
@@ -81,8 +96,7 @@ bool CXmlWriter::SaveToFile(const std::wstring& _path) const
         platform::AbandonFile(file);
     if (std::fclose(file) != 0 || !written)
     {
-        GetLog().LogFormat(core::CLogClient::Warning, L"Cannot write file to save (\"%s\"), the old file is kept",
-                           _path.c_str());
+        GetLog().LogFormat(level, L"Cannot write file to save (\"%s\"), the old file is kept", _path.c_str());
         return false;
     }
     return true;

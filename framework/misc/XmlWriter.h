@@ -33,6 +33,10 @@ public:
     // file only once all of it is written. False, with a warning in the log, when the file
     // cannot be written; an existing file is then left as it was.
     bool SaveToFile(const std::wstring& _path) const;
+    // SaveToFile for the player's saved state: first the temporaries of a save that was killed
+    // midway are removed, and the version replaced is kept as "<name>.bak". A failure is logged
+    // as an error; the file and its .bak are then as they were.
+    bool SaveKeepingBackup(const std::wstring& _path) const;
 
     // The document as saved, but with plain line feeds.
     std::string GetText() const;
@@ -40,6 +44,8 @@ public:
 private:
     std::vector<std::unique_ptr<char[]>> m_Chunks;  // ChunkBytes each, all full but the last
     uint32_t m_Used = 0;                            // bytes used in the last chunk
+
+    bool Save(const std::wstring& _path, bool _keep_backup) const;
 };
 
 // An element: its start tag is written when it is made, its end tag when it is flushed or dies.

@@ -48,9 +48,11 @@ class CGameStruct
 public:
     enum GameTypes
     {
+        GameTypeUnknown = -1,
         GameTypeClassic = 0,
         GameTypeEndless = 1,
         GameTypePuzzle = 2,
+        GameTypesCount = 3,
     };
     static constexpr int DifLevelsCount = 3;    // of the classic catalogue
 

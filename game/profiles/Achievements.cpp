@@ -4,6 +4,7 @@
 #include "framework/core/Settings.h"
 #include "framework/misc/Assert.h"
 #include "framework/misc/StringTable.h"
+#include "framework/misc/SystemUtilities.h"
 #include "game/profiles/Profile.h"
 
 namespace brim {
@@ -43,6 +44,10 @@ void CAchievements::LoadSettings()
         ach->ReadValue(L"title", setting.Title);
         ach->ReadValue(L"template", setting.ShowTemplate);
         ach->ReadValue(L"description", setting.Description);
+        if (!OXEL_ASSERT(setting.MaxProgress >= 1))
+            setting.MaxProgress = 1;
+        if (setting.MaxProgress > 1 && !OXEL_ASSERT(setting.ShowProgressStep >= 1))
+            setting.ShowProgressStep = 1;
         setting.Title = strings.FormatByStringsID(setting.Title);
         setting.Description = strings.FormatByStringsID(setting.Description);
 
@@ -60,12 +65,32 @@ const CAchievements::AchievementSettings& CAchievements::GetAchievementSettings(
     return setting->second;
 }
 
+const CAchievements::SettingsT::value_type& CAchievements::ConstSettingsIteratorT::Get() const
+{
+    static const SettingsT::value_type none;
+    return OXEL_ASSERT(m_At != m_End) ? *m_At : none;
+}
+
 CProfileAchievements& CAchievements::GetProfileAchievements(const CProfile& _profile)
 {
     auto entry = m_ProfilesAchievements.find(_profile.GetGUID());
-    if (entry == m_ProfilesAchievements.end())
-        entry = m_ProfilesAchievements.emplace(_profile.GetGUID(), CProfileAchievements(*this)).first;
-    return entry->second;
+    if (entry != m_ProfilesAchievements.end())
+        return entry->second;
+    CProfileAchievements progress(*this);
+    const std::wstring path = _profile.GetAchievementsFileName();
+    if (!path.empty() && (oxel::misc::CheckExistPath(path) || oxel::misc::CheckExistPath(path + L".bak")))
+        progress.Load(path);
+    progress.SetPath(path);
+    return m_ProfilesAchievements.emplace(_profile.GetGUID(), std::move(progress)).first->second;
+}
+
+bool CAchievements::SaveProfilesAchievements() const
+{
+    bool saved = true;
+    for (const auto& [guid, progress] : m_ProfilesAchievements)
+        if (!progress.GetPath().empty())
+            saved = progress.Save(progress.GetPath()) && saved;
+    return saved;
 }
 
 }  // namespace brim

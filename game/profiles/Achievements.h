@@ -1,5 +1,5 @@
 // The achievements: their settings from "properties\achievements.xml" and each profile's
-// progress. Progress is kept in memory only for now; no achievement file is read or written.
+// progress, kept in the profile's achievement file "<guid>.ach" in the saves folder.
 #pragma once
 
 #include "game/profiles/ProfileAchievements.h"
@@ -30,6 +30,25 @@ public:
     // Unordered: the order carries no meaning.
     using SettingsT = std::unordered_map<std::string, AchievementSettings>;
 
+    // A read-only walk over the settings, in the table's own order.
+    class ConstSettingsIteratorT
+    {
+    public:
+        explicit ConstSettingsIteratorT(const SettingsT& _settings) : m_At(_settings.begin()), m_End(_settings.end()) {}
+        void Next()
+        {
+            if (m_At != m_End)
+                ++m_At;
+        }
+        // Past the end, an empty id with the default settings.
+        const SettingsT::value_type& Get() const;
+        bool IsEnd() const { return m_At == m_End; }
+
+    private:
+        SettingsT::const_iterator m_At;
+        SettingsT::const_iterator m_End;
+    };
+
     // No settings and no profiles. The game uses the one of Instance.
     CAchievements() = default;
     CAchievements(const CAchievements&) = delete;
@@ -40,14 +59,23 @@ public:
 
     // Reads "properties\achievements.xml" from the current folder; called once at start-up.
     // Problems of the file are reported as failed checks; a duplicate id keeps its first record.
+    // A "max_progress" below 1 counts as 1 and, above 1, a "show_progress_step" below 1 as 1,
+    // each with a failed check, so that no step divides by zero.
     void LoadSettings();
     // An id without settings is reported and gives a record of the defaults (target 1, no step,
     // no score).
     const AchievementSettings& GetAchievementSettings(const char* _id) const;
     const SettingsT& GetAchievementsSettings() const { return m_AchievementsSettings; }
-    // The progress of the profile, made on first use from the settings and kept under its
-    // GUID text until exit, also after the profile is deleted.
+    ConstSettingsIteratorT GetAchievementSettingsIterator() const
+    {
+        return ConstSettingsIteratorT(m_AchievementsSettings);
+    }
+    // The progress of the profile, made on first use from the settings and the profile's
+    // achievement file, and kept under its GUID text until exit, also after the profile is
+    // deleted.
     CProfileAchievements& GetProfileAchievements(const CProfile& _profile);
+    // Writes the achievement file of every profile asked for; false when one failed.
+    bool SaveProfilesAchievements() const;
 
 private:
     std::map<std::wstring, CProfileAchievements> m_ProfilesAchievements;   // by GUID text

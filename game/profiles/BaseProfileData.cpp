@@ -3,12 +3,13 @@
 
 #include "framework/core/Settings.h"
 #include "framework/misc/XmlWriter.h"
+#include "game/profiles/ProfileRecords.h"
 
 namespace brim {
 
 void CBaseProfileData::Load(const oxel::core::CSettingsGroup& _game_info)
 {
-    _game_info.ReadOptionalFloat(L"total_time", m_TotalTime);
+    profiles::ReadFiniteFloat(_game_info, L"total_time", m_TotalTime);
 }
 
 void CBaseProfileData::Save(oxel::misc::CXmlElement& _game_info) const

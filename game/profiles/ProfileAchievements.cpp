@@ -1,7 +1,10 @@
 // One profile's progress in the achievements.
 #include "game/profiles/ProfileAchievements.h"
 
+#include "framework/core/SavedFile.h"
+#include "framework/core/Settings.h"
 #include "framework/misc/Assert.h"
+#include "framework/misc/XmlWriter.h"
 #include "game/profiles/Achievements.h"
 
 #include <algorithm>
@@ -22,8 +25,8 @@ int CProfileAchievements::AddProgress(const char* _id, unsigned _amount)
         return 0;
     AchievementProgress& entry = progress->second;
     const CAchievements::AchievementSettings& setting = m_Settings->GetAchievementSettings(_id);
-    OXEL_ASSERT(entry.Progress <= setting.MaxProgress);
-    if (entry.Progress == setting.MaxProgress)
+    // A progress beyond the target can only come from an edited file: it is kept as it is.
+    if (!OXEL_ASSERT(entry.Progress <= setting.MaxProgress) || entry.Progress == setting.MaxProgress)
         return entry.CompletionNumber;
     // Summed wide: a large amount must not wrap the counter below the maximum.
     const int64_t grown = std::min<int64_t>(int64_t(entry.Progress) + _amount, setting.MaxProgress);
@@ -35,6 +38,9 @@ int CProfileAchievements::AddProgress(const char* _id, unsigned _amount)
                                              [](const ProgressT::value_type& _other)
                                              { return _other.second.CompletionNumber != 0; });
         entry.CompletionNumber = 1 + static_cast<int>(completed);
+        // Completions are rare and worth keeping through a crash; play goes on if it fails.
+        if (!m_Path.empty())
+            Save(m_Path);
     }
     return entry.CompletionNumber;
 }
@@ -49,6 +55,45 @@ int CProfileAchievements::GetProgress(const char* _id) const
 {
     const AchievementProgress* entry = Find(_id);
     return entry ? entry->Progress : 0;
+}
+
+void CProfileAchievements::Load(const std::wstring& _path)
+{
+    oxel::core::CSettings file;
+    if (!OXEL_ASSERT(oxel::core::LoadSavedXml(file, _path) != oxel::core::SavedFileMissing))
+        return;
+    const oxel::core::CSettingsGroup* root = file.GetChildRef(L"Achievements");
+    if (!OXEL_ASSERT(root) || !OXEL_ASSERT(root->IsValue(L"score")))
+        return;
+    root->ReadValue(L"score", m_Score);
+    for (const oxel::core::CSettingsGroup* ach = root->GetFirstChildRef(); ach; ach = ach->GetNextSiblingRef())
+    {
+        if (!OXEL_ASSERT(ach->GetName() == L"ach") || !OXEL_ASSERT(ach->IsValue(L"id")) ||
+            !OXEL_ASSERT(ach->IsValue(L"progress")) || !OXEL_ASSERT(ach->IsValue(L"completion")))
+            continue;
+        const auto entry = m_AchievementsProgress.find(ach->GetStringValue(std::string("id")));
+        if (entry == m_AchievementsProgress.end())
+            continue;
+        ach->ReadValue(L"progress", entry->second.Progress);
+        ach->ReadValue(L"completion", entry->second.CompletionNumber);
+    }
+}
+
+bool CProfileAchievements::Save(const std::wstring& _path) const
+{
+    oxel::misc::CXmlWriter writer;
+    {
+        oxel::misc::CXmlElement root(&writer, "Achievements");
+        root.WriteIntAttribute("score", m_Score);
+        for (const auto& [id, progress] : m_AchievementsProgress)
+        {
+            oxel::misc::CXmlElement ach(&root, "ach");
+            ach.Attr("id", id);
+            ach.WriteIntAttribute("progress", progress.Progress);
+            ach.WriteIntAttribute("completion", progress.CompletionNumber);
+        }
+    }
+    return oxel::core::SaveXmlFile(writer, _path);
 }
 
 const CProfileAchievements::AchievementProgress* CProfileAchievements::Find(const char* _id) const

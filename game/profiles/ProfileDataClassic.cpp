@@ -1,7 +1,11 @@
 // The campaign's saved data of a profile.
 #include "game/profiles/ProfileDataClassic.h"
 
-#include "game/gameplay/NameTables.h"
+#include "framework/core/Settings.h"
+#include "framework/misc/XmlWriter.h"
+#include "game/levels/GameStruct.h"
+#include "game/levels/LevelInfo.h"
+#include "game/profiles/ProfileManager.h"
 
 namespace brim {
 
@@ -9,12 +13,16 @@ namespace {
 
 constexpr int NeverSet = -1;
 
+const CLevelsSystem& Catalogue()
+{
+    return *CGameStruct::Instance().GetLevelsSystem(CGameStruct::GameTypeClassic);
+}
+
 }  // namespace
 
 CProfileDataClassic::CProfileDataClassic()
+    : m_Items(profiles::MakeItems(NeverSet)), m_WinSnapShotItems(profiles::MakeItems(NeverSet))
 {
-    for (const wchar_t* id : items::g_ItemIds)
-        m_Items.emplace(id, NeverSet);
 }
 
 bool CProfileDataClassic::CreateGameSnapShot(const GameInfo& _snapshot, int /*_kind*/)
@@ -29,6 +37,68 @@ bool CProfileDataClassic::ReturnToGameSnapShot(GameInfo& _snapshot, int /*_unuse
     _snapshot = m_FieldSnapShot;
     m_ProfileInfo = m_FieldSnapShotInfo;
     return true;
+}
+
+void CProfileDataClassic::Load(const oxel::core::CSettingsGroup& _game_info)
+{
+    CBaseProfileData::Load(_game_info);
+    _game_info.ReadValue(L"level_index", m_SavedLevelIndex);
+    _game_info.ReadValue(L"dif_level", m_SavedDifLevel);
+    m_TutorialFlags.SetFlags(static_cast<TutorialFlags>(_game_info.GetIntValue(L"tutorial_flags")));
+    m_ProfileInfo.Load(_game_info.GetChild(L"profile_data"));
+    m_GameSnapShotInfo.Load(_game_info.GetChild(L"game_snap_shot"));
+    profiles::LoadItems(_game_info.GetChild(L"items_info"), m_Items);
+    const oxel::core::CSettingsGroup& win = _game_info.GetChild(L"win_snap_shot");
+    m_WinSnapShotInfo.Load(win.GetChild(L"profile_info"));
+    profiles::LoadItems(win.GetChild(L"items_info"), m_WinSnapShotItems);
+    profiles::LoadLevels(_game_info.GetChild(L"levels_info"), m_LevelsProgress);
+    const oxel::core::CSettingsGroup& field = _game_info.GetChild(L"field_snap_shot");
+    m_FieldSnapShotInfo.Load(field.GetChild(L"profile_info"));
+    if (const oxel::core::CSettingsGroup* info = field.GetChildRef(L"field_info"))
+        m_FieldSnapShot.Load(*info);
+}
+
+void CProfileDataClassic::Save(oxel::misc::CXmlElement& _game_info) const
+{
+    CBaseProfileData::Save(_game_info);
+    _game_info.WriteIntAttribute("level_index", m_SavedLevelIndex);
+    _game_info.WriteIntAttribute("dif_level", m_SavedDifLevel);
+    _game_info.WriteIntAttribute("tutorial_flags", m_TutorialFlags.GetFlags());
+    {
+        oxel::misc::CXmlElement profile_data(&_game_info, "profile_data");
+        m_ProfileInfo.Save(profile_data);
+    }
+    {
+        oxel::misc::CXmlElement game_snap_shot(&_game_info, "game_snap_shot");
+        m_GameSnapShotInfo.Save(game_snap_shot);
+    }
+    {
+        oxel::misc::CXmlElement items_info(&_game_info, "items_info");
+        profiles::SaveItems(items_info, m_Items);
+    }
+    {
+        oxel::misc::CXmlElement win(&_game_info, "win_snap_shot");
+        {
+            oxel::misc::CXmlElement profile_info(&win, "profile_info");
+            m_WinSnapShotInfo.Save(profile_info);
+        }
+        oxel::misc::CXmlElement items_info(&win, "items_info");
+        profiles::SaveItems(items_info, m_WinSnapShotItems);
+    }
+    profiles::SaveLevels(_game_info, m_LevelsProgress);
+    oxel::misc::CXmlElement field(&_game_info, "field_snap_shot");
+    {
+        oxel::misc::CXmlElement profile_info(&field, "profile_info");
+        m_FieldSnapShotInfo.Save(profile_info);
+    }
+    oxel::misc::CXmlElement field_info(&field, "field_info");
+    m_FieldSnapShot.Save(field_info);
+}
+
+void CProfileDataClassic::SetPlayerLevel(int _level)
+{
+    if (_level >= 1 && _level <= CProfileManager::GetCharacterLevelsCount())
+        m_ProfileInfo.PlayerLevel = _level;
 }
 
 int CProfileDataClassic::GetItemLevel(const std::wstring& _id) const
@@ -50,6 +120,79 @@ bool CProfileDataClassic::WasNotZero(const std::wstring& _id) const
 {
     const auto item = m_Items.find(_id);
     return item != m_Items.end() && item->second > NeverSet;
+}
+
+LevelProgressInfo CProfileDataClassic::GetLevelProgress(int _dif_level, int _index) const
+{
+    return profiles::GetLevelProgress(m_LevelsProgress, _dif_level, _index);
+}
+
+void CProfileDataClassic::SetLevelProgress(int _dif_level, int _index, const LevelProgressInfo& _info)
+{
+    profiles::SetLevelProgress(m_LevelsProgress, _dif_level, _index, _info);
+}
+
+void CProfileDataClassic::CreateTownSnapshot()
+{
+    m_WinSnapShotInfo = m_ProfileInfo;
+    m_WinSnapShotItems = m_Items;
+}
+
+void CProfileDataClassic::ReturnToTownSnapshot()
+{
+    m_ProfileInfo = m_WinSnapShotInfo;
+    m_Items = m_WinSnapShotItems;
+    DropSavedLevelInfo();
+}
+
+LevelCoordinates CProfileDataClassic::GetNextNotPlayedLevel() const
+{
+    return profiles::GetNextNotPlayedLevel(Catalogue(), m_LevelsProgress, false);
+}
+
+LevelCoordinates CProfileDataClassic::GetMatchLevelByIndex(int _n) const
+{
+    const CLevelsSystem& catalogue = Catalogue();
+    int counted = 0;
+    for (int dif = 0; dif < catalogue.GetDifLevelsCount() && _n >= 1; ++dif)
+        for (int index = 0; index < catalogue.GetLevelsCount(dif); ++index)
+            if (dynamic_cast<const CMatchLevelInfo*>(catalogue.GetLevel(dif, index)) && ++counted == _n)
+                return {dif, index};
+    return {0, 0};
+}
+
+int CProfileDataClassic::GetFinishedLevels() const
+{
+    int finished = 0;
+    for (const auto& list : m_LevelsProgress)
+        for (const LevelProgressInfo& info : list)
+            finished += info.Finished && info.Progress != -1;
+    return finished;
+}
+
+void CProfileDataClassic::GetLastFinishedLevel(int& _dif_level, int& _index) const
+{
+    _dif_level = -1;
+    _index = -1;
+    const CLevelsSystem& catalogue = Catalogue();
+    for (int dif = 0; dif < static_cast<int>(m_LevelsProgress.size()); ++dif)
+    {
+        const std::vector<LevelProgressInfo>& list = m_LevelsProgress[dif];
+        const int count = catalogue.GetLevelsCount(dif);
+        if (static_cast<int>(list.size()) == count)
+        {
+            if (!list.empty() && list.back().Finished)
+            {
+                _dif_level = dif;
+                _index = count - 1;
+            }
+            continue;
+        }
+        _dif_level = dif;
+        for (int index = 0; index < static_cast<int>(list.size()) && list[index].Finished; ++index)
+            _index = index;
+        return;
+    }
 }
 
 }  // namespace brim

@@ -1,11 +1,52 @@
 // The list of player profiles.
 #include "game/profiles/ProfileManager.h"
 
+#include "framework/core/SavedFile.h"
+#include "framework/misc/SystemUtilities.h"
+#include "framework/misc/XmlWriter.h"
 #include "game/GameOptions.h"
+#include "game/gameplay/NameTables.h"
+#include "game/misc/GameMisc.h"
+#include "game/profiles/Achievements.h"
+#include "platform/win32/Folders.h"
 
 #include <iterator>
 
 namespace brim {
+
+std::vector<int32_t> g_CharacterLevelPoints;
+
+namespace {
+
+constexpr wchar_t ProfilesFile[] = L"saves_new.xml";
+constexpr wchar_t CharacterLevelsFile[] = L"properties\\common_settings\\character_levels.xml";
+constexpr int MaxGuidDraws = 100;               // a collision twice in a row is next to impossible
+
+void LoadCharacterLevels()
+{
+    g_CharacterLevelPoints.clear();
+    oxel::core::CSettings file;
+    file.LoadXml(CharacterLevelsFile);
+    const oxel::core::CSettingsGroup* levels = file.GetChildRef(L"Levels", true);
+    int32_t total = 0;
+    for (const oxel::core::CSettingsGroup* level = levels ? levels->GetChildRef(L"level") : nullptr; level;
+         level = level->GetNextSiblingRef())
+    {
+        int32_t points = 0;
+        level->ReadValue(L"points", points);
+        if (points == 0 && total != 0)
+            break;
+        total += points;
+        g_CharacterLevelPoints.push_back(total);
+    }
+}
+
+}  // namespace
+
+CProfileManager::CProfileManager()
+{
+    LoadCharacterLevels();
+}
 
 CProfileManager& CProfileManager::Instance()
 {
@@ -13,9 +54,68 @@ CProfileManager& CProfileManager::Instance()
     return manager;
 }
 
+void CProfileManager::SetSavesFolder(const std::wstring& _path)
+{
+    m_SavesFolder = _path;
+    if (!_path.empty() && !oxel::misc::CheckExistPath(_path))
+        SHCreateDirectoryExW(nullptr, _path.c_str(), nullptr);
+}
+
+void CProfileManager::Load()
+{
+    while (!m_ProfilesSettings.GetChildren().empty())
+        m_ProfilesSettings.RemoveChild(m_ProfilesSettings.GetChildren().back().get());
+    oxel::core::LoadSavedXml(m_ProfilesSettings, oxel::misc::AppendPath(m_SavesFolder, ProfilesFile));
+    const oxel::core::CSettingsGroup& root = m_ProfilesSettings.GetChild(L"Profiles");
+    for (const oxel::core::CSettingsGroup* element = root.GetFirstChildRef(); element;
+         element = element->GetNextSiblingRef())
+    {
+        if (element->GetName() != L"profile")
+            continue;
+        CreateProfile(element->GetStringValue(L"name"), false)->Load(*element);
+    }
+    m_CurrentProfile = nullptr;
+    SetCurrentProfile(root.GetStringValue(L"current_profile_name"));
+}
+
+bool CProfileManager::Save() const
+{
+    oxel::misc::CXmlWriter writer;
+    bool saved = true;
+    {
+        oxel::misc::CXmlElement root(&writer, "Profiles");
+        root.Attr("current_profile_name", m_CurrentProfile ? m_CurrentProfile->GetName() : std::wstring());
+        for (const CProfile& profile : m_Profiles)
+        {
+            oxel::misc::CXmlElement element(&root, "profile");
+            saved = profile.Save(element) && saved;
+        }
+    }
+    // The save files reach the disk before the list that names them.
+    const std::wstring path = oxel::misc::AppendPath(m_SavesFolder, ProfilesFile);
+    if (!oxel::core::SaveXmlFile(writer, path))
+        return false;
+    oxel::misc::SetNamedFullAccess(path, false);
+    // The progress in the achievements reaches the disk with the profiles, not only at exit.
+    return CAchievements::Instance().SaveProfilesAchievements() && saved;
+}
+
+bool CProfileManager::IsGuidTaken(const std::wstring& _guid) const
+{
+    for (const CProfile& profile : m_Profiles)
+        if (profile.GetGUID() == _guid)
+            return true;
+    const std::wstring classic = _guid + g_GameTypeSuffixes[CGameStruct::GameTypeClassic] + L".sav";
+    return !m_SavesFolder.empty() && oxel::misc::CheckExistPath(oxel::misc::AppendPath(m_SavesFolder, classic));
+}
+
 CProfile* CProfileManager::CreateProfile(const std::wstring& _name, bool _make_current)
 {
-    m_Profiles.emplace_back(_name);
+    CProfile profile(_name);
+    for (int draw = 1; draw < MaxGuidDraws && IsGuidTaken(profile.m_Guid); ++draw)
+        profile.m_Guid = misc::CreateGUIDString();
+    profile.m_Manager = this;
+    m_Profiles.push_back(std::move(profile));
     if (_make_current)
         SetCurrentProfile(EnumProfiles() - 1);
     return &m_Profiles.back();
@@ -32,6 +132,16 @@ void CProfileManager::DeleteProfile(const std::wstring& _name)
         m_Profiles.erase(it);
         return;
     }
+}
+
+void CProfileManager::Rename(const std::wstring& _old_name, const std::wstring& _new_name)
+{
+    for (CProfile& profile : m_Profiles)
+        if (profile.GetName() == _old_name)
+        {
+            profile.SetName(_new_name);
+            return;
+        }
 }
 
 void CProfileManager::SetCurrentProfile(const std::wstring& _name)

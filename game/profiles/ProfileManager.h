@@ -1,32 +1,55 @@
-// The process-wide list of player profiles with at most one current profile. The list lives in
-// memory only for now: the profile list file and the save files are not read or written yet.
+// The process-wide list of player profiles with at most one current profile, kept on disk in
+// the profile list "saves_new.xml" and each profile's three save files, and the table of
+// character levels that bounds the campaign's player level.
 #pragma once
 
+#include "framework/core/Settings.h"
 #include "game/profiles/Profile.h"
 
+#include <cstdint>
 #include <list>
 #include <string>
+#include <vector>
 
 namespace brim {
+
+// The running totals of the character levels' points; entry 0 is level 1. Filled by the
+// manager's constructor.
+extern std::vector<int32_t> g_CharacterLevelPoints;
 
 // Main thread only.
 class CProfileManager
 {
 public:
-    // An empty list without a current profile. The game uses the one of Instance.
-    CProfileManager() = default;
+    // An empty list without a current profile; reads the character levels from
+    // "properties\common_settings\character_levels.xml". The game uses the one of Instance.
+    CProfileManager();
     CProfileManager(const CProfileManager&) = delete;
     CProfileManager& operator=(const CProfileManager&) = delete;
 
     // The one manager, made on first use; lives until exit.
     static CProfileManager& Instance();
 
-    // Appends a profile with the name and a new GUID; names need not be unique. With
-    // _make_current it becomes current. The pointer stays valid until the profile is deleted.
+    // Keeps the folder of the profile list and the save files, and makes it (0700, with its
+    // parents) when it does not exist.
+    void SetSavesFolder(const std::wstring& _path);
+    const std::wstring& GetSavesFolder() const { return m_SavesFolder; }
+    // Reads the profile list and every profile's save files. A damaged list is set aside and
+    // its backup read instead; with neither the list is empty.
+    void Load();
+    // Writes every profile's save files, then the list. False, logged, when a file could not
+    // be written; each such file keeps its previous version.
+    bool Save() const;
+
+    // Appends a profile with the name and a new GUID, one that no profile has and that names
+    // no save file yet; names need not be unique. With _make_current it becomes current. The
+    // pointer stays valid until the profile is deleted.
     CProfile* CreateProfile(const std::wstring& _name, bool _make_current);
     // Removes the first profile of that name; nothing when there is none. No profile is current
-    // afterwards when the current one has the removed profile's name.
+    // afterwards when the current one has the removed profile's name. No file is deleted.
     void DeleteProfile(const std::wstring& _name);
+    // The first profile named _old_name takes the new name; its GUID, and so its files, stay.
+    void Rename(const std::wstring& _old_name, const std::wstring& _new_name);
 
     // Null when none is current.
     CProfile* GetCurrentProfile() { return m_CurrentProfile; }
@@ -42,9 +65,16 @@ public:
     // The number of profiles.
     unsigned EnumProfiles() const { return static_cast<unsigned>(m_Profiles.size()); }
 
+    // The number of character levels: the highest player level.
+    static int GetCharacterLevelsCount() { return static_cast<int>(g_CharacterLevelPoints.size()); }
+
 private:
-    std::list<CProfile> m_Profiles;             // in creation order; a list keeps pointers valid
+    std::list<CProfile> m_Profiles;             // in creation and load order; a list keeps pointers valid
     CProfile* m_CurrentProfile = nullptr;       // into m_Profiles, or null
+    std::wstring m_SavesFolder;
+    oxel::core::CSettings m_ProfilesSettings;   // the profile list as last read
+
+    bool IsGuidTaken(const std::wstring& _guid) const;
 };
 
 }  // namespace brim

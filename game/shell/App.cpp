@@ -18,10 +18,11 @@
 #include "game/GameOptions.h"
 #include "game/RegisterGame.h"
 #include "game/SampleGame.h"
-#include "game/SamplePlayer.h"
 #include "game/effects/EffectsSettings.h"
 #include "game/gameplay/GameField.h"
 #include "game/profiles/Achievements.h"
+#include "game/profiles/ProfileManager.h"
+#include "game/profiles/RecordTable.h"
 #include "game/shell/Demo.h"
 #include "game/shell/GameBackground.h"
 #include "game/shell/SystemMenu.h"
@@ -100,6 +101,7 @@ CApp::~CApp()
 bool CApp::Init()
 {
     using namespace oxel;
+    namespace misc = oxel::misc;                // not the game's brim::misc
     misc::CStringTable::Instance().SetFileName(L"properties/strings.xml");
     // Objects a definition keeps hidden are never made in the game.
     misc::anim::CClip::SetLoadHiddenObjects(false);
@@ -129,14 +131,17 @@ bool CApp::Init()
     if (GetRenderer())
         GetRenderer()->SetSourceResolution(VirtualWidth, VirtualHeight);
 
-    // Saved state: the options, then the player (one fresh profile until the profile list is
-    // read from disk; making it current selects its options), then the options applied. The
-    // profile list and the record table take the saves folder beside the options, and are read
-    // after them, once they are kept on disk.
+    // Saved state: the options, then the profile list (making its current profile current
+    // selects that profile's options), then the record table, then the options applied.
     CGameOptions& options = CGameOptions::Instance();
     options.SetSavesFolder(saves);
     options.Load();
-    EnsureSamplePlayer();
+    CProfileManager& profiles = CProfileManager::Instance();
+    profiles.SetSavesFolder(saves);
+    profiles.Load();
+    CRecordTable& records = CRecordTable::Instance();
+    records.SetSavesFolder(saves);
+    records.Load();
     options.ApplyOptionsChanges();
     CAchievements::Instance().LoadSettings();
 

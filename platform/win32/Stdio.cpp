@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -25,7 +28,69 @@ struct Stream
     bool Failed = false;                        // a write failed or the writer gave up
     std::string FinalPath;                      // set for atomic replacement
     std::string TemporaryPath;
+    bool KeepBackup = false;                    // the replaced version becomes "<name>.bak"
 };
+
+bool WriteAll(int _descriptor, const char* _bytes, size_t _count);
+
+std::atomic<platform::FileFaults> g_Fault{platform::FileFaults::FileFaultNone};
+
+bool Faulty(platform::FileFaults _step)
+{
+    return g_Fault.load(std::memory_order_relaxed) == _step;
+}
+
+// The hard link that holds the replaced version until it takes the .bak's name.
+std::string BackupLinkPath(const std::string& _path)
+{
+    const size_t slash = _path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : _path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? _path : _path.substr(slash + 1);
+    return folder + "." + name + ".bak~";
+}
+
+// Copies the file byte for byte to a new file, for file systems without hard links.
+bool CopyToNewFile(const std::string& _from, const std::string& _to)
+{
+    const int source = open(_from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0)
+        return false;
+    const int target = open(_to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    bool copied = target >= 0;
+    char buffer[65536];
+    while (copied)
+    {
+        const ssize_t got = read(source, buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+        {
+            copied = got == 0;
+            break;
+        }
+        copied = WriteAll(target, buffer, static_cast<size_t>(got));
+    }
+    if (target >= 0)
+    {
+        copied = fsync(target) == 0 && copied;
+        copied = close(target) == 0 && copied;
+        if (!copied)
+            unlink(_to.c_str());
+    }
+    close(source);
+    return copied;
+}
+
+// Gives the version about to be replaced a second name, without touching the .bak yet. True
+// when there is nothing to keep.
+bool LinkReplacedVersion(const std::string& _path, const std::string& _link)
+{
+    struct stat status;
+    if (lstat(_path.c_str(), &status) != 0)
+        return errno == ENOENT;
+    unlink(_link.c_str());
+    return link(_path.c_str(), _link.c_str()) == 0 || CopyToNewFile(_path, _link);
+}
 
 std::mutex g_StreamsLock;
 std::unordered_map<FILE*, Stream*>& Streams()
@@ -54,6 +119,11 @@ ssize_t StreamWrite(void* _cookie, const char* _bytes, size_t _count)
     auto* stream = static_cast<Stream*>(_cookie);
     if (stream->Failed)
         return 0;
+    if (!stream->FinalPath.empty() && Faulty(platform::FileFaults::FileFaultWrite))
+    {
+        stream->Failed = true;
+        return 0;
+    }
     bool written = true;
     if (!stream->Text)
         written = WriteAll(stream->Descriptor, _bytes, _count);
@@ -104,16 +174,30 @@ int StreamClose(void* _cookie)
     bool failed = stream->Failed;
     if (!stream->FinalPath.empty())
     {
-        if (!failed && fsync(stream->Descriptor) != 0)
+        if (!failed && (Faulty(platform::FileFaults::FileFaultSync) || fsync(stream->Descriptor) != 0))
             failed = true;
         if (close(stream->Descriptor) != 0)
             failed = true;
-        if (!failed && rename(stream->TemporaryPath.c_str(), stream->FinalPath.c_str()) != 0)
+        const std::string backup_link = BackupLinkPath(stream->FinalPath);
+        const bool keep_backup = !failed && stream->KeepBackup;
+        if (keep_backup && !LinkReplacedVersion(stream->FinalPath, backup_link))
+            failed = true;
+        if (!failed && (Faulty(platform::FileFaults::FileFaultRename) ||
+                        rename(stream->TemporaryPath.c_str(), stream->FinalPath.c_str()) != 0))
             failed = true;
         if (failed)
+        {
             unlink(stream->TemporaryPath.c_str());
+            if (keep_backup)
+                unlink(backup_link.c_str());
+        }
         else
+        {
+            // A failure here leaves the older .bak: the new version is saved all the same.
+            if (keep_backup)
+                rename(backup_link.c_str(), (stream->FinalPath + ".bak").c_str());
             SyncFolderOf(stream->FinalPath);
+        }
     }
     else if (close(stream->Descriptor) != 0)
         failed = true;
@@ -227,6 +311,66 @@ bool ReserveFileSpace(FILE* _file, uint64_t _bytes)
     if (!_file || _bytes == 0 || _bytes > static_cast<uint64_t>(INT64_MAX))
         return false;
     return fallocate(fileno(_file), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(_bytes)) == 0;
+}
+
+void KeepBackupOnClose(FILE* _file)
+{
+    std::lock_guard<std::mutex> guard(g_StreamsLock);
+    const auto found = Streams().find(_file);
+    if (found != Streams().end())
+        found->second->KeepBackup = true;
+}
+
+void RemoveStaleTemporaries(const wchar_t* _path)
+{
+    if (!_path)
+        return;
+    const std::string path = ToOsPath(std::wstring(_path));
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // The names OpenReplacement and the backup link give: "." + name + "." + six characters,
+    // and "." + name + ".bak~".
+    const std::string prefix = "." + name + ".";
+    const std::string backup_link = prefix + "bak~";
+    DIR* entries = opendir(folder.c_str());
+    if (!entries)
+        return;
+    while (const dirent* entry = readdir(entries))
+    {
+        const std::string entry_name = entry->d_name;
+        const bool temporary =
+            entry_name.size() == prefix.size() + 6 && entry_name.compare(0, prefix.size(), prefix) == 0;
+        if (temporary || entry_name == backup_link)
+            unlink((folder + "/" + entry_name).c_str());
+    }
+    closedir(entries);
+}
+
+bool RenameToFreeName(const wchar_t* _from, const wchar_t* _to)
+{
+    if (!_from || !_to)
+        return false;
+    const std::string from = ToOsPath(std::wstring(_from));
+    const std::string to = ToOsPath(std::wstring(_to));
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    {
+        SyncFolderOf(to);
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link also refuses a taken name.
+    if (link(from.c_str(), to.c_str()) != 0)
+        return false;
+    unlink(from.c_str());
+    SyncFolderOf(to);
+    return true;
+}
+
+void SetFileFaultForTesting(FileFaults _fault)
+{
+    g_Fault.store(_fault, std::memory_order_relaxed);
 }
 
 }  // namespace platform

@@ -26,4 +26,25 @@ void AbandonFile(FILE* _file);
 // spares the file system placing each block as it comes. False where it cannot (nothing changes).
 bool ReserveFileSpace(FILE* _file, uint64_t _bytes);
 
+// Makes the close of a file opened with "w"/"wb" keep the version it replaces as "<name>.bak".
+// The .bak changes only when the new version has taken the file's place, so a failed save
+// leaves both as they were, and the file's name never goes missing.
+void KeepBackupOnClose(FILE* _file);
+// Removes what a save of the file that was killed midway left in its folder: its temporaries.
+void RemoveStaleTemporaries(const wchar_t* _path);
+// Renames a file to a name that is not taken; false, changing nothing, when it is taken or the
+// rename fails.
+bool RenameToFreeName(const wchar_t* _from, const wchar_t* _to);
+
+// A test seam: the step at which every replacement of a file opened with "w"/"wb" fails from now
+// on (root ignores file modes, so a test cannot make the disk refuse otherwise).
+enum class FileFaults
+{
+    FileFaultNone,
+    FileFaultWrite,
+    FileFaultSync,
+    FileFaultRename,
+};
+void SetFileFaultForTesting(FileFaults _fault);
+
 }  // namespace platform

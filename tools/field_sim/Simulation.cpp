@@ -105,6 +105,7 @@ CSimulation::~CSimulation()
 bool CSimulation::Start()
 {
     using namespace oxel;
+    namespace misc = oxel::misc;                // not the game's brim::misc
     misc::CFileWatcher::SetWatchingDisabled(true);
     misc::anim::CClip::SetLoadHiddenObjects(false);
     SetCurrentDirectoryW(platform::GetProgramFolder().c_str());

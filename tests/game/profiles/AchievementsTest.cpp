@@ -39,7 +39,7 @@ protected:
 
 const char* const Small = R"(<Achievements>
   <ach id="three" score="10" image="i3" title="Three" description="d" max_progress="3" show_progress_step="1"/>
-  <ach id="big" score="5" image="ib" title="Big" description="d" max_progress="3"/>
+  <ach id="big" score="5" image="ib" title="Big" description="d" max_progress="3" show_progress_step="3"/>
   <ach id="single" score="7" image="is" title="Single" description="d"/>
 </Achievements>)";
 

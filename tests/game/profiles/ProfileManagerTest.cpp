@@ -1,6 +1,8 @@
 // The list of profiles: creation, the current profile, lookups by position and name, deletion.
 #include "game/profiles/ProfileManager.h"
 
+#include "framework/misc/Assert.h"
+
 #include <gtest/gtest.h>
 
 using namespace brim;
@@ -69,6 +71,35 @@ TEST(ProfileManager, DeletingTheFirstOfTwoNamesakesOfTheCurrentLeavesNoneCurrent
     manager.DeleteProfile(L"Sam");
     EXPECT_EQ(nullptr, manager.GetCurrentProfile());
     EXPECT_EQ(second, manager.GetProfile(0u));
+}
+
+TEST(ProfileManager, NamesakesAreFoundRenamedAndMadeCurrentAsTheFirst)
+{
+    CProfileManager manager;
+    CProfile* first = manager.CreateProfile(L"Sam", false);
+    CProfile* second = manager.CreateProfile(L"Sam", false);
+    manager.SetCurrentProfile(L"Sam");
+    EXPECT_EQ(first, manager.GetCurrentProfile());
+    manager.Rename(L"Sam", L"Max");
+    EXPECT_EQ(L"Max", first->GetName());
+    EXPECT_EQ(L"Sam", second->GetName());
+    EXPECT_EQ(second, manager.GetProfile(L"Sam"));
+}
+
+TEST(Profile, AGameTypeOutsideTheThreeFailsItsCheckAndGivesTheCampaign)
+{
+    CProfile profile(L"Ann");
+    EXPECT_EQ(&profile.GetEndlessData(), profile.GetGameData(CGameStruct::GameTypeEndless));
+    EXPECT_EQ(&profile.GetPuzzleData(), profile.GetGameData(CGameStruct::GameTypePuzzle));
+    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    for (const int type : {-1, 3, 70})
+        EXPECT_EQ(&profile.GetClassicData(), profile.GetGameData(static_cast<CGameStruct::GameTypes>(type)));
+    EXPECT_EQ(reports + 3, oxel::misc::GetAssertReportCount());
+    EXPECT_FALSE(profile.SaveGameType(CGameStruct::GameTypeUnknown));
+    EXPECT_FALSE(profile.IsFemale());
+    EXPECT_EQ(0.0f, profile.GetGameplayTime());
+    EXPECT_EQ(0, profile.GetGameModeFlags().GetFlags());
+    EXPECT_EQ(32u, profile.GetGUID().size());
 }
 
 }  // namespace

@@ -1,0 +1,133 @@
+// The player's saved state on disk.
+#include "framework/core/SavedFile.h"
+
+#include "framework/core/LogClient.h"
+#include "framework/core/Settings.h"
+#include "framework/misc/XmlDocumentEnd.h"
+#include "framework/misc/XmlWriter.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Handle.h"
+#include "platform/win32/Stdio.h"
+#include "platform/win32/Time.h"
+
+#include <cwchar>
+#include <vector>
+
+namespace oxel::core {
+
+namespace {
+
+enum ReadResults
+{
+    ReadLoaded,
+    ReadAbsent,
+    ReadDamaged,
+};
+
+constexpr int MaxCorruptNames = 100;            // files of one second told apart by "-2", "-3", ...
+
+// Reads the whole file when it is no larger than the limit; false when it cannot be read.
+bool ReadSmallFile(HANDLE _file, std::vector<char>& _bytes, bool& _too_large)
+{
+    DWORD high = 0;
+    const DWORD size = GetFileSize(_file, &high);
+    _too_large = size != INVALID_FILE_SIZE && (high != 0 || size > MaxSavedFileBytes);
+    if (size == INVALID_FILE_SIZE || _too_large)
+        return false;
+    _bytes.resize(size);
+    DWORD done = 0;
+    while (done < size)
+    {
+        DWORD read = 0;
+        if (!ReadFile(_file, _bytes.data() + done, size - done, &read, nullptr) || read == 0)
+            return false;
+        done += read;
+    }
+    return true;
+}
+
+ReadResults ReadSaved(CSettings& _settings, const std::wstring& _path, std::wstring& _why)
+{
+    HANDLE file = CreateFileW(_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+    {
+        if (GetFileAttributesW(_path.c_str()) == INVALID_FILE_ATTRIBUTES)
+            return ReadAbsent;
+        _why = L"cannot be read";
+        return ReadDamaged;
+    }
+    std::vector<char> bytes;
+    bool too_large = false;
+    const bool read = ReadSmallFile(file, bytes, too_large);
+    CloseHandle(file);
+    if (too_large)
+        _why = L"is too large";
+    else if (!read)
+        _why = L"cannot be read";
+    else if (bytes.empty())
+        _why = L"is empty";
+    else if (!misc::IsXmlRootClosed(bytes.data(), bytes.size()))
+        _why = L"ends before its root element does";
+    // Without its declaration the scan reads nothing and the tree stays unchanged.
+    else if (!_settings.LoadXmlBytes(bytes.data(), static_cast<uint32_t>(bytes.size())))
+        _why = L"has no XML declaration";
+    else
+        return ReadLoaded;
+    return ReadDamaged;
+}
+
+// Moves a damaged file out of the way of the next save, under a name no earlier one has.
+void SetAside(const std::wstring& _path, const std::wstring& _why)
+{
+    SYSTEMTIME now{};
+    GetSystemTime(&now);
+    wchar_t stamp[32];
+    std::swprintf(stamp, sizeof(stamp) / sizeof(stamp[0]), L"%04u%02u%02uT%02u%02u%02uZ", unsigned(now.wYear),
+                  unsigned(now.wMonth), unsigned(now.wDay), unsigned(now.wHour), unsigned(now.wMinute),
+                  unsigned(now.wSecond));
+    const std::wstring base = _path + L".corrupt-" + stamp;
+    for (int attempt = 1; attempt <= MaxCorruptNames; ++attempt)
+    {
+        const std::wstring name = attempt == 1 ? base : base + L"-" + std::to_wstring(attempt);
+        if (platform::RenameToFreeName(_path.c_str(), name.c_str()))
+        {
+            GetLog().LogFormat(CLogClient::Error, L"Saved file %s %s; it is kept as %s", _path.c_str(),
+                               _why.c_str(), name.c_str());
+            return;
+        }
+    }
+    GetLog().LogFormat(CLogClient::Error, L"Saved file %s %s and cannot be set aside", _path.c_str(),
+                       _why.c_str());
+}
+
+}  // namespace
+
+SavedFileStates LoadSavedXml(CSettings& _settings, const std::wstring& _path)
+{
+    const std::wstring candidates[] = {_path, _path + L".bak"};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        std::wstring why;
+        switch (ReadSaved(_settings, candidates[i], why))
+        {
+        case ReadLoaded:
+            if (i > 0)
+                GetLog().LogFormat(CLogClient::Error, L"Saved file %s is read from its backup", _path.c_str());
+            return i == 0 ? SavedFileLoaded : SavedFileLoadedBackup;
+        case ReadDamaged:
+            SetAside(candidates[i], why);
+            break;
+        case ReadAbsent:
+            break;
+        }
+    }
+    return SavedFileMissing;
+}
+
+bool SaveXmlFile(const misc::CXmlWriter& _document, const std::wstring& _path)
+{
+    return _document.SaveKeepingBackup(_path);
+}
+
+}  // namespace oxel::core

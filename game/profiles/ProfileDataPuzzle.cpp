@@ -1,0 +1,144 @@
+// The puzzle game's saved data of a profile.
+#include "game/profiles/ProfileDataPuzzle.h"
+
+#include "framework/core/Settings.h"
+#include "framework/misc/XmlWriter.h"
+#include "game/levels/GameStruct.h"
+
+#include <algorithm>
+
+namespace brim {
+
+CProfileDataPuzzle::CProfileDataPuzzle()
+    : m_Items(profiles::MakeItems(0)), m_FieldSnapShots(SnapShotsCount), m_FieldSnapShotInfos(SnapShotsCount)
+{
+}
+
+void CProfileDataPuzzle::AddScore(int _score)
+{
+    SetScore(profiles::AddClamped(GetScore(), _score));
+}
+
+bool CProfileDataPuzzle::CreateGameSnapShot(const GameInfo& _snapshot, int _kind)
+{
+    if (_kind == 1)
+    {
+        if (m_FieldSnapShotIndex > 0)
+            return false;
+    }
+    else if (m_FieldSnapShotIndex + 1 < SnapShotsCount)
+        ++m_FieldSnapShotIndex;
+    else
+    {
+        std::rotate(m_FieldSnapShots.begin() + 1, m_FieldSnapShots.begin() + 2, m_FieldSnapShots.end());
+        std::rotate(m_FieldSnapShotInfos.begin() + 1, m_FieldSnapShotInfos.begin() + 2, m_FieldSnapShotInfos.end());
+    }
+    m_FieldSnapShots[m_FieldSnapShotIndex] = _snapshot;
+    m_FieldSnapShotInfos[m_FieldSnapShotIndex] = m_ProfileInfo;
+    return true;
+}
+
+bool CProfileDataPuzzle::ReturnToGameSnapShot(GameInfo& _snapshot, int /*_unused*/)
+{
+    _snapshot = m_FieldSnapShots[m_FieldSnapShotIndex];
+    m_ProfileInfo = m_FieldSnapShotInfos[m_FieldSnapShotIndex];
+    return true;
+}
+
+void CProfileDataPuzzle::Load(const oxel::core::CSettingsGroup& _game_info)
+{
+    CBaseProfileData::Load(_game_info);
+    _game_info.ReadValue(L"level_index", m_SavedLevelIndex);
+    _game_info.ReadValue(L"dif_level", m_SavedDifLevel);
+    m_TutorialFlags.SetFlags(static_cast<TutorialFlags>(_game_info.GetIntValue(L"tutorial_flags")));
+    m_ProfileInfo.Load(_game_info.GetChild(L"profile_data"));
+    m_GameSnapShotInfo.Load(_game_info.GetChild(L"game_snap_shot"));
+    profiles::LoadItems(_game_info.GetChild(L"items_info"), m_Items);
+    profiles::LoadLevels(_game_info.GetChild(L"levels_info"), m_LevelsProgress);
+    const oxel::core::CSettingsGroup* list = _game_info.GetChildRef(L"field_snap_shot_list");
+    if (!list)
+        return;
+    // At most the stack's slots are read; an empty list leaves only slot 0.
+    int read = 0;
+    for (const oxel::core::CSettingsGroup* snapshot = list->GetChildRef(L"field_snap_shot");
+         snapshot && read < SnapShotsCount; snapshot = snapshot->GetNextSiblingRef(), ++read)
+    {
+        m_FieldSnapShotInfos[read].Load(snapshot->GetChild(L"profile_info"));
+        if (const oxel::core::CSettingsGroup* info = snapshot->GetChildRef(L"field_info"))
+            m_FieldSnapShots[read].Load(*info);
+    }
+    m_FieldSnapShotIndex = std::max(read - 1, 0);
+}
+
+void CProfileDataPuzzle::Save(oxel::misc::CXmlElement& _game_info) const
+{
+    CBaseProfileData::Save(_game_info);
+    _game_info.WriteIntAttribute("level_index", m_SavedLevelIndex);
+    _game_info.WriteIntAttribute("dif_level", m_SavedDifLevel);
+    _game_info.WriteIntAttribute("tutorial_flags", m_TutorialFlags.GetFlags());
+    {
+        oxel::misc::CXmlElement profile_data(&_game_info, "profile_data");
+        m_ProfileInfo.Save(profile_data);
+    }
+    {
+        oxel::misc::CXmlElement game_snap_shot(&_game_info, "game_snap_shot");
+        m_GameSnapShotInfo.Save(game_snap_shot);
+    }
+    {
+        oxel::misc::CXmlElement items_info(&_game_info, "items_info");
+        profiles::SaveItems(items_info, m_Items);
+    }
+    profiles::SaveLevels(_game_info, m_LevelsProgress);
+    oxel::misc::CXmlElement list(&_game_info, "field_snap_shot_list");
+    for (int slot = 0; slot <= m_FieldSnapShotIndex; ++slot)
+    {
+        oxel::misc::CXmlElement snapshot(&list, "field_snap_shot");
+        {
+            oxel::misc::CXmlElement profile_info(&snapshot, "profile_info");
+            m_FieldSnapShotInfos[slot].Save(profile_info);
+        }
+        oxel::misc::CXmlElement field_info(&snapshot, "field_info");
+        m_FieldSnapShots[slot].Save(field_info);
+    }
+}
+
+LevelProgressInfo CProfileDataPuzzle::GetLevelProgress(int _dif_level, int _index) const
+{
+    return profiles::GetLevelProgress(m_LevelsProgress, _dif_level, _index);
+}
+
+void CProfileDataPuzzle::SetLevelProgress(int _dif_level, int _index, const LevelProgressInfo& _info)
+{
+    profiles::SetLevelProgress(m_LevelsProgress, _dif_level, _index, _info);
+}
+
+bool CProfileDataPuzzle::StepBack()
+{
+    if (m_FieldSnapShotIndex < 1)
+        return false;
+    --m_FieldSnapShotIndex;
+    return true;
+}
+
+void CProfileDataPuzzle::DropSavedLevelInfo()
+{
+    m_SavedDifLevel = m_SavedLevelIndex = -1;
+    m_FieldSnapShotIndex = 0;
+}
+
+LevelCoordinates CProfileDataPuzzle::GetNextNotPlayedLevel() const
+{
+    return profiles::GetNextNotPlayedLevel(*CGameStruct::Instance().GetLevelsSystem(CGameStruct::GameTypePuzzle),
+                                           m_LevelsProgress, true);
+}
+
+int CProfileDataPuzzle::GetFinishedLevels() const
+{
+    int finished = 0;
+    for (const auto& list : m_LevelsProgress)
+        for (const LevelProgressInfo& info : list)
+            finished += info.Finished;
+    return finished;
+}
+
+}  // namespace brim

@@ -1,0 +1,162 @@
+// The records the three kinds of profile data share.
+#include "game/profiles/ProfileRecords.h"
+
+#include "framework/core/Settings.h"
+#include "framework/misc/XmlWriter.h"
+#include "game/gameplay/NameTables.h"
+#include "game/levels/GameStruct.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace brim {
+
+void ProfileInfo::Load(const oxel::core::CSettingsGroup& _element)
+{
+    _element.ReadValue(L"money", Money);
+    _element.ReadValue(L"player_level", PlayerLevel);
+    _element.ReadValue(L"score", Score);
+}
+
+void ProfileInfo::Save(oxel::misc::CXmlElement& _element) const
+{
+    _element.WriteIntAttribute("money", Money);
+    _element.WriteIntAttribute("player_level", PlayerLevel);
+    _element.WriteIntAttribute("score", Score);
+}
+
+void LevelProgressInfo::Load(const oxel::core::CSettingsGroup& _element)
+{
+    _element.ReadValue(L"progress", Progress);
+    profiles::ReadFiniteFloat(_element, L"best_time", BestTime);
+    _element.ReadValue(L"finished", Finished);
+    _element.ReadValue(L"moves_count", MovesCount);
+}
+
+void LevelProgressInfo::Save(oxel::misc::CXmlElement& _element) const
+{
+    _element.WriteIntAttribute("progress", Progress);
+    _element.Attr("best_time", BestTime);
+    _element.Attr("finished", Finished);
+    if (MovesCount > 0)
+        _element.WriteIntAttribute("moves_count", MovesCount);
+}
+
+namespace profiles {
+
+ItemsT MakeItems(int _level)
+{
+    ItemsT items;
+    for (const wchar_t* id : items::g_ItemIds)
+        items.emplace(id, _level);
+    return items;
+}
+
+void LoadItems(const oxel::core::CSettingsGroup& _element, ItemsT& _items)
+{
+    for (auto& [id, level] : _items)
+        _element.ReadValue(id, level);
+}
+
+void SaveItems(oxel::misc::CXmlElement& _element, const ItemsT& _items)
+{
+    // The ids are plain ASCII, so their narrow form is their text.
+    for (const auto& [id, level] : _items)
+    {
+        const std::string name(id.begin(), id.end());
+        _element.WriteIntAttribute(name.c_str(), level);
+    }
+}
+
+LevelProgressInfo GetLevelProgress(const LevelsProgressT& _levels, int _dif_level, int _index)
+{
+    if (_dif_level < 0 || _dif_level >= static_cast<int>(_levels.size()) || _index < 0 ||
+        _index >= static_cast<int>(_levels[_dif_level].size()))
+        return LevelProgressInfo();
+    return _levels[_dif_level][_index];
+}
+
+void SetLevelProgress(LevelsProgressT& _levels, int _dif_level, int _index, const LevelProgressInfo& _info)
+{
+    if (_dif_level < 0 || _dif_level >= static_cast<int>(_levels.size()) || _index < 0 ||
+        _index >= MaxLevelsPerDifLevel)
+        return;
+    std::vector<LevelProgressInfo>& list = _levels[_dif_level];
+    if (static_cast<int>(list.size()) <= _index)
+        list.resize(_index + 1);
+    list[_index] = _info;
+}
+
+void LoadLevels(const oxel::core::CSettingsGroup& _levels_info, LevelsProgressT& _levels)
+{
+    for (const oxel::core::CSettingsGroup* dif = _levels_info.GetChildRef(L"dif_level"); dif;
+         dif = dif->GetNextSiblingRef())
+    {
+        int index = -1;
+        dif->ReadValue(L"index", index);
+        if (index < 0 || index >= static_cast<int>(_levels.size()))
+            continue;
+        std::vector<LevelProgressInfo>& list = _levels[index];
+        list.clear();
+        for (const oxel::core::CSettingsGroup* level = dif->GetChildRef(L"level");
+             level && static_cast<int>(list.size()) < MaxLevelsPerDifLevel; level = level->GetNextSiblingRef())
+        {
+            list.emplace_back();
+            list.back().Load(*level);
+        }
+    }
+}
+
+void SaveLevels(oxel::misc::CXmlElement& _game_info, const LevelsProgressT& _levels)
+{
+    oxel::misc::CXmlElement levels_info(&_game_info, "levels_info");
+    for (size_t dif = 0; dif < _levels.size(); ++dif)
+    {
+        oxel::misc::CXmlElement dif_level(&levels_info, "dif_level");
+        dif_level.WriteIntAttribute("index", static_cast<int32_t>(dif));
+        for (const LevelProgressInfo& info : _levels[dif])
+        {
+            oxel::misc::CXmlElement level(&dif_level, "level");
+            info.Save(level);
+        }
+    }
+}
+
+LevelCoordinates GetNextNotPlayedLevel(const CLevelsSystem& _catalogue, const LevelsProgressT& _levels, bool _puzzle)
+{
+    for (int dif = 0; dif < static_cast<int>(_levels.size()); ++dif)
+    {
+        const std::vector<LevelProgressInfo>& list = _levels[dif];
+        const int count = _catalogue.GetLevelsCount(dif);
+        if (static_cast<int>(list.size()) == count)
+            continue;
+        int finished = 0;
+        while (finished < static_cast<int>(list.size()) && list[finished].Finished)
+            ++finished;
+        if (_puzzle && finished >= count)
+            return {-1, -1};
+        return {dif, finished};
+    }
+    return {0, 0};
+}
+
+int AddClamped(int _value, int _more)
+{
+    const int64_t sum = int64_t(_value) + _more;
+    return static_cast<int>(
+        std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+void ReadFiniteFloat(const oxel::core::CSettingsGroup& _element, const wchar_t* _name, float& _value)
+{
+    if (!_element.IsValue(_name))
+        return;
+    float read = _value;
+    _element.ReadOptionalFloat(_name, read);
+    _value = std::isfinite(read) ? read : 0.0f;
+}
+
+}  // namespace profiles
+
+}  // namespace brim

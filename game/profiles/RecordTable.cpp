@@ -1,0 +1,232 @@
+// The high-score tables.
+#include "game/profiles/RecordTable.h"
+
+#include "framework/core/SavedFile.h"
+#include "framework/core/Settings.h"
+#include "framework/misc/Assert.h"
+#include "framework/misc/StringTable.h"
+#include "framework/misc/SystemUtilities.h"
+#include "framework/misc/XmlWriter.h"
+#include "game/levels/GameStruct.h"
+#include "game/misc/GameMisc.h"
+#include "game/profiles/ProfileManager.h"
+#include "game/profiles/ProfileRecords.h"
+#include "platform/win32/Folders.h"
+
+#include <algorithm>
+
+namespace brim {
+
+namespace {
+
+constexpr wchar_t RecordsFile[] = L"records.xml";
+constexpr int DefaultRecordsCount = 10;
+constexpr int MaxRecordsCount = 1000;           // the tables are sized by it
+const wchar_t* const ModeElements[] = {L"Classic", L"Endless", L"Puzzle"};
+
+bool IsMode(int _mode)
+{
+    return OXEL_ASSERT(_mode > CGameStruct::GameTypeUnknown && _mode < CGameStruct::GameTypesCount);
+}
+
+}  // namespace
+
+CRecordTable::CRecordTable()
+{
+    const oxel::core::CSettingsGroup& settings = misc::GetConstants().GetChild(L"records_window");
+    if (settings.IsValue(L"def_player_name"))
+        m_DefaultPlayerName =
+            oxel::misc::CStringTable::Instance().FormatByStringsID(settings.GetStringValue(L"def_player_name"));
+    settings.ReadValue(L"records_count", m_RecordsCount);
+    if (!OXEL_ASSERT(m_RecordsCount >= 0 && m_RecordsCount <= MaxRecordsCount))
+        m_RecordsCount = DefaultRecordsCount;
+    for (int mode = CGameStruct::GameTypeClassic; mode < CGameStruct::GameTypesCount; ++mode)
+        Clear(mode);
+}
+
+CRecordTable& CRecordTable::Instance()
+{
+    static CRecordTable table;
+    return table;
+}
+
+void CRecordTable::SetSavesFolder(const std::wstring& _path)
+{
+    m_SavesFolder = _path;
+    if (!_path.empty() && !oxel::misc::CheckExistPath(_path))
+        SHCreateDirectoryExW(nullptr, _path.c_str(), nullptr);
+}
+
+void CRecordTable::Load()
+{
+    m_Records.clear();
+    oxel::core::CSettings file;
+    oxel::core::LoadSavedXml(file, oxel::misc::AppendPath(m_SavesFolder, RecordsFile));
+    const oxel::core::CSettingsGroup& root = file.GetChild(L"Records");
+    for (int mode = CGameStruct::GameTypeClassic; mode < CGameStruct::GameTypesCount; ++mode)
+    {
+        const oxel::core::CSettingsGroup* element = root.GetChildRef(ModeElements[mode]);
+        if (!element)
+        {
+            Clear(mode);
+            continue;
+        }
+        m_LastRecords[mode] = element->GetIntValue(L"last_record_num");
+        std::vector<RecordInfo>& records = m_Records[mode];
+        for (const auto& child : element->GetChildren())
+        {
+            if (child->GetName() != L"record" || static_cast<int>(records.size()) >= MaxRecordsCount)
+                continue;
+            RecordInfo record;
+            record.Name = child->GetStringValue(L"name");
+            record.Score = child->GetIntValue(L"score");
+            profiles::ReadFiniteFloat(*child, L"time", record.Time);
+            record.Level = child->GetStringValue(L"level");
+            record.ProfileGuid = child->GetStringValue(L"profile_guid");
+            records.push_back(record);
+        }
+    }
+}
+
+bool CRecordTable::Save() const
+{
+    oxel::misc::CXmlWriter writer;
+    {
+        oxel::misc::CXmlElement root(&writer, "Records");
+        const char* const names[] = {"Classic", "Endless", "Puzzle"};
+        for (const auto& [mode, records] : m_Records)
+        {
+            oxel::misc::CXmlElement table(&root, names[mode]);
+            table.WriteIntAttribute("last_record_num", GetLastRecord(mode));
+            for (const RecordInfo& info : records)
+            {
+                oxel::misc::CXmlElement record(&table, "record");
+                record.Attr("name", info.Name);
+                record.WriteIntAttribute("score", info.Score);
+                record.Attr("time", info.Time);
+                record.Attr("level", info.Level);
+                record.Attr("profile_guid", info.ProfileGuid);
+            }
+        }
+    }
+    const std::wstring path = oxel::misc::AppendPath(m_SavesFolder, RecordsFile);
+    if (!oxel::core::SaveXmlFile(writer, path))
+        return false;
+    oxel::misc::SetNamedFullAccess(path, false);
+    return true;
+}
+
+void CRecordTable::Clear(int _mode)
+{
+    if (!IsMode(_mode))
+        return;
+    RecordInfo record;
+    record.Name = m_DefaultPlayerName;
+    m_Records[_mode].assign(m_RecordsCount, record);
+    for (int mode = CGameStruct::GameTypeClassic; mode < CGameStruct::GameTypesCount; ++mode)
+        m_LastRecords[mode] = -1;
+}
+
+RecordInfo CRecordTable::MakeRecord(int _mode) const
+{
+    const CProfile& profile = *CProfileManager::Instance().GetCurrentProfile();
+    RecordInfo record;
+    record.Name = profile.GetName();
+    record.ProfileGuid = profile.GetGUID();
+    const auto type = static_cast<CGameStruct::GameTypes>(_mode);
+    record.Time = profile.GetGameData(type)->GetTotalTime();
+    record.Score = profile.GetGameData(type)->GetScore();
+    switch (type)
+    {
+    case CGameStruct::GameTypeClassic:
+    {
+        int dif = -1, index = -1;
+        profile.GetClassicData().GetLastFinishedLevel(dif, index);
+        const CLevelsSystem* catalogue = CGameStruct::Instance().GetLevelsSystem(type);
+        if (catalogue && catalogue->GetLevel(dif, index))
+            record.Level = catalogue->GetLevelName(dif, index);
+        break;
+    }
+    case CGameStruct::GameTypeEndless:
+        record.Level = std::to_wstring(profile.GetEndlessData().GetSavedLevelNumber());
+        break;
+    default:
+        record.Level = std::to_wstring(profile.GetPuzzleData().GetFinishedLevels());
+        break;
+    }
+    return record;
+}
+
+int CRecordTable::AddRecord(int _mode)
+{
+    if (!IsMode(_mode) || !OXEL_ASSERT(CProfileManager::Instance().GetCurrentProfile()))
+        return -1;
+    const RecordInfo record = MakeRecord(_mode);
+    std::vector<RecordInfo>& records = m_Records[_mode];
+    bool replaced = false;
+    for (auto it = records.begin(); it != records.end(); ++it)
+    {
+        if (it->ProfileGuid != record.ProfileGuid)
+            continue;
+        if (it->Score > record.Score)
+            return -1;
+        records.erase(it);
+        replaced = true;
+        break;
+    }
+    size_t position = 0;
+    while (position < records.size() && records[position].Score >= record.Score)
+        ++position;
+    // A profile's own record that gave way is never lost: the new one takes the bottom place.
+    if (position == records.size() && !replaced)
+        return -1;
+    records.insert(records.begin() + static_cast<std::ptrdiff_t>(position), record);
+    const RecordInfo filler;                    // fillers have no name, unlike default records
+    records.resize(static_cast<size_t>(m_RecordsCount), filler);
+    // A table read longer than the count may still leave the new record below its end.
+    if (position >= records.size())
+        return -1;
+    const int rank = static_cast<int>(position) + 1;
+    m_LastRecords[_mode] = rank;
+    m_LastMode = _mode;
+    return rank;
+}
+
+unsigned CRecordTable::EnumRecords(int _mode) const
+{
+    if (!IsMode(_mode))
+        return 0;
+    const auto table = m_Records.find(_mode);
+    return table == m_Records.end() ? 0 : static_cast<unsigned>(table->second.size());
+}
+
+const RecordInfo& CRecordTable::GetRecord(int _mode, unsigned _index) const
+{
+    static const RecordInfo none;
+    if (!IsMode(_mode) || !OXEL_ASSERT(_index < EnumRecords(_mode)))
+        return none;
+    return m_Records.at(_mode)[_index];
+}
+
+int CRecordTable::GetMinimalRecord(int _mode)
+{
+    if (!IsMode(_mode))
+        return -1;
+    const auto table = m_Records.find(_mode);
+    if (table == m_Records.end() || table->second.empty())
+        return -1;
+    int lowest = table->second.front().Score;
+    for (const RecordInfo& record : table->second)
+        lowest = std::min(lowest, record.Score);
+    return lowest;
+}
+
+int CRecordTable::GetLastRecord(int _mode) const
+{
+    if (!IsMode(_mode))
+        return -1;
+    const auto last = m_LastRecords.find(_mode);
+    return last == m_LastRecords.end() ? -1 : last->second;
+}
+
+}  // namespace brim

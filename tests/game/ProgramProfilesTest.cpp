@@ -1,0 +1,175 @@
+// The staged game keeps its profiles on disk: a damaged profile list gives way to its backup, and
+// the player's profile comes back, with its GUID, after a restart.
+#include "tests/game/support/StagedGame.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using brim::test::CScriptedGame;
+using brim::test::ReadText;
+
+// The saves folder of the staged game's "game.xml" (company "Korvel Lumen", product "Brim"),
+// emptied: the data folder is the test program's.
+fs::path EmptySavesFolder()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const fs::path saves = fs::path(data ? data : "") / "Korvel Lumen" / "Brim" / "saves";
+    fs::remove_all(saves);
+    return saves;
+}
+
+unsigned Mode(const fs::path& _path)
+{
+    struct stat status{};
+    return ::stat(_path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// Runs the shipped game until its main menu shows, then closes it as closing its window does.
+void RunToTheMenu()
+{
+    CScriptedGame game("", false);
+    ASSERT_TRUE(game.ShotUntil("", brim::test::ShowsMenu)) << "the menu never showed; the game printed:\n"
+                                                            << ReadText(game.Output());
+    brim::test::ExpectCleanEndOnSignal(game.Game(), game.Output(), SIGTERM);
+}
+
+// The "guid" of the profile list's first profile named _name; empty when there is none.
+std::string GuidOf(const std::string& _list, const std::string& _name)
+{
+    const size_t profile = _list.find("<profile name=\"" + _name + "\"");
+    if (profile == std::string::npos)
+        return std::string();
+    const size_t guid = _list.find("guid=\"", profile) + 6;
+    return _list.substr(guid, _list.find('"', guid) - guid);
+}
+
+TEST(ProgramProfiles, TheGameStartsWithADamagedProfileListAndKeepsTheBackupsProfiles)
+{
+    const fs::path saves = EmptySavesFolder();
+    fs::create_directories(saves);
+    fs::permissions(saves, fs::perms::owner_all);
+    const std::string list = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                             "<Profiles current_profile_name=\"Anna\" >\r\n"
+                             "<profile name=\"Anna\" is_female=\"true\" guid=\"a1b2c3d4\" game_mode_flags=\"3\" "
+                             "seconds_played=\"12\" />\r\n"
+                             "<profile name=\"Bob &amp; Co\" is_female=\"false\" guid=\"b0b\" game_mode_flags=\"0\" "
+                             "seconds_played=\"0\" />\r\n"
+                             "</Profiles>\r\n";
+    const std::string cut = list.substr(0, list.find("<profile name=\"Bob"));
+    std::ofstream(saves / "saves_new.xml", std::ios::binary) << cut;
+    std::ofstream(saves / "saves_new.xml.bak", std::ios::binary) << list;
+    std::ofstream(saves / "a1b2c3d4_classic.sav", std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GameInfo><game_info>"
+           "<profile_data money=\"1234\" player_level=\"2\" score=\"50\"/></game_info></GameInfo>\n";
+
+    RunToTheMenu();
+
+    // Both profiles of the backup are saved again, with their GUIDs; no "Player" was made.
+    const std::string saved = ReadText(saves / "saves_new.xml");
+    EXPECT_NE(std::string::npos, saved.find("<Profiles current_profile_name=\"Anna\" >")) << saved;
+    EXPECT_EQ("a1b2c3d4", GuidOf(saved, "Anna")) << saved;
+    EXPECT_EQ("b0b", GuidOf(saved, "Bob &amp; Co")) << saved;
+    EXPECT_EQ("", GuidOf(saved, "Player")) << saved;
+    EXPECT_NE(std::string::npos, ReadText(saves / "a1b2c3d4_classic.sav").find("money=\"1234\""));
+    EXPECT_TRUE(fs::exists(saves / "b0b_puzzle.sav"));
+
+    // The damaged list is kept whole beside them.
+    int set_aside = 0;
+    for (const auto& entry : fs::directory_iterator(saves))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("saves_new.xml.corrupt-", 0) == 0)
+        {
+            ++set_aside;
+            EXPECT_EQ(cut, ReadText(entry.path()));
+        }
+    }
+    EXPECT_EQ(1, set_aside);
+    // The files the game made are the player's alone.
+    for (const char* name : {"saves_new.xml", "b0b_classic.sav", "b0b_endless.sav", "a1b2c3d4_puzzle.sav"})
+        EXPECT_EQ(0600u, Mode(saves / name)) << name;
+}
+
+TEST(ProgramProfiles, TheFirstPlayerAndItsGuidComeBackAfterARestart)
+{
+    const fs::path saves = EmptySavesFolder();
+    RunToTheMenu();
+    const std::string first = ReadText(saves / "saves_new.xml");
+    const std::string guid = GuidOf(first, "Player");
+    ASSERT_EQ(32u, guid.size()) << first;
+    EXPECT_NE(std::string::npos, first.find("current_profile_name=\"Player\"")) << first;
+    const std::string classic = ReadText(saves / (guid + "_classic.sav"));
+    for (const char* bonus : {"lightning_bonus=\"1\"", "dynamite_bonus=\"1\"", "score_mul_bonus=\"1\"",
+                              "solidarity_bonus=\"1\"", "time_bonus=\"1\"", "hint_bonus=\"1\""})
+        EXPECT_NE(std::string::npos, classic.find(bonus)) << bonus;
+
+    RunToTheMenu();
+    const std::string second = ReadText(saves / "saves_new.xml");
+    EXPECT_EQ(guid, GuidOf(second, "Player"));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(0700u, Mode(saves));
+    for (const auto& entry : fs::directory_iterator(saves))
+        EXPECT_EQ(0600u, Mode(entry.path())) << entry.path();
+}
+
+// The shipped scripts, whose Init also reports what the player has and, the first time, saves the
+// profiles, completes an achievement (which its completion writes) and saves a record of 777.
+const char* const KeepingInit = R"lua(function Init()
+    EnsurePlayer()
+    local profiles = brim.g_ProfileManager.Instance()
+    local profile = profiles.GetCurrentProfile()
+    local progress = brim.g_Achievements.Instance().GetProfileAchievements(profile)
+    local records = brim.g_RecordTable.Instance()
+    local best = records.GetRecord(0, 0)
+    local log = io.open(os.getenv("KEEPING_LOG"), "a")
+    log:write(string.format("completed %d record %s %d\n", progress.IsCompleted("supercombo"),
+                            tostring(best.Name), best.Score))
+    if progress.IsCompleted("supercombo") == 0 then
+        profiles.Save()
+        progress.AddProgress("supercombo", 1000000)
+        profile.GetClassicData().SetScore(777)
+        records.AddRecord(0)
+        records.Save()
+    end
+    log:write("done\n")
+    log:close()
+end
+)lua";
+
+TEST(ProgramProfiles, ACompletedAchievementAndASavedRecordOutliveAKilledGame)
+{
+    const fs::path saves = EmptySavesFolder();
+    oxel::test::CTempDir temp;
+    const fs::path copy = temp.Path() / "game";
+    fs::create_directories(copy);
+    brim::test::CopyStagedGame(copy);
+    ASSERT_TRUE(brim::test::EditFile(copy / "scripts" / "main.lua", "function Init()\n    EnsurePlayer()\nend\n",
+                                     KeepingInit));
+    const fs::path log = temp.Path() / "keeping.txt";
+    for (const char* expected : {"completed 0 record Player 0\ndone\n",
+                                 "completed 0 record Player 0\ndone\ncompleted 1 record Player 777\ndone\n"})
+    {
+        oxel::test::CChildProcess game(copy / "brim", {}, temp.Path() / "output.txt",
+                                       brim::test::GameEnvironment({"KEEPING_LOG=" + log.string()}));
+        EXPECT_EQ(expected, oxel::test::WaitForText(log, expected, brim::test::StartTimeoutMs))
+            << ReadText(temp.Path() / "output.txt");
+        // No "OnClose", no shutdown: only what reached the disk counts.
+        game.Signal(SIGKILL);
+        EXPECT_EQ(128 + SIGKILL, game.WaitForExit("the killed game"));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// The achievement files: their exact text, what reading them keeps and skips, completions that
+// reach the disk at once, damaged files, and the settings that could divide by zero.
+#include "game/profiles/Achievements.h"
+
+#include "framework/misc/Assert.h"
+#include "game/profiles/ProfileManager.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+using namespace brim;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+std::string ReadBytes(const fs::path& _path)
+{
+    std::ifstream file(_path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+const char* const Settings = R"(<Achievements>
+  <ach id="supercombo" score="10" image="i" title="t" description="d"/>
+  <ach id="cups_destroyer" score="20" image="i" title="t" description="d" max_progress="300" show_progress_step="50"/>
+  <ach id="a&quot;q" score="1" image="i" title="t" description="d" max_progress="2" show_progress_step="1"/>
+</Achievements>)";
+
+// Achievements read from the settings above, for profiles of a manager with its own folder.
+class AchievementFiles : public testing::Test
+{
+protected:
+    AchievementFiles()
+    {
+        m_Folder.Write("properties/achievements.xml", Declaration + Settings);
+        oxel::test::CCurrentDir current(m_Folder.Path());
+        m_Achievements.LoadSettings();
+        m_Manager.SetSavesFolder(Saves().wstring());
+    }
+
+    fs::path Saves() const { return m_Folder.Path() / "saves"; }
+    fs::path FileOf(const CProfile& _profile) const
+    {
+        return Saves() / (std::string(_profile.GetGUID().begin(), _profile.GetGUID().end()) + ".ach");
+    }
+
+    oxel::test::CTempDir m_Folder;
+    CAchievements m_Achievements;
+    CProfileManager m_Manager;
+};
+
+TEST_F(AchievementFiles, AFileListsEveryAchievementInIdOrderAndReadsBackEqual)
+{
+    const CProfile& profile = *m_Manager.CreateProfile(L"Ann", false);
+    CProfileAchievements& progress = m_Achievements.GetProfileAchievements(profile);
+    EXPECT_EQ(&progress, &m_Achievements.GetProfileAchievements(profile));
+    EXPECT_EQ(0, progress.AddProgress("cups_destroyer", 250));
+    EXPECT_FALSE(fs::exists(FileOf(profile)));               // counting progress waits for a save
+    // A completion is on disk before AddProgress returns.
+    EXPECT_EQ(1, progress.AddProgress("supercombo", 1));
+    const std::string text = ReadBytes(FileOf(profile));
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+              "<Achievements score=\"10\" >\r\n"
+              "<ach id=\"a&quot;q\" progress=\"0\" completion=\"0\" />\r\n"
+              "<ach id=\"cups_destroyer\" progress=\"250\" completion=\"0\" />\r\n"
+              "<ach id=\"supercombo\" progress=\"1\" completion=\"1\" />\r\n"
+              "</Achievements>\r\n",
+              text);
+    EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write, fs::status(FileOf(profile)).permissions());
+
+    EXPECT_EQ(0, progress.AddProgress("a\"q", 1));
+    ASSERT_TRUE(m_Achievements.SaveProfilesAchievements());
+    CAchievements fresh;
+    {
+        oxel::test::CCurrentDir current(m_Folder.Path());
+        fresh.LoadSettings();
+    }
+    CProfileAchievements& read = fresh.GetProfileAchievements(profile);
+    for (const char* id : {"a\"q", "cups_destroyer", "supercombo"})
+    {
+        EXPECT_EQ(progress.GetProgress(id), read.GetProgress(id)) << id;
+        EXPECT_EQ(progress.IsCompleted(id), read.IsCompleted(id)) << id;
+    }
+    EXPECT_EQ(10, read.GetScore());
+    // The next completion is numbered after the ones read.
+    EXPECT_EQ(2, read.AddProgress("a\"q", 1));
+}
+
+TEST_F(AchievementFiles, ReadingSkipsWhatItCannotUseAndKeepsTheRest)
+{
+    const CProfile& profile = *m_Manager.CreateProfile(L"Ann", false);
+    fs::create_directories(Saves());
+    std::ofstream(FileOf(profile)) << Declaration
+                                   << "<Achievements score=\"33\">"
+                                      "<ach id=\"unknown\" progress=\"5\" completion=\"1\"/>"
+                                      "<ach id=\"supercombo\" progress=\"4\"/>"
+                                      "<other id=\"supercombo\" progress=\"4\" completion=\"1\"/>"
+                                      "<ach id=\"cups_destroyer\" progress=\"900\" completion=\"0\"/>"
+                                      "</Achievements>";
+    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    CProfileAchievements& progress = m_Achievements.GetProfileAchievements(profile);
+    EXPECT_EQ(2u, oxel::misc::GetAssertReportCount() - reports);   // no "completion", not "ach"
+    EXPECT_EQ(33, progress.GetScore());
+    EXPECT_EQ(0, progress.GetProgress("supercombo"));
+    EXPECT_EQ(0, progress.IsCompleted("supercombo"));
+    // A progress beyond the maximum is kept; adding to it fails its check and changes nothing.
+    EXPECT_EQ(900, progress.GetProgress("cups_destroyer"));
+    EXPECT_EQ(0, progress.AddProgress("cups_destroyer", 1));
+    EXPECT_EQ(3u, oxel::misc::GetAssertReportCount() - reports);
+    EXPECT_EQ(33, progress.GetScore());
+}
+
+TEST_F(AchievementFiles, ADamagedFileIsSetAsideForItsBackup)
+{
+    const CProfile& profile = *m_Manager.CreateProfile(L"Ann", false);
+    {
+        CProfileAchievements& progress = m_Achievements.GetProfileAchievements(profile);
+        progress.AddProgress("supercombo", 1);                // written at once
+        progress.AddProgress("cups_destroyer", 7);
+        ASSERT_TRUE(m_Achievements.SaveProfilesAchievements()); // the completion becomes the backup
+    }
+    const std::string whole = ReadBytes(FileOf(profile));
+    std::ofstream(FileOf(profile), std::ios::binary) << whole.substr(0, whole.size() / 2);
+    CAchievements fresh;
+    {
+        oxel::test::CCurrentDir current(m_Folder.Path());
+        fresh.LoadSettings();
+    }
+    CProfileAchievements& read = fresh.GetProfileAchievements(profile);
+    EXPECT_EQ(1, read.IsCompleted("supercombo"));
+    EXPECT_EQ(0, read.GetProgress("cups_destroyer"));
+    size_t set_aside = 0;
+    for (const auto& entry : fs::directory_iterator(Saves()))
+        set_aside += entry.path().filename().string().find(".ach.corrupt-") != std::string::npos;
+    EXPECT_EQ(1u, set_aside);
+}
+
+TEST_F(AchievementFiles, TheSettingsIteratorWalksEveryAchievementOnce)
+{
+    std::map<std::string, int> seen;
+    auto it = m_Achievements.GetAchievementSettingsIterator();
+    for (; !it.IsEnd(); it.Next())
+        seen[it.Get().first] = it.Get().second.MaxProgress;
+    EXPECT_EQ((std::map<std::string, int>{{"a\"q", 2}, {"cups_destroyer", 300}, {"supercombo", 1}}), seen);
+    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    it.Next();
+    EXPECT_EQ("", it.Get().first);
+    EXPECT_EQ(1u, oxel::misc::GetAssertReportCount() - reports);
+}
+
+TEST_F(AchievementFiles, TargetsAndStepsThatCouldDivideByZeroAreMadeOne)
+{
+    const struct
+    {
+        const char* Attributes;
+        int MaxProgress;
+        int Step;
+        uint32_t Reports;
+    } cases[] = {
+        {"max_progress=\"0\"", 1, 0, 1},
+        {"max_progress=\"-5\" show_progress_step=\"0\"", 1, 0, 1},
+        {"max_progress=\"100\"", 100, 1, 1},
+        {"max_progress=\"100\" show_progress_step=\"0\"", 100, 1, 1},
+        {"max_progress=\"100\" show_progress_step=\"10\"", 100, 10, 0},
+        {"", 1, 0, 0},
+    };
+    for (const auto& one : cases)
+    {
+        oxel::test::CTempDir folder;
+        folder.Write("properties/achievements.xml",
+                     Declaration +
+                         "<Achievements><ach id=\"x\" score=\"1\" image=\"i\" title=\"t\" description=\"d\" " +
+                         one.Attributes + "/></Achievements>");
+        oxel::test::CCurrentDir current(folder.Path());
+        CAchievements achievements;
+        const uint32_t reports = oxel::misc::GetAssertReportCount();
+        achievements.LoadSettings();
+        EXPECT_EQ(one.Reports, oxel::misc::GetAssertReportCount() - reports) << one.Attributes;
+        EXPECT_EQ(one.MaxProgress, achievements.GetAchievementSettings("x").MaxProgress) << one.Attributes;
+        EXPECT_EQ(one.Step, achievements.GetAchievementSettings("x").ShowProgressStep) << one.Attributes;
+    }
+}
+
+}  // namespace

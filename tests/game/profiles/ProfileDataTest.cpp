@@ -1,0 +1,413 @@
+// The profile data of the three game types: level lists, item levels, the player level, the
+// puzzle's snapshot stack, the flag sets, the catalogue walks and "game_info" read with bounds.
+#include "game/profiles/ProfileDataClassic.h"
+#include "game/profiles/ProfileDataEndless.h"
+#include "game/profiles/ProfileDataPuzzle.h"
+#include "game/profiles/ProfileManager.h"
+
+#include "framework/misc/XmlWriter.h"
+#include "game/gameplay/NameTables.h"
+#include "game/levels/GameStruct.h"
+#include "tests/support/XmlTree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace brim;
+
+namespace {
+
+// The element as its writer puts it.
+template <class Data>
+std::string Saved(const Data& _data)
+{
+    oxel::misc::CXmlWriter writer(false);
+    {
+        oxel::misc::CXmlElement element(&writer, "game_info");
+        _data.Save(element);
+    }
+    return writer.GetText();
+}
+
+LevelProgressInfo Record(int _progress, bool _finished, int _moves = 0)
+{
+    LevelProgressInfo info;
+    info.Progress = _progress;
+    info.BestTime = 1500.5f;
+    info.Finished = _finished;
+    info.MovesCount = _moves;
+    return info;
+}
+
+TEST(ProfileFlags, RaiseOnlyWithoutAnyBitAndClearOnlyWithOne)
+{
+    using Flags = misc::CFlags<CProfile::GameModeFlags>;
+    const auto mask = static_cast<CProfile::GameModeFlags>(3);
+    const struct
+    {
+        int Before;
+        bool Raise;                             // else clear
+        int After;
+    } cases[] = {{1, true, 1}, {0, true, 3}, {1, false, 0}, {4, false, 4}};
+    for (const auto& one : cases)
+    {
+        Flags flags;
+        flags.SetFlags(static_cast<CProfile::GameModeFlags>(one.Before));
+        if (one.Raise)
+            flags.RaiseFlag(mask);
+        else
+            flags.ClearFlag(mask);
+        EXPECT_EQ(one.After, flags.GetFlags()) << one.Before << (one.Raise ? " raise" : " clear");
+    }
+    Flags flags;
+    flags.SetFlags(static_cast<CProfile::GameModeFlags>(2));
+    EXPECT_TRUE(flags.ReadFlag(static_cast<CProfile::GameModeFlags>(6)));
+    EXPECT_FALSE(flags.ReadFlag(CProfile::GameModeFlagPuzzle));
+    flags.SetFlags(static_cast<CProfile::GameModeFlags>(0));
+    EXPECT_EQ(0, flags.GetFlags());
+}
+
+TEST(ProfileData, LevelListsGrowToTheEntryButNeverWithoutBound)
+{
+    CProfileDataClassic classic;
+    CProfileDataPuzzle puzzle;
+    const LevelProgressInfo r = Record(3, true, 9);
+    classic.SetLevelProgress(1, 4, r);
+    puzzle.SetLevelProgress(1, 4, r);
+    for (int index = 0; index < 4; ++index)
+    {
+        EXPECT_EQ(LevelProgressInfo(), classic.GetLevelProgress(1, index));
+        EXPECT_EQ(LevelProgressInfo(), puzzle.GetLevelProgress(1, index));
+    }
+    EXPECT_EQ(r, classic.GetLevelProgress(1, 4));
+    EXPECT_EQ(r, puzzle.GetLevelProgress(1, 4));
+    const LevelProgressInfo none = classic.GetLevelProgress(1, 7);
+    EXPECT_EQ(-1, none.Progress);
+    EXPECT_EQ(-1.0f, none.BestTime);
+    EXPECT_FALSE(none.Finished);
+    EXPECT_EQ(0, none.MovesCount);
+
+    // Out of range: nothing stored, nothing allocated, the default record read.
+    for (const auto& [dif, index] : {std::pair{-1, 0}, {3, 0}, {0, -1}, {0, profiles::MaxLevelsPerDifLevel},
+                                     {2, 2000000000}})
+    {
+        classic.SetLevelProgress(dif, index, r);
+        EXPECT_EQ(LevelProgressInfo(), classic.GetLevelProgress(dif, index)) << dif << " " << index;
+    }
+    classic.SetLevelProgress(0, profiles::MaxLevelsPerDifLevel - 1, r);
+    EXPECT_EQ(r, classic.GetLevelProgress(0, profiles::MaxLevelsPerDifLevel - 1));
+    EXPECT_EQ(2, classic.GetFinishedLevels());
+}
+
+TEST(ProfileData, FinishedLevelsCountProgressOnlyInTheCampaign)
+{
+    CProfileDataClassic classic;
+    CProfileDataPuzzle puzzle;
+    for (int index = 0; index < 3; ++index)
+    {
+        const LevelProgressInfo info = Record(index == 1 ? -1 : 2, index != 2);
+        classic.SetLevelProgress(0, index, info);
+        puzzle.SetLevelProgress(2, index, info);
+    }
+    EXPECT_EQ(1, classic.GetFinishedLevels());
+    EXPECT_EQ(2, puzzle.GetFinishedLevels());
+}
+
+TEST(ProfileData, ThePlayerLevelStaysWithinTheCharacterLevels)
+{
+    const std::vector<int32_t> kept = g_CharacterLevelPoints;
+    g_CharacterLevelPoints = {0, 500, 1500};
+    CProfileDataClassic data;
+    data.SetPlayerLevel(3);
+    EXPECT_EQ(3, data.GetPlayerLevel());
+    for (const int level : {0, 4, -1})
+    {
+        data.SetPlayerLevel(level);
+        EXPECT_EQ(3, data.GetPlayerLevel()) << level;
+    }
+    data.CreateSnapshot();
+    EXPECT_EQ(0, data.GetScoreDelta());
+    data.SetPlayerLevel(1);
+    data.AddScore(70);
+    EXPECT_EQ(-2, data.GetPlayerLevelDelta());
+    EXPECT_EQ(70, data.GetScoreDelta());
+    data.ReturnToSnapshot();
+    EXPECT_EQ(3, data.GetPlayerLevel());
+    EXPECT_EQ(0, data.GetScore());
+    g_CharacterLevelPoints = kept;
+}
+
+TEST(ProfileData, ItemLevelsOfTheThreeGameTypes)
+{
+    CProfileDataClassic classic;
+    CProfileDataEndless endless;
+    for (const wchar_t* id : items::g_ItemIds)
+    {
+        EXPECT_EQ(0, classic.GetItemLevel(id));
+        EXPECT_EQ(0, endless.GetItemLevel(id));
+    }
+    EXPECT_EQ(-1, classic.GetItemLevel(L"golden_totem"));
+    EXPECT_EQ(-1, endless.GetItemLevel(L"golden_totem"));
+    endless.SetItemLevel(L"red_totem", 4);
+    endless.SetItemLevel(L"golden_totem", 4);
+    EXPECT_EQ(4, endless.GetItemLevel(L"red_totem"));
+    EXPECT_EQ(-1, endless.GetItemLevel(L"golden_totem"));
+
+    // The town snapshot brings the items back and drops the saved level.
+    classic.SetItemLevel(L"time_bonus", 2);
+    classic.SetMoney(90);
+    classic.SetSavedLevelDifficulty(1);
+    classic.SetSavedLevelIndex(2);
+    classic.CreateTownSnapshot();
+    classic.SetItemLevel(L"time_bonus", 5);
+    classic.SetMoney(10);
+    classic.ReturnToTownSnapshot();
+    EXPECT_EQ(2, classic.GetItemLevel(L"time_bonus"));
+    EXPECT_EQ(90, classic.GetMoney());
+    EXPECT_FALSE(classic.HasSavedLevelInfo());
+
+    // Dropping the endless player's data keeps the saved level and the flags.
+    endless.SetScore(500);
+    endless.SetTotalTime(12.0f);
+    endless.SetSavedLevelDifficulty(0);
+    endless.SetSavedLevelIndex(3);
+    endless.GetTutorialFlags().RaiseFlag(CProfileDataEndless::TutorialFlagNoMoves);
+    endless.DropPlayerData();
+    EXPECT_EQ(0, endless.GetScore());
+    EXPECT_EQ(0, endless.GetItemLevel(L"red_totem"));
+    EXPECT_EQ(0.0f, endless.GetTotalTime());
+    EXPECT_TRUE(endless.HasSavedLevelInfo());
+    EXPECT_EQ(1, endless.GetTutorialFlags().GetFlags());
+}
+
+TEST(ProfileData, TheSavedLevelNeedsBothValues)
+{
+    CProfileDataClassic data;
+    EXPECT_FALSE(data.HasSavedLevelInfo());
+    data.SetSavedLevelIndex(2);
+    EXPECT_FALSE(data.HasSavedLevelInfo());
+    data.SetSavedLevelDifficulty(0);
+    EXPECT_TRUE(data.HasSavedLevelInfo());
+    data.DropSavedLevelInfo();
+    EXPECT_EQ(-1, data.GetSavedLevelDifficulty());
+    EXPECT_EQ(-1, data.GetSavedLevelIndex());
+}
+
+TEST(ProfileDataPuzzle, TheSnapshotStackStepsBackButNeverPastTheStartOrItsSlots)
+{
+    CProfileDataPuzzle data;
+    GameInfo s, t, u, out;
+    s.MovesCount = 1;
+    t.MovesCount = 2;
+    u.MovesCount = 3;
+    data.DropSavedLevelInfo();
+    EXPECT_FALSE(data.StepBack());
+    data.SetScore(10);
+    EXPECT_TRUE(data.CreateGameSnapShot(s, 1));
+    EXPECT_EQ(0, data.GetFieldSnapShotIndex());
+    data.SetScore(20);
+    EXPECT_TRUE(data.CreateGameSnapShot(t, 2));
+    EXPECT_EQ(1, data.GetFieldSnapShotIndex());
+    EXPECT_FALSE(data.CreateGameSnapShot(u, 1));      // a turn is stored: the start stays
+    EXPECT_TRUE(data.ReturnToGameSnapShot(out, 0));
+    EXPECT_EQ(2, out.MovesCount);
+    EXPECT_TRUE(data.StepBack());
+    EXPECT_EQ(0, data.GetFieldSnapShotIndex());
+    EXPECT_FALSE(data.StepBack());
+    data.SetScore(99);
+    EXPECT_TRUE(data.ReturnToGameSnapShot(out, 0));
+    EXPECT_EQ(1, out.MovesCount);
+    EXPECT_EQ(10, data.GetScore());
+
+    // A full stack drops the first turn: slot 0 keeps the start, the newest is on top.
+    for (int turn = 1; turn <= 60; ++turn)
+    {
+        GameInfo game;
+        game.MovesCount = 100 + turn;
+        EXPECT_TRUE(data.CreateGameSnapShot(game, 2));
+    }
+    EXPECT_EQ(CProfileDataPuzzle::SnapShotsCount - 1, data.GetFieldSnapShotIndex());
+    EXPECT_TRUE(data.ReturnToGameSnapShot(out, 0));
+    EXPECT_EQ(160, out.MovesCount);
+    while (data.StepBack())
+    {
+    }
+    EXPECT_TRUE(data.ReturnToGameSnapShot(out, 0));
+    EXPECT_EQ(1, out.MovesCount);
+    ASSERT_TRUE(data.CreateGameSnapShot(t, 2));
+    ASSERT_TRUE(data.StepBack());
+    data.DropSavedLevelInfo();
+    EXPECT_FALSE(data.StepBack());
+}
+
+TEST(ProfileData, AFreshSaveWritesTheInitialValuesInIdOrder)
+{
+    const std::string items_minus =
+        "blue_totem=\"-1\" dynamite_bonus=\"-1\" frenzy_time_upgrade=\"-1\" gems_count_upgrade=\"-1\" "
+        "green_totem=\"-1\" hint_bonus=\"-1\" level_time_upgrade=\"-1\" lightning_bonus=\"-1\" orange_totem=\"-1\" "
+        "red_totem=\"-1\" score_mul_bonus=\"-1\" solidarity_bonus=\"-1\" time_bonus=\"-1\" violet_totem=\"-1\" "
+        "white_totem=\"-1\" yellow_totem=\"-1\" ";
+    const std::string text = Saved(CProfileDataClassic());
+    EXPECT_EQ(0u, text.find("<game_info total_time=\"0\" level_index=\"-1\" dif_level=\"-1\" tutorial_flags=\"0\" >\n"
+                            "<profile_data money=\"0\" player_level=\"1\" score=\"0\" />\n"
+                            "<game_snap_shot money=\"0\" player_level=\"1\" score=\"0\" />\n"
+                            "<items_info " + items_minus + "/>\n"
+                            "<win_snap_shot >\n"
+                            "<profile_info money=\"0\" player_level=\"1\" score=\"0\" />\n"
+                            "<items_info " + items_minus + "/>\n"
+                            "</win_snap_shot>\n"
+                            "<levels_info >\n"
+                            "<dif_level index=\"0\" />\n<dif_level index=\"1\" />\n<dif_level index=\"2\" />\n"
+                            "</levels_info>\n"
+                            "<field_snap_shot >\n"))
+        << text;
+
+    // A record with moves writes them; one without does not.
+    CProfileDataClassic data;
+    data.SetLevelProgress(0, 1, Record(2, true, 7));
+    const std::string levels = Saved(data);
+    EXPECT_NE(std::string::npos, levels.find("<dif_level index=\"0\" >\n"
+                                             "<level progress=\"-1\" best_time=\"-1\" finished=\"false\" />\n"
+                                             "<level progress=\"2\" best_time=\"1500.500\" finished=\"true\" "
+                                             "moves_count=\"7\" />\n</dif_level>\n"))
+        << levels;
+}
+
+TEST(ProfileData, ReadingKeepsWhatIsMissingAndBoundsWhatIsTooMuch)
+{
+    oxel::test::CXmlTree tree;
+    // Only "profile_data": everything else stays initial, the flags read 0.
+    CProfileDataClassic classic;
+    classic.GetTutorialFlags().SetFlags(CProfileDataClassic::TutorialFlagHOG);
+    classic.Load(tree.Load("<game_info><profile_data money=\"7\" /></game_info>"));
+    EXPECT_EQ(7, classic.GetMoney());
+    EXPECT_EQ(1, classic.GetPlayerLevel());
+    EXPECT_EQ(0, classic.GetTutorialFlags().GetFlags());
+    EXPECT_EQ(Saved([] {
+                  CProfileDataClassic expected;
+                  expected.SetMoney(7);
+                  return expected;
+              }()),
+              Saved(classic));
+
+    // A "dif_level" outside 0..2 is ignored; each element after the first "level" adds a record.
+    classic.Load(tree.Load("<game_info total_time=\"nan\" level_index=\"4\"><levels_info>"
+                           "<dif_level index=\"3\"><level finished=\"true\"/></dif_level>"
+                           "<dif_level index=\"-2\"><level finished=\"true\"/></dif_level>"
+                           "<dif_level index=\"1\"><level progress=\"5\" finished=\"true\"/><other/></dif_level>"
+                           "</levels_info></game_info>"));
+    EXPECT_EQ(0.0f, classic.GetTotalTime());
+    EXPECT_EQ(4, classic.GetSavedLevelIndex());
+    EXPECT_EQ(-1, classic.GetSavedLevelDifficulty());
+    EXPECT_EQ(5, classic.GetLevelProgress(1, 0).Progress);
+    EXPECT_EQ(LevelProgressInfo(), classic.GetLevelProgress(1, 1));
+    EXPECT_EQ(LevelProgressInfo(), classic.GetLevelProgress(1, 2));
+    EXPECT_EQ(1, classic.GetFinishedLevels());
+    classic.Load(tree.Load("<game_info total_time=\"inf\"/>"));
+    EXPECT_EQ(0.0f, classic.GetTotalTime());
+
+    // A list of more levels than any difficulty level may hold stops at the bound.
+    std::string many = "<game_info><levels_info><dif_level index=\"2\">";
+    for (int i = 0; i < profiles::MaxLevelsPerDifLevel + 5; ++i)
+        many += "<level finished=\"true\"/>";
+    many += "</dif_level></levels_info></game_info>";
+    CProfileDataPuzzle puzzle;
+    puzzle.Load(tree.Load(many));
+    EXPECT_EQ(profiles::MaxLevelsPerDifLevel, puzzle.GetFinishedLevels());
+
+    // The snapshot list: at most 50 slots; an empty list leaves slot 0; none keeps the index.
+    std::string snapshots = "<game_info><field_snap_shot_list>";
+    for (int i = 0; i < 60; ++i)
+        snapshots += "<field_snap_shot><field_info moves_count=\"" + std::to_string(i) + "\"/></field_snap_shot>";
+    snapshots += "</field_snap_shot_list></game_info>";
+    puzzle.Load(tree.Load(snapshots));
+    EXPECT_EQ(CProfileDataPuzzle::SnapShotsCount - 1, puzzle.GetFieldSnapShotIndex());
+    GameInfo out;
+    puzzle.ReturnToGameSnapShot(out, 0);
+    EXPECT_EQ(49, out.MovesCount);
+    puzzle.Load(tree.Load("<game_info/>"));
+    EXPECT_EQ(CProfileDataPuzzle::SnapShotsCount - 1, puzzle.GetFieldSnapShotIndex());
+    puzzle.Load(tree.Load("<game_info><field_snap_shot_list/></game_info>"));
+    EXPECT_EQ(0, puzzle.GetFieldSnapShotIndex());
+}
+
+// The walks over the sample catalogues of the staged data.
+class ProfileDataCatalogue : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { CGameStruct::Instance().Init(); }
+};
+
+TEST_F(ProfileDataCatalogue, TheNextLevelIsTheFirstUnfinishedOfTheFirstIncompleteDifficulty)
+{
+    const CLevelsSystem& classic = *CGameStruct::Instance().GetLevelsSystem(CGameStruct::GameTypeClassic);
+    ASSERT_EQ(7, classic.GetLevelsCount(0));
+    ASSERT_EQ(6, classic.GetLevelsCount(1));
+    CProfileDataClassic data;
+    auto next = data.GetNextNotPlayedLevel();
+    EXPECT_EQ(0, next.DifLevel);
+    EXPECT_EQ(0, next.LevelIndex);
+    int dif = 0, index = 0;
+    data.GetLastFinishedLevel(dif, index);
+    EXPECT_EQ(0, dif);
+    EXPECT_EQ(-1, index);
+
+    for (int i = 0; i < 7; ++i)
+        data.SetLevelProgress(0, i, Record(1, true));
+    data.SetLevelProgress(1, 0, Record(1, true));
+    data.SetLevelProgress(1, 1, Record(1, false));
+    data.SetLevelProgress(1, 2, Record(1, true));
+    next = data.GetNextNotPlayedLevel();
+    EXPECT_EQ(1, next.DifLevel);
+    EXPECT_EQ(1, next.LevelIndex);
+    data.GetLastFinishedLevel(dif, index);
+    EXPECT_EQ(1, dif);
+    EXPECT_EQ(0, index);
+
+    // The n-th match level skips the hidden-object level at the end of the first difficulty.
+    const struct
+    {
+        int N;
+        int Dif;
+        int Index;
+    } matches[] = {{1, 0, 0}, {6, 0, 5}, {7, 1, 0}, {18, 2, 5}, {19, 0, 0}, {0, 0, 0}, {-3, 0, 0}};
+    for (const auto& one : matches)
+    {
+        const LevelCoordinates at = data.GetMatchLevelByIndex(one.N);
+        EXPECT_EQ(one.Dif, at.DifLevel) << one.N;
+        EXPECT_EQ(one.Index, at.LevelIndex) << one.N;
+    }
+
+    // The puzzle data has no next level once its first incomplete list is all finished.
+    const CLevelsSystem& puzzle_catalogue = *CGameStruct::Instance().GetLevelsSystem(CGameStruct::GameTypePuzzle);
+    CProfileDataPuzzle puzzle;
+    next = puzzle.GetNextNotPlayedLevel();
+    EXPECT_EQ(0, next.DifLevel);
+    EXPECT_EQ(0, next.LevelIndex);
+    for (int i = 0; i <= puzzle_catalogue.GetLevelsCount(0); ++i)
+        puzzle.SetLevelProgress(0, i, Record(1, true));
+    next = puzzle.GetNextNotPlayedLevel();
+    EXPECT_EQ(-1, next.DifLevel);
+    EXPECT_EQ(-1, next.LevelIndex);
+}
+
+TEST_F(ProfileDataCatalogue, TheSavedEndlessLevelIsNumberedOverTheCatalogue)
+{
+    ASSERT_EQ(1, CGameStruct::Instance().GetLevelsSystem(CGameStruct::GameTypeEndless)->GetDifLevelsCount());
+    const struct
+    {
+        int Dif;
+        int Index;
+        int Number;
+    } cases[] = {{0, 0, 1}, {0, 3, 4}, {1, 2, 8}, {2, 0, 1}};
+    for (const auto& one : cases)
+    {
+        CProfileDataEndless data;
+        data.SetSavedLevelDifficulty(one.Dif);
+        data.SetSavedLevelIndex(one.Index);
+        EXPECT_EQ(one.Number, data.GetSavedLevelNumber()) << one.Dif << " " << one.Index;
+    }
+}
+
+}  // namespace

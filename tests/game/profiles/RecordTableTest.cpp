@@ -1,0 +1,307 @@
+// The high-score tables: entering records, clearing, the file and its damage, the level texts.
+#include "game/profiles/RecordTable.h"
+
+#include "framework/core/Application.h"
+#include "framework/core/Settings.h"
+#include "framework/misc/Assert.h"
+#include "game/levels/GameStruct.h"
+#include "game/profiles/ProfileManager.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace brim;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+std::string ReadBytes(const fs::path& _path)
+{
+    std::ifstream file(_path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Profiles of the game's manager made current in turn; they go with the test.
+class RecordTableTest : public testing::Test
+{
+protected:
+    ~RecordTableTest() override
+    {
+        for (const std::wstring& name : m_Names)
+            while (CProfileManager::Instance().GetProfile(name))
+                CProfileManager::Instance().DeleteProfile(name);
+    }
+
+    // The current profile, with the score in every game type.
+    CProfile& Play(const std::wstring& _name, int _score)
+    {
+        CProfileManager& manager = CProfileManager::Instance();
+        if (!manager.GetProfile(_name))
+        {
+            manager.CreateProfile(_name, false);
+            m_Names.push_back(_name);
+        }
+        manager.SetCurrentProfile(_name);
+        CProfile& profile = *manager.GetCurrentProfile();
+        profile.GetClassicData().SetScore(_score);
+        profile.GetEndlessData().SetScore(_score);
+        profile.GetPuzzleData().SetScore(_score);
+        return profile;
+    }
+
+    // Loads "Constants" with the records window's settings into the application's settings.
+    void SetSettings(const std::string& _records_window)
+    {
+        ASSERT_TRUE(m_Application.GetSettings().LoadXml(
+            m_Folder.Write("constants.xml", Declaration + "<Constants><records_window " + _records_window +
+                                                " /></Constants>")
+                .wstring()));
+    }
+
+    std::vector<std::wstring> Names(const CRecordTable& _table, int _mode) const
+    {
+        std::vector<std::wstring> names;
+        for (unsigned i = 0; i < _table.EnumRecords(_mode); ++i)
+            names.push_back(_table.GetRecord(_mode, i).Name + L":" + std::to_wstring(_table.GetRecord(_mode, i).Score));
+        return names;
+    }
+
+    oxel::test::CTempDir m_Folder;
+    oxel::core::CApplication m_Application;
+    std::vector<std::wstring> m_Names;
+};
+
+TEST_F(RecordTableTest, RecordsEnterByScoreOncePerProfile)
+{
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        SCOPED_TRACE(mode);
+        CRecordTable table;
+        EXPECT_EQ(10u, table.EnumRecords(mode));
+        EXPECT_EQ(L"Player", table.GetRecord(mode, 9).Name);
+        EXPECT_EQ(0, table.GetMinimalRecord(mode));
+        const struct
+        {
+            const wchar_t* Name;
+            int Score;
+            int Rank;
+            std::vector<std::wstring> Top;      // the first entries afterwards
+        } steps[] = {
+            {L"Rec A", 0, -1, {L"Player:0"}},           // never into a table of default records
+            {L"Rec A", 500, 1, {L"Rec A:500", L"Player:0"}},
+            {L"Rec A", 400, -1, {L"Rec A:500", L"Player:0"}},
+            {L"Rec A", 600, 1, {L"Rec A:600", L"Player:0"}},
+            {L"Rec B", 600, 2, {L"Rec A:600", L"Rec B:600", L"Player:0"}},
+            {L"Rec C", 700, 1, {L"Rec C:700", L"Rec A:600", L"Rec B:600"}},
+        };
+        for (const auto& step : steps)
+        {
+            Play(step.Name, step.Score);
+            EXPECT_EQ(step.Rank, table.AddRecord(mode)) << step.Score;
+            EXPECT_EQ(10u, table.EnumRecords(mode));
+            for (size_t i = 0; i < step.Top.size(); ++i)
+                EXPECT_EQ(step.Top[i], Names(table, mode)[i]) << step.Score;
+        }
+        EXPECT_EQ(1, table.GetLastRecord(mode));
+        EXPECT_EQ(mode, table.GetLastMode());
+        EXPECT_EQ(0, table.GetMinimalRecord(mode));
+    }
+}
+
+TEST_F(RecordTableTest, ClearingOneModeForgetsTheLastRecordOfAll)
+{
+    CRecordTable table;
+    Play(L"Rec A", 50);
+    EXPECT_EQ(1, table.AddRecord(0));
+    EXPECT_EQ(1, table.AddRecord(2));
+    table.Clear(1);
+    for (int mode = 0; mode < 3; ++mode)
+        EXPECT_EQ(-1, table.GetLastRecord(mode));
+    EXPECT_EQ(L"Rec A", table.GetRecord(0, 0).Name);
+    EXPECT_EQ(2, table.GetLastMode());
+}
+
+TEST_F(RecordTableTest, AProfilesRecordThatGaveWayIsNeverLost)
+{
+    // A full table of real records: the profile's own last entry gives way to a lower score
+    // that falls past the end; it takes the bottom place instead of vanishing.
+    SetSettings("records_count=\"3\"");
+    CRecordTable table;
+    Play(L"Rec A", 300);
+    table.AddRecord(0);
+    Play(L"Rec B", 200);
+    table.AddRecord(0);
+    Play(L"Rec C", 100);
+    EXPECT_EQ(3, table.AddRecord(0));
+    Play(L"Rec C", 100);
+    EXPECT_EQ(3, table.AddRecord(0));
+    EXPECT_EQ((std::vector<std::wstring>{L"Rec A:300", L"Rec B:200", L"Rec C:100"}), Names(table, 0));
+    Play(L"Rec D", 100);
+    EXPECT_EQ(-1, table.AddRecord(0));
+    EXPECT_EQ(3u, table.EnumRecords(0));
+}
+
+TEST_F(RecordTableTest, SettingsAndChecks)
+{
+    const struct
+    {
+        const char* Settings;
+        unsigned Count;
+        const wchar_t* DefaultName;
+        bool Reported;
+    } cases[] = {
+        {"records_count=\"5\"", 5, L"Player", false},
+        {"records_count=\"0\" def_player_name=\"Nobody\"", 0, L"Nobody", false},
+        {"records_count=\"1001\"", 10, L"Player", true},
+        {"records_count=\"-1\"", 10, L"Player", true},
+    };
+    for (const auto& one : cases)
+    {
+        oxel::core::CApplication application;
+        ASSERT_TRUE(application.GetSettings().LoadXml(
+            m_Folder
+                .Write("settings.xml",
+                       Declaration + "<Constants><records_window " + one.Settings + " /></Constants>")
+                .wstring()));
+        const uint32_t reports = oxel::misc::GetAssertReportCount();
+        CRecordTable table;
+        EXPECT_EQ(one.Reported, reports != oxel::misc::GetAssertReportCount()) << one.Settings;
+        EXPECT_EQ(one.Count, table.EnumRecords(1)) << one.Settings;
+        if (one.Count > 0)
+        {
+            EXPECT_EQ(one.DefaultName, table.GetRecord(1, 0).Name);
+        }
+    }
+
+    // A mode outside the three and a missing current profile fail their checks without harm.
+    CRecordTable table;
+    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    EXPECT_EQ(0u, table.EnumRecords(3));
+    EXPECT_EQ(-1, table.GetLastRecord(-1));
+    EXPECT_EQ(-1, table.GetMinimalRecord(7));
+    EXPECT_EQ(-1, table.AddRecord(3));
+    table.Clear(3);
+    EXPECT_EQ(L"", table.GetRecord(0, 10).Name);
+    EXPECT_EQ(0, table.GetRecord(5, 0).Score);
+    // Deleting the current profile leaves none current.
+    Play(L"Rec None", 10);
+    CProfileManager::Instance().DeleteProfile(L"Rec None");
+    ASSERT_EQ(nullptr, CProfileManager::Instance().GetCurrentProfile());
+    EXPECT_EQ(-1, table.AddRecord(0));
+    EXPECT_EQ(8u, oxel::misc::GetAssertReportCount() - reports);
+}
+
+TEST_F(RecordTableTest, TheFileHoldsExactlyTheTablesAndReadsBackEqual)
+{
+    const fs::path saves = m_Folder.Path() / "saves";
+    SetSettings("records_count=\"3\"");
+    {
+        CRecordTable table;
+        table.SetSavesFolder(saves.wstring());
+        CProfile& anna = Play(L"Anna", 500);
+        anna.GetClassicData().SetTotalTime(321.5f);
+        table.AddRecord(0);
+        CProfile& bob = Play(L"Bob & Co", 250);
+        table.AddRecord(0);
+        table.AddRecord(2);
+        ASSERT_TRUE(table.Save());
+        const std::string anna_guid(anna.GetGUID().begin(), anna.GetGUID().end());
+        const std::string bob_guid(bob.GetGUID().begin(), bob.GetGUID().end());
+        const std::string player = "<record name=\"Player\" score=\"0\" time=\"0\" level=\"\" profile_guid=\"\" />\r\n";
+        const std::string anna_record =
+            "<record name=\"Anna\" score=\"500\" time=\"321.500\" level=\"\" profile_guid=\"" + anna_guid + "\" />\r\n";
+        const std::string bob_record =
+            "<record name=\"Bob &amp; Co\" score=\"250\" time=\"0\" level=\"\" profile_guid=\"" + bob_guid +
+            "\" />\r\n";
+        const std::string bob_puzzle =
+            "<record name=\"Bob &amp; Co\" score=\"250\" time=\"0\" level=\"0\" profile_guid=\"" + bob_guid +
+            "\" />\r\n";
+        EXPECT_EQ(Declaration.substr(0, Declaration.size() - 1) + "\r\n<Records >\r\n"
+                  "<Classic last_record_num=\"2\" >\r\n" + anna_record + bob_record + player +
+                  "</Classic>\r\n<Endless last_record_num=\"-1\" >\r\n" + player + player + player +
+                  "</Endless>\r\n<Puzzle last_record_num=\"1\" >\r\n" + bob_puzzle + player + player +
+                  "</Puzzle>\r\n</Records>\r\n",
+                  ReadBytes(saves / "records.xml"));
+
+        CRecordTable loaded;
+        loaded.SetSavesFolder(saves.wstring());
+        loaded.Load();
+        for (int mode = 0; mode < 3; ++mode)
+        {
+            EXPECT_EQ(Names(table, mode), Names(loaded, mode));
+            EXPECT_EQ(table.GetLastRecord(mode), loaded.GetLastRecord(mode));
+            EXPECT_EQ(table.GetRecord(mode, 0).Time, loaded.GetRecord(mode, 0).Time);
+            EXPECT_EQ(table.GetRecord(mode, 0).Level, loaded.GetRecord(mode, 0).Level);
+        }
+        EXPECT_EQ(-1, loaded.GetLastMode());
+    }
+}
+
+TEST_F(RecordTableTest, AModeTheFileLacksIsClearedAndADamagedFileGivesWayToItsBackup)
+{
+    const fs::path saves = m_Folder.Path() / "saves";
+    fs::create_directories(saves);
+    // Three classic records, no "Endless": the classic table keeps the three, "last_record_num"
+    // missing reads 0, and clearing the endless table sets every last record to -1.
+    std::ofstream(saves / "records.xml") << Declaration << "<Records><Classic><record name=\"a\" score=\"3\"/>"
+                                                           "<note/><record name=\"b\" score=\"2\"/><record/></Classic>"
+                                                           "<Puzzle last_record_num=\"2\"/></Records>";
+    CRecordTable table;
+    table.SetSavesFolder(saves.wstring());
+    table.Load();
+    EXPECT_EQ((std::vector<std::wstring>{L"a:3", L"b:2", L":0"}), Names(table, 0));
+    EXPECT_EQ(10u, table.EnumRecords(1));
+    EXPECT_EQ(0u, table.EnumRecords(2));
+    EXPECT_EQ(-1, table.GetLastRecord(0));
+    EXPECT_EQ(2, table.GetLastRecord(2));
+    EXPECT_EQ(-1, table.GetMinimalRecord(2));
+
+    // A damaged file is set aside for its backup.
+    std::ofstream(saves / "records.xml") << Declaration << "<Records><Classic><record name=\"a\" score=\"3\"/>";
+    std::ofstream(saves / "records.xml.bak") << Declaration << "<Records><Endless><record name=\"e\" score=\"9\"/>"
+                                                               "</Endless></Records>";
+    table.Load();
+    EXPECT_EQ((std::vector<std::wstring>{L"e:9"}), Names(table, 1));
+    EXPECT_EQ(10u, table.EnumRecords(0));
+}
+
+TEST_F(RecordTableTest, EachGameTypeNamesItsLevelInItsOwnWay)
+{
+    CGameStruct::Instance().Init();
+    CRecordTable table;
+    CProfile& profile = Play(L"Rec Levels", 100);
+    LevelProgressInfo finished;
+    finished.Finished = true;
+    finished.Progress = 1;
+    for (int index = 0; index < 3; ++index)
+        profile.GetClassicData().SetLevelProgress(0, index, finished);
+    profile.GetEndlessData().SetSavedLevelDifficulty(0);
+    profile.GetEndlessData().SetSavedLevelIndex(3);
+    profile.GetPuzzleData().SetLevelProgress(0, 0, finished);
+    profile.GetPuzzleData().SetLevelProgress(1, 4, finished);
+    ASSERT_EQ(1, table.AddRecord(0));
+    ASSERT_EQ(1, table.AddRecord(1));
+    ASSERT_EQ(1, table.AddRecord(2));
+    const CLevelsSystem& classic = *CGameStruct::Instance().GetLevelsSystem(CGameStruct::GameTypeClassic);
+    EXPECT_EQ(classic.GetLevelName(0, 2), table.GetRecord(0, 0).Level);
+    EXPECT_NE(std::wstring::npos, table.GetRecord(0, 0).Level.find(L" 1-3"));
+    EXPECT_EQ(L"4", table.GetRecord(1, 0).Level);
+    EXPECT_EQ(L"2", table.GetRecord(2, 0).Level);
+
+    // No level finished names no level.
+    CProfile& fresh = Play(L"Rec Fresh", 200);
+    EXPECT_EQ(1, table.AddRecord(0));
+    EXPECT_EQ(L"", table.GetRecord(0, 0).Level);
+    EXPECT_EQ(fresh.GetGUID(), table.GetRecord(0, 0).ProfileGuid);
+}
+
+}  // namespace
