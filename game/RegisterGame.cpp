@@ -3,6 +3,10 @@
 
 #include "binding/CallLuaFunction.h"
 #include "binding/Tether.h"
+#include "framework/graphics/AnimatedTexture.h"
+#include "framework/graphics/ParticleSystem.h"
+#include "framework/graphics/Renderer.h"
+#include "framework/graphics/Texture.h"
 #include "framework/gui/Window.h"
 #include "game/GameOptions.h"
 #include "game/effects/CapsMove.h"
@@ -10,6 +14,7 @@
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
 #include "game/misc/GameMisc.h"
+#include "game/misc/ScriptFunctions.h"
 #include "game/puzzle/HintLoader.h"
 #include "game/shell/App.h"
 #include "game/shell/FPSCounter.h"
@@ -159,6 +164,11 @@ int StoreGameField(lua_State* _state)
 
 void RegisterLuaApi(tether::CHost& _host)
 {
+    // The four forms of "StringFormat", which the binding tells apart by their arguments.
+    std::wstring (*const FormatIntegers)(const std::wstring&, int, int) = &StringFormat;
+    std::wstring (*const FormatInteger)(const std::wstring&, int) = &StringFormat;
+    std::wstring (*const FormatText)(const std::wstring&, const std::wstring&) = &StringFormat;
+    std::wstring (*const FormatTexts)(const std::wstring&, const std::wstring&, const std::wstring&) = &StringFormat;
     zorn::RegisterLuaBindings(_host);
     _host.Insert(tether::Declare("brim")
                      ->AddClass(DeclareCap())
@@ -170,12 +180,28 @@ void RegisterLuaApi(tether::CHost& _host)
                      ->Merge(tether::Declare("g_GameOptions")
                                  ->AddFunction(tether::Function("Instance", &CGameOptions::Instance)))
                      ->AddClass(DeclareFPSCounter())
+                     ->AddFunction(tether::Function("AddEffectToWidget", &AddEffectToWidget))
+                     ->AddFunction(tether::Function("AddShowEffectToWidget", &AddShowEffectToWidget))
+                     ->AddFunction(tether::Function("AddShowToWidget", &AddShowToWidget))
+                     ->AddFunction(tether::Function("AddHideEffectToWidget", &AddHideEffectToWidget))
+                     ->AddFunction(tether::Function("AddRemoveEffectToWidget", &AddRemoveEffectToWidget))
+                     ->AddFunction(tether::Function("AddChangeMainWindowEffect", &AddChangeMainWindowEffect))
+                     ->AddFunction(tether::Function("WindowHasEffects", &WindowHasEffects))
+                     ->AddFunction(tether::Function("SetParticleSystemColor", &SetParticleSystemColor))
                      ->AddFunction(tether::Function("GetFPSCounter", &GetFPSCounter))
                      ->AddFunction(tether::Function("EnableFPSCounter", &EnableFPSCounter))
                      ->AddFunction(tether::Function("DropFPSCounter", &DropFPSCounter))
+                     ->AddFunction(tether::Function("IsAllSpaces", &IsAllSpaces))
+                     ->AddFunction(tether::Function("StringFormat", FormatIntegers))
+                     ->AddFunction(tether::Function("StringFormat", FormatInteger))
+                     ->AddFunction(tether::Function("StringFormat", FormatText))
+                     ->AddFunction(tether::Function("StringFormat", FormatTexts))
+                     ->AddFunction(tether::Function("ReplaceDollarByS", &ReplaceDollarByS))
                      ->AddFunction(tether::Function("StartSampleLevel", &StartSampleLevel))
-                     ->Merge(tether::Declare("misc")->AddFunction(
-                         tether::Function("CreateGUIDString", &misc::CreateGUIDString))));
+                     ->Merge(tether::Declare("misc")
+                                 ->AddFunction(tether::Function("CreateGUIDString", &misc::CreateGUIDString))
+                                 ->AddFunction(tether::Function("RenderTextureSector", &misc::RenderTextureSector))
+                                 ->AddFunction(tether::Function("RenderBorderedImage", &misc::RenderBorderedImage))));
 }
 
 bool SetLuaGameField(tether::CHost& _host, CGameField* _field)
