@@ -14,6 +14,7 @@
 #include "game/RegisterGame.h"
 #include "game/effects/gui/WindowEffects.h"
 #include "game/misc/GameMisc.h"
+#include "tests/support/LogRecorder.h"
 #include "tests/support/ResourceFixture.h"
 #include "tests/support/TestClock.h"
 
@@ -109,15 +110,24 @@ TEST_F(ScriptFunctions, EffectFunctionsGivenNilChangeNothing)
     boost::intrusive_ptr<oxel::gui::CWindow> main(new oxel::gui::CWindow());
     Application->GetGUI().SetMainWindow(main);
     Application->GetGUI().Update();
-    const char* const calls[] = {
-        "brim.AddEffectToWidget(nil, oxel.graphics.Color(), 100, 0)",
-        "brim.AddShowEffectToWidget(nil, 100, 100, 0, nil)",
-        "brim.AddHideEffectToWidget(nil, 100, 100, 0, nil)",
-        "brim.AddShowToWidget(nil, oxel.graphics.Color(), oxel.graphics.Color(), 100, 0, true)",
-        "brim.AddRemoveEffectToWidget(nil, 0)",
+    struct Case
+    {
+        const char* Call;
+        const wchar_t* Report;
     };
-    for (const char* call : calls)
-        EXPECT_EQ("true", Evaluate("pcall(function() " + std::string(call) + " end)")) << call;
+    const Case cases[] = {
+        {"brim.AddEffectToWidget(nil, oxel.graphics.Color(), 100, 0)", L"AddEffectToWidget"},
+        {"brim.AddShowEffectToWidget(nil, 100, 100, 0, nil)", L"AddShowEffectToWidget"},
+        {"brim.AddHideEffectToWidget(nil, 100, 100, 0, nil)", L"AddHideEffectToWidget"},
+        {"brim.AddShowToWidget(nil, oxel.graphics.Color(), oxel.graphics.Color(), 100, 0, true)", L"AddShowToWidget"},
+        {"brim.AddRemoveEffectToWidget(nil, 0)", L"AddRemoveEffectToWidget"},
+    };
+    oxel::test::CLogRecorder log;
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ("true", Evaluate("pcall(function() " + std::string(c.Call) + " end)")) << c.Call;
+        EXPECT_TRUE(log.WaitFor(std::wstring(c.Report) + L": no widget to put the effect on")) << c.Call;
+    }
     EXPECT_EQ("false", Evaluate("brim.AddChangeMainWindowEffect(100, 100, 0, nil, false)"));
     EXPECT_TRUE(main->GetEffects().IsEnd());
 }
