@@ -193,6 +193,20 @@ TEST_F(WindowEffects, HidingDarkensSwapsTheWidgetsLightensAndRemovesTheWidget)
     EXPECT_TRUE(Main->GetWidget(L"other", false));
 }
 
+TEST_F(WindowEffects, EffectsRunOnTheProcessClockWhileTheGameIsPaused)
+{
+    const auto widget = AddWidget(L"paused");
+    Application->GetTimeManager().Pause(true);
+    AddEffect(*widget, new CRemoveWidget(100));
+    At(60);
+    Main->Update();
+    EXPECT_FALSE(widget->GetFlags() & CBaseWidget::FlagDead);
+    At(100);
+    Main->Update();
+    EXPECT_TRUE(widget->GetFlags() & CBaseWidget::FlagDead);
+    Application->GetTimeManager().Pause(false);
+}
+
 TEST_F(WindowEffects, ShowingKeepsTheWidgetInvisibleUntilTheMiddleAndHidesTheOther)
 {
     const auto widget = AddWidget(L"shown");
