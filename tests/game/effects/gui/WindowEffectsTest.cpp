@@ -7,6 +7,7 @@
 #include "framework/gui/BaseWindow.h"
 #include "framework/gui/GUIRoot.h"
 #include "framework/gui/Window.h"
+#include "framework/gui/WidgetFactory.h"
 #include "game/misc/ScriptFunctions.h"
 #include "tests/support/ResourceFixture.h"
 #include "tests/support/TestClock.h"
@@ -14,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +40,21 @@ const char* const Records = R"(<Effects>
   </group>
   <gui_effect id="shadow_window_effect" shadow_color="#128 0 0 0" no_shadow_color="#0 0 0 0"/>
 </Effects>)";
+
+// The staged program's folder: the tests start there, before a fixture moves to its own.
+const std::filesystem::path Staged = std::filesystem::current_path();
+
+// A staged settings file without its declaration, for LoadSettings.
+std::string StagedSettings(const std::string& _file)
+{
+    std::ifstream in(Staged / _file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string xml = text.str();
+    if (xml.compare(0, 5, "<?xml") == 0)
+        xml.erase(0, xml.find("?>") + 2);
+    return xml;
+}
 
 // A window that counts its ends.
 class CCountedWindow : public oxel::gui::CWindow
@@ -357,6 +376,35 @@ TEST_F(WindowEffects, ADialogGrowsInOverItsShadowAndShrinksAwayInADrawWidgetOfIt
     Main->Update();
     EXPECT_TRUE(Main->GetWidgets().IsEnd()) << "the draw widget is gone";
     EXPECT_EQ(1, CCountedWindow::Ends);
+}
+
+TEST_F(WindowEffects, TheShippedQuitDialogGrowsInOverItsShadowAndShrinksAway)
+{
+    oxel::gui::RegisterStandardWidgets();
+    LoadSettings(StagedSettings("properties/effects.xml"));
+    const auto& templates = LoadSettings(StagedSettings("properties/guitemplates.xml"));
+    const auto& gui = LoadSettings(StagedSettings("properties/gui.xml"));
+    const oxel::core::CSettingsGroup* element = gui.GetChildByAttributeRef(L"window", L"id", L"quit_dialog", true);
+    ASSERT_NE(nullptr, element);
+    boost::intrusive_ptr<oxel::gui::CWindow> dialog(new oxel::gui::CWindow());
+    dialog->Load(*element, templates);
+    EXPECT_EQ(L"show_window_effect", dialog->GetShowEffect());
+    EXPECT_EQ(L"hide_window_effect", dialog->GetHideEffect());
+    const float x = dialog->GetOffset().X, width = dialog->GetSize().X;
+    Main->AddChildWindow(dialog);
+    dialog->Update();
+    EXPECT_FLOAT_EQ(x + 0.1f * width, dialog->GetOffset().X) << "it starts at 0.8 of its size";
+    EXPECT_EQ(1, Count<CWindowChangeShadowEffect>(*dialog));
+    At(250);
+    dialog->Update();
+    dialog->Update();
+    EXPECT_EQ(1, Count<CWindowShadowEffect>(*dialog));
+    EXPECT_EQ(Quads{0x80000000}, ScreenQuads(*dialog)) << "half black under it";
+    ASSERT_TRUE(Main->RemoveChildWindow());
+    At(450);
+    Main->Update();
+    Main->Update();
+    EXPECT_TRUE(Main->GetWidgets().IsEnd()) << "shrunk away after 200 ms";
 }
 
 TEST_F(WindowEffects, AClosingWindowWithoutTheRecordsIsStillTakenAway)
