@@ -47,6 +47,7 @@ string(CONCAT OXEL_PROCESS_TESTS
     ":ProgramFieldMix.*"
     ":BranchLinks.*:ProgramBackground.*"
     ":ProgramProfiles.*:ProfileSaveKill.*"
+    ":ProgramWindowEffects.*"
     )
 set(OXEL_PROCESS_GL_TESTS "ApplicationRunGL.*:AudioOutputRunGL.*:DX9ModulesGL.WithoutThe*:DX9ModulesGL.AVideoDriverWithoutOpenGL*")
 function(oxel_add_tests target folder)

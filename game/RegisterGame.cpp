@@ -3,7 +3,10 @@
 
 #include "binding/CallLuaFunction.h"
 #include "binding/Tether.h"
+#include "framework/graphics/AnimatedTexture.h"
+#include "framework/graphics/ParticleSystem.h"
 #include "framework/graphics/Renderer.h"
+#include "framework/graphics/Texture.h"
 #include "framework/gui/Window.h"
 #include "framework/misc/StringConversions.h"
 #include "game/GameOptions.h"
@@ -16,9 +19,10 @@
 #include "game/gameplay/GameplaySettings.h"
 #include "game/levels/LevelInfo.h"
 #include "game/misc/GameMisc.h"
+#include "game/misc/ScriptFunctions.h"
+#include "game/profiles/Achievements.h"
 #include "game/profiles/BaseProfileData.h"
 #include "game/profiles/ProfileDataClassic.h"
-#include "game/profiles/Achievements.h"
 #include "game/profiles/ProfileManager.h"
 #include "game/profiles/RecordTable.h"
 #include "game/puzzle/HintLoader.h"
@@ -504,6 +508,11 @@ int StoreGameField(lua_State* _state)
 
 void RegisterLuaApi(tether::CHost& _host)
 {
+    // The four forms of "StringFormat", which the binding tells apart by their arguments.
+    std::wstring (*const FormatIntegers)(const std::wstring&, int, int) = &StringFormat;
+    std::wstring (*const FormatInteger)(const std::wstring&, int) = &StringFormat;
+    std::wstring (*const FormatText)(const std::wstring&, const std::wstring&) = &StringFormat;
+    std::wstring (*const FormatTexts)(const std::wstring&, const std::wstring&, const std::wstring&) = &StringFormat;
     zorn::RegisterLuaBindings(_host);
     _host.Insert(tether::Declare("brim")
                      ->Merge(tether::Declare("strategy")->AddClass(
@@ -549,12 +558,28 @@ void RegisterLuaApi(tether::CHost& _host)
                      ->Merge(tether::Declare("g_RecordTable")
                                  ->AddFunction(tether::Function("Instance", &CRecordTable::Instance)))
                      ->AddClass(DeclareFPSCounter())
+                     ->AddFunction(tether::Function("AddEffectToWidget", &AddEffectToWidget))
+                     ->AddFunction(tether::Function("AddShowEffectToWidget", &AddShowEffectToWidget))
+                     ->AddFunction(tether::Function("AddShowToWidget", &AddShowToWidget))
+                     ->AddFunction(tether::Function("AddHideEffectToWidget", &AddHideEffectToWidget))
+                     ->AddFunction(tether::Function("AddRemoveEffectToWidget", &AddRemoveEffectToWidget))
+                     ->AddFunction(tether::Function("AddChangeMainWindowEffect", &AddChangeMainWindowEffect))
+                     ->AddFunction(tether::Function("WindowHasEffects", &WindowHasEffects))
+                     ->AddFunction(tether::Function("SetParticleSystemColor", &SetParticleSystemColor))
                      ->AddFunction(tether::Function("GetFPSCounter", &GetFPSCounter))
                      ->AddFunction(tether::Function("EnableFPSCounter", &EnableFPSCounter))
                      ->AddFunction(tether::Function("DropFPSCounter", &DropFPSCounter))
+                     ->AddFunction(tether::Function("IsAllSpaces", &IsAllSpaces))
+                     ->AddFunction(tether::Function("StringFormat", FormatIntegers))
+                     ->AddFunction(tether::Function("StringFormat", FormatInteger))
+                     ->AddFunction(tether::Function("StringFormat", FormatText))
+                     ->AddFunction(tether::Function("StringFormat", FormatTexts))
+                     ->AddFunction(tether::Function("ReplaceDollarByS", &ReplaceDollarByS))
                      ->AddFunction(tether::Function("StartSampleLevel", &StartSampleLevel))
-                     ->Merge(tether::Declare("misc")->AddFunction(
-                         tether::Function("CreateGUIDString", &misc::CreateGUIDString))));
+                     ->Merge(tether::Declare("misc")
+                                 ->AddFunction(tether::Function("CreateGUIDString", &misc::CreateGUIDString))
+                                 ->AddFunction(tether::Function("RenderTextureSector", &misc::RenderTextureSector))
+                                 ->AddFunction(tether::Function("RenderBorderedImage", &misc::RenderBorderedImage))));
 }
 
 bool SetLuaGameField(tether::CHost& _host, CGameField* _field)

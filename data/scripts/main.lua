@@ -44,6 +44,12 @@ local function Show(window)
     oxel.core.g_Application.SetMainWindow(oxel.gui.CBaseWindowPtrT(window))
 end
 
+-- Changes screens through black: the current one fades out over 300 ms and the window comes out
+-- of black over 300 ms. A change asked for while one runs is dropped.
+local function ChangeTo(window)
+    brim.AddChangeMainWindowEffect(300, 300, 0, oxel.gui.CBaseWindowPtrT(window), false)
+end
+
 -- Keeps the current profile's options for the next start.
 local function SaveOptions()
     local options = brim.g_GameOptions.Instance()
@@ -145,12 +151,26 @@ function MenuAction(window, action_text, child)
         if game.field and background then
             game.field.SetShakedWidget(background)
         end
-        Show(field)
+        ChangeTo(field)
     elseif id == "quit" then
         SaveAll()
         oxel.core.g_Application.Shutdown()
     elseif id == "attic" then
         ShowScene("attic", "attic_scene")
+    end
+end
+
+-- The menu's "quit?" dialog: "yes" ends the game, "no" closes the dialog, which shrinks away.
+function QuitDialogAction(window, action_text, child)
+    local id = child and tostring(child.GetId()) or ""
+    if tostring(action_text) ~= "pressed" then
+        return
+    end
+    if id == "yes" then
+        SaveOptions()
+        oxel.core.g_Application.Shutdown()
+    elseif id == "no" and window.GetParentWindow() then
+        window.GetParentWindow().RemoveChildWindow()
     end
 end
 
@@ -464,7 +484,7 @@ end
 
 function quest.Leave()
     quest.level.UpdateFocusedObject(nil)
-    Show(LoadWindow("main_menu"))
+    ChangeTo(LoadWindow("main_menu"))
 end
 
 hog_window = {}

@@ -1,0 +1,461 @@
+// The game's GUI effects on a clock set by hand, drawn through a recording device: screen changes
+// through black, widgets shown and hidden behind a fade, windows that grow in over their shadow
+// and shrink away in a widget of their parent.
+#include "game/effects/gui/WindowEffects.h"
+
+#include "framework/core/Settings.h"
+#include "framework/gui/BaseWindow.h"
+#include "framework/gui/GUIRoot.h"
+#include "framework/gui/Window.h"
+#include "framework/gui/WidgetFactory.h"
+#include "game/misc/ScriptFunctions.h"
+#include "tests/support/ResourceFixture.h"
+#include "tests/support/TestClock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace brim::effects::gui;
+using oxel::graphics::Color;
+using oxel::gui::CBaseWidget;
+using oxel::gui::CBaseWindow;
+using oxel::gui::CEffect;
+using oxel::gui::CWidget;
+
+const char* const Records = R"(<Effects>
+  <gui_effect id="show_window_effect" begin_scale="0.8 0.8" end_scale="1 1" time="250" shift_time="0"
+              begin_color="#0 255 255 255"/>
+  <group>
+    <gui_effect id="hide_window_effect" begin_scale="1 1" end_scale="0.9 0.9" time="200" shift_time="0"
+                end_color="#0 255 255 255"/>
+  </group>
+  <gui_effect id="shadow_window_effect" shadow_color="#128 0 0 0" no_shadow_color="#0 0 0 0"/>
+</Effects>)";
+
+// The staged program's folder: the tests start there, before a fixture moves to its own.
+const std::filesystem::path Staged = std::filesystem::current_path();
+
+// A staged settings file without its declaration, for LoadSettings.
+std::string StagedSettings(const std::string& _file)
+{
+    std::ifstream in(Staged / _file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string xml = text.str();
+    if (xml.compare(0, 5, "<?xml") == 0)
+        xml.erase(0, xml.find("?>") + 2);
+    return xml;
+}
+
+// A window that counts its ends.
+class CCountedWindow : public oxel::gui::CWindow
+{
+public:
+    ~CCountedWindow() override { ++Ends; }
+    static inline int Ends = 0;
+};
+
+class WindowEffects : public oxel::test::CResourceFixture
+{
+protected:
+    void SetUp() override
+    {
+        CResourceFixture::SetUp();
+        Clock = std::make_unique<oxel::test::CTestClock>();
+        Application->GetTimeManager().Update();
+        Application->GetRenderer()->SetSourceResolution(1024, 768);
+        Main = new CBaseWindow(L"main");
+        Main->SetSize(1024, 768);
+        Application->GetGUI().SetMainWindow(Main);
+        Application->GetGUI().Update();
+    }
+
+    void TearDown() override
+    {
+        Application->GetGUI().ReleaseWindows();
+        Main.reset();
+        CResourceFixture::TearDown();
+        Clock.reset();
+    }
+
+    // Moves the clock to the time and runs the time manager's timers (the colour changes).
+    void At(double _ms)
+    {
+        while (Clock->Now() < _ms)
+        {
+            Clock->Set(std::min(_ms, Clock->Now() + 50.0));
+            Application->GetTimeManager().Update();
+        }
+    }
+
+    boost::intrusive_ptr<CWidget> AddWidget(const std::wstring& _id)
+    {
+        boost::intrusive_ptr<CWidget> widget(new CWidget(_id, 0, 0));
+        widget->SetSize(100, 50);
+        Main->AddWidget(widget);
+        return widget;
+    }
+
+    template <class T>
+    T* AddEffect(CBaseWidget& _widget, T* _effect)
+    {
+        _widget.AddEffect(boost::intrusive_ptr<CEffect>(_effect));
+        return _effect;
+    }
+
+    // The colours (0xAARRGGBB) of the quads drawn over the whole screen, in drawing order: each
+    // covers the screen's far corner, which a quad's two triangles both hold.
+    std::vector<uint32_t> ScreenQuads(const CBaseWidget& _widget)
+    {
+        oxel::graphics::CRenderer* renderer = Application->GetRenderer();
+        EXPECT_TRUE(renderer->BeginScene());
+        Device->ClearRecords();
+        _widget.Draw(renderer);
+        renderer->EndScene();
+        std::vector<uint32_t> colours;
+        for (const auto& draw : Device->Draws)
+            for (const auto& vertex : draw.Vertices)
+                if (std::fabs(vertex.X + 0.5f - 1024.0f) < 0.01f && std::fabs(vertex.Y + 0.5f - 768.0f) < 0.01f)
+                    if (colours.empty() || colours.back() != vertex.Diffuse)
+                        colours.push_back(vertex.Diffuse);
+        return colours;
+    }
+
+    template <class T>
+    static int Count(const CBaseWidget& _widget, bool _alive_only = true)
+    {
+        int count = 0;
+        for (auto effects = _widget.GetEffects(); !effects.IsEnd(); effects.Next())
+            if (dynamic_cast<T*>(effects.Get().get()) && !(_alive_only && effects.Get()->IsDead()))
+                ++count;
+        return count;
+    }
+
+    static bool SameColor(const Color& _a, const Color& _b)
+    {
+        return _a.Alpha == _b.Alpha && _a.Red == _b.Red && _a.Green == _b.Green && _a.Blue == _b.Blue;
+    }
+
+    std::unique_ptr<oxel::test::CTestClock> Clock;
+    boost::intrusive_ptr<CBaseWindow> Main;
+};
+
+using Quads = std::vector<uint32_t>;
+
+TEST_F(WindowEffects, ShowingFromDarkCoversTheWidgetUntilItsSecondUpdateAndThenUncoversIt)
+{
+    const auto widget = AddWidget(L"w");
+    widget->AddFlags(CBaseWidget::FlagHidden);
+    AddEffect(*widget, new CShowFromDarkEffect(300, 0));
+    EXPECT_FALSE(widget->GetFlags() & CBaseWidget::FlagHidden);
+    EXPECT_EQ(Quads{0xFF000000}, ScreenQuads(*widget));
+    At(100);
+    widget->Update();                           // the first update only counts
+    EXPECT_EQ(Quads{0xFF000000}, ScreenQuads(*widget));
+    At(200);
+    widget->Update();                           // the second fixes the start
+    EXPECT_EQ(Quads{0xFF000000}, ScreenQuads(*widget));
+    At(350);
+    widget->Update();
+    EXPECT_EQ(Quads{0x7F000000}, ScreenQuads(*widget));
+    At(500);
+    widget->Update();
+    EXPECT_EQ(Quads{}, ScreenQuads(*widget));
+    widget->Update();
+    EXPECT_EQ(0, Count<CEffect>(*widget, false));
+}
+
+TEST_F(WindowEffects, HidingDarkensSwapsTheWidgetsLightensAndRemovesTheWidget)
+{
+    const auto widget = AddWidget(L"hidden");
+    const auto other = AddWidget(L"other");
+    other->AddFlags(CBaseWidget::FlagHidden);
+    CHideEffect* hide = AddEffect(*widget, new CHideEffect(500, 500, 0, other.get()));
+    EXPECT_EQ(1, Count<CRemoveWidget>(*widget));
+    struct Step
+    {
+        double Ms;
+        uint32_t Quad;
+    };
+    const Step first[] = {{250, 0x7F000000}, {450, 0xE5000000}};
+    for (const Step& step : first)
+    {
+        At(step.Ms);
+        Main->Update();
+        EXPECT_EQ(Quads{step.Quad}, ScreenQuads(*widget)) << step.Ms;
+    }
+    EXPECT_TRUE(SameColor(Color(255, 255, 255, 255), widget->GetColor()));
+    At(500);
+    Main->Update();
+    EXPECT_TRUE(SameColor(Color(0, 0, 0, 0), widget->GetColor()));
+    EXPECT_FALSE(other->GetFlags() & CBaseWidget::FlagHidden);
+    At(750);
+    Main->Update();
+    // The widget draws invisibly; the quad keeps its own colour.
+    EXPECT_EQ(Quads{0x7F000000}, ScreenQuads(*widget));
+    EXPECT_FALSE(hide->IsDead());
+    At(1000);
+    Main->Update();
+    EXPECT_TRUE(hide->IsDead());
+    EXPECT_TRUE(widget->GetFlags() & CBaseWidget::FlagDead);
+    Main->Update();
+    EXPECT_FALSE(Main->GetWidget(L"hidden", false));
+    EXPECT_TRUE(Main->GetWidget(L"other", false));
+}
+
+TEST_F(WindowEffects, EffectsRunOnTheProcessClockWhileTheGameIsPaused)
+{
+    const auto widget = AddWidget(L"paused");
+    Application->GetTimeManager().Pause(true);
+    AddEffect(*widget, new CRemoveWidget(100));
+    At(60);
+    Main->Update();
+    EXPECT_FALSE(widget->GetFlags() & CBaseWidget::FlagDead);
+    At(100);
+    Main->Update();
+    EXPECT_TRUE(widget->GetFlags() & CBaseWidget::FlagDead);
+    Application->GetTimeManager().Pause(false);
+}
+
+TEST_F(WindowEffects, ShowingKeepsTheWidgetInvisibleUntilTheMiddleAndHidesTheOther)
+{
+    const auto widget = AddWidget(L"shown");
+    const auto other = AddWidget(L"other");
+    AddEffect(*widget, new CShowEffect(500, 500, 0, other.get()));
+    for (double ms : {0.0, 250.0, 450.0})
+    {
+        At(ms);
+        Main->Update();
+        EXPECT_TRUE(SameColor(Color(0, 0, 0, 0), widget->GetColor())) << ms;
+        EXPECT_FALSE(other->GetFlags() & CBaseWidget::FlagHidden) << ms;
+    }
+    At(500);
+    Main->Update();
+    EXPECT_TRUE(SameColor(Color(255, 255, 255, 255), widget->GetColor()));
+    EXPECT_TRUE(other->GetFlags() & CBaseWidget::FlagHidden);
+    At(1000);
+    Main->Update();
+    Main->Update();
+    EXPECT_TRUE(Main->GetWidget(L"shown", false)) << "only the hide effect removes its widget";
+    // A null other widget is passed over.
+    const auto lone = AddWidget(L"lone");
+    AddEffect(*lone, new CShowEffect(0, 0, 0, nullptr));
+    Main->Update();
+    EXPECT_TRUE(SameColor(Color(255, 255, 255, 255), lone->GetColor()));
+}
+
+TEST_F(WindowEffects, AWindowScalesAboutItsCentreAndIsEnabledAtTheEnd)
+{
+    LoadSettings(R"(<Effects><gui_effect id="grow" begin_scale="0.5 0.5" end_scale="1 1" time="200"/></Effects>)");
+    const auto widget = AddWidget(L"window");
+    widget->SetSize(400, 300);
+    widget->SetOffset(100, 100);
+    CWindowShowHideBaseEffect* grow = AddEffect(*widget, new CWindowShowHideBaseEffect(L"grow"));
+    EXPECT_TRUE(widget->GetFlags() & CBaseWidget::FlagDisabled);
+    struct Step
+    {
+        double Ms;
+        float X, Y, Scale;
+    };
+    const Step steps[] = {{0, 200, 175, 0.5f}, {100, 150, 137.5f, 0.75f}, {200, 100, 100, 1.0f}};
+    for (const Step& step : steps)
+    {
+        At(step.Ms);
+        widget->Update();
+        SCOPED_TRACE(step.Ms);
+        EXPECT_FLOAT_EQ(step.X, widget->GetOffset().X);
+        EXPECT_FLOAT_EQ(step.Y, widget->GetOffset().Y);
+        EXPECT_FLOAT_EQ(step.Scale, widget->GetRotation().M[0]);
+        EXPECT_FLOAT_EQ(step.Scale, widget->GetRotation().M[4]);
+    }
+    EXPECT_TRUE(grow->IsDead());
+    EXPECT_FALSE(widget->GetFlags() & CBaseWidget::FlagDisabled);
+}
+
+TEST_F(WindowEffects, AChangingShadowCoversTheWholeScreenAndIsExactlyItsTargetAfterItsEnd)
+{
+    LoadSettings(Records);
+    const auto widget = AddWidget(L"w");
+    widget->SetOffset(300, 200);
+    widget->SetRotation(oxel::misc::MatrixScale(0.5f, 0.5f));
+    AddEffect(*widget, new CWindowChangeShadowEffect(Color(0, 0, 0, 0), Color(200, 10, 20, 30), 100, 50, true));
+    EXPECT_EQ(Quads{}, ScreenQuads(*widget)) << "nothing before the start";
+    At(100);
+    EXPECT_EQ(Quads{0x64050A0F}, ScreenQuads(*widget));
+    At(170);
+    EXPECT_EQ(Quads{0xC80A141E}, ScreenQuads(*widget)) << "after the end, before the update that ends it";
+    widget->Update();
+    EXPECT_EQ(1, Count<CWindowShadowEffect>(*widget));
+    EXPECT_EQ(Quads{0x80000000}, ScreenQuads(*widget)) << "the steady shadow takes the record's colour";
+}
+
+TEST_F(WindowEffects, WithoutTheRecordsTheScaleEndsAtOnceAndNoShadowIsAdded)
+{
+    LoadSettings("<Effects/>");
+    const auto widget = AddWidget(L"w");
+    widget->SetOffset(10, 20);
+    AddEffect(*widget, new CWindowShowEffect());
+    EXPECT_EQ(1, Count<CEffect>(*widget));
+    widget->Update();
+    EXPECT_EQ(0, Count<CEffect>(*widget));
+    EXPECT_FLOAT_EQ(10, widget->GetOffset().X);
+    EXPECT_FLOAT_EQ(1, widget->GetRotation().M[0]);
+    EXPECT_FALSE(widget->GetFlags() & CBaseWidget::FlagDisabled);
+    EXPECT_EQ(Quads{}, ScreenQuads(*widget));
+}
+
+TEST_F(WindowEffects, ADialogGrowsInOverItsShadowAndShrinksAwayInADrawWidgetOfItsParent)
+{
+    LoadSettings(Records);
+    const auto& templates = LoadSettings(
+        R"(<GUITemplates><window_template id="dialog" show_effect="show_window_effect" hide_effect="hide_window_effect"/></GUITemplates>)");
+    const auto& element = LoadSettings(R"(<window id="quit_dialog" window_template="dialog"/>)");
+    CCountedWindow::Ends = 0;
+    boost::intrusive_ptr<CCountedWindow> dialog(new CCountedWindow());
+    dialog->Load(element, templates);
+    dialog->SetSize(400, 300);
+    dialog->SetOffset(312, 234);
+    Main->AddChildWindow(dialog);
+
+    // Opening: disabled, transparent, the shadow from none to the record's over 250 ms.
+    EXPECT_TRUE(dialog->GetFlags() & CBaseWidget::FlagDisabled);
+    EXPECT_TRUE(SameColor(Color(0, 255, 255, 255), dialog->GetColor()));
+    EXPECT_TRUE(brim::WindowHasEffects(*dialog));
+    At(125);
+    dialog->Update();
+    EXPECT_TRUE(dialog->GetFlags() & CBaseWidget::FlagDisabled);
+    EXPECT_EQ(127, dialog->GetColor().Alpha);
+    EXPECT_FLOAT_EQ(312 + 0.1f * 400 / 2, dialog->GetOffset().X);
+    At(250);
+    dialog->Update();
+    EXPECT_FALSE(dialog->GetFlags() & CBaseWidget::FlagDisabled);
+    EXPECT_TRUE(SameColor(Color(255, 255, 255, 255), dialog->GetColor()));
+    EXPECT_FLOAT_EQ(312, dialog->GetOffset().X);
+    dialog->Update();
+    EXPECT_EQ(1, Count<CWindowShadowEffect>(*dialog));
+    EXPECT_EQ(1, Count<CEffect>(*dialog, false)) << "only the steady shadow stays";
+    EXPECT_EQ(Quads{0x80000000}, ScreenQuads(*dialog));
+
+    // Closing: the window leaves its parent for a draw widget that plays the animation.
+    ASSERT_TRUE(Main->RemoveChildWindow());
+    EXPECT_FALSE(Main->GetChildWindow());
+    EXPECT_EQ(0, Count<CWindowShadowEffect>(*dialog));
+    auto children = Main->GetWidgets();
+    ASSERT_FALSE(children.IsEnd());
+    auto* draw = dynamic_cast<brim::CDrawWindowWidget*>(children.Get().get());
+    ASSERT_NE(nullptr, draw);
+    EXPECT_EQ(dialog.get(), draw->GetWindow());
+    EXPECT_FLOAT_EQ(312, draw->GetOffset().X);
+    EXPECT_FLOAT_EQ(0, dialog->GetOffset().X);
+    EXPECT_EQ(1, Count<CWindowChangeShadowEffect>(*draw));
+    EXPECT_EQ(1, Count<CWindowShowHideBaseEffect>(*draw));
+    EXPECT_EQ(1, Count<CRemoveWidget>(*draw));
+    EXPECT_EQ(1, Count<oxel::gui::CColorChangeEffect>(*draw));
+    dialog.reset();
+    EXPECT_EQ(0, CCountedWindow::Ends) << "the draw widget holds the window";
+
+    At(350);
+    Main->Update();
+    EXPECT_FLOAT_EQ(312 + 0.05f * 400 / 2, draw->GetOffset().X);
+    EXPECT_EQ(127, draw->GetColor().Alpha);
+    const Quads half = ScreenQuads(*draw);
+    ASSERT_FALSE(half.empty());
+    // Half of the shadow's 128, times the draw widget's own alpha of 127.
+    EXPECT_EQ(0x1F000000u, half.front()) << "the shadow lightens under the window";
+    At(450);
+    Main->Update();
+    Main->Update();
+    EXPECT_TRUE(Main->GetWidgets().IsEnd()) << "the draw widget is gone";
+    EXPECT_EQ(1, CCountedWindow::Ends);
+}
+
+TEST_F(WindowEffects, TheShippedQuitDialogGrowsInOverItsShadowAndShrinksAway)
+{
+    oxel::gui::RegisterStandardWidgets();
+    LoadSettings(StagedSettings("properties/effects.xml"));
+    const auto& templates = LoadSettings(StagedSettings("properties/guitemplates.xml"));
+    const auto& gui = LoadSettings(StagedSettings("properties/gui.xml"));
+    const oxel::core::CSettingsGroup* element = gui.GetChildByAttributeRef(L"window", L"id", L"quit_dialog", true);
+    ASSERT_NE(nullptr, element);
+    boost::intrusive_ptr<oxel::gui::CWindow> dialog(new oxel::gui::CWindow());
+    dialog->Load(*element, templates);
+    EXPECT_EQ(L"show_window_effect", dialog->GetShowEffect());
+    EXPECT_EQ(L"hide_window_effect", dialog->GetHideEffect());
+    const float x = dialog->GetOffset().X, width = dialog->GetSize().X;
+    Main->AddChildWindow(dialog);
+    dialog->Update();
+    EXPECT_FLOAT_EQ(x + 0.1f * width, dialog->GetOffset().X) << "it starts at 0.8 of its size";
+    EXPECT_EQ(1, Count<CWindowChangeShadowEffect>(*dialog));
+    At(250);
+    dialog->Update();
+    dialog->Update();
+    EXPECT_EQ(1, Count<CWindowShadowEffect>(*dialog));
+    EXPECT_EQ(Quads{0x80000000}, ScreenQuads(*dialog)) << "half black under it";
+    ASSERT_TRUE(Main->RemoveChildWindow());
+    At(450);
+    Main->Update();
+    Main->Update();
+    EXPECT_TRUE(Main->GetWidgets().IsEnd()) << "shrunk away after 200 ms";
+}
+
+TEST_F(WindowEffects, AClosingWindowWithoutTheRecordsIsStillTakenAway)
+{
+    LoadSettings("<Effects/>");
+    CCountedWindow::Ends = 0;
+    boost::intrusive_ptr<CCountedWindow> dialog(new CCountedWindow());
+    Main->AddChildWindow(dialog);
+    dialog->AddEffect(boost::intrusive_ptr<CEffect>(new CWindowHideEffect()));
+    dialog.reset();
+    ASSERT_TRUE(Main->RemoveChildWindow());
+    Main->Update();
+    Main->Update();
+    EXPECT_TRUE(Main->GetWidgets().IsEnd());
+    EXPECT_EQ(1, CCountedWindow::Ends);
+}
+
+TEST_F(WindowEffects, TheMainWindowChangesOnceThroughBlackAndTheNewOneComesOutOfIt)
+{
+    const auto button = AddWidget(L"button");
+    boost::intrusive_ptr<CBaseWindow> next(new CBaseWindow(L"next"));
+    EXPECT_TRUE(brim::AddChangeMainWindowEffect(200, 300, 0, next, false));
+    EXPECT_FALSE(brim::AddChangeMainWindowEffect(200, 300, 0, next, false)) << "one change at a time";
+    EXPECT_FALSE(brim::AddChangeMainWindowEffect(200, 300, 0, nullptr, false));
+    EXPECT_EQ(1, Count<CChangeMainWindowEffect>(*Main));
+    EXPECT_TRUE(button->GetFlags() & CBaseWidget::FlagDisabled);
+
+    At(100);
+    Application->GetGUI().Update();
+    EXPECT_EQ(Quads{0x7F000000}, ScreenQuads(*Main));
+    At(200);
+    Application->GetGUI().Update();
+    EXPECT_EQ(Main, Application->GetGUI().GetMainWindow()) << "switched at the next update";
+    Application->GetGUI().Update();
+    EXPECT_EQ(next, Application->GetGUI().GetMainWindow());
+    EXPECT_EQ(1, Count<CShowFromDarkEffect>(*next));
+    EXPECT_EQ(Quads{0xFF000000}, ScreenQuads(*next));
+    At(350);
+    Application->GetGUI().Update();             // its second update fixes the start
+    At(500);
+    Application->GetGUI().Update();
+    EXPECT_EQ(Quads{0x7F000000}, ScreenQuads(*next));
+
+    // The old window shown again does not switch back.
+    Application->GetGUI().SetMainWindow(Main);
+    Application->GetGUI().Update();
+    At(900);
+    Application->GetGUI().Update();
+    Application->GetGUI().Update();
+    EXPECT_EQ(Main, Application->GetGUI().GetMainWindow());
+    EXPECT_EQ(1, Count<CChangeMainWindowEffect>(*Main)) << "never marked dead";
+}
+
+}  // namespace
