@@ -167,7 +167,7 @@ function QuitDialogAction(window, action_text, child)
         return
     end
     if id == "yes" then
-        SaveOptions()
+        SaveAll()
         oxel.core.g_Application.Shutdown()
     elseif id == "no" and window.GetParentWindow() then
         window.GetParentWindow().RemoveChildWindow()
