@@ -160,6 +160,8 @@ bool CApp::Init()
 
 void CApp::Deinit()
 {
+    // Progress counted since the last save reaches the disk even when a script never saved it.
+    CAchievements::Instance().SaveProfilesAchievements();
     // Scripts may still hold the field; they let it go before the windows and the levels go.
     CSampleGame::TakeFieldFromScripts();
     if (m_Demo)

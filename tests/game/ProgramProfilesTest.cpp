@@ -172,4 +172,42 @@ TEST(ProgramProfiles, ACompletedAchievementAndASavedRecordOutliveAKilledGame)
     }
 }
 
+// The shipped scripts with an "OnClose" that saves nothing: Init reports the progress towards an
+// achievement and, the first time, saves the profiles and counts one step towards it, short of
+// completing it, so that nothing but the game's own end writes it.
+const char* const CountingInit = R"lua(function Init()
+    EnsurePlayer()
+    local profiles = brim.g_ProfileManager.Instance()
+    local progress = brim.g_Achievements.Instance().GetProfileAchievements(profiles.GetCurrentProfile())
+    local log = io.open(os.getenv("COUNTING_LOG"), "a")
+    log:write(string.format("progress %d\n", progress.GetProgress("supercombo")))
+    if progress.GetProgress("supercombo") == 0 then
+        profiles.Save()
+        progress.AddProgress("supercombo", 1)
+    end
+    log:close()
+end
+)lua";
+
+TEST(ProgramProfiles, ProgressNoScriptSavedReachesTheDiskWhenTheGameEnds)
+{
+    EmptySavesFolder();
+    oxel::test::CTempDir temp;
+    const fs::path copy = temp.Path() / "game";
+    fs::create_directories(copy);
+    brim::test::CopyStagedGame(copy);
+    const fs::path script = copy / "scripts" / "main.lua";
+    ASSERT_TRUE(brim::test::EditFile(script, "function Init()\n    EnsurePlayer()\nend\n", CountingInit));
+    ASSERT_TRUE(brim::test::EditFile(script, "function OnClose()\n    SaveAll()\nend\n", "function OnClose()\nend\n"));
+    const fs::path log = temp.Path() / "counting.txt";
+    for (const char* expected : {"progress 0\n", "progress 0\nprogress 1\n"})
+    {
+        const fs::path output = temp.Path() / "output.txt";
+        oxel::test::CChildProcess game(copy / "brim", {}, output,
+                                       brim::test::GameEnvironment({"COUNTING_LOG=" + log.string()}));
+        EXPECT_EQ(expected, oxel::test::WaitForText(log, expected, brim::test::StartTimeoutMs)) << ReadText(output);
+        brim::test::ExpectCleanEndOnSignal(game, output, SIGTERM);
+    }
+}
+
 }  // namespace

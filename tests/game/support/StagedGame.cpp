@@ -183,6 +183,8 @@ bool EditFile(const std::filesystem::path& _file, const std::string& _from, cons
     if (at == std::string::npos)
         return false;
     text.replace(at, _from.size(), _to);
+    // The copy's top-level files are links to the staged ones: the edit gets a file of its own.
+    std::filesystem::remove(_file);
     std::ofstream(_file, std::ios::binary) << text;
     return true;
 }
