@@ -314,12 +314,35 @@ function game_window.OnChildAction(window, action_text, child)
     window.SuperOnChildAction(action_text, child)
 end
 
+-- The background is drawn by the window's widget "game_background", below.
 function game_window.DoDraw(window, renderer)
-    Background().Draw(renderer)
 end
 
 function game_window.DoUpdate(window)
     Background().Update()
+end
+
+-- The picture behind the field (widget "game_background" of window "game"): the background drawn
+-- where the widget stands, so that blows shaking the widget shake it. It takes no input.
+field_background = {}
+
+for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
+                        "OnDoubleClick", "OnMouseWheel", "OnChildAction", "DoUpdate"}) do
+    field_background[event] = function()
+        return false
+    end
+end
+
+function field_background.__CreateInstance()
+    return ""
+end
+
+function field_background.Load(widget, element, templates)
+end
+
+function field_background.DoDraw(widget, renderer)
+    Background().Draw(renderer)
+    return true
 end
 
 -- The main menu (window "main_menu"): the background under its buttons; its events go to the

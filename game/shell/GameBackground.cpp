@@ -5,10 +5,12 @@
 #include "framework/core/ResourceManager.h"
 #include "framework/core/Settings.h"
 #include "framework/graphics/RenderCache.h"
+#include "framework/graphics/RenderState.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/dx/DX.h"
 #include "framework/misc/Assert.h"
+#include "framework/misc/Matrix.h"
 #include "framework/misc/StringConversions.h"
 #include "framework/misc/animation/Clip.h"
 #include "framework/misc/animation/ClipObject.h"
@@ -17,6 +19,7 @@
 #include "game/misc/GameMisc.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 namespace brim {
@@ -213,19 +216,32 @@ void CGameBackground::Draw(oxel::graphics::CRenderer* _renderer) const
         if (!m_Surface || !m_Surface->GetDeviceTexture())
             return;
         _renderer->SetRenderTarget(m_Surface);
-        const oxel::graphics::Color color = _renderer->GetColor();
-        _renderer->SetColor(oxel::graphics::Color(0xFFFFFFFFu));
-        m_Clip->Draw(_renderer);
+        {
+            // The copy holds the picture at rest; whatever moves this draw moves the quad below.
+            const oxel::graphics::CRenderStateGuard guard(_renderer);
+            _renderer->GetState()->SetMatrix(oxel::misc::MatrixIdentity());
+            _renderer->SetColor(oxel::graphics::Color(0xFFFFFFFFu));
+            m_Clip->Draw(_renderer);
+        }
         _renderer->SetRenderTarget(nullptr);
-        _renderer->SetColor(color);
         m_SurfaceValid = true;
     }
     oxel::graphics::DXTexture* texture = m_Surface ? m_Surface->GetDeviceTexture() : nullptr;
     if (!texture)
         return;
+    // The quad is in device pixels: the draw's translation (a window's offset, a shake) is
+    // scaled to them. Rotation and scale are not honoured; the copy fills the screen.
+    const oxel::misc::Matrix<float>& matrix = _renderer->GetMatrix();
+    const float dx = matrix.M[6] * _renderer->GetScale().X;
+    const float dy = matrix.M[7] * _renderer->GetScale().Y;
     const uint32_t color = static_cast<uint32_t>(_renderer->GetColor().ToARGB());
-    for (oxel::graphics::RenderVertex& vertex : m_Quad)
+    std::array<oxel::graphics::RenderVertex, 6> quad = m_Quad;
+    for (oxel::graphics::RenderVertex& vertex : quad)
+    {
+        vertex.X += dx;
+        vertex.Y += dy;
         vertex.Diffuse = color;
+    }
     oxel::graphics::CRenderCache* batch = _renderer->GetBatch();
     batch->Flush();
     batch->SetTexture(0, texture);
@@ -233,7 +249,7 @@ void CGameBackground::Draw(oxel::graphics::CRenderer* _renderer) const
     batch->SetTextureStageState(0, oxel::graphics::StageAlphaOp, OpSelectArg1);
     batch->SetTextureStageState(0, oxel::graphics::StageAlphaArg1, ArgCurrent);
     batch->SetAlphaBlend(false);
-    batch->AddTriangles(oxel::graphics::PrimitiveTriangleList, m_Quad.data(), static_cast<uint32_t>(m_Quad.size()));
+    batch->AddTriangles(oxel::graphics::PrimitiveTriangleList, quad.data(), static_cast<uint32_t>(quad.size()));
     batch->Flush();
     batch->SetTextureStageState(0, oxel::graphics::StageAlphaOp, OpModulate);
     batch->SetTextureStageState(0, oxel::graphics::StageAlphaArg1, ArgTexture);

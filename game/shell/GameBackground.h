@@ -88,7 +88,7 @@ private:
     mutable bool m_SurfaceValid = false;
     mutable uint32_t m_SurfaceWidth = 0;
     mutable uint32_t m_SurfaceHeight = 0;
-    mutable std::array<oxel::graphics::RenderVertex, 6> m_Quad{};       // two triangles over it
+    mutable std::array<oxel::graphics::RenderVertex, 6> m_Quad{};       // two triangles over it, at rest
     bool m_UseClip = true;
     std::wstring m_SoundGroup;
 };

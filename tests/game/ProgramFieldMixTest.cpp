@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -192,35 +191,38 @@ TEST(ProgramFieldMix, ADynamiteGoingOffShakesThePictureBehindTheField)
     ASSERT_GT(rest.Width, 0u);
     level.Quit();
 
-    // The picture's edges: at rest the background reaches them; shaken, a strip shows what lies
-    // beyond it.
-    const auto moved_edge = [&](const Picture& _shot) {
-        int moved = 0;
+    // The picture's edges: at rest the background reaches all four; shaken, it stands off one of
+    // them, and the strip there shows the window's clear colour, black (the darkest of the
+    // picture's own edges, the hills at the bottom, is lighter). An animated background never
+    // bares an edge, so only the moved picture passes.
+    const auto bare_edge = [](const Picture& _shot) {
+        std::array<int, 4> dark{};
+        int samples = 0;
         for (float t = 8.0f; t < 760.0f; t += 8.0f)
         {
+            ++samples;
             const float points[4][2] = {{0.5f, t}, {1023.5f, t}, {t, 0.5f}, {t, 767.5f}};
-            for (const auto& point : points)
+            for (int edge = 0; edge < 4; ++edge)
             {
-                const std::array<int, 3> a = ScreenshotPixel(_shot, point[0], point[1]);
-                const std::array<int, 3> b = ScreenshotPixel(rest, point[0], point[1]);
-                for (int c = 0; c < 3; ++c)
-                    if (std::abs(a[c] - b[c]) > 12)
-                    {
-                        ++moved;
-                        break;
-                    }
+                const std::array<int, 3> got = ScreenshotPixel(_shot, points[edge][0], points[edge][1]);
+                dark[edge] += *std::max_element(got.begin(), got.end()) < 10 ? 1 : 0;
             }
         }
-        return moved;
+        return *std::max_element(dark.begin(), dark.end()) * 10 >= samples * 9;
     };
+    EXPECT_FALSE(bare_edge(rest)) << "at rest the background leaves an edge bare";
     int shaken = 0;
     for (int i = 0; i < Frames; ++i)
     {
         const Picture shot = ReadPicture(level.Shot(first + i));
-        if (shot.Width && moved_edge(shot) > 20)
+        if (shot.Width && bare_edge(shot))
             ++shaken;
     }
-    EXPECT_GT(shaken, 0) << "no frame showed the background moved; the game printed:\n" << ReadText(level.Output());
+    EXPECT_GT(shaken, 0) << "no frame showed the background moved off an edge; the game printed:\n"
+                         << ReadText(level.Output());
+    const std::string printed = ReadText(level.Output());
+    for (const char* report : {"Assertion failed", "runtime error:", "AddressSanitizer"})
+        EXPECT_EQ(std::string::npos, printed.find(report)) << printed;
 }
 
 }  // namespace

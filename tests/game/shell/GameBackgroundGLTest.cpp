@@ -1,6 +1,7 @@
 // The game background on the real drawing devices, with the staged game's backgrounds: the frozen
 // copy shows the very picture the clip draws directly, the right way up, on OpenGL and on the
-// software device alike; and the stages' rays change the picture.
+// software device alike, moved with the translation it is drawn under; and the stages' rays change
+// the picture.
 #include "game/shell/GameBackground.h"
 
 #include "framework/core/Application.h"
@@ -8,6 +9,7 @@
 #include "framework/graphics/RenderCache.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/dx/DX.h"
+#include "framework/misc/Matrix.h"
 #include "tests/support/GuiFixture.h"
 
 #include <gtest/gtest.h>
@@ -52,13 +54,18 @@ protected:
     }
 
     // The background alone, as the game shows it after an update, drawn in one frame and read back (0x00RRGGBB, rows top to bottom).
-    std::vector<uint32_t> Frame(const brim::CGameBackground& _background)
+    // Moved by (_dx, _dy) when given, as a shaken widget draws it.
+    std::vector<uint32_t> Frame(const brim::CGameBackground& _background, float _dx = 0.0f, float _dy = 0.0f)
     {
         oxel::graphics::CRenderer* renderer = m_Application->GetRenderer();
         std::vector<uint32_t> pixels;
         if (!renderer->BeginScene())
             return pixels;
-        _background.Draw(renderer);
+        {
+            const oxel::graphics::CRenderStateGuard guard(renderer);
+            renderer->ApplyMatrix(oxel::misc::MatrixTranslation(_dx, _dy));
+            _background.Draw(renderer);
+        }
         renderer->GetBatch()->Flush();
         oxel::graphics::DXSurface* back_buffer = oxel::graphics::g_DX->GetBackBuffer();
         if (back_buffer)
@@ -106,6 +113,31 @@ protected:
         // The sky is above the hills: a copy upside down would differ nearly everywhere.
         EXPECT_LT(Differences(direct, cached), direct.size() / 1000) << "the copy differs from the clip";
         EXPECT_NE(direct[size_t(10) * 1024 + 10], direct[size_t(740) * 1024 + 10]) << "a picture with a top";
+
+        // Moved, the copy shows the same picture as the clip, shifted: the pixels beyond its
+        // moved edges are not checked.
+        constexpr int Dx = 12;
+        constexpr int Dy = -9;
+        const std::vector<uint32_t> cached_moved = Frame(background, Dx, Dy);
+        background.SetUseClip(true);
+        const std::vector<uint32_t> direct_moved = Frame(background, Dx, Dy);
+        background.SetUseClip(false);
+        ASSERT_EQ(direct.size(), cached_moved.size());
+        ASSERT_EQ(direct.size(), direct_moved.size());
+        size_t shifted = 0;
+        size_t unlike_clip = 0;
+        for (int y = 40; y < 728; ++y)
+            for (int x = 40; x < 984; ++x)
+            {
+                const uint32_t moved = cached_moved[size_t(y + Dy) * 1024 + size_t(x + Dx)];
+                shifted += ChannelDifference(cached[size_t(y) * 1024 + size_t(x)], moved) > ChannelTolerance ? 1 : 0;
+                unlike_clip +=
+                    ChannelDifference(direct_moved[size_t(y + Dy) * 1024 + size_t(x + Dx)], moved) > ChannelTolerance ? 1 : 0;
+            }
+        EXPECT_LT(shifted, direct.size() / 1000) << "the moved copy is not the copy shifted";
+        EXPECT_LT(unlike_clip, direct.size() / 1000) << "the moved copy differs from the moved clip";
+        EXPECT_GT(Differences(cached, cached_moved), direct.size() / 100) << "the copy did not move";
+        EXPECT_TRUE(background.IsSurfaceValid());
 
         // The eighth stage's rays against none: the sky around the sun differs.
         brim::CGameBackground bare;

@@ -5,6 +5,7 @@
 #include "framework/core/TimeManager.h"
 #include "framework/graphics/Surface.h"
 #include "framework/misc/Assert.h"
+#include "framework/misc/Matrix.h"
 #include "framework/misc/animation/ClipObject.h"
 #include "framework/sound/AudioManager.h"
 #include "game/GameOptions.h"
@@ -263,6 +264,64 @@ TEST_F(GameBackground, AFrozenBackgroundIsDrawnOnceIntoItsCopyAndThenShownFromIt
     ASSERT_EQ(1u, resized.size());
     EXPECT_EQ(799.5f, resized[0].Vertices[5].X);
     EXPECT_EQ(599.5f, resized[0].Vertices[5].Y);
+}
+
+TEST_F(GameBackground, ATranslatedDrawMovesThePictureByTheTranslationInDevicePixels)
+{
+    // A shaken widget draws it under a translation; at twice the virtual screen the pixels move twice as far.
+    const struct { uint32_t Width, Height; float Scale; } windows[] = {{1024, 768, 1.0f}, {2048, 1536, 2.0f}};
+    constexpr float Dx = 7.0f;
+    constexpr float Dy = -5.0f;
+    for (const auto& window : windows)
+    {
+        SCOPED_TRACE(testing::Message() << "window " << window.Width << "x" << window.Height);
+        ASSERT_TRUE(Application->GetRenderer()->InitWindow(false, true, window.Width, window.Height));
+        Application->GetRenderer()->SetSourceResolution(1024, 768);
+        const auto translated = [&] {
+            return DrawScene([&](oxel::graphics::CRenderer* _renderer) {
+                _renderer->ApplyMatrix(oxel::misc::MatrixTranslation(Dx, Dy));
+                Background->Draw(_renderer);
+            });
+        };
+        const auto expect_moved = [&](const oxel::test::CRecordingDX::Draw& _rest,
+                                      const oxel::test::CRecordingDX::Draw& _moved, float _by) {
+            ASSERT_EQ(_rest.Vertices.size(), _moved.Vertices.size());
+            for (size_t i = 0; i < _rest.Vertices.size(); ++i)
+            {
+                EXPECT_FLOAT_EQ(_rest.Vertices[i].X + Dx * _by, _moved.Vertices[i].X) << "vertex " << i;
+                EXPECT_FLOAT_EQ(_rest.Vertices[i].Y + Dy * _by, _moved.Vertices[i].Y) << "vertex " << i;
+                EXPECT_NEAR(_rest.Vertices[i].U, _moved.Vertices[i].U, 1e-5f);
+                EXPECT_NEAR(_rest.Vertices[i].V, _moved.Vertices[i].V, 1e-5f);
+            }
+        };
+
+        // Drawn directly, the clip moves.
+        Background->Init(0, 3);
+        Background->Init(0, 2);
+        const std::vector<oxel::test::CRecordingDX::Draw> direct = DrawBackground();
+        const std::vector<oxel::test::CRecordingDX::Draw> direct_moved = translated();
+        ASSERT_FALSE(direct.empty());
+        ASSERT_EQ(direct.size(), direct_moved.size());
+        for (size_t i = 0; i < direct.size(); ++i)
+            expect_moved(direct[i], direct_moved[i], window.Scale);
+
+        // Frozen, the copy made under the translation still holds the picture at rest, and only
+        // its quad moves; drawn at rest again, the quad is where it always was.
+        Background->SetUseClip(false);
+        const std::vector<oxel::test::CRecordingDX::Draw> copy_moved = translated();
+        ASSERT_EQ(direct.size() + 1, copy_moved.size());
+        for (size_t i = 0; i < direct.size(); ++i)
+            expect_moved(direct[i], copy_moved[i], 0.0f);
+        const std::vector<oxel::test::CRecordingDX::Draw> copy = DrawBackground();
+        ASSERT_EQ(1u, copy.size());
+        ASSERT_EQ(6u, copy[0].Vertices.size());
+        EXPECT_EQ(-0.5f, copy[0].Vertices[0].X);
+        EXPECT_EQ(-0.5f, copy[0].Vertices[0].Y);
+        EXPECT_EQ(window.Width - 0.5f, copy[0].Vertices[5].X);
+        EXPECT_EQ(window.Height - 0.5f, copy[0].Vertices[5].Y);
+        expect_moved(copy[0], copy_moved.back(), window.Scale);
+        expect_moved(copy[0], translated().at(0), window.Scale);
+    }
 }
 
 TEST_F(GameBackground, ACopyThatCannotBeMadeDrawsNothingAndIsTriedAgain)
