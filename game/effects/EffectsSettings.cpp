@@ -5,6 +5,7 @@
 #include "game/effects/CursorLight.h"
 #include "game/effects/DestroyMatch.h"
 #include "game/effects/MixCaps.h"
+#include "game/effects/ParticleGroup.h"
 #include "game/effects/cap/Selector.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/GameField.h"
@@ -68,6 +69,7 @@ void ReleaseEffectsSettings()
     cap::CSelector::ReleaseSettings();
     CDestroyMatch::ReleaseSettings();
     CCapsMove::ReleaseSettings();
+    CParticleGroup::ReleasePrototypes();
 }
 
 }  // namespace brim::effects
