@@ -7,6 +7,7 @@
 #include "game/effects/MixCaps.h"
 #include "game/effects/ParticleGroup.h"
 #include "game/effects/cap/Selector.h"
+#include "game/effects/visual/ImageBlow.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/GameField.h"
 
@@ -30,7 +31,7 @@ const EffectsSettingsSlot Slots[EffectsSettingsSlotsCount] = {
     {"CDestroyMatch", "match_blow", &CDestroyMatch::LoadSettings},
     {"CCapDust", "cap_dust, cap_dust02", nullptr},              // still to come
     {"CFlyScore", "fly_score_options", nullptr},                // still to come
-    {"CImageBlow", "cap_blow", nullptr},                        // still to come
+    {"CImageBlow", "cap_blow", &visual::CImageBlow::LoadSettings},
     {"CSolidarity", "solidarity_effect", nullptr},              // still to come
     {"FirePost", "lightning, shake_options", nullptr},          // still to come
     {"CCapsMove", "mpc_gradient_30", &CCapsMove::LoadSettings},
@@ -69,6 +70,7 @@ void ReleaseEffectsSettings()
     cap::CSelector::ReleaseSettings();
     CDestroyMatch::ReleaseSettings();
     CCapsMove::ReleaseSettings();
+    visual::CImageBlow::ReleaseSettings();
     CParticleGroup::ReleasePrototypes();
 }
 
