@@ -7,6 +7,7 @@
 #include "game/effects/MixCaps.h"
 #include "game/effects/ParticleGroup.h"
 #include "game/effects/cap/Selector.h"
+#include "game/effects/visual/CapDust.h"
 #include "game/effects/visual/ImageBlow.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/GameField.h"
@@ -29,7 +30,7 @@ const EffectsSettingsSlot Slots[EffectsSettingsSlotsCount] = {
     {"CBonusDynamite", "bonus_dynamite", nullptr},              // cap effect still to come
     {"CSelector", "selector", &cap::CSelector::LoadSettings},
     {"CDestroyMatch", "match_blow", &CDestroyMatch::LoadSettings},
-    {"CCapDust", "cap_dust, cap_dust02", nullptr},              // still to come
+    {"CCapDust", "cap_dust, cap_dust02", &visual::CCapDust::LoadSettings},
     {"CFlyScore", "fly_score_options", nullptr},                // still to come
     {"CImageBlow", "cap_blow", &visual::CImageBlow::LoadSettings},
     {"CSolidarity", "solidarity_effect", nullptr},              // still to come
@@ -70,6 +71,7 @@ void ReleaseEffectsSettings()
     cap::CSelector::ReleaseSettings();
     CDestroyMatch::ReleaseSettings();
     CCapsMove::ReleaseSettings();
+    visual::CCapDust::ReleaseSettings();
     visual::CImageBlow::ReleaseSettings();
     CParticleGroup::ReleasePrototypes();
 }
