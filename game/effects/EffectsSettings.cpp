@@ -6,6 +6,7 @@
 #include "game/effects/DestroyMatch.h"
 #include "game/effects/MixCaps.h"
 #include "game/effects/ParticleGroup.h"
+#include "game/effects/cap/CapEffects.h"
 #include "game/effects/cap/Selector.h"
 #include "game/effects/visual/CapDust.h"
 #include "game/effects/visual/ImageBlow.h"
@@ -20,14 +21,14 @@ namespace {
 // cap images, say). A slot without a loader belongs to a class still to come; it keeps its
 // place so that the order stays when the class arrives.
 const EffectsSettingsSlot Slots[EffectsSettingsSlotsCount] = {
-    {"CBonusTime", "bonus_time", nullptr},                      // cap effect still to come
-    {"CBonusHint", "bonus_hint", nullptr},                      // cap effect still to come
-    {"CGemGlow", "gem_glow", nullptr},                          // cap effect still to come
-    {"CChain", "chain", nullptr},                               // cap effect still to come
-    {"CBonusSolidarity", "bonus_solidarity", nullptr},          // cap effect still to come
-    {"CBonusScoreMul", "bonus_score_mul", nullptr},             // cap effect still to come
-    {"CBonusLightning", "bonus_lightning", nullptr},            // cap effect still to come
-    {"CBonusDynamite", "bonus_dynamite", nullptr},              // cap effect still to come
+    {"CBonusTime", "bonus_time", &cap::CBonusTime::LoadSettings},
+    {"CBonusHint", "bonus_hint", &cap::CBonusHint::LoadSettings},
+    {"CGemGlow", "gem_glow", &cap::CGemGlow::LoadSettings},
+    {"CChain", "chain", &cap::CChain::LoadSettings},
+    {"CBonusSolidarity", "bonus_solidarity", &cap::CBonusSolidarity::LoadSettings},
+    {"CBonusScoreMul", "bonus_score_mul", &cap::CBonusScoreMul::LoadSettings},
+    {"CBonusLightning", "bonus_lightning", &cap::CBonusLightning::LoadSettings},
+    {"CBonusDynamite", "bonus_dynamite", &cap::CBonusDynamite::LoadSettings},
     {"CSelector", "selector", &cap::CSelector::LoadSettings},
     {"CDestroyMatch", "match_blow", &CDestroyMatch::LoadSettings},
     {"CCapDust", "cap_dust, cap_dust02", &visual::CCapDust::LoadSettings},
@@ -68,6 +69,14 @@ void LoadEffectsSettings()
 
 void ReleaseEffectsSettings()
 {
+    cap::CBonusTime::ReleaseSettings();
+    cap::CBonusHint::ReleaseSettings();
+    cap::CGemGlow::ReleaseSettings();
+    cap::CChain::ReleaseSettings();
+    cap::CBonusSolidarity::ReleaseSettings();
+    cap::CBonusScoreMul::ReleaseSettings();
+    cap::CBonusLightning::ReleaseSettings();
+    cap::CBonusDynamite::ReleaseSettings();
     cap::CSelector::ReleaseSettings();
     CDestroyMatch::ReleaseSettings();
     CCapsMove::ReleaseSettings();

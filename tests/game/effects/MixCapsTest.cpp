@@ -138,7 +138,9 @@ TEST(EffectsSettingsTest, TheLoadersKeepTheirNamedPlacesAndTheFilledOnesRunInTha
         if (slots[i].Load)
             filled.push_back(slots[i].Loader);
     }
-    EXPECT_EQ((std::vector<std::string>{"CSelector", "CDestroyMatch", "CCapDust", "CImageBlow", "CCapsMove", "CFieldCap", "CGameField",
+    EXPECT_EQ((std::vector<std::string>{"CBonusTime", "CBonusHint", "CGemGlow", "CChain", "CBonusSolidarity",
+                                        "CBonusScoreMul", "CBonusLightning", "CBonusDynamite", "CSelector",
+                                        "CDestroyMatch", "CCapDust", "CImageBlow", "CCapsMove", "CFieldCap", "CGameField",
                                         "CCursorLight", "CMixCaps"}),
               filled);
     EXPECT_EQ(&effects::CMixCaps::LoadSettings, slots[24].Load);
