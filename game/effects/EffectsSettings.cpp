@@ -9,6 +9,7 @@
 #include "game/effects/cap/CapEffects.h"
 #include "game/effects/cap/Selector.h"
 #include "game/effects/visual/CapDust.h"
+#include "game/effects/visual/HintForMove.h"
 #include "game/effects/visual/ImageBlow.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/GameField.h"
@@ -38,7 +39,7 @@ const EffectsSettingsSlot Slots[EffectsSettingsSlotsCount] = {
     {"FirePost", "lightning, shake_options", nullptr},          // still to come
     {"CCapsMove", "mpc_gradient_30", &CCapsMove::LoadSettings},
     {"CFieldCap", "cap and gem images", &CFieldCap::LoadImages},
-    {"CHintForMove", "hint_on_field", nullptr},                 // its drawing is still to come
+    {"CHintForMove", "hint_on_field", &visual::CHintForMove::LoadSettings},
     {"SolidarityLightning", "solidarity_effect", nullptr},      // still to come
     {"CSuperModeBar", "super_mode_bar", nullptr},               // still to come
     {"CImageWave", "totems_options", nullptr},                  // still to come
@@ -81,6 +82,7 @@ void ReleaseEffectsSettings()
     CDestroyMatch::ReleaseSettings();
     CCapsMove::ReleaseSettings();
     visual::CCapDust::ReleaseSettings();
+    visual::CHintForMove::ReleaseSettings();
     visual::CImageBlow::ReleaseSettings();
     CParticleGroup::ReleasePrototypes();
 }

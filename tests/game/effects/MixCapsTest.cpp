@@ -140,7 +140,8 @@ TEST(EffectsSettingsTest, TheLoadersKeepTheirNamedPlacesAndTheFilledOnesRunInTha
     }
     EXPECT_EQ((std::vector<std::string>{"CBonusTime", "CBonusHint", "CGemGlow", "CChain", "CBonusSolidarity",
                                         "CBonusScoreMul", "CBonusLightning", "CBonusDynamite", "CSelector",
-                                        "CDestroyMatch", "CCapDust", "CImageBlow", "CCapsMove", "CFieldCap", "CGameField",
+                                        "CDestroyMatch", "CCapDust", "CImageBlow", "CCapsMove", "CFieldCap",
+                                        "CHintForMove", "CGameField",
                                         "CCursorLight", "CMixCaps"}),
               filled);
     EXPECT_EQ(&effects::CMixCaps::LoadSettings, slots[24].Load);
