@@ -9,6 +9,7 @@
 #include "game/effects/cap/CapEffects.h"
 #include "game/effects/cap/Selector.h"
 #include "game/effects/visual/CapDust.h"
+#include "game/effects/visual/FlyScore.h"
 #include "game/effects/visual/HintForMove.h"
 #include "game/effects/visual/ImageBlow.h"
 #include "game/gameplay/FieldCap.h"
@@ -33,7 +34,7 @@ const EffectsSettingsSlot Slots[EffectsSettingsSlotsCount] = {
     {"CSelector", "selector", &cap::CSelector::LoadSettings},
     {"CDestroyMatch", "match_blow", &CDestroyMatch::LoadSettings},
     {"CCapDust", "cap_dust, cap_dust02", &visual::CCapDust::LoadSettings},
-    {"CFlyScore", "fly_score_options", nullptr},                // still to come
+    {"CFlyScore", "fly_score_options", &visual::CFlyScore::LoadSettings},
     {"CImageBlow", "cap_blow", &visual::CImageBlow::LoadSettings},
     {"CSolidarity", "solidarity_effect", nullptr},              // still to come
     {"FirePost", "lightning, shake_options", nullptr},          // still to come
@@ -82,6 +83,7 @@ void ReleaseEffectsSettings()
     CDestroyMatch::ReleaseSettings();
     CCapsMove::ReleaseSettings();
     visual::CCapDust::ReleaseSettings();
+    visual::CFlyScore::ReleaseSettings();
     visual::CHintForMove::ReleaseSettings();
     visual::CImageBlow::ReleaseSettings();
     CParticleGroup::ReleasePrototypes();

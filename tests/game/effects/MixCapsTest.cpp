@@ -140,7 +140,7 @@ TEST(EffectsSettingsTest, TheLoadersKeepTheirNamedPlacesAndTheFilledOnesRunInTha
     }
     EXPECT_EQ((std::vector<std::string>{"CBonusTime", "CBonusHint", "CGemGlow", "CChain", "CBonusSolidarity",
                                         "CBonusScoreMul", "CBonusLightning", "CBonusDynamite", "CSelector",
-                                        "CDestroyMatch", "CCapDust", "CImageBlow", "CCapsMove", "CFieldCap",
+                                        "CDestroyMatch", "CCapDust", "CFlyScore", "CImageBlow", "CCapsMove", "CFieldCap",
                                         "CHintForMove", "CGameField",
                                         "CCursorLight", "CMixCaps"}),
               filled);
