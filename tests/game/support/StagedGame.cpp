@@ -117,7 +117,9 @@ std::vector<std::string> FieldMismatches(const Picture& _picture, const Field& _
                         return false;
                 return true;
             };
-            bool right = _field[y][x] == Gem;
+            // A gem's cut stone, whatever the cap's colour: its middle is a bright pale blue.
+            const bool gem_stone = got[2] >= 243 && got[1] >= 205 && got[0] >= 128;
+            bool right = (_field[y][x] == Gem || _field[y][x] == Empty) && gem_stone;
             for (int type = 0; type < 8; ++type)
                 right = right || ((_field[y][x] == Empty || _field[y][x] == type) && shows(type));
             if (!right)

@@ -37,6 +37,7 @@ struct Picture
 using Field = std::array<std::array<int, 8>, 8>;
 constexpr int Empty = -2;
 // A gem cap: drawn with its gem image, whatever its colour.
+// An empty cell's new cap may be a gem too.
 constexpr int Gem = -3;
 constexpr int Unread = -3;
 
