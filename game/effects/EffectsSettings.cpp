@@ -5,7 +5,13 @@
 #include "game/effects/CursorLight.h"
 #include "game/effects/DestroyMatch.h"
 #include "game/effects/MixCaps.h"
+#include "game/effects/ParticleGroup.h"
+#include "game/effects/cap/CapEffects.h"
 #include "game/effects/cap/Selector.h"
+#include "game/effects/visual/CapDust.h"
+#include "game/effects/visual/FlyScore.h"
+#include "game/effects/visual/HintForMove.h"
+#include "game/effects/visual/ImageBlow.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/GameField.h"
 
@@ -17,24 +23,24 @@ namespace {
 // cap images, say). A slot without a loader belongs to a class still to come; it keeps its
 // place so that the order stays when the class arrives.
 const EffectsSettingsSlot Slots[EffectsSettingsSlotsCount] = {
-    {"CBonusTime", "bonus_time", nullptr},                      // cap effect still to come
-    {"CBonusHint", "bonus_hint", nullptr},                      // cap effect still to come
-    {"CGemGlow", "gem_glow", nullptr},                          // cap effect still to come
-    {"CChain", "chain", nullptr},                               // cap effect still to come
-    {"CBonusSolidarity", "bonus_solidarity", nullptr},          // cap effect still to come
-    {"CBonusScoreMul", "bonus_score_mul", nullptr},             // cap effect still to come
-    {"CBonusLightning", "bonus_lightning", nullptr},            // cap effect still to come
-    {"CBonusDynamite", "bonus_dynamite", nullptr},              // cap effect still to come
+    {"CBonusTime", "bonus_time", &cap::CBonusTime::LoadSettings},
+    {"CBonusHint", "bonus_hint", &cap::CBonusHint::LoadSettings},
+    {"CGemGlow", "gem_glow", &cap::CGemGlow::LoadSettings},
+    {"CChain", "chain", &cap::CChain::LoadSettings},
+    {"CBonusSolidarity", "bonus_solidarity", &cap::CBonusSolidarity::LoadSettings},
+    {"CBonusScoreMul", "bonus_score_mul", &cap::CBonusScoreMul::LoadSettings},
+    {"CBonusLightning", "bonus_lightning", &cap::CBonusLightning::LoadSettings},
+    {"CBonusDynamite", "bonus_dynamite", &cap::CBonusDynamite::LoadSettings},
     {"CSelector", "selector", &cap::CSelector::LoadSettings},
     {"CDestroyMatch", "match_blow", &CDestroyMatch::LoadSettings},
-    {"CCapDust", "cap_dust, cap_dust02", nullptr},              // still to come
-    {"CFlyScore", "fly_score_options", nullptr},                // still to come
-    {"CImageBlow", "cap_blow", nullptr},                        // still to come
+    {"CCapDust", "cap_dust, cap_dust02", &visual::CCapDust::LoadSettings},
+    {"CFlyScore", "fly_score_options", &visual::CFlyScore::LoadSettings},
+    {"CImageBlow", "cap_blow", &visual::CImageBlow::LoadSettings},
     {"CSolidarity", "solidarity_effect", nullptr},              // still to come
     {"FirePost", "lightning, shake_options", nullptr},          // still to come
     {"CCapsMove", "mpc_gradient_30", &CCapsMove::LoadSettings},
     {"CFieldCap", "cap and gem images", &CFieldCap::LoadImages},
-    {"CHintForMove", "hint_on_field", nullptr},                 // its drawing is still to come
+    {"CHintForMove", "hint_on_field", &visual::CHintForMove::LoadSettings},
     {"SolidarityLightning", "solidarity_effect", nullptr},      // still to come
     {"CSuperModeBar", "super_mode_bar", nullptr},               // still to come
     {"CImageWave", "totems_options", nullptr},                  // still to come
@@ -65,9 +71,22 @@ void LoadEffectsSettings()
 
 void ReleaseEffectsSettings()
 {
+    cap::CBonusTime::ReleaseSettings();
+    cap::CBonusHint::ReleaseSettings();
+    cap::CGemGlow::ReleaseSettings();
+    cap::CChain::ReleaseSettings();
+    cap::CBonusSolidarity::ReleaseSettings();
+    cap::CBonusScoreMul::ReleaseSettings();
+    cap::CBonusLightning::ReleaseSettings();
+    cap::CBonusDynamite::ReleaseSettings();
     cap::CSelector::ReleaseSettings();
     CDestroyMatch::ReleaseSettings();
     CCapsMove::ReleaseSettings();
+    visual::CCapDust::ReleaseSettings();
+    visual::CFlyScore::ReleaseSettings();
+    visual::CHintForMove::ReleaseSettings();
+    visual::CImageBlow::ReleaseSettings();
+    CParticleGroup::ReleasePrototypes();
 }
 
 }  // namespace brim::effects

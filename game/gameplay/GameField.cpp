@@ -10,6 +10,7 @@
 #include "framework/misc/Assert.h"
 #include "framework/misc/animation/Clip.h"
 #include "game/effects/BaseFieldEffect.h"
+#include "game/effects/cap/CapEffects.h"
 #include "game/effects/visual/BaseVisualFieldEffect.h"
 #include "game/effects/visual/HintForMove.h"
 #include "game/gameplay/FieldCap.h"
@@ -416,17 +417,59 @@ void CGameField::RestoreFromSnapshot()
     }
 }
 
+namespace {
+
+// The force a bonus cap effect shows: the cap's own, else the level of the bonus's item.
+int CapEffectForce(const CFieldCap& _cap, const GameplaySettings* _settings)
+{
+    if (_cap.GetBonusForce() >= 1)
+        return _cap.GetBonusForce();
+    const int item = GameplaySettings::GetBonusItemIndex(_cap.GetBonus());
+    return _settings && item >= 0 ? _settings->ItemLevels[item] : 1;
+}
+
+// The clip of the cap's bonus; null for no bonus or while the effects' settings are not
+// loaded (a field without them shows its caps plain).
+effects::cap::CBaseCapEffect* MakeBonusEffect(CFieldCap& _cap, const GameplaySettings* _settings)
+{
+    using namespace effects::cap;
+    switch (_cap.GetBonus())
+    {
+    case bonus::TypeLightning: {
+        const int force = CapEffectForce(_cap, _settings);
+        return CBonusLightning::GetPrototype(std::clamp(force, 1, 4)) ? new CBonusLightning(force) : nullptr;
+    }
+    case bonus::TypeDynamite:
+        return CBonusDynamite::GetPrototype(0) ? new CBonusDynamite(&_cap) : nullptr;
+    case bonus::TypeScoreMul: {
+        const int force = CapEffectForce(_cap, _settings);
+        return CBonusScoreMul::GetPrototype(std::clamp(force, 1, 4)) ? new CBonusScoreMul(force) : nullptr;
+    }
+    case bonus::TypeSolidarity:
+        return CBonusSolidarity::GetPrototype() ? new CBonusSolidarity() : nullptr;
+    case bonus::TypeTime:
+        return CBonusTime::GetPrototype() ? new CBonusTime() : nullptr;
+    case bonus::TypeHint:
+        return CBonusHint::GetPrototype() ? new CBonusHint() : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+}  // namespace
+
 void CGameField::CreateCapEffects(CFieldCap* _cap)
 {
     if (!OXEL_ASSERT(_cap))
         return;
-    // The effects themselves come with the cap effects; a cap never gets two of a kind.
-    if (_cap->HasBonus())
-        OXEL_ASSERT(!_cap->GetEffect("bonus_effect"));
-    if (_cap->IsGem())
-        OXEL_ASSERT(!_cap->GetEffect("gem_effect"));
-    if (_cap->IsChain())
-        OXEL_ASSERT(!_cap->GetEffect("chain_effect"));
+    // A cap never gets two of a kind.
+    if (_cap->HasBonus() && OXEL_ASSERT(!_cap->GetEffect("bonus_effect")))
+        if (effects::cap::CBaseCapEffect* effect = MakeBonusEffect(*_cap, m_GameplaySettings))
+            _cap->AddEffect(effect);
+    if (_cap->IsGem() && OXEL_ASSERT(!_cap->GetEffect("gem_effect")) && effects::cap::CGemGlow::GetPrototype())
+        _cap->AddEffect(new effects::cap::CGemGlow());
+    if (_cap->IsChain() && OXEL_ASSERT(!_cap->GetEffect("chain_effect")) && effects::cap::CChain::GetPrototype())
+        _cap->AddEffect(new effects::cap::CChain());
 }
 
 void CGameField::CreateAllCapEffects()

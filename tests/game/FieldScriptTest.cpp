@@ -4,6 +4,7 @@
 
 #include "framework/gui/Widget.h"
 #include "framework/misc/Assert.h"
+#include "framework/misc/animation/Clip.h"
 #include "game/effects/Explosion.h"
 #include "game/effects/MixCaps.h"
 #include "game/effects/visual/CompositeParticleEffect.h"
@@ -42,13 +43,21 @@ protected:
     {
         g_StrategiesAlive = 0;
         effects::CMixCaps::LoadSettings();
+        // The hints' clip: without one a hint is reported and ends at once.
+        WriteFile("clips/hint_on_field.xml", R"(<Clip id="hint_on_field" x="-10" y="-10" w="20" h="20"/>)");
+        oxel::misc::anim::g_ClipLibrary.Load();
+        effects::visual::CHintForMove::LoadSettings();
         SetStartField(QuietRows());
         MakeField();
         Calls();
         EXPECT_TRUE(SetLuaGameField(*Lua, &Field()));
     }
 
-    ~FieldScriptTest() override { SetLuaGameField(*Lua, nullptr); }
+    ~FieldScriptTest() override
+    {
+        SetLuaGameField(*Lua, nullptr);
+        effects::visual::CHintForMove::ReleaseSettings();
+    }
 
     // The text of a Lua expression, "<error>" when it does not run.
     std::string Evaluate(const std::string& _expression)

@@ -47,6 +47,7 @@ private:
     bool ChooseSwap(Swap& _swap, bool& _bad);
     void Play(const Swap& _swap, int _move, bool _bad);
     std::vector<std::string> Rows() const;
+    size_t CountTimersBesideCapEffects();
 
     CSimulation& m_Simulation;
     CTranscript& m_Transcript;
@@ -61,6 +62,19 @@ std::vector<std::string> CAutoplay::Rows() const
     for (int y = 0; y < CGameField::FieldSize; ++y)
         rows.push_back(field_text::FormatRow(*m_Simulation.GetField(), y));
     return rows;
+}
+
+// The caps' own clips and particles hold timers, as many as the caps on the field call for;
+// they are made afresh around the count.
+size_t CAutoplay::CountTimersBesideCapEffects()
+{
+    for (int x = 0; x < CGameField::FieldSize; ++x)
+        for (int y = 0; y < CGameField::FieldSize; ++y)
+            if (CFieldCap* cap = Field().GetCell(x, y)->GetCap())
+                cap->ClearEffects();
+    const size_t count = m_Simulation.CountGameTimers();
+    Field().CreateAllCapEffects();
+    return count;
 }
 
 void CAutoplay::Frames(int _count)
@@ -192,7 +206,7 @@ bool CAutoplay::Run(int _moves, std::string& _error)
     if (!WaitForRest(_error))
         return false;
     Frames(MaxRestFrames / 10);                 // the start's visual effects end
-    const size_t timers = m_Simulation.CountGameTimers();
+    const size_t timers = CountTimersBesideCapEffects();
     for (int move = 1; move <= _moves; ++move)
     {
         Frames(Pick(MaxGapFrames));
@@ -222,7 +236,7 @@ bool CAutoplay::Run(int _moves, std::string& _error)
     for (int frame = 0; frame < MaxRestFrames && Field().GetEffectLists().GetVisualEffectsCount() > 0; ++frame)
         Frames(1);
     Frames(2);
-    const size_t left = m_Simulation.CountGameTimers();
+    const size_t left = CountTimersBesideCapEffects();
     m_Transcript.Line("autoplay: " + std::to_string(_moves) + " moves, " + std::to_string(timers) +
                       " timers before, " + std::to_string(left) + " after");
     if (left != timers)

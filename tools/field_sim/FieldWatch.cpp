@@ -2,6 +2,7 @@
 #include "tools/field_sim/FieldWatch.h"
 
 #include "game/effects/BaseFieldEffect.h"
+#include "game/effects/visual/CompositeParticleEffect.h"
 #include "game/effects/visual/FlyScore.h"
 #include "game/effects/visual/TextClip.h"
 #include "game/gameplay/FieldCell.h"
@@ -32,14 +33,16 @@ std::string ClassName(const effects::CBaseFieldEffect& _effect)
     return colons == std::string::npos ? text : text.substr(colons + 2);
 }
 
-// The effects worth a line: every field effect, and the visual ones that show a text.
+// Every effect by its class; a composite with its name, the ones that show a text with it.
 std::string Describe(const effects::CBaseFieldEffect& _effect)
 {
+    if (const auto* composite = dynamic_cast<const effects::visual::CCompositeParticleEffect*>(&_effect))
+        return "CCompositeParticleEffect " + composite->GetName();
     if (const auto* score = dynamic_cast<const effects::visual::CFlyScore*>(&_effect))
         return "fly score " + oxel::misc::ToUtf8(score->GetText().Text);
     if (const auto* clip = dynamic_cast<const effects::visual::CTextClip*>(&_effect))
         return "text clip " + clip->GetClipId() + " " + oxel::misc::ToUtf8(clip->GetText().Text);
-    return _effect.IsVisual() ? std::string() : ClassName(_effect);
+    return ClassName(_effect);
 }
 
 std::string Cell(int _x, int _y)

@@ -122,6 +122,8 @@ bool CSimulation::Start()
     bool loaded = settings.LoadXml(L"properties/constants.xml");
     loaded = settings.LoadXml(L"properties/common_settings/upgrades.xml") && loaded;
     loaded = settings.LoadXml(L"properties\\sounds.xml") && loaded;
+    // The composite particle effects.
+    settings.LoadXml(L"properties/effects.xml");
     graphics::LoadParticles(settings, false);
     if (!loaded)
         return false;

@@ -1,9 +1,16 @@
-// The hint between two cells that make a possible move. For now it only marks the move: it
-// draws nothing, and ends after its time or once a cell is taken by an effect or loses its cap.
+// The hint between two cells that make a possible move: a clip halfway between their caps,
+// turned a quarter for a column. It ends after its time or once a cell is taken by an effect or
+// loses its cap.
 #pragma once
 
 #include "framework/misc/Vector.h"
 #include "game/effects/visual/BaseVisualFieldEffect.h"
+
+#include <memory>
+
+namespace oxel::misc::anim {
+class CClip;
+}
 
 namespace brim {
 class CFieldCell;
@@ -16,10 +23,21 @@ class CHintForMove : public CBaseVisualFieldEffect
 public:
     static constexpr int32_t Layer = 0;
 
-    // Cells that are locked or without a cap end the hint at once.
+    // Cells that are locked or without a cap end the hint at once. Without a loaded clip the
+    // hint is reported and ends at its first update.
     CHintForMove(CFieldCell* _a, CFieldCell* _b, float _duration, oxel::core::CTimer* _parent);
+    ~CHintForMove() override;
 
     void Update() override;
+    void Draw(oxel::graphics::CRenderer* _renderer) override;
+
+    // Null without a loaded clip or for cells that failed at once.
+    const oxel::misc::anim::CClip* GetClip() const { return m_Clip.get(); }
+
+    // The prototype clip of "Constants"/"hint_on_field" "clip_id", stopped.
+    static void LoadSettings();
+    static void ReleaseSettings();
+    static const oxel::misc::anim::CClip* GetPrototype();
 
     CFieldCell* GetCellA() const { return m_CellA; }
     CFieldCell* GetCellB() const { return m_CellB; }
@@ -36,6 +54,7 @@ private:
     oxel::misc::Vector<float> m_CenterA;
     oxel::misc::Vector<float> m_CenterB;
     float m_Duration;                           // milliseconds
+    std::unique_ptr<oxel::misc::anim::CClip> m_Clip;
 };
 
 }  // namespace brim::effects::visual

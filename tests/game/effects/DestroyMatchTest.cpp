@@ -218,12 +218,13 @@ TEST_F(DestroyMatchTest, PlaysTheSoundTheRuntimeGeneratorPicks)
 
 TEST_F(DestroyMatchTest, WithoutItsDescriptionTheMatchIsReportedBurnsNothingAndStillSettles)
 {
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
     testing::internal::CaptureStderr();
     effects::LoadEffectsSettings();             // no "Particles" at all
     const std::string reported = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount());
-    EXPECT_NE(std::string::npos, reported.find("Assertion failed: glow_group")) << reported;
+    // The other effects report their own missing settings.
+    const size_t first = reported.find("Assertion failed: glow_group");
+    EXPECT_NE(std::string::npos, first) << reported;
+    EXPECT_EQ(std::string::npos, reported.find("Assertion failed: glow_group", first + 1)) << reported;
     ASSERT_NE(nullptr, effects::CDestroyMatch::GetGlowSystemBase());
 
     CGameField& field = MakeField();
@@ -249,9 +250,10 @@ TEST_F(DestroyMatchTest, TheSampleGamesBurnLoads)
     std::replace(folder.begin(), folder.end(), L'\\', L'/');
     oxel::core::CSettings& settings = Application.GetSettings();
     ASSERT_TRUE(settings.LoadXml(folder + L"/properties/particles/match_blow.xml"));
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    testing::internal::CaptureStderr();
     effects::LoadEffectsSettings();
-    EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::string::npos, reported.find("glow_group")) << reported;
     ASSERT_NE(nullptr, effects::CDestroyMatch::GetGlowSystemBase());
     EXPECT_GT(effects::CDestroyMatch::GetGlowSystemBase()->GetCapacity(), 0u);
 }

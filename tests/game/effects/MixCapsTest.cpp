@@ -138,7 +138,10 @@ TEST(EffectsSettingsTest, TheLoadersKeepTheirNamedPlacesAndTheFilledOnesRunInTha
         if (slots[i].Load)
             filled.push_back(slots[i].Loader);
     }
-    EXPECT_EQ((std::vector<std::string>{"CSelector", "CDestroyMatch", "CCapsMove", "CFieldCap", "CGameField",
+    EXPECT_EQ((std::vector<std::string>{"CBonusTime", "CBonusHint", "CGemGlow", "CChain", "CBonusSolidarity",
+                                        "CBonusScoreMul", "CBonusLightning", "CBonusDynamite", "CSelector",
+                                        "CDestroyMatch", "CCapDust", "CFlyScore", "CImageBlow", "CCapsMove", "CFieldCap",
+                                        "CHintForMove", "CGameField",
                                         "CCursorLight", "CMixCaps"}),
               filled);
     EXPECT_EQ(&effects::CMixCaps::LoadSettings, slots[24].Load);

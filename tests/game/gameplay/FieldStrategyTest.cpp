@@ -2,6 +2,7 @@
 // player's matches, the frame, the possible moves, destroyed gems; a finished strategy is
 // dropped, and one dropped from inside its own call lives until that call returns. And the
 // smallest hint of a move: its cells and its end.
+#include "framework/misc/animation/Clip.h"
 #include "game/effects/visual/HintForMove.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/FieldCell.h"
@@ -155,6 +156,10 @@ TEST_F(FieldStrategyTest, AHintEndsAfterItsTimeOrOnceACellIsTakenOrLosesItsCap)
         float FinishedAfter;
     };
     const Case cases[] = {{"its time", 0, 500.0f}, {"a lock", 1, 16.0f}, {"a cap gone", 2, 16.0f}};
+    // The hint's clip: without one a hint ends at once.
+    WriteFile("clips/hint_on_field.xml", R"(<Clip id="hint_on_field" x="-10" y="-10" w="20" h="20"/>)");
+    oxel::misc::anim::g_ClipLibrary.Load();
+    effects::visual::CHintForMove::LoadSettings();
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.Name);
@@ -187,6 +192,7 @@ TEST_F(FieldStrategyTest, AHintEndsAfterItsTimeOrOnceACellIsTakenOrLosesItsCap)
     Field().GetCell(0, 0)->SetCap(nullptr);
     effects::visual::CHintForMove failed(Field().GetCell(0, 0), Field().GetCell(1, 0), 500.0f, Field().GetTimer());
     EXPECT_TRUE(failed.IsFinished());
+    effects::visual::CHintForMove::ReleaseSettings();
 }
 
 }  // namespace

@@ -77,16 +77,16 @@ Field ExpectedField(const std::filesystem::path& _folder)
         row.fill(Unread);
     const std::string start = ReadText(_folder / "properties/common_settings/level_info/sample_full.xml");
     const std::regex row_pattern(R"re(<row index="(\d)">(.*?)</row>)re");
-    const std::regex cap_pattern(R"re(<cap index="(\d)" type="(-?\d+)")re");
+    const std::regex cap_pattern(R"re(<cap index="(\d)" type="(-?\d+)"( gem="true")?)re");
     for (std::sregex_iterator row(start.begin(), start.end(), row_pattern), end; row != end; ++row)
     {
         const std::string caps = (*row)[2];
         for (std::sregex_iterator cap(caps.begin(), caps.end(), cap_pattern); cap != end; ++cap)
-            field[std::stoi((*row)[1])][std::stoi((*cap)[1])] = std::stoi((*cap)[2]);
+            field[std::stoi((*row)[1])][std::stoi((*cap)[1])] = (*cap)[3].matched ? Gem : std::stoi((*cap)[2]);
     }
     for (const auto& row : field)
         for (int type : row)
-            EXPECT_TRUE(type == Empty || (type >= 0 && type < 8)) << "the start field names every cell";
+            EXPECT_TRUE(type == Empty || type == Gem || (type >= 0 && type < 8)) << "the start field names every cell";
     // The caps of each column settle at its bottom; what is left above them is new.
     for (int x = 0; x < 8; ++x)
     {
@@ -117,7 +117,9 @@ std::vector<std::string> FieldMismatches(const Picture& _picture, const Field& _
                         return false;
                 return true;
             };
-            bool right = false;
+            // A gem's cut stone, whatever the cap's colour: its middle is a bright pale blue.
+            const bool gem_stone = got[2] >= 243 && got[1] >= 205 && got[0] >= 128;
+            bool right = (_field[y][x] == Gem || _field[y][x] == Empty) && gem_stone;
             for (int type = 0; type < 8; ++type)
                 right = right || ((_field[y][x] == Empty || _field[y][x] == type) && shows(type));
             if (!right)

@@ -36,6 +36,9 @@ struct Picture
 // shows), the caps of each column settled at its bottom as they fall.
 using Field = std::array<std::array<int, 8>, 8>;
 constexpr int Empty = -2;
+// A gem cap: drawn with its gem image, whatever its colour.
+// An empty cell's new cap may be a gem too.
+constexpr int Gem = -3;
 constexpr int Unread = -3;
 
 std::filesystem::path Program();
