@@ -48,6 +48,7 @@ string(CONCAT OXEL_PROCESS_TESTS
     ":BranchLinks.*:ProgramBackground.*"
     ":ProgramProfiles.*:ProfileSaveKill.*"
     ":ProgramWindowEffects.*"
+    ":ProgramQuitDialog.*"
     )
 set(OXEL_PROCESS_GL_TESTS "ApplicationRunGL.*:AudioOutputRunGL.*:DX9ModulesGL.WithoutThe*:DX9ModulesGL.AVideoDriverWithoutOpenGL*")
 function(oxel_add_tests target folder)
