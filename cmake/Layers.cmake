@@ -49,6 +49,8 @@ string(CONCAT OXEL_PROCESS_TESTS
     ":ProgramProfiles.*:ProfileSaveKill.*"
     ":ProgramWindowEffects.*"
     ":ProgramEffects.*"
+    ":ProgramQuitDialog.*"
+    )
     )
 set(OXEL_PROCESS_GL_TESTS "ApplicationRunGL.*:AudioOutputRunGL.*:DX9ModulesGL.WithoutThe*:DX9ModulesGL.AVideoDriverWithoutOpenGL*")
 function(oxel_add_tests target folder)

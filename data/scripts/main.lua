@@ -135,7 +135,7 @@ function OnClose()
     SaveAll()
 end
 
--- The main menu's buttons: "play" opens the field on the first classic level, "quit" ends the game.
+-- The main menu's buttons: "play" opens the field on the first classic level, "quit" asks first.
 function MenuAction(window, action_text, child)
     local id = child and tostring(child.GetId()) or ""
     if tostring(action_text) ~= "pressed" then
@@ -153,8 +153,7 @@ function MenuAction(window, action_text, child)
         end
         ChangeTo(field)
     elseif id == "quit" then
-        SaveAll()
-        oxel.core.g_Application.Shutdown()
+        window.AddChildWindow(oxel.gui.CBaseWindowPtrT(LoadWindow("quit_dialog")))
     elseif id == "attic" then
         ShowScene("attic", "attic_scene")
     end

@@ -72,4 +72,21 @@ TEST(SampleData, EveryCursorPictureHoldsItsWholeShape)
         }
 }
 
+// A dialog hides the window under it: its back is opaque everywhere inside the rounded corners of
+// its 3 by 3 tiles, where the panel's, made to show the field through it, is not.
+TEST(SampleData, TheDialogBackHidesWhatLiesUnderIt)
+{
+    const Rgba dialog = ReadRgba("images/dialog.png");
+    const Rgba panel = ReadRgba("images/panel.png");
+    ASSERT_EQ(96u, dialog.Width) << "cannot read it";
+    ASSERT_EQ(96u, dialog.Height);
+    ASSERT_EQ(96u, panel.Width);
+    size_t see_through = 0;
+    for (uint32_t y = 20; y < 76; ++y)
+        for (uint32_t x = 0; x < 96; ++x)
+            see_through += dialog.Alpha(x, y) != 255 || dialog.Alpha(y, x) != 255;
+    EXPECT_EQ(0u, see_through);
+    EXPECT_LT(panel.Alpha(48, 48), 255) << "the panel keeps its see-through middle";
+}
+
 }  // namespace

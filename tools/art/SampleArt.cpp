@@ -6,7 +6,7 @@
 // side), the field's caps in eight colours (83 by 83): "caps_<colour>_capNN.png", the same with a
 // gem "caps_<colour>_capNN_gem.png" and the highlight sheets
 // "caps_caps_specular_cursor_<colour>_cap_specular_<colour>.png" (eight 83 by 83 frames side by
-// side, frame k lit from the upper left turned on by k × 45° counter-clockwise), "spinner.png" (eight 64 by 64 frames side by side), "panel.png" (96 by 96, 3 by 3 tiles), the
+// side, frame k lit from the upper left turned on by k × 45° counter-clockwise), "spinner.png" (eight 64 by 64 frames side by side), "panel.png" and "dialog.png" (96 by 96, 3 by 3 tiles), the
 // pictures of the simple widgets (check box, scroll bar, slider, frames, progress, toolbar; sheets
 // of four button states side by side) and eight cursor pictures: "gui_cursors_<kind>.png" centred
 // on the mouse (64 by 64 for the pointer and the hand, 32 by 32 for the others),
@@ -250,6 +250,23 @@ Picture Panel()
             const float alpha = outer * (0.85f - 0.2f * inner);
             const float light = 0.9f - 0.3f * inner;
             picture.At(x, y) = Pack(alpha, 0.85f * light, 0.78f * light, 0.62f * light);
+        }
+    return picture;
+}
+
+// A dialog's back: the panel's frame around a middle that hides whatever lies under the dialog.
+Picture DialogPanel()
+{
+    Picture picture(96, 96);
+    for (uint32_t y = 0; y < 96; ++y)
+        for (uint32_t x = 0; x < 96; ++x)
+        {
+            const float fx = float(x) + 0.5f;
+            const float fy = float(y) + 0.5f;
+            const float outer = RoundedRect(fx, fy, 96.0f, 96.0f, 20.0f);
+            const float inner = RoundedRect(fx - 6.0f, fy - 6.0f, 84.0f, 84.0f, 15.0f);
+            const float light = 0.9f - 0.3f * inner;
+            picture.At(x, y) = Pack(outer, 0.85f * light, 0.78f * light, 0.62f * light);
         }
     return picture;
 }
@@ -954,6 +971,7 @@ int main(int _argc, char** _argv)
     }
     ok = Save(Spinner(), folder + L"\\spinner.png") && ok;
     ok = Save(Panel(), folder + L"\\panel.png") && ok;
+    ok = Save(DialogPanel(), folder + L"\\dialog.png") && ok;
     ok = Save(Glow(), folder + L"\\glow.png") && ok;
     ok = Save(Spark(), folder + L"\\spark.png") && ok;
     ok = Save(Field(48), folder + L"\\field.png") && ok;
