@@ -51,7 +51,6 @@ string(CONCAT OXEL_PROCESS_TESTS
     ":ProgramEffects.*"
     ":ProgramQuitDialog.*"
     )
-    )
 set(OXEL_PROCESS_GL_TESTS "ApplicationRunGL.*:AudioOutputRunGL.*:DX9ModulesGL.WithoutThe*:DX9ModulesGL.AVideoDriverWithoutOpenGL*")
 function(oxel_add_tests target folder)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)

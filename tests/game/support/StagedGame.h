@@ -121,9 +121,10 @@ public:
     bool ShotUntil(const std::string& _before, Condition&& _condition)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(StartTimeoutMs);
-        for (int attempt = 0; std::chrono::steady_clock::now() < deadline && m_Game->IsRunning(); ++attempt)
+        // Each picture has a name of its own for the whole game, so no call reads an earlier one's.
+        for (; std::chrono::steady_clock::now() < deadline && m_Game->IsRunning(); ++m_Waits)
         {
-            const std::filesystem::path shot = Shot("wait" + std::to_string(attempt));
+            const std::filesystem::path shot = Shot("wait" + std::to_string(m_Waits));
             Append(_before + "0 shot " + shot.string() + "\n");
             while (!std::filesystem::exists(shot) && m_Game->IsRunning() && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -136,6 +137,7 @@ public:
 private:
     oxel::test::CTempDir m_Temp;
     std::unique_ptr<oxel::test::CChildProcess> m_Game;
+    int m_Waits = 0;
 };
 
 }  // namespace brim::test
