@@ -7,10 +7,19 @@
 
 #include <zlib.h>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's allocator interface (its header is not installed with every compiler).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*_malloc)(const volatile void*, size_t),
+                                                         void (*_free)(const volatile void*));
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void* _block);
+#endif
 
 namespace oxel::test {
 
@@ -55,6 +64,64 @@ inline std::string Response(const std::string& _status, const std::string& _fiel
     return "HTTP/1.1 " + _status + "\r\n" + _fields + "\r\n" + _body;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under the address sanitizer freed blocks wait in its quarantine, so resident memory grows with
+// every block a transfer allocates and frees; what counts there is the heap's live bytes at their
+// peak, followed through the allocator's hooks.
+struct CLiveHeap
+{
+    static std::atomic<int64_t>& Live()
+    {
+        static std::atomic<int64_t> live{0};
+        return live;
+    }
+    static std::atomic<int64_t>& Peak()
+    {
+        static std::atomic<int64_t> peak{0};
+        return peak;
+    }
+    static void OnMalloc(const volatile void*, size_t _size)
+    {
+        const int64_t now = Live().fetch_add(static_cast<int64_t>(_size), std::memory_order_relaxed) +
+                            static_cast<int64_t>(_size);
+        int64_t peak = Peak().load(std::memory_order_relaxed);
+        while (now > peak && !Peak().compare_exchange_weak(peak, now, std::memory_order_relaxed))
+        {
+        }
+    }
+    static void OnFree(const volatile void* _block)
+    {
+        if (_block)
+            Live().fetch_sub(static_cast<int64_t>(__sanitizer_get_allocated_size(_block)),
+                             std::memory_order_relaxed);
+    }
+    static void Install()
+    {
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks(&OnMalloc, &OnFree) != 0;
+        (void)installed;
+    }
+};
+
+// How far the heap's live bytes rose above what they were at construction.
+class CPeakMemory
+{
+public:
+    CPeakMemory()
+    {
+        CLiveHeap::Install();
+        m_Start = CLiveHeap::Live().load();
+        CLiveHeap::Peak().store(m_Start);
+    }
+    uint64_t GrowthBytes() const
+    {
+        const int64_t peak = CLiveHeap::Peak().load();
+        return peak > m_Start ? static_cast<uint64_t>(peak - m_Start) : 0;
+    }
+
+private:
+    int64_t m_Start = 0;
+};
+#else
 // How far the process's resident memory rose above what it held at construction: the kernel's
 // peak is reset then, so what ran before does not count.
 class CPeakMemory
@@ -88,5 +155,6 @@ private:
 
     uint64_t m_Start = 0;
 };
+#endif
 
 }  // namespace oxel::test
