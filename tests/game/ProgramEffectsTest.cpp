@@ -113,7 +113,10 @@ private:
 TEST(ProgramEffects, AChainedCapShowsItsChainUnlikeAPlainCapOfItsColour)
 {
     ASSERT_TRUE(fs::exists(Program())) << Program();
-    const Field quiet = QuietField();
+    // One move left at the bottom right, far from the caps looked at: a field without any would be
+    // shuffled before it shows.
+    Field quiet = QuietField();
+    quiet[7][6] = 1;
     // (3, 4) and (1, 2) are both white; only the first is chained.
     CStagedLevel level(StartFieldXml(quiet, 3, 4));
     ASSERT_TRUE(level.Play()) << "the menu never showed; the game printed:\n" << ReadText(level.Output());
