@@ -33,43 +33,21 @@ bool CProfileDataEndless::ReturnToGameSnapShot(GameInfo& _snapshot, int /*_unuse
 void CProfileDataEndless::Load(const oxel::core::CSettingsGroup& _game_info)
 {
     CBaseProfileData::Load(_game_info);
-    _game_info.ReadValue(L"level_index", m_SavedLevelIndex);
-    _game_info.ReadValue(L"dif_level", m_SavedDifLevel);
-    m_TutorialFlags.SetFlags(static_cast<TutorialFlags>(_game_info.GetIntValue(L"tutorial_flags")));
-    m_ProfileInfo.Load(_game_info.GetChild(L"profile_data"));
-    m_GameSnapShotInfo.Load(_game_info.GetChild(L"game_snap_shot"));
-    profiles::LoadItems(_game_info.GetChild(L"items_info"), m_Items);
+    int tutorial_flags = 0;
+    profiles::LoadGameInfoHead(_game_info, m_SavedLevelIndex, m_SavedDifLevel, tutorial_flags, m_ProfileInfo,
+                               m_GameSnapShotInfo, m_Items);
+    m_TutorialFlags.SetFlags(static_cast<TutorialFlags>(tutorial_flags));
     const oxel::core::CSettingsGroup& field = _game_info.GetChild(L"field_snap_shot");
-    m_FieldSnapShotInfo.Load(field.GetChild(L"profile_info"));
-    if (const oxel::core::CSettingsGroup* info = field.GetChildRef(L"field_info"))
-        m_FieldSnapShot.Load(*info);
+    profiles::LoadFieldSnapShot(field, m_FieldSnapShotInfo, m_FieldSnapShot);
 }
 
 void CProfileDataEndless::Save(oxel::misc::CXmlElement& _game_info) const
 {
     CBaseProfileData::Save(_game_info);
-    _game_info.WriteIntAttribute("level_index", m_SavedLevelIndex);
-    _game_info.WriteIntAttribute("dif_level", m_SavedDifLevel);
-    _game_info.WriteIntAttribute("tutorial_flags", m_TutorialFlags.GetFlags());
-    {
-        oxel::misc::CXmlElement profile_data(&_game_info, "profile_data");
-        m_ProfileInfo.Save(profile_data);
-    }
-    {
-        oxel::misc::CXmlElement game_snap_shot(&_game_info, "game_snap_shot");
-        m_GameSnapShotInfo.Save(game_snap_shot);
-    }
-    {
-        oxel::misc::CXmlElement items_info(&_game_info, "items_info");
-        profiles::SaveItems(items_info, m_Items);
-    }
+    profiles::SaveGameInfoHead(_game_info, m_SavedLevelIndex, m_SavedDifLevel, m_TutorialFlags.GetFlags(),
+                               m_ProfileInfo, m_GameSnapShotInfo, m_Items);
     oxel::misc::CXmlElement field(&_game_info, "field_snap_shot");
-    {
-        oxel::misc::CXmlElement profile_info(&field, "profile_info");
-        m_FieldSnapShotInfo.Save(profile_info);
-    }
-    oxel::misc::CXmlElement field_info(&field, "field_info");
-    m_FieldSnapShot.Save(field_info);
+    profiles::SaveFieldSnapShot(field, m_FieldSnapShotInfo, m_FieldSnapShot);
 }
 
 int CProfileDataEndless::GetItemLevel(const std::wstring& _id) const

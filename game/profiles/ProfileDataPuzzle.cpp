@@ -48,12 +48,10 @@ bool CProfileDataPuzzle::ReturnToGameSnapShot(GameInfo& _snapshot, int /*_unused
 void CProfileDataPuzzle::Load(const oxel::core::CSettingsGroup& _game_info)
 {
     CBaseProfileData::Load(_game_info);
-    _game_info.ReadValue(L"level_index", m_SavedLevelIndex);
-    _game_info.ReadValue(L"dif_level", m_SavedDifLevel);
-    m_TutorialFlags.SetFlags(static_cast<TutorialFlags>(_game_info.GetIntValue(L"tutorial_flags")));
-    m_ProfileInfo.Load(_game_info.GetChild(L"profile_data"));
-    m_GameSnapShotInfo.Load(_game_info.GetChild(L"game_snap_shot"));
-    profiles::LoadItems(_game_info.GetChild(L"items_info"), m_Items);
+    int tutorial_flags = 0;
+    profiles::LoadGameInfoHead(_game_info, m_SavedLevelIndex, m_SavedDifLevel, tutorial_flags, m_ProfileInfo,
+                               m_GameSnapShotInfo, m_Items);
+    m_TutorialFlags.SetFlags(static_cast<TutorialFlags>(tutorial_flags));
     profiles::LoadLevels(_game_info.GetChild(L"levels_info"), m_LevelsProgress);
     const oxel::core::CSettingsGroup* list = _game_info.GetChildRef(L"field_snap_shot_list");
     if (!list)
@@ -63,9 +61,7 @@ void CProfileDataPuzzle::Load(const oxel::core::CSettingsGroup& _game_info)
     for (const oxel::core::CSettingsGroup* snapshot = list->GetChildRef(L"field_snap_shot");
          snapshot && read < SnapShotsCount; snapshot = snapshot->GetNextSiblingRef(), ++read)
     {
-        m_FieldSnapShotInfos[read].Load(snapshot->GetChild(L"profile_info"));
-        if (const oxel::core::CSettingsGroup* info = snapshot->GetChildRef(L"field_info"))
-            m_FieldSnapShots[read].Load(*info);
+        profiles::LoadFieldSnapShot(*snapshot, m_FieldSnapShotInfos[read], m_FieldSnapShots[read]);
     }
     m_FieldSnapShotIndex = std::max(read - 1, 0);
 }
@@ -73,32 +69,14 @@ void CProfileDataPuzzle::Load(const oxel::core::CSettingsGroup& _game_info)
 void CProfileDataPuzzle::Save(oxel::misc::CXmlElement& _game_info) const
 {
     CBaseProfileData::Save(_game_info);
-    _game_info.WriteIntAttribute("level_index", m_SavedLevelIndex);
-    _game_info.WriteIntAttribute("dif_level", m_SavedDifLevel);
-    _game_info.WriteIntAttribute("tutorial_flags", m_TutorialFlags.GetFlags());
-    {
-        oxel::misc::CXmlElement profile_data(&_game_info, "profile_data");
-        m_ProfileInfo.Save(profile_data);
-    }
-    {
-        oxel::misc::CXmlElement game_snap_shot(&_game_info, "game_snap_shot");
-        m_GameSnapShotInfo.Save(game_snap_shot);
-    }
-    {
-        oxel::misc::CXmlElement items_info(&_game_info, "items_info");
-        profiles::SaveItems(items_info, m_Items);
-    }
+    profiles::SaveGameInfoHead(_game_info, m_SavedLevelIndex, m_SavedDifLevel, m_TutorialFlags.GetFlags(),
+                               m_ProfileInfo, m_GameSnapShotInfo, m_Items);
     profiles::SaveLevels(_game_info, m_LevelsProgress);
     oxel::misc::CXmlElement list(&_game_info, "field_snap_shot_list");
     for (int slot = 0; slot <= m_FieldSnapShotIndex; ++slot)
     {
         oxel::misc::CXmlElement snapshot(&list, "field_snap_shot");
-        {
-            oxel::misc::CXmlElement profile_info(&snapshot, "profile_info");
-            m_FieldSnapShotInfos[slot].Save(profile_info);
-        }
-        oxel::misc::CXmlElement field_info(&snapshot, "field_info");
-        m_FieldSnapShots[slot].Save(field_info);
+        profiles::SaveFieldSnapShot(snapshot, m_FieldSnapShotInfos[slot], m_FieldSnapShots[slot]);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "framework/core/Settings.h"
 #include "framework/misc/XmlWriter.h"
+#include "game/gameplay/GameInfo.h"
 #include "game/gameplay/NameTables.h"
 #include "game/levels/GameStruct.h"
 
@@ -121,6 +122,52 @@ void SaveLevels(oxel::misc::CXmlElement& _game_info, const LevelsProgressT& _lev
             info.Save(level);
         }
     }
+}
+
+void LoadGameInfoHead(const oxel::core::CSettingsGroup& _game_info, int& _level_index, int& _dif_level,
+                      int& _tutorial_flags, ProfileInfo& _profile, ProfileInfo& _game_snap_shot, ItemsT& _items)
+{
+    _game_info.ReadValue(L"level_index", _level_index);
+    _game_info.ReadValue(L"dif_level", _dif_level);
+    _tutorial_flags = _game_info.GetIntValue(L"tutorial_flags");
+    _profile.Load(_game_info.GetChild(L"profile_data"));
+    _game_snap_shot.Load(_game_info.GetChild(L"game_snap_shot"));
+    LoadItems(_game_info.GetChild(L"items_info"), _items);
+}
+
+void SaveGameInfoHead(oxel::misc::CXmlElement& _game_info, int _level_index, int _dif_level, int _tutorial_flags,
+                      const ProfileInfo& _profile, const ProfileInfo& _game_snap_shot, const ItemsT& _items)
+{
+    _game_info.WriteIntAttribute("level_index", _level_index);
+    _game_info.WriteIntAttribute("dif_level", _dif_level);
+    _game_info.WriteIntAttribute("tutorial_flags", _tutorial_flags);
+    {
+        oxel::misc::CXmlElement profile_data(&_game_info, "profile_data");
+        _profile.Save(profile_data);
+    }
+    {
+        oxel::misc::CXmlElement game_snap_shot(&_game_info, "game_snap_shot");
+        _game_snap_shot.Save(game_snap_shot);
+    }
+    oxel::misc::CXmlElement items_info(&_game_info, "items_info");
+    SaveItems(items_info, _items);
+}
+
+void LoadFieldSnapShot(const oxel::core::CSettingsGroup& _snapshot, ProfileInfo& _info, GameInfo& _field)
+{
+    _info.Load(_snapshot.GetChild(L"profile_info"));
+    if (const oxel::core::CSettingsGroup* field_info = _snapshot.GetChildRef(L"field_info"))
+        _field.Load(*field_info);
+}
+
+void SaveFieldSnapShot(oxel::misc::CXmlElement& _snapshot, const ProfileInfo& _info, const GameInfo& _field)
+{
+    {
+        oxel::misc::CXmlElement profile_info(&_snapshot, "profile_info");
+        _info.Save(profile_info);
+    }
+    oxel::misc::CXmlElement field_info(&_snapshot, "field_info");
+    _field.Save(field_info);
 }
 
 LevelCoordinates GetNextNotPlayedLevel(const CLevelsSystem& _catalogue, const LevelsProgressT& _levels, bool _puzzle)

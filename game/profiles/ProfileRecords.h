@@ -19,6 +19,7 @@ class CXmlElement;
 namespace brim {
 
 class CLevelsSystem;
+struct GameInfo;
 
 // Money and player level are the campaign's; the other game types carry them unchanged.
 struct ProfileInfo
@@ -94,6 +95,19 @@ void SetLevelProgress(LevelsProgressT& _levels, int _dif_level, int _index, cons
 // The element "levels_info" and its three "dif_level" children.
 void LoadLevels(const oxel::core::CSettingsGroup& _levels_info, LevelsProgressT& _levels);
 void SaveLevels(oxel::misc::CXmlElement& _game_info, const LevelsProgressT& _levels);
+
+// What every game type's "game_info" starts with: "level_index", "dif_level", "tutorial_flags",
+// then the elements "profile_data", "game_snap_shot" and "items_info". Reading keeps the level's
+// place and the records' values that are missing; the flags read as 0 when missing.
+void LoadGameInfoHead(const oxel::core::CSettingsGroup& _game_info, int& _level_index, int& _dif_level,
+                      int& _tutorial_flags, ProfileInfo& _profile, ProfileInfo& _game_snap_shot, ItemsT& _items);
+void SaveGameInfoHead(oxel::misc::CXmlElement& _game_info, int _level_index, int _dif_level, int _tutorial_flags,
+                      const ProfileInfo& _profile, const ProfileInfo& _game_snap_shot, const ItemsT& _items);
+
+// One kept field: the elements "profile_info" and "field_info"; a missing "field_info" keeps the
+// field record.
+void LoadFieldSnapShot(const oxel::core::CSettingsGroup& _snapshot, ProfileInfo& _info, GameInfo& _field);
+void SaveFieldSnapShot(oxel::misc::CXmlElement& _snapshot, const ProfileInfo& _info, const GameInfo& _field);
 
 // Over the catalogue: the first difficulty level whose list is not as long as its level count,
 // with the number of finished entries at the start of its list; (0, 0) when every list is. With
