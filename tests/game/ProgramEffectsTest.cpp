@@ -69,7 +69,9 @@ public:
         std::ofstream(Script()) << "";
         m_Game = std::make_unique<oxel::test::CChildProcess>(
             Copy() / "brim", std::vector<std::string>{}, Output(),
-            GameEnvironment({"OXEL_INPUT=" + Script().string()}));
+            GameEnvironment({"OXEL_INPUT=" + Script().string(),
+                             // A profile and saves of its own: no earlier game resumes over the level.
+                             "XDG_DATA_HOME=" + (m_Temp.Path() / "data").string()}));
     }
 
     fs::path Copy() const { return m_Temp.Path() / "game"; }
