@@ -244,7 +244,9 @@ int main()
         CEffectsStage stage(device);
         if (stage.GroupCount() != CParticleGroup::MaxSystems || !stage.HasBlows())
         {
-            std::printf("@figure\teffects: no staged particles (%zu systems) or blow image (run in the program's folder)\t-\t-\t-\n", stage.GroupCount());
+            std::printf("@figure\teffects: %zu staged particle systems, %s blow image (run in the program's "
+                        "folder)\t-\t-\t-\n",
+                        stage.GroupCount(), stage.HasBlows() ? "a" : "no");
             return 1;
         }
         stage.BlowsFrame();
