@@ -1,17 +1,12 @@
 // The staged game shows the caps' own clips: a chained cap of the first level is drawn with its
 // chain, unlike a plain cap of its colour, and the game reports nothing while it plays.
 #include "tests/game/support/StagedGame.h"
-#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
-#include <vector>
 
 using namespace brim::test;
 
@@ -19,103 +14,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int Size = 8;
-
-// No two neighbours share a colour and no swap lines up three: (x + 2y) mod 6.
-Field QuietField()
-{
-    Field field;
-    for (int y = 0; y < Size; ++y)
-        for (int x = 0; x < Size; ++x)
-            field[y][x] = (x + 2 * y) % 6;
-    return field;
-}
-
-// The level's start field as the level file holds it, one cap chained.
-std::string StartFieldXml(const Field& _field, int _chain_x, int _chain_y)
-{
-    std::ostringstream xml;
-    xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LevelInfo>\n";
-    for (int y = 0; y < Size; ++y)
-    {
-        xml << "  <row index=\"" << y << "\">";
-        for (int x = 0; x < Size; ++x)
-        {
-            xml << "<cap index=\"" << x << "\" type=\"" << _field[y][x] << "\"";
-            if (x == _chain_x && y == _chain_y)
-                xml << " chain=\"true\"";
-            xml << "/>";
-        }
-        xml << "</row>\n";
-    }
-    xml << "</LevelInfo>\n";
-    return xml.str();
-}
-
-// A copy of the staged game whose first level starts on the given field, played through its menu.
-class CStagedLevel
-{
-public:
-    explicit CStagedLevel(const std::string& _start_field)
-    {
-        fs::create_directory(Copy());
-        CopyStagedGame(Copy());
-        const fs::path level = Copy() / "properties/common_settings/level_info/sample_full.xml";
-        fs::remove(level);                      // a link to the staged file: never write through it
-        std::ofstream(level) << _start_field;
-        std::ofstream(Script()) << "";
-        m_Game = std::make_unique<oxel::test::CChildProcess>(
-            Copy() / "brim", std::vector<std::string>{}, Output(),
-            GameEnvironment({"OXEL_INPUT=" + Script().string()}));
-    }
-
-    fs::path Copy() const { return m_Temp.Path() / "game"; }
-    fs::path Script() const { return m_Temp.Path() / "input.txt"; }
-    fs::path Output() const { return m_Temp.Path() / "output.txt"; }
-    oxel::test::CChildProcess& Game() { return *m_Game; }
-
-    void Append(const std::string& _lines) { std::ofstream(Script(), std::ios::app) << _lines << std::flush; }
-
-    // A picture of the next frame; empty when the game ends or the time runs out first.
-    Picture NextShot()
-    {
-        const fs::path shot = m_Temp.Path() / ("shot" + std::to_string(m_Shots++) + ".png");
-        Append("0 shot " + shot.string() + "\n");
-        oxel::test::WaitUntil([&] { return fs::exists(shot) || !m_Game->IsRunning(); }, StartTimeoutMs);
-        return fs::exists(shot) ? ReadPicture(shot) : Picture();
-    }
-
-    // Shows the menu, then clicks "play".
-    bool Play()
-    {
-        for (int attempt = 0; attempt < 400 && m_Game->IsRunning(); ++attempt)
-            if (ShowsMenu(NextShot()))
-            {
-                Append("0 click 512 350\n");
-                return true;
-            }
-        return false;
-    }
-
-    void Quit()
-    {
-        Append("0 quit\n");
-        const int status = m_Game->WaitForExit("the game to end at the script's quit", ExitTimeoutMs);
-        EXPECT_EQ(0, status) << ReadText(Output());
-    }
-
-private:
-    oxel::test::CTempDir m_Temp;
-    std::unique_ptr<oxel::test::CChildProcess> m_Game;
-    int m_Shots = 0;
-};
+// The attribute that chains a cap in the level file.
+const std::string Chain = " chain=\"true\"";
 
 TEST(ProgramEffects, AChainedCapShowsItsChainUnlikeAPlainCapOfItsColour)
 {
     ASSERT_TRUE(fs::exists(Program())) << Program();
     const Field quiet = QuietField();
     // (3, 4) and (1, 2) are both white; only the first is chained.
-    CStagedLevel level(StartFieldXml(quiet, 3, 4));
+    CStagedLevel level(StartFieldXml(quiet, 3, 4, Chain));
     ASSERT_TRUE(level.Play()) << "the menu never showed; the game printed:\n" << ReadText(level.Output());
     // The chain's frame lies over the cap's upper edge; the middle still shows the cap's colour.
     const auto brightness = [](const Picture& _shot, int _x, int _y) {
