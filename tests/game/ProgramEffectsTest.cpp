@@ -2,7 +2,6 @@
 // chain, unlike a plain cap of its colour, and the game reports nothing while it plays; a match
 // bursts its caps into shards that fly off the field.
 #include "tests/game/support/StagedGame.h"
-#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +9,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
-#include <vector>
 
 using namespace brim::test;
 
@@ -22,117 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int Size = 8;
-
-// No two neighbours share a colour and no swap lines up three: (x + 2y) mod 6.
-Field QuietField()
-{
-    Field field;
-    for (int y = 0; y < Size; ++y)
-        for (int x = 0; x < Size; ++x)
-            field[y][x] = (x + 2 * y) % 6;
-    return field;
-}
-
-// The level's start field as the level file holds it, one cap chained.
-std::string StartFieldXml(const Field& _field, int _chain_x, int _chain_y)
-{
-    std::ostringstream xml;
-    xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LevelInfo>\n";
-    for (int y = 0; y < Size; ++y)
-    {
-        xml << "  <row index=\"" << y << "\">";
-        for (int x = 0; x < Size; ++x)
-        {
-            xml << "<cap index=\"" << x << "\" type=\"" << _field[y][x] << "\"";
-            if (x == _chain_x && y == _chain_y)
-                xml << " chain=\"true\"";
-            xml << "/>";
-        }
-        xml << "</row>\n";
-    }
-    xml << "</LevelInfo>\n";
-    return xml.str();
-}
-
-// A copy of the staged game whose first level starts on the given field, played through its menu.
-class CStagedLevel
-{
-public:
-    explicit CStagedLevel(const std::string& _start_field)
-    {
-        fs::create_directory(Copy());
-        CopyStagedGame(Copy());
-        const fs::path level = Copy() / "properties/common_settings/level_info/sample_full.xml";
-        fs::remove(level);                      // a link to the staged file: never write through it
-        std::ofstream(level) << _start_field;
-        std::ofstream(Script()) << "";
-        m_Game = std::make_unique<oxel::test::CChildProcess>(
-            Copy() / "brim", std::vector<std::string>{}, Output(),
-            GameEnvironment({"OXEL_INPUT=" + Script().string(),
-                             // A profile and saves of its own: no earlier game resumes over the level.
-                             "XDG_DATA_HOME=" + (m_Temp.Path() / "data").string()}));
-    }
-
-    fs::path Copy() const { return m_Temp.Path() / "game"; }
-    fs::path Script() const { return m_Temp.Path() / "input.txt"; }
-    fs::path Output() const { return m_Temp.Path() / "output.txt"; }
-    oxel::test::CChildProcess& Game() { return *m_Game; }
-
-    void Append(const std::string& _lines) { std::ofstream(Script(), std::ios::app) << _lines << std::flush; }
-
-    // The pictures of frames _spacing apart from the next frame on, asked for at once; empty ones
-    // past the game's end or the time.
-    std::vector<Picture> NextShots(int _count, const std::string& _spacing, const std::string& _before = "")
-    {
-        std::vector<fs::path> shots;
-        std::string lines = _before;
-        for (int i = 0; i < _count; ++i)
-        {
-            shots.push_back(m_Temp.Path() / ("shot" + std::to_string(m_Shots++) + ".png"));
-            lines += (i == 0 ? std::string("0") : _spacing) + " shot " + shots.back().string() + "\n";
-        }
-        Append(lines);
-        oxel::test::WaitUntil([&] { return fs::exists(shots.back()) || !m_Game->IsRunning(); }, StartTimeoutMs);
-        std::vector<Picture> pictures;
-        for (const fs::path& shot : shots)
-            pictures.push_back(fs::exists(shot) ? ReadPicture(shot) : Picture());
-        return pictures;
-    }
-
-    // A picture of the next frame; empty when the game ends or the time runs out first.
-    Picture NextShot()
-    {
-        const fs::path shot = m_Temp.Path() / ("shot" + std::to_string(m_Shots++) + ".png");
-        Append("0 shot " + shot.string() + "\n");
-        oxel::test::WaitUntil([&] { return fs::exists(shot) || !m_Game->IsRunning(); }, StartTimeoutMs);
-        return fs::exists(shot) ? ReadPicture(shot) : Picture();
-    }
-
-    // Shows the menu, then clicks "play".
-    bool Play()
-    {
-        for (int attempt = 0; attempt < 400 && m_Game->IsRunning(); ++attempt)
-            if (ShowsMenu(NextShot()))
-            {
-                Append("0 click 512 350\n");
-                return true;
-            }
-        return false;
-    }
-
-    void Quit()
-    {
-        Append("0 quit\n");
-        const int status = m_Game->WaitForExit("the game to end at the script's quit", ExitTimeoutMs);
-        EXPECT_EQ(0, status) << ReadText(Output());
-    }
-
-private:
-    oxel::test::CTempDir m_Temp;
-    std::unique_ptr<oxel::test::CChildProcess> m_Game;
-    int m_Shots = 0;
-};
+// The attribute that chains a cap in the level file.
+const std::string Chain = " chain=\"true\"";
 
 TEST(ProgramEffects, AChainedCapShowsItsChainUnlikeAPlainCapOfItsColour)
 {
@@ -142,7 +28,7 @@ TEST(ProgramEffects, AChainedCapShowsItsChainUnlikeAPlainCapOfItsColour)
     Field quiet = QuietField();
     quiet[7][6] = 1;
     // (3, 4) and (1, 2) are both white; only the first is chained.
-    CStagedLevel level(StartFieldXml(quiet, 3, 4));
+    CStagedLevel level(StartFieldXml(quiet, 3, 4, Chain));
     ASSERT_TRUE(level.Play()) << "the menu never showed; the game printed:\n" << ReadText(level.Output());
     // The chain's frame lies over the cap's upper edge; the middle still shows the cap's colour.
     const auto brightness = [](const Picture& _shot, int _x, int _y) {
@@ -176,7 +62,7 @@ TEST(ProgramEffects, AMatchBurstsItsCapsIntoShardsThatFlyOffTheField)
     // first three, at the field's left edge; nothing else matches before or after.
     Field field = QuietField();
     field[4][0] = field[4][1] = field[4][3] = 5;
-    CStagedLevel level(StartFieldXml(field, -1, -1));
+    CStagedLevel level(StartFieldXml(field));
     ASSERT_TRUE(level.Play()) << "the menu never showed; the game printed:\n" << ReadText(level.Output());
     Picture before;
     for (int attempt = 0; attempt < 400 && before.Width == 0 && level.Game().IsRunning(); ++attempt)

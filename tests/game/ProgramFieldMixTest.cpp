@@ -8,10 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 using namespace brim::test;
 
@@ -21,96 +18,8 @@ namespace fs = std::filesystem;
 
 constexpr int Size = 8;
 
-// No two neighbours share a colour and no swap lines up three: (x + 2y) mod 6.
-Field QuietField()
-{
-    Field field;
-    for (int y = 0; y < Size; ++y)
-        for (int x = 0; x < Size; ++x)
-            field[y][x] = (x + 2 * y) % 6;
-    return field;
-}
-
-// The level's start field as the level file holds it; a dynamite of force 2 at one cell.
-std::string StartFieldXml(const Field& _field, int _dynamite_x = -1, int _dynamite_y = -1)
-{
-    std::ostringstream xml;
-    xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LevelInfo>\n";
-    for (int y = 0; y < Size; ++y)
-    {
-        xml << "  <row index=\"" << y << "\">";
-        for (int x = 0; x < Size; ++x)
-        {
-            xml << "<cap index=\"" << x << "\" type=\"" << _field[y][x] << "\"";
-            if (x == _dynamite_x && y == _dynamite_y)
-                xml << " bonus=\"1\" bonus_force=\"2\"";
-            xml << "/>";
-        }
-        xml << "</row>\n";
-    }
-    xml << "</LevelInfo>\n";
-    return xml.str();
-}
-
-// A copy of the staged game whose first level starts on the given field, played through its
-// menu: a click on "play", then what the test appends.
-class CStagedLevel
-{
-public:
-    explicit CStagedLevel(const std::string& _start_field)
-    {
-        fs::create_directory(Copy());
-        CopyStagedGame(Copy());
-        const fs::path level = Copy() / "properties/common_settings/level_info/sample_full.xml";
-        fs::remove(level);                      // a link to the staged file: never write through it
-        std::ofstream(level) << _start_field;
-        std::ofstream(Script()) << "";
-        m_Game = std::make_unique<oxel::test::CChildProcess>(
-            Copy() / "brim", std::vector<std::string>{}, Output(),
-            GameEnvironment({"OXEL_INPUT=" + Script().string()}));
-    }
-
-    fs::path Copy() const { return m_Temp.Path() / "game"; }
-    fs::path Script() const { return m_Temp.Path() / "input.txt"; }
-    fs::path Output() const { return m_Temp.Path() / "output.txt"; }
-    fs::path Shot(int _index) const { return m_Temp.Path() / ("shot" + std::to_string(_index) + ".png"); }
-    oxel::test::CChildProcess& Game() { return *m_Game; }
-
-    void Append(const std::string& _lines) { std::ofstream(Script(), std::ios::app) << _lines << std::flush; }
-
-    // A picture of the next frame; empty when the game ends or the time runs out first.
-    Picture NextShot()
-    {
-        const fs::path shot = Shot(m_Shots++);
-        Append("0 shot " + shot.string() + "\n");
-        oxel::test::WaitUntil([&] { return fs::exists(shot) || !m_Game->IsRunning(); }, StartTimeoutMs);
-        return fs::exists(shot) ? ReadPicture(shot) : Picture();
-    }
-
-    // Shows the menu, then clicks "play".
-    bool Play()
-    {
-        for (int attempt = 0; attempt < 400 && m_Game->IsRunning(); ++attempt)
-            if (ShowsMenu(NextShot()))
-            {
-                Append("0 click 512 350\n");
-                return true;
-            }
-        return false;
-    }
-
-    void Quit()
-    {
-        Append("0 quit\n");
-        const int status = m_Game->WaitForExit("the game to end at the script's quit", ExitTimeoutMs);
-        EXPECT_EQ(0, status) << ReadText(Output());
-    }
-
-private:
-    oxel::test::CTempDir m_Temp;
-    std::unique_ptr<oxel::test::CChildProcess> m_Game;
-    int m_Shots = 0;
-};
+// The attributes that make a cap a dynamite of force 2 in the level file.
+const std::string Dynamite = " bonus=\"1\" bonus_force=\"2\"";
 
 // Each cell shows a cap in its middle: a saturated colour or the white cap's grey.
 bool ShowsCapsInEveryCell(const Picture& _shot)
@@ -175,7 +84,7 @@ TEST(ProgramFieldMix, ADynamiteGoingOffShakesThePictureBehindTheField)
     // Three greens in the bottom row, the middle one a dynamite: the level's first match.
     Field field = QuietField();
     field[7][0] = field[7][1] = field[7][2] = 0;
-    CStagedLevel level(StartFieldXml(field, 1, 7));
+    CStagedLevel level(StartFieldXml(field, 1, 7, Dynamite));
     ASSERT_TRUE(level.Play()) << "the menu never showed; the game printed:\n" << ReadText(level.Output());
     // Frame after frame from the click, whatever the test's own pace: the shake lasts under a second.
     constexpr int Frames = 100;

@@ -5,11 +5,10 @@
 #include "framework/lua/Lua.h"
 #include "framework/misc/GenericIterator.h"
 #include "tests/framework/lua/ApiTable.h"
+#include "tests/framework/lua/ReportingLua.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <list>
 #include <string>
 #include <vector>
@@ -39,23 +38,7 @@ const Items& ReadOnly(const Items& _items)
     return _items;
 }
 
-class CReportingLua : public lua::CLua
-{
-public:
-    CReportingLua() : CLua(L"", false) {}
-
-    void ReportError(const char* _format, ...) override
-    {
-        char text[1024];
-        va_list arguments;
-        va_start(arguments, _format);
-        std::vsnprintf(text, sizeof(text), _format, arguments);
-        va_end(arguments);
-        Reports.push_back(text);
-    }
-
-    std::vector<std::string> Reports;
-};
+using test::CReportingLua;
 
 class IteratorsTest : public ::testing::Test
 {

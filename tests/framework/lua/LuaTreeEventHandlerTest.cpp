@@ -5,13 +5,12 @@
 #include "framework/graphics/Image.h"
 #include "framework/lua/Lua.h"
 #include "framework/lua/RegisterFramework.h"
+#include "tests/framework/lua/ReportingLua.h"
 
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,25 +21,8 @@ namespace {
 using gui::CTreeWidget;
 using CNode = CTreeWidget::CNode;
 
-// A host that keeps its error reports instead of showing them.
-class CReportingLua : public CLua
-{
-public:
-    CReportingLua() : CLua(L"", false) {}
-
-    void ReportError(const char* _format, ...) override
-    {
-        char text[1024];
-        va_list arguments;
-        va_start(arguments, _format);
-        std::vsnprintf(text, sizeof(text), _format, arguments);
-        va_end(arguments);
-        Reports.push_back(text);
-    }
-    void ReportText(const char* _text, size_t _length) override { Reports.emplace_back(_text, _length); }
-
-    std::vector<std::string> Reports;
-};
+// A host that keeps its error reports and printed texts instead of showing them.
+using CReportingLua = test::CTextReportingLua;
 
 const char* const Handlers = R"(
 calls = {}

@@ -6,12 +6,11 @@
 #include "framework/lua/Lua.h"
 #include "framework/misc/animation/Clip.h"
 #include "tests/framework/lua/AnimationRows.h"
+#include "tests/framework/lua/ReportingLua.h"
 #include "tests/support/ClipFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -22,25 +21,6 @@ namespace oxel::misc::anim {
 namespace {
 
 using namespace test;
-
-// A host that keeps its error reports instead of showing them.
-class CReportingLua : public lua::CLua
-{
-public:
-    CReportingLua() : CLua(L"", false) {}
-
-    void ReportError(const char* _format, ...) override
-    {
-        char text[1024];
-        va_list arguments;
-        va_start(arguments, _format);
-        std::vsnprintf(text, sizeof(text), _format, arguments);
-        va_end(arguments);
-        Reports.push_back(text);
-    }
-
-    std::vector<std::string> Reports;
-};
 
 class RegisterAnimationTest : public CClipFixture
 {

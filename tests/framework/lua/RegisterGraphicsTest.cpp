@@ -20,14 +20,13 @@
 #include "framework/misc/Rect.h"
 #include "framework/misc/Vector.h"
 #include "tests/framework/lua/ApiTable.h"
+#include "tests/framework/lua/ReportingLua.h"
 #include "tests/support/RecordingDX.h"
 
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <list>
 #include <memory>
@@ -268,25 +267,6 @@ std::vector<ApiRow> GraphicsRows()
     iterator("const_reverse_iterator", std::common_type<CRIt>());
     return rows;
 }
-
-// A host that keeps its error reports instead of showing them.
-class CReportingLua : public lua::CLua
-{
-public:
-    CReportingLua() : CLua(L"", false) {}
-
-    void ReportError(const char* _format, ...) override
-    {
-        char text[1024];
-        va_list arguments;
-        va_start(arguments, _format);
-        std::vsnprintf(text, sizeof(text), _format, arguments);
-        va_end(arguments);
-        Reports.push_back(text);
-    }
-
-    std::vector<std::string> Reports;
-};
 
 class RegisterGraphicsTest : public testing::Test
 {

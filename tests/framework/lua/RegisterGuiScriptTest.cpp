@@ -19,6 +19,7 @@
 #include "framework/misc/Color.h"
 #include "framework/misc/animation/Clip.h"
 #include "tests/framework/lua/ApiTable.h"
+#include "tests/framework/lua/ReportingLua.h"
 #include "tests/support/ClipFixture.h"
 #include "tests/support/GuiFixture.h"
 #include "tests/support/WidgetFixture.h"
@@ -30,8 +31,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -42,24 +41,11 @@ namespace {
 
 using gui::CTreeWidget;
 
-// A host that keeps its error reports instead of showing them.
-class CReportingLua : public CLua
+// A host named "ui" that keeps its error reports and printed texts instead of showing them.
+class CReportingLua : public test::CTextReportingLua
 {
 public:
-    CReportingLua() : CLua(L"ui", false) {}
-
-    void ReportError(const char* _format, ...) override
-    {
-        char text[1024];
-        va_list arguments;
-        va_start(arguments, _format);
-        std::vsnprintf(text, sizeof(text), _format, arguments);
-        va_end(arguments);
-        Reports.push_back(text);
-    }
-    void ReportText(const char* _text, size_t _length) override { Reports.emplace_back(_text, _length); }
-
-    std::vector<std::string> Reports;
+    CReportingLua() : CTextReportingLua(L"ui") {}
 };
 
 // The pictures, textures, colours and clips of the graphics and animation units, with the

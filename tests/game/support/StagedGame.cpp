@@ -1,4 +1,5 @@
 #include "tests/game/support/StagedGame.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <regex>
+#include <sstream>
 
 namespace brim::test {
 
@@ -212,6 +214,94 @@ void ExpectTheGameToRunWith(const std::function<bool(const std::filesystem::path
     const std::string printed = ReadText(output);
     for (const char* report : {"runtime error:", "AddressSanitizer", "LeakSanitizer"})
         EXPECT_EQ(std::string::npos, printed.find(report)) << printed;
+}
+
+Field QuietField()
+{
+    Field field;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            field[y][x] = (x + 2 * y) % 6;
+    return field;
+}
+
+std::string StartFieldXml(const Field& _field, int _x, int _y, const std::string& _attributes)
+{
+    std::ostringstream xml;
+    xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LevelInfo>\n";
+    for (int y = 0; y < 8; ++y)
+    {
+        xml << "  <row index=\"" << y << "\">";
+        for (int x = 0; x < 8; ++x)
+        {
+            xml << "<cap index=\"" << x << "\" type=\"" << _field[y][x] << "\"";
+            if (x == _x && y == _y)
+                xml << _attributes;
+            xml << "/>";
+        }
+        xml << "</row>\n";
+    }
+    xml << "</LevelInfo>\n";
+    return xml.str();
+}
+
+CStagedLevel::CStagedLevel(const std::string& _start_field)
+{
+    std::filesystem::create_directory(Copy());
+    CopyStagedGame(Copy());
+    const std::filesystem::path level = Copy() / "properties/common_settings/level_info/sample_full.xml";
+    std::filesystem::remove(level);         // a link to the staged file: never write through it
+    std::ofstream(level) << _start_field;
+    std::ofstream(Script()) << "";
+    m_Game = std::make_unique<oxel::test::CChildProcess>(
+        Copy() / "brim", std::vector<std::string>{}, Output(),
+        GameEnvironment({"OXEL_INPUT=" + Script().string(),
+                         // A profile and saves of its own: no earlier game resumes over the level.
+                         "XDG_DATA_HOME=" + (m_Temp.Path() / "data").string()}));
+}
+
+std::vector<Picture> CStagedLevel::NextShots(int _count, const std::string& _spacing, const std::string& _before)
+{
+    std::vector<std::filesystem::path> shots;
+    std::string lines = _before;
+    for (int i = 0; i < _count; ++i)
+    {
+        shots.push_back(Shot(m_Shots++));
+        lines += (i == 0 ? std::string("0") : _spacing) + " shot " + shots.back().string() + "\n";
+    }
+    Append(lines);
+    oxel::test::WaitUntil([&] { return std::filesystem::exists(shots.back()) || !m_Game->IsRunning(); },
+                          StartTimeoutMs);
+    std::vector<Picture> pictures;
+    for (const std::filesystem::path& shot : shots)
+        pictures.push_back(std::filesystem::exists(shot) ? ReadPicture(shot) : Picture());
+    return pictures;
+}
+
+Picture CStagedLevel::NextShot()
+{
+    const std::filesystem::path shot = Shot(m_Shots++);
+    Append("0 shot " + shot.string() + "\n");
+    oxel::test::WaitUntil([&] { return std::filesystem::exists(shot) || !m_Game->IsRunning(); }, StartTimeoutMs);
+    return std::filesystem::exists(shot) ? ReadPicture(shot) : Picture();
+}
+
+bool CStagedLevel::Play()
+{
+    for (int attempt = 0; attempt < 400 && m_Game->IsRunning(); ++attempt)
+        if (ShowsMenu(NextShot()))
+        {
+            Append("0 click 512 350\n");
+            return true;
+        }
+    return false;
+}
+
+void CStagedLevel::Quit()
+{
+    Append("0 quit\n");
+    const int status = m_Game->WaitForExit("the game to end at the script's quit", ExitTimeoutMs);
+    EXPECT_EQ(0, status) << ReadText(Output());
 }
 
 }  // namespace brim::test

@@ -140,4 +140,48 @@ private:
     int m_Waits = 0;
 };
 
+// A start field without a match or a move: no two neighbours share a colour and no swap lines up
+// three, (x + 2y) mod 6.
+Field QuietField();
+
+// The first level's file holding _field as its start field; the cap at (_x, _y), if any, carries
+// _attributes as well.
+std::string StartFieldXml(const Field& _field, int _x = -1, int _y = -1, const std::string& _attributes = "");
+
+// A copy of the staged game whose first level starts on the given field, played through its
+// menu: a click on "play", then what the test appends.
+class CStagedLevel
+{
+public:
+    explicit CStagedLevel(const std::string& _start_field);
+
+    std::filesystem::path Copy() const { return m_Temp.Path() / "game"; }
+    std::filesystem::path Script() const { return m_Temp.Path() / "input.txt"; }
+    std::filesystem::path Output() const { return m_Temp.Path() / "output.txt"; }
+    std::filesystem::path Shot(int _index) const
+    {
+        return m_Temp.Path() / ("shot" + std::to_string(_index) + ".png");
+    }
+    oxel::test::CChildProcess& Game() { return *m_Game; }
+
+    void Append(const std::string& _lines) { std::ofstream(Script(), std::ios::app) << _lines << std::flush; }
+
+    // A picture of the next frame; empty when the game ends or the time runs out first.
+    Picture NextShot();
+
+    // The pictures of frames _spacing apart from the next frame on, asked for at once; empty ones
+    // past the game's end or the time.
+    std::vector<Picture> NextShots(int _count, const std::string& _spacing, const std::string& _before = "");
+
+    // Shows the menu, then clicks "play".
+    bool Play();
+
+    void Quit();
+
+private:
+    oxel::test::CTempDir m_Temp;
+    std::unique_ptr<oxel::test::CChildProcess> m_Game;
+    int m_Shots = 0;
+};
+
 }  // namespace brim::test

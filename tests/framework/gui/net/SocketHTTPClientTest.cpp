@@ -2,6 +2,7 @@
 #include "framework/gui/net/SocketHTTPClient.h"
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/HTTPDownload.h"
 #include "tests/support/HTTPPeer.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/NetSeams.h"
@@ -14,8 +15,6 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace oxel::gui {
@@ -23,26 +22,13 @@ namespace {
 
 using test::CPeerConnection;
 using test::CScriptedPeer;
+using test::Download;
+using test::ReadWhole;
 using test::Response;
-
-std::optional<std::string> ReadWhole(const std::filesystem::path& _path)
-{
-    std::ifstream file(_path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 std::wstring Url(uint16_t _port, const std::string& _path = "/file")
 {
     return L"http://127.0.0.1:" + std::to_wstring(_port) + std::wstring(_path.begin(), _path.end());
-}
-
-// Runs one transfer on a worker and waits until the client is idle again.
-bool Download(CSocketHTTPClient& _client, const std::wstring& _url, const std::filesystem::path& _file)
-{
-    _client.Get(_url, _file.wstring(), true);
-    return test::WaitUntil([&] { return !_client.IsBusy(); });
 }
 
 class SocketHTTPClient : public testing::Test
@@ -55,9 +41,7 @@ protected:
 TEST_F(SocketHTTPClient, ThePeerTableEndsInTheRightStateAndFile)
 {
     const std::string body = "the body of the file\r\nwith two lines\n";
-    std::string big(300000, '\0');
-    for (size_t i = 0; i < big.size(); ++i)
-        big[i] = static_cast<char>("abcdefghijklmnopqrstuvwxyz"[(i * 31 + i / 97) % 26]);
+    const std::string big = test::Pattern(300000);
     struct Case
     {
         const char* Label;
@@ -111,14 +95,7 @@ TEST_F(SocketHTTPClient, ThePeerTableEndsInTheRightStateAndFile)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.Label);
-        CScriptedPeer peer([&](CPeerConnection& _connection) {
-            _connection.ReadUntil("\r\n\r\n");
-            for (const std::string& write : c.Writes)
-            {
-                _connection.Write(write);
-                _connection.Pause(5);
-            }
-        });
+        CScriptedPeer peer([&](CPeerConnection& _connection) { test::ReplyInTurn(_connection, c.Writes); });
         const std::filesystem::path file = m_Folder.Path() / "download.bin";
         std::filesystem::remove(file);
         boost::intrusive_ptr<CSocketHTTPClient> client(new CSocketHTTPClient(L"http", false));
@@ -188,32 +165,11 @@ TEST_F(SocketHTTPClient, LimitsStopEndlessHeadersAndBodiesThatInflateBeyondTheCa
 
 TEST_F(SocketHTTPClient, HostileLengthsAndLongBodiesNeverGrowTheMemory)
 {
-    struct Case
-    {
-        const char* Label;
-        std::string Fields;
-        uint64_t Limit;
-    };
-    const Case cases[] = {
-        {"Content-Length 10^12", "Content-Length: 1000000000000\r\n", CBaseHTTPClient::DefaultBodyLimitBytes},
-        {"Content-Length -5", "Content-Length: -5\r\n", CBaseHTTPClient::DefaultBodyLimitBytes},
-        {"Content-Length 12ab", "Content-Length: 12ab\r\n", CBaseHTTPClient::DefaultBodyLimitBytes},
-        {"two differing lengths", "Content-Length: 5\r\nContent-Length: 6\r\n", CBaseHTTPClient::DefaultBodyLimitBytes},
-        // 2 GiB announced and allowed, 32 MiB sent: the body streams through, never held whole.
-        {"2^31 - 1 announced", "Content-Length: 2147483647\r\n", 0x7FFFFFFF},
-    };
-    const std::string block(64 * 1024, 'b');
     const test::CPeakMemory memory;
-    for (const Case& c : cases)
+    for (const test::HostileLength& c : test::HostileLengths())
     {
         SCOPED_TRACE(c.Label);
-        CScriptedPeer peer([&](CPeerConnection& _connection) {
-            _connection.ReadUntil("\r\n\r\n");
-            _connection.Write(Response("200 OK", c.Fields, ""));
-            for (int i = 0; i < 512 && _connection.Write(block); ++i)
-            {
-            }
-        });
+        CScriptedPeer peer([&](CPeerConnection& _connection) { test::ReplyWithLongBody(_connection, c.Fields); });
         const std::filesystem::path file = m_Folder.Path() / "hostile.bin";
         boost::intrusive_ptr<CSocketHTTPClient> client(new CSocketHTTPClient(L"http", false));
         client->SetBodyLimit(c.Limit);
