@@ -575,24 +575,42 @@ TEST_F(RegisterSceneApi, ScriptsCallEveryRowAndNilObjectsAreRefused)
     CLuaThreadManager::Instance().Clear();
 }
 
-// Holders that hold nothing are refused where a list would keep them; the lists stay as they were.
-TEST_F(RegisterSceneApi, EmptyHoldersAreNotInsertedAnywhere)
+// Nil, or a holder that holds nothing, where a call needs an object: one report, and the lists
+// stay as they were.
+TEST_F(RegisterSceneApi, NilAndEmptyHoldersAreRefusedWithAReport)
 {
-    const char* const chunks[] = {
-        "local s = zorn.CScene() s.InsertObject(zorn.CBaseSceneObjectPtrT(nil), nil) result = s.EnumObjects()",
-        "local s = zorn.CScene() s.InsertArea(zorn.CBaseSceneObjectPtrT(nil), nil) result = s.EnumAreas()",
-        "local g = zorn.CSceneGroup() g.InsertChild(zorn.CBaseSceneObjectPtrT(nil), nil) result = g.EnumChilds()",
-        "local l = zorn.CLevel() l.InsertScene(zorn.CScenePtrT(nil), nil) result = l.EnumScenes()",
-        "local q = zorn.CQuest() q.InsertLevel(zorn.CLevelPtrT(nil), nil) result = q.EnumLevels()",
-        "local e = zorn.CEffectsList() e.AddEffect(zorn.CBaseEffectPtrT(nil)) e.Update() result = 0",
-    };
-    for (const char* chunk : chunks)
+    struct Case
     {
-        SCOPED_TRACE(chunk);
+        const char* Chunk;
+        const char* Report;
+    };
+    const Case cases[] = {
+        {"local s = zorn.CScene() s.InsertObject(zorn.CBaseSceneObjectPtrT(nil), nil) result = s.EnumObjects()",
+         "nothing done"},
+        {"local s = zorn.CScene() s.InsertObject(nil, nil) result = s.EnumObjects()", "nothing done"},
+        {"local s = zorn.CScene() s.InsertArea(zorn.CBaseSceneObjectPtrT(nil), nil) result = s.EnumAreas()",
+         "nothing done"},
+        {"local g = zorn.CSceneGroup() g.InsertChild(zorn.CBaseSceneObjectPtrT(nil), nil) result = g.EnumChilds()",
+         "nothing done"},
+        {"local l = zorn.CLevel() l.InsertScene(zorn.CScenePtrT(nil), nil) result = l.EnumScenes()", "nothing done"},
+        {"local q = zorn.CQuest() q.InsertLevel(zorn.CLevelPtrT(nil), nil) result = q.EnumLevels()", "nothing done"},
+        {"local e = zorn.CEffectsList() e.AddEffect(zorn.CBaseEffectPtrT(nil)) e.Update() result = 0", "nothing done"},
+        // Nil for an object taken by reference matches no form of the call.
+        {"local s = zorn.CScene() s.InsertObject(zorn.CBaseSceneObjectPtrT(zorn.CImageObject()), nil) "
+         "s.RemoveObject(nil) result = s.EnumObjects() - 1",
+         "Can't match"},
+        {"local l = zorn.CLevel() l.InsertScene(zorn.CScenePtrT(zorn.CScene()), nil) l.RemoveScene(nil) "
+         "result = l.EnumScenes() - 1",
+         "Can't match"},
+        {"local o = zorn.CImageObject() o.Save(nil, false) result = 0", "Can't match"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Chunk);
         m_Lua.Reports.clear();
-        EXPECT_EQ("0", Evaluate(chunk));
-        ASSERT_EQ(1u, m_Lua.Reports.size());
-        EXPECT_NE(string::npos, m_Lua.Reports[0].find("is nil; nothing done")) << m_Lua.Reports[0];
+        EXPECT_EQ("0", Evaluate(c.Chunk));
+        ASSERT_EQ(1u, m_Lua.Reports.size()) << JoinLines(m_Lua.Reports);
+        EXPECT_NE(string::npos, m_Lua.Reports[0].find(c.Report)) << m_Lua.Reports[0];
     }
 }
 
