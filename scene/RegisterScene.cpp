@@ -37,7 +37,6 @@ namespace {
 
 using oxel::misc::CConstGenericIterator;
 using oxel::misc::CGenericIterator;
-using oxel::misc::Vector;
 using tether::impl::CustomClass;
 
 // The GUI templates' "scene_widget" and "alpha_image_widget".

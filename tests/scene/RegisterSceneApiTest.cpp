@@ -644,6 +644,10 @@ TEST_F(RegisterSceneApi, TheTablesCasesAsScriptsSeeThem)
          "s.InsertObject(zorn.CBaseSceneObjectPtrT(a), nil) local it = s.GetObjects() local ids = '' "
          "while not it.IsEnd() do ids = ids .. tostring(it.Get().get().GetId()) it.Next() end result = ids",
          "a"},
+        // An object handed over bare is taken over by the scene for the call's holder.
+        {"local s = zorn.CScene() local o = zorn.CImageObject() o.SetId('bare') s.InsertObject(o, nil) o = nil "
+         "collectgarbage() collectgarbage() result = tostring(s.GetObjects().Get().get().GetId())",
+         "bare"},
         // A clip's play time; nothing without a clip or a play-once object in it.
         {"result = zorn.GetClipTime(nil)", "0"},
         {"result = zorn.GetClipTime(oxel.misc.anim.CClip())", "-1"},
