@@ -4,11 +4,15 @@
 #include "game/RegisterGame.h"
 
 #include "framework/core/Settings.h"
+#include "framework/lua/Lua.h"
+#include "framework/lua/RegisterFramework.h"
+#include "framework/misc/StringConversions.h"
 #include "framework/misc/Assert.h"
 #include "framework/misc/RuntimeRandom.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
+#include "game/shell/App.h"
 #include "game/strategy/BenchmarkStrategy.h"
 #include "game/strategy/FirstMoveTutorialStrategy.h"
 #include "game/strategy/TotemTutorialStrategy.h"
@@ -22,6 +26,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace brim;
@@ -507,6 +512,44 @@ TEST_F(StrategiesTest, ScriptsMakeTheStrategiesAndHandThemToTheField)
     ASSERT_TRUE(Lua->Run("game.field.SetStrategy(brim.strategy.CreateRedTotemTutorial(2, 3))"));
     EXPECT_NE(nullptr, dynamic_cast<CTotemTutorialStrategy*>(Field().GetStrategy()));
     SetLuaGameField(*Lua, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The staged data, read from the program's folder.
+
+TEST(StrategySampleData, TheSampleBenchmarkHasTheDefaultsAndTheIdSample)
+{
+    oxel::core::CSettings file;
+    ASSERT_TRUE(file.LoadXml(L"properties/constants.xml"));
+    const oxel::core::CSettingsGroup* benchmark = file.GetChild(L"Constants").GetChildRef(L"benchmark");
+    ASSERT_NE(nullptr, benchmark);
+    EXPECT_EQ(L"sample", benchmark->GetStringValue(std::wstring(L"id")));
+    const std::pair<const wchar_t*, float> values[] = {{L"totem_time", 400.0f},     {L"blow_delay", 250.0f},
+                                                       {L"bonus_delay", 150.0f},    {L"total_delay", 60000.0f},
+                                                       {L"pre_start_delay", 2000.0f}, {L"triple_totem_probability", 0.5f}};
+    for (const auto& [name, value] : values)
+        EXPECT_EQ(value, benchmark->GetFloatValue(name)) << oxel::misc::ToNarrow(name);
+}
+
+TEST(StrategySampleData, TheGameScriptAnswersEveryHookOfTheStrategies)
+{
+    brim::CApp app;
+    oxel::lua::CLua lua(L"", false);
+    oxel::lua::RegisterFrameworkApi(lua);
+    brim::RegisterLuaApi(lua);
+    ASSERT_TRUE(lua.Run(std::string("dofile('scripts/main.lua')")));
+    for (const char* hook : {"gameplay_tutorial.ShowGemMatchTutorial", "gameplay_tutorial.DestroyMatcGem",
+                             "totem_tutorial.TutorialOnRedTotem", "totem_tutorial.OnFinishTutorial",
+                             "game.OnBenchmarkUpdateGemBar", "game.OnFinishBenchmark"})
+        EXPECT_EQ("function", oxel::test::EvaluateResult(lua, std::string("result = type(") + hook + ")")) << hook;
+    // The framed move is kept for the scripts until it is made.
+    ASSERT_TRUE(lua.Run(std::string("gameplay_tutorial.ShowGemMatchTutorial(307, 174, 100, 50, 249, 166)")));
+    EXPECT_EQ("249", oxel::test::EvaluateResult(lua, "result = gameplay_tutorial.frame.width"));
+    ASSERT_TRUE(lua.Run(std::string("gameplay_tutorial.DestroyMatcGem()")));
+    EXPECT_EQ("<nil>", oxel::test::EvaluateResult(lua, "result = gameplay_tutorial.frame"));
 }
 
 }  // namespace
