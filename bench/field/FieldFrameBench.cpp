@@ -21,6 +21,7 @@
 #include "framework/gui/Window.h"
 #include "framework/lua/Lua.h"
 #include "framework/lua/RegisterFramework.h"
+#include "framework/misc/FileWatcher.h"
 #include "framework/misc/StringTable.h"
 #include "framework/misc/animation/Clip.h"
 #include "game/RegisterGame.h"
@@ -106,6 +107,8 @@ public:
     explicit CFieldStage(oxel::bench::CDeviceStage& _device) : m_Application(_device.GetApplication())
     {
         using namespace oxel;
+        // As the game runs: no script, GUI or clip file is read again while it plays.
+        misc::CFileWatcher::SetWatchingDisabled(true);
         misc::CStringTable::Instance().SetFileName(L"properties/strings.xml");
         misc::anim::CClip::SetLoadHiddenObjects(false);
         core::CSettings& settings = m_Application.GetSettings();
@@ -144,6 +147,7 @@ public:
 
     ~CFieldStage()
     {
+        m_Field = nullptr;
         brim::CSampleGame::TakeFieldFromScripts();
         m_Application.GetGUI().ReleaseWindows();
         m_Window.reset();
@@ -166,9 +170,11 @@ public:
         if (!m_Game->Start(*m_Window))
             return false;
         m_Application.SetMainWindow(m_Window);
-        brim::CGameField* field = Field();
+        auto* widget = dynamic_cast<brim::CGameFieldWidget*>(m_Window->GetWidget(L"field", true).get());
+        brim::CGameField* field = widget ? widget->GetGameField() : nullptr;
         if (!field)
             return false;
+        m_Field = field;
         if (oxel::gui::CBaseWidget* background = m_Window->GetWidget(L"game_background", true).get())
             field->SetShakedWidget(background);
         auto* benchmark = new brim::strategy::CBenchmarkStrategy(*field);
@@ -179,11 +185,8 @@ public:
         return true;
     }
 
-    brim::CGameField* Field() const
-    {
-        auto* widget = dynamic_cast<brim::CGameFieldWidget*>(m_Window ? m_Window->GetWidget(L"field", true).get() : nullptr);
-        return widget ? widget->GetGameField() : nullptr;
-    }
+    // The level's field; the widget keeps it for the whole run.
+    brim::CGameField* Field() const { return m_Field; }
 
     int GetPlannedFrames() const { return m_PlannedFrames; }
 
@@ -209,6 +212,7 @@ private:
     fs::path m_Saves;
     boost::intrusive_ptr<oxel::gui::CWindow> m_Window;
     std::unique_ptr<brim::CSampleGame> m_Game;
+    brim::CGameField* m_Field = nullptr;        // the widget's
     int m_PlannedFrames = 0;
 };
 
