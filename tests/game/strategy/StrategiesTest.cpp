@@ -431,13 +431,13 @@ TEST_F(FirstMoveTutorialTest, TheFramedMoveIsTheOnlyOneAndEveryCellOutsideItHold
     Click(2, 1);
     Click(2, 0);
     Advance(448.0f);                            // the swap
-    EXPECT_EQ(4, Tutorial->GetState());
+    // Finished by the match, the tutorial is dropped in the same frame.
+    Tutorial = nullptr;
+    EXPECT_FALSE(Field().HasStrategy());
     EXPECT_EQ(0, Field().GetCell(7, 7)->GetLockCount()) << "far from the move, at once";
     EXPECT_EQ(1, Count(Calls(), "gameplay_tutorial.DestroyMatcGem()"));
     EXPECT_EQ(-1, Field().GetHintCapType());
     Settle();
-    Frame(16.0f);
-    EXPECT_FALSE(Field().HasStrategy());
     EXPECT_EQ(0, CountLockedCells());
 }
 
