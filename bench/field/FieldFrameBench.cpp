@@ -312,8 +312,11 @@ int main(int _argc, char** _argv)
                         device_name, frames, mean(totals), Percentile(totals, 0.99),
                         *std::max_element(totals.begin(), totals.end()), BudgetMs, over, allocations, stage.Score(),
                         field ? field->GetHash().c_str() : "-");
-            std::fprintf(stderr, "split %s update %.3f ms draw %.3f ms present %.3f ms; at rest %llu frames alloc %.2f\n",
-                         device_name, mean(updates), mean(draws), mean(presents),
+            std::fprintf(stderr,
+                         "split %s mean update %.3f draw %.3f present %.3f ms; p99 update %.3f draw %.3f present %.3f "
+                         "ms; at rest %llu frames alloc %.2f\n",
+                         device_name, mean(updates), mean(draws), mean(presents), Percentile(updates, 0.99),
+                         Percentile(draws, 0.99), Percentile(presents, 0.99),
                          static_cast<unsigned long long>(rest_frames),
                          rest_frames ? double(rest_allocations) / double(rest_frames) : 0.0);
             std::fflush(stdout);
