@@ -32,6 +32,9 @@
 #include "game/shell/SystemMenu.h"
 #include "game/shell/TrackManager.h"
 #include "game/strategy/BaseFieldStrategy.h"
+#include "game/strategy/BenchmarkStrategy.h"
+#include "game/strategy/FirstMoveTutorialStrategy.h"
+#include "game/strategy/TotemTutorialStrategy.h"
 #include "scene/RegisterScene.h"
 
 #include <lua.hpp>
@@ -480,6 +483,41 @@ const CFPSCounter& GetFPSCounter()
     return app ? app->GetFPSCounter() : none;
 }
 
+// The strategies. Scripts get them from the creation functions only, not owning them, and hand
+// them to a field with "SetStrategy", which takes them over.
+strategy::CFirstMoveTutorialStrategy* CreateFirstMoveTutorial(CGameField& _field, CFieldCap::CapTypes _type,
+                                                              float _delay)
+{
+    return new strategy::CFirstMoveTutorialStrategy(_field, _type, _delay);
+}
+
+strategy::CTotemTutorialStrategy* CreateRedTotemTutorial(CFieldCap::CapTypes _type, int _count)
+{
+    return new strategy::CTotemTutorialStrategy(_type, _count);
+}
+
+strategy::CBenchmarkStrategy* CreateCBenchmarkStrategy(CGameField& _field)
+{
+    return new strategy::CBenchmarkStrategy(_field);
+}
+
+tether::impl::Declarator* DeclareStrategies()
+{
+    auto* benchmark = new CustomClass<strategy::CBenchmarkStrategy>("CBenchmarkStrategy");
+    benchmark->Base<strategy::CBaseFieldStrategy>()
+        ->Method("Load", &strategy::CBenchmarkStrategy::Load)
+        ->Method("GetId", &strategy::CBenchmarkStrategy::GetId);
+    return tether::Declare("strategy")
+        ->AddClass(new CustomClass<strategy::CBaseFieldStrategy>("CBaseFieldStrategy"))
+        ->AddClass((new CustomClass<strategy::CFirstMoveTutorialStrategy>("CFirstMoveTutorialStrategy"))
+                       ->Base<strategy::CBaseFieldStrategy>())
+        ->AddClass((new CustomClass<strategy::CTotemTutorialStrategy>("CTotemTutorialStrategy"))
+                       ->Base<strategy::CBaseFieldStrategy>())
+        ->AddClass(benchmark)
+        ->AddFunction(tether::Function("CreateFirstMoveTutorial", &CreateFirstMoveTutorial))
+        ->AddFunction(tether::Function("CreateRedTotemTutorial", &CreateRedTotemTutorial));
+}
+
 // Plays the first classic level on the window's field, until scripts start levels themselves.
 bool StartSampleLevel(oxel::gui::CWindow* _window)
 {
@@ -515,8 +553,8 @@ void RegisterLuaApi(tether::CHost& _host)
     std::wstring (*const FormatTexts)(const std::wstring&, const std::wstring&, const std::wstring&) = &StringFormat;
     zorn::RegisterLuaBindings(_host);
     _host.Insert(tether::Declare("brim")
-                     ->Merge(tether::Declare("strategy")->AddClass(
-                         new CustomClass<strategy::CBaseFieldStrategy>("CBaseFieldStrategy")))
+                     ->Merge(DeclareStrategies())
+                     ->AddFunction(tether::Function("CreateCBenchmarkStrategy", &CreateCBenchmarkStrategy))
                      ->AddClass(DeclareFieldWidget())
                      ->AddClass(new CustomClass<PrizeTime>("PrizeTime"))
                      ->AddClass(new CustomClass<CMatchLevelInfo>("CMatchLevelInfo"))

@@ -240,6 +240,36 @@ achievements = achievements or {}
 function achievements._ShowPopup(id, progress, completed)
 end
 
+-- The strategies' hooks. The first-move tutorial frames a move that takes a gem along: the text
+-- point and the box (x, y, width, height) on the game window are kept until the move is made.
+-- The red-totem tutorial points at each match of its colour until its last one.
+gameplay_tutorial = gameplay_tutorial or {}
+
+function gameplay_tutorial.ShowGemMatchTutorial(text_x, text_y, x, y, width, height)
+    gameplay_tutorial.frame = {text_x = text_x, text_y = text_y, x = x, y = y, width = width, height = height}
+end
+
+function gameplay_tutorial.DestroyMatcGem()
+    gameplay_tutorial.frame = nil
+end
+
+totem_tutorial = totem_tutorial or {}
+
+function totem_tutorial.TutorialOnRedTotem(x, y)
+end
+
+function totem_tutorial.OnFinishTutorial()
+end
+
+-- The benchmark: the gems collected start again at the target, and the end is noted for
+-- whoever runs it.
+function game.OnBenchmarkUpdateGemBar()
+end
+
+function game.OnFinishBenchmark()
+    game.benchmark_finished = true
+end
+
 -- The first screen's panel (window "first" of properties/gui.xml). Every event goes through
 -- here; each handler hands it back to the window's own routing, so a press on a free spot
 -- that nothing takes lets the window start a drag.
