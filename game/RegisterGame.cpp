@@ -11,12 +11,14 @@
 #include "framework/misc/StringConversions.h"
 #include "game/GameOptions.h"
 #include "game/effects/CapsMove.h"
+#include "game/effects/ImageWave.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
 #include "game/gameplay/GameFieldWidget.h"
 #include "game/gameplay/GameInfo.h"
 #include "game/gameplay/GameplaySettings.h"
+#include "game/gameplay/GemBarDrawer.h"
 #include "game/levels/LevelInfo.h"
 #include "game/misc/GameMisc.h"
 #include "game/misc/ScriptFunctions.h"
@@ -463,6 +465,36 @@ CustomClass<RecordInfo>* DeclareRecordInfo()
     return record;
 }
 
+// The bar's own update tells whether its glow has died; scripts only drive it.
+void UpdateGemBar(CGemBarDrawer& _bar)
+{
+    _bar.Update();
+}
+
+CustomClass<CGemBarDrawer>* DeclareGemBarDrawer()
+{
+    auto* bar = new CustomClass<CGemBarDrawer>("CGemBarDrawer");
+    bar->Constructor<GameInfo&>()
+        ->Method("Draw", &CGemBarDrawer::Draw)
+        ->Method("Init", &CGemBarDrawer::Init)
+        ->Method("AddGem", &CGemBarDrawer::AddGem)
+        ->Method("GetNextGemPos", &CGemBarDrawer::GetNextGemPos)
+        ->Method("GetVisibleGemsCount", &CGemBarDrawer::GetVisibleGemsCount)
+        ->GlobalMethod("Update", &UpdateGemBar);
+    return bar;
+}
+
+CustomClass<effects::CImageWave>* DeclareImageWave()
+{
+    using oxel::misc::Vector;
+    auto* wave = new CustomClass<effects::CImageWave>("CImageWave");
+    wave->Constructor<Vector<float>&, Vector<float>&, Vector<float>&, float>()
+        ->Method("Draw", &effects::CImageWave::Draw)
+        ->Method("GetMaxStep", &effects::CImageWave::GetMaxStep)
+        ->Method("GetPosByPart", &effects::CImageWave::GetPosByPart);
+    return wave;
+}
+
 // The frame-rate functions of the game's application; without it the counter stays off.
 bool EnableFPSCounter(bool _on)
 {
@@ -555,6 +587,8 @@ void RegisterLuaApi(tether::CHost& _host)
     _host.Insert(tether::Declare("brim")
                      ->Merge(DeclareStrategies())
                      ->AddFunction(tether::Function("CreateCBenchmarkStrategy", &CreateCBenchmarkStrategy))
+                     ->Merge(tether::Declare("effects")->AddClass(DeclareImageWave()))
+                     ->AddClass(DeclareGemBarDrawer())
                      ->AddClass(DeclareFieldWidget())
                      ->AddClass(new CustomClass<PrizeTime>("PrizeTime"))
                      ->AddClass(new CustomClass<CMatchLevelInfo>("CMatchLevelInfo"))

@@ -146,6 +146,7 @@ function MenuAction(window, action_text, child)
         Background().AdvanceLevel()
         local field = LoadWindow("game")
         brim.StartSampleLevel(field)
+        gem_bar.Reset(game.field)
         -- Blows shake the picture behind the field; the field itself moves half as far.
         local background = field.GetWidget("game_background", true).get()
         if game.field and background then
@@ -214,7 +215,9 @@ end
 
 effects_widget = effects_widget or {}
 
+-- A gem the field collects is announced to the gem bar at once and lands there after its flight.
 function effects_widget.AddFlyGem(cap_type, position)
+    gem_bar.Announce(cap_type)
 end
 
 -- A match of more than three caps offers a bonus for a cell; it is placed at once, with its
@@ -371,6 +374,75 @@ end
 
 function field_background.DoDraw(widget, renderer)
     Background().Draw(renderer)
+    return true
+end
+
+-- The gem bar left of the field (widget "gem_bar" of window "game"): the gems collected towards
+-- the level's goal, stacked from the bottom. It takes no input.
+gem_bar = {flying = {}}
+
+local GemFlightTime = 350                       -- milliseconds from the field to the bar
+
+for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
+                        "OnDoubleClick", "OnMouseWheel", "OnChildAction"}) do
+    gem_bar[event] = function()
+        return false
+    end
+end
+
+local function Now()
+    return oxel.core.g_Application.GetTimeManager().GetTime()
+end
+
+-- A new field: the bar starts from the gems it has collected, its goal the level's gem target.
+function gem_bar.Reset(field)
+    gem_bar.flying = {}
+    gem_bar.bar = nil
+    if field then
+        local bar = brim.CGemBarDrawer(field.GetGameInfo())
+        bar.Init(field.GetDestroyedGems(), field.GetGameplaySettings().GetGemTarget(), field,
+                 oxel.misc.FloatVector(48, 600))
+        gem_bar.bar = bar
+    end
+end
+
+function gem_bar.Announce(cap_type)
+    if gem_bar.bar then
+        gem_bar.bar.AddGem(false, cap_type)
+        gem_bar.flying[#gem_bar.flying + 1] = {color = cap_type, lands = Now() + GemFlightTime}
+    end
+end
+
+function gem_bar.__CreateInstance()
+    return ""
+end
+
+function gem_bar.Load(widget, element, templates)
+end
+
+function gem_bar.DoUpdate(widget)
+    local bar = gem_bar.bar
+    if not bar then
+        return false
+    end
+    local now = Now()
+    local waiting = {}
+    for _, gem in ipairs(gem_bar.flying) do
+        if now >= gem.lands then
+            bar.AddGem(true, gem.color)
+        else
+            waiting[#waiting + 1] = gem
+        end
+    end
+    gem_bar.flying = waiting
+    bar.Update()
+    return false
+end
+
+function gem_bar.DoDraw(widget, renderer)
+    if gem_bar.bar then
+        gem_bar.bar.Draw(renderer)
+    end
     return true
 end
 

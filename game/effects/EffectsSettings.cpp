@@ -4,6 +4,7 @@
 #include "game/effects/CapsMove.h"
 #include "game/effects/CursorLight.h"
 #include "game/effects/DestroyMatch.h"
+#include "game/effects/ImageWave.h"
 #include "game/effects/MixCaps.h"
 #include "game/effects/ParticleGroup.h"
 #include "game/effects/cap/CapEffects.h"
@@ -14,6 +15,7 @@
 #include "game/effects/visual/ImageBlow.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/GameField.h"
+#include "game/gameplay/GemBarDrawer.h"
 
 namespace brim::effects {
 
@@ -43,9 +45,9 @@ const EffectsSettingsSlot Slots[EffectsSettingsSlotsCount] = {
     {"CHintForMove", "hint_on_field", &visual::CHintForMove::LoadSettings},
     {"SolidarityLightning", "solidarity_effect", nullptr},      // still to come
     {"CSuperModeBar", "super_mode_bar", nullptr},               // still to come
-    {"CImageWave", "totems_options", nullptr},                  // still to come
+    {"CImageWave", "totems_options", &CImageWave::LoadSettings},
     {"CGameField", "the field's own and the start-level options", &CGameField::LoadSettings},
-    {"CGemBarDrawer", "gem bar images", nullptr},               // still to come
+    {"CGemBarDrawer", "gem bar images", &CGemBarDrawer::LoadSettings},
     {"CCursorLight", "cursor_light_options", &CCursorLight::LoadSettings},
     {"CMixCaps", "mix_field", &CMixCaps::LoadSettings},
 };
@@ -86,6 +88,8 @@ void ReleaseEffectsSettings()
     visual::CFlyScore::ReleaseSettings();
     visual::CHintForMove::ReleaseSettings();
     visual::CImageBlow::ReleaseSettings();
+    CImageWave::ReleaseSettings();
+    CGemBarDrawer::ReleaseSettings();
     CParticleGroup::ReleasePrototypes();
 }
 

@@ -463,13 +463,19 @@ void CGameField::CreateCapEffects(CFieldCap* _cap)
     if (!OXEL_ASSERT(_cap))
         return;
     // A cap never gets two of a kind.
-    if (_cap->HasBonus() && OXEL_ASSERT(!_cap->GetEffect("bonus_effect")))
-        if (effects::cap::CBaseCapEffect* effect = MakeBonusEffect(*_cap, m_GameplaySettings))
-            _cap->AddEffect(effect);
+    if (_cap->HasBonus())
+        CreateBonusEffect(_cap);
     if (_cap->IsGem() && OXEL_ASSERT(!_cap->GetEffect("gem_effect")) && effects::cap::CGemGlow::GetPrototype())
         _cap->AddEffect(new effects::cap::CGemGlow());
     if (_cap->IsChain() && OXEL_ASSERT(!_cap->GetEffect("chain_effect")) && effects::cap::CChain::GetPrototype())
         _cap->AddEffect(new effects::cap::CChain());
+}
+
+void CGameField::CreateBonusEffect(CFieldCap* _cap)
+{
+    if (OXEL_ASSERT(!_cap->GetEffect("bonus_effect")))
+        if (effects::cap::CBaseCapEffect* effect = MakeBonusEffect(*_cap, m_GameplaySettings))
+            _cap->AddEffect(effect);
 }
 
 void CGameField::CreateAllCapEffects()

@@ -127,6 +127,8 @@ public:
     void GenerateField(bool _from_level, bool _keep_fixed, bool _make_cap_effects);
     void RestoreFromSnapshot();
     void CreateCapEffects(CFieldCap* _cap);
+    // The effect of the cap's bonus alone: a gem or chain the cap already shows keeps its own.
+    void CreateBonusEffect(CFieldCap* _cap);
     void CreateAllCapEffects();
     // Fills every empty cell, column by column, top to bottom; only while new caps drop.
     void FillEmptyCells();

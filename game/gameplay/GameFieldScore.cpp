@@ -291,7 +291,7 @@ void CGameField::AddBonusToCell(CFieldCell* _cell, int _type, bool _quiet, int _
         const oxel::misc::Vector<float> center = _cell->GetCapPos(true);
         AddVisualEffect(new effects::visual::CCompositeParticleEffect(center.X, center.Y, "BonusAdd", m_GameTimer));
     }
-    CreateCapEffects(cap);
+    CreateBonusEffect(cap);
 }
 
 void CGameField::BlowUpCell(CFieldCell* _cell, int _force, float _shake_force)

@@ -280,6 +280,33 @@ TEST(FieldSim, ALuaFileRunsOnTheFieldAndPrintsIntoTheTranscript)
     EXPECT_EQ(std::string::npos, run.Transcript.find("> rows")) << run.Transcript;
 }
 
+// The gem bar through its script class on the field's snapshot: a level asking for 250 gems puts
+// three in a slot, so the fourth announced one lands a slot up; a full bar takes no more.
+TEST(FieldSim, TheGemBarCountsItsSlotsThroughItsScriptClass)
+{
+    oxel::test::CTempDir folder;
+    fs::create_directory(folder.Path() / "scripts");
+    std::ofstream(folder.Path() / "scripts" / "bar.lua")
+        << "local bar = brim.CGemBarDrawer(game.field.GetGameInfo())\n"
+           "bar.Init(0, 250, game.field, oxel.misc.FloatVector(48, 600))\n"
+           "for i = 1, 3 do bar.AddGem(false, 2) end\n"
+           "local next = bar.GetNextGemPos()\n"
+           "print(string.format('next %.2f %.2f', next.X, next.Y))\n"
+           "bar.AddGem(true, 2)\n"
+           "print('visible', bar.GetVisibleGemsCount(), game.field.GetGameInfo().GetMovesCount())\n"
+           "local full = brim.CGemBarDrawer(game.field.GetGameInfo())\n"
+           "full.Init(0, 25, game.field, oxel.misc.FloatVector(48, 600))\n"
+           "for i = 1, 26 do full.AddGem(true, 1) end\n"
+           "full.Update()\n"
+           "print('full', full.GetVisibleGemsCount())\n";
+    const fs::path commands = folder.Path() / "commands.txt";
+    std::ofstream(commands) << "seed 3\nfield sample_full\nlua scripts/bar.lua\n";
+    const SimRun run = RunFieldSimWith({commands.string()}, "");
+    EXPECT_EQ(0, run.ExitCode) << run.Transcript << run.Errors;
+    EXPECT_EQ("next -24.00 569.94\nvisible\t1\t0\nfull\t25\n", Section(run.Transcript, "lua scripts/bar.lua"))
+        << run.Transcript;
+}
+
 }  // namespace
 
 #if defined(__SANITIZE_ADDRESS__)

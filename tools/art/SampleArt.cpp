@@ -915,6 +915,64 @@ Picture LinkLogo()
     });
 }
 
+// A cut stone for the gem bar: an octagon of eight facets around a flat table, lit from the
+// top left, in the colour of its cap type.
+Picture GemStone(float _red, float _green, float _blue, uint32_t _size = 42)
+{
+    Picture picture(_size, _size);
+    const float half = float(_size) / 2.0f;
+    for (uint32_t y = 0; y < _size; ++y)
+        for (uint32_t x = 0; x < _size; ++x)
+        {
+            const float dx = (float(x) + 0.5f - half) / (half - 1.0f);
+            const float dy = (float(y) + 0.5f - half) / (half - 1.0f);
+            // The octagon's distance: the larger of the axis and the diagonal measures.
+            const float octagon = std::max(std::max(std::abs(dx), std::abs(dy)), (std::abs(dx) + std::abs(dy)) * 0.75f);
+            const float alpha = 1.0f - Smooth(0.92f, 1.0f, octagon);
+            float light = 0.75f;
+            if (octagon > 0.45f)
+            {
+                const float angle = std::atan2(dy, dx);
+                const int facet = int(std::floor((angle + Pi) / (Pi / 4.0f))) & 7;
+                light = 0.45f + 0.1f * float((facet + 2) & 7);      // brightest towards the top left
+            }
+            const float shine = std::max(0.0f, 1.0f - std::hypot(dx + 0.3f, dy + 0.35f) / 0.35f);
+            picture.At(x, y) = Pack(alpha, _red * light + shine * 0.7f, _green * light + shine * 0.7f,
+                                    _blue * light + shine * 0.7f);
+        }
+    return picture;
+}
+
+// One period of the green totem's wave, drawn additively: a soft green line along
+// y = H (0.5 - 0.4 sin 2 pi x / W), so that tiles side by side join into one wave.
+Picture WavePeriod(uint32_t _width = 128, uint32_t _height = 48)
+{
+    Picture picture(_width, _height);
+    for (uint32_t y = 0; y < _height; ++y)
+        for (uint32_t x = 0; x < _width; ++x)
+        {
+            const float t = (float(x) + 0.5f) / float(_width);
+            const float centre = float(_height) * (0.5f - 0.4f * std::sin(2.0f * Pi * t));
+            const float d = std::abs(float(y) + 0.5f - centre) / 5.0f;
+            const float glow = std::exp(-d * d);
+            picture.At(x, y) = Pack(1.0f, 0.25f * glow, 0.95f * glow, 0.35f * glow);
+        }
+    return picture;
+}
+
+bool SaveGemBarArt(const std::wstring& _folder)
+{
+    const float colours[7][3] = {
+        {0.25f, 0.80f, 0.30f}, {0.95f, 0.85f, 0.20f}, {0.90f, 0.20f, 0.20f}, {0.25f, 0.45f, 0.95f},
+        {0.98f, 0.55f, 0.15f}, {0.92f, 0.92f, 0.95f}, {0.62f, 0.30f, 0.85f},
+    };
+    bool ok = true;
+    for (int c = 0; c < 7; ++c)
+        ok = Save(GemStone(colours[c][0], colours[c][1], colours[c][2]),
+                  _folder + L"\\screens_game_gems_gem_" + std::to_wstring(c + 1) + L".png") && ok;
+    return Save(WavePeriod(), _folder + L"\\fx_wave.png") && ok;
+}
+
 bool SaveShellArt(const std::wstring& _folder)
 {
     bool ok = Save(ShellBackground(0), _folder + L"\\bg_dusk.png");
@@ -1027,6 +1085,7 @@ int main(int _argc, char** _argv)
     ok = SaveToolArt(folder) && ok;
     ok = SaveAtticArt(folder) && ok;
     ok = SaveShellArt(folder) && ok;
+    ok = SaveGemBarArt(folder) && ok;
 
     const std::wstring sounds = platform::FromOsPath(_argv[1]) + L"\\sounds";
     if (!platform::CreateOsFolders(std::string(_argv[1]) + "/sounds"))

@@ -10,6 +10,7 @@
 #include "framework/misc/Poly.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace brim {
 
@@ -146,10 +147,13 @@ void CChangeMainWindowEffect::UpdateWidget(CBaseWidget&)
     if (now >= m_StartTime + m_FadeTime)
     {
         m_Switched = true;
-        if (!m_Window || !oxel::core::g_Application)
+        // Once switched the window is the GUI's: held here it would outlive its time (the old
+        // window lives on, and two screens changing back and forth would hold each other).
+        const boost::intrusive_ptr<CBaseWindow> window = std::move(m_Window);
+        if (!window || !oxel::core::g_Application)
             return;
-        Add(*m_Window, new CShowFromDarkEffect(m_ShowTime, 0.0f));
-        oxel::core::g_Application->SetMainWindow(m_Window);
+        Add(*window, new CShowFromDarkEffect(m_ShowTime, 0.0f));
+        oxel::core::g_Application->SetMainWindow(window);
         if (m_UnloadSurfaces)
             if (oxel::core::CResourceManager* resources = oxel::core::g_Application->GetResourceManager())
                 resources->UnloadAllOnDemandSurfaces();

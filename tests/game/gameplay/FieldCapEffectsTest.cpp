@@ -133,4 +133,19 @@ TEST_F(FieldCapEffects, GemsAndChainsGetTheirGlowAndChainAndPlainCapsNothing)
     EXPECT_EQ(3, both.GetEffectsCount());
 }
 
+TEST_F(FieldCapEffects, ABonusPutOnAGemCapAddsItsOwnEffectBesideTheGlow)
+{
+    SetStartField({"2g"});                      // a red gem cap in the top left corner
+    CGameField& field = MakeField();
+    CFieldCap* cap = field.GetCell(0, 0)->GetCap();
+    ASSERT_TRUE(cap && cap->IsGem());
+    ASSERT_NE(nullptr, cap->GetEffect("gem_effect"));
+    testing::internal::CaptureStderr();
+    field.AddBonusToCell(field.GetCell(0, 0), bonus::TypeTime, true, 0);
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_EQ("", reported);
+    EXPECT_EQ(2, cap->GetEffectsCount());
+    EXPECT_NE(nullptr, cap->GetEffect("bonus_effect"));
+}
+
 }  // namespace

@@ -440,6 +440,8 @@ TEST_F(WindowEffects, TheMainWindowChangesOnceThroughBlackAndTheNewOneComesOutOf
     EXPECT_EQ(Main, Application->GetGUI().GetMainWindow()) << "switched at the next update";
     Application->GetGUI().Update();
     EXPECT_EQ(next, Application->GetGUI().GetMainWindow());
+    // Switched, the effect lets the window go: the GUI and the test hold it, nothing more.
+    EXPECT_EQ(2, next->GetRefCount());
     EXPECT_EQ(1, Count<CShowFromDarkEffect>(*next));
     EXPECT_EQ(Quads{0xFF000000}, ScreenQuads(*next));
     At(350);
