@@ -13,6 +13,7 @@
 #include "game/effects/visual/HintForMove.h"
 #include "game/effects/visual/ImageBlow.h"
 #include "game/effects/visual/SuperModeBar.h"
+#include "game/effects/visual/TextClip.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/GameField.h"
 
@@ -88,6 +89,7 @@ void ReleaseEffectsSettings()
     visual::CHintForMove::ReleaseSettings();
     visual::CImageBlow::ReleaseSettings();
     visual::CSuperModeBar::ReleaseSettings();
+    visual::CTextClip::ReleaseClips();
     CParticleGroup::ReleasePrototypes();
 }
 
