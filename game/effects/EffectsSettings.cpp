@@ -13,6 +13,8 @@
 #include "game/effects/visual/FlyScore.h"
 #include "game/effects/visual/HintForMove.h"
 #include "game/effects/visual/ImageBlow.h"
+#include "game/effects/visual/SuperModeBar.h"
+#include "game/effects/visual/TextClip.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/GameField.h"
 #include "game/gameplay/GemBarDrawer.h"
@@ -44,7 +46,7 @@ const EffectsSettingsSlot Slots[EffectsSettingsSlotsCount] = {
     {"CFieldCap", "cap and gem images", &CFieldCap::LoadImages},
     {"CHintForMove", "hint_on_field", &visual::CHintForMove::LoadSettings},
     {"SolidarityLightning", "solidarity_effect", nullptr},      // still to come
-    {"CSuperModeBar", "super_mode_bar", nullptr},               // still to come
+    {"CSuperModeBar", "super_mode_bar", &visual::CSuperModeBar::LoadSettings},
     {"CImageWave", "totems_options", &CImageWave::LoadSettings},
     {"CGameField", "the field's own and the start-level options", &CGameField::LoadSettings},
     {"CGemBarDrawer", "gem bar images", &CGemBarDrawer::LoadSettings},
@@ -90,6 +92,8 @@ void ReleaseEffectsSettings()
     visual::CImageBlow::ReleaseSettings();
     CImageWave::ReleaseSettings();
     CGemBarDrawer::ReleaseSettings();
+    visual::CSuperModeBar::ReleaseSettings();
+    visual::CTextClip::ReleaseClips();
     CParticleGroup::ReleasePrototypes();
 }
 
