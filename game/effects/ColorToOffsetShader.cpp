@@ -252,4 +252,19 @@ void CColorToOffsetShader::SetEnabled(bool _enabled)
     m_Enabled = _enabled;
 }
 
+void StartShaderSurface(oxel::graphics::CRenderer* _renderer)
+{
+    g_ColorToOffsetShader.StartSurface(_renderer);
+}
+
+void SetShaderSurface(oxel::graphics::CRenderer* _renderer, bool _offset)
+{
+    g_ColorToOffsetShader.Apply(_renderer, _offset);
+}
+
+void FlushShaderSurface(oxel::graphics::CRenderer* _renderer)
+{
+    g_ColorToOffsetShader.FlushSurface(_renderer);
+}
+
 }  // namespace brim::effects

@@ -77,4 +77,9 @@ private:
 // Main thread only.
 extern CColorToOffsetShader g_ColorToOffsetShader;
 
+// The scripts' hold on the pass, around a screen's drawing: each forwards to g_ColorToOffsetShader.
+void StartShaderSurface(oxel::graphics::CRenderer* _renderer);
+void SetShaderSurface(oxel::graphics::CRenderer* _renderer, bool _offset);
+void FlushShaderSurface(oxel::graphics::CRenderer* _renderer);
+
 }  // namespace brim::effects

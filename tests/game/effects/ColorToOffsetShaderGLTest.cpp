@@ -8,10 +8,13 @@
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/dx/DX.h"
+#include "framework/lua/Lua.h"
+#include "framework/lua/RegisterFramework.h"
 #include "framework/misc/Assert.h"
 #include "framework/misc/Color.h"
 #include "framework/misc/Poly.h"
 #include "framework/misc/Rect.h"
+#include "game/RegisterGame.h"
 #include "tests/support/GuiFixture.h"
 #include "tests/support/LogRecorder.h"
 
@@ -50,9 +53,14 @@ int ChannelDifference(uint32_t _a, uint32_t _b)
     return worst;
 }
 
+std::filesystem::path StagedFile(const std::string& _relative)
+{
+    return std::filesystem::current_path() / _relative;
+}
+
 std::string ShippedShader()
 {
-    std::ifstream file(std::filesystem::current_path() / "scripts" / "shaders" / "color_to_offset.txt");
+    std::ifstream file(StagedFile("scripts/shaders/color_to_offset.txt"));
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
@@ -244,6 +252,44 @@ TEST_F(ColorToOffsetGL, OffsetColoursShowTheSceneShiftedInsideTheirSquareOnly)
         EXPECT_GT(matched, Square.Width * Square.Height * 3 / 4) << "shifted by " << shift.X << ", " << shift.Y;
         EXPECT_EQ(0u, DifferencesOutsideTheSquare(direct, composed));
     }
+}
+
+// The game window's script opens the pass before the window's children and its last child closes
+// it; the field switches surfaces through the same script functions.
+TEST_F(ColorToOffsetGL, TheGameWindowsScriptRunsThePassAroundItsChildren)
+{
+    const std::wstring script = StagedFile("scripts/main.lua").wstring();
+    if (!StartOn(false))
+        GTEST_SKIP() << "no OpenGL device here";
+    oxel::lua::CLua lua(L"main", false);
+    oxel::lua::RegisterFrameworkApi(lua);
+    brim::RegisterLuaApi(lua);
+    testing::internal::CaptureStderr();
+    lua.LoadScript(script);
+    ASSERT_TRUE(lua.Run(R"lua(
+        function open_pass(renderer) game_window.DoDraw(nil, renderer) end
+        function to_offsets(renderer, on) brim.effects.SetShaderSurface(renderer, on) end
+        function close_pass(renderer) return shader_flush.DoDraw(nil, renderer) end
+    )lua"));
+    const Frame direct = Draw(DrawScene);
+    bool open_after_start = false;
+    const Frame composed = Draw([&](CRenderer* _renderer) {
+        lua.CallLuaFunction<void>("open_pass", _renderer);
+        open_after_start = g_ColorToOffsetShader.IsRunning();
+        DrawScene(_renderer);
+        lua.CallLuaFunction<void>("to_offsets", _renderer, true);
+        DrawSquare(_renderer, 0xFFFF0000u);
+        lua.CallLuaFunction<void>("to_offsets", _renderer, false);
+        EXPECT_TRUE(lua.CallLuaFunction<bool>("close_pass", _renderer)) << "the flush widget draws no children";
+    });
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(open_after_start);
+    EXPECT_FALSE(g_ColorToOffsetShader.IsRunning());
+    ASSERT_EQ(size_t(ScreenWidth) * ScreenHeight, direct.size());
+    ASSERT_EQ(direct.size(), composed.size());
+    int matched = 0;
+    EXPECT_NEAR(31, BestShift(composed, direct, &matched).X, 1);
+    EXPECT_EQ(0u, DifferencesOutsideTheSquare(direct, composed));
 }
 
 TEST_F(ColorToOffsetGL, ASecondStartKeepsWhatTheOpenPassDrew)
