@@ -6,15 +6,11 @@
 #include "framework/core/ResourceManager.h"
 #include "framework/graphics/PixelShader.h"
 #include "framework/graphics/RenderCache.h"
-#include "framework/graphics/RenderState.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/dx/DX.h"
 #include "framework/misc/Assert.h"
 #include "framework/misc/Color.h"
-#include "framework/misc/Matrix.h"
-#include "framework/misc/Poly.h"
-#include "framework/misc/Rect.h"
 
 namespace brim::effects {
 
@@ -178,20 +174,15 @@ void CColorToOffsetShader::StartSurface(oxel::graphics::CRenderer* _renderer)
     if (!IsReady())
         return;
 
-    const oxel::misc::Vector<float>& scale = _renderer->GetScale();
-    const oxel::misc::Rect<float> screen(0.0f, 0.0f, static_cast<float>(width) / scale.X,
-                                         static_cast<float>(height) / scale.Y);
-    const oxel::misc::Poly<4> poly = oxel::misc::Poly4FromRect(screen);
+    // Whole surfaces cleared by the device: a full-screen fill would blend every pixel, and would
+    // leave the black bars' part of the surfaces as the last frame left it.
+    oxel::graphics::CRenderCache* batch = _renderer->GetBatch();
+    batch->Flush();
+    for (oxel::graphics::CSurface* surface : {m_OffsetSurface, m_SceneSurface})
     {
-        // The clears cover the screen whatever transform, tint or blend the caller draws with.
-        const oxel::graphics::CRenderStateGuard guard(_renderer);
-        _renderer->GetState()->SetMatrix(oxel::misc::MatrixIdentity());
-        _renderer->SetColor(oxel::graphics::Color(0xFFFFFFFFu));
-        _renderer->SetBlendMode(oxel::graphics::BlendNormal);
-        _renderer->SetRenderTarget(m_OffsetSurface);
-        _renderer->RenderFilledPoly4(poly, oxel::graphics::Color(OpaqueBlack));
-        _renderer->SetRenderTarget(m_SceneSurface);
-        _renderer->RenderFilledPoly4(poly, oxel::graphics::Color(OpaqueBlack));
+        _renderer->SetRenderTarget(surface);
+        batch->ApplyStates(false);
+        oxel::graphics::g_DX->Clear(OpaqueBlack);
     }
     m_Running = true;
 }
