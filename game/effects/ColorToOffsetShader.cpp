@@ -21,6 +21,9 @@ namespace {
 constexpr int32_t StartWidth = 1024;
 constexpr int32_t StartHeight = 768;
 constexpr uint32_t OpaqueBlack = 0xFF000000u;
+// Texture filters of the drawing devices; linear is what every stage uses otherwise.
+constexpr uint32_t FilterPoint = 1;
+constexpr uint32_t FilterLinear = 2;
 const wchar_t* const ShaderFile = L"scripts\\shaders\\color_to_offset.txt";
 
 oxel::core::CResourceManager* Resources()
@@ -209,6 +212,13 @@ void CColorToOffsetShader::FlushSurface(oxel::graphics::CRenderer* _renderer)
     const bool additive = _renderer->GetBlendMode() == BlendAdditive;
     batch->SetTexture(0, m_SceneSurface->GetDeviceTexture());
     batch->SetTexture(1, m_OffsetSurface->GetDeviceTexture());
+    // The surfaces are read at whole pixels: sampling the nearest one shows the same where nothing
+    // moves, moves the rest by whole pixels, and costs a quarter of the reads of filtering.
+    for (uint32_t stage = 0; stage < 2; ++stage)
+    {
+        batch->SetTextureStageState(stage, StageMagFilter, FilterPoint);
+        batch->SetTextureStageState(stage, StageMinFilter, FilterPoint);
+    }
     batch->SetPixelShader(CPixelShader::FindDeviceHandle(m_Shader.get()));
     batch->SetAlphaBlend(additive);
     // The cache's states go to the device first, so that the blend set next is the one drawn with.
@@ -219,6 +229,11 @@ void CColorToOffsetShader::FlushSurface(oxel::graphics::CRenderer* _renderer)
     batch->Flush();
     batch->SetPixelShader(DXPixelShader{});
     batch->SetTexture(1, nullptr);
+    for (uint32_t stage = 0; stage < 2; ++stage)
+    {
+        batch->SetTextureStageState(stage, StageMagFilter, FilterLinear);
+        batch->SetTextureStageState(stage, StageMinFilter, FilterLinear);
+    }
     // Back to the blending the renderer's mode draws with, which is what the cache last applied.
     g_DX->SetRenderState(RenderStateSrcBlend, BlendFactorSrcAlpha);
     g_DX->SetRenderState(RenderStateDestBlend, additive ? BlendFactorOne : BlendFactorInvSrcAlpha);
