@@ -11,6 +11,7 @@
 #include "framework/misc/StringConversions.h"
 #include "game/GameOptions.h"
 #include "game/effects/CapsMove.h"
+#include "game/effects/ColorToOffsetShader.h"
 #include "game/effects/ImageWave.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/FieldCell.h"
@@ -648,6 +649,10 @@ void RegisterLuaApi(tether::CHost& _host)
                      ->AddFunction(tether::Function("StringFormat", FormatTexts))
                      ->AddFunction(tether::Function("ReplaceDollarByS", &ReplaceDollarByS))
                      ->AddFunction(tether::Function("StartSampleLevel", &StartSampleLevel))
+                     ->Merge(tether::Declare("effects")
+                                 ->AddFunction(tether::Function("StartShaderSurface", &effects::StartShaderSurface))
+                                 ->AddFunction(tether::Function("SetShaderSurface", &effects::SetShaderSurface))
+                                 ->AddFunction(tether::Function("FlushShaderSurface", &effects::FlushShaderSurface)))
                      ->Merge(tether::Declare("misc")
                                  ->AddFunction(tether::Function("CreateGUIDString", &misc::CreateGUIDString))
                                  ->AddFunction(tether::Function("RenderTextureSector", &misc::RenderTextureSector))

@@ -346,8 +346,32 @@ function game_window.OnChildAction(window, action_text, child)
     window.SuperOnChildAction(action_text, child)
 end
 
--- The background is drawn by the window's widget "game_background", below.
+-- The background is drawn by the window's widget "game_background", below. The colour-to-offset
+-- pass opens before the window's children draw; its last child, "shader_flush", closes it.
 function game_window.DoDraw(window, renderer)
+    brim.effects.StartShaderSurface(renderer)
+end
+
+-- The last child of window "game": the frame drawn so far goes to the screen through the pass.
+shader_flush = {}
+
+for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
+                        "OnDoubleClick", "OnMouseWheel", "OnChildAction", "DoUpdate"}) do
+    shader_flush[event] = function()
+        return false
+    end
+end
+
+function shader_flush.__CreateInstance()
+    return ""
+end
+
+function shader_flush.Load(widget, element, templates)
+end
+
+function shader_flush.DoDraw(widget, renderer)
+    brim.effects.FlushShaderSurface(renderer)
+    return true
 end
 
 function game_window.DoUpdate(window)

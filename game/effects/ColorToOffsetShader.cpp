@@ -1,13 +1,276 @@
 // The colour-to-offset pass.
 #include "game/effects/ColorToOffsetShader.h"
 
+#include "framework/core/Application.h"
+#include "framework/core/LogClient.h"
+#include "framework/core/ResourceManager.h"
+#include "framework/graphics/PixelShader.h"
+#include "framework/graphics/RenderCache.h"
+#include "framework/graphics/Renderer.h"
+#include "framework/graphics/Surface.h"
+#include "framework/graphics/dx/DX.h"
+#include "framework/misc/Assert.h"
+#include "framework/misc/Color.h"
+
 namespace brim::effects {
 
 CColorToOffsetShader g_ColorToOffsetShader;
 
-void CColorToOffsetShader::Apply(oxel::graphics::CRenderer*, bool)
+namespace {
+
+constexpr int32_t StartWidth = 1024;
+constexpr int32_t StartHeight = 768;
+constexpr uint32_t OpaqueBlack = 0xFF000000u;
+// Texture filters of the drawing devices; linear is what every stage uses otherwise.
+constexpr uint32_t FilterPoint = 1;
+constexpr uint32_t FilterLinear = 2;
+const wchar_t* const ShaderFile = L"scripts\\shaders\\color_to_offset.txt";
+
+oxel::core::CResourceManager* Resources()
 {
-    // The pass has no surfaces to open yet, so it never runs: there is nothing to bind.
+    return oxel::core::g_Application ? oxel::core::g_Application->GetResourceManager() : nullptr;
+}
+
+oxel::graphics::CRenderer* ApplicationRenderer()
+{
+    return oxel::core::g_Application ? oxel::core::g_Application->GetRenderer() : nullptr;
+}
+
+void LogOff(const wchar_t* _why)
+{
+    oxel::core::GetLog().LogString(oxel::core::CLogClient::Warning, std::wstring(L"Colour-to-offset pass off: ") + _why);
+}
+
+bool HasDeviceTexture(oxel::graphics::CSurface* _surface)
+{
+    return _surface != nullptr && _surface->IsValid();
+}
+
+// The quad over a surface of that size, as Direct3D places pixel centres: corners at -0.5.
+void SetQuad(std::array<oxel::graphics::RenderVertex, CColorToOffsetShader::QuadVertexCount>& _quad, int32_t _width,
+             int32_t _height)
+{
+    const float right = static_cast<float>(_width) - 0.5f;
+    const float bottom = static_cast<float>(_height) - 0.5f;
+    const struct { float X, Y, U, V; } corners[CColorToOffsetShader::QuadVertexCount] = {
+        {-0.5f, -0.5f, 0.0f, 0.0f}, {-0.5f, bottom, 0.0f, 1.0f}, {right, -0.5f, 1.0f, 0.0f},
+        {right, -0.5f, 1.0f, 0.0f}, {-0.5f, bottom, 0.0f, 1.0f}, {right, bottom, 1.0f, 1.0f},
+    };
+    for (size_t i = 0; i < _quad.size(); ++i)
+        _quad[i] = oxel::graphics::RenderVertex{corners[i].X, corners[i].Y, 0.0f, 1.0f, 0xFFFFFFFFu, 0u,
+                                                corners[i].U, corners[i].V};
+}
+
+}  // namespace
+
+CColorToOffsetShader::CColorToOffsetShader()
+{
+    SetQuad(m_Quad, StartWidth, StartHeight);
+}
+
+CColorToOffsetShader::~CColorToOffsetShader()
+{
+    // The shader's code belongs to the drawing module, which may be unloaded before statics end:
+    // a shader not released by then is left to the process's end.
+    (void)m_Shader.release();
+}
+
+bool CColorToOffsetShader::IsSupported()
+{
+    return oxel::graphics::g_DX != nullptr && oxel::graphics::g_DX->GetPixelShaderVersion().X >= 2;
+}
+
+bool CColorToOffsetShader::IsReady() const
+{
+    return oxel::graphics::CPixelShader::FindDeviceHandle(m_Shader.get()) != nullptr &&
+           HasDeviceTexture(m_SceneSurface) && HasDeviceTexture(m_OffsetSurface);
+}
+
+void CColorToOffsetShader::Init()
+{
+    Release();
+    if (!IsSupported())
+    {
+        LogOff(L"no pixel shaders on this device");
+        return;
+    }
+    oxel::graphics::CRenderer* renderer = ApplicationRenderer();
+    if (renderer)
+        CreateSurfaces(static_cast<int32_t>(renderer->GetWidth()), static_cast<int32_t>(renderer->GetHeight()));
+    m_Shader = std::make_unique<oxel::graphics::CPixelShader>();
+    m_Shader->Load(ShaderFile, "ps_main", "ps_2_0");
+    // Composing through no shader, or from a missing surface, would replace the picture with
+    // whatever the device holds: the pass stays off instead.
+    if (oxel::graphics::CPixelShader::FindDeviceHandle(m_Shader.get()) == nullptr)
+    {
+        LogOff(L"the shader did not load");
+        return;
+    }
+    if (!HasDeviceTexture(m_SceneSurface) || !HasDeviceTexture(m_OffsetSurface))
+    {
+        LogOff(L"no surface");
+        return;
+    }
+    m_Enabled = true;
+    oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Info, L"Colour-to-offset pass on (%d x %d)", m_Width,
+                                   m_Height);
+}
+
+void CColorToOffsetShader::Release()
+{
+    if (m_Running)
+    {
+        if (oxel::graphics::CRenderer* renderer = ApplicationRenderer())
+            renderer->SetRenderTarget(nullptr);
+    }
+    m_Running = false;
+    m_Enabled = false;
+    ReleaseSurfaces();
+    m_Shader.reset();
+}
+
+void CColorToOffsetShader::ReleaseSurfaces()
+{
+    oxel::core::CResourceManager* resources = Resources();
+    for (oxel::graphics::CSurface** surface : {&m_SceneSurface, &m_OffsetSurface})
+    {
+        if (*surface == nullptr)
+            continue;
+        if (resources)
+            resources->RemoveSurface(*surface);
+        // Its device memory goes now; the record goes with the pool's next clean-up.
+        (*surface)->ReleaseDeviceTexture();
+        (*surface)->ReleaseUse();
+        *surface = nullptr;
+    }
+}
+
+void CColorToOffsetShader::CreateSurfaces(int32_t _width, int32_t _height)
+{
+    ReleaseSurfaces();
+    m_Width = _width;
+    m_Height = _height;
+    SetQuad(m_Quad, _width, _height);
+    oxel::core::CResourceManager* resources = Resources();
+    // A size of 0 (minimised) makes none; the next pass tries again.
+    if (!resources || _width <= 0 || _height <= 0)
+        return;
+    for (oxel::graphics::CSurface** surface : {&m_SceneSurface, &m_OffsetSurface})
+    {
+        *surface = resources->CreateSurface(static_cast<uint32_t>(_width), static_cast<uint32_t>(_height));
+        // Held, so that the pool's clean-up never takes it while the pass points at it.
+        if (*surface)
+            (*surface)->AddUse();
+    }
+}
+
+void CColorToOffsetShader::StartSurface(oxel::graphics::CRenderer* _renderer)
+{
+    if (!m_Enabled || m_Running || !_renderer)
+        return;
+    const int32_t width = static_cast<int32_t>(_renderer->GetWidth());
+    const int32_t height = static_cast<int32_t>(_renderer->GetHeight());
+    if (width != m_Width || height != m_Height || !HasDeviceTexture(m_SceneSurface) ||
+        !HasDeviceTexture(m_OffsetSurface))
+        CreateSurfaces(width, height);
+    // Surfaces that could not be made (a lost device) leave this frame on the screen.
+    if (!IsReady())
+        return;
+
+    // Whole surfaces cleared by the device: a full-screen fill would blend every pixel, and would
+    // leave the black bars' part of the surfaces as the last frame left it.
+    oxel::graphics::CRenderCache* batch = _renderer->GetBatch();
+    batch->Flush();
+    for (oxel::graphics::CSurface* surface : {m_OffsetSurface, m_SceneSurface})
+    {
+        _renderer->SetRenderTarget(surface);
+        batch->ApplyStates(false);
+        oxel::graphics::g_DX->Clear(OpaqueBlack);
+    }
+    m_Running = true;
+}
+
+void CColorToOffsetShader::Apply(oxel::graphics::CRenderer* _renderer, bool _offset)
+{
+    if (!m_Enabled || !m_Running || !_renderer)
+        return;
+    _renderer->SetRenderTarget(_offset ? m_OffsetSurface : m_SceneSurface);
+}
+
+void CColorToOffsetShader::FlushSurface(oxel::graphics::CRenderer* _renderer)
+{
+    using namespace oxel::graphics;
+    if (!m_Enabled || !m_Running || !_renderer)
+        return;
+    m_Running = false;
+    CRenderCache* batch = _renderer->GetBatch();
+    batch->Flush();
+    _renderer->SetRenderTarget(nullptr);
+    // A device texture lost within the frame leaves nothing to compose.
+    if (!IsReady())
+        return;
+    const bool additive = _renderer->GetBlendMode() == BlendAdditive;
+    batch->SetTexture(0, m_SceneSurface->GetDeviceTexture());
+    batch->SetTexture(1, m_OffsetSurface->GetDeviceTexture());
+    // The surfaces are read at whole pixels: sampling the nearest one shows the same where nothing
+    // moves, moves the rest by whole pixels, and costs a quarter of the reads of filtering.
+    for (uint32_t stage = 0; stage < 2; ++stage)
+    {
+        batch->SetTextureStageState(stage, StageMagFilter, FilterPoint);
+        batch->SetTextureStageState(stage, StageMinFilter, FilterPoint);
+    }
+    batch->SetPixelShader(CPixelShader::FindDeviceHandle(m_Shader.get()));
+    batch->SetAlphaBlend(additive);
+    // The cache's states go to the device first, so that the blend set next is the one drawn with.
+    batch->ApplyStates(false);
+    g_DX->SetRenderState(RenderStateSrcBlend, BlendFactorOne);
+    g_DX->SetRenderState(RenderStateDestBlend, BlendFactorZero);
+    batch->AddTriangles(PrimitiveTriangleList, m_Quad.data(), QuadVertexCount);
+    batch->Flush();
+    batch->SetPixelShader(DXPixelShader{});
+    batch->SetTexture(1, nullptr);
+    for (uint32_t stage = 0; stage < 2; ++stage)
+    {
+        batch->SetTextureStageState(stage, StageMagFilter, FilterLinear);
+        batch->SetTextureStageState(stage, StageMinFilter, FilterLinear);
+    }
+    // Back to the blending the renderer's mode draws with, which is what the cache last applied.
+    g_DX->SetRenderState(RenderStateSrcBlend, BlendFactorSrcAlpha);
+    g_DX->SetRenderState(RenderStateDestBlend, additive ? BlendFactorOne : BlendFactorInvSrcAlpha);
+}
+
+void CColorToOffsetShader::SetEnabled(bool _enabled)
+{
+    const bool loaded = oxel::graphics::CPixelShader::FindDeviceHandle(m_Shader.get()) != nullptr &&
+                        m_SceneSurface != nullptr && m_OffsetSurface != nullptr;
+    if (_enabled && !(IsSupported() && loaded))
+    {
+        oxel::misc::Assert("false && \"Shaders not allowed\"", __FILE__, __LINE__);
+        return;
+    }
+    if (!_enabled && m_Running)
+    {
+        // A pass switched off while open leaves the frame's drawing on the screen.
+        if (oxel::graphics::CRenderer* renderer = ApplicationRenderer())
+            renderer->SetRenderTarget(nullptr);
+        m_Running = false;
+    }
+    m_Enabled = _enabled;
+}
+
+void StartShaderSurface(oxel::graphics::CRenderer* _renderer)
+{
+    g_ColorToOffsetShader.StartSurface(_renderer);
+}
+
+void SetShaderSurface(oxel::graphics::CRenderer* _renderer, bool _offset)
+{
+    g_ColorToOffsetShader.Apply(_renderer, _offset);
+}
+
+void FlushShaderSurface(oxel::graphics::CRenderer* _renderer)
+{
+    g_ColorToOffsetShader.FlushSurface(_renderer);
 }
 
 }  // namespace brim::effects

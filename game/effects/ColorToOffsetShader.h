@@ -1,26 +1,85 @@
 // The colour-to-offset pass: the drawing of effects that displace the picture goes to an offset
-// surface of its own while a pass is open. One process-wide object.
+// surface of its own while a pass is open, the rest of the frame to a scene surface, and a pixel
+// shader composes the two onto the screen. One process-wide object.
 #pragma once
 
+#include "framework/graphics/RenderVertex.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
 namespace oxel::graphics {
+class CPixelShader;
 class CRenderer;
-}
+class CSurface;
+}  // namespace oxel::graphics
 
 namespace brim::effects {
 
 class CColorToOffsetShader
 {
 public:
+    static constexpr uint32_t QuadVertexCount = 6;
+
+    CColorToOffsetShader();
+    ~CColorToOffsetShader();
+    CColorToOffsetShader(const CColorToOffsetShader&) = delete;
+    CColorToOffsetShader& operator=(const CColorToOffsetShader&) = delete;
+
+    // Whether the drawing device runs pixel shaders of version 2 or later.
+    static bool IsSupported();
+    // Once, after the screen mode is set: the surfaces at the display size and the shader. The
+    // pass is on only when the device supports it, the shader loaded and both surfaces were
+    // made; the outcome is logged.
+    void Init();
+    // Drops the surfaces and the shader (before the drawing device goes); the pass is off.
+    void Release();
+
+    // Opens the pass: both surfaces cleared to opaque black, the scene surface bound.
+    void StartSurface(oxel::graphics::CRenderer* _renderer);
     // While a pass is open: binds the offset surface (true) or the scene surface (false).
     // Outside an open pass nothing changes, and drawing goes to the screen.
     void Apply(oxel::graphics::CRenderer* _renderer, bool _offset);
+    // Closes the pass: the scene drawn onto the screen through the shader, displaced by the
+    // offset surface; the blending is left as the renderer's blend mode wants it.
+    void FlushSurface(oxel::graphics::CRenderer* _renderer);
+
+    // The debug switch. Switching on without support, shader or surfaces is refused and
+    // reported; switched off, every call above does nothing.
+    void SetEnabled(bool _enabled);
+    bool IsEnabled() const { return m_Enabled; }
     bool IsRunning() const { return m_Running; }
 
+    // The surfaces' size in window pixels, and the quad that composes them.
+    int32_t GetSurfaceWidth() const { return m_Width; }
+    int32_t GetSurfaceHeight() const { return m_Height; }
+    const std::array<oxel::graphics::RenderVertex, QuadVertexCount>& GetQuad() const { return m_Quad; }
+    oxel::graphics::CSurface* GetSceneSurface() const { return m_SceneSurface; }
+    oxel::graphics::CSurface* GetOffsetSurface() const { return m_OffsetSurface; }
+
 private:
-    bool m_Running = false;                     // a pass is open
+    // Everything the pass needs is there: the shader's device code and both device textures.
+    bool IsReady() const;
+    void CreateSurfaces(int32_t _width, int32_t _height);
+    void ReleaseSurfaces();
+
+    oxel::graphics::CSurface* m_SceneSurface = nullptr;    // the resource manager's; one use held
+    oxel::graphics::CSurface* m_OffsetSurface = nullptr;   // the resource manager's; one use held
+    std::unique_ptr<oxel::graphics::CPixelShader> m_Shader;
+    std::array<oxel::graphics::RenderVertex, QuadVertexCount> m_Quad;  // two triangles over the surfaces
+    bool m_Running = false;                                 // a pass is open
+    bool m_Enabled = false;
+    int32_t m_Width = 0;                                    // the surfaces' size, window pixels
+    int32_t m_Height = 0;
 };
 
 // Main thread only.
 extern CColorToOffsetShader g_ColorToOffsetShader;
+
+// The scripts' hold on the pass, around a screen's drawing: each forwards to g_ColorToOffsetShader.
+void StartShaderSurface(oxel::graphics::CRenderer* _renderer);
+void SetShaderSurface(oxel::graphics::CRenderer* _renderer, bool _offset);
+void FlushShaderSurface(oxel::graphics::CRenderer* _renderer);
 
 }  // namespace brim::effects

@@ -18,6 +18,7 @@
 #include "game/GameOptions.h"
 #include "game/RegisterGame.h"
 #include "game/SampleGame.h"
+#include "game/effects/ColorToOffsetShader.h"
 #include "game/effects/EffectsSettings.h"
 #include "game/gameplay/GameField.h"
 #include "game/profiles/Achievements.h"
@@ -157,6 +158,7 @@ bool CApp::Init()
         resources->LoadImagesOfGroup(loading);
     }
     // The colour-to-offset shader is prepared last, once the field's shader effects exist.
+    effects::g_ColorToOffsetShader.Init();
     return true;
 }
 
@@ -184,6 +186,7 @@ void CApp::Deinit()
     CSystemMenu::Instance().RemoveAllWidgets();
     // The background's clips and copy hold timers and a surface of the managers that end next.
     CGameBackground::Instance().Release();
+    effects::g_ColorToOffsetShader.Release();
     m_GameTimer.Reset(nullptr);
     m_RateDisplay.Timer.Reset(nullptr);
     CApplication::Deinit();
@@ -214,8 +217,7 @@ LRESULT CApp::WindowProc(HWND _window, uint32_t _message, WPARAM _wparam, LPARAM
             CGameBackground::Instance().SetHidden(!CGameBackground::Instance().IsHidden());
             break;
         case KeyF9:
-            // There is no colour-to-offset shader to switch on.
-            oxel::misc::Assert("Shaders not allowed", __FILE__, __LINE__);
+            effects::g_ColorToOffsetShader.SetEnabled(!effects::g_ColorToOffsetShader.IsEnabled());
             break;
         default:
             break;

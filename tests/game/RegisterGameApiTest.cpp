@@ -82,6 +82,9 @@ const ApiRow Rows[] = {
     Function<const wstring&, const wstring&>("brim.StringFormat", "wstring"),
     Function<const wstring&, const wstring&, const wstring&>("brim.StringFormat", "wstring"),
     Function<const wstring&>("brim.ReplaceDollarByS", "wstring"),
+    Function<CRenderer*>("brim.effects.StartShaderSurface", "void"),
+    Function<CRenderer*, bool>("brim.effects.SetShaderSurface", "void"),
+    Function<CRenderer*>("brim.effects.FlushShaderSurface", "void"),
 };
 
 // Pending: their classes come with the level catalogue's, the achievements' and records', the
@@ -92,8 +95,7 @@ const char* const Pending[] = {
     "brim.CMatchLevelInfo", "brim.Dependence", "brim.PrizeTime", "brim.CAchievements", "brim.g_Achievements",
     "brim.CProfileAchievements", "brim.CRecordTable", "brim.g_RecordTable", "brim.RecordInfo",
     "brim.CTrackManager", "brim.g_TrackManager", "brim.CGameBackground", "brim.g_GameBackground",
-    "brim.CSystemMenu", "brim.g_SystemMenu", "brim.effects.StartShaderSurface", "brim.effects.SetShaderSurface",
-    "brim.effects.FlushShaderSurface", "brim.strategy.CreateFirstMoveTutorial",
+    "brim.CSystemMenu", "brim.g_SystemMenu", "brim.strategy.CreateFirstMoveTutorial",
     "brim.strategy.CreateRedTotemTutorial", "brim.CreateCBenchmarkStrategy",
 };
 

@@ -52,6 +52,7 @@ enum RenderStates : uint32_t
 
 enum BlendFactors : uint32_t
 {
+    BlendFactorZero = 1,
     BlendFactorOne = 2,
     BlendFactorSrcAlpha = 5,
     BlendFactorInvSrcAlpha = 6,
