@@ -304,6 +304,9 @@ TEST(FieldSim, TheGemBarCountsItsSlotsThroughItsScriptClass)
     const SimRun run = RunFieldSimWith({commands.string()}, "");
     EXPECT_EQ(0, run.ExitCode) << run.Transcript << run.Errors;
     EXPECT_EQ("next -24.00 569.94\nvisible\t1\t0\nfull\t25\n", Section(run.Transcript, "lua scripts/bar.lua"))
+        << run.Transcript;
+}
+
 // A text clip shows in the transcript with its clip and text, and goes once its clip has played
 // (the sample's "combo_x7" lasts 1400 ms).
 TEST(FieldSim, ATextClipIsNamedWithItsTextAndGoesWhenItsClipHasPlayed)

@@ -971,6 +971,8 @@ bool SaveGemBarArt(const std::wstring& _folder)
         ok = Save(GemStone(colours[c][0], colours[c][1], colours[c][2]),
                   _folder + L"\\screens_game_gems_gem_" + std::to_wstring(c + 1) + L".png") && ok;
     return Save(WavePeriod(), _folder + L"\\fx_wave.png") && ok;
+}
+
 // The score-frenzy bar under the field: the progress that fills it (a warm band, lighter on
 // top, with rounded ends) and its faces, lit (a golden smiling disc) and dark (a grey one).
 bool SaveFrenzyBarArt(const std::wstring& _folder)
