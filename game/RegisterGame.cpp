@@ -93,7 +93,7 @@ CustomClass<CFieldCell>* DeclareCell()
 }
 
 // The field's operations in the scripts' own forms.
-const GameplaySettings& GetFieldGameplaySettings(const CGameField& _field)
+const GameplaySettings& GetFieldGameplaySettings(CGameField& _field)
 {
     return *_field.GetGameplaySettings();
 }
@@ -104,8 +104,8 @@ CBaseProfileData* GetFieldPlayerProfile(CGameField& _field)
     return _field.GetProfileData();
 }
 
-bool ShowFieldHintByIndexes(CGameField& _field, const oxel::misc::Vector<int>& _from,
-                            const oxel::misc::Vector<int>& _to, float _time)
+bool ShowFieldHintByIndexes(CGameField& _field, oxel::misc::Vector<int> _from, oxel::misc::Vector<int> _to,
+                            float _time)
 {
     return _field.ShowHintByIndexes(_from.X, _from.Y, _to.X, _to.Y, _time);
 }
@@ -283,11 +283,16 @@ void InitWidgetGameField(CGameFieldWidget& _widget, const CMatchLevelInfo& _leve
     _widget.InitGameField(&_level, &_profile_data, &_settings, _restore);
 }
 
+CGameField* GetWidgetGameField(CGameFieldWidget& _widget)
+{
+    return _widget.GetGameField();
+}
+
 CustomClass<CGameFieldWidget>* DeclareFieldWidget()
 {
     auto* widget = new CustomClass<CGameFieldWidget>("CGameFieldWidget");
     widget->Base<oxel::gui::CWidget>()
-        ->Method("GetGameField", &CGameFieldWidget::GetGameField)
+        ->GlobalMethod("GetGameField", &GetWidgetGameField)
         ->GlobalMethod("InitGameField", &InitWidgetGameField);
     return widget;
 }
