@@ -240,6 +240,10 @@ TEST_F(RegisterGameCases, ScriptsReadTheCatalogueThroughItsCasts)
     for (const Case& c : cases)
         EXPECT_EQ(c.Expected, Evaluate(c.Chunk)) << c.Chunk;
     EXPECT_TRUE(m_Lua.Reports.empty()) << oxel::test::JoinLines(m_Lua.Reports);
+    // Settings take a writable level: the catalogue's read-only record is refused and reported.
+    EXPECT_EQ("nil", Evaluate("result = tostring((brim.GameplaySettings(__cast(catalogue.GetLevel(0, 1), "
+                              "brim.CMatchLevelInfo))))"));
+    EXPECT_FALSE(m_Lua.Reports.empty());
 }
 
 TEST_F(RegisterGameCases, AGameTypeOutsideTheThreeIsReportedAndGivesNil)
