@@ -8,25 +8,38 @@
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/Texture.h"
 #include "framework/gui/Window.h"
+#include "framework/lua/Iterators.h"
+#include "framework/misc/Assert.h"
+#include "framework/misc/GenericIterator.h"
 #include "framework/misc/StringConversions.h"
+#include "framework/misc/animation/Clip.h"
 #include "game/GameOptions.h"
 #include "game/effects/CapsMove.h"
 #include "game/effects/ColorToOffsetShader.h"
 #include "game/effects/ImageWave.h"
+#include "game/effects/visual/TextClip.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
 #include "game/gameplay/GameFieldWidget.h"
+#include "game/gameplay/GameHelpers.h"
 #include "game/gameplay/GameInfo.h"
 #include "game/gameplay/GameplaySettings.h"
 #include "game/gameplay/GemBarDrawer.h"
+#include "game/gameplay/NameTables.h"
+#include "game/levels/GameStruct.h"
 #include "game/levels/LevelInfo.h"
+#include "game/misc/Flags.h"
 #include "game/misc/GameMisc.h"
 #include "game/misc/ScriptFunctions.h"
 #include "game/profiles/Achievements.h"
 #include "game/profiles/BaseProfileData.h"
+#include "game/profiles/Profile.h"
 #include "game/profiles/ProfileDataClassic.h"
+#include "game/profiles/ProfileDataEndless.h"
+#include "game/profiles/ProfileDataPuzzle.h"
 #include "game/profiles/ProfileManager.h"
+#include "game/profiles/ProfileRecords.h"
 #include "game/profiles/RecordTable.h"
 #include "game/puzzle/HintLoader.h"
 #include "game/shell/App.h"
@@ -40,9 +53,13 @@
 #include "game/strategy/TotemTutorialStrategy.h"
 #include "scene/RegisterScene.h"
 
+#include <boost/intrusive_ptr.hpp>
+
 #include <lua.hpp>
 
 #include <string>
+#include <typeinfo>
+#include <vector>
 
 namespace brim {
 
@@ -83,7 +100,7 @@ CustomClass<CFieldCell>* DeclareCell()
 }
 
 // The field's operations in the scripts' own forms.
-const GameplaySettings& GetFieldGameplaySettings(const CGameField& _field)
+const GameplaySettings& GetFieldGameplaySettings(CGameField& _field)
 {
     return *_field.GetGameplaySettings();
 }
@@ -94,8 +111,8 @@ CBaseProfileData* GetFieldPlayerProfile(CGameField& _field)
     return _field.GetProfileData();
 }
 
-bool ShowFieldHintByIndexes(CGameField& _field, const oxel::misc::Vector<int>& _from,
-                            const oxel::misc::Vector<int>& _to, float _time)
+bool ShowFieldHintByIndexes(CGameField& _field, oxel::misc::Vector<int> _from, oxel::misc::Vector<int> _to,
+                            float _time)
 {
     return _field.ShowHintByIndexes(_from.X, _from.Y, _to.X, _to.Y, _time);
 }
@@ -236,11 +253,22 @@ void FormSettingsInfo(GameplaySettings& _settings, const CMatchLevelInfo& _level
     _settings.FormSettingsInfo();
 }
 
+// The scripts' constructor takes the level itself (a catalogue's level made writable first).
+void* CreateGameplaySettings(lua_State* _state, tether::CHost& _host, int _first)
+{
+    tether::impl::SlotsFor<CMatchLevelInfo&> slots;
+    if (!slots.Fetch(_host, _state, _first))
+        return nullptr;
+    return slots.Apply([](CMatchLevelInfo& _level) -> void* { return new GameplaySettings(&_level); });
+}
+
 CustomClass<GameplaySettings>* DeclareGameplaySettings()
 {
     auto* settings = new CustomClass<GameplaySettings>("GameplaySettings");
-    settings->Constructor<const CMatchLevelInfo*>()
-        ->Constant("BonusesListWeak", static_cast<int>(GameplaySettings::BonusesListWeak))
+    settings->AddConstructor(new tether::impl::ConstructorDescriptor(
+        &typeid(GameplaySettings), tether::impl::ArgPack<CMatchLevelInfo&>::Sig, &CreateGameplaySettings, nullptr,
+        false));
+    settings->Constant("BonusesListWeak", static_cast<int>(GameplaySettings::BonusesListWeak))
         ->Constant("BonusesListStrong", static_cast<int>(GameplaySettings::BonusesListStrong))
         ->Method("GetPrizeTimeInfo", &GameplaySettings::GetPrizeTimeInfo)
         ->Method("EnumBonusesList", &GameplaySettings::EnumBonusesList)
@@ -262,13 +290,94 @@ void InitWidgetGameField(CGameFieldWidget& _widget, const CMatchLevelInfo& _leve
     _widget.InitGameField(&_level, &_profile_data, &_settings, _restore);
 }
 
+// Scripts reach the field through the widget they hold, as a field they may change.
+CGameField* GetWidgetGameField(CGameFieldWidget& _widget)
+{
+    return _widget.GetGameField();
+}
+
 CustomClass<CGameFieldWidget>* DeclareFieldWidget()
 {
     auto* widget = new CustomClass<CGameFieldWidget>("CGameFieldWidget");
     widget->Base<oxel::gui::CWidget>()
-        ->Method("GetGameField", &CGameFieldWidget::GetGameField)
+        ->GlobalMethod("GetGameField", &GetWidgetGameField)
         ->GlobalMethod("InitGameField", &InitWidgetGameField);
     return widget;
+}
+
+template <class T>
+T* GetPointee(const boost::intrusive_ptr<T>& _pointer)
+{
+    return _pointer.get();
+}
+
+template <class T>
+void SwapPointers(boost::intrusive_ptr<T>& _pointer, boost::intrusive_ptr<T>& _other)
+{
+    _pointer.swap(_other);
+}
+
+// Takes the object it is made from over from the script and stands for it where the object is
+// expected.
+template <class T>
+CustomClass<boost::intrusive_ptr<T>>* DeclarePointer(const char* _name)
+{
+    auto* pointer = new CustomClass<boost::intrusive_ptr<T>>(_name);
+    pointer->template Constructor<T*>(tether::Adopt(1))
+        ->GlobalMethod("get", &GetPointee<T>)
+        ->GlobalMethod("swap", &SwapPointers<T>)
+        ->template UpCast<T>();
+    return pointer;
+}
+
+// Draws the text while the clip runs; a nil renderer is reported and draws nothing.
+void DrawTextClip(const effects::visual::CTextClip& _clip, oxel::graphics::CRenderer* _renderer)
+{
+    if (OXEL_ASSERT(_renderer) && !_clip.IsDead() && _clip.GetClip())
+        _clip.GetClip()->Draw(_renderer);
+}
+
+CustomClass<effects::visual::CTextClip>* DeclareTextClip()
+{
+    using effects::visual::CTextClip;
+    auto* clip = new CustomClass<CTextClip>("CTextClip");
+    clip->Constructor<const std::string&, const std::wstring&, oxel::misc::Vector<float>, float,
+                      oxel::core::CTimer*>()
+        ->GlobalMethod("Draw", &DrawTextClip)
+        ->Method("Update", &CTextClip::Update)
+        ->Method("IsDead", &CTextClip::IsDead);
+    return clip;
+}
+
+// The field's random cells for scripts, which hand the field itself.
+CFieldCell* GetRandomCellForBonus(CGameField& _field)
+{
+    return game_helpers::GetRandomCellForBonus(&_field);
+}
+
+CFieldCell* GetRandomCellForGem(CGameField& _field)
+{
+    return game_helpers::GetRandomCellForGem(&_field);
+}
+
+CFieldCell* GetRandomColoredCell(CGameField& _field)
+{
+    return game_helpers::GetRandomColoredCell(&_field);
+}
+
+CFieldCell* GetRandomNullCell(CGameField& _field)
+{
+    return game_helpers::GetRandomNullCell(&_field);
+}
+
+tether::impl::Declarator* DeclareGameHelpers()
+{
+    return tether::Declare("game_helpers")
+        ->AddFunction(tether::Function("GetRandomCellForBonus", &GetRandomCellForBonus))
+        ->AddFunction(tether::Function("GetRandomCellForGem", &GetRandomCellForGem))
+        ->AddFunction(tether::Function("GetRandomColoredCell", &GetRandomColoredCell))
+        ->AddFunction(tether::Function("GetItemIdByIndex", &game_helpers::GetItemIdByIndex))
+        ->AddFunction(tether::Function("GetRandomNullCell", &GetRandomNullCell));
 }
 
 CustomClass<puzzle::CHintLoader>* DeclareHintLoader()
@@ -363,30 +472,276 @@ CustomClass<CProfileManager>* DeclareProfileManager()
     return manager;
 }
 
+// A flag set of one enumeration; its bits stand on the class that declares the enumeration.
+template <class E>
+CustomClass<misc::CFlags<E>>* DeclareFlags(const char* _name)
+{
+    using Flags = misc::CFlags<E>;
+    auto* flags = new CustomClass<Flags>(_name);
+    flags->Method("GetFlags", &Flags::GetFlags)
+        ->Method("SetFlags", &Flags::SetFlags)
+        ->Method("RaiseFlag", &Flags::RaiseFlag)
+        ->Method("ClearFlag", &Flags::ClearFlag)
+        ->Method("ReadFlag", &Flags::ReadFlag);
+    return flags;
+}
+
+// The classes' own flag sets: the profile's or the data's, changed in place by scripts.
+template <class T, class E>
+using FlagsGetter = misc::CFlags<E>& (T::*)();
+
 CustomClass<CProfile>* DeclareProfile()
 {
     auto* profile = new CustomClass<CProfile>("CProfile");
     profile->Constructor<>()
+        ->Constant("GameModeFlagPuzzle", static_cast<int>(CProfile::GameModeFlagPuzzle))
+        ->Constant("GameModeFlagEndless", static_cast<int>(CProfile::GameModeFlagEndless))
         ->Method("GetGUID", &CProfile::GetGUID)
         ->Method("SetName", &CProfile::SetName)
         ->Method("GetName", &CProfile::GetName)
+        ->Method("IsFemale", &CProfile::IsFemale)
+        ->Method("SetFemale", &CProfile::SetFemale)
+        ->Method("GetGameplayTime", &CProfile::GetGameplayTime)
+        ->Method("SetGameplayTime", &CProfile::SetGameplayTime)
         ->Method("GetClassicData", static_cast<CProfileDataClassic& (CProfile::*)()>(&CProfile::GetClassicData))
+        ->Method("GetEndlessData", static_cast<CProfileDataEndless& (CProfile::*)()>(&CProfile::GetEndlessData))
+        ->Method("GetPuzzleData", static_cast<CProfileDataPuzzle& (CProfile::*)()>(&CProfile::GetPuzzleData))
         ->Method("SaveGameType", &CProfile::SaveGameType)
-        ->Constant("GameModeFlagPuzzle", static_cast<int>(CProfile::GameModeFlagPuzzle))
-        ->Constant("GameModeFlagEndless", static_cast<int>(CProfile::GameModeFlagEndless));
+        ->Method("GetGameModeFlags",
+                 static_cast<FlagsGetter<CProfile, CProfile::GameModeFlags>>(&CProfile::GetGameModeFlags));
     return profile;
+}
+
+CustomClass<CBaseProfileData>* DeclareBaseProfileData()
+{
+    auto* data = new CustomClass<CBaseProfileData>("CBaseProfileData");
+    data->Method("GetTotalTime", &CBaseProfileData::GetTotalTime)
+        ->Method("SetTotalTime", &CBaseProfileData::SetTotalTime);
+    return data;
+}
+
+// The scripts read a level's record as a copy, through the data itself.
+template <class T>
+LevelProgressInfo GetDataLevelProgress(T& _data, int _dif_level, int _index)
+{
+    return _data.GetLevelProgress(_dif_level, _index);
 }
 
 CustomClass<CProfileDataClassic>* DeclareProfileDataClassic()
 {
-    auto* data = new CustomClass<CProfileDataClassic>("CProfileDataClassic");
-    data->Method("GetMoney", &CProfileDataClassic::GetMoney)
-        ->Method("SetMoney", &CProfileDataClassic::SetMoney)
-        ->Method("GetScore", &CProfileDataClassic::GetScore)
-        ->Method("SetScore", &CProfileDataClassic::SetScore)
-        ->Method("GetItemLevel", &CProfileDataClassic::GetItemLevel)
-        ->Method("SetItemLevel", &CProfileDataClassic::SetItemLevel);
+    using Data = CProfileDataClassic;
+    auto* data = new CustomClass<Data>("CProfileDataClassic");
+    data->Base<CBaseProfileData>()
+        ->Constant("TutorialFlagGem", static_cast<int>(Data::TutorialFlagGem))
+        ->Constant("TutorialFlagBuy", static_cast<int>(Data::TutorialFlagBuy))
+        ->Constant("TutorialFlagTotem", static_cast<int>(Data::TutorialFlagTotem))
+        ->Constant("TutorialFlagHint", static_cast<int>(Data::TutorialFlagHint))
+        ->Constant("TutorialFlagHOG", static_cast<int>(Data::TutorialFlagHOG))
+        ->Constant("TutorialFlagPower", static_cast<int>(Data::TutorialFlagPower))
+        ->Constant("TutorialFlagLowResources", static_cast<int>(Data::TutorialFlagLowResources))
+        ->Constant("TutorialFlagLevel", static_cast<int>(Data::TutorialFlagLevel))
+        ->Constant("TutorialFlagDrop", static_cast<int>(Data::TutorialFlagDrop))
+        ->Constant("TutorialFlagHardLevels", static_cast<int>(Data::TutorialFlagHardLevels))
+        ->Constant("TutorialFlagExpertLevels", static_cast<int>(Data::TutorialFlagExpertLevels))
+        ->Constant("TutorialFlagPuzzleMode", static_cast<int>(Data::TutorialFlagPuzzleMode))
+        ->Constant("TutorialFlagEndlessMode", static_cast<int>(Data::TutorialFlagEndlessMode))
+        ->Constant("TutorialFlagFirstHog", static_cast<int>(Data::TutorialFlagFirstHog))
+        ->Constant("TutorialFlagFirstMove", static_cast<int>(Data::TutorialFlagFirstMove))
+        ->Constant("TutorialFlagAfterFirstBuy", static_cast<int>(Data::TutorialFlagAfterFirstBuy))
+        ->Method("GetMoney", &Data::GetMoney)
+        ->Method("SetMoney", &Data::SetMoney)
+        ->Method("GetItemLevel", &Data::GetItemLevel)
+        ->Method("SetItemLevel", &Data::SetItemLevel)
+        ->Method("GetPlayerLevel", &Data::GetPlayerLevel)
+        ->Method("SetPlayerLevel", &Data::SetPlayerLevel)
+        ->GlobalMethod("GetLevelProgress", &GetDataLevelProgress<Data>)
+        ->Method("SetLevelProgress", &Data::SetLevelProgress)
+        ->Method("GetScore", &Data::GetScore)
+        ->Method("SetScore", &Data::SetScore)
+        ->Method("AddScore", &Data::AddScore)
+        ->Method("CreateSnapshot", &Data::CreateSnapshot)
+        ->Method("ReturnToSnapshot", &Data::ReturnToSnapshot)
+        ->Method("CreateTownSnapshot", &Data::CreateTownSnapshot)
+        ->Method("ReturnToTownSnapshot", &Data::ReturnToTownSnapshot)
+        ->Method("GetScoreDelta", &Data::GetScoreDelta)
+        ->Method("GetPlayerLevelDelta", &Data::GetPlayerLevelDelta)
+        ->Method("GetSavedLevelDifficulty", &Data::GetSavedLevelDifficulty)
+        ->Method("SetSavedLevelDifficulty", &Data::SetSavedLevelDifficulty)
+        ->Method("GetSavedLevelIndex", &Data::GetSavedLevelIndex)
+        ->Method("SetSavedLevelIndex", &Data::SetSavedLevelIndex)
+        ->Method("DropSavedLevelInfo", &Data::DropSavedLevelInfo)
+        ->Method("HasSavedLevelInfo", &Data::HasSavedLevelInfo)
+        ->Method("GetNextNotPlayedLevel", &Data::GetNextNotPlayedLevel)
+        ->Method("GetMatchLevelByIndex", &Data::GetMatchLevelByIndex)
+        ->Method("WasNotZero", &Data::WasNotZero)
+        ->Method("GetFinishedLevels", &Data::GetFinishedLevels)
+        ->Method("GetTutorialFlags", static_cast<FlagsGetter<Data, Data::TutorialFlags>>(&Data::GetTutorialFlags));
     return data;
+}
+
+CustomClass<CProfileDataEndless>* DeclareProfileDataEndless()
+{
+    using Data = CProfileDataEndless;
+    auto* data = new CustomClass<Data>("CProfileDataEndless");
+    data->Base<CBaseProfileData>()
+        ->Constant("TutorialFlagNoMoves", static_cast<int>(Data::TutorialFlagNoMoves))
+        ->Method("GetScore", &Data::GetScore)
+        ->Method("SetScore", &Data::SetScore)
+        ->Method("CreateStartLevelSnapshot", &Data::CreateStartLevelSnapshot)
+        ->Method("ReturnToStartLevelSnapshot", &Data::ReturnToStartLevelSnapshot)
+        ->Method("GetSavedLevelDifficulty", &Data::GetSavedLevelDifficulty)
+        ->Method("SetSavedLevelDifficulty", &Data::SetSavedLevelDifficulty)
+        ->Method("GetSavedLevelIndex", &Data::GetSavedLevelIndex)
+        ->Method("SetSavedLevelIndex", &Data::SetSavedLevelIndex)
+        ->Method("DropSavedLevelInfo", &Data::DropSavedLevelInfo)
+        ->Method("HasSavedLevelInfo", &Data::HasSavedLevelInfo)
+        ->Method("DropPlayerData", &Data::DropPlayerData)
+        ->Method("GetItemLevel", &Data::GetItemLevel)
+        ->Method("SetItemLevel", &Data::SetItemLevel)
+        ->Method("GetTutorialFlags", static_cast<FlagsGetter<Data, Data::TutorialFlags>>(&Data::GetTutorialFlags));
+    return data;
+}
+
+CustomClass<CProfileDataPuzzle>* DeclareProfileDataPuzzle()
+{
+    using Data = CProfileDataPuzzle;
+    auto* data = new CustomClass<Data>("CProfileDataPuzzle");
+    data->Base<CBaseProfileData>()
+        ->Constant("TutorialFlagEmptyCell", static_cast<int>(Data::TutorialFlagEmptyCell))
+        ->Constant("TutorialFlagNoHints", static_cast<int>(Data::TutorialFlagNoHints))
+        ->Method("GetScore", &Data::GetScore)
+        ->Method("SetScore", &Data::SetScore)
+        ->Method("CreateSnapshot", &Data::CreateSnapshot)
+        ->Method("ReturnToSnapshot", &Data::ReturnToSnapshot)
+        ->Method("ReturnToGameSnapShot", &Data::ReturnToGameSnapShot)
+        ->Method("GetSavedLevelDifficulty", &Data::GetSavedLevelDifficulty)
+        ->Method("SetSavedLevelDifficulty", &Data::SetSavedLevelDifficulty)
+        ->Method("GetSavedLevelIndex", &Data::GetSavedLevelIndex)
+        ->Method("SetSavedLevelIndex", &Data::SetSavedLevelIndex)
+        ->Method("DropSavedLevelInfo", &Data::DropSavedLevelInfo)
+        ->Method("HasSavedLevelInfo", &Data::HasSavedLevelInfo)
+        ->Method("StepBack", &Data::StepBack)
+        ->GlobalMethod("GetLevelProgress", &GetDataLevelProgress<Data>)
+        ->Method("SetLevelProgress", &Data::SetLevelProgress)
+        ->Method("GetFinishedLevels", &Data::GetFinishedLevels)
+        ->Method("GetTutorialFlags", static_cast<FlagsGetter<Data, Data::TutorialFlags>>(&Data::GetTutorialFlags))
+        ->Method("GetNextNotPlayedLevel", &Data::GetNextNotPlayedLevel);
+    return data;
+}
+
+CustomClass<LevelProgressInfo>* DeclareLevelProgressInfo()
+{
+    auto* info = new CustomClass<LevelProgressInfo>("LevelProgressInfo");
+    info->Method("IsFinished", &LevelProgressInfo::IsFinished)
+        ->Method("SetFinished", &LevelProgressInfo::SetFinished)
+        ->Method("GetProgress", &LevelProgressInfo::GetProgress)
+        ->Method("SetProgress", &LevelProgressInfo::SetProgress)
+        ->Method("GetBestTime", &LevelProgressInfo::GetBestTime)
+        ->Method("SetBestTime", &LevelProgressInfo::SetBestTime)
+        ->Method("GetMovesCount", &LevelProgressInfo::GetMovesCount)
+        ->Method("SetMovesCount", &LevelProgressInfo::SetMovesCount);
+    return info;
+}
+
+CustomClass<LevelCoordinates>* DeclareLevelCoordinates()
+{
+    auto* coordinates = new CustomClass<LevelCoordinates>("LevelCoordinates");
+    coordinates->Property("DifLevel", &LevelCoordinates::DifLevel)
+        ->Property("LevelIndex", &LevelCoordinates::LevelIndex);
+    return coordinates;
+}
+
+// The catalogue of a game type; nil, after the failed check, for any other number.
+const CLevelsSystem* GetLevelsSystem(CGameStruct& _game_struct, CGameStruct::GameTypes _type)
+{
+    return _game_struct.GetLevelsSystem(_type);
+}
+
+CustomClass<CGameStruct>* DeclareGameStruct()
+{
+    auto* game_struct = new CustomClass<CGameStruct>("CGameStruct");
+    game_struct->Constant("GameTypeClassic", static_cast<int>(CGameStruct::GameTypeClassic))
+        ->Constant("GameTypeEndless", static_cast<int>(CGameStruct::GameTypeEndless))
+        ->Constant("GameTypePuzzle", static_cast<int>(CGameStruct::GameTypePuzzle))
+        ->GlobalMethod("GetLevelsSystem", &GetLevelsSystem);
+    return game_struct;
+}
+
+CustomClass<CLevelsSystem>* DeclareLevelsSystem()
+{
+    auto* levels = new CustomClass<CLevelsSystem>("CLevelsSystem");
+    levels->Method("GetDifLevelsCount", &CLevelsSystem::GetDifLevelsCount)
+        ->Method("GetLevelsCount", &CLevelsSystem::GetLevelsCount)
+        ->Method("GetLevel", &CLevelsSystem::GetLevel)
+        ->Method("GetLevelName", &CLevelsSystem::GetLevelName)
+        ->Method("GetDifLevelName", &CLevelsSystem::GetDifLevelName)
+        ->Method("GetLevelIndex", &CLevelsSystem::GetLevelIndex);
+    return levels;
+}
+
+CustomClass<CBaseLevelInfo>* DeclareBaseLevelInfo()
+{
+    auto* level = new CustomClass<CBaseLevelInfo>("CBaseLevelInfo");
+    level->Method("GetChapterIndex", &CBaseLevelInfo::GetChapterIndex)
+        ->Method("GetLevelIndexInChapter", &CBaseLevelInfo::GetLevelIndexInChapter);
+    return level;
+}
+
+CustomClass<CHogLevelInfo>* DeclareHogLevelInfo()
+{
+    auto* level = new CustomClass<CHogLevelInfo>("CHogLevelInfo");
+    level->Base<CBaseLevelInfo>()
+        ->Method("GetLevelId", &CHogLevelInfo::GetLevelId)
+        ->Method("GetSceneId", &CHogLevelInfo::GetSceneId)
+        ->Method("GetButtonImage", &CHogLevelInfo::GetButtonImage)
+        ->Method("GetPrizePoints", &CHogLevelInfo::GetPrizePoints)
+        ->Method("GetPrizeImage", &CHogLevelInfo::GetPrizeImage);
+    return level;
+}
+
+using ConstDependenceIteratorT = oxel::misc::CConstGenericIterator<std::vector<Dependence>>;
+
+// A walk over the level's own list, which lives as long as the catalogue.
+ConstDependenceIteratorT GetLevelDependences(const CMatchLevelInfo& _level)
+{
+    return ConstDependenceIteratorT(_level.GetDependences());
+}
+
+CustomClass<CMatchLevelInfo>* DeclareMatchLevelInfo()
+{
+    using Level = CMatchLevelInfo;
+    auto* level = new CustomClass<Level>("CMatchLevelInfo");
+    level->Base<CBaseLevelInfo>()
+        ->Constant("PrizeTimeUnknown", static_cast<int>(Level::PrizeTimeUnknown))
+        ->Constant("PrizeTimeGold", static_cast<int>(Level::PrizeTimeGold))
+        ->Constant("PrizeTimeSilver", static_cast<int>(Level::PrizeTimeSilver))
+        ->Constant("PrizeTimeDef", static_cast<int>(Level::PrizeTimeDef))
+        ->Constant("PrizeTimesCount", static_cast<int>(Level::PrizeTimesCount))
+        ->Method("GetGemsTarget", &Level::GetGemsTarget)
+        ->Method("GetPrizeTimeInfo", &Level::GetPrizeTimeInfo)
+        ->Method("EnumDependences", &Level::EnumDependences)
+        ->GlobalMethod("GetDependences", &GetLevelDependences)
+        ->Method("GetCharacterLevelLimit", &Level::GetCharacterLevelLimit)
+        ->Method("GetGemsOnStartLevel", &Level::GetGemsOnStartLevel)
+        ->Method("GetCupsOnStartLevel", &Level::GetCupsOnStartLevel)
+        ->Method("GetHintFileName", &Level::GetHintFileName)
+        ->Method("GetMinMovesForWin", &Level::GetMinMovesForWin);
+    return level;
+}
+
+CustomClass<Dependence>* DeclareDependence()
+{
+    auto* dependence = new CustomClass<Dependence>("Dependence");
+    dependence->Property("BuildingId", &Dependence::BuildingId)
+        ->Property("BuildingLevel", &Dependence::BuildingLevel);
+    return dependence;
+}
+
+CustomClass<PrizeTime>* DeclarePrizeTime()
+{
+    auto* prize = new CustomClass<PrizeTime>("PrizeTime");
+    prize->Property("Time", &PrizeTime::Time)->Property("Money", &PrizeTime::Money);
+    return prize;
 }
 
 CustomClass<CAchievements::AchievementSettings>* DeclareAchievementSettings()
@@ -472,6 +827,17 @@ void UpdateGemBar(CGemBarDrawer& _bar)
     _bar.Update();
 }
 
+// Scripts ask these of a bar they may change.
+oxel::misc::Vector<float> GetNextGemPos(CGemBarDrawer& _bar)
+{
+    return _bar.GetNextGemPos();
+}
+
+int GetVisibleGemsCount(CGemBarDrawer& _bar)
+{
+    return _bar.GetVisibleGemsCount();
+}
+
 CustomClass<CGemBarDrawer>* DeclareGemBarDrawer()
 {
     auto* bar = new CustomClass<CGemBarDrawer>("CGemBarDrawer");
@@ -479,8 +845,8 @@ CustomClass<CGemBarDrawer>* DeclareGemBarDrawer()
         ->Method("Draw", &CGemBarDrawer::Draw)
         ->Method("Init", &CGemBarDrawer::Init)
         ->Method("AddGem", &CGemBarDrawer::AddGem)
-        ->Method("GetNextGemPos", &CGemBarDrawer::GetNextGemPos)
-        ->Method("GetVisibleGemsCount", &CGemBarDrawer::GetVisibleGemsCount)
+        ->GlobalMethod("GetNextGemPos", &GetNextGemPos)
+        ->GlobalMethod("GetVisibleGemsCount", &GetVisibleGemsCount)
         ->GlobalMethod("Update", &UpdateGemBar);
     return bar;
 }
@@ -585,78 +951,105 @@ void RegisterLuaApi(tether::CHost& _host)
     std::wstring (*const FormatText)(const std::wstring&, const std::wstring&) = &StringFormat;
     std::wstring (*const FormatTexts)(const std::wstring&, const std::wstring&, const std::wstring&) = &StringFormat;
     zorn::RegisterLuaBindings(_host);
-    _host.Insert(tether::Declare("brim")
-                     ->Merge(DeclareStrategies())
-                     ->AddFunction(tether::Function("CreateCBenchmarkStrategy", &CreateCBenchmarkStrategy))
-                     ->Merge(tether::Declare("effects")->AddClass(DeclareImageWave()))
-                     ->AddClass(DeclareGemBarDrawer())
-                     ->AddClass(DeclareFieldWidget())
-                     ->AddClass(new CustomClass<PrizeTime>("PrizeTime"))
-                     ->AddClass(new CustomClass<CMatchLevelInfo>("CMatchLevelInfo"))
-                     ->AddClass(DeclareGameplaySettings())
-                     ->AddClass(DeclareGameInfo())
-                     ->AddClass(DeclareCap())
-                     ->AddClass(DeclareCell())
-                     ->AddClass(DeclareField())
-                     ->AddClass(new CustomClass<CBaseProfileData>("CBaseProfileData"))
-                     ->Merge(tether::Declare("puzzle")->AddClass(DeclareHintLoader()))
-                     ->AddFunction(tether::Function("CahngeTestCapsCahngeDraw", &CahngeTestCapsCahngeDraw))
-                     ->AddClass(DeclareGameOptions())
-                     ->Merge(tether::Declare("g_GameOptions")
-                                 ->AddFunction(tether::Function("Instance", &CGameOptions::Instance)))
-                     ->AddClass(DeclareTrackManager())
-                     ->Merge(tether::Declare("g_TrackManager")
-                                 ->AddFunction(tether::Function("Instance", &CTrackManager::Instance)))
-                     ->AddClass(DeclareGameBackground())
-                     ->Merge(tether::Declare("g_GameBackground")
-                                 ->AddFunction(tether::Function("Instance", &CGameBackground::Instance)))
-                     ->AddClass(DeclareSystemMenu())
-                     ->Merge(tether::Declare("g_SystemMenu")
-                                 ->AddFunction(tether::Function("Instance", &CSystemMenu::Instance)))
-                     ->AddClass(DeclareProfileManager())
-                     ->Merge(tether::Declare("g_ProfileManager")
-                                 ->AddFunction(tether::Function("Instance", &CProfileManager::Instance)))
-                     ->AddClass(DeclareProfile())
-                     ->AddClass(DeclareProfileDataClassic())
-                     ->AddClass(DeclareAchievements())
-                     ->Merge(tether::Declare("CAchievements")
-                                 ->AddClass(DeclareAchievementSettings())
-                                 ->AddClass(DeclareSettingsIterator())
-                                 ->AddClass(DeclareSettingsPair()))
-                     ->Merge(tether::Declare("g_Achievements")
-                                 ->AddFunction(tether::Function("Instance", &CAchievements::Instance)))
-                     ->AddClass(DeclareProfileAchievements())
-                     ->AddClass(DeclareRecordTable())
-                     ->AddClass(DeclareRecordInfo())
-                     ->Merge(tether::Declare("g_RecordTable")
-                                 ->AddFunction(tether::Function("Instance", &CRecordTable::Instance)))
-                     ->AddClass(DeclareFPSCounter())
-                     ->AddFunction(tether::Function("AddEffectToWidget", &AddEffectToWidget))
-                     ->AddFunction(tether::Function("AddShowEffectToWidget", &AddShowEffectToWidget))
-                     ->AddFunction(tether::Function("AddShowToWidget", &AddShowToWidget))
-                     ->AddFunction(tether::Function("AddHideEffectToWidget", &AddHideEffectToWidget))
-                     ->AddFunction(tether::Function("AddRemoveEffectToWidget", &AddRemoveEffectToWidget))
-                     ->AddFunction(tether::Function("AddChangeMainWindowEffect", &AddChangeMainWindowEffect))
-                     ->AddFunction(tether::Function("WindowHasEffects", &WindowHasEffects))
-                     ->AddFunction(tether::Function("SetParticleSystemColor", &SetParticleSystemColor))
-                     ->AddFunction(tether::Function("GetFPSCounter", &GetFPSCounter))
-                     ->AddFunction(tether::Function("EnableFPSCounter", &EnableFPSCounter))
-                     ->AddFunction(tether::Function("DropFPSCounter", &DropFPSCounter))
-                     ->AddFunction(tether::Function("IsAllSpaces", &IsAllSpaces))
-                     ->AddFunction(tether::Function("StringFormat", FormatIntegers))
-                     ->AddFunction(tether::Function("StringFormat", FormatInteger))
-                     ->AddFunction(tether::Function("StringFormat", FormatText))
-                     ->AddFunction(tether::Function("StringFormat", FormatTexts))
-                     ->AddFunction(tether::Function("ReplaceDollarByS", &ReplaceDollarByS))
-                     ->AddFunction(tether::Function("StartSampleLevel", &StartSampleLevel))
-                     ->Merge(tether::Declare("effects")
-                                 ->AddFunction(tether::Function("StartShaderSurface", &effects::StartShaderSurface))
-                                 ->AddFunction(tether::Function("SetShaderSurface", &effects::SetShaderSurface))
-                                 ->AddFunction(tether::Function("FlushShaderSurface", &effects::FlushShaderSurface)))
-                     ->Merge(tether::Declare("misc")
-                                 ->AddFunction(tether::Function("CreateGUIDString", &misc::CreateGUIDString))
-                                 ->AddFunction(tether::Function("RenderTextureSector", &misc::RenderTextureSector))
-                                 ->AddFunction(tether::Function("RenderBorderedImage", &misc::RenderBorderedImage))));
+    // One tree in the scripts' documented order; a class comes before the names nested in it.
+    tether::impl::Declarator* brim = tether::Declare("brim");
+    brim->Merge(tether::Declare("effects")
+                    ->AddClass(DeclareImageWave())
+                    ->AddFunction(tether::Function("FlushShaderSurface", &effects::FlushShaderSurface))
+                    ->AddFunction(tether::Function("StartShaderSurface", &effects::StartShaderSurface))
+                    ->AddFunction(tether::Function("SetShaderSurface", &effects::SetShaderSurface))
+                    ->Merge(tether::Declare("visual")->AddClass(DeclareTextClip())))
+        ->Merge(tether::Declare("items")->AddConstant(tether::Constant("ItemsCount", static_cast<int>(items::ItemsCount))))
+        ->Merge(tether::Declare("bonus")->AddConstant(
+            tether::Constant("BonusTypesCount", static_cast<int>(bonus::BonusTypesCount))))
+        ->Merge(tether::Declare("puzzle")->AddClass(DeclareHintLoader()))
+        ->AddFunction(tether::Function("CahngeTestCapsCahngeDraw", &CahngeTestCapsCahngeDraw))
+        ->AddClass(DeclareFPSCounter())
+        ->AddConstant(tether::Constant("ConstsFieldSizeX", CGameField::FieldSize))
+        ->AddConstant(tether::Constant("ConstsFieldSizeY", CGameField::FieldSize))
+        ->AddFunction(tether::Function("AddEffectToWidget", &AddEffectToWidget))
+        ->AddFunction(tether::Function("AddShowEffectToWidget", &AddShowEffectToWidget))
+        ->AddFunction(tether::Function("AddShowToWidget", &AddShowToWidget))
+        ->AddFunction(tether::Function("AddHideEffectToWidget", &AddHideEffectToWidget))
+        ->AddFunction(tether::Function("AddRemoveEffectToWidget", &AddRemoveEffectToWidget))
+        ->AddFunction(tether::Function("AddChangeMainWindowEffect", &AddChangeMainWindowEffect))
+        ->AddFunction(tether::Function("WindowHasEffects", &WindowHasEffects))
+        ->AddFunction(tether::Function("SetParticleSystemColor", &SetParticleSystemColor))
+        ->AddFunction(tether::Function("GetFPSCounter", &GetFPSCounter))
+        ->AddFunction(tether::Function("DropFPSCounter", &DropFPSCounter))
+        ->AddFunction(tether::Function("EnableFPSCounter", &EnableFPSCounter))
+        ->AddFunction(tether::Function("IsAllSpaces", &IsAllSpaces))
+        ->AddFunction(tether::Function("StringFormat", FormatIntegers))
+        ->AddFunction(tether::Function("StringFormat", FormatInteger))
+        ->AddFunction(tether::Function("StringFormat", FormatText))
+        ->AddFunction(tether::Function("StringFormat", FormatTexts))
+        ->AddFunction(tether::Function("CreateCBenchmarkStrategy", &CreateCBenchmarkStrategy))
+        ->AddFunction(tether::Function("ReplaceDollarByS", &ReplaceDollarByS))
+        ->Merge(DeclareStrategies())
+        ->Merge(DeclareGameHelpers())
+        ->Merge(tether::Declare("misc")
+                    ->AddFunction(tether::Function("CreateGUIDString", &misc::CreateGUIDString))
+                    ->AddFunction(tether::Function("RenderTextureSector", &misc::RenderTextureSector))
+                    ->AddFunction(tether::Function("RenderBorderedImage", &misc::RenderBorderedImage)))
+        ->AddClass(DeclareSystemMenu())
+        ->Merge(tether::Declare("g_SystemMenu")->AddFunction(tether::Function("Instance", &CSystemMenu::Instance)))
+        ->AddClass(DeclareGemBarDrawer())
+        ->AddClass(DeclareFieldWidget())
+        ->AddClass(DeclarePointer<CGameFieldWidget>("CGameFieldWidgetPtrT"))
+        ->AddClass(DeclarePrizeTime())
+        ->AddClass(DeclareBaseLevelInfo())
+        ->AddClass(DeclareHogLevelInfo())
+        ->AddClass(DeclareDependence())
+        ->AddClass(DeclareMatchLevelInfo())
+        ->Merge(tether::Declare("CMatchLevelInfo")
+                    ->AddClass(oxel::misc::DeclareConstIterator<ConstDependenceIteratorT>("ConstDependenceIteratorT")))
+        ->AddClass(DeclareLevelsSystem())
+        ->AddClass(DeclareGameStruct())
+        ->Merge(tether::Declare("g_GameStruct")->AddFunction(tether::Function("Instance", &CGameStruct::Instance)))
+        ->AddClass(DeclareGameplaySettings())
+        ->AddClass(DeclareGameInfo())
+        ->AddClass(DeclareField())
+        ->AddClass(DeclareCell())
+        ->AddClass(DeclareCap())
+        ->AddClass(DeclareGameBackground())
+        ->Merge(tether::Declare("g_GameBackground")
+                    ->AddFunction(tether::Function("Instance", &CGameBackground::Instance)))
+        ->AddClass(DeclareLevelCoordinates())
+        ->AddClass(DeclareBaseProfileData())
+        ->AddClass(DeclareProfileDataClassic())
+        ->Merge(tether::Declare("CProfileDataClassic")
+                    ->AddClass(DeclareFlags<CProfileDataClassic::TutorialFlags>("ClassicTutorialFlagsT")))
+        ->AddClass(DeclareProfileDataEndless())
+        ->Merge(tether::Declare("CProfileDataEndless")
+                    ->AddClass(DeclareFlags<CProfileDataEndless::TutorialFlags>("EndlessTutorialFlagsT")))
+        ->AddClass(DeclareProfileDataPuzzle())
+        ->Merge(tether::Declare("CProfileDataPuzzle")
+                    ->AddClass(DeclareFlags<CProfileDataPuzzle::TutorialFlags>("PuzzleTutorialFlagsT")))
+        ->AddClass(DeclareProfile())
+        ->Merge(tether::Declare("CProfile")->AddClass(DeclareFlags<CProfile::GameModeFlags>("GameModeFlagsT")))
+        ->AddClass(DeclareLevelProgressInfo())
+        ->AddClass(DeclareProfileManager())
+        ->Merge(tether::Declare("g_ProfileManager")
+                    ->AddFunction(tether::Function("Instance", &CProfileManager::Instance)))
+        ->AddClass(DeclareGameOptions())
+        ->Merge(tether::Declare("g_GameOptions")->AddFunction(tether::Function("Instance", &CGameOptions::Instance)))
+        ->AddClass(DeclareTrackManager())
+        ->Merge(tether::Declare("g_TrackManager")
+                    ->AddFunction(tether::Function("Instance", &CTrackManager::Instance)))
+        ->AddClass(DeclareAchievements())
+        ->Merge(tether::Declare("g_Achievements")
+                    ->AddFunction(tether::Function("Instance", &CAchievements::Instance)))
+        ->Merge(tether::Declare("CAchievements")
+                    ->AddClass(DeclareAchievementSettings())
+                    ->AddClass(DeclareSettingsIterator())
+                    ->AddClass(DeclareSettingsPair()))
+        ->AddClass(DeclareProfileAchievements())
+        ->AddClass(DeclareRecordInfo())
+        ->AddClass(DeclareRecordTable())
+        ->Merge(tether::Declare("g_RecordTable")->AddFunction(tether::Function("Instance", &CRecordTable::Instance)))
+        // Until the main script starts its levels itself.
+        ->AddFunction(tether::Function("StartSampleLevel", &StartSampleLevel));
+    _host.Insert(brim);
 }
 
 bool SetLuaGameField(tether::CHost& _host, CGameField* _field)

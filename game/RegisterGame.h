@@ -1,5 +1,6 @@
-// The game's script API: the field, its cells and caps in the table "brim", and the field the
-// scripts play on as "game.field".
+// The game's script API: the table "brim" with the field, the profiles and their progress, the
+// level catalogue, achievements, records and the shell, and the field the scripts play on as
+// "game.field".
 #pragma once
 
 namespace tether { class CHost; }
@@ -8,9 +9,9 @@ namespace brim {
 
 class CGameField;
 
-// Registers "brim.CFieldCell", "brim.CFieldCap", "brim.CGameField" and the free functions of the
-// table "brim". Run once per host, after the framework's script API (the cells hand out the
-// framework's vectors).
+// Registers the scene engine's table "zorn", then "brim" with its sub-tables in one insertion.
+// Run once per host, after the framework's script API (the game hands out the framework's
+// vectors, widgets and windows).
 void RegisterLuaApi(tether::CHost& _host);
 
 // Makes the field the scripts' "game.field" (creating the table "game" when there is none);
