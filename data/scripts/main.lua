@@ -147,8 +147,9 @@ function MenuAction(window, action_text, child)
         local field = LoadWindow("game")
         brim.StartSampleLevel(field)
         -- The level opens with its caps dropping in under its name: the difficulty's, then the
-        -- chapter and the level.
-        if game.field then
+        -- chapter and the level. A start field with a ready match is busy destroying it and
+        -- opens without.
+        if game.field and not game.field.IsEffectsOnField() then
             local difficulty = tostring(oxel.misc.g_StringTable.Instance().FormatByStringsID("$449"))
             game.field.InitStartLevel(difficulty .. " 1-1")
         end
