@@ -12,6 +12,8 @@
 #include "game/effects/visual/FlyScore.h"
 #include "game/effects/visual/HintForMove.h"
 #include "game/effects/visual/ImageBlow.h"
+#include "game/effects/visual/SuperModeBar.h"
+#include "game/effects/visual/TextClip.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/GameField.h"
 
@@ -42,7 +44,7 @@ const EffectsSettingsSlot Slots[EffectsSettingsSlotsCount] = {
     {"CFieldCap", "cap and gem images", &CFieldCap::LoadImages},
     {"CHintForMove", "hint_on_field", &visual::CHintForMove::LoadSettings},
     {"SolidarityLightning", "solidarity_effect", nullptr},      // still to come
-    {"CSuperModeBar", "super_mode_bar", nullptr},               // still to come
+    {"CSuperModeBar", "super_mode_bar", &visual::CSuperModeBar::LoadSettings},
     {"CImageWave", "totems_options", nullptr},                  // still to come
     {"CGameField", "the field's own and the start-level options", &CGameField::LoadSettings},
     {"CGemBarDrawer", "gem bar images", nullptr},               // still to come
@@ -86,6 +88,8 @@ void ReleaseEffectsSettings()
     visual::CFlyScore::ReleaseSettings();
     visual::CHintForMove::ReleaseSettings();
     visual::CImageBlow::ReleaseSettings();
+    visual::CSuperModeBar::ReleaseSettings();
+    visual::CTextClip::ReleaseClips();
     CParticleGroup::ReleasePrototypes();
 }
 

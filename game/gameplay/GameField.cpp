@@ -13,6 +13,7 @@
 #include "game/effects/cap/CapEffects.h"
 #include "game/effects/visual/BaseVisualFieldEffect.h"
 #include "game/effects/visual/HintForMove.h"
+#include "game/effects/visual/SuperModeBar.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/GameplaySettings.h"
 #include "game/gameplay/StartLevelHelper.h"
@@ -115,12 +116,15 @@ CGameField::CGameField(const CMatchLevelInfo* _level_info, CBaseProfileData* _pr
     UpdatePrizeIndex();
     CreateSnapshot(SnapshotOnStart);
     m_DisplayedFill = m_SnapShot.DustCount;
+    m_SuperModeBar = new effects::visual::CSuperModeBar(this, nullptr);
+    AddVisualEffect(m_SuperModeBar);
 }
 
 CGameField::~CGameField()
 {
     // Effects reach back into the cells while they go: delete them first.
     m_EffectLists.Clear();
+    m_SuperModeBar = nullptr;
     for (auto& column : m_Cells)
         for (CFieldCell& cell : column)
             cell.SetCap(nullptr);
@@ -223,6 +227,8 @@ void CGameField::InitStartLevel(const std::wstring& _level_text)
         return;
     m_StartHelper = std::make_unique<CStartLevelHelper>(this, _level_text);
     m_StartHelper->Prepare(m_Cells);
+    if (m_SuperModeBar)
+        m_SuperModeBar->ShowAppearing();
 }
 
 void CGameField::ForceFinishOfStartLevel()

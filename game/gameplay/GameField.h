@@ -53,6 +53,7 @@ namespace effects {
 class CBaseFieldEffect;
 namespace visual {
 class CBaseVisualFieldEffect;
+class CSuperModeBar;
 }
 namespace cap {
 class CBaseCapEffect;
@@ -320,6 +321,8 @@ public:
     const oxel::misc::Vector<float>& GetDrawOffset() const { return m_DrawOffset; }
     float GetDisplayedFill() const { return m_DisplayedFill; }
     float GetFrenzyTimeLeft() const { return m_FrenzyTimeLeft; }
+    // Made with the field and owned by its visual effects.
+    effects::visual::CSuperModeBar* GetSuperModeBar() const { return m_SuperModeBar; }
 
     // The cap layout's MD5 as 32 lower-case hex digits: the key of puzzle hints.
     std::string GetHash() const;
@@ -374,6 +377,7 @@ private:
     void UpdateIdleTime(float _dt);
     void UpdateShake(float _dt);
     void UpdateClocks(float _dt);
+    void UpdateSuperModeBar();
     void CheckGemsAndRefill();
     void CheckNoEffectsEvent();
     void EndTurnIfIdle();
@@ -468,6 +472,7 @@ private:
     oxel::misc::Vector<float> m_FieldSize;
     float m_DisplayedFill = -1.0f;
     float m_FillRiseRate = 0.5f;                // per second
+    effects::visual::CSuperModeBar* m_SuperModeBar = nullptr;  // owned by the visual effects
     int m_HintCapType = -1;
     int m_BadMoves = 0;
     float m_IdleTime = 0.0f;                    // milliseconds

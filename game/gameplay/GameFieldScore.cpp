@@ -13,6 +13,7 @@
 #include "game/effects/visual/ImageBlow.h"
 #include "game/effects/visual/CompositeParticleEffect.h"
 #include "game/effects/visual/FlyScore.h"
+#include "game/effects/visual/SuperModeBar.h"
 #include "game/effects/visual/TextClip.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/GameHelpers.h"
@@ -343,6 +344,11 @@ void CGameField::RunScoreFrenzy()
     m_DisplayedFill = 0.0f;
     m_FrenzyTimeLeft = m_GameplaySettings->ScoreFrenzyTime;
     AddTextClip("score_frenzy01", std::wstring(), FieldCenterPixels, FieldCenterPixels);
+    if (m_SuperModeBar)
+    {
+        m_SuperModeBar->StartFrenzy();
+        m_SuperModeBar->SetFrenzy(true);
+    }
     if (m_Lua)
         m_Lua->CallLuaFunction("avatar_widget.ChangeMood", std::string("on_score_frenzy"));
     if (IsAchievementOpen(AchievementFlagSuperModeTotal))
@@ -357,6 +363,8 @@ void CGameField::StopScoreFrenzy()
         ClearAchFlag(AchievementFlagSuperModePerLevel);
     }
     m_Frenzy = false;
+    if (m_SuperModeBar)
+        m_SuperModeBar->SetFrenzy(false);
 }
 
 void CGameField::AddGemToCell(CFieldCell* _cell, bool _gem)

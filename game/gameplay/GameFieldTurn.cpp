@@ -10,6 +10,7 @@
 #include "framework/misc/Format.h"
 #include "framework/misc/StringTable.h"
 #include "game/effects/FinishLevel.h"
+#include "game/effects/visual/SuperModeBar.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/GameplaySettings.h"
 #include "game/profiles/BaseProfileData.h"
@@ -81,6 +82,7 @@ void CGameField::Update()
     UpdateIdleTime(dt);
     UpdateShake(dt);
     UpdateClocks(dt);
+    UpdateSuperModeBar();
     m_EffectLists.Update();
     for (auto& column : m_Cells)
         for (CFieldCell& cell : column)
@@ -168,6 +170,17 @@ void CGameField::UpdateClocks(float _dt)
         RunScoreFrenzy();
     else if (dust > 0.0f)
         dust = std::max(dust - m_GameplaySettings->DustOutSpeed * _dt / MsPerSecond, 0.0f);
+}
+
+void CGameField::UpdateSuperModeBar()
+{
+    if (m_TimeStopped || !m_SuperModeBar)
+        return;
+    const float frenzy_time = m_GameplaySettings->ScoreFrenzyTime;
+    if (m_Frenzy)
+        m_SuperModeBar->UpdateFill(frenzy_time > 0.0f ? m_FrenzyTimeLeft / frenzy_time : 0.0f);
+    else
+        m_SuperModeBar->UpdateFill(m_DisplayedFill);
 }
 
 void CGameField::CheckGemsAndRefill()

@@ -915,6 +915,39 @@ Picture LinkLogo()
     });
 }
 
+// The score-frenzy bar under the field: the progress that fills it (a warm band, lighter on
+// top, with rounded ends) and its faces, lit (a golden smiling disc) and dark (a grey one).
+bool SaveFrenzyBarArt(const std::wstring& _folder)
+{
+    const Picture progress = Sampled(600, 24, [](float _x, float _y) -> uint32_t {
+        if (RoundedRect(_x, _y, 600.0f, 24.0f, 10.0f) < 0.5f)
+            return 0;
+        const float along = _x / 600.0f;
+        const float light = 1.1f - 0.5f * _y / 24.0f;
+        return Pack(1.0f, (0.95f - 0.1f * along) * light, (0.65f - 0.45f * along) * light, 0.15f * light);
+    });
+    const auto face = [](bool _lit) {
+        return Sampled(28, 28, [_lit](float _x, float _y) -> uint32_t {
+            const float dx = _x - 14.0f, dy = _y - 14.0f;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            if (r >= 13.0f)
+                return 0;
+            const float ex = std::abs(dx) - 4.5f, ey = dy + 3.5f;
+            const bool eye = ex * ex + ey * ey < 4.0f;
+            const bool smile = dy > 2.0f && std::abs(std::sqrt(dx * dx + (dy + 1.0f) * (dy + 1.0f)) - 7.0f) < 1.2f;
+            if (eye || smile)
+                return _lit ? Pack(1.0f, 0.45f, 0.2f, 0.05f) : Pack(1.0f, 0.18f, 0.18f, 0.2f);
+            const float shade = 1.05f - 0.35f * r / 13.0f;
+            return _lit ? Pack(1.0f, 1.0f * shade, 0.85f * shade, 0.25f * shade)
+                        : Pack(1.0f, 0.42f * shade, 0.43f * shade, 0.46f * shade);
+        });
+    };
+    bool ok = Save(progress, _folder + L"\\screens_game_score_frenzy_progress.png");
+    ok = Save(face(true), _folder + L"\\screens_game_score_frenzy_frenzy_on.png") && ok;
+    ok = Save(face(false), _folder + L"\\screens_game_score_frenzy_frenzy_off.png") && ok;
+    return ok;
+}
+
 bool SaveShellArt(const std::wstring& _folder)
 {
     bool ok = Save(ShellBackground(0), _folder + L"\\bg_dusk.png");
@@ -974,6 +1007,7 @@ int main(int _argc, char** _argv)
     ok = Save(DialogPanel(), folder + L"\\dialog.png") && ok;
     ok = Save(Glow(), folder + L"\\glow.png") && ok;
     ok = Save(Spark(), folder + L"\\spark.png") && ok;
+    ok = SaveFrenzyBarArt(folder) && ok;
     ok = Save(Field(48), folder + L"\\field.png") && ok;
     // The combo box's label is as high as its button: a box picture no higher than that.
     ok = Save(Field(24), folder + L"\\combo_field.png") && ok;

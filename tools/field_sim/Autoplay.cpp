@@ -233,7 +233,9 @@ bool CAutoplay::Run(int _moves, std::string& _error)
     if (!WaitForRest(_error))
         return false;
     Field().ClearSelection();
-    for (int frame = 0; frame < MaxRestFrames && Field().GetEffectLists().GetVisualEffectsCount() > 0; ++frame)
+    // The frenzy bar stays with the field.
+    const int lasting = Field().GetSuperModeBar() ? 1 : 0;
+    for (int frame = 0; frame < MaxRestFrames && Field().GetEffectLists().GetVisualEffectsCount() > lasting; ++frame)
         Frames(1);
     Frames(2);
     const size_t left = CountTimersBesideCapEffects();

@@ -4,6 +4,7 @@
 #include "game/effects/BaseFieldEffect.h"
 #include "game/effects/visual/CompositeParticleEffect.h"
 #include "game/effects/visual/FlyScore.h"
+#include "game/effects/visual/SuperModeBar.h"
 #include "game/effects/visual/TextClip.h"
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
@@ -33,9 +34,12 @@ std::string ClassName(const effects::CBaseFieldEffect& _effect)
     return colons == std::string::npos ? text : text.substr(colons + 2);
 }
 
-// Every effect by its class; a composite with its name, the ones that show a text with it.
+// Every effect by its class; a composite with its name, the ones that show a text with it. The
+// frenzy bar lives as long as the field: nothing to tell.
 std::string Describe(const effects::CBaseFieldEffect& _effect)
 {
+    if (dynamic_cast<const effects::visual::CSuperModeBar*>(&_effect))
+        return std::string();
     if (const auto* composite = dynamic_cast<const effects::visual::CCompositeParticleEffect*>(&_effect))
         return "CCompositeParticleEffect " + composite->GetName();
     if (const auto* score = dynamic_cast<const effects::visual::CFlyScore*>(&_effect))

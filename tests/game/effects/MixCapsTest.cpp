@@ -141,7 +141,7 @@ TEST(EffectsSettingsTest, TheLoadersKeepTheirNamedPlacesAndTheFilledOnesRunInTha
     EXPECT_EQ((std::vector<std::string>{"CBonusTime", "CBonusHint", "CGemGlow", "CChain", "CBonusSolidarity",
                                         "CBonusScoreMul", "CBonusLightning", "CBonusDynamite", "CSelector",
                                         "CDestroyMatch", "CCapDust", "CFlyScore", "CImageBlow", "CCapsMove", "CFieldCap",
-                                        "CHintForMove", "CGameField",
+                                        "CHintForMove", "CSuperModeBar", "CGameField",
                                         "CCursorLight", "CMixCaps"}),
               filled);
     EXPECT_EQ(&effects::CMixCaps::LoadSettings, slots[24].Load);

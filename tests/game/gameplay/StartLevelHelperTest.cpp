@@ -6,6 +6,7 @@
 #include "framework/misc/animation/Clip.h"
 #include "game/RegisterGame.h"
 #include "game/effects/cap/CapEffects.h"
+#include "game/effects/visual/SuperModeBar.h"
 #include "game/effects/visual/TextClip.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/FieldCell.h"
@@ -70,10 +71,15 @@ start_level_effect = {OnFormFieldCaps = function() calls[#calls + 1] = "start_le
         CStartLevelHelper::LoadSettings();
     }
 
-    // A one-object clip for the gem glow, the chain and the time bonus.
+    // A one-object clip for the gem glow, the chain and the time bonus; the level's name shows
+    // in a text that lasts 1500 ms.
     void LoadCapEffects()
     {
         WriteFile("clips/c1.xml", R"(<Clip id="c1" x="-10" y="-10" w="20" h="20"><image id="o" vis="true" p="0 0" py="-5 -5 5 -5 5 5 -5 5"/></Clip>)");
+        WriteFile("clips/start_level.xml", R"(<Clip id="start_level" x="-100" y="-20" w="200" h="40">
+  <text id="text" vis="true" tx_fl="5266" bnd="0 0 200 40" tx="" p="0 0" py="-80 -15 80 -15 80 15 -80 15" at="0">
+    <kp t="0" p="0 0" py="-80 -15 80 -15 80 15 -80 15"/><kp t="1500" p="0 0" py="-80 -15 80 -15 80 15 -80 15"/>
+  </text></Clip>)");
         oxel::core::CSettingsGroup* constants = Application.GetSettings().GetChildRef(L"Constants");
         oxel::core::CSettingsGroup* caps = constants ? constants->GetChildRef(L"effects_on_caps") : nullptr;
         ASSERT_NE(nullptr, caps);
@@ -307,11 +313,16 @@ TEST_F(StartLevelHelperTest, FinishingDuringTheDropPutsEveryCapInPlaceWithItsCha
     EXPECT_EQ(0, Sounds());
 }
 
-TEST_F(StartLevelHelperTest, TheNameShowsInTheStartLevelClipOnceTheDropHasEnded)
+TEST_F(StartLevelHelperTest, TheBarFadesInAndTheNameShowsInTheStartLevelClipOnceTheDropHasEnded)
 {
     SetStartField(QuietRows());
     MakeField();
+    const effects::visual::CSuperModeBar* bar = Field().GetSuperModeBar();
+    ASSERT_NE(nullptr, bar);
+    EXPECT_FALSE(bar->IsAppearing());
     Field().InitStartLevel(L"Niveau d\u00e9j\u00e0 1");
+    // The bar under the field fades in with the opening.
+    EXPECT_TRUE(bar->IsAppearing());
     const auto name_clips = [&] {
         std::vector<const effects::visual::CTextClip*> clips;
         for (const auto* effect : Field().GetEffectLists().GetVisualEffects())
