@@ -51,6 +51,7 @@ string(CONCAT OXEL_PROCESS_TESTS
     ":ProgramEffects.*"
     ":ProgramQuitDialog.*"
     ":ProgramStartLevel.*"
+    ":ProgramSuperModeBar.*"
     )
 set(OXEL_PROCESS_GL_TESTS "ApplicationRunGL.*:AudioOutputRunGL.*:DX9ModulesGL.WithoutThe*:DX9ModulesGL.AVideoDriverWithoutOpenGL*")
 function(oxel_add_tests target folder)

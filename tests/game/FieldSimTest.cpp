@@ -280,6 +280,24 @@ TEST(FieldSim, ALuaFileRunsOnTheFieldAndPrintsIntoTheTranscript)
     EXPECT_EQ(std::string::npos, run.Transcript.find("> rows")) << run.Transcript;
 }
 
+// A text clip shows in the transcript with its clip and text, and goes once its clip has played
+// (the sample's "combo_x7" lasts 1400 ms).
+TEST(FieldSim, ATextClipIsNamedWithItsTextAndGoesWhenItsClipHasPlayed)
+{
+    oxel::test::CTempDir folder;
+    fs::create_directory(folder.Path() / "scripts");
+    std::ofstream(folder.Path() / "scripts" / "clip.lua")
+        << "game.field.AddTextClip('combo_x7', 'Seven!', oxel.misc.FloatVector(332, 332), 1.0, nil)\n";
+    const fs::path commands = folder.Path() / "commands.txt";
+    std::ofstream(commands) << "seed 3\nfield sample_full\nlua scripts/clip.lua\nframes 80\nframes 20\n";
+    const SimRun run = RunFieldSimWith({commands.string()}, "");
+    EXPECT_EQ(0, run.ExitCode) << run.Transcript << run.Errors;
+    EXPECT_EQ("effect + text clip combo_x7 Seven!\n", Section(run.Transcript, "lua scripts/clip.lua")) << run.Transcript;
+    EXPECT_EQ(std::string::npos, Section(run.Transcript, "frames 80").find("effect - text clip")) << run.Transcript;
+    EXPECT_NE(std::string::npos, Section(run.Transcript, "frames 20").find("effect - text clip combo_x7 Seven!"))
+        << run.Transcript;
+}
+
 }  // namespace
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -6,6 +6,7 @@
 #include "framework/core/TimeManager.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/misc/Assert.h"
+#include "game/effects/EffectsSettings.h"
 #include "game/effects/ParticleGroup.h"
 #include "game/effects/visual/CompositeParticleEffect.h"
 #include "game/gameplay/GameField.h"
@@ -82,8 +83,8 @@ protected:
     void TearDown() override
     {
         m_Field.reset();
-        CSuperModeBar::ReleaseSettings();
-        brim::effects::CParticleGroup::ReleasePrototypes();
+        // With the bar's settings, the particle and text-clip prototypes the field made.
+        brim::effects::ReleaseEffectsSettings();
         CResourceFixture::TearDown();
     }
 
@@ -291,6 +292,9 @@ TEST_F(SuperModeBar, TheFrenzyFillsTheBarLightsEveryFaceAndDarkensEachOnceAsItRu
     EXPECT_EQ(faces, Composites("FaceBlowOnScoreFrenzy"));
 
     bar.SetFrenzy(true);
+    bar.UpdateFill(1.0f);
+    EXPECT_EQ(5, bar.GetLitFaces());
+    EXPECT_EQ(0, bar.GetNextFaceAlpha());
     for (float fill = 1.0f; fill >= -0.001f; fill -= 0.01f)
     {
         bar.UpdateFill(fill);

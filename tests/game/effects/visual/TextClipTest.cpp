@@ -7,6 +7,7 @@
 #include "framework/misc/Assert.h"
 #include "framework/misc/animation/Clip.h"
 #include "framework/misc/animation/TextObject.h"
+#include "game/effects/EffectsSettings.h"
 #include "tests/game/support/FieldFixture.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -157,7 +158,7 @@ TEST_F(TextClip, PrototypesAreSharedByIdLoadedOnceAndDroppedWithTheSettings)
     EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount());
     EXPECT_EQ(prototype, CTextClip::GetPrototype("combo"));
 
-    CTextClip::ReleaseClips();
+    brim::effects::ReleaseEffectsSettings();
     EXPECT_EQ(nullptr, CTextClip::GetPrototype("combo"));
 }
 
