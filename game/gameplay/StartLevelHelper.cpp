@@ -21,7 +21,6 @@ namespace brim {
 namespace {
 
 constexpr float HiddenCapOffsetY = -1000.0f;    // out of sight above the field
-constexpr float LevelNameScale = 1.0f;
 const char* const LevelNameClip = "start_level";
 const char* const StageEffects[CStartLevelHelper::StagesCount] = {"CreateGem", "CreateChain", "CreateBonus"};
 
@@ -77,7 +76,7 @@ void CStartLevelHelper::Prepare(CFieldCell (&_cells)[8][8])
         }
     }
     // The selector went with the cap effects: the selection goes with it.
-    if (m_Field && m_Field->GetSelectedCell())
+    if (m_Field->GetSelectedCell())
         m_Field->ClearSelection();
     Shuffle(m_BonusCells);
     Shuffle(m_GemCells);
