@@ -1,6 +1,7 @@
 // The field runner's self-play.
 #include "tools/field_sim/Autoplay.h"
 
+#include "game/effects/visual/TextClip.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
@@ -65,9 +66,13 @@ std::vector<std::string> CAutoplay::Rows() const
 }
 
 // The caps' own clips and particles hold timers, as many as the caps on the field call for;
-// they are made afresh around the count.
+// they are made afresh around the count. The clips of the texts a game shows hold timers once
+// first shown, for the rest of the run: they are loaded before the count.
 size_t CAutoplay::CountTimersBesideCapEffects()
 {
+    for (const char* clip_id : {"combo_x11", "combo_x7", "combo_x5", "score_frenzy01"})
+        if (!effects::visual::CTextClip::GetPrototype(clip_id))
+            effects::visual::CTextClip::AddClip(clip_id);
     for (int x = 0; x < CGameField::FieldSize; ++x)
         for (int y = 0; y < CGameField::FieldSize; ++y)
             if (CFieldCap* cap = Field().GetCell(x, y)->GetCap())
