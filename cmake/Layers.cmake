@@ -51,6 +51,7 @@ string(CONCAT OXEL_PROCESS_TESTS
     ":ProgramEffects.*"
     ":ProgramQuitDialog.*"
     ":ProgramGemBar.*"
+    ":ProgramStartLevel.*"
     ":ProgramSuperModeBar.*"
     ":ProgramShaderPass.*"
     )

@@ -138,6 +138,12 @@ void AddFieldTextClip(CGameField& _field, const std::string& _clip_id, const std
     _field.AddTextClip(_clip_id, _text, _pos, _scale, _timer);
 }
 
+// Scripts hand the level's text over by value.
+void InitFieldStartLevel(CGameField& _field, std::wstring _level_text)
+{
+    _field.InitStartLevel(_level_text);
+}
+
 // Every operation of the field, in the order the scripts' documentation lists them.
 CustomClass<CGameField>* DeclareField()
 {
@@ -200,6 +206,7 @@ CustomClass<CGameField>* DeclareField()
         ->Method("DropStrategy", &CGameField::DropStrategy)
         ->Method("ClearAllAchievements", &CGameField::ClearAllAchievements)
         ->Method("ForceFinishOfStartLevel", &CGameField::ForceFinishOfStartLevel)
+        ->GlobalMethod("InitStartLevel", &InitFieldStartLevel)
         ->Method("MixCaps", &CGameField::MixCaps)
         ->Method("IsEffectsOnField", &CGameField::IsEffectsOnField)
         ->GlobalMethod("AddTextClip", &AddFieldTextClip)

@@ -147,6 +147,13 @@ function MenuAction(window, action_text, child)
         local field = LoadWindow("game")
         brim.StartSampleLevel(field)
         gem_bar.Reset(game.field)
+        -- The level opens with its caps dropping in under its name: the difficulty's, then the
+        -- chapter and the level. A start field with a ready match is busy destroying it and
+        -- opens without.
+        if game.field and not game.field.IsEffectsOnField() then
+            local difficulty = tostring(oxel.misc.g_StringTable.Instance().FormatByStringsID("$449"))
+            game.field.InitStartLevel(difficulty .. " 1-1")
+        end
         -- Blows shake the picture behind the field; the field itself moves half as far.
         local background = field.GetWidget("game_background", true).get()
         if game.field and background then
@@ -271,6 +278,12 @@ end
 
 function game.OnFinishBenchmark()
     game.benchmark_finished = true
+end
+
+start_level_effect = start_level_effect or {}
+
+-- The level's opening has shown its gems, chains and bonuses.
+function start_level_effect.OnFormFieldCaps()
 end
 
 -- The first screen's panel (window "first" of properties/gui.xml). Every event goes through

@@ -16,6 +16,7 @@
 #include "game/effects/visual/SuperModeBar.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/GameplaySettings.h"
+#include "game/gameplay/StartLevelHelper.h"
 #include "game/levels/LevelInfo.h"
 #include "game/misc/GameMisc.h"
 #include "game/misc/MD5.h"
@@ -99,14 +100,16 @@ CGameField::CGameField(const CMatchLevelInfo* _level_info, CBaseProfileData* _pr
     m_Combo = 0;
     m_Lua = oxel::lua::GetLua(L"main");
 
+    // An opening gives the caps their effects as it reveals them.
     if (!_restore)
     {
-        GenerateField(true, false, true);
+        GenerateField(true, false, !m_StartHelper);
     }
     else
     {
         RestoreFromSnapshot();
-        CreateAllCapEffects();
+        if (!m_StartHelper)
+            CreateAllCapEffects();
     }
     CheckMatches(true);
     NotifyAddScore();
@@ -146,6 +149,7 @@ void CGameField::LoadSettings()
         {AchievementFlagChainInCombo, "combo_ice"},
         {AchievementFlagFastGemsCollect, "fast_gems_collect"},
     };
+    CStartLevelHelper::LoadSettings();
 }
 
 const std::map<CGameField::AchievementFlags, std::string>& CGameField::GetAchievementIds()
@@ -215,6 +219,37 @@ void CGameField::RetireStrategy()
     if (m_StrategyCalls > 0 && m_Strategy)
         m_RetiredStrategies.push_back(std::move(m_Strategy));
     m_Strategy.reset();
+}
+
+void CGameField::InitStartLevel(const std::wstring& _level_text)
+{
+    if (!OXEL_ASSERT(!m_StartHelper))
+        return;
+    m_StartHelper = std::make_unique<CStartLevelHelper>(this, _level_text);
+    m_StartHelper->Prepare(m_Cells);
+    if (m_SuperModeBar)
+        m_SuperModeBar->ShowAppearing();
+}
+
+void CGameField::ForceFinishOfStartLevel()
+{
+    if (!m_StartHelper)
+        return;
+    m_StartHelper->Finish();
+    // A script called from the opening's own update: the frame deletes it once that returns.
+    if (!m_StartHelperUpdating)
+        m_StartHelper.reset();
+}
+
+void CGameField::UpdateStartLevel(float _dt)
+{
+    if (!m_StartHelper)
+        return;
+    m_StartHelperUpdating = true;
+    m_StartHelper->Update(_dt);
+    m_StartHelperUpdating = false;
+    if (m_StartHelper->IsFinished())
+        m_StartHelper.reset();
 }
 
 void CGameField::DropCollectedGems()
@@ -542,8 +577,9 @@ std::string CGameField::GetHash() const
 
 bool CGameField::CreateSnapshot(int _kind)
 {
-    // A steered game (a tutorial, the benchmark) is never saved.
-    if (m_Strategy)
+    // A steered game (a tutorial, the benchmark) is never saved, nor a field whose opening
+    // still holds back chains.
+    if (m_Strategy || m_StartHelper)
         return false;
     if (!OXEL_ASSERT(m_ProfileData))
         return false;

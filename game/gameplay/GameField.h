@@ -43,6 +43,7 @@ namespace brim {
 class CBaseProfileData;
 class CMatchLevelInfo;
 class CProfileAchievements;
+class CStartLevelHelper;
 struct GameplaySettings;
 
 namespace strategy {
@@ -237,8 +238,13 @@ public:
     int GetGemsCountToWin() const;
     // (664, 664).
     const oxel::misc::Vector<float>& GetFieldSize() const { return m_FieldSize; }
-    // Ends the start-of-level sequence at once; the field runs none yet.
-    void ForceFinishOfStartLevel() {}
+    // Starts the level's opening over the field's caps (the drop, the name, the reveals); only
+    // one at a time. The text is the level's name.
+    void InitStartLevel(const std::wstring& _level_text);
+    // Ends the opening at once, every cap in place with its chain and cap effects.
+    void ForceFinishOfStartLevel();
+    // Null when no opening runs.
+    const CStartLevelHelper* GetStartLevelHelper() const { return m_StartHelper.get(); }
 
     // The player's input, in field pixels (the field's top-left is (0, 0)); buttons as the
     // widgets number them.
@@ -368,6 +374,8 @@ public:
 private:
     // Parts of the frame, in the order the update runs them.
     void StartFrame();
+    // The level's opening, deleted once finished.
+    void UpdateStartLevel(float _dt);
     void UpdateIdleTime(float _dt);
     void UpdateShake(float _dt);
     void UpdateClocks(float _dt);
@@ -477,6 +485,8 @@ private:
     int m_GemsCollectedThisFrame = 0;
     int m_OpenAchievements = 0;                 // AchievementFlags
     bool m_ShowComboText = true;
+    std::unique_ptr<CStartLevelHelper> m_StartHelper;  // the level's opening while it runs
+    bool m_StartHelperUpdating = false;         // it may not be deleted from its own update
     int m_TurnGems = 0;
     int m_TurnCaps = 0;
     int m_TurnBonuses = 0;

@@ -78,6 +78,7 @@ void CGameField::Update()
     if (m_SnapShot.HintBonusTime > 0.0f || m_HintCapType != -1)
         m_HintClip->Update();
     const float dt = m_GameTimer ? m_GameTimer->GetFrameDelta() : 0.0f;
+    UpdateStartLevel(dt);
     UpdateIdleTime(dt);
     UpdateShake(dt);
     UpdateClocks(dt);

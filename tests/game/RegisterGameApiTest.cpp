@@ -302,6 +302,7 @@ const ApiRow Rows[] = {
     Method<>("brim.CGameField.DropStrategy", NonConst, "void"),
     Method<>("brim.CGameField.ClearAllAchievements", NonConst, "void"),
     Method<>("brim.CGameField.ForceFinishOfStartLevel", NonConst, "void"),
+    Method<wstring>("brim.CGameField.InitStartLevel", NonConst, "void"),
     Method<>("brim.CGameField.MixCaps", NonConst, "void"),
     Method<>("brim.CGameField.IsEffectsOnField", Const, "bool"),
     Method<const string&, const wstring&, FloatVector, float, CTimer*>("brim.CGameField.AddTextClip", NonConst,
@@ -542,13 +543,6 @@ const ApiRow Rows[] = {
 
 #undef FLAG_ROWS
 
-// Rows whose owners have not landed yet, at their places in the order above; each moves into
-// Rows with the signature given here when its owner registers it.
-const char* const Pending[] = {
-    // Before "MixCaps": (wstring).
-    "brim.CGameField.InitStartLevel",
-};
-
 // Until the main script starts its levels itself; then the row goes.
 const char* const Leaving[] = {"brim.StartSampleLevel"};
 
@@ -558,7 +552,7 @@ bool Under(const std::string& _path, const char* _root)
     return _path == root || _path.compare(0, root.size() + 1, root + ".") == 0;
 }
 
-// A failure that a pending or leaving name accounts for.
+// A failure that a leaving name accounts for.
 bool Excused(const std::string& _failure)
 {
     const std::string extra = "extra: ";
@@ -566,9 +560,6 @@ bool Excused(const std::string& _failure)
         return false;
     std::string path = _failure.substr(extra.size());
     path = path.substr(0, path.find('('));
-    for (const char* pending : Pending)
-        if (Under(path, pending))
-            return true;
     for (const char* leaving : Leaving)
         if (Under(path, leaving))
             return true;
@@ -629,14 +620,6 @@ TEST_F(RegisterGameApi, TheTableHoldsEveryRowAtItsPathAndNothingElse)
     EXPECT_TRUE(failures.empty()) << JoinLines(failures);
     // The screen mode stays undeclared: scripts change it through the full-screen flag.
     EXPECT_EQ(nullptr, m_Lua.FindClassByType(&typeid(ScreenModeInfo)));
-    // A pending name that has arrived is noted in the test's record, for its rows to move in.
-    for (const char* path : Pending)
-    {
-        const std::string walk = std::string("local v = _G for part in string.gmatch('") + path +
-                                 "', '[^.]+') do v = type(v) == 'table' and v[part] or nil end result = v ~= nil";
-        if (Evaluate(walk) == "true")
-            testing::Test::RecordProperty(std::string("arrived_") + path, "move its rows into Rows");
-    }
 }
 
 TEST_F(RegisterGameApi, SampleArgumentsReachTheirOwnForm)

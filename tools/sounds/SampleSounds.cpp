@@ -297,6 +297,10 @@ int main(int _argc, char** _argv)
         ok = Write(folder / "sounds" / name, wav, 22050, 1, CapBurn(22050, variant - 1)) && ok;
     }
     ok = Write(folder / "sounds" / "cap_drop.wav", wav, 22050, 1, CapDrop(22050)) && ok;
+    // The level's opening: a gem, a chain and a bonus revealed.
+    ok = Write(folder / "sounds" / "stage_gem.wav", wav, 22050, 1, Blip(22050, 240, 1046.5, 1568.0, 6.0, 0.25)) && ok;
+    ok = Write(folder / "sounds" / "stage_chain.wav", wav, 22050, 1, Blip(22050, 220, 330.0, 660.0, 7.0, 0.3)) && ok;
+    ok = Write(folder / "sounds" / "stage_bonus.wav", wav, 22050, 1, Notes(22050, {659.3, 988.0}, 120)) && ok;
     // The scoring: combos rise in pitch with the combo.
     for (int combo = 2; combo <= 7; ++combo)
     {

@@ -22,6 +22,11 @@ const char* const Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
 const char* const Constants = R"(<Constants>
   <hint_on_field clip_id="hint_on_field"/>
+  <start_level_options level_name_pos="332 300">
+    <stage id="gem" pre_delay="300" delay="200" max_show_time="1500" add_sound="stage_gem"/>
+    <stage id="chain" pre_delay="300" delay="200" max_show_time="1500" add_sound="stage_chain"/>
+    <stage id="bonus" pre_delay="300" delay="200" max_show_time="1500" add_sound="stage_bonus"/>
+  </start_level_options>
   <shake_options fade="8" max_force="8" fps="30">
     <dynamite base="2" incres_by_level="1.5"/>
     <score_frenzy on_start="6" on_match="2.5"/>
