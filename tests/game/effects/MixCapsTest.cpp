@@ -140,8 +140,9 @@ TEST(EffectsSettingsTest, TheLoadersKeepTheirNamedPlacesAndTheFilledOnesRunInTha
     }
     EXPECT_EQ((std::vector<std::string>{"CBonusTime", "CBonusHint", "CGemGlow", "CChain", "CBonusSolidarity",
                                         "CBonusScoreMul", "CBonusLightning", "CBonusDynamite", "CSelector",
-                                        "CDestroyMatch", "CCapDust", "CFlyScore", "CImageBlow", "CCapsMove", "CFieldCap",
-                                        "CHintForMove", "CGameField",
+                                        "CDestroyMatch", "CCapDust", "CFlyScore", "CImageBlow", "CSolidarity",
+                                        "FirePost", "CCapsMove", "CFieldCap", "CHintForMove", "SolidarityLightning",
+                                        "CGameField",
                                         "CCursorLight", "CMixCaps"}),
               filled);
     EXPECT_EQ(&effects::CMixCaps::LoadSettings, slots[24].Load);

@@ -42,6 +42,13 @@ protected:
         settings.RemoveChild(extra);
     }
 
+    void RemoveConstants(const std::wstring& _name)
+    {
+        oxel::core::CSettingsGroup* constants = Application.GetSettings().GetChildRef(L"Constants");
+        while (oxel::core::CSettingsGroup* old = constants ? constants->GetChildRef(_name) : nullptr)
+            constants->RemoveChild(old);
+    }
+
     // The composites of the names, each with one system of an id the library does not have.
     void SetComposites(const std::vector<std::string>& _names)
     {
