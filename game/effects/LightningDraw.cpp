@@ -223,4 +223,19 @@ float CLightningDraw::GetMaxScale()
     return ClassSettings().MaxScale;
 }
 
+oxel::graphics::CAnimatedTexture* CLightningDraw::GetTexture()
+{
+    return ClassSettings().Texture;
+}
+
+float CLightningDraw::GetStripWidth()
+{
+    return ClassSettings().Width;
+}
+
+float CLightningDraw::GetStripHeight()
+{
+    return ClassSettings().Height;
+}
+
 }  // namespace brim::effects

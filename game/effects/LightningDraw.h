@@ -70,6 +70,10 @@ public:
     static void SetStripSize(float _width, float _height, float _min_scale, float _max_scale);
     static float GetMinScale();
     static float GetMaxScale();
+    // The loaded strip's texture (null: none) and its frame size.
+    static oxel::graphics::CAnimatedTexture* GetTexture();
+    static float GetStripWidth();
+    static float GetStripHeight();
 
 private:
     void GenerateStrip(std::vector<LightningPiece>& _strip, float _length);
