@@ -344,7 +344,9 @@ TEST_F(LightningDrawTest, StripsCoverTheLengthWithPiecesOfScalesInRangeButTheLas
             const auto& strip = lightning.GetStrip(s);
             ASSERT_FALSE(strip.empty());
             if (c.Pieces)
+            {
                 EXPECT_EQ(c.Pieces, strip.size());
+            }
             EXPECT_NEAR(1.0f, Sum(strip), 1e-4f);
             float start = 0.0f;
             for (size_t i = 0; i < strip.size(); ++i)
