@@ -35,6 +35,8 @@
 #include "scene/LuaThreadManager.h"
 #include "scene/Quest.h"
 
+#include <lua.hpp>
+
 #include <cstdio>
 #include <string>
 
@@ -164,6 +166,10 @@ void CApp::Deinit()
     CAchievements::Instance().SaveProfilesAchievements();
     // Scripts may still hold the field; they let it go before the windows and the levels go.
     CSampleGame::TakeFieldFromScripts();
+    // What the scripts have let go of but not yet collected (a window handed to the GUI through
+    // a pointer, with its field) goes now, while the timers it holds still exist.
+    if (m_Lua)
+        lua_gc(m_Lua->GetLuaState(), LUA_GCCOLLECT, 0);
     if (m_Demo)
         m_Demo->Release();
     GetGUI().ReleaseWindows();
