@@ -193,10 +193,16 @@ void CLightningDraw::LoadSettings()
     const std::wstring image = group.GetStringValue(L"lightning_image");
     oxel::core::CResourceManager* resources =
         oxel::core::g_Application ? oxel::core::g_Application->GetResourceManager() : nullptr;
-    settings.Texture = resources && !image.empty() ? resources->GetTexture(image) : nullptr;
-    settings.Width = settings.Texture ? static_cast<float>(settings.Texture->GetWidth()) : 0.0f;
-    settings.Height = settings.Texture ? static_cast<float>(settings.Texture->GetHeight()) : 0.0f;
-    settings.TotalTime = settings.Texture ? settings.Texture->m_TotalTime : 0.0f;
+    SetStripTexture(resources && !image.empty() ? resources->GetTexture(image) : nullptr);
+}
+
+void CLightningDraw::SetStripTexture(oxel::graphics::CAnimatedTexture* _texture)
+{
+    Settings& settings = ClassSettings();
+    settings.Texture = _texture;
+    settings.Width = _texture ? static_cast<float>(_texture->GetWidth()) : 0.0f;
+    settings.Height = _texture ? static_cast<float>(_texture->GetHeight()) : 0.0f;
+    settings.TotalTime = _texture ? _texture->m_TotalTime : 0.0f;
 }
 
 void CLightningDraw::ReleaseSettings()

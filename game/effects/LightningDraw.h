@@ -66,6 +66,8 @@ public:
     // "lightning_image". Run once after loading.
     static void LoadSettings();
     static void ReleaseSettings();
+    // For tests: the strip's texture (null: none), its frame size and time taken from it.
+    static void SetStripTexture(oxel::graphics::CAnimatedTexture* _texture);
     // For tests: the strip's frame size and scales without a texture.
     static void SetStripSize(float _width, float _height, float _min_scale, float _max_scale);
     static float GetMinScale();

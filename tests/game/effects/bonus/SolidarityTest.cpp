@@ -2,12 +2,17 @@
 // how it ends and how its lightnings are cut; the lightning strips and their cutting.
 #include "game/effects/bonus/Solidarity.h"
 
+#include "framework/graphics/AnimatedTexture.h"
+#include "framework/graphics/Renderer.h"
+#include "framework/graphics/Surface.h"
+#include "framework/graphics/Texture.h"
 #include "framework/misc/Assert.h"
 #include "framework/misc/RuntimeRandom.h"
 #include "game/effects/Explosion.h"
 #include "game/effects/LightningDraw.h"
 #include "game/gameplay/FieldCell.h"
 #include "tests/game/effects/bonus/BonusFixture.h"
+#include "tests/support/RendererFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -423,6 +428,118 @@ TEST(LightningCut, APieceIsSkippedDrawnWholeOrCutAtEitherEnd)
         EXPECT_NEAR(c.SourceX, cut.SourceX, 1e-3f);
         EXPECT_NEAR(c.Width, cut.Width, 1e-3f);
     }
+}
+
+}  // namespace
+
+// ---- The lightning drawn ----
+
+namespace {
+
+// A renderer over the recording device and a strip texture of one 100 by 24 frame.
+class LightningDrawing : public oxel::test::CRendererFixture
+{
+protected:
+    void SetUp() override
+    {
+        CRendererFixture::SetUp();
+        OpenWindow(1024, 768);
+        ASSERT_TRUE(Renderer->CreateSurface(&m_Surface, false));
+        m_Strip.m_Frames.push_back({oxel::graphics::CTexture(&m_Surface), 50.0f});
+        m_Strip.m_FrameMap = {0};
+        m_Strip.m_FrameWidth = 100;
+        m_Strip.m_FrameHeight = 24;
+        m_Strip.ComputeTotalTime();
+        CLightningDraw::SetStripTexture(&m_Strip);
+        CLightningDraw::SetStripSize(100.0f, 24.0f, 1.0f, 1.0f);
+    }
+
+    void TearDown() override
+    {
+        CLightningDraw::SetStripTexture(nullptr);
+        CLightningDraw::SetStripSize(0.0f, 0.0f, 1.0f, 1.0f);
+        m_Strip.m_Frames.clear();
+        CRendererFixture::TearDown();
+    }
+
+    struct DrawnQuad
+    {
+        float Left, Right, Top, Bottom, ULeft, URight;
+    };
+
+    // The quads the lightning draws with the cuts; each must be additive.
+    std::vector<DrawnQuad> Drawn(const CLightningDraw& _lightning, float _cut_start, float _cut_end)
+    {
+        EXPECT_TRUE(Renderer->BeginScene());
+        Device->ClearRecords();
+        _lightning.Draw(Renderer.get(), _cut_start, _cut_end);
+        EXPECT_EQ(oxel::graphics::BlendNormal, Renderer->GetBlendMode()) << "the state comes back";
+        Renderer->EndScene();
+        std::vector<DrawnQuad> quads;
+        for (const auto& draw : Device->Draws)
+            for (size_t quad = 0; quad + 6 <= draw.Vertices.size(); quad += 6)
+            {
+                DrawnQuad drawn{1e9f, -1e9f, 1e9f, -1e9f, 1e9f, -1e9f};
+                for (size_t i = quad; i < quad + 6; ++i)
+                {
+                    const oxel::graphics::RenderVertex& v = draw.Vertices[i];
+                    drawn.Left = std::min(drawn.Left, v.X + 0.5f);
+                    drawn.Right = std::max(drawn.Right, v.X + 0.5f);
+                    drawn.Top = std::min(drawn.Top, v.Y + 0.5f);
+                    drawn.Bottom = std::max(drawn.Bottom, v.Y + 0.5f);
+                    drawn.ULeft = std::min(drawn.ULeft, v.U);
+                    drawn.URight = std::max(drawn.URight, v.U);
+                }
+                quads.push_back(drawn);
+            }
+        return quads;
+    }
+
+private:
+    oxel::graphics::CSurface m_Surface{100, 24, oxel::graphics::PF_A8R8G8B8, 0};
+    oxel::graphics::CAnimatedTexture m_Strip;
+};
+
+TEST_F(LightningDrawing, EachPieceIsAQuadAlongTheLineAndTheCutsTakeTheirParts)
+{
+    // From (100, 200) to (400, 200) with scales of 1 only: a piece of one frame, then no room for
+    // another before the end, so the remainder stretches a frame to 200 pixels.
+    CLightningDraw lightning(oxel::misc::Vector<float>(100.0f, 200.0f), oxel::misc::Vector<float>(400.0f, 200.0f),
+                             nullptr);
+    ASSERT_EQ(2u, lightning.GetStrip(0).size());
+    ASSERT_EQ(2u, lightning.GetStrip(1).size());
+    const auto whole = Drawn(lightning, -1.0f, -0.9999f);
+    ASSERT_EQ(4u, whole.size());
+    for (size_t i = 0; i < whole.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(i % 2 ? 200.0f : 100.0f, whole[i].Left, 0.01f);
+        EXPECT_NEAR(i % 2 ? 400.0f : 200.0f, whole[i].Right, 0.01f);
+        EXPECT_NEAR(188.0f, whole[i].Top, 0.01f);
+        EXPECT_NEAR(212.0f, whole[i].Bottom, 0.01f);
+        EXPECT_NEAR(0.0f, whole[i].ULeft, 0.01f);
+        EXPECT_NEAR(1.0f, whole[i].URight, 0.01f);
+    }
+
+    // Faded to half the length: the first piece goes, the second shows its last three quarters.
+    const auto faded = Drawn(lightning, 0.5f, -0.9999f);
+    ASSERT_EQ(2u, faded.size());
+    for (const auto& quad : faded)
+    {
+        EXPECT_NEAR(250.0f, quad.Left, 0.01f);
+        EXPECT_NEAR(400.0f, quad.Right, 0.01f);
+        EXPECT_NEAR(0.25f, quad.ULeft, 0.015f) << "the source's whole pixels";
+        EXPECT_NEAR(1.0f, quad.URight, 0.01f);
+    }
+
+    // Grown to half the length: the first piece whole, the second its first quarter.
+    const auto grown = Drawn(lightning, -1.0f, 0.5f + 0.0001f);
+    ASSERT_EQ(4u, grown.size());
+    EXPECT_NEAR(100.0f, grown[0].Left, 0.01f);
+    EXPECT_NEAR(200.0f, grown[0].Right, 0.01f);
+    EXPECT_NEAR(200.0f, grown[1].Left, 0.1f);
+    EXPECT_NEAR(250.0f, grown[1].Right, 0.1f);
+    EXPECT_NEAR(0.25f, grown[1].URight, 0.015f) << "the source's whole pixels";
 }
 
 }  // namespace
