@@ -5,8 +5,11 @@
 #include "game/effects/CursorLight.h"
 #include "game/effects/DestroyMatch.h"
 #include "game/effects/ImageWave.h"
+#include "game/effects/LightningDraw.h"
 #include "game/effects/MixCaps.h"
 #include "game/effects/ParticleGroup.h"
+#include "game/effects/bonus/FirePost.h"
+#include "game/effects/bonus/Solidarity.h"
 #include "game/effects/cap/CapEffects.h"
 #include "game/effects/cap/Selector.h"
 #include "game/effects/visual/CapDust.h"
@@ -40,12 +43,12 @@ const EffectsSettingsSlot Slots[EffectsSettingsSlotsCount] = {
     {"CCapDust", "cap_dust, cap_dust02", &visual::CCapDust::LoadSettings},
     {"CFlyScore", "fly_score_options", &visual::CFlyScore::LoadSettings},
     {"CImageBlow", "cap_blow", &visual::CImageBlow::LoadSettings},
-    {"CSolidarity", "solidarity_effect", nullptr},              // still to come
-    {"FirePost", "lightning, shake_options", nullptr},          // still to come
+    {"CSolidarity", "solidarity_effect", &bonus::CSolidarity::LoadSettings},
+    {"FirePost", "lightning, shake_options", &bonus::FirePost::LoadSettings},
     {"CCapsMove", "mpc_gradient_30", &CCapsMove::LoadSettings},
     {"CFieldCap", "cap and gem images", &CFieldCap::LoadImages},
     {"CHintForMove", "hint_on_field", &visual::CHintForMove::LoadSettings},
-    {"SolidarityLightning", "solidarity_effect", nullptr},      // still to come
+    {"SolidarityLightning", "solidarity_effect", &CLightningDraw::LoadSettings},
     {"CSuperModeBar", "super_mode_bar", &visual::CSuperModeBar::LoadSettings},
     {"CImageWave", "totems_options", &CImageWave::LoadSettings},
     {"CGameField", "the field's own and the start-level options", &CGameField::LoadSettings},
@@ -90,6 +93,9 @@ void ReleaseEffectsSettings()
     visual::CFlyScore::ReleaseSettings();
     visual::CHintForMove::ReleaseSettings();
     visual::CImageBlow::ReleaseSettings();
+    bonus::FirePost::ReleaseSettings();
+    bonus::CSolidarity::ReleaseSettings();
+    CLightningDraw::ReleaseSettings();
     CImageWave::ReleaseSettings();
     CGemBarDrawer::ReleaseSettings();
     visual::CSuperModeBar::ReleaseSettings();

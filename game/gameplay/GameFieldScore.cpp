@@ -8,6 +8,8 @@
 #include "framework/misc/Format.h"
 #include "game/effects/EffectSounds.h"
 #include "game/effects/Explosion.h"
+#include "game/effects/bonus/FirePost.h"
+#include "game/effects/bonus/Solidarity.h"
 #include "game/effects/cap/BaseCapEffect.h"
 #include "game/effects/visual/CapDust.h"
 #include "game/effects/visual/ImageBlow.h"
@@ -206,8 +208,10 @@ int CGameField::FireBonus(CFieldCell* _cell, const CFieldCap& _cap, int* _multip
     switch (type)
     {
     case bonus::TypeLightning:
+        AddEffect(new effects::bonus::FirePost(_cell, this, force, m_GameTimer));
+        break;
     case bonus::TypeSolidarity:
-        // Their effects come with the bonus effects; they count and score already.
+        AddEffect(new effects::bonus::CSolidarity(_cell, this, force, m_GameTimer));
         break;
     case bonus::TypeDynamite:
         BlowDynamite(_cell, force);

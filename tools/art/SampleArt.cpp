@@ -585,6 +585,33 @@ Picture Spark()
     return picture;
 }
 
+// Four frames of a jagged white-blue bolt across a 100 by 24 cell, each frame a different
+// jag: the solidarity lightning's strip, drawn additively piece after piece.
+Picture LightningStrip()
+{
+    constexpr uint32_t Frames = 4;
+    constexpr uint32_t Width = 100;
+    constexpr uint32_t Height = 24;
+    Picture picture(Width * Frames, Height);
+    for (uint32_t frame = 0; frame < Frames; ++frame)
+        for (uint32_t x = 0; x < Width; ++x)
+        {
+            // Both ends sit on the middle line so that pieces join.
+            const float u = (float(x) + 0.5f) / float(Width);
+            const float centre = float(Height) / 2.0f +
+                                 5.0f * std::sin(Pi * u) * std::sin(2.0f * Pi * u * float(3 + frame) + float(frame));
+            for (uint32_t y = 0; y < Height; ++y)
+            {
+                const float d = std::fabs(float(y) + 0.5f - centre);
+                const float core = 1.0f - Smooth(0.5f, 1.5f, d);
+                const float halo = 1.0f - Smooth(1.0f, 6.0f, d);
+                const float alpha = std::clamp(std::max(core, 0.6f * halo), 0.0f, 1.0f);
+                picture.At(frame * Width + x, y) = Pack(alpha, 0.6f + 0.4f * core, 0.75f + 0.25f * core, 1.0f);
+            }
+        }
+    return picture;
+}
+
 // The containers panel's pictures: the tab button (four 96 by 28 states), the tab back (64 by 64
 // box), the table's line strip (fifteen 10 by 8 cells: corners, joints, edges and lines, each a
 // 2-pixel line, along the outer side of the parts of the outer frame and through the middle of
@@ -1066,6 +1093,7 @@ int main(int _argc, char** _argv)
     ok = Save(Glow(), folder + L"\\glow.png") && ok;
     ok = Save(Spark(), folder + L"\\spark.png") && ok;
     ok = SaveFrenzyBarArt(folder) && ok;
+    ok = Save(LightningStrip(), folder + L"\\fx_lightning.png") && ok;
     ok = Save(Field(48), folder + L"\\field.png") && ok;
     // The combo box's label is as high as its button: a box picture no higher than that.
     ok = Save(Field(24), folder + L"\\combo_field.png") && ok;

@@ -312,6 +312,8 @@ int main(int _argc, char** _argv)
     ok = Write(folder / "sounds" / "cap_unlock.wav", wav, 22050, 1, Blip(22050, 180, 700.0, 300.0, 7.0, 0.3)) && ok;
     ok = Write(folder / "sounds" / "bonus_tnt.wav", wav, 22050, 1, Blip(22050, 500, 120.0, 40.0, 5.0, 0.5)) && ok;
     ok = Write(folder / "sounds" / "bonus_multiplier.wav", wav, 22050, 1, Blip(22050, 350, 500.0, 1000.0, 3.0, 0.3)) && ok;
+    ok = Write(folder / "sounds" / "bonus_fire.wav", wav, 22050, 1, Blip(22050, 450, 900.0, 150.0, 4.0, 0.4)) && ok;
+    ok = Write(folder / "sounds" / "bonus_solidarity.wav", wav, 22050, 1, Blip(22050, 160, 1800.0, 2400.0, 6.0, 0.25)) && ok;
     ok = Write(folder / "sounds" / "cap_steel_destroy.wav", wav, 22050, 1, Blip(22050, 220, 2000.0, 1500.0, 9.0, 0.25)) && ok;
     ok = Write(folder / "sounds" / "cap_lock_destroy.wav", wav, 22050, 1, Blip(22050, 200, 600.0, 200.0, 8.0, 0.3)) && ok;
     ok = Write(folder / "sounds" / "score_frenzy.wav", wav, 22050, 1, Notes(22050, {523.3, 659.3, 784.0, 1046.5}, 140)) && ok;

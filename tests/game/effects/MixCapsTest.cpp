@@ -140,9 +140,10 @@ TEST(EffectsSettingsTest, TheLoadersKeepTheirNamedPlacesAndTheFilledOnesRunInTha
     }
     EXPECT_EQ((std::vector<std::string>{"CBonusTime", "CBonusHint", "CGemGlow", "CChain", "CBonusSolidarity",
                                         "CBonusScoreMul", "CBonusLightning", "CBonusDynamite", "CSelector",
-                                        "CDestroyMatch", "CCapDust", "CFlyScore", "CImageBlow", "CCapsMove", "CFieldCap",
-                                        "CHintForMove", "CSuperModeBar", "CImageWave", "CGameField",
-                                        "CGemBarDrawer", "CCursorLight", "CMixCaps"}),
+                                        "CDestroyMatch", "CCapDust", "CFlyScore", "CImageBlow", "CSolidarity",
+                                        "FirePost", "CCapsMove", "CFieldCap", "CHintForMove", "SolidarityLightning",
+                                        "CSuperModeBar", "CImageWave", "CGameField", "CGemBarDrawer", "CCursorLight",
+                                        "CMixCaps"}),
               filled);
     EXPECT_EQ(&effects::CMixCaps::LoadSettings, slots[24].Load);
     EXPECT_EQ(&CGameField::LoadSettings, slots[21].Load);

@@ -1,0 +1,117 @@
+// The staged game plays the bonus caps: a lightning cap's fire run, the match that takes the cap
+// sending its tail along the row, the row's caps all going and the columns above settling one cell
+// down; and a solidarity cap's lightning, drawn on the game's device from cap to cap until the
+// field is full again.
+#include "tests/game/support/StagedGame.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace brim::test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Join(const std::vector<std::string>& _cells)
+{
+    std::string text;
+    for (const std::string& cell : _cells)
+        text += cell + " ";
+    return text;
+}
+
+TEST(ProgramBonusEffects, ALightningCapsFireRunClearsItsRowAndTheColumnsSettle)
+{
+    ASSERT_TRUE(fs::exists(Program())) << Program();
+    // Row 4 reads white white orange white: swapping its third and fourth caps lines up the first
+    // three at the left edge, the first of them a lightning cap of force 2, whose tail to the right
+    // takes the rest of the row; nothing else matches before or after. A second move at the
+    // bottom right, below the row, stays after it: a field without one would be shuffled.
+    Field field = QuietField();
+    field[4][0] = field[4][1] = field[4][3] = 5;
+    field[7][6] = 1;
+    CStagedLevel level(StartFieldXml(field, 0, 4, " bonus=\"0\" bonus_force=\"2\""));
+    ASSERT_TRUE(level.Play()) << "the menu never showed; the game printed:\n" << ReadText(level.Output());
+    // The bonus cap shows its own clip over its face.
+    Field before = field;
+    before[4][0] = Empty;
+    bool shown = false;
+    for (int attempt = 0; attempt < 400 && !shown && level.Game().IsRunning(); ++attempt)
+    {
+        const Picture shot = level.NextShot();
+        shown = shot.Width != 0 && FieldMismatches(shot, before).empty();
+    }
+    ASSERT_TRUE(shown) << "the field never showed; the game printed:\n" << ReadText(level.Output());
+
+    // Every column loses its cap of row 4: rows 0 to 3 settle one down, new caps fill row 0.
+    Field after = field;
+    for (int y = 4; y >= 1; --y)
+        after[y] = field[y - 1];
+    after[0].fill(Empty);
+    level.Append("0 click 387 425\n0 click 470 425\n");
+    std::vector<std::string> left;
+    bool settled = false;
+    for (int attempt = 0; attempt < 400 && !settled && level.Game().IsRunning(); ++attempt)
+    {
+        const Picture shot = level.NextShot();
+        if (shot.Width == 0)
+            continue;
+        left = FieldMismatches(shot, after);
+        settled = left.empty();
+    }
+    EXPECT_TRUE(settled) << "the row never cleared (cells still wrong: " << Join(left) << "); the game printed:\n"
+                         << ReadText(level.Output());
+    level.Quit();
+    const std::string printed = ReadText(level.Output());
+    for (const char* report : {"Assertion failed", "runtime error:", "AddressSanitizer"})
+        EXPECT_EQ(std::string::npos, printed.find(report)) << printed;
+}
+
+TEST(ProgramBonusEffects, ASolidarityCapsLightningRunsToTheEndWithoutAReport)
+{
+    ASSERT_TRUE(fs::exists(Program())) << Program();
+    // The same match, its first cap a solidarity cap of force 2: every other white cap is blown up
+    // in turn, a lightning drawn to each.
+    Field field = QuietField();
+    field[4][0] = field[4][1] = field[4][3] = 5;
+    field[7][6] = 1;
+    CStagedLevel level(StartFieldXml(field, 0, 4, " bonus=\"3\" bonus_force=\"2\""));
+    ASSERT_TRUE(level.Play()) << "the menu never showed; the game printed:\n" << ReadText(level.Output());
+    Field before = field;
+    before[4][0] = Empty;
+    bool shown = false;
+    for (int attempt = 0; attempt < 400 && !shown && level.Game().IsRunning(); ++attempt)
+    {
+        const Picture shot = level.NextShot();
+        shown = shot.Width != 0 && FieldMismatches(shot, before).empty();
+    }
+    ASSERT_TRUE(shown) << "the field never showed; the game printed:\n" << ReadText(level.Output());
+
+    // The lightning takes over a second; then the field is whole again, whatever fell into it.
+    level.Append("0 click 387 425\n0 click 470 425\n");
+    const std::vector<Picture> during = level.NextShots(20, "100ms");
+    Field any;
+    for (auto& row : any)
+        row.fill(Empty);
+    bool settled = false;
+    for (int attempt = 0; attempt < 400 && !settled && level.Game().IsRunning(); ++attempt)
+    {
+        const Picture shot = level.NextShot();
+        settled = shot.Width != 0 && FieldMismatches(shot, any).empty();
+    }
+    EXPECT_TRUE(settled) << "the field never filled again; the game printed:\n" << ReadText(level.Output());
+    EXPECT_TRUE(std::any_of(during.begin(), during.end(), [&](const Picture& _shot) {
+        return _shot.Width != 0 && !FieldMismatches(_shot, before).empty();
+    })) << "the match never played";
+    level.Quit();
+    const std::string printed = ReadText(level.Output());
+    for (const char* report : {"Assertion failed", "runtime error:", "AddressSanitizer"})
+        EXPECT_EQ(std::string::npos, printed.find(report)) << printed;
+}
+
+}  // namespace
