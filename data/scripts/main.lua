@@ -262,9 +262,10 @@ end
 function game.OnPlayerDestroyMatch(cap_type)
 end
 
--- Every gem is in: the level finishes, and is won once its last effects have played.
+-- Every gem is in: a level the scripts started finishes, and is won once its last effects have
+-- played. Other fields (the demo's, the field runner's) play on.
 function game.OnAllGemsCollected()
-    if game.field then
+    if game.field and game.level then
         game.field.FinishGame()
         game.field.InitNoEffectsEvent()
     end
