@@ -1,8 +1,11 @@
 // The sample game as a player plays it, on the staged data and scripts: "play" in the menu starts
-// the campaign's first level, whose moves the field runner's searcher names from what the screen
-// shows; the level ends lost at its silver time or won with its last gem, with its message, then
+// the campaign's first level, whose moves the field's searcher names from what the screen shows; the level ends lost at its silver time or won with its last gem, with its message, then
 // the menu; what the player made is saved at once and read back at the next start. The attic pays
 // its prize points once its key and coin are found.
+#include "game/gameplay/FieldCell.h"
+#include "game/gameplay/GameField.h"
+#include "game/gameplay/MovesSearcher.h"
+#include "tests/game/support/FieldFixture.h"
 #include "tests/game/support/StagedGame.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnvironment.h"
@@ -17,9 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace brim::test;
+// The fixture's "Field" is its field; the caps of a field as the screen shows them are a layout.
+using Layout = brim::test::Field;
 
 const char* const LevelStruct = "properties/common_settings/level_info/level_struct.xml";
 const char* const StartFieldFile = "properties/common_settings/level_info/sample_full.xml";
@@ -45,11 +48,15 @@ std::string FirstLevelWith(const std::string& _gold, const std::string& _silver,
 class CSampleGame
 {
 public:
-    // _edit changes the copy's data before any start; false when it no longer applies.
-    explicit CSampleGame(const std::function<bool(const fs::path&)>& _edit)
+    // A copy of the game staged in _staged; _edit changes the copy's data before any start, false
+    // when it no longer applies.
+    CSampleGame(const fs::path& _staged, const std::function<bool(const fs::path&)>& _edit)
     {
         fs::create_directory(Copy());
-        CopyStagedGame(Copy());
+        {
+            const oxel::test::CCurrentDir staged(_staged);
+            CopyStagedGame(Copy());
+        }
         m_Edited = _edit(Copy());
     }
 
@@ -132,14 +139,14 @@ std::pair<int, int> CellOf(const std::string& _mismatch)
 
 // What the middle of each cell shows: a cap's type, Gem for a gem (whose colour the stone hides)
 // or NotRead for anything else, a cap on its way or an effect over it.
-Field ReadField(const Picture& _shot)
+Layout ReadField(const Picture& _shot)
 {
-    Field field;
+    Layout field;
     for (auto& row : field)
         row.fill(NotRead);
     for (int type : {0, 1, 2, 3, 4, 5, 6, 7, Gem})
     {
-        Field uniform;
+        Layout uniform;
         for (auto& row : uniform)
             row.fill(type);
         std::set<std::pair<int, int>> other;
@@ -153,7 +160,7 @@ Field ReadField(const Picture& _shot)
     return field;
 }
 
-bool Whole(const Field& _field)
+bool Whole(const Layout& _field)
 {
     for (const auto& row : _field)
         for (int type : row)
@@ -163,15 +170,19 @@ bool Whole(const Field& _field)
 }
 
 // Watches the field until it has come to rest: every cell read, and the same in three pictures a
-// quarter of a second apart at least. False when the game ends or the time runs out first.
-bool WaitForRest(CSampleGame& _game, Field& _field)
+// quarter of a second apart at least. False when the game ends, the menu is back (the level has
+// ended) or the time runs out first.
+bool WaitForRest(CSampleGame& _game, Layout& _field)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(StartTimeoutMs);
     int same = 0;
-    Field last{};
+    Layout last{};
     while (std::chrono::steady_clock::now() < deadline && _game.Game().IsRunning())
     {
-        const Field now = ReadField(_game.NextShot());
+        const Picture shot = _game.NextShot();
+        if (ShowsMenu(shot))
+            return false;
+        const Layout now = ReadField(shot);
         same = Whole(now) && now == last ? same + 1 : 0;
         last = now;
         if (same == 2)
@@ -188,32 +199,6 @@ struct Move
 {
     int FromX, FromY, ToX, ToY;
 };
-
-// The possible moves of the field in the order the field's searcher finds them, from the staged
-// field runner. A gem counts as steel: its colour is not seen.
-std::vector<Move> NamedMoves(const Field& _field, const fs::path& _folder)
-{
-    Field known = _field;
-    for (auto& row : known)
-        for (int& type : row)
-            if (type == Gem)
-                type = 7;
-    const fs::path start = _folder / "start.xml";
-    const fs::path commands = _folder / "commands.txt";
-    const fs::path transcript = _folder / "transcript.txt";
-    std::ofstream(start) << StartFieldXml(known);
-    std::ofstream(commands) << "field " << start.string() << "\nmoves\n";
-    {
-        oxel::test::CChildProcess runner(fs::current_path() / "field_sim", {commands.string()}, transcript);
-        EXPECT_EQ(0, runner.WaitForExit("the field runner")) << ReadText(transcript);
-    }
-    std::vector<Move> moves;
-    const std::string text = ReadText(transcript);
-    const std::regex line(R"(\d \((\d), (\d)\) -> \((\d), (\d)\))");
-    for (std::sregex_iterator move(text.begin(), text.end(), line), end; move != end; ++move)
-        moves.push_back({std::stoi((*move)[1]), std::stoi((*move)[2]), std::stoi((*move)[3]), std::stoi((*move)[4])});
-    return moves;
-}
 
 // Input lines that drag the cap of one cell onto the other, then take the pointer off the field.
 std::string Drag(const Move& _move)
@@ -297,6 +282,44 @@ Saved ReadSaves(const fs::path& _saves)
     return saved;
 }
 
+// The tests of the sample game: the field in the test names the moves of what the screen shows.
+class ProgramSampleGame : public CFieldFixture
+{
+protected:
+    ProgramSampleGame()
+    {
+        SetStartField({});
+        MakeField();
+    }
+
+    // The folder of the staged game.
+    const fs::path& Staged() const { return CurrentDir.Previous(); }
+
+    // The possible moves of the field in the order the field's searcher finds them. A gem counts
+    // as steel: its colour is not seen.
+    std::vector<Move> NamedMoves(const Layout& _field)
+    {
+        std::vector<std::string> rows;
+        for (const auto& row : _field)
+        {
+            std::string text;
+            for (int type : row)
+                text += (text.empty() ? "" : " ") + (type == Gem ? std::string("7")
+                                                     : type == Empty ? std::string(".")
+                                                                     : std::to_string(type));
+            rows.push_back(text);
+        }
+        SetCaps(rows);
+        brim::CMovesSearcher::MovesT found;
+        Field().GetMovesSearcher().Search(found);
+        std::vector<Move> moves;
+        for (const brim::MoveInfo& move : found)
+            moves.push_back({move.SourceCell->GetCellPos().X, move.SourceCell->GetCellPos().Y,
+                             move.TargetCell->GetCellPos().X, move.TargetCell->GetCellPos().Y});
+        return moves;
+    }
+};
+
 // Starts the game and waits for its menu.
 ::testing::AssertionResult StartToTheMenu(CSampleGame& _game)
 {
@@ -313,27 +336,29 @@ void ExpectNoReports(const std::string& _printed)
         EXPECT_EQ(std::string::npos, _printed.find(report)) << _printed;
 }
 
-TEST(ProgramSampleGame, ThreeMovesThenTheSilverTimeLoseTheLevelWhatThePlayerMadeIsSavedAndReadBack)
+TEST_F(ProgramSampleGame, ThreeMovesThenTheSilverTimeLoseTheLevelWhatThePlayerMadeIsSavedAndReadBack)
 {
-    ASSERT_TRUE(fs::exists(Program())) << Program();
-    CSampleGame game([](const fs::path& _copy) {
+    ASSERT_TRUE(fs::exists(Staged() / "brim")) << Staged();
+    CSampleGame game(Staged(), [](const fs::path& _copy) {
         return EditFile(_copy / LevelStruct, FirstLevel, FirstLevelWith("0:10", "0:20", 500));
     });
     ASSERT_TRUE(game.Edited()) << "the staged first level has changed";
     ASSERT_TRUE(StartToTheMenu(game));
     game.Append("0 click 512 350\n");
+    ASSERT_TRUE(game.ShotUntil("", [](const Picture& _shot) { return !ShowsMenu(_shot) && Whole(ReadField(_shot)); }))
+        << "the field never showed; the game printed:\n" << game.Printed();
 
     // Three moves that the searcher names on the field at rest, each dragged; a named move that
     // does not take (a cap read wrong) leaves the field as it was and is not counted.
-    Field before;
+    Layout before;
     ASSERT_TRUE(WaitForRest(game, before)) << "the field never came to rest; the game printed:\n" << game.Printed();
     int moves = 0;
     for (int tries = 0; moves < 3 && tries < 8; ++tries)
     {
-        const std::vector<Move> named = NamedMoves(before, game.Shot("named").parent_path());
+        const std::vector<Move> named = NamedMoves(before);
         ASSERT_FALSE(named.empty()) << "the searcher names no move";
         game.Append(Drag(named.front()));
-        Field after;
+        Layout after;
         ASSERT_TRUE(WaitForRest(game, after)) << "the field never came to rest after move " << moves + 1
                                               << "; the game printed:\n" << game.Printed();
         moves += after != before ? 1 : 0;
@@ -367,22 +392,22 @@ TEST(ProgramSampleGame, ThreeMovesThenTheSilverTimeLoseTheLevelWhatThePlayerMade
     ExpectNoReports(game.Printed());
 }
 
-TEST(ProgramSampleGame, AMoveThatCollectsTheLevelsOneGemWinsItAndAClickTakesTheMessageAway)
+TEST_F(ProgramSampleGame, AMoveThatCollectsTheLevelsOneGemWinsItAndAClickTakesTheMessageAway)
 {
-    ASSERT_TRUE(fs::exists(Program())) << Program();
+    ASSERT_TRUE(fs::exists(Staged() / "brim")) << Staged();
     // Row 4 reads white white orange white, the first white a gem: a swap lines up three whites.
-    Field field = QuietField();
+    Layout field = QuietField();
     field[4][0] = field[4][1] = field[4][3] = 5;
-    CSampleGame game([&field](const fs::path& _copy) {
+    CSampleGame game(Staged(), [&field](const fs::path& _copy) {
         fs::remove(_copy / StartFieldFile);
         std::ofstream(_copy / StartFieldFile) << StartFieldXml(field, 0, 4, " gem=\"true\"");
         return EditFile(_copy / LevelStruct, FirstLevel, FirstLevelWith("2:30", "3:00", 1));
     });
     ASSERT_TRUE(game.Edited()) << "the staged first level has changed";
     // The searcher knows the gem's colour; the screen shows its stone.
-    const std::vector<Move> named = NamedMoves(field, game.Shot("named").parent_path());
+    const std::vector<Move> named = NamedMoves(field);
     ASSERT_FALSE(named.empty()) << "the searcher names no move";
-    Field seen = field;
+    Layout seen = field;
     seen[4][0] = Gem;
 
     ASSERT_TRUE(StartToTheMenu(game));
@@ -407,10 +432,10 @@ TEST(ProgramSampleGame, AMoveThatCollectsTheLevelsOneGemWinsItAndAClickTakesTheM
 }
 
 // The key lies at (300, 620), the coin at (880, 700); the menu's "attic" at (412, 520).
-TEST(ProgramSampleGame, TheAtticEndsWithKeyAndCoinFoundAndItsPrizePointsJoinTheSavedScore)
+TEST_F(ProgramSampleGame, TheAtticEndsWithKeyAndCoinFoundAndItsPrizePointsJoinTheSavedScore)
 {
-    ASSERT_TRUE(fs::exists(Program())) << Program();
-    CSampleGame game([](const fs::path&) { return true; });
+    ASSERT_TRUE(fs::exists(Staged() / "brim")) << Staged();
+    CSampleGame game(Staged(), [](const fs::path&) { return true; });
     ASSERT_TRUE(StartToTheMenu(game));
     const auto shows_key = [](const Picture& _shot) {
         const std::array<int, 3> ring = ScreenshotPixel(_shot, 268, 620);
@@ -431,15 +456,15 @@ TEST(ProgramSampleGame, TheAtticEndsWithKeyAndCoinFoundAndItsPrizePointsJoinTheS
 
 // As a player plays it: "play", drags on the start field at rest, and the window closed once the
 // level has ended and the menu is back.
-TEST(ProgramSampleGame, AShortLevelPlayedThroughItsInputSavesThePlayerItsMovesAndTheRecord)
+TEST_F(ProgramSampleGame, AShortLevelPlayedThroughItsInputSavesThePlayerItsMovesAndTheRecord)
 {
-    ASSERT_TRUE(fs::exists(Program())) << Program();
-    CSampleGame game([](const fs::path& _copy) {
+    ASSERT_TRUE(fs::exists(Staged() / "brim")) << Staged();
+    CSampleGame game(Staged(), [](const fs::path& _copy) {
         return EditFile(_copy / LevelStruct, FirstLevel, FirstLevelWith("0:03", "0:06", 4));
     });
     ASSERT_TRUE(game.Edited()) << "the staged first level has changed";
-    const Field start = ExpectedField(game.Copy());
-    const std::vector<Move> named = NamedMoves(start, game.Shot("named").parent_path());
+    const Layout start = ExpectedField(game.Copy());
+    const std::vector<Move> named = NamedMoves(start);
     ASSERT_FALSE(named.empty()) << "the searcher names no move";
 
     ASSERT_TRUE(StartToTheMenu(game));
