@@ -35,6 +35,8 @@
 #include "scene/LuaThreadManager.h"
 #include "scene/Quest.h"
 
+#include <lua.hpp>
+
 #include <cstdio>
 #include <string>
 
@@ -163,6 +165,10 @@ void CApp::Deinit()
     CAchievements::Instance().SaveProfilesAchievements();
     // Scripts may still hold the field; they let it go before the windows and the levels go.
     CSampleGame::TakeFieldFromScripts();
+    // Windows that only the scripts' garbage still holds (a pointer made for a change of screens
+    // keeps the old screen and its pending change) go now, while the timers of their fields live.
+    if (m_Lua)
+        lua_gc(m_Lua->GetLuaState(), LUA_GCCOLLECT, 0);
     if (m_Demo)
         m_Demo->Release();
     GetGUI().ReleaseWindows();
