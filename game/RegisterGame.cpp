@@ -15,14 +15,14 @@
 #include "game/GameOptions.h"
 #include "game/effects/CapsMove.h"
 #include "game/effects/visual/TextClip.h"
-#include "game/gameplay/GameHelpers.h"
-#include "game/gameplay/NameTables.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
 #include "game/gameplay/GameFieldWidget.h"
+#include "game/gameplay/GameHelpers.h"
 #include "game/gameplay/GameInfo.h"
 #include "game/gameplay/GameplaySettings.h"
+#include "game/gameplay/NameTables.h"
 #include "game/levels/GameStruct.h"
 #include "game/levels/LevelInfo.h"
 #include "game/misc/Flags.h"
@@ -34,8 +34,8 @@
 #include "game/profiles/ProfileDataClassic.h"
 #include "game/profiles/ProfileDataEndless.h"
 #include "game/profiles/ProfileDataPuzzle.h"
-#include "game/profiles/ProfileRecords.h"
 #include "game/profiles/ProfileManager.h"
+#include "game/profiles/ProfileRecords.h"
 #include "game/profiles/RecordTable.h"
 #include "game/puzzle/HintLoader.h"
 #include "game/shell/App.h"
@@ -283,6 +283,7 @@ void InitWidgetGameField(CGameFieldWidget& _widget, const CMatchLevelInfo& _leve
     _widget.InitGameField(&_level, &_profile_data, &_settings, _restore);
 }
 
+// Scripts reach the field through the widget they hold, as a field they may change.
 CGameField* GetWidgetGameField(CGameFieldWidget& _widget)
 {
     return _widget.GetGameField();

@@ -46,7 +46,8 @@ private:
 class CGameStruct
 {
 public:
-    enum GameTypes
+    // Of type int: scripts may hand any number, which the catalogue then refuses.
+    enum GameTypes : int
     {
         GameTypeUnknown = -1,
         GameTypeClassic = 0,

@@ -25,7 +25,8 @@ class CProfileManager;
 class CProfile
 {
 public:
-    enum GameModeFlags
+    // Of type int: a flag word holds any combination of the bits.
+    enum GameModeFlags : int
     {
         GameModeFlagPuzzle = 1,
         GameModeFlagEndless = 2,

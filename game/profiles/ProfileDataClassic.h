@@ -16,7 +16,8 @@ class CProfileDataClassic : public CBaseProfileData
 public:
     using ItemsT = profiles::ItemsT;
 
-    enum TutorialFlags
+    // Of type int: a flag word holds any combination of the bits.
+    enum TutorialFlags : int
     {
         TutorialFlagGem = 1,
         TutorialFlagBuy = 2,

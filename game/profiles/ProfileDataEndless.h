@@ -14,7 +14,8 @@ namespace brim {
 class CProfileDataEndless : public CBaseProfileData
 {
 public:
-    enum TutorialFlags
+    // Of type int: a flag word holds any combination of the bits.
+    enum TutorialFlags : int
     {
         TutorialFlagNoMoves = 1,
     };

@@ -14,7 +14,8 @@ namespace brim {
 class CProfileDataPuzzle : public CBaseProfileData
 {
 public:
-    enum TutorialFlags
+    // Of type int: a flag word holds any combination of the bits.
+    enum TutorialFlags : int
     {
         TutorialFlagEmptyCell = 1,
         TutorialFlagNoHints = 2,

@@ -31,10 +31,13 @@
 #include "game/shell/App.h"
 #include "game/strategy/BaseFieldStrategy.h"
 #include "tests/framework/lua/ApiTable.h"
+#include "tests/framework/lua/ReportingLua.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/intrusive_ptr.hpp>
+
+#include <lua.hpp>
 
 #include <iterator>
 #include <map>
@@ -580,8 +583,17 @@ protected:
 
     std::string Evaluate(const std::string& _chunk) { return EvaluateResult(m_Lua, _chunk); }
 
+    // The object as the scripts' global of that name, not owned by Lua.
+    template <class T>
+    void SetGlobal(const char* _name, T* _object)
+    {
+        lua_State* state = m_Lua.GetLuaState();
+        ASSERT_EQ(1, tether::impl::PushResult<T*>(m_Lua, state, static_cast<T*>(_object)));
+        lua_setglobal(state, _name);
+    }
+
     CApp m_App;
-    oxel::lua::CLua m_Lua{L"", false};
+    CReportingLua m_Lua;
 };
 
 TEST_F(RegisterGameApi, TheTableHoldsEveryRowAtItsPathAndNothingElse)
@@ -642,3 +654,63 @@ TEST_F(RegisterGameApi, SampleArgumentsReachTheirOwnForm)
 }
 
 }  // namespace
+
+// Every read-only operation without arguments runs from a script on an object of its class,
+// and reports nothing.
+TEST_F(RegisterGameApi, EveryReadOnlyRowWithoutArgumentsRunsOnAnObjectOfItsClass)
+{
+    const CMatchLevelInfo match(0, 0, nullptr);
+    const CHogLevelInfo hog(0, 1);
+    SetGlobal("match", &match);
+    SetGlobal("hog", &hog);
+    ASSERT_TRUE(m_Lua.Run("profile = brim.CProfile() "
+                          "clip = brim.effects.visual.CTextClip('none', 'text', oxel.misc.FloatVector(1, 2), 1, nil)"));
+    const std::map<std::string, std::string> objects = {
+        {"brim.effects.visual.CTextClip", "clip"},
+        {"brim.CFPSCounter", "brim.GetFPSCounter()"},
+        {"brim.CBaseLevelInfo", "hog"},
+        {"brim.CHogLevelInfo", "hog"},
+        {"brim.CMatchLevelInfo", "match"},
+        {"brim.CMatchLevelInfo.ConstDependenceIteratorT", "match.GetDependences()"},
+        {"brim.CLevelsSystem", "brim.g_GameStruct.Instance().GetLevelsSystem(0)"},
+        {"brim.CBaseProfileData", "profile.GetEndlessData()"},
+        {"brim.CProfileDataClassic", "profile.GetClassicData()"},
+        {"brim.CProfileDataClassic.ClassicTutorialFlagsT", "profile.GetClassicData().GetTutorialFlags()"},
+        {"brim.CProfileDataEndless", "profile.GetEndlessData()"},
+        {"brim.CProfileDataEndless.EndlessTutorialFlagsT", "profile.GetEndlessData().GetTutorialFlags()"},
+        {"brim.CProfileDataPuzzle", "profile.GetPuzzleData()"},
+        {"brim.CProfileDataPuzzle.PuzzleTutorialFlagsT", "profile.GetPuzzleData().GetTutorialFlags()"},
+        {"brim.CProfile", "profile"},
+        {"brim.CProfile.GameModeFlagsT", "profile.GetGameModeFlags()"},
+        {"brim.LevelProgressInfo", "profile.GetClassicData().GetLevelProgress(0, 0)"},
+        {"brim.CProfileManager", "brim.g_ProfileManager.Instance()"},
+        {"brim.CGameOptions", "brim.g_GameOptions.Instance()"},
+        {"brim.CAchievements", "brim.g_Achievements.Instance()"},
+        {"brim.CRecordTable", "brim.g_RecordTable.Instance()"},
+        {"brim.CGameFieldWidgetPtrT", "brim.CGameFieldWidgetPtrT(nil)"},
+    };
+    // Refused: the screen mode's class is declared nowhere, by design; and the sample level has
+    // no dependences, and reading at the end of a list is reported.
+    const std::set<std::string> refused = {"brim.CGameOptions.GetScreenMode",
+                                           "brim.CMatchLevelInfo.ConstDependenceIteratorT.Get"};
+    std::set<std::string> classes;
+    for (const ApiRow& row : Rows)
+    {
+        if (row.Kind != ApiKind::Method || !row.Const || row.Sig.Arity != 0)
+            continue;
+        const std::string path = row.Path;
+        const size_t dot = path.rfind('.');
+        const auto object = objects.find(path.substr(0, dot));
+        if (object == objects.end())
+            continue;
+        classes.insert(object->first);
+        m_Lua.Reports.clear();
+        EXPECT_NE("<error>", Evaluate("local o = " + object->second + " result = tostring((o." +
+                                      path.substr(dot + 1) + "()))"))
+            << path;
+        // A refused call is reported, not raised.
+        EXPECT_EQ(refused.count(path) == 0, m_Lua.Reports.empty()) << path << ": " << JoinLines(m_Lua.Reports);
+    }
+    EXPECT_EQ(objects.size(), classes.size());
+    EXPECT_EQ(0, lua_gettop(m_Lua.GetLuaState()));
+}
