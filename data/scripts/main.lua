@@ -170,8 +170,8 @@ function OnClose()
 end
 
 -- Plays a level of the campaign: its window "game" comes in over the menu, the field made for the
--- level with the current player's items and lost once the silver time has passed. False, with
--- nothing changed, when there is no such level or player or the screen is still changing.
+-- level with the current player's items and lost once the silver time has passed. False when
+-- there is no such level or player or the screen is still changing.
 function StartClassic(dif_level, index)
     local levels = brim.g_GameStruct.Instance().GetLevelsSystem(brim.CGameStruct.GameTypeClassic)
     local info = levels and levels.GetLevel(dif_level, index)
