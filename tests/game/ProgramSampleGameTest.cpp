@@ -1,7 +1,8 @@
 // The sample game as a player plays it, on the staged data and scripts: "play" in the menu starts
-// the campaign's first level, whose moves the field's searcher names from what the screen shows; the level ends lost at its silver time or won with its last gem, with its message, then
-// the menu; what the player made is saved at once and read back at the next start. The attic pays
-// its prize points once its key and coin are found.
+// the campaign's first level, whose moves the field's searcher names from what the screen shows;
+// the level ends lost at its silver time or won with its last gem, with its message, then the
+// menu; what the player made is saved at once and read back at the next start. The attic pays its
+// prize points once its key and coin are found.
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
 #include "game/gameplay/MovesSearcher.h"
