@@ -924,13 +924,6 @@ tether::impl::Declarator* DeclareStrategies()
         ->AddFunction(tether::Function("CreateRedTotemTutorial", &CreateRedTotemTutorial));
 }
 
-// Plays the first classic level on the window's field, until scripts start levels themselves.
-bool StartSampleLevel(oxel::gui::CWindow* _window)
-{
-    CApp* app = GetApp();
-    return app && _window && app->StartSampleLevel(*_window);
-}
-
 // Protected: a script's "game" may be anything, even a table whose "__newindex" raises.
 // Takes the value to store as its one argument.
 int StoreGameField(lua_State* _state)
@@ -1053,9 +1046,7 @@ void RegisterLuaApi(tether::CHost& _host)
         ->AddClass(DeclareProfileAchievements())
         ->AddClass(DeclareRecordInfo())
         ->AddClass(DeclareRecordTable())
-        ->Merge(tether::Declare("g_RecordTable")->AddFunction(tether::Function("Instance", &CRecordTable::Instance)))
-        // Until the main script starts its levels itself.
-        ->AddFunction(tether::Function("StartSampleLevel", &StartSampleLevel));
+        ->Merge(tether::Declare("g_RecordTable")->AddFunction(tether::Function("Instance", &CRecordTable::Instance)));
     _host.Insert(brim);
 }
 

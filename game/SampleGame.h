@@ -1,4 +1,4 @@
-// The level played on a field window until the game's script API starts levels itself: the
+// The level played on the demo's field window (the scripts start the game's own levels): the
 // catalogue's first classic level for the current player.
 #pragma once
 

@@ -47,7 +47,7 @@ end
 -- Changes screens through black: the current one fades out over 300 ms and the window comes out
 -- of black over 300 ms. A change asked for while one runs is dropped.
 local function ChangeTo(window)
-    brim.AddChangeMainWindowEffect(300, 300, 0, oxel.gui.CBaseWindowPtrT(window), false)
+    return brim.AddChangeMainWindowEffect(300, 300, 0, oxel.gui.CBaseWindowPtrT(window), false)
 end
 
 -- Keeps the current profile's options for the next start.
@@ -93,15 +93,44 @@ end
 
 -- Everything the player keeps: the profiles with their achievements, the options, the records.
 function SaveAll()
-    SaveOptions()
     brim.g_ProfileManager.Instance().Save()
+    brim.g_Achievements.Instance().SaveProfilesAchievements()
+    SaveOptions()
     brim.g_RecordTable.Instance().Save()
 end
 
--- A level won or lost enters the current profile's campaign record and reaches the disk.
+-- The current player's campaign data; nil without a player.
+local function ClassicData()
+    local profile = brim.g_ProfileManager.Instance().GetCurrentProfile()
+    return profile and profile.GetClassicData()
+end
+
+-- A level that ends reaches the disk at once: its moves, for a win also the finish and the lower
+-- best time; the score the player made stays either way and enters the campaign's records. The
+-- game window then shows its message.
 function LevelEnded(won)
-    brim.g_RecordTable.Instance().AddRecord(brim.CGameStruct and brim.CGameStruct.GameTypeClassic or 0)
+    local field = game.field
+    local level = game.level
+    if field == nil or level == nil or game.ending then
+        return
+    end
+    local data = ClassicData()
+    if data then
+        local progress = data.GetLevelProgress(level.dif, level.index)
+        progress.SetMovesCount(field.GetGameInfo().GetMovesCount())
+        if won then
+            progress.SetFinished(true)
+            local time = field.GetGameTime()
+            local best = progress.GetBestTime()
+            if best <= 0 or time < best then
+                progress.SetBestTime(time)
+            end
+        end
+        data.SetLevelProgress(level.dif, level.index, progress)
+        brim.g_RecordTable.Instance().AddRecord(brim.CGameStruct.GameTypeClassic)
+    end
     SaveAll()
+    game.ending = {won = won}
 end
 
 -- The campaign's table, one "name  score" a line, for the main menu.
@@ -115,14 +144,19 @@ function RecordsText()
     return table.concat(lines, "\n")
 end
 
--- Loading has finished: the main menu over the first background and the menu's music.
-function Run()
+-- The main menu with the records as they are now.
+local function MainMenu()
     local menu = LoadWindow("main_menu")
     local records = menu.GetWidget("records", true).get()
     if records then
         __cast(records, oxel.gui.CLabelWidget).SetText(RecordsText())
     end
-    Show(menu)
+    return menu
+end
+
+-- Loading has finished: the main menu over the first background and the menu's music.
+function Run()
+    Show(MainMenu())
     Background().Init(0, 0)
     PlayMusic("menu")
 end
@@ -135,6 +169,70 @@ function OnClose()
     SaveAll()
 end
 
+-- Plays a level of the campaign: its window "game" comes in over the menu, the field made for the
+-- level with the current player's items and lost once the silver time has passed. False when
+-- there is no such level or player or the screen is still changing.
+function StartClassic(dif_level, index)
+    local levels = brim.g_GameStruct.Instance().GetLevelsSystem(brim.CGameStruct.GameTypeClassic)
+    local info = levels and levels.GetLevel(dif_level, index)
+    local level = info and __cast(info, brim.CMatchLevelInfo)
+    local data = ClassicData()
+    local main = oxel.core.g_Application.GetMainWindow().get()
+    main = main and __cast(main, oxel.gui.CWindow)
+    if level == nil or data == nil or (main and brim.WindowHasEffects(main)) then
+        return false
+    end
+    level = __const(level, false)
+    local window = LoadWindow("game")
+    local widget = window.GetWidget("field", true).get()
+    widget = widget and __cast(widget, brim.CGameFieldWidget)
+    if widget == nil then
+        return false
+    end
+    -- The field keeps using the settings: the script keeps them, and the last level's until its
+    -- window has surely gone.
+    local settings = brim.GameplaySettings(level)
+    settings.GetInfoFromProfile(data)
+    settings.FormSettingsInfo(level)
+    game.previous_settings, game.settings = game.settings, settings
+    widget.InitGameField(level, data, settings, false)
+    local field = widget.GetGameField()
+    if field == nil or not ChangeTo(window) then
+        return false
+    end
+    field.SetLoseTime(brim.CMatchLevelInfo.PrizeTimeDef)
+    -- Blows shake the picture behind the field; the field itself moves half as far.
+    local background = window.GetWidget("game_background", true).get()
+    if background then
+        field.SetShakedWidget(background)
+    end
+    game.field = field
+    game.level = {dif = dif_level, index = index}
+    game.ending = nil
+    game.shown = {}
+    gem_bar.Reset(field)
+    -- The level opens with its caps dropping in under its name: the difficulty's, then the
+    -- chapter and the level. A start field with a ready match is busy destroying it and opens
+    -- without.
+    if not field.IsEffectsOnField() then
+        local difficulty = tostring(oxel.misc.g_StringTable.Instance().FormatByStringsID("$449"))
+        field.InitStartLevel(string.format("%s %d-%d", difficulty, dif_level + 1, index + 1))
+    end
+    PlayMusic("game")
+    Background().AdvanceLevel()
+    return true
+end
+
+-- The level is over: its message goes, the menu comes in, and the field is the scripts' no more.
+-- Tried again at the next update while the screen is still changing.
+local function LeaveLevel()
+    if game.ending and not game.ending.left and ChangeTo(MainMenu()) then
+        game.ending.left = true
+        game.field = nil
+        PlayMusic("menu")
+    end
+end
+
 -- The main menu's buttons: "play" opens the field on the first classic level, "quit" asks first.
 function MenuAction(window, action_text, child)
     local id = child and tostring(child.GetId()) or ""
@@ -142,24 +240,7 @@ function MenuAction(window, action_text, child)
         return
     end
     if id == "play" then
-        PlayMusic("game")
-        Background().AdvanceLevel()
-        local field = LoadWindow("game")
-        brim.StartSampleLevel(field)
-        gem_bar.Reset(game.field)
-        -- The level opens with its caps dropping in under its name: the difficulty's, then the
-        -- chapter and the level. A start field with a ready match is busy destroying it and
-        -- opens without.
-        if game.field and not game.field.IsEffectsOnField() then
-            local difficulty = tostring(oxel.misc.g_StringTable.Instance().FormatByStringsID("$449"))
-            game.field.InitStartLevel(difficulty .. " 1-1")
-        end
-        -- Blows shake the picture behind the field; the field itself moves half as far.
-        local background = field.GetWidget("game_background", true).get()
-        if game.field and background then
-            game.field.SetShakedWidget(background)
-        end
-        ChangeTo(field)
+        StartClassic(0, 0)
     elseif id == "quit" then
         window.AddChildWindow(oxel.gui.CBaseWindowPtrT(LoadWindow("quit_dialog")))
     elseif id == "attic" then
@@ -189,11 +270,17 @@ end
 function game.OnPlayerDestroyMatch(cap_type)
 end
 
+-- Every gem is in: a level the scripts started finishes, and is won once its last effects have
+-- played. Other fields (the demo's, the field runner's) play on.
 function game.OnAllGemsCollected()
-    LevelEnded(true)
+    if game.field and game.level then
+        game.field.FinishGame()
+        game.field.InitNoEffectsEvent()
+    end
 end
 
 function game.OnNoEffects()
+    LevelEnded(true)
 end
 
 -- No move is left on the idle field: the caps are shuffled and glide to their new places.
@@ -387,8 +474,80 @@ function shader_flush.DoDraw(widget, renderer)
     return true
 end
 
+-- A label of the window, set only when its text changes.
+local function ShowText(window, id, text)
+    game.shown = game.shown or {}
+    if game.shown[id] == text then
+        return
+    end
+    local label = Find(window, id, oxel.gui.CLabelWidget)
+    if label then
+        label.SetText(text)
+        game.shown[id] = text
+    end
+end
+
+local PrizeNames = {[0] = "gold", [1] = "silver", [2] = "none"}
+
+-- The labels beside the field: the score, the gems still to collect, the time played and the
+-- prize the time still reaches.
+local function ShowLevelState(window)
+    local field = game.field
+    local data = ClassicData()
+    if field == nil or data == nil then
+        return
+    end
+    local seconds = math.floor(field.GetGameTime() / 1000)
+    local prize = field.GetPrizeIndex()
+    ShowText(window, "score", string.format("Score: %d", data.GetScore()))
+    ShowText(window, "gems", string.format("Gems: %d", math.max(field.GetGemsCountToWin(), 0)))
+    ShowText(window, "time", string.format("Time: %d:%02d", math.floor(seconds / 60), seconds % 60))
+    ShowText(window, "prize", string.format("Prize: %s %d", PrizeNames[prize] or "none", field.GetMoneyPrize()))
+end
+
+-- How long the message of a level's end stays unless it is clicked away, in milliseconds.
+local MessageTime = 3000
+
+local function Now()
+    return oxel.core.g_Application.GetTimeManager().GetTime()
+end
+
 function game_window.DoUpdate(window)
     Background().Update()
+    ShowLevelState(window)
+    local ending = game.ending
+    if ending and not ending.shown then
+        ending.shown = Now()
+        window.AddChildWindow(oxel.gui.CBaseWindowPtrT(LoadWindow(ending.won and "level_won" or "level_lost")))
+    elseif ending and Now() - ending.shown >= MessageTime then
+        LeaveLevel()
+    end
+end
+
+-- The message of a level's end (windows "level_won" and "level_lost"), over the game window: a
+-- click anywhere takes the player to the menu.
+message_window = {}
+
+for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseUp", "OnDoubleClick",
+                        "OnMouseWheel"}) do
+    message_window[event] = function(window, ...)
+        return window["Super" .. event](...)
+    end
+end
+
+function message_window.OnMouseDown(window, ...)
+    LeaveLevel()
+    return true
+end
+
+function message_window.OnChildAction(window, action_text, child)
+    window.SuperOnChildAction(action_text, child)
+end
+
+function message_window.DoDraw(window, renderer)
+end
+
+function message_window.DoUpdate(window)
 end
 
 -- The picture behind the field (widget "game_background" of window "game"): the background drawn
@@ -612,6 +771,7 @@ function ShowScene(level_id, scene_id)
     -- The fonts are loaded once the loading window is done.
     zorn.g_Cursor.Instance().SetHintFont("main")
     quest.level = level
+    quest.level_id = level_id
     threads = {}
     click_thread = false
     Show(window)
@@ -627,6 +787,40 @@ function quest.Found(object)
     object.RaiseObjectFlag(zorn.CBaseSceneObject.ObjectFlagRemoved)
     quest.attic_found = (quest.attic_found or 0) + 1
     quest.level.RunLevelScript()
+    if quest.level_id == "attic" and quest.attic_found == 2 then
+        quest.Finish()
+    end
+end
+
+-- The campaign's entry of a hidden-object level, by the level's id; nil when it has none.
+local function HogLevelInfo(level_id)
+    local levels = brim.g_GameStruct.Instance().GetLevelsSystem(brim.CGameStruct.GameTypeClassic)
+    if levels == nil then
+        return nil
+    end
+    for dif_level = 0, levels.GetDifLevelsCount() - 1 do
+        for index = 0, levels.GetLevelsCount(dif_level) - 1 do
+            local info = levels.GetLevel(dif_level, index)
+            local hog = info and __cast(info, brim.CHogLevelInfo)
+            if hog and tostring(hog.GetLevelId()) == level_id then
+                return hog
+            end
+        end
+    end
+    return nil
+end
+
+-- The level is done: once the chest has opened, its prize points join the player's campaign
+-- score, which reaches the disk at once, and the menu comes back.
+function quest.Finish()
+    Wait(600)
+    local hog = HogLevelInfo(quest.level_id)
+    local data = ClassicData()
+    if hog and data then
+        data.SetScore(data.GetScore() + hog.GetPrizePoints())
+        SaveAll()
+    end
+    quest.Leave()
 end
 
 function quest.OpenChest()
@@ -645,7 +839,7 @@ end
 
 function quest.Leave()
     quest.level.UpdateFocusedObject(nil)
-    ChangeTo(LoadWindow("main_menu"))
+    ChangeTo(MainMenu())
 end
 
 hog_window = {}

@@ -97,7 +97,6 @@ CApp::~CApp()
 {
     // The framework goes first (once): it still uses the shell.
     CApplication::Deinit();
-    m_SampleGames.clear();
     m_Lua.reset();
 }
 
@@ -175,7 +174,6 @@ void CApp::Deinit()
     if (m_Demo)
         m_Demo->Release();
     GetGUI().ReleaseWindows();
-    m_SampleGames.clear();
     // The effects' prototypes and the game timer hold timers of the time manager.
     effects::ReleaseEffectsSettings();
     // The scene effects hold timers under the game timer; the levels go with the quest; the
@@ -308,12 +306,6 @@ bool CApp::EnableFPSCounter(bool _on)
     m_FPSSwitchCount = 0;
     oxel::misc::Assert("false && \"Warning! Wrong FPS counter using!\"", __FILE__, __LINE__);
     return false;
-}
-
-bool CApp::StartSampleLevel(oxel::gui::CWindow& _window)
-{
-    m_SampleGames.push_back(std::make_unique<CSampleGame>());
-    return m_SampleGames.back()->Start(_window);
 }
 
 const wchar_t* CApp::ScreenFailure() const

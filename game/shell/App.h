@@ -24,7 +24,6 @@ namespace brim {
 
 class CDemo;
 class CGameShell;
-class CSampleGame;
 
 // Main thread only, but for LoadResources, which the loading thread runs.
 class CApp : public oxel::core::CApplication
@@ -57,9 +56,6 @@ public:
     void DropFPSCounter() { m_FPSCounter.Reset(); }
     const CFPSCounter& GetFPSCounter() const { return m_FPSCounter; }
 
-    // Plays the first classic level on the window's field; false when it cannot start.
-    bool StartSampleLevel(oxel::gui::CWindow& _window);
-
     // Why the game cannot be shown, or null when its window and drawing device exist or the
     // start-up ended before the window system was asked (another copy of the game runs).
     const wchar_t* ScreenFailure() const;
@@ -87,8 +83,6 @@ private:
     RateDisplay m_RateDisplay;
     std::unique_ptr<CGameShell> m_Shell;        // the framework's platform object; outlives its use
     std::unique_ptr<CDemo> m_Demo;              // with OXEL_DEMO=1, once "Run" is called
-    // Every level started; kept until the end, as their fields' windows may outlive a restart.
-    std::vector<std::unique_ptr<CSampleGame>> m_SampleGames;
 };
 
 // The game's application, or null when the application is not the game's.

@@ -543,29 +543,6 @@ const ApiRow Rows[] = {
 
 #undef FLAG_ROWS
 
-// Until the main script starts its levels itself; then the row goes.
-const char* const Leaving[] = {"brim.StartSampleLevel"};
-
-bool Under(const std::string& _path, const char* _root)
-{
-    const std::string root = _root;
-    return _path == root || _path.compare(0, root.size() + 1, root + ".") == 0;
-}
-
-// A failure that a leaving name accounts for.
-bool Excused(const std::string& _failure)
-{
-    const std::string extra = "extra: ";
-    if (_failure.compare(0, extra.size(), extra) != 0)
-        return false;
-    std::string path = _failure.substr(extra.size());
-    path = path.substr(0, path.find('('));
-    for (const char* leaving : Leaving)
-        if (Under(path, leaving))
-            return true;
-    return false;
-}
-
 class RegisterGameApi : public testing::Test
 {
 protected:
@@ -615,7 +592,7 @@ TEST_F(RegisterGameApi, TheTableHoldsEveryRowAtItsPathAndNothingElse)
     };
     std::vector<std::string> failures;
     for (const std::string& failure : CheckApi(m_Lua, "brim", rows.data(), rows.size()))
-        if (!Excused(failure) && !inherited(failure))
+        if (!inherited(failure))
             failures.push_back(failure);
     EXPECT_TRUE(failures.empty()) << JoinLines(failures);
     // The screen mode stays undeclared: scripts change it through the full-screen flag.
