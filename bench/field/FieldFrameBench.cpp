@@ -26,6 +26,7 @@
 #include "framework/misc/animation/Clip.h"
 #include "game/RegisterGame.h"
 #include "game/SampleGame.h"
+#include "game/effects/ColorToOffsetShader.h"
 #include "game/effects/EffectsSettings.h"
 #include "game/gameplay/GameField.h"
 #include "game/gameplay/GameFieldWidget.h"
@@ -140,6 +141,9 @@ public:
         manager->LoadResources(settings.GetChild(L"Fonts"));
 
         brim::effects::LoadEffectsSettings();
+        // The heat haze where the device has pixel shaders: the game window's script opens and
+        // closes the pass around the window's children.
+        brim::effects::g_ColorToOffsetShader.Init();
         brim::CGameStruct::Instance().Init();
         brim::CGameBackground::Instance().LoadSettings();
         brim::CGameBackground::Instance().Init(0, 0);
@@ -155,6 +159,7 @@ public:
         brim::effects::ReleaseEffectsSettings();
         zorn::CLuaThreadManager::Instance().Clear();
         brim::CGameBackground::Instance().Release();
+        brim::effects::g_ColorToOffsetShader.Release();
         m_GameTimer.Reset(nullptr);
         std::error_code error;
         fs::remove_all(m_Saves, error);
