@@ -52,8 +52,8 @@ TEST(ProgramStartLevel, TheCapsDropInLowestFirstAndAGemShowsOnlyInItsTurn)
     CStagedLevel level(StartFieldXml(field, GemX, GemY, " gem=\"true\""));
     ASSERT_TRUE(level.Play()) << "the menu never showed; the game printed:\n" << ReadText(level.Output());
 
-    // Every frame from the click: somewhere the bottom row has landed while most of the top row
-    // has not, and the gem, landed, shows its cap's colour rather than its stone.
+    // Every frame from the click: somewhere the two lowest rows have landed while most of the top
+    // row has not, and the gem, landed, shows its cap's colour rather than its stone.
     const std::vector<Picture> frames = level.NextShots(OpeningFrames, "0");
     int dropping = -1;
     int settled_at = -1;
@@ -62,7 +62,13 @@ TEST(ProgramStartLevel, TheCapsDropInLowestFirstAndAGemShowsOnlyInItsTurn)
         if (frames[i].Width == 0)
             continue;
         const std::vector<std::string> wrong = FieldMismatches(frames[i], plain);
-        if (dropping < 0 && MatchingInRow(wrong, Size - 1) == Size && MatchingInRow(wrong, 0) <= Size / 2)
+        // The gem's row has landed around it (at a slow pace a frame may catch that row still
+        // falling after the bottom row came to rest).
+        bool gem_row_landed = true;
+        for (int x = 0; x < Size; ++x)
+            gem_row_landed = gem_row_landed && (x == GemX || ShowsCell(wrong, x, GemY));
+        if (dropping < 0 && MatchingInRow(wrong, Size - 1) == Size && gem_row_landed &&
+            MatchingInRow(wrong, 0) <= Size / 2)
         {
             dropping = i;
             EXPECT_TRUE(ShowsCell(wrong, GemX, GemY)) << "the gem shows as a plain cap while the caps drop";
