@@ -9,6 +9,7 @@
 #include "framework/graphics/Texture.h"
 #include "framework/gui/Window.h"
 #include "framework/lua/Iterators.h"
+#include "framework/lua/PointerClass.h"
 #include "framework/misc/Assert.h"
 #include "framework/misc/GenericIterator.h"
 #include "framework/misc/StringConversions.h"
@@ -53,8 +54,6 @@
 #include "game/strategy/TotemTutorialStrategy.h"
 #include "scene/RegisterScene.h"
 
-#include <boost/intrusive_ptr.hpp>
-
 #include <lua.hpp>
 
 #include <string>
@@ -65,6 +64,7 @@ namespace brim {
 
 namespace {
 
+using oxel::lua::DeclarePointer;
 using tether::impl::CustomClass;
 
 CustomClass<CFieldCap>* DeclareCap()
@@ -310,31 +310,6 @@ CustomClass<CGameFieldWidget>* DeclareFieldWidget()
         ->GlobalMethod("GetGameField", &GetWidgetGameField)
         ->GlobalMethod("InitGameField", &InitWidgetGameField);
     return widget;
-}
-
-template <class T>
-T* GetPointee(const boost::intrusive_ptr<T>& _pointer)
-{
-    return _pointer.get();
-}
-
-template <class T>
-void SwapPointers(boost::intrusive_ptr<T>& _pointer, boost::intrusive_ptr<T>& _other)
-{
-    _pointer.swap(_other);
-}
-
-// Takes the object it is made from over from the script and stands for it where the object is
-// expected.
-template <class T>
-CustomClass<boost::intrusive_ptr<T>>* DeclarePointer(const char* _name)
-{
-    auto* pointer = new CustomClass<boost::intrusive_ptr<T>>(_name);
-    pointer->template Constructor<T*>(tether::Adopt(1))
-        ->GlobalMethod("get", &GetPointee<T>)
-        ->GlobalMethod("swap", &SwapPointers<T>)
-        ->template UpCast<T>();
-    return pointer;
 }
 
 // Draws the text while the clip runs; a nil renderer is reported and draws nothing.
