@@ -43,6 +43,7 @@ namespace {
 
 using brim::effects::CLightningDraw;
 using brim::effects::bonus::CSolidarity;
+using oxel::bench::Single;
 
 constexpr int Segments = 8;
 constexpr int MeasuredFrames = 300;
@@ -220,17 +221,6 @@ private:
     std::unique_ptr<CSolidarity> m_Effect;
     std::vector<Quad> m_Quads;
 };
-
-oxel::bench::Figure Single(const std::string& _name, double _value, const std::string& _goal = "")
-{
-    oxel::bench::Figure figure;
-    figure.Name = _name;
-    figure.Goal = _goal;
-    figure.Pairs = 1;
-    figure.HasCpu = false;
-    figure.Wall = {_value, _value, _value};
-    return figure;
-}
 
 }  // namespace
 

@@ -36,6 +36,7 @@ namespace {
 using brim::effects::CImageBlowParticleSystem;
 using brim::effects::CParticleGroup;
 using brim::effects::visual::CImageBlow;
+using oxel::bench::Single;
 using oxel::graphics::CParticleSystem;
 
 constexpr int Blows = 50;
@@ -214,17 +215,6 @@ private:
     int m_BlowFrame = 0;
     std::vector<oxel::graphics::RenderVertex> m_Triangles;
 };
-
-oxel::bench::Figure Single(const std::string& _name, double _value, const std::string& _goal = "")
-{
-    oxel::bench::Figure figure;
-    figure.Name = _name;
-    figure.Goal = _goal;
-    figure.Pairs = 1;
-    figure.HasCpu = false;
-    figure.Wall = {_value, _value, _value};
-    return figure;
-}
 
 }  // namespace
 
