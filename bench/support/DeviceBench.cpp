@@ -2,6 +2,7 @@
 #include "bench/support/DeviceBench.h"
 
 #include "framework/core/ResourceManager.h"
+#include "framework/core/Settings.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/Texture.h"
@@ -79,6 +80,35 @@ bool CDeviceStage::Open(int _version)
 graphics::CRenderer* CDeviceStage::GetRenderer() const
 {
     return m_Application ? m_Application->GetRenderer() : nullptr;
+}
+
+bool OpenWithStagedData(CDeviceStage& _stage, std::initializer_list<const wchar_t*> _settings_files)
+{
+    if (!_stage.Open(9))
+    {
+        std::fprintf(stderr, "no OpenGL device: %s\n", _stage.GetError().c_str());
+        return false;
+    }
+    CBenchApplication& application = _stage.GetApplication();
+    application.SetResourceManager(std::make_unique<core::CResourceManager>());
+    for (const wchar_t* file : _settings_files)
+    {
+        if (!application.GetSettings().LoadXml(file))
+        {
+            std::fprintf(stderr, "run from the build's bin folder: the staged data is missing\n");
+            return false;
+        }
+    }
+    return true;
+}
+
+void LoadStagedGroup(CDeviceStage& _stage, const wchar_t* _id)
+{
+    CBenchApplication& application = _stage.GetApplication();
+    const core::CSettingsGroup& group =
+        application.GetSettings().GetChild(L"Resources").GetChildByAttribute(L"group", L"id", _id, true);
+    application.GetResourceManager()->LoadResources(group);
+    application.GetResourceManager()->LoadImagesOfGroup(group);
 }
 
 CComparison::CComparison(std::string _count_name, std::string _first_name, std::string _second_name)

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -53,6 +54,13 @@ private:
     std::unique_ptr<CBenchApplication> m_Application;
     std::string m_Error;
 };
+
+// Opens the stage on OpenGL, gives its application a resource manager and reads the staged
+// settings files, in order; false, after saying why on stderr, without the device or without the
+// staged data (the program runs from the build's bin folder).
+bool OpenWithStagedData(CDeviceStage& _stage, std::initializer_list<const wchar_t*> _settings_files);
+// Loads a group of the staged "Resources", with its images.
+void LoadStagedGroup(CDeviceStage& _stage, const wchar_t* _id);
 
 struct Result
 {
