@@ -49,10 +49,7 @@ TEST(ProgramEffects, AChainedCapShowsItsChainUnlikeAPlainCapOfItsColour)
     }
     EXPECT_TRUE(shown) << "the chained cap never showed its chain (" << last << "); the game printed:\n"
                        << ReadText(level.Output());
-    level.Quit();
-    const std::string printed = ReadText(level.Output());
-    for (const char* report : {"Assertion failed", "runtime error:", "AddressSanitizer"})
-        EXPECT_EQ(std::string::npos, printed.find(report)) << printed;
+    level.QuitWithoutReports();
 }
 
 TEST(ProgramEffects, AMatchBurstsItsCapsIntoShardsThatFlyOffTheField)

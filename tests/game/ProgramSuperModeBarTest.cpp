@@ -49,10 +49,7 @@ TEST(ProgramSuperModeBar, TheBarUnderTheFieldShowsItsFacesDarkWhileItIsEmpty)
     }
     EXPECT_TRUE(shown) << "the faces never showed under the field (last seen " << last << "); the game printed:\n"
                        << ReadText(level.Output());
-    level.Quit();
-    const std::string printed = ReadText(level.Output());
-    for (const char* report : {"Assertion failed", "runtime error:", "AddressSanitizer"})
-        EXPECT_EQ(std::string::npos, printed.find(report)) << printed;
+    level.QuitWithoutReports();
 }
 
 }  // namespace

@@ -304,4 +304,12 @@ void CStagedLevel::Quit()
     EXPECT_EQ(0, status) << ReadText(Output());
 }
 
+void CStagedLevel::QuitWithoutReports()
+{
+    Quit();
+    const std::string printed = ReadText(Output());
+    for (const char* report : {"Assertion failed", "runtime error:", "AddressSanitizer"})
+        EXPECT_EQ(std::string::npos, printed.find(report)) << printed;
+}
+
 }  // namespace brim::test

@@ -177,6 +177,8 @@ public:
     bool Play();
 
     void Quit();
+    // Quits, then checks that the game printed no failed check and no sanitizer report.
+    void QuitWithoutReports();
 
 private:
     oxel::test::CTempDir m_Temp;
