@@ -509,6 +509,19 @@ LevelProgressInfo GetDataLevelProgress(T& _data, int _dif_level, int _index)
     return _data.GetLevelProgress(_dif_level, _index);
 }
 
+// The saved level every game type's data keeps (its difficulty and index), in the order the
+// scripts' documentation lists them.
+template <class Data>
+CustomClass<Data>* AddSavedLevelMethods(CustomClass<Data>* _data)
+{
+    return _data->Method("GetSavedLevelDifficulty", &Data::GetSavedLevelDifficulty)
+        ->Method("SetSavedLevelDifficulty", &Data::SetSavedLevelDifficulty)
+        ->Method("GetSavedLevelIndex", &Data::GetSavedLevelIndex)
+        ->Method("SetSavedLevelIndex", &Data::SetSavedLevelIndex)
+        ->Method("DropSavedLevelInfo", &Data::DropSavedLevelInfo)
+        ->Method("HasSavedLevelInfo", &Data::HasSavedLevelInfo);
+}
+
 CustomClass<CProfileDataClassic>* DeclareProfileDataClassic()
 {
     using Data = CProfileDataClassic;
@@ -546,13 +559,8 @@ CustomClass<CProfileDataClassic>* DeclareProfileDataClassic()
         ->Method("CreateTownSnapshot", &Data::CreateTownSnapshot)
         ->Method("ReturnToTownSnapshot", &Data::ReturnToTownSnapshot)
         ->Method("GetScoreDelta", &Data::GetScoreDelta)
-        ->Method("GetPlayerLevelDelta", &Data::GetPlayerLevelDelta)
-        ->Method("GetSavedLevelDifficulty", &Data::GetSavedLevelDifficulty)
-        ->Method("SetSavedLevelDifficulty", &Data::SetSavedLevelDifficulty)
-        ->Method("GetSavedLevelIndex", &Data::GetSavedLevelIndex)
-        ->Method("SetSavedLevelIndex", &Data::SetSavedLevelIndex)
-        ->Method("DropSavedLevelInfo", &Data::DropSavedLevelInfo)
-        ->Method("HasSavedLevelInfo", &Data::HasSavedLevelInfo)
+        ->Method("GetPlayerLevelDelta", &Data::GetPlayerLevelDelta);
+    AddSavedLevelMethods(data)
         ->Method("GetNextNotPlayedLevel", &Data::GetNextNotPlayedLevel)
         ->Method("GetMatchLevelByIndex", &Data::GetMatchLevelByIndex)
         ->Method("WasNotZero", &Data::WasNotZero)
@@ -570,13 +578,8 @@ CustomClass<CProfileDataEndless>* DeclareProfileDataEndless()
         ->Method("GetScore", &Data::GetScore)
         ->Method("SetScore", &Data::SetScore)
         ->Method("CreateStartLevelSnapshot", &Data::CreateStartLevelSnapshot)
-        ->Method("ReturnToStartLevelSnapshot", &Data::ReturnToStartLevelSnapshot)
-        ->Method("GetSavedLevelDifficulty", &Data::GetSavedLevelDifficulty)
-        ->Method("SetSavedLevelDifficulty", &Data::SetSavedLevelDifficulty)
-        ->Method("GetSavedLevelIndex", &Data::GetSavedLevelIndex)
-        ->Method("SetSavedLevelIndex", &Data::SetSavedLevelIndex)
-        ->Method("DropSavedLevelInfo", &Data::DropSavedLevelInfo)
-        ->Method("HasSavedLevelInfo", &Data::HasSavedLevelInfo)
+        ->Method("ReturnToStartLevelSnapshot", &Data::ReturnToStartLevelSnapshot);
+    AddSavedLevelMethods(data)
         ->Method("DropPlayerData", &Data::DropPlayerData)
         ->Method("GetItemLevel", &Data::GetItemLevel)
         ->Method("SetItemLevel", &Data::SetItemLevel)
@@ -595,13 +598,8 @@ CustomClass<CProfileDataPuzzle>* DeclareProfileDataPuzzle()
         ->Method("SetScore", &Data::SetScore)
         ->Method("CreateSnapshot", &Data::CreateSnapshot)
         ->Method("ReturnToSnapshot", &Data::ReturnToSnapshot)
-        ->Method("ReturnToGameSnapShot", &Data::ReturnToGameSnapShot)
-        ->Method("GetSavedLevelDifficulty", &Data::GetSavedLevelDifficulty)
-        ->Method("SetSavedLevelDifficulty", &Data::SetSavedLevelDifficulty)
-        ->Method("GetSavedLevelIndex", &Data::GetSavedLevelIndex)
-        ->Method("SetSavedLevelIndex", &Data::SetSavedLevelIndex)
-        ->Method("DropSavedLevelInfo", &Data::DropSavedLevelInfo)
-        ->Method("HasSavedLevelInfo", &Data::HasSavedLevelInfo)
+        ->Method("ReturnToGameSnapShot", &Data::ReturnToGameSnapShot);
+    AddSavedLevelMethods(data)
         ->Method("StepBack", &Data::StepBack)
         ->GlobalMethod("GetLevelProgress", &GetDataLevelProgress<Data>)
         ->Method("SetLevelProgress", &Data::SetLevelProgress)
