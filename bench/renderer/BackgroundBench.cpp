@@ -41,11 +41,7 @@ int main()
     cached.SetUseClip(false);
 
     graphics::CSurface surface(bench::ScreenWidth, bench::ScreenHeight, graphics::PF_A8R8G8B8, 0);
-    renderer->CreateSurface(&surface, false);
-    surface.CreateBuffer();
-    for (int i = 0; i < bench::ScreenWidth * bench::ScreenHeight; ++i)
-        surface.GetBuffer()[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
-    surface.CommitBits();
+    bench::FillNoiseSurface(renderer, surface);
     const graphics::CTexture texture(&surface);
     const graphics::Color white(0xFFFFFFFFu);
 

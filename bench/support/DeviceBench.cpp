@@ -111,6 +111,15 @@ void LoadStagedGroup(CDeviceStage& _stage, const wchar_t* _id)
     application.GetResourceManager()->LoadImagesOfGroup(group);
 }
 
+void FillNoiseSurface(graphics::CRenderer* _renderer, graphics::CSurface& _surface)
+{
+    _renderer->CreateSurface(&_surface, false);
+    _surface.CreateBuffer();
+    for (int i = 0; i < ScreenWidth * ScreenHeight; ++i)
+        _surface.GetBuffer()[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    _surface.CommitBits();
+}
+
 CComparison::CComparison(std::string _count_name, std::string _first_name, std::string _second_name)
     : m_CountName(std::move(_count_name)), m_FirstName(std::move(_first_name)), m_SecondName(std::move(_second_name))
 {

@@ -18,6 +18,7 @@
 #include <vector>
 
 namespace oxel::core { class CResourceManager; }
+namespace oxel::graphics { class CSurface; }
 
 namespace oxel::bench {
 
@@ -61,6 +62,10 @@ private:
 bool OpenWithStagedData(CDeviceStage& _stage, std::initializer_list<const wchar_t*> _settings_files);
 // Loads a group of the staged "Resources", with its images.
 void LoadStagedGroup(CDeviceStage& _stage, const wchar_t* _id);
+
+// Fills the surface, of the screen's size, with opaque noise and makes it the renderer's: a
+// full-screen picture for a texture to show.
+void FillNoiseSurface(graphics::CRenderer* _renderer, graphics::CSurface& _surface);
 
 struct Result
 {
