@@ -226,15 +226,9 @@ private:
 
 int main()
 {
-    setenv("OXEL_NO_MESSAGE_BOX", "1", 0);
-    // The software device: the module loader reports "d3d9.dll" absent.
-    setenv("OXEL_NO_GL", "1", 1);
     oxel::bench::CDeviceStage device;
-    if (!device.Open(7))
-    {
-        std::printf("@figure\tsolidarity: no device (%s)\t-\t-\t-\n", device.GetError().c_str());
+    if (!oxel::bench::OpenSoftwareStage(device, "solidarity"))
         return 1;
-    }
     CSolidarityStage stage(device);
     const size_t quads = stage.KeepQuads();
     if (stage.LiveSegments() != Segments || quads == 0)

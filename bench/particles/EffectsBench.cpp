@@ -220,15 +220,9 @@ private:
 
 int main()
 {
-    setenv("OXEL_NO_MESSAGE_BOX", "1", 0);
-    // The software device: the module loader reports "d3d9.dll" absent.
-    setenv("OXEL_NO_GL", "1", 1);
     oxel::bench::CDeviceStage device;
-    if (!device.Open(7))
-    {
-        std::printf("@figure\teffects: no device (%s)\t-\t-\t-\n", device.GetError().c_str());
+    if (!oxel::bench::OpenSoftwareStage(device, "effects"))
         return 1;
-    }
     int status = 0;
     {
         CEffectsStage stage(device);

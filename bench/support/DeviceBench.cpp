@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace oxel::bench {
 
@@ -109,6 +110,16 @@ void LoadStagedGroup(CDeviceStage& _stage, const wchar_t* _id)
         application.GetSettings().GetChild(L"Resources").GetChildByAttribute(L"group", L"id", _id, true);
     application.GetResourceManager()->LoadResources(group);
     application.GetResourceManager()->LoadImagesOfGroup(group);
+}
+
+bool OpenSoftwareStage(CDeviceStage& _stage, const char* _name)
+{
+    setenv("OXEL_NO_MESSAGE_BOX", "1", 0);
+    setenv("OXEL_NO_GL", "1", 1);
+    if (_stage.Open(7))
+        return true;
+    std::printf("@figure\t%s: no device (%s)\t-\t-\t-\n", _name, _stage.GetError().c_str());
+    return false;
 }
 
 void FillNoiseSurface(graphics::CRenderer* _renderer, graphics::CSurface& _surface)

@@ -63,6 +63,11 @@ bool OpenWithStagedData(CDeviceStage& _stage, std::initializer_list<const wchar_
 // Loads a group of the staged "Resources", with its images.
 void LoadStagedGroup(CDeviceStage& _stage, const wchar_t* _id);
 
+// Opens the stage on the software device, no message boxes shown (the module loader is told
+// "d3d9.dll" is absent); without it prints the table's line "<_name>: no device (why)" and
+// returns false.
+bool OpenSoftwareStage(CDeviceStage& _stage, const char* _name);
+
 // Fills the surface, of the screen's size, with opaque noise and makes it the renderer's: a
 // full-screen picture for a texture to show.
 void FillNoiseSurface(graphics::CRenderer* _renderer, graphics::CSurface& _surface);
