@@ -42,19 +42,15 @@ Field RowMatchField()
 // go to _left.
 bool ShowsTheField(CStagedLevel& _level, const Field& _field, std::vector<std::string>* _left = nullptr)
 {
-    for (int attempt = 0; attempt < 400 && _level.Game().IsRunning(); ++attempt)
-    {
-        const Picture shot = _level.NextShot();
-        if (shot.Width == 0)
-            continue;
-        std::vector<std::string> left = FieldMismatches(shot, _field);
+    return _level.WatchShots([&](const Picture& _shot) {
+        if (_shot.Width == 0)
+            return false;
+        std::vector<std::string> left = FieldMismatches(_shot, _field);
         const bool shown = left.empty();
         if (_left)
             *_left = std::move(left);
-        if (shown)
-            return true;
-    }
-    return false;
+        return shown;
+    });
 }
 
 TEST(ProgramBonusEffects, ALightningCapsFireRunClearsItsRowAndTheColumnsSettle)
