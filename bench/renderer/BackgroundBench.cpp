@@ -45,14 +45,7 @@ int main()
     const graphics::CTexture texture(&surface);
     const graphics::Color white(0xFFFFFFFFu);
 
-    const auto frame = [&](const auto& _draw) {
-        return [&, _draw] {
-            if (!renderer->BeginScene())
-                return;
-            _draw();
-            renderer->EndScene();
-        };
-    };
+    const auto frame = [&](const auto& _draw) { return bench::SceneFrame(renderer, _draw); };
     const bench::Unit clip_frame = frame([&] { direct.Draw(renderer); });
     const bench::Unit cached_frame = frame([&] { cached.Draw(renderer); });
     const bench::Unit texture_frame = frame([&] { renderer->RenderTexture(&texture, 0.0f, 0.0f, white); });

@@ -85,14 +85,7 @@ int main()
     bench::FillNoiseSurface(renderer, surface);
     const graphics::CTexture picture(&surface);
 
-    const auto frame = [&](const auto& _draw) {
-        return [&, _draw] {
-            if (!renderer->BeginScene())
-                return;
-            _draw();
-            renderer->EndScene();
-        };
-    };
+    const auto frame = [&](const auto& _draw) { return bench::SceneFrame(renderer, _draw); };
     const bench::Unit plain_frame = frame(draw_caps);
     const bench::Unit pass_frame = frame([&] {
         pass.StartSurface(renderer);

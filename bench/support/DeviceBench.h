@@ -5,6 +5,7 @@
 
 #include "framework/core/Application.h"
 #include "framework/core/StandaloneApplication.h"
+#include "framework/graphics/Renderer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,6 +72,19 @@ bool OpenSoftwareStage(CDeviceStage& _stage, const char* _name);
 // Fills the surface, of the screen's size, with opaque noise and makes it the renderer's: a
 // full-screen picture for a texture to show.
 void FillNoiseSurface(graphics::CRenderer* _renderer, graphics::CSurface& _surface);
+
+// A frame of the renderer's: the scene begun, the drawing, the scene ended; nothing when the
+// scene cannot begin.
+template <typename Draw>
+auto SceneFrame(graphics::CRenderer* _renderer, Draw _draw)
+{
+    return [_renderer, _draw] {
+        if (!_renderer->BeginScene())
+            return;
+        _draw();
+        _renderer->EndScene();
+    };
+}
 
 struct Result
 {
