@@ -9,6 +9,7 @@
 #include "framework/graphics/Texture.h"
 #include "framework/gui/Window.h"
 #include "framework/lua/Iterators.h"
+#include "framework/lua/PointerClass.h"
 #include "framework/misc/Assert.h"
 #include "framework/misc/GenericIterator.h"
 #include "framework/misc/StringConversions.h"
@@ -53,8 +54,6 @@
 #include "game/strategy/TotemTutorialStrategy.h"
 #include "scene/RegisterScene.h"
 
-#include <boost/intrusive_ptr.hpp>
-
 #include <lua.hpp>
 
 #include <string>
@@ -65,6 +64,7 @@ namespace brim {
 
 namespace {
 
+using oxel::lua::DeclarePointer;
 using tether::impl::CustomClass;
 
 CustomClass<CFieldCap>* DeclareCap()
@@ -312,31 +312,6 @@ CustomClass<CGameFieldWidget>* DeclareFieldWidget()
     return widget;
 }
 
-template <class T>
-T* GetPointee(const boost::intrusive_ptr<T>& _pointer)
-{
-    return _pointer.get();
-}
-
-template <class T>
-void SwapPointers(boost::intrusive_ptr<T>& _pointer, boost::intrusive_ptr<T>& _other)
-{
-    _pointer.swap(_other);
-}
-
-// Takes the object it is made from over from the script and stands for it where the object is
-// expected.
-template <class T>
-CustomClass<boost::intrusive_ptr<T>>* DeclarePointer(const char* _name)
-{
-    auto* pointer = new CustomClass<boost::intrusive_ptr<T>>(_name);
-    pointer->template Constructor<T*>(tether::Adopt(1))
-        ->GlobalMethod("get", &GetPointee<T>)
-        ->GlobalMethod("swap", &SwapPointers<T>)
-        ->template UpCast<T>();
-    return pointer;
-}
-
 // Draws the text while the clip runs; a nil renderer is reported and draws nothing.
 void DrawTextClip(const effects::visual::CTextClip& _clip, oxel::graphics::CRenderer* _renderer)
 {
@@ -534,6 +509,19 @@ LevelProgressInfo GetDataLevelProgress(T& _data, int _dif_level, int _index)
     return _data.GetLevelProgress(_dif_level, _index);
 }
 
+// The saved level every game type's data keeps (its difficulty and index), in the order the
+// scripts' documentation lists them.
+template <class Data>
+CustomClass<Data>* AddSavedLevelMethods(CustomClass<Data>* _data)
+{
+    return _data->Method("GetSavedLevelDifficulty", &Data::GetSavedLevelDifficulty)
+        ->Method("SetSavedLevelDifficulty", &Data::SetSavedLevelDifficulty)
+        ->Method("GetSavedLevelIndex", &Data::GetSavedLevelIndex)
+        ->Method("SetSavedLevelIndex", &Data::SetSavedLevelIndex)
+        ->Method("DropSavedLevelInfo", &Data::DropSavedLevelInfo)
+        ->Method("HasSavedLevelInfo", &Data::HasSavedLevelInfo);
+}
+
 CustomClass<CProfileDataClassic>* DeclareProfileDataClassic()
 {
     using Data = CProfileDataClassic;
@@ -571,13 +559,8 @@ CustomClass<CProfileDataClassic>* DeclareProfileDataClassic()
         ->Method("CreateTownSnapshot", &Data::CreateTownSnapshot)
         ->Method("ReturnToTownSnapshot", &Data::ReturnToTownSnapshot)
         ->Method("GetScoreDelta", &Data::GetScoreDelta)
-        ->Method("GetPlayerLevelDelta", &Data::GetPlayerLevelDelta)
-        ->Method("GetSavedLevelDifficulty", &Data::GetSavedLevelDifficulty)
-        ->Method("SetSavedLevelDifficulty", &Data::SetSavedLevelDifficulty)
-        ->Method("GetSavedLevelIndex", &Data::GetSavedLevelIndex)
-        ->Method("SetSavedLevelIndex", &Data::SetSavedLevelIndex)
-        ->Method("DropSavedLevelInfo", &Data::DropSavedLevelInfo)
-        ->Method("HasSavedLevelInfo", &Data::HasSavedLevelInfo)
+        ->Method("GetPlayerLevelDelta", &Data::GetPlayerLevelDelta);
+    AddSavedLevelMethods(data)
         ->Method("GetNextNotPlayedLevel", &Data::GetNextNotPlayedLevel)
         ->Method("GetMatchLevelByIndex", &Data::GetMatchLevelByIndex)
         ->Method("WasNotZero", &Data::WasNotZero)
@@ -595,13 +578,8 @@ CustomClass<CProfileDataEndless>* DeclareProfileDataEndless()
         ->Method("GetScore", &Data::GetScore)
         ->Method("SetScore", &Data::SetScore)
         ->Method("CreateStartLevelSnapshot", &Data::CreateStartLevelSnapshot)
-        ->Method("ReturnToStartLevelSnapshot", &Data::ReturnToStartLevelSnapshot)
-        ->Method("GetSavedLevelDifficulty", &Data::GetSavedLevelDifficulty)
-        ->Method("SetSavedLevelDifficulty", &Data::SetSavedLevelDifficulty)
-        ->Method("GetSavedLevelIndex", &Data::GetSavedLevelIndex)
-        ->Method("SetSavedLevelIndex", &Data::SetSavedLevelIndex)
-        ->Method("DropSavedLevelInfo", &Data::DropSavedLevelInfo)
-        ->Method("HasSavedLevelInfo", &Data::HasSavedLevelInfo)
+        ->Method("ReturnToStartLevelSnapshot", &Data::ReturnToStartLevelSnapshot);
+    AddSavedLevelMethods(data)
         ->Method("DropPlayerData", &Data::DropPlayerData)
         ->Method("GetItemLevel", &Data::GetItemLevel)
         ->Method("SetItemLevel", &Data::SetItemLevel)
@@ -620,13 +598,8 @@ CustomClass<CProfileDataPuzzle>* DeclareProfileDataPuzzle()
         ->Method("SetScore", &Data::SetScore)
         ->Method("CreateSnapshot", &Data::CreateSnapshot)
         ->Method("ReturnToSnapshot", &Data::ReturnToSnapshot)
-        ->Method("ReturnToGameSnapShot", &Data::ReturnToGameSnapShot)
-        ->Method("GetSavedLevelDifficulty", &Data::GetSavedLevelDifficulty)
-        ->Method("SetSavedLevelDifficulty", &Data::SetSavedLevelDifficulty)
-        ->Method("GetSavedLevelIndex", &Data::GetSavedLevelIndex)
-        ->Method("SetSavedLevelIndex", &Data::SetSavedLevelIndex)
-        ->Method("DropSavedLevelInfo", &Data::DropSavedLevelInfo)
-        ->Method("HasSavedLevelInfo", &Data::HasSavedLevelInfo)
+        ->Method("ReturnToGameSnapShot", &Data::ReturnToGameSnapShot);
+    AddSavedLevelMethods(data)
         ->Method("StepBack", &Data::StepBack)
         ->GlobalMethod("GetLevelProgress", &GetDataLevelProgress<Data>)
         ->Method("SetLevelProgress", &Data::SetLevelProgress)

@@ -11,6 +11,7 @@
 #include "framework/lua/CheckedCall.h"
 #include "framework/lua/Iterators.h"
 #include "framework/lua/Lua.h"
+#include "framework/lua/PointerClass.h"
 #include "framework/misc/XmlWriter.h"
 #include "framework/misc/animation/Clip.h"
 #include "scene/AlphaEffect.h"
@@ -35,6 +36,7 @@ namespace zorn {
 
 namespace {
 
+using oxel::lua::DeclarePointer;
 using oxel::misc::CConstGenericIterator;
 using oxel::misc::CGenericIterator;
 using tether::impl::CustomClass;
@@ -52,30 +54,6 @@ struct WidgetTypes
     }
 };
 const WidgetTypes g_WidgetTypes;
-
-template <class T>
-T* GetPointee(const boost::intrusive_ptr<T>& _pointer)
-{
-    return _pointer.get();
-}
-
-template <class T>
-void SwapPointers(boost::intrusive_ptr<T>& _pointer, boost::intrusive_ptr<T>& _other)
-{
-    _pointer.swap(_other);
-}
-
-// A holder class: adopts the object it is made from and stands for it as an argument.
-template <class T>
-CustomClass<boost::intrusive_ptr<T>>* DeclarePointer(const char* _name)
-{
-    auto* pointer = new CustomClass<boost::intrusive_ptr<T>>(_name);
-    pointer->template Constructor<T*>(tether::Adopt(1))
-        ->GlobalMethod("get", &GetPointee<T>)
-        ->GlobalMethod("swap", &SwapPointers<T>)
-        ->template UpCast<T>();
-    return pointer;
-}
 
 // Guarded calls: the arguments whose bit is set in Required must name an object (a pointer that
 // is not null, an intrusive pointer that holds one); a call without one is reported to the host

@@ -43,6 +43,7 @@ namespace {
 
 using brim::effects::CLightningDraw;
 using brim::effects::bonus::CSolidarity;
+using oxel::bench::Single;
 
 constexpr int Segments = 8;
 constexpr int MeasuredFrames = 300;
@@ -221,30 +222,13 @@ private:
     std::vector<Quad> m_Quads;
 };
 
-oxel::bench::Figure Single(const std::string& _name, double _value, const std::string& _goal = "")
-{
-    oxel::bench::Figure figure;
-    figure.Name = _name;
-    figure.Goal = _goal;
-    figure.Pairs = 1;
-    figure.HasCpu = false;
-    figure.Wall = {_value, _value, _value};
-    return figure;
-}
-
 }  // namespace
 
 int main()
 {
-    setenv("OXEL_NO_MESSAGE_BOX", "1", 0);
-    // The software device: the module loader reports "d3d9.dll" absent.
-    setenv("OXEL_NO_GL", "1", 1);
     oxel::bench::CDeviceStage device;
-    if (!device.Open(7))
-    {
-        std::printf("@figure\tsolidarity: no device (%s)\t-\t-\t-\n", device.GetError().c_str());
+    if (!oxel::bench::OpenSoftwareStage(device, "solidarity"))
         return 1;
-    }
     CSolidarityStage stage(device);
     const size_t quads = stage.KeepQuads();
     if (stage.LiveSegments() != Segments || quads == 0)

@@ -36,6 +36,7 @@ namespace {
 using brim::effects::CImageBlowParticleSystem;
 using brim::effects::CParticleGroup;
 using brim::effects::visual::CImageBlow;
+using oxel::bench::Single;
 using oxel::graphics::CParticleSystem;
 
 constexpr int Blows = 50;
@@ -215,30 +216,13 @@ private:
     std::vector<oxel::graphics::RenderVertex> m_Triangles;
 };
 
-oxel::bench::Figure Single(const std::string& _name, double _value, const std::string& _goal = "")
-{
-    oxel::bench::Figure figure;
-    figure.Name = _name;
-    figure.Goal = _goal;
-    figure.Pairs = 1;
-    figure.HasCpu = false;
-    figure.Wall = {_value, _value, _value};
-    return figure;
-}
-
 }  // namespace
 
 int main()
 {
-    setenv("OXEL_NO_MESSAGE_BOX", "1", 0);
-    // The software device: the module loader reports "d3d9.dll" absent.
-    setenv("OXEL_NO_GL", "1", 1);
     oxel::bench::CDeviceStage device;
-    if (!device.Open(7))
-    {
-        std::printf("@figure\teffects: no device (%s)\t-\t-\t-\n", device.GetError().c_str());
+    if (!oxel::bench::OpenSoftwareStage(device, "effects"))
         return 1;
-    }
     int status = 0;
     {
         CEffectsStage stage(device);

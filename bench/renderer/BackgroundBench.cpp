@@ -6,15 +6,12 @@
 // Run from the build's bin folder: it reads the staged data there.
 #include "bench/support/DeviceBench.h"
 #include "bench/support/Interleaved.h"
-#include "framework/core/ResourceManager.h"
-#include "framework/core/Settings.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/Texture.h"
 #include "game/shell/GameBackground.h"
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -27,28 +24,10 @@ constexpr long FrameUnits = 200;
 int main()
 {
     bench::CDeviceStage stage;
-    if (!stage.Open(9))
-    {
-        std::fprintf(stderr, "no OpenGL device: %s\n", stage.GetError().c_str());
+    if (!bench::OpenWithStagedData(stage, {L"properties\\resources.xml", L"properties\\constants.xml"}))
         return 1;
-    }
-    bench::CBenchApplication& application = stage.GetApplication();
-    application.SetResourceManager(std::make_unique<core::CResourceManager>());
-    core::CSettings& settings = application.GetSettings();
-    if (!settings.LoadXml(L"properties\\resources.xml") || !settings.LoadXml(L"properties\\constants.xml"))
-    {
-        std::fprintf(stderr, "run from the build's bin folder: the staged data is missing\n");
-        return 1;
-    }
-    core::CResourceManager* resources = application.GetResourceManager();
-    const core::CSettingsGroup& shell =
-        settings.GetChild(L"Resources").GetChildByAttribute(L"group", L"id", L"shell", true);
-    const core::CSettingsGroup& loading =
-        settings.GetChild(L"Resources").GetChildByAttribute(L"group", L"id", L"loading", true);
-    resources->LoadResources(shell);
-    resources->LoadImagesOfGroup(shell);
-    resources->LoadResources(loading);
-    resources->LoadImagesOfGroup(loading);
+    bench::LoadStagedGroup(stage, L"shell");
+    bench::LoadStagedGroup(stage, L"loading");
 
     graphics::CRenderer* renderer = stage.GetRenderer();
     brim::CGameBackground direct;
@@ -62,22 +41,11 @@ int main()
     cached.SetUseClip(false);
 
     graphics::CSurface surface(bench::ScreenWidth, bench::ScreenHeight, graphics::PF_A8R8G8B8, 0);
-    renderer->CreateSurface(&surface, false);
-    surface.CreateBuffer();
-    for (int i = 0; i < bench::ScreenWidth * bench::ScreenHeight; ++i)
-        surface.GetBuffer()[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
-    surface.CommitBits();
+    bench::FillNoiseSurface(renderer, surface);
     const graphics::CTexture texture(&surface);
     const graphics::Color white(0xFFFFFFFFu);
 
-    const auto frame = [&](const auto& _draw) {
-        return [&, _draw] {
-            if (!renderer->BeginScene())
-                return;
-            _draw();
-            renderer->EndScene();
-        };
-    };
+    const auto frame = [&](const auto& _draw) { return bench::SceneFrame(renderer, _draw); };
     const bench::Unit clip_frame = frame([&] { direct.Draw(renderer); });
     const bench::Unit cached_frame = frame([&] { cached.Draw(renderer); });
     const bench::Unit texture_frame = frame([&] { renderer->RenderTexture(&texture, 0.0f, 0.0f, white); });

@@ -12,7 +12,6 @@
 #include "bench/support/DeviceBench.h"
 #include "bench/support/Interleaved.h"
 #include "framework/core/ResourceManager.h"
-#include "framework/core/Settings.h"
 #include "framework/graphics/AnimatedTexture.h"
 #include "framework/graphics/RenderCache.h"
 #include "framework/graphics/Renderer.h"
@@ -24,7 +23,6 @@
 #include "game/gameplay/NameTables.h"
 
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -48,24 +46,10 @@ struct Timed
 int main()
 {
     bench::CDeviceStage stage;
-    if (!stage.Open(9))
-    {
-        std::fprintf(stderr, "no OpenGL device: %s\n", stage.GetError().c_str());
+    if (!bench::OpenWithStagedData(stage, {L"properties\\resources.xml"}))
         return 1;
-    }
-    bench::CBenchApplication& application = stage.GetApplication();
-    application.SetResourceManager(std::make_unique<core::CResourceManager>());
-    core::CSettings& settings = application.GetSettings();
-    if (!settings.LoadXml(L"properties\\resources.xml"))
-    {
-        std::fprintf(stderr, "run from the build's bin folder: the staged data is missing\n");
-        return 1;
-    }
-    core::CResourceManager* resources = application.GetResourceManager();
-    const core::CSettingsGroup& caps =
-        settings.GetChild(L"Resources").GetChildByAttribute(L"group", L"id", L"caps", true);
-    resources->LoadResources(caps);
-    resources->LoadImagesOfGroup(caps);
+    bench::LoadStagedGroup(stage, L"caps");
+    core::CResourceManager* resources = stage.GetApplication().GetResourceManager();
 
     // The caps in the seven colours and steel, in rows shifted by one, as a mixed field looks.
     std::vector<const graphics::CTexture*> field;
@@ -98,21 +82,10 @@ int main()
     };
     // A full-screen picture, drawn as the composite draws the scene: one textured quad.
     graphics::CSurface surface(bench::ScreenWidth, bench::ScreenHeight, graphics::PF_A8R8G8B8, 0);
-    renderer->CreateSurface(&surface, false);
-    surface.CreateBuffer();
-    for (int i = 0; i < bench::ScreenWidth * bench::ScreenHeight; ++i)
-        surface.GetBuffer()[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
-    surface.CommitBits();
+    bench::FillNoiseSurface(renderer, surface);
     const graphics::CTexture picture(&surface);
 
-    const auto frame = [&](const auto& _draw) {
-        return [&, _draw] {
-            if (!renderer->BeginScene())
-                return;
-            _draw();
-            renderer->EndScene();
-        };
-    };
+    const auto frame = [&](const auto& _draw) { return bench::SceneFrame(renderer, _draw); };
     const bench::Unit plain_frame = frame(draw_caps);
     const bench::Unit pass_frame = frame([&] {
         pass.StartSurface(renderer);

@@ -2,6 +2,7 @@
 #include "bench/support/DeviceBench.h"
 
 #include "framework/core/ResourceManager.h"
+#include "framework/core/Settings.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/Texture.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace oxel::bench {
 
@@ -79,6 +81,54 @@ bool CDeviceStage::Open(int _version)
 graphics::CRenderer* CDeviceStage::GetRenderer() const
 {
     return m_Application ? m_Application->GetRenderer() : nullptr;
+}
+
+bool OpenWithStagedData(CDeviceStage& _stage, std::initializer_list<const wchar_t*> _settings_files)
+{
+    if (!_stage.Open(9))
+    {
+        std::fprintf(stderr, "no OpenGL device: %s\n", _stage.GetError().c_str());
+        return false;
+    }
+    CBenchApplication& application = _stage.GetApplication();
+    application.SetResourceManager(std::make_unique<core::CResourceManager>());
+    for (const wchar_t* file : _settings_files)
+    {
+        if (!application.GetSettings().LoadXml(file))
+        {
+            std::fprintf(stderr, "run from the build's bin folder: the staged data is missing\n");
+            return false;
+        }
+    }
+    return true;
+}
+
+void LoadStagedGroup(CDeviceStage& _stage, const wchar_t* _id)
+{
+    CBenchApplication& application = _stage.GetApplication();
+    const core::CSettingsGroup& group =
+        application.GetSettings().GetChild(L"Resources").GetChildByAttribute(L"group", L"id", _id, true);
+    application.GetResourceManager()->LoadResources(group);
+    application.GetResourceManager()->LoadImagesOfGroup(group);
+}
+
+bool OpenSoftwareStage(CDeviceStage& _stage, const char* _name)
+{
+    setenv("OXEL_NO_MESSAGE_BOX", "1", 0);
+    setenv("OXEL_NO_GL", "1", 1);
+    if (_stage.Open(7))
+        return true;
+    std::printf("@figure\t%s: no device (%s)\t-\t-\t-\n", _name, _stage.GetError().c_str());
+    return false;
+}
+
+void FillNoiseSurface(graphics::CRenderer* _renderer, graphics::CSurface& _surface)
+{
+    _renderer->CreateSurface(&_surface, false);
+    _surface.CreateBuffer();
+    for (int i = 0; i < ScreenWidth * ScreenHeight; ++i)
+        _surface.GetBuffer()[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    _surface.CommitBits();
 }
 
 CComparison::CComparison(std::string _count_name, std::string _first_name, std::string _second_name)

@@ -5,18 +5,21 @@
 
 #include "framework/core/Application.h"
 #include "framework/core/StandaloneApplication.h"
+#include "framework/graphics/Renderer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace oxel::core { class CResourceManager; }
+namespace oxel::graphics { class CSurface; }
 
 namespace oxel::bench {
 
@@ -53,6 +56,35 @@ private:
     std::unique_ptr<CBenchApplication> m_Application;
     std::string m_Error;
 };
+
+// Opens the stage on OpenGL, gives its application a resource manager and reads the staged
+// settings files, in order; false, after saying why on stderr, without the device or without the
+// staged data (the program runs from the build's bin folder).
+bool OpenWithStagedData(CDeviceStage& _stage, std::initializer_list<const wchar_t*> _settings_files);
+// Loads a group of the staged "Resources", with its images.
+void LoadStagedGroup(CDeviceStage& _stage, const wchar_t* _id);
+
+// Opens the stage on the software device, no message boxes shown (the module loader is told
+// "d3d9.dll" is absent); without it prints the table's line "<_name>: no device (why)" and
+// returns false.
+bool OpenSoftwareStage(CDeviceStage& _stage, const char* _name);
+
+// Fills the surface, of the screen's size, with opaque noise and makes it the renderer's: a
+// full-screen picture for a texture to show.
+void FillNoiseSurface(graphics::CRenderer* _renderer, graphics::CSurface& _surface);
+
+// A frame of the renderer's: the scene begun, the drawing, the scene ended; nothing when the
+// scene cannot begin.
+template <typename Draw>
+auto SceneFrame(graphics::CRenderer* _renderer, Draw _draw)
+{
+    return [_renderer, _draw] {
+        if (!_renderer->BeginScene())
+            return;
+        _draw();
+        _renderer->EndScene();
+    };
+}
 
 struct Result
 {

@@ -125,6 +125,17 @@ Figure SpeedRatio(const std::string& _name, const std::string& _goal, const Unit
     return Interleave(_name, _goal, _subject, _reference, _options, true);
 }
 
+Figure Single(const std::string& _name, double _value, const std::string& _goal)
+{
+    Figure figure;
+    figure.Name = _name;
+    figure.Goal = _goal;
+    figure.Pairs = 1;
+    figure.HasCpu = false;
+    figure.Wall = {_value, _value, _value};
+    return figure;
+}
+
 void PrintFigure(const Figure& _figure)
 {
     char cpu[96] = "-";

@@ -60,6 +60,9 @@ Figure SpeedRatioOfRepetitions(const std::string& _name, const std::string& _goa
 // Times _units calls of _unit: the seconds per call.
 Sample TimeUnits(const Unit& _unit, long _units);
 
+// A figure of one measured value (a frame's time, a count): no pairs, no processor time.
+Figure Single(const std::string& _name, double _value, const std::string& _goal = "");
+
 // The median, lowest and highest of some values (which it sorts).
 Spread SpreadOf(std::vector<double> _values);
 

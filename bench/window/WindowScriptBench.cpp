@@ -31,6 +31,7 @@
 namespace {
 
 using namespace oxel;
+using bench::Single;
 
 constexpr int ImageCount = 200;
 constexpr int ImageSize = 32;
@@ -264,17 +265,6 @@ private:
     boost::intrusive_ptr<gui::CWindow> m_Bound;
     boost::intrusive_ptr<CMovingWindow> m_Compiled;
 };
-
-bench::Figure Single(const std::string& _name, double _value, const std::string& _goal = "")
-{
-    bench::Figure figure;
-    figure.Name = _name;
-    figure.Goal = _goal;
-    figure.Pairs = 1;
-    figure.HasCpu = false;
-    figure.Wall = {_value, _value, _value};
-    return figure;
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "binding/Tether.h"
+#include "framework/lua/PointerClass.h"
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -16,30 +17,7 @@ using tether::impl::CustomClass;
 using tether::impl::Declarator;
 using tether::impl::GenericClass;
 
-template <class T>
-T* GetPointee(const boost::intrusive_ptr<T>& _pointer)
-{
-    return _pointer.get();
-}
-
-template <class T>
-void SwapPointers(boost::intrusive_ptr<T>& _pointer, boost::intrusive_ptr<T>& _other)
-{
-    _pointer.swap(_other);
-}
-
-// A smart-pointer class: takes the object it is made from over from the script (which then
-// never frees it) and stands for it wherever the object is expected.
-template <class T>
-GenericClass* DeclarePointer(const char* _name)
-{
-    auto* pointer = new CustomClass<boost::intrusive_ptr<T>>(_name);
-    pointer->template Constructor<T*>(tether::Adopt(1))
-        ->GlobalMethod("get", &GetPointee<T>)
-        ->GlobalMethod("swap", &SwapPointers<T>)
-        ->template UpCast<T>();
-    return pointer;
-}
+using oxel::lua::DeclarePointer;
 
 template <class T, auto Make, class... A>
 void* CreateBy(lua_State* _state, tether::CHost& _host, int _first)

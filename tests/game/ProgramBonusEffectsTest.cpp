@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace brim::test;
@@ -25,28 +26,46 @@ std::string Join(const std::vector<std::string>& _cells)
     return text;
 }
 
-TEST(ProgramBonusEffects, ALightningCapsFireRunClearsItsRowAndTheColumnsSettle)
+// Row 4 reads white white orange white: swapping its third and fourth caps lines up the first
+// three at the left edge, the first of them the bonus cap; nothing else matches before or after.
+// A second move at the bottom right, below the row, stays after it: a field without one would be
+// shuffled.
+Field RowMatchField()
 {
-    ASSERT_TRUE(fs::exists(Program())) << Program();
-    // Row 4 reads white white orange white: swapping its third and fourth caps lines up the first
-    // three at the left edge, the first of them a lightning cap of force 2, whose tail to the right
-    // takes the rest of the row; nothing else matches before or after. A second move at the
-    // bottom right, below the row, stays after it: a field without one would be shuffled.
     Field field = QuietField();
     field[4][0] = field[4][1] = field[4][3] = 5;
     field[7][6] = 1;
+    return field;
+}
+
+// Watches the level's screenshots until one shows _field; the cells still wrong in the last one
+// go to _left.
+bool ShowsTheField(CStagedLevel& _level, const Field& _field, std::vector<std::string>* _left = nullptr)
+{
+    return _level.WatchShots([&](const Picture& _shot) {
+        if (_shot.Width == 0)
+            return false;
+        std::vector<std::string> left = FieldMismatches(_shot, _field);
+        const bool shown = left.empty();
+        if (_left)
+            *_left = std::move(left);
+        return shown;
+    });
+}
+
+TEST(ProgramBonusEffects, ALightningCapsFireRunClearsItsRowAndTheColumnsSettle)
+{
+    ASSERT_TRUE(fs::exists(Program())) << Program();
+    // The row's match, its first cap a lightning cap of force 2, whose tail to the right takes the
+    // rest of the row.
+    const Field field = RowMatchField();
     CStagedLevel level(StartFieldXml(field, 0, 4, " bonus=\"0\" bonus_force=\"2\""));
     ASSERT_TRUE(level.Play()) << "the menu never showed; the game printed:\n" << ReadText(level.Output());
     // The bonus cap shows its own clip over its face.
     Field before = field;
     before[4][0] = Empty;
-    bool shown = false;
-    for (int attempt = 0; attempt < 400 && !shown && level.Game().IsRunning(); ++attempt)
-    {
-        const Picture shot = level.NextShot();
-        shown = shot.Width != 0 && FieldMismatches(shot, before).empty();
-    }
-    ASSERT_TRUE(shown) << "the field never showed; the game printed:\n" << ReadText(level.Output());
+    ASSERT_TRUE(ShowsTheField(level, before)) << "the field never showed; the game printed:\n"
+                                              << ReadText(level.Output());
 
     // Every column loses its cap of row 4: rows 0 to 3 settle one down, new caps fill row 0.
     Field after = field;
@@ -55,21 +74,10 @@ TEST(ProgramBonusEffects, ALightningCapsFireRunClearsItsRowAndTheColumnsSettle)
     after[0].fill(Empty);
     level.Append("0 click 387 425\n0 click 470 425\n");
     std::vector<std::string> left;
-    bool settled = false;
-    for (int attempt = 0; attempt < 400 && !settled && level.Game().IsRunning(); ++attempt)
-    {
-        const Picture shot = level.NextShot();
-        if (shot.Width == 0)
-            continue;
-        left = FieldMismatches(shot, after);
-        settled = left.empty();
-    }
-    EXPECT_TRUE(settled) << "the row never cleared (cells still wrong: " << Join(left) << "); the game printed:\n"
-                         << ReadText(level.Output());
-    level.Quit();
-    const std::string printed = ReadText(level.Output());
-    for (const char* report : {"Assertion failed", "runtime error:", "AddressSanitizer"})
-        EXPECT_EQ(std::string::npos, printed.find(report)) << printed;
+    EXPECT_TRUE(ShowsTheField(level, after, &left))
+        << "the row never cleared (cells still wrong: " << Join(left) << "); the game printed:\n"
+        << ReadText(level.Output());
+    level.QuitWithoutReports();
 }
 
 TEST(ProgramBonusEffects, ASolidarityCapsLightningRunsToTheEndWithoutAReport)
@@ -77,20 +85,13 @@ TEST(ProgramBonusEffects, ASolidarityCapsLightningRunsToTheEndWithoutAReport)
     ASSERT_TRUE(fs::exists(Program())) << Program();
     // The same match, its first cap a solidarity cap of force 2: every other white cap is blown up
     // in turn, a lightning drawn to each.
-    Field field = QuietField();
-    field[4][0] = field[4][1] = field[4][3] = 5;
-    field[7][6] = 1;
+    const Field field = RowMatchField();
     CStagedLevel level(StartFieldXml(field, 0, 4, " bonus=\"3\" bonus_force=\"2\""));
     ASSERT_TRUE(level.Play()) << "the menu never showed; the game printed:\n" << ReadText(level.Output());
     Field before = field;
     before[4][0] = Empty;
-    bool shown = false;
-    for (int attempt = 0; attempt < 400 && !shown && level.Game().IsRunning(); ++attempt)
-    {
-        const Picture shot = level.NextShot();
-        shown = shot.Width != 0 && FieldMismatches(shot, before).empty();
-    }
-    ASSERT_TRUE(shown) << "the field never showed; the game printed:\n" << ReadText(level.Output());
+    ASSERT_TRUE(ShowsTheField(level, before)) << "the field never showed; the game printed:\n"
+                                              << ReadText(level.Output());
 
     // The lightning takes over a second; then the field is whole again, whatever fell into it.
     level.Append("0 click 387 425\n0 click 470 425\n");
@@ -98,20 +99,12 @@ TEST(ProgramBonusEffects, ASolidarityCapsLightningRunsToTheEndWithoutAReport)
     Field any;
     for (auto& row : any)
         row.fill(Empty);
-    bool settled = false;
-    for (int attempt = 0; attempt < 400 && !settled && level.Game().IsRunning(); ++attempt)
-    {
-        const Picture shot = level.NextShot();
-        settled = shot.Width != 0 && FieldMismatches(shot, any).empty();
-    }
-    EXPECT_TRUE(settled) << "the field never filled again; the game printed:\n" << ReadText(level.Output());
+    EXPECT_TRUE(ShowsTheField(level, any)) << "the field never filled again; the game printed:\n"
+                                           << ReadText(level.Output());
     EXPECT_TRUE(std::any_of(during.begin(), during.end(), [&](const Picture& _shot) {
         return _shot.Width != 0 && !FieldMismatches(_shot, before).empty();
     })) << "the match never played";
-    level.Quit();
-    const std::string printed = ReadText(level.Output());
-    for (const char* report : {"Assertion failed", "runtime error:", "AddressSanitizer"})
-        EXPECT_EQ(std::string::npos, printed.find(report)) << printed;
+    level.QuitWithoutReports();
 }
 
 }  // namespace

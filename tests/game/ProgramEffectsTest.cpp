@@ -35,24 +35,18 @@ TEST(ProgramEffects, AChainedCapShowsItsChainUnlikeAPlainCapOfItsColour)
         const std::array<int, 3> got = ScreenshotPixel(_shot, 180 + _x * 83 + 41.5f, 52 + _y * 83 + 41.5f - 33.0f);
         return got[0] + got[1] + got[2];
     };
-    bool shown = false;
     std::string last;
-    for (int attempt = 0; attempt < 400 && !shown && level.Game().IsRunning(); ++attempt)
-    {
-        const Picture shot = level.NextShot();
-        if (shot.Width == 0 || !FieldMismatches(shot, quiet).empty())
-            continue;
-        const int chained = brightness(shot, 3, 4);
-        const int plain = brightness(shot, 1, 2);
+    const bool shown = level.WatchShots([&](const Picture& _shot) {
+        if (_shot.Width == 0 || !FieldMismatches(_shot, quiet).empty())
+            return false;
+        const int chained = brightness(_shot, 3, 4);
+        const int plain = brightness(_shot, 1, 2);
         last = std::to_string(chained) + " against " + std::to_string(plain);
-        shown = chained + 30 < plain;
-    }
+        return chained + 30 < plain;
+    });
     EXPECT_TRUE(shown) << "the chained cap never showed its chain (" << last << "); the game printed:\n"
                        << ReadText(level.Output());
-    level.Quit();
-    const std::string printed = ReadText(level.Output());
-    for (const char* report : {"Assertion failed", "runtime error:", "AddressSanitizer"})
-        EXPECT_EQ(std::string::npos, printed.find(report)) << printed;
+    level.QuitWithoutReports();
 }
 
 TEST(ProgramEffects, AMatchBurstsItsCapsIntoShardsThatFlyOffTheField)

@@ -72,10 +72,7 @@ TEST(ProgramFieldMix, AFieldWithoutAMoveShufflesIntoNewPlacesAndComesToRest)
                 ColourCounts(shot) == quiet_counts;
     }
     EXPECT_TRUE(mixed) << "the field never came to rest shuffled; the game printed:\n" << ReadText(level.Output());
-    level.Quit();
-    const std::string printed = ReadText(level.Output());
-    for (const char* report : {"Assertion failed", "runtime error:", "AddressSanitizer"})
-        EXPECT_EQ(std::string::npos, printed.find(report)) << printed;
+    level.QuitWithoutReports();
 }
 
 TEST(ProgramFieldMix, ADynamiteGoingOffShakesThePictureBehindTheField)

@@ -85,10 +85,7 @@ TEST(ProgramStartLevel, TheCapsDropInLowestFirstAndAGemShowsOnlyInItsTurn)
         wrong = FieldMismatches(level.NextShot(), settled);
     EXPECT_TRUE(wrong.empty()) << "the field never came to rest; still wrong: " << wrong.front()
                                << "\nthe game printed:\n" << ReadText(level.Output());
-    level.Quit();
-    const std::string printed = ReadText(level.Output());
-    for (const char* report : {"Assertion failed", "runtime error:", "AddressSanitizer"})
-        EXPECT_EQ(std::string::npos, printed.find(report)) << printed;
+    level.QuitWithoutReports();
 }
 
 }  // namespace

@@ -30,29 +30,24 @@ TEST(ProgramSuperModeBar, TheBarUnderTheFieldShowsItsFacesDarkWhileItIsEmpty)
     quiet[7][6] = 1;
     CStagedLevel level(StartFieldXml(quiet));
     ASSERT_TRUE(level.Play()) << "the menu never showed; the game printed:\n" << ReadText(level.Output());
-    bool shown = false;
     std::string last;
-    for (int attempt = 0; attempt < 400 && !shown && level.Game().IsRunning(); ++attempt)
-    {
-        const Picture shot = level.NextShot();
-        if (shot.Width == 0 || !FieldMismatches(shot, quiet).empty())
-            continue;
-        shown = true;
+    const bool shown = level.WatchShots([&](const Picture& _shot) {
+        if (_shot.Width == 0 || !FieldMismatches(_shot, quiet).empty())
+            return false;
+        bool dark = true;
         last.clear();
         for (int face = 0; face < 5; ++face)
         {
-            const std::array<int, 3> got = ScreenshotPixel(shot, FirstFaceCentreX + FaceStep * float(face), FaceCentreY);
+            const std::array<int, 3> got = ScreenshotPixel(_shot, FirstFaceCentreX + FaceStep * float(face), FaceCentreY);
             if (!Near(got, DarkFace, FaceTolerance))
-                shown = false;
+                dark = false;
             last += "(" + std::to_string(got[0]) + ", " + std::to_string(got[1]) + ", " + std::to_string(got[2]) + ") ";
         }
-    }
+        return dark;
+    });
     EXPECT_TRUE(shown) << "the faces never showed under the field (last seen " << last << "); the game printed:\n"
                        << ReadText(level.Output());
-    level.Quit();
-    const std::string printed = ReadText(level.Output());
-    for (const char* report : {"Assertion failed", "runtime error:", "AddressSanitizer"})
-        EXPECT_EQ(std::string::npos, printed.find(report)) << printed;
+    level.QuitWithoutReports();
 }
 
 }  // namespace

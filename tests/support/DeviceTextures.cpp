@@ -1,4 +1,4 @@
-// Reading device textures and their levels.
+// Reading device textures, their levels and the back buffer.
 #include "tests/support/DeviceTextures.h"
 
 #include "framework/graphics/dx/DX.h"
@@ -44,6 +44,29 @@ void ExpectSurfaceLevels(graphics::DXTexture* _texture, const std::vector<uint32
         graphics::g_DX->UnlockSurface(levels[index]);
         graphics::g_DX->ReleaseSurface(levels[index]);
     }
+}
+
+std::vector<uint32_t> ReadBackBuffer(uint32_t& _width, uint32_t& _height)
+{
+    std::vector<uint32_t> pixels;
+    graphics::DXSurface* back_buffer = graphics::g_DX->GetBackBuffer();
+    if (!back_buffer)
+        return pixels;
+    void* bits = nullptr;
+    int32_t pitch = 0;
+    graphics::g_DX->LockSurface(back_buffer, &bits, &_width, &_height, &pitch);
+    if (bits)
+    {
+        pixels.resize(size_t(_width) * _height);
+        for (uint32_t y = 0; y < _height; ++y)
+            for (uint32_t x = 0; x < _width; ++x)
+                pixels[size_t(y) * _width + x] =
+                    reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(bits) + ptrdiff_t(y) * pitch)[x] &
+                    0xFFFFFF;
+    }
+    graphics::g_DX->UnlockSurface(back_buffer);
+    graphics::g_DX->ReleaseSurface(back_buffer);
+    return pixels;
 }
 
 }  // namespace oxel::test

@@ -321,4 +321,26 @@ void CRecordingDX::UnlockSurface(graphics::DXSurface*)
     Record("UnlockSurface");
 }
 
+std::vector<DrawnQuad> DrawnQuads(const std::vector<CRecordingDX::Draw>& _draws)
+{
+    std::vector<DrawnQuad> quads;
+    for (const CRecordingDX::Draw& draw : _draws)
+        for (size_t first = 0; first + 6 <= draw.Vertices.size(); first += 6)
+        {
+            DrawnQuad quad{1e9f, 1e9f, -1e9f, -1e9f, 1e9f, -1e9f};
+            for (size_t i = first; i < first + 6; ++i)
+            {
+                const graphics::RenderVertex& vertex = draw.Vertices[i];
+                quad.Left = std::min(quad.Left, vertex.X + 0.5f);
+                quad.Top = std::min(quad.Top, vertex.Y + 0.5f);
+                quad.Right = std::max(quad.Right, vertex.X + 0.5f);
+                quad.Bottom = std::max(quad.Bottom, vertex.Y + 0.5f);
+                quad.ULeft = std::min(quad.ULeft, vertex.U);
+                quad.URight = std::max(quad.URight, vertex.U);
+            }
+            quads.push_back(quad);
+        }
+    return quads;
+}
+
 }  // namespace oxel::test

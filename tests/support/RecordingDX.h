@@ -83,4 +83,16 @@ private:
     bool m_Installed = false;
 };
 
+// A quad of the recorded draws: the box of its six vertices in window pixels (the renderer's
+// half-pixel put back) and its texture's horizontal span.
+struct DrawnQuad
+{
+    float Left, Top, Right, Bottom;
+    float ULeft, URight;
+};
+
+// The quads of the draws, six vertices each, in order; vertices past a draw's last whole quad
+// are left out.
+std::vector<DrawnQuad> DrawnQuads(const std::vector<CRecordingDX::Draw>& _draws);
+
 }  // namespace oxel::test

@@ -15,6 +15,7 @@
 #include "framework/misc/Poly.h"
 #include "framework/misc/Rect.h"
 #include "game/RegisterGame.h"
+#include "tests/support/DeviceTextures.h"
 #include "tests/support/GuiFixture.h"
 #include "tests/support/LogRecorder.h"
 
@@ -103,28 +104,11 @@ protected:
     Frame Draw(const std::function<void(CRenderer*)>& _draw)
     {
         CRenderer* renderer = Renderer();
-        Frame pixels;
         if (!renderer->BeginScene())
-            return pixels;
+            return Frame();
         _draw(renderer);
         renderer->GetBatch()->Flush();
-        if (oxel::graphics::DXSurface* back_buffer = oxel::graphics::g_DX->GetBackBuffer())
-        {
-            void* bits = nullptr;
-            int32_t pitch = 0;
-            oxel::graphics::g_DX->LockSurface(back_buffer, &bits, &m_Width, &m_Height, &pitch);
-            if (bits)
-            {
-                pixels.resize(size_t(m_Width) * m_Height);
-                for (uint32_t y = 0; y < m_Height; ++y)
-                    for (uint32_t x = 0; x < m_Width; ++x)
-                        pixels[size_t(y) * m_Width + x] =
-                            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(bits) + ptrdiff_t(y) * pitch)[x] &
-                            0xFFFFFF;
-            }
-            oxel::graphics::g_DX->UnlockSurface(back_buffer);
-            oxel::graphics::g_DX->ReleaseSurface(back_buffer);
-        }
+        Frame pixels = oxel::test::ReadBackBuffer(m_Width, m_Height);
         renderer->EndScene();
         return pixels;
     }

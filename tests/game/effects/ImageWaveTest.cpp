@@ -4,6 +4,7 @@
 
 #include "framework/graphics/Renderer.h"
 #include "framework/misc/Assert.h"
+#include "tests/support/RecordingDX.h"
 #include "tests/support/ResourceFixture.h"
 
 #include <gtest/gtest.h>
@@ -39,11 +40,7 @@ protected:
         CResourceFixture::TearDown();
     }
 
-    struct Quad
-    {
-        float Left, Top, Right, Bottom;         // window pixels, the half-pixel put back
-        float U0, U1;                           // the image's source, in texture units
-    };
+    using Quad = oxel::test::DrawnQuad;
 
     // The quads a stretch draws, each with its bounding box and its texture's horizontal span.
     std::vector<Quad> Drawn(const CImageWave& _wave, float _from, float _to)
@@ -55,27 +52,9 @@ protected:
         _wave.Draw(renderer, _from, _to);
         EXPECT_EQ(oxel::graphics::BlendNormal, renderer->GetBlendMode());     // restored
         renderer->EndScene();
-        std::vector<Quad> quads;
         for (const auto& draw : Device->Draws)
-        {
             EXPECT_EQ(0u, draw.Vertices.size() % 6);
-            for (size_t i = 0; i + 6 <= draw.Vertices.size(); i += 6)
-            {
-                Quad quad{1e9f, 1e9f, -1e9f, -1e9f, 1e9f, -1e9f};
-                for (size_t v = i; v < i + 6; ++v)
-                {
-                    const auto& vertex = draw.Vertices[v];
-                    quad.Left = std::min(quad.Left, vertex.X + 0.5f);
-                    quad.Top = std::min(quad.Top, vertex.Y + 0.5f);
-                    quad.Right = std::max(quad.Right, vertex.X + 0.5f);
-                    quad.Bottom = std::max(quad.Bottom, vertex.Y + 0.5f);
-                    quad.U0 = std::min(quad.U0, vertex.U);
-                    quad.U1 = std::max(quad.U1, vertex.U);
-                }
-                quads.push_back(quad);
-            }
-        }
-        return quads;
+        return oxel::test::DrawnQuads(Device->Draws);
     }
 };
 
@@ -136,8 +115,8 @@ TEST_F(ImageWave, AStretchDrawsItsTilesFromWhereItStarts)
             EXPECT_NEAR(c.Expected[i].Right, quads[i].Right, 0.05f) << i;
             EXPECT_NEAR(c.Expected[i].Top, quads[i].Top, 0.05f) << i;
             EXPECT_NEAR(c.Expected[i].Bottom, quads[i].Bottom, 0.05f) << i;
-            EXPECT_NEAR(c.Expected[i].U0, quads[i].U0, 1e-4f) << i;
-            EXPECT_NEAR(c.Expected[i].U1, quads[i].U1, 1e-4f) << i;
+            EXPECT_NEAR(c.Expected[i].ULeft, quads[i].ULeft, 1e-4f) << i;
+            EXPECT_NEAR(c.Expected[i].URight, quads[i].URight, 1e-4f) << i;
         }
     }
 }

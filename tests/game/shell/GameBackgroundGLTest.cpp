@@ -10,6 +10,7 @@
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/dx/DX.h"
 #include "framework/misc/Matrix.h"
+#include "tests/support/DeviceTextures.h"
 #include "tests/support/GuiFixture.h"
 
 #include <gtest/gtest.h>
@@ -58,33 +59,15 @@ protected:
     std::vector<uint32_t> Frame(const brim::CGameBackground& _background, float _dx = 0.0f, float _dy = 0.0f)
     {
         oxel::graphics::CRenderer* renderer = m_Application->GetRenderer();
-        std::vector<uint32_t> pixels;
         if (!renderer->BeginScene())
-            return pixels;
+            return {};
         {
             const oxel::graphics::CRenderStateGuard guard(renderer);
             renderer->ApplyMatrix(oxel::misc::MatrixTranslation(_dx, _dy));
             _background.Draw(renderer);
         }
         renderer->GetBatch()->Flush();
-        oxel::graphics::DXSurface* back_buffer = oxel::graphics::g_DX->GetBackBuffer();
-        if (back_buffer)
-        {
-            void* bits = nullptr;
-            int32_t pitch = 0;
-            oxel::graphics::g_DX->LockSurface(back_buffer, &bits, &m_Width, &m_Height, &pitch);
-            if (bits)
-            {
-                pixels.resize(size_t(m_Width) * m_Height);
-                for (uint32_t y = 0; y < m_Height; ++y)
-                    for (uint32_t x = 0; x < m_Width; ++x)
-                        pixels[size_t(y) * m_Width + x] =
-                            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(bits) + ptrdiff_t(y) * pitch)[x] &
-                            0xFFFFFF;
-            }
-            oxel::graphics::g_DX->UnlockSurface(back_buffer);
-            oxel::graphics::g_DX->ReleaseSurface(back_buffer);
-        }
+        std::vector<uint32_t> pixels = oxel::test::ReadBackBuffer(m_Width, m_Height);
         renderer->EndScene();
         return pixels;
     }

@@ -304,4 +304,20 @@ void CStagedLevel::Quit()
     EXPECT_EQ(0, status) << ReadText(Output());
 }
 
+bool CStagedLevel::WatchShots(const std::function<bool(const Picture&)>& _accept)
+{
+    for (int attempt = 0; attempt < 400 && m_Game->IsRunning(); ++attempt)
+        if (_accept(NextShot()))
+            return true;
+    return false;
+}
+
+void CStagedLevel::QuitWithoutReports()
+{
+    Quit();
+    const std::string printed = ReadText(Output());
+    for (const char* report : {"Assertion failed", "runtime error:", "AddressSanitizer"})
+        EXPECT_EQ(std::string::npos, printed.find(report)) << printed;
+}
+
 }  // namespace brim::test

@@ -173,10 +173,16 @@ public:
     // past the game's end or the time.
     std::vector<Picture> NextShots(int _count, const std::string& _spacing, const std::string& _before = "");
 
+    // Hands the next frames' pictures (empty ones too) to _accept until it takes one: false when
+    // none is taken in 400 frames or before the game ends.
+    bool WatchShots(const std::function<bool(const Picture&)>& _accept);
+
     // Shows the menu, then clicks "play".
     bool Play();
 
     void Quit();
+    // Quits, then checks that the game printed no failed check and no sanitizer report.
+    void QuitWithoutReports();
 
 private:
     oxel::test::CTempDir m_Temp;

@@ -12,6 +12,7 @@
 #include "game/effects/LightningDraw.h"
 #include "game/gameplay/FieldCell.h"
 #include "tests/game/effects/bonus/BonusFixture.h"
+#include "tests/support/RecordingDX.h"
 #include "tests/support/RendererFixture.h"
 
 #include <gtest/gtest.h>
@@ -462,10 +463,7 @@ protected:
         CRendererFixture::TearDown();
     }
 
-    struct DrawnQuad
-    {
-        float Left, Right, Top, Bottom, ULeft, URight;
-    };
+    using DrawnQuad = oxel::test::DrawnQuad;
 
     // The quads the lightning draws with the cuts; each must be additive.
     std::vector<DrawnQuad> Drawn(const CLightningDraw& _lightning, float _cut_start, float _cut_end)
@@ -475,24 +473,7 @@ protected:
         _lightning.Draw(Renderer.get(), _cut_start, _cut_end);
         EXPECT_EQ(oxel::graphics::BlendNormal, Renderer->GetBlendMode()) << "the state comes back";
         Renderer->EndScene();
-        std::vector<DrawnQuad> quads;
-        for (const auto& draw : Device->Draws)
-            for (size_t quad = 0; quad + 6 <= draw.Vertices.size(); quad += 6)
-            {
-                DrawnQuad drawn{1e9f, -1e9f, 1e9f, -1e9f, 1e9f, -1e9f};
-                for (size_t i = quad; i < quad + 6; ++i)
-                {
-                    const oxel::graphics::RenderVertex& v = draw.Vertices[i];
-                    drawn.Left = std::min(drawn.Left, v.X + 0.5f);
-                    drawn.Right = std::max(drawn.Right, v.X + 0.5f);
-                    drawn.Top = std::min(drawn.Top, v.Y + 0.5f);
-                    drawn.Bottom = std::max(drawn.Bottom, v.Y + 0.5f);
-                    drawn.ULeft = std::min(drawn.ULeft, v.U);
-                    drawn.URight = std::max(drawn.URight, v.U);
-                }
-                quads.push_back(drawn);
-            }
-        return quads;
+        return oxel::test::DrawnQuads(Device->Draws);
     }
 
 private:

@@ -6,7 +6,7 @@
 #include "framework/core/TimeManager.h"
 #include "framework/misc/animation/Clip.h"
 #include "framework/misc/animation/TextObject.h"
-#include "tests/game/support/FieldFixture.h"
+#include "tests/game/support/ClockedFixture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ namespace {
 
 const char* const Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
-class FlyScore : public testing::Test
+class FlyScore : public brim::test::CClockedFixture
 {
 protected:
     // The clip's text object has three key states; the clip plays once for 600 ms.
@@ -54,17 +54,6 @@ protected:
                 contours.push_back(key.Get().State.Poly);
         return contours;
     }
-
-    void Frame(float _ms)
-    {
-        m_Clock.Advance(_ms);
-        m_Application.GetTimeManager().Update();
-    }
-
-    oxel::test::CTempDir m_Folder;
-    oxel::test::CCurrentDir m_Current{m_Folder.Path()};
-    brim::test::CManualClock m_Clock;
-    oxel::core::CApplication m_Application;
 };
 
 TEST_F(FlyScore, EachScoreScalesTheLoadedContoursOfEveryKeyState)

@@ -8,7 +8,7 @@
 #include "framework/misc/animation/Clip.h"
 #include "framework/misc/animation/TextObject.h"
 #include "game/effects/EffectsSettings.h"
-#include "tests/game/support/FieldFixture.h"
+#include "tests/game/support/ClockedFixture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ std::string Clip(const std::string& _id, const std::string& _object_id)
   </image></Clip>)";
 }
 
-class TextClip : public testing::Test
+class TextClip : public brim::test::CClockedFixture
 {
 protected:
     TextClip()
@@ -64,17 +64,6 @@ protected:
             corners.push_back(key.Get().State.Poly.Points[0]);
         return corners;
     }
-
-    void Frame(float _ms)
-    {
-        m_Clock.Advance(_ms);
-        m_Application.GetTimeManager().Update();
-    }
-
-    oxel::test::CTempDir m_Folder;
-    oxel::test::CCurrentDir m_Current{m_Folder.Path()};
-    brim::test::CManualClock m_Clock;
-    oxel::core::CApplication m_Application;
 };
 
 TEST_F(TextClip, EachClipOfAnIdShowsItsOwnTextAtItsScaleFromTheLoadedContours)
