@@ -72,51 +72,34 @@ std::string NarrowFromWide(const std::wstring& _text)
 // Scripts' formats take exactly the values of the chosen form; see FormatWideTyped.
 constexpr size_t FormatLimit = 65535;
 
-FormatArgument Text(const std::wstring& _text)
-{
-    return {FormatArgument::Text, 0, _text.c_str()};
-}
-
-FormatArgument Number(int _number)
-{
-    return {FormatArgument::Integer, _number, nullptr};
-}
-
-template <class... A>
-std::wstring Format(const std::wstring& _format, const A&... _arguments)
-{
-    const FormatArgument arguments[] = {_arguments...};
-    return FormatWideTyped(_format.c_str(), arguments, sizeof...(A), FormatLimit);
-}
-
 std::wstring FormatText(const std::wstring& _format, const std::wstring& _a)
 {
-    return Format(_format, Text(_a));
+    return FormatWideValues(_format, FormatLimit, _a);
 }
 
 std::wstring FormatNumber(const std::wstring& _format, int _a)
 {
-    return Format(_format, Number(_a));
+    return FormatWideValues(_format, FormatLimit, _a);
 }
 
 std::wstring FormatTexts(const std::wstring& _format, const std::wstring& _a, const std::wstring& _b)
 {
-    return Format(_format, Text(_a), Text(_b));
+    return FormatWideValues(_format, FormatLimit, _a, _b);
 }
 
 std::wstring FormatNumbers(const std::wstring& _format, int _a, int _b)
 {
-    return Format(_format, Number(_a), Number(_b));
+    return FormatWideValues(_format, FormatLimit, _a, _b);
 }
 
 std::wstring FormatTextNumber(const std::wstring& _format, const std::wstring& _a, int _b)
 {
-    return Format(_format, Text(_a), Number(_b));
+    return FormatWideValues(_format, FormatLimit, _a, _b);
 }
 
 std::wstring FormatNumberText(const std::wstring& _format, int _a, const std::wstring& _b)
 {
-    return Format(_format, Number(_a), Text(_b));
+    return FormatWideValues(_format, FormatLimit, _a, _b);
 }
 
 tether::impl::Declarator* DeclareGlobals()

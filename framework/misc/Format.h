@@ -41,6 +41,25 @@ struct FormatArgument
 std::wstring FormatWideTyped(const wchar_t* _format, const FormatArgument* _arguments, size_t _count,
                              size_t _limit);
 
+// The typed form over values given as they are: each an int or a wide text (kept alive by the
+// caller for the call).
+inline FormatArgument FormatValue(int _number)
+{
+    return {FormatArgument::Integer, _number, nullptr};
+}
+
+inline FormatArgument FormatValue(const std::wstring& _text)
+{
+    return {FormatArgument::Text, 0, _text.c_str()};
+}
+
+template <class... A>
+std::wstring FormatWideValues(const std::wstring& _format, size_t _limit, const A&... _values)
+{
+    const FormatArgument arguments[] = {FormatValue(_values)...};
+    return FormatWideTyped(_format.c_str(), arguments, sizeof...(A), _limit);
+}
+
 // The number of arguments a format reads (widths and precisions given by "*" included), or
 // -1 when it holds a conversion that the formatters refuse.
 int CountFormatArguments(const wchar_t* _format);

@@ -16,26 +16,7 @@ namespace brim {
 
 namespace {
 
-using oxel::misc::FormatArgument;
-
 constexpr size_t StringFormatLimit = 1023;
-
-FormatArgument Text(const std::wstring& _text)
-{
-    return {FormatArgument::Text, 0, _text.c_str()};
-}
-
-FormatArgument Number(int _number)
-{
-    return {FormatArgument::Integer, _number, nullptr};
-}
-
-template <class... A>
-std::wstring Format(const std::wstring& _format, const A&... _arguments)
-{
-    const FormatArgument arguments[] = {_arguments...};
-    return oxel::misc::FormatWideTyped(_format.c_str(), arguments, sizeof...(A), StringFormatLimit);
-}
 
 // A script passed nil where a widget belongs.
 bool Missing(const void* _widget, const wchar_t* _function)
@@ -56,22 +37,22 @@ void Add(oxel::gui::CBaseWidget& _widget, oxel::gui::CEffect* _effect)
 
 std::wstring StringFormat(const std::wstring& _format, int _a, int _b)
 {
-    return Format(_format, Number(_a), Number(_b));
+    return oxel::misc::FormatWideValues(_format, StringFormatLimit, _a, _b);
 }
 
 std::wstring StringFormat(const std::wstring& _format, int _a)
 {
-    return Format(_format, Number(_a));
+    return oxel::misc::FormatWideValues(_format, StringFormatLimit, _a);
 }
 
 std::wstring StringFormat(const std::wstring& _format, const std::wstring& _a)
 {
-    return Format(_format, Text(_a));
+    return oxel::misc::FormatWideValues(_format, StringFormatLimit, _a);
 }
 
 std::wstring StringFormat(const std::wstring& _format, const std::wstring& _a, const std::wstring& _b)
 {
-    return Format(_format, Text(_a), Text(_b));
+    return oxel::misc::FormatWideValues(_format, StringFormatLimit, _a, _b);
 }
 
 bool IsAllSpaces(const std::wstring& _text)
