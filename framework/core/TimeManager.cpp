@@ -241,7 +241,12 @@ void CTimeManager::Pause(bool _pause)
 
 float CTimeManager::GetTime() const
 {
-    return static_cast<float>(CTimeSource::GetTimeMs());
+    return static_cast<float>(GetTimeMs());
+}
+
+double CTimeManager::GetTimeMs() const
+{
+    return CTimeSource::GetTimeMs();
 }
 
 CTimer* CTimeManager::AttachTimer(const std::wstring& _id, CTimer* _parent)

@@ -53,7 +53,7 @@ public:
     bool IsPaused() const { return m_PauseCount != 0; }
     uint32_t GetPauseCount() const { return m_PauseCount; }
 
-    float GetTime() const { return m_Time; }
+    float GetTime() const { return static_cast<float>(m_Time); }
     void SetTime(float _time) { m_Time = _time; }
     float GetFrameDelta() const { return m_FrameDelta; }
     float GetK() const { return m_K; }
@@ -85,7 +85,9 @@ private:
     std::map<std::wstring, CTimer*> m_ChildrenById;   // the named children
     std::list<CTimer*> m_Children;              // every child, in attachment order; not owned
     uint32_t m_PauseCount = 0;
-    float m_Time = 0.0f;                        // milliseconds run
+    // Milliseconds run, summed in double: float steps added to a float total stall once the
+    // total is large.
+    double m_Time = 0.0;
     float m_FrameDelta = 0.0f;                  // the last update's step, 0 while paused
     float m_K = 1.0f;                           // speed factor
     CTimer* m_Parent;                           // not owned
@@ -107,7 +109,11 @@ public:
     void Update();
     // Pausing the root stops the whole tree; the span a pause lasted is never counted.
     void Pause(bool _pause);
+    // The clock in milliseconds since start-up. The float form is what the interface promises;
+    // a float of a long session steps in whole milliseconds and worse, so whatever measures
+    // spans takes the double form and subtracts before it narrows.
     float GetTime() const;
+    double GetTimeMs() const;
 
     // Null, with a warning, when a timer of that id exists. No parent means the root.
     CTimer* AttachTimer(const std::wstring& _id, CTimer* _parent);

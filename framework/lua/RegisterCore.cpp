@@ -176,7 +176,7 @@ tether::impl::Declarator* DeclareCore()
 {
     auto* time_manager = new CustomClass<CTimeManager>("CTimeManager");
     time_manager->Method("Pause", &CTimeManager::Pause)
-        ->Method("GetTime", &CTimeManager::GetTime)
+        ->Method("GetTime", &CTimeManager::GetTimeMs)     // scripts' numbers are doubles
         ->Method("AttachTimer", &CTimeManager::AttachTimer)
         ->GlobalMethod("GetTimer", &GetTimer)
         ->GlobalMethod("RemoveTimer", &RemoveTimer);

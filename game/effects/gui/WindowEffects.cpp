@@ -109,9 +109,9 @@ const WindowEffectsRegistrar g_WindowEffectsRegistrar;
 
 }  // namespace
 
-float GetEffectTime()
+double GetEffectTime()
 {
-    return oxel::core::g_Application ? oxel::core::g_Application->GetTimeManager().GetTime() : 0.0f;
+    return oxel::core::g_Application ? oxel::core::g_Application->GetTimeManager().GetTimeMs() : 0.0;
 }
 
 const oxel::core::CSettingsGroup* FindGuiEffectSettings(const std::wstring& _id)
@@ -143,7 +143,7 @@ void CChangeMainWindowEffect::UpdateWidget(CBaseWidget&)
 {
     if (IsDead() || m_Switched)
         return;
-    const float now = GetEffectTime();
+    const double now = GetEffectTime();
     if (now >= m_StartTime + m_FadeTime)
     {
         m_Switched = true;
@@ -194,7 +194,7 @@ void CShowFromDarkEffect::UpdateWidget(CBaseWidget&)
     }
     if (IsDead())
         return;
-    const float now = GetEffectTime();
+    const double now = GetEffectTime();
     if (now >= m_StartTime + m_Time)
         SetDead(true);
     else if (m_Time != 0.0f && now >= m_StartTime)
@@ -219,8 +219,8 @@ void CBlackFadeEffect::UpdateWidget(CBaseWidget& _widget)
 {
     if (IsDead())
         return;
-    const float now = GetEffectTime();
-    const float middle = m_StartTime + m_FirstTime;
+    const double now = GetEffectTime();
+    const double middle = m_StartTime + m_FirstTime;
     if (m_Phase == 0)
     {
         if (now >= middle)
@@ -316,7 +316,9 @@ CWindowShowHideBaseEffect::CWindowShowHideBaseEffect(const std::wstring& _settin
         settings->ReadValue(L"begin_scale", m_BeginScale);
         settings->ReadValue(L"end_scale", m_EndScale);
         settings->ReadOptionalFloat(L"time", m_Time);
-        settings->ReadOptionalFloat(L"shift_time", m_StartTime);
+        float shift = static_cast<float>(m_StartTime);
+        settings->ReadOptionalFloat(L"shift_time", shift);
+        m_StartTime = shift;
     }
 }
 
@@ -339,7 +341,7 @@ void CWindowShowHideBaseEffect::Place(CBaseWidget& _widget, const Vector<float>&
 
 void CWindowShowHideBaseEffect::UpdateWidget(CBaseWidget& _widget)
 {
-    const float now = GetEffectTime();
+    const double now = GetEffectTime();
     if (now >= m_StartTime + m_Time)
     {
         Place(_widget, m_EndScale);
@@ -453,7 +455,7 @@ bool CWindowChangeShadowEffect::PreDraw(const CBaseWidget&, oxel::graphics::CRen
 {
     if (IsDead())
         return true;
-    const float now = GetEffectTime();
+    const double now = GetEffectTime();
     if (m_Time == 0.0f || now < m_StartTime)
         return false;
     // Clamped to the end, so a draw after the end time shows exactly the target.

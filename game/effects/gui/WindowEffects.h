@@ -40,7 +40,7 @@ private:
 namespace effects::gui {
 
 // The clock all these effects read: the time manager's, 0 without an application.
-float GetEffectTime();
+double GetEffectTime();
 // The record "gui_effect" of that id anywhere below the settings group "Effects"; null when
 // there is none.
 const oxel::core::CSettingsGroup* FindGuiEffectSettings(const std::wstring& _id);
@@ -60,7 +60,7 @@ public:
     const oxel::graphics::Color& GetColor() const { return m_Color; }
 
 private:
-    float m_StartTime;
+    double m_StartTime;
     float m_FadeTime;
     float m_ShowTime;
     oxel::graphics::Color m_Color{0, 0, 0, 0};
@@ -83,7 +83,7 @@ public:
     const oxel::graphics::Color& GetColor() const { return m_Color; }
 
 private:
-    float m_StartTime;
+    double m_StartTime;
     float m_Time;
     oxel::graphics::Color m_Color{255, 0, 0, 0};
     uint32_t m_UpdateCount = 0;             // the start is fixed at the second update
@@ -105,7 +105,7 @@ protected:
     virtual void OnMiddle(oxel::gui::CBaseWidget& _widget) = 0;
 
     int32_t m_Phase = 0;
-    float m_StartTime;
+    double m_StartTime;
     float m_FirstTime;
     float m_SecondTime;
     oxel::graphics::Color m_Color{0, 0, 0, 0};
@@ -146,7 +146,7 @@ public:
     void UpdateWidget(oxel::gui::CBaseWidget& _widget) override;
 
 private:
-    float m_StartTime = 0.0f;
+    double m_StartTime = 0.0;
     float m_Delay;
 };
 
@@ -166,7 +166,7 @@ private:
     oxel::misc::Vector<float> m_BeginScale{1.0f, 1.0f};
     oxel::misc::Vector<float> m_EndScale{1.0f, 1.0f};
     oxel::misc::Matrix<float> m_StartRotation;
-    float m_StartTime = 0.0f;
+    double m_StartTime = 0.0;
     float m_Time = 0.0f;
     oxel::misc::Vector<float> m_StartSize;
     oxel::misc::Vector<float> m_StartOffset;
@@ -219,7 +219,7 @@ public:
 private:
     oxel::graphics::Color m_FromColor;
     oxel::graphics::Color m_ToColor;
-    float m_StartTime;
+    double m_StartTime;
     float m_Time;
     bool m_AddShadowAtEnd;
 };

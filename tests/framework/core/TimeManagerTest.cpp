@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -60,6 +62,40 @@ TEST_F(TimeManager, AFrameAfterAStallAdvancesAtMost200Ms)
     Frame(500);
     EXPECT_FLOAT_EQ(216.0f, RootTime());
     EXPECT_FLOAT_EQ(200.0f, m_Manager->GetRoot()->GetFrameDelta());
+}
+
+// A game left on for hours or days: a timer still advances by its frames' steps. Its time is
+// read as a float, good to the float's last place at that size.
+TEST_F(TimeManager, TimersKeepPaceFarFromTheirStart)
+{
+    struct Case { const char* Label; double StartMs; };
+    const Case cases[] = {
+        {"5 hours", 5.0 * 3600e3}, {"4 days", 4.0 * 86400e3}, {"7 days", 7.0 * 86400e3}, {"25 days", 25.0 * 86400e3},
+    };
+    CTimer* root = m_Manager->GetRoot();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Label);
+        root->SetTime(static_cast<float>(c.StartMs));
+        const float start = root->GetTime();
+        for (int frame = 0; frame < 60; ++frame)
+            Frame(1000.0 / 60.0);
+        const double last_place = std::nextafter(start, std::numeric_limits<float>::infinity()) - start;
+        EXPECT_NEAR(1000.0, static_cast<double>(root->GetTime()) - start, last_place);
+    }
+}
+
+// The clock far from its origin still measures a frame to the millisecond.
+TEST_F(TimeManager, TheClockMeasuresShortSpansFarFromItsOrigin)
+{
+    for (double origin : {0.0, 4.7 * 3600e3, 3.0 * 86400e3, 25.0 * 86400e3})
+    {
+        SCOPED_TRACE(origin);
+        g_Now = origin;
+        const double before = m_Manager->GetTimeMs();
+        g_Now += 1.0;
+        EXPECT_DOUBLE_EQ(1.0, m_Manager->GetTimeMs() - before);
+    }
 }
 
 TEST_F(TimeManager, SpeedFactorsMultiplyDownTheTree)

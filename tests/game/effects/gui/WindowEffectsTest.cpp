@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -172,6 +173,26 @@ TEST_F(WindowEffects, ShowingFromDarkCoversTheWidgetUntilItsSecondUpdateAndThenU
     EXPECT_EQ(Quads{}, ScreenQuads(*widget));
     widget->Update();
     EXPECT_EQ(0, Count<CEffect>(*widget, false));
+}
+
+// A game left on for days fades as smoothly as a fresh one: half way through the fade is half
+// dark, however far the clock is from its origin.
+TEST_F(WindowEffects, ShowingFromDarkFadesEvenlyFarFromTheClocksOrigin)
+{
+    const double origins[] = {0.0, 4.7 * 3600e3, 3.0 * 86400e3, 25.0 * 86400e3};
+    for (size_t i = 0; i < std::size(origins); ++i)
+    {
+        SCOPED_TRACE(origins[i]);
+        const auto widget = AddWidget(L"w" + std::to_wstring(i));
+        Clock->Set(origins[i]);
+        Application->GetTimeManager().Update();
+        AddEffect(*widget, new CShowFromDarkEffect(300, 0));
+        widget->Update();
+        widget->Update();                       // the second fixes the start
+        Clock->Set(origins[i] + 150.0);
+        widget->Update();
+        EXPECT_EQ(Quads{0x7F000000}, ScreenQuads(*widget));
+    }
 }
 
 TEST_F(WindowEffects, HidingDarkensSwapsTheWidgetsLightensAndRemovesTheWidget)
