@@ -4,6 +4,7 @@
 #include "binding/Signature.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace tether::impl {
 
@@ -34,7 +35,221 @@ int LookUpByPath(lua_State* _state)
     return 2;
 }
 
+// Registry keys: the addresses are unique, and light userdata keys cost no allocation.
+const char MessageHandlerKey = 0;
+const char HookCacheKey = 0;
+const char MissingTablesKey = 0;
+
+// The message handler: a text error gains the traceback of debug.traceback, whose first line is
+// the error itself; anything else, or a state without the debug library, keeps the error as it is.
+int AddTraceback(lua_State* _state)
+{
+    if (!IsText(_state, 1))
+        return 1;
+    lua_getfield(_state, LUA_GLOBALSINDEX, "debug");
+    if (!lua_istable(_state, -1))
+    {
+        lua_settop(_state, 1);
+        return 1;
+    }
+    lua_getfield(_state, -1, "traceback");
+    if (!lua_isfunction(_state, -1))
+    {
+        lua_settop(_state, 1);
+        return 1;
+    }
+    lua_pushvalue(_state, 1);
+    lua_pushinteger(_state, 2);                 // from the function that raised, not this handler
+    lua_call(_state, 2, 1);
+    return 1;
+}
+
+// Pushes the registry's table under the key, made on first use (with the metatable given by
+// _mode when that is not null).
+void PushRegistryTable(lua_State* _state, const void* _key, const char* _mode)
+{
+    lua_pushlightuserdata(_state, const_cast<void*>(_key));
+    lua_rawget(_state, LUA_REGISTRYINDEX);
+    if (lua_istable(_state, -1))
+        return;
+    lua_pop(_state, 1);
+    lua_newtable(_state);
+    if (_mode)
+    {
+        lua_newtable(_state);
+        lua_pushstring(_state, _mode);
+        lua_setfield(_state, -2, "__mode");
+        lua_setmetatable(_state, -2);
+    }
+    lua_pushlightuserdata(_state, const_cast<void*>(_key));
+    lua_pushvalue(_state, -2);
+    lua_rawset(_state, LUA_REGISTRYINDEX);
+}
+
+// Pushes the table at the dotted path by plain reads and returns true; false, with nothing
+// pushed, when a part is missing or is no table (the protected lookup then decides, since a
+// metatable may answer for it).
+bool PushTableRaw(lua_State* _state, const std::string& _path)
+{
+    lua_pushvalue(_state, LUA_GLOBALSINDEX);
+    const char* part = _path.c_str();
+    const char* const end = part + _path.size();
+    for (;;)
+    {
+        const char* dot = static_cast<const char*>(std::memchr(part, '.', static_cast<size_t>(end - part)));
+        if (!dot)
+            dot = end;
+        lua_pushlstring(_state, part, static_cast<size_t>(dot - part));
+        lua_rawget(_state, -2);
+        lua_remove(_state, -2);
+        if (!lua_istable(_state, -1))
+        {
+            lua_pop(_state, 1);
+            return false;
+        }
+        if (dot == end)
+            return true;
+        part = dot + 1;
+    }
+}
+
+// Run protected: the table on top's field by an ordinary read, which a metatable may answer.
+int ReadField(lua_State* _state)
+{
+    lua_gettable(_state, 1);
+    return 1;
+}
+
+// Reports the missing function the first time for this key of the record on top (a table of
+// names already reported); pops nothing.
+void ReportMissingOnce(CHost& _host, lua_State* _state, const std::string& _table, const char* _name)
+{
+    lua_getfield(_state, -1, _name);
+    const bool reported = lua_toboolean(_state, -1) != 0;
+    lua_pop(_state, 1);
+    if (reported)
+        return;
+    lua_pushboolean(_state, 1);
+    lua_setfield(_state, -2, _name);
+    _host.ReportError("CallLuaFunction: error - can't find function %s.", (_table + "." + _name).c_str());
+}
+
 }  // namespace
+
+void PushMessageHandler(lua_State* _state)
+{
+    lua_pushlightuserdata(_state, const_cast<char*>(&MessageHandlerKey));
+    lua_rawget(_state, LUA_REGISTRYINDEX);
+    if (lua_isfunction(_state, -1))
+        return;
+    lua_pop(_state, 1);
+    lua_pushcfunction(_state, &AddTraceback);
+    lua_pushlightuserdata(_state, const_cast<char*>(&MessageHandlerKey));
+    lua_pushvalue(_state, -2);
+    lua_rawset(_state, LUA_REGISTRYINDEX);
+}
+
+bool PushHook(CHost& _host, lua_State* _state, const std::string& _table, const char* _name)
+{
+    const int top = lua_gettop(_state);
+    if (!PushTableRaw(_state, _table))
+    {
+        // Not found by plain reads: the full lookup, which may run metamethods.
+        lua_pushcfunction(_state, &LookUpByPath);
+        lua_pushlstring(_state, _table.data(), _table.size());
+        const int status = lua_pcall(_state, 1, 2, 0);
+        if (status != 0)
+        {
+            SettleCall(_host, _state, status, false);
+            lua_settop(_state, top);
+            return false;
+        }
+        const int type = lua_type(_state, -1);
+        if (!lua_toboolean(_state, -2) || (type != LUA_TTABLE && type != LUA_TUSERDATA))
+        {
+            // No table: its missing functions are remembered by the table's name.
+            lua_settop(_state, top);
+            PushRegistryTable(_state, &MissingTablesKey, nullptr);
+            lua_pushlstring(_state, _table.data(), _table.size());
+            lua_rawget(_state, -2);
+            if (!lua_istable(_state, -1))
+            {
+                lua_pop(_state, 1);
+                lua_newtable(_state);
+                lua_pushlstring(_state, _table.data(), _table.size());
+                lua_pushvalue(_state, -2);
+                lua_rawset(_state, -4);
+            }
+            ReportMissingOnce(_host, _state, _table, _name);
+            lua_settop(_state, top);
+            return false;
+        }
+        lua_remove(_state, -2);
+    }
+    const int table = lua_gettop(_state);
+
+    // A function of the table itself is taken as it is now, so that a script may replace it.
+    if (lua_istable(_state, table))
+    {
+        lua_pushstring(_state, _name);
+        lua_rawget(_state, table);
+        if (!lua_isnil(_state, -1))
+        {
+            lua_remove(_state, table);
+            return true;
+        }
+        lua_pop(_state, 1);
+    }
+
+    // Otherwise the table's record in the cache, which forgets it with the table: the function
+    // its metatable gave, or false once its absence was reported.
+    PushRegistryTable(_state, &HookCacheKey, "k");
+    lua_pushvalue(_state, table);
+    lua_rawget(_state, -2);
+    if (!lua_istable(_state, -1))
+    {
+        lua_pop(_state, 1);
+        lua_newtable(_state);
+        lua_pushvalue(_state, table);
+        lua_pushvalue(_state, -2);
+        lua_rawset(_state, -4);
+    }
+    const int record = lua_gettop(_state);
+    lua_getfield(_state, record, _name);
+    if (lua_isnil(_state, -1))
+    {
+        lua_pop(_state, 1);
+        lua_pushcfunction(_state, &ReadField);
+        lua_pushvalue(_state, table);
+        lua_pushstring(_state, _name);
+        const int status = lua_pcall(_state, 2, 1, 0);
+        if (status != 0)
+        {
+            SettleCall(_host, _state, status, false);
+            lua_settop(_state, top);
+            return false;
+        }
+        if (lua_isnil(_state, -1))
+        {
+            lua_pop(_state, 1);
+            lua_pushboolean(_state, 0);
+            lua_setfield(_state, record, _name);
+            lua_settop(_state, top);
+            _host.ReportError("CallLuaFunction: error - can't find function %s.", (_table + "." + _name).c_str());
+            return false;
+        }
+        lua_pushvalue(_state, -1);
+        lua_setfield(_state, record, _name);
+    }
+    else if (lua_type(_state, -1) == LUA_TBOOLEAN && !lua_toboolean(_state, -1))
+    {
+        lua_settop(_state, top);                // reported before
+        return false;
+    }
+    lua_replace(_state, top + 1);
+    lua_settop(_state, top + 1);
+    return true;
+}
 
 bool PushLuaFunction(CHost& _host, lua_State* _state, const std::string& _name)
 {

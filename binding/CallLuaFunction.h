@@ -69,6 +69,50 @@ int PushCallArguments([[maybe_unused]] CHost& _host, [[maybe_unused]] lua_State*
 
 }  // namespace impl
 
+namespace impl {
+
+// Pushes the message handler of protected calls: it adds Lua's standard traceback (the debug
+// library's) to a text error, so that a report names the calls that led there. Kept in the
+// registry, so that pushing it costs no allocation.
+void PushMessageHandler(lua_State* _state);
+
+// Calls the function pushed on top of _top with the first _count of the arguments under the
+// message handler, reports a failure, takes the result and leaves the stack at _top.
+template <class R, class... A>
+R CallPushedFunction(CHost& _host, lua_State* _state, int _top, int _count, const A&... _arguments)
+{
+    PushMessageHandler(_state);
+    lua_insert(_state, _top + 1);
+    const int pushed = PushCallArguments(_host, _state, _count, std::forward_as_tuple(_arguments...),
+                                         std::index_sequence_for<A...>());
+    const int status = lua_pcall(_state, pushed, std::is_void_v<R> ? 0 : 1, _top + 1);
+    const bool has_result = SettleCall(_host, _state, status, !std::is_void_v<R>);
+    if constexpr (std::is_void_v<R>)
+    {
+        (void)has_result;
+        lua_settop(_state, _top);
+    }
+    else
+    {
+        R result{};
+        if (has_result)
+        {
+            if constexpr (std::is_same_v<R, bool>)
+                result = TakeBoolResult(_host, _state);
+            else
+                result = TakeStringResult(_host, _state);
+        }
+        lua_settop(_state, _top);
+        return result;
+    }
+}
+
+// Pushes the function _name of the table at the dotted path _table and returns true, or pushes
+// nothing and returns false; a missing function is reported once per table and name.
+bool PushHook(CHost& _host, lua_State* _state, const std::string& _table, const char* _name);
+
+}  // namespace impl
+
 // Calls the function at the dotted global path _name with the first _count of the arguments.
 // R is void, bool or std::string. Failures are reported through the host; the bool form then
 // gives false and the string form an empty text. The stack is left as it was found.
@@ -80,38 +124,32 @@ R CallLuaFunction(CHost& _host, const std::string& _name, int _count, const A&..
                   "the result is void, bool or std::string");
     lua_State* state = _host.GetLuaState();
     const int top = lua_gettop(state);
-    const auto restore = [state, top] { lua_settop(state, top); };
-
     if (!impl::PushLuaFunction(_host, state, _name))
     {
-        restore();
-        if constexpr (!std::is_void_v<R>)
-            return R();
-        else
-            return;
+        lua_settop(state, top);
+        return R();
     }
-    const int pushed = impl::PushCallArguments(_host, state, _count, std::forward_as_tuple(_arguments...),
-                                               std::index_sequence_for<A...>());
-    const int status = lua_pcall(state, pushed, std::is_void_v<R> ? 0 : 1, 0);
-    const bool has_result = impl::SettleCall(_host, state, status, !std::is_void_v<R>);
-    if constexpr (std::is_void_v<R>)
+    return impl::CallPushedFunction<R>(_host, state, top, _count, _arguments...);
+}
+
+// CallLuaFunction for the handlers of a script table that compiled code calls again and again
+// (a window's or a widget's events): the function _name of the table at the dotted path
+// _table, found without building its dotted name. A function the table lacks is reported the
+// first time only, and the call then gives false or an empty text as any failed call.
+template <class R = void, class... A>
+R CallLuaHook(CHost& _host, const std::string& _table, const char* _name, int _count, const A&... _arguments)
+{
+    static_assert(sizeof...(A) <= impl::MaxLuaCallArguments, "at most ten arguments");
+    static_assert(std::is_void_v<R> || std::is_same_v<R, bool> || std::is_same_v<R, std::string>,
+                  "the result is void, bool or std::string");
+    lua_State* state = _host.GetLuaState();
+    const int top = lua_gettop(state);
+    if (!impl::PushHook(_host, state, _table, _name))
     {
-        (void)has_result;
-        restore();
+        lua_settop(state, top);
+        return R();
     }
-    else
-    {
-        R result{};
-        if (has_result)
-        {
-            if constexpr (std::is_same_v<R, bool>)
-                result = impl::TakeBoolResult(_host, state);
-            else
-                result = impl::TakeStringResult(_host, state);
-        }
-        restore();
-        return result;
-    }
+    return impl::CallPushedFunction<R>(_host, state, top, _count, _arguments...);
 }
 
 }  // namespace tether

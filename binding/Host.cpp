@@ -335,9 +335,10 @@ bool GetGlobalByPath(lua_State* _state, const std::string& _path)
     size_t start = 0;
     for (;;)
     {
+        // Each part goes to Lua straight from the path: no text is built for it.
         const size_t dot = _path.find('.', start);
-        const std::string part = _path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-        lua_getfield(_state, -1, part.c_str());
+        lua_pushlstring(_state, _path.data() + start, (dot == std::string::npos ? _path.size() : dot) - start);
+        lua_gettable(_state, -2);
         lua_remove(_state, -2);
         if (dot == std::string::npos)
         {

@@ -38,7 +38,7 @@ void CLuaWidget::SetOverloadTable(const std::string& _table)
 bool CLuaWidget::OnChar(wchar_t _char, int _modifiers, int _lparam, bool _broadcast)
 {
     if (HasScript() &&
-        tether::CallLuaFunction<bool>(*m_Lua, FunctionName(".OnChar"), 5, this, _char, _modifiers, _lparam, _broadcast))
+        tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "OnChar", 5, this, _char, _modifiers, _lparam, _broadcast))
         return true;
     return CWidget::OnChar(_char, _modifiers, _lparam, _broadcast);
 }
@@ -46,7 +46,7 @@ bool CLuaWidget::OnChar(wchar_t _char, int _modifiers, int _lparam, bool _broadc
 bool CLuaWidget::OnKeyDown(int _key, int _modifiers, int _lparam, bool _broadcast)
 {
     if (HasScript() &&
-        tether::CallLuaFunction<bool>(*m_Lua, FunctionName(".OnKeyDown"), 5, this, _key, _modifiers, _lparam, _broadcast))
+        tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "OnKeyDown", 5, this, _key, _modifiers, _lparam, _broadcast))
         return true;
     return CWidget::OnKeyDown(_key, _modifiers, _lparam, _broadcast);
 }
@@ -54,7 +54,7 @@ bool CLuaWidget::OnKeyDown(int _key, int _modifiers, int _lparam, bool _broadcas
 bool CLuaWidget::OnKeyUp(int _key, int _modifiers, int _lparam, bool _broadcast)
 {
     if (HasScript() &&
-        tether::CallLuaFunction<bool>(*m_Lua, FunctionName(".OnKeyUp"), 5, this, _key, _modifiers, _lparam, _broadcast))
+        tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "OnKeyUp", 5, this, _key, _modifiers, _lparam, _broadcast))
         return true;
     return CWidget::OnKeyUp(_key, _modifiers, _lparam, _broadcast);
 }
@@ -62,14 +62,14 @@ bool CLuaWidget::OnKeyUp(int _key, int _modifiers, int _lparam, bool _broadcast)
 bool CLuaWidget::OnMouseMove(const misc::Vector<int>& _point, int _modifiers, bool _broadcast)
 {
     if (HasScript() &&
-        tether::CallLuaFunction<bool>(*m_Lua, FunctionName(".OnMouseMove"), 4, this, _point, _modifiers, _broadcast))
+        tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "OnMouseMove", 4, this, _point, _modifiers, _broadcast))
         return true;
     return CWidget::OnMouseMove(_point, _modifiers, _broadcast);
 }
 
 bool CLuaWidget::OnMouseDown(const misc::Vector<int>& _point, MouseButtons _button, int _modifiers, bool _broadcast)
 {
-    if (HasScript() && tether::CallLuaFunction<bool>(*m_Lua, FunctionName(".OnMouseDown"), 5, this, _point, _button,
+    if (HasScript() && tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "OnMouseDown", 5, this, _point, _button,
                                                      _modifiers, _broadcast))
         return true;
     return CWidget::OnMouseDown(_point, _button, _modifiers, _broadcast);
@@ -77,7 +77,7 @@ bool CLuaWidget::OnMouseDown(const misc::Vector<int>& _point, MouseButtons _butt
 
 bool CLuaWidget::OnMouseUp(const misc::Vector<int>& _point, MouseButtons _button, int _modifiers, bool _broadcast)
 {
-    if (HasScript() && tether::CallLuaFunction<bool>(*m_Lua, FunctionName(".OnMouseUp"), 5, this, _point, _button,
+    if (HasScript() && tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "OnMouseUp", 5, this, _point, _button,
                                                      _modifiers, _broadcast))
         return true;
     return CWidget::OnMouseUp(_point, _button, _modifiers, _broadcast);
@@ -86,14 +86,14 @@ bool CLuaWidget::OnMouseUp(const misc::Vector<int>& _point, MouseButtons _button
 bool CLuaWidget::OnDoubleClick(const misc::Vector<int>& _point, int _modifiers, bool _broadcast)
 {
     if (HasScript() &&
-        tether::CallLuaFunction<bool>(*m_Lua, FunctionName(".OnDoubleClick"), 4, this, _point, _modifiers, _broadcast))
+        tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "OnDoubleClick", 4, this, _point, _modifiers, _broadcast))
         return true;
     return CWidget::OnDoubleClick(_point, _modifiers, _broadcast);
 }
 
 bool CLuaWidget::OnMouseWheel(const misc::Vector<int>& _point, int _steps, int _modifiers, bool _broadcast)
 {
-    if (HasScript() && tether::CallLuaFunction<bool>(*m_Lua, FunctionName(".OnMouseWheel"), 5, this, _point, _steps,
+    if (HasScript() && tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "OnMouseWheel", 5, this, _point, _steps,
                                                      _modifiers, _broadcast))
         return true;
     return CWidget::OnMouseWheel(_point, _steps, _modifiers, _broadcast);
@@ -102,21 +102,21 @@ bool CLuaWidget::OnMouseWheel(const misc::Vector<int>& _point, int _steps, int _
 void CLuaWidget::OnChildAction(const std::wstring& _action, CWidget* _child)
 {
     if (HasScript() &&
-        tether::CallLuaFunction<bool>(*m_Lua, FunctionName(".OnChildAction"), 3, this, _action, _child))
+        tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "OnChildAction", 3, this, _action, _child))
         return;
     CWidget::OnChildAction(_action, _child);
 }
 
 void CLuaWidget::DoDraw(graphics::CRenderer* _renderer) const
 {
-    if (HasScript() && tether::CallLuaFunction<bool>(*m_Lua, FunctionName(".DoDraw"), 2, this, _renderer))
+    if (HasScript() && tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "DoDraw", 2, this, _renderer))
         return;
     CWidget::DoDraw(_renderer);
 }
 
 void CLuaWidget::DoUpdate()
 {
-    if (HasScript() && tether::CallLuaFunction<bool>(*m_Lua, FunctionName(".DoUpdate"), 1, this))
+    if (HasScript() && tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "DoUpdate", 1, this))
         return;
     CWidget::DoUpdate();
 }

@@ -181,11 +181,6 @@ bool CWindow::IsHookActive() const
     return m_Lua != nullptr && !m_OverloadTable.empty();
 }
 
-std::string CWindow::HookName(const char* _suffix) const
-{
-    return m_OverloadTable + "." + _suffix;
-}
-
 void CWindow::OnChildAction(const std::wstring& _action, CWidget* _child)
 {
     CBaseWindow::OnChildAction(_action, _child);
@@ -193,7 +188,7 @@ void CWindow::OnChildAction(const std::wstring& _action, CWidget* _child)
         return;
     // Actions stop here: they go to Lua, not further up.
     if (!m_OverloadTable.empty())
-        tether::CallLuaFunction<void>(*m_Lua, HookName("OnChildAction"), 3, this, _action, _child);
+        tether::CallLuaHook<void>(*m_Lua, m_OverloadTable, "OnChildAction", 3, this, _action, _child);
     else if (!m_ActionScript.empty())
         tether::CallLuaFunction<void>(*m_Lua, m_ActionScript, 3, this, _action, _child);
 }
@@ -203,7 +198,7 @@ bool CWindow::OnChar(wchar_t _char, int _modifiers, int _lparam, bool _broadcast
     if (!IsHookActive())
         return CBaseWindow::OnChar(_char, _modifiers, _lparam, _broadcast);
     const std::string character = misc::ToUtf8(std::wstring(1, _char));
-    return tether::CallLuaFunction<bool>(*m_Lua, HookName("OnChar"), 5, this, character, _modifiers, _lparam,
+    return tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "OnChar", 5, this, character, _modifiers, _lparam,
                                          _broadcast);
 }
 
@@ -211,7 +206,7 @@ bool CWindow::OnKeyDown(int _key, int _modifiers, int _lparam, bool _broadcast)
 {
     if (!IsHookActive())
         return CBaseWindow::OnKeyDown(_key, _modifiers, _lparam, _broadcast);
-    return tether::CallLuaFunction<bool>(*m_Lua, HookName("OnKeyDown"), 5, this, _key, _modifiers, _lparam,
+    return tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "OnKeyDown", 5, this, _key, _modifiers, _lparam,
                                          _broadcast);
 }
 
@@ -219,7 +214,7 @@ bool CWindow::OnKeyUp(int _key, int _modifiers, int _lparam, bool _broadcast)
 {
     if (!IsHookActive())
         return CBaseWindow::OnKeyUp(_key, _modifiers, _lparam, _broadcast);
-    return tether::CallLuaFunction<bool>(*m_Lua, HookName("OnKeyUp"), 5, this, _key, _modifiers, _lparam,
+    return tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "OnKeyUp", 5, this, _key, _modifiers, _lparam,
                                          _broadcast);
 }
 
@@ -249,14 +244,14 @@ bool CWindow::OnMouseMove(const misc::Vector<int>& _point, int _modifiers, bool 
     }
     if (!IsHookActive())
         return CBaseWindow::OnMouseMove(_point, _modifiers, _broadcast);
-    return tether::CallLuaFunction<bool>(*m_Lua, HookName("OnMouseMove"), 4, this, _point, _modifiers, _broadcast);
+    return tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "OnMouseMove", 4, this, _point, _modifiers, _broadcast);
 }
 
 bool CWindow::OnMouseDown(const misc::Vector<int>& _point, MouseButtons _button, int _modifiers, bool _broadcast)
 {
     const bool handled =
         IsHookActive()
-            ? tether::CallLuaFunction<bool>(*m_Lua, HookName("OnMouseDown"), 5, this, _point,
+            ? tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "OnMouseDown", 5, this, _point,
                                             static_cast<int>(_button), _modifiers, _broadcast)
             : CBaseWindow::OnMouseDown(_point, _button, _modifiers, _broadcast);
     if (handled)
@@ -274,7 +269,7 @@ bool CWindow::OnMouseUp(const misc::Vector<int>& _point, MouseButtons _button, i
     m_Dragging = false;
     if (!IsHookActive())
         return CBaseWindow::OnMouseUp(_point, _button, _modifiers, _broadcast);
-    return tether::CallLuaFunction<bool>(*m_Lua, HookName("OnMouseUp"), 5, this, _point, static_cast<int>(_button),
+    return tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "OnMouseUp", 5, this, _point, static_cast<int>(_button),
                                          _modifiers, _broadcast);
 }
 
@@ -282,14 +277,14 @@ bool CWindow::OnDoubleClick(const misc::Vector<int>& _point, int _modifiers, boo
 {
     if (!IsHookActive())
         return CBaseWindow::OnDoubleClick(_point, _modifiers, _broadcast);
-    return tether::CallLuaFunction<bool>(*m_Lua, HookName("OnDoubleClick"), 4, this, _point, _modifiers, _broadcast);
+    return tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "OnDoubleClick", 4, this, _point, _modifiers, _broadcast);
 }
 
 bool CWindow::OnMouseWheel(const misc::Vector<int>& _point, int _steps, int _modifiers, bool _broadcast)
 {
     if (!IsHookActive())
         return CBaseWindow::OnMouseWheel(_point, _steps, _modifiers, _broadcast);
-    return tether::CallLuaFunction<bool>(*m_Lua, HookName("OnMouseWheel"), 5, this, _point, _steps, _modifiers,
+    return tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "OnMouseWheel", 5, this, _point, _steps, _modifiers,
                                          _broadcast);
 }
 
@@ -343,7 +338,7 @@ void CWindow::SuperOnChildAction(const std::wstring& _action, CWidget* _child)
 void CWindow::DoDraw(graphics::CRenderer* _renderer) const
 {
     if (IsHookActive())
-        tether::CallLuaFunction<void>(*m_Lua, HookName("DoDraw"), 2, const_cast<CWindow*>(this), _renderer);
+        tether::CallLuaHook<void>(*m_Lua, m_OverloadTable, "DoDraw", 2, const_cast<CWindow*>(this), _renderer);
     CBaseWindow::DoDraw(_renderer);
     // Over the child window too.
     if (m_ToolTipLabel && !(m_ToolTipLabel->GetFlags() & FlagHidden))
@@ -366,7 +361,7 @@ misc::Rect<float> CWindow::ToolTipRect(const misc::Rect<float>& _label) const
 void CWindow::DoUpdate()
 {
     if (IsHookActive())
-        tether::CallLuaFunction<void>(*m_Lua, HookName("DoUpdate"), 1, this);
+        tether::CallLuaHook<void>(*m_Lua, m_OverloadTable, "DoUpdate", 1, this);
     if (m_ToolTipBackground && m_ToolTipLabel)
     {
         // Negative insets make the background larger than the label.

@@ -93,7 +93,6 @@ public:
 private:
     // A handler table is used: a host is set and the table is named.
     bool IsHookActive() const;
-    std::string HookName(const char* _suffix) const;
     void PlaySound(const std::wstring& _type) const;
     // Creates the effect of that type on the window and clears the name; unknown types are ignored.
     void StartEffect(std::wstring& _type);

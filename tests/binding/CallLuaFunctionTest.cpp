@@ -10,6 +10,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -174,7 +175,7 @@ TEST_F(CallLuaFunctionTest, StringFormTakesTextThroughTheStringClass)
     EXPECT_EQ(0, lua_gettop(m_State));
 }
 
-TEST_F(CallLuaFunctionTest, ReportsAScriptErrorVerbatimOnce)
+TEST_F(CallLuaFunctionTest, ReportsAScriptErrorOnceWithTheMessageVerbatimOnItsFirstLine)
 {
     Run("function Fail() error('bad %s and %d here', 0) end");
     CallLuaFunction(m_Host, "Fail", 0);
@@ -182,8 +183,44 @@ TEST_F(CallLuaFunctionTest, ReportsAScriptErrorVerbatimOnce)
     EXPECT_EQ("", CallLuaFunction<std::string>(m_Host, "Fail", 0));
     ASSERT_EQ(3u, m_Host.Reports.size());
     for (const std::string& report : m_Host.Reports)
-        EXPECT_EQ("bad %s and %d here", report);
+        EXPECT_EQ("bad %s and %d here", report.substr(0, report.find('\n')));
     EXPECT_EQ(0, lua_gettop(m_State));
+}
+
+// Every form of call, the handlers' included, reports Lua's standard traceback under the
+// error's own line, so that the report names the functions on the way to it.
+TEST_F(CallLuaFunctionTest, AScriptErrorsReportHoldsTheTracebackOfTheCallsOnTheWay)
+{
+    Run("-- calls\n"
+        "function Innermost() error('deep failure') end\n"
+        "function Middle() Innermost() end\n"
+        "handlers = {} function handlers.OnKey() Middle() end\n"
+        "function Outer() Middle() end");
+    struct Case { const char* Label; std::function<void()> Call; };
+    const Case cases[] = {
+        {"without a result", [&] { CallLuaFunction(m_Host, "Outer", 0); }},
+        {"bool result", [&] { EXPECT_FALSE(CallLuaFunction<bool>(m_Host, "Outer", 0)); }},
+        {"text result", [&] { EXPECT_EQ("", CallLuaFunction<std::string>(m_Host, "Outer", 0)); }},
+        {"a table's handler", [&] { EXPECT_FALSE(CallLuaHook<bool>(m_Host, "handlers", "OnKey", 0)); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Label);
+        m_Host.Reports.clear();
+        c.Call();
+        ASSERT_EQ(1u, m_Host.Reports.size());
+        const std::string& report = m_Host.Reports[0];
+        EXPECT_EQ("[string \"-- calls...\"]:2: deep failure",
+                  report.substr(0, report.find('\n')));
+        const size_t traceback = report.find("\nstack traceback:\n");
+        ASSERT_NE(std::string::npos, traceback) << report;
+        const size_t innermost = report.find("in function 'Innermost'", traceback);
+        const size_t middle = report.find("in function 'Middle'", traceback);
+        EXPECT_NE(std::string::npos, innermost) << report;
+        EXPECT_NE(std::string::npos, middle) << report;
+        EXPECT_LT(innermost, middle) << report;
+        EXPECT_EQ(0, lua_gettop(m_State));
+    }
 }
 
 TEST_F(CallLuaFunctionTest, AnErrorObjectThatIsNoTextIsTheResultOfTheValueForms)
@@ -275,6 +312,66 @@ TEST_F(CallLuaFunctionTest, AnUnregisteredClassArrivesAsOneArgumentFewer)
     EXPECT_EQ("2", Global("n"));
     ASSERT_EQ(1u, m_Host.Reports.size());
     EXPECT_NE(std::string::npos, m_Host.Reports[0].find("CreateCustomLuaVariable<ByPtr> can't find GenericClass"));
+    EXPECT_EQ(0, lua_gettop(m_State));
+}
+
+// A handler that a table lacks is reported once per table and name however often it is asked
+// for, and a table that is not there at all likewise; the caller sees false every time.
+TEST_F(CallLuaFunctionTest, AMissingHandlerIsReportedOncePerTableAndName)
+{
+    Run("first = {} second = {} called = 0 function first.OnDraw() called = called + 1 end");
+    for (int event = 0; event < 100; ++event)
+    {
+        EXPECT_FALSE(CallLuaHook<bool>(m_Host, "first", "OnKeyDown", 1, event));
+        EXPECT_FALSE(CallLuaHook<bool>(m_Host, "first", "OnKeyUp", 0));
+        EXPECT_FALSE(CallLuaHook<bool>(m_Host, "second", "OnKeyDown", 0));
+        EXPECT_FALSE(CallLuaHook<bool>(m_Host, "nowhere.deeper", "OnKeyDown", 0));
+        CallLuaHook(m_Host, "first", "OnDraw", 0);
+    }
+    const std::vector<std::string> expected = {
+        "CallLuaFunction: error - can't find function first.OnKeyDown.",
+        "CallLuaFunction: error - can't find function first.OnKeyUp.",
+        "CallLuaFunction: error - can't find function second.OnKeyDown.",
+        "CallLuaFunction: error - can't find function nowhere.deeper.OnKeyDown.",
+    };
+    EXPECT_EQ(expected, m_Host.Reports);
+    EXPECT_EQ("100", Global("called"));
+    EXPECT_EQ(0, lua_gettop(m_State));
+}
+
+// Handlers are the table's as it is at each call: one defined later, one replaced, a table put
+// in the name's place, one that the table's metatable gives, and a path through nested tables.
+TEST_F(CallLuaFunctionTest, HandlersFollowTheScriptsTables)
+{
+    Run("ui = { dialog = {} } function answer(text) return function() result = text return true end end");
+    const auto handle = [&](const char* _table) {
+        Run("result = nil");
+        EXPECT_TRUE(CallLuaHook<bool>(m_Host, _table, "OnKeyDown", 0));
+        return Global("result");
+    };
+    EXPECT_FALSE(CallLuaHook<bool>(m_Host, "ui.dialog", "OnKeyDown", 0));     // reported once
+    Run("ui.dialog.OnKeyDown = answer('defined later')");
+    EXPECT_EQ("defined later", handle("ui.dialog"));
+    Run("ui.dialog.OnKeyDown = answer('replaced')");
+    EXPECT_EQ("replaced", handle("ui.dialog"));
+    Run("ui.dialog = { OnKeyDown = answer('new table') }");
+    EXPECT_EQ("new table", handle("ui.dialog"));
+    Run("base = { OnKeyDown = answer('inherited') } instance = setmetatable({}, { __index = base })");
+    EXPECT_EQ("inherited", handle("instance"));
+    Run("instance = setmetatable({}, { __index = { OnKeyDown = answer('another instance') } })");
+    EXPECT_EQ("another instance", handle("instance"));
+    ASSERT_EQ(1u, m_Host.Reports.size());
+    EXPECT_EQ(0, lua_gettop(m_State));
+}
+
+// The globals of a strict script raise on unknown names: a handler of a table that is not there
+// is reported, not raised through compiled code.
+TEST_F(CallLuaFunctionTest, AHandlerLookupThatRaisesIsReported)
+{
+    Run("setmetatable(_G, { __index = function(_, key) error('no global ' .. key, 0) end })");
+    EXPECT_FALSE(CallLuaHook<bool>(m_Host, "missing", "OnKeyDown", 0));
+    ASSERT_EQ(1u, m_Host.Reports.size());
+    EXPECT_EQ("no global missing", m_Host.Reports[0]);
     EXPECT_EQ(0, lua_gettop(m_State));
 }
 

@@ -177,7 +177,9 @@ TEST_F(LuaWidgetTest, AScriptErrorIsReportedAndThePlainBehaviourRuns)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(widget->OnKeyDown(13, 0, 0, true));
     const std::string output = testing::internal::GetCapturedStderr();
-    EXPECT_EQ("broken handler\n[Lua Error!] broken handler\n", output);
+    // The message on its first line, then the traceback; on standard error and in the box.
+    EXPECT_EQ(0u, output.find("broken handler\nstack traceback:\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("\n[Lua Error!] broken handler\nstack traceback:\n")) << output;
     EXPECT_EQ((Log{"child key 13 broadcast"}), *log);   // the base dispatch ran
     EXPECT_EQ(0, lua_gettop(Host.Lua.GetLuaState()));
 }

@@ -321,16 +321,16 @@ TEST_F(WindowHooks, WithoutAHostTheTableIsIgnored)
     EXPECT_EQ(0u, Log.Count(L"CallLuaFunction: error - can't find function handlers.OnKeyDown."));
 }
 
-TEST_F(WindowHooks, AMissingHandlerIsReportedAtEveryPressAndTheKeyGoesNowhere)
+TEST_F(WindowHooks, AMissingHandlerIsReportedOnceOverAHundredPressesAndTheKeyGoesNowhere)
 {
     ASSERT_TRUE(m_Lua->Run("handlers = {}"));
     const auto window = LoadHooked(R"(<window lua="ui" lua_overload_table="handlers"/>)");
-    EXPECT_FALSE(window->OnKeyDown(65, 0, 0, false));
-    EXPECT_FALSE(window->OnKeyDown(65, 0, 0, false));
+    for (int press = 0; press < 100; ++press)
+        EXPECT_FALSE(window->OnKeyDown(65, 0, 0, false));
     const std::wstring report = L"CallLuaFunction: error - can't find function handlers.OnKeyDown.";
     ASSERT_TRUE(Log.WaitFor(report));
     ASSERT_TRUE(Log.Sync());
-    EXPECT_EQ(2u, Log.Count(report));
+    EXPECT_EQ(1u, Log.Count(report));
     EXPECT_TRUE(m_Events->empty());
 }
 
