@@ -48,15 +48,10 @@ constexpr float DefaultDpi = 96.0f;
 constexpr float WorkAreaMarginPx = 20.0f;
 constexpr float AspectTolerance = 0.1f;
 
-HANDLE g_LoadingThread = nullptr;               // main thread only; null when none runs
+HANDLE g_LoadingThread = nullptr;               // main thread only; null once joined
 bool g_DebugPause = false;                      // main thread only
 bool g_DebugStep = false;
-
-DWORD LoadingThreadProc(void*)
-{
-    g_Application->Load();
-    return 0;
-}
+constexpr const wchar_t* LoadedGroups[] = {L"Sounds", L"Resources", L"Fonts"};
 
 bool KeyHeld(int _key)
 {
@@ -219,8 +214,14 @@ void CApplication::JoinLoadingThread(bool _until_done)
         return;
     // At shutdown the loader must be gone before the managers it uses are freed, so the wait
     // goes on past the usual second, with a warning each time.
-    while (WaitForSingleObject(g_LoadingThread, LoadingJoinTimeoutMs) == WAIT_TIMEOUT && _until_done)
+    // A loader still running after the usual second is kept and joined later: closing its
+    // handle would forget a thread that still uses the managers.
+    while (WaitForSingleObject(g_LoadingThread, LoadingJoinTimeoutMs) == WAIT_TIMEOUT)
+    {
+        if (!_until_done)
+            return;
         GetLog().LogString(CLogClient::Warning, L"Waiting for the loading thread to stop...");
+    }
     CloseHandle(g_LoadingThread);
     g_LoadingThread = nullptr;
 }
@@ -510,22 +511,67 @@ LRESULT CApplication::WindowProc(HWND _window, uint32_t _message, WPARAM _wparam
 
 void CApplication::StartLoading()
 {
-    const uint32_t state = m_LoadingState;
-    if (g_LoadingThread && (state == LoadingFinished || state == LoadingAbort))
-        JoinLoadingThread(false);              // done, only not joined yet
+    if (g_LoadingThread)
+    {
+        const uint32_t state = m_LoadingState;
+        if (state == LoadingFinished || state == LoadingAbort)
+            JoinLoadingThread(false);          // done, only not joined yet
+    }
+    uint32_t state = m_LoadingState;
     if (g_LoadingThread || state == LoadingRunning || state == LoadingSuspended)
     {
         // A second loader would walk the same groups and race the first on the managers.
         GetLog().LogString(CLogClient::Warning, L"StartLoading ignored: resources are already loading");
         return;
     }
-    g_LoadingThread = CreateThread(nullptr, 0, LoadingThreadProc, nullptr, 0, nullptr);
+    TakeLoadingSettings();
+    // Running before the thread exists: until the loader ends, the main thread never reads the
+    // end state of an earlier loading and joins or forgets this one.
+    if (!m_LoadingState.compare_exchange_strong(state, LoadingRunning))
+        return;
+    g_LoadingThread = CreateThread(nullptr, 0, &CApplication::LoadingThreadProc, this, 0, nullptr);
+    if (!g_LoadingThread)
+    {
+        GetLog().LogString(CLogClient::Error, L"StartLoading: the loading thread could not be created");
+        m_LoadingState = LoadingFinished;
+    }
+}
+
+DWORD CApplication::LoadingThreadProc(void* _application)
+{
+    static_cast<CApplication*>(_application)->RunLoading();
+    return 0;
 }
 
 void CApplication::Load()
 {
-    GetLog().LogString(CLogClient::Trace, "Start load...");
+    if (g_LoadingThread)
+    {
+        GetLog().LogString(CLogClient::Warning, L"Load ignored: resources are loading on the loading thread");
+        return;
+    }
+    TakeLoadingSettings();
     m_LoadingState = LoadingRunning;
+    RunLoading();
+}
+
+void CApplication::TakeLoadingSettings()
+{
+    auto copy = std::make_unique<CSettingsGroup>();
+    for (const wchar_t* name : LoadedGroups)
+        for (const CSettingsGroup* group = m_Settings.GetFirstChildRef(); group; group = group->GetNextSiblingRef())
+            if (group->GetName() == name)
+            {
+                boost::shared_ptr<CSettingsGroup> child(new CSettingsGroup());
+                group->CopyTo(*child);
+                copy->AddChild(child);
+            }
+    m_LoadingSettings = std::move(copy);
+}
+
+void CApplication::RunLoading()
+{
+    GetLog().LogString(CLogClient::Trace, "Start load...");
     LoadResources();
     // Finished, unless an abort was asked for meanwhile.
     uint32_t state = m_LoadingState;
@@ -559,16 +605,13 @@ void CApplication::WalkResources(const CSettingsGroup& _group)
 
 void CApplication::LoadResources()
 {
-    for (const wchar_t* name : {L"Sounds", L"Resources", L"Fonts"})
+    // The copy holds the groups in the order they are loaded in.
+    for (const CSettingsGroup* group = m_LoadingSettings->GetFirstChildRef(); group;
+         group = group->GetNextSiblingRef())
     {
-        for (const CSettingsGroup* group = m_Settings.GetFirstChildRef(); group; group = group->GetNextSiblingRef())
-        {
-            if (group->GetName() != name)
-                continue;
-            WalkResources(*group);
-            if (m_LoadingState == LoadingAbort)
-                return;
-        }
+        WalkResources(*group);
+        if (m_LoadingState == LoadingAbort)
+            return;
     }
 }
 

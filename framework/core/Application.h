@@ -60,7 +60,8 @@ public:
     virtual void OnActivate(bool _active);
     virtual void Draw(graphics::CRenderer* _renderer);
     virtual void OnUpdate();
-    // The loading thread's work: the "Sounds", "Resources" and "Fonts" groups.
+    // The loading thread's work: the "Sounds", "Resources" and "Fonts" groups of the copy that
+    // GetLoadingSettings gives.
     virtual void LoadResources();
 
     // Must precede Init; the shell is not owned.
@@ -83,8 +84,13 @@ public:
     void SetMouseClip(bool _enabled, const misc::Rect<int>& _rect);
     // Starts the loading thread; ignored with a warning while one runs.
     void StartLoading();
-    // The loading thread's body.
+    // The loading thread's work, done on the calling thread (scripts call it); ignored with a
+    // warning while a loading thread runs.
     void Load();
+    // What the loading works from: copies of the settings' "Sounds", "Resources" and "Fonts"
+    // groups, taken on the main thread as the loading starts, so that scripts may change the
+    // settings meanwhile. Kept until the next loading.
+    const CSettingsGroup& GetLoadingSettings() const { return *m_LoadingSettings; }
     // True when the resulting mode differs from the previous one.
     bool ChangeScreenMode(bool _fullscreen, bool _bpp32, unsigned _width, unsigned _height);
 
@@ -114,6 +120,8 @@ public:
 protected:
     std::atomic<uint32_t> m_LoadingState{LoadingIdle};  // written by the main and the loading thread
     CSettings m_Settings;                       // "game.xml" and the property files
+    // Replaced by the main thread only while no loading runs; read by the loading.
+    std::unique_ptr<CSettingsGroup> m_LoadingSettings = std::make_unique<CSettingsGroup>();
     CSystemIntegration* m_SystemIntegration = nullptr;  // not owned
     std::wstring m_Company = L"Korvel Lumen";
     std::wstring m_Product = L"Untitled OXEL Product";
@@ -139,6 +147,11 @@ protected:
     std::unique_ptr<sound::CAudioManager> m_AudioManager;
 
 private:
+    static DWORD LoadingThreadProc(void* _application);
+    // Copies the groups to load into m_LoadingSettings; main thread only.
+    void TakeLoadingSettings();
+    // The loading itself, from a state already set to running.
+    void RunLoading();
     void DeinitFramework();
     void JoinLoadingThread(bool _until_done);
     void WalkResources(const CSettingsGroup& _group);

@@ -258,7 +258,7 @@ void CApp::LoadResources()
     if (!resources)
         return;
     const oxel::core::CSettingsGroup& screens =
-        GetSettings().GetChild(L"Resources").GetChildByAttribute(L"group", L"id", L"screens");
+        GetLoadingSettings().GetChild(L"Resources").GetChildByAttribute(L"group", L"id", L"screens");
     const auto mark = [&](const oxel::core::CSettingsGroup& _group) {
         if (GetLoadingState() != LoadingAbort)
             resources->MarkImagesOnDemand(_group);

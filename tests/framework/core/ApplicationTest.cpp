@@ -27,9 +27,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -437,6 +440,98 @@ TEST_F(Application, ShutdownWaitsForTheLoaderBeforeTheManagersGo)
     EXPECT_TRUE(finished);
     EXPECT_EQ(CApplication::LoadingAbort, m_Application->GetLoadingState());
     EXPECT_TRUE(m_Application->IsShutDown());
+}
+
+// A gate the loader waits at, opened by the test; bounded, so that a fault fails the test
+// instead of hanging it.
+class CGate
+{
+public:
+    void Open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            m_Open = true;
+        }
+        m_Changed.notify_all();
+    }
+    bool Pass()
+    {
+        std::unique_lock<std::mutex> lock(m_Lock);
+        return m_Changed.wait_for(lock, std::chrono::milliseconds(oxel::test::WaitTimeoutMs), [&] { return m_Open; });
+    }
+
+private:
+    std::mutex m_Lock;
+    std::condition_variable m_Changed;
+    bool m_Open = false;
+};
+
+// A second loading after a finished one: the loader is running from the moment StartLoading
+// returns, however long its thread takes to get going, so the frames in between neither join
+// nor forget it, and shutdown waits for it.
+TEST_F(Application, ALoaderIsRunningBeforeItsThreadStartsAndShutdownWaitsForIt)
+{
+    Start("product=\"Sample\"", false);
+    m_Application->LoadHook = [] {};
+    m_Application->StartLoading();
+    WaitForLoadingState(CApplication::LoadingFinished);
+    m_Application->Update();                    // joins the first loader
+
+    CGate gate;
+    std::atomic<bool> saw_abort{false};
+    m_Application->LoadHook = [&] {
+        if (!gate.Pass())
+            return;
+        saw_abort = oxel::test::WaitUntil([&] { return m_Application->GetLoadingState() == CApplication::LoadingAbort; });
+    };
+    m_Application->StartLoading();
+    EXPECT_EQ(CApplication::LoadingRunning, m_Application->GetLoadingState());
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        m_Application->Update();
+        ASSERT_EQ(CApplication::LoadingRunning, m_Application->GetLoadingState()) << "frame " << frame;
+    }
+    gate.Open();
+    m_Application->Deinit();                    // asks the loader to stop and waits for it
+    EXPECT_TRUE(saw_abort);
+    EXPECT_EQ(2, m_Application->LoadCalls.load());
+    EXPECT_EQ(CApplication::LoadingAbort, m_Application->GetLoadingState());
+}
+
+// Scripts may change the settings while the loader walks them: the loader reads the copy taken
+// when the loading started, which no change of the settings reaches.
+TEST_F(Application, TheLoaderWalksTheSettingsAsTheyWereWhenTheLoadingStarted)
+{
+    Start("product=\"Sample\"", false);
+    oxel::core::CSettings& settings = m_Application->GetSettings();
+    m_Folder.Write("resources.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                    "<Resources><image id=\"before1\"/><group><image id=\"before2\"/></group></Resources>\n");
+    ASSERT_TRUE(settings.LoadXml(L"resources.xml"));
+    CGate gate;
+    m_Application->LoadHook = [&] {
+        if (gate.Pass())
+            m_Application->CApplication::LoadResources();
+    };
+    m_Application->StartLoading();
+
+    // A script's changes while the loader waits: the group removed, another one added.
+    settings.RemoveChild(settings.GetChildRef(L"Resources"));
+    boost::shared_ptr<oxel::core::CSettingsGroup> added(new oxel::core::CSettingsGroup(L"Resources"));
+    boost::shared_ptr<oxel::core::CSettingsGroup> image(new oxel::core::CSettingsGroup(L"image"));
+    image->AddValue(L"id", L"after");
+    added->AddChild(image);
+    settings.AddChild(added);
+    const oxel::core::CSettingsGroup& copy = m_Application->GetLoadingSettings();
+    ASSERT_NE(nullptr, copy.GetChildRef(L"Resources"));
+    EXPECT_EQ(L"before1", copy.GetChild(L"Resources").GetFirstChild().GetValue(L"id"));
+
+    gate.Open();
+    WaitForLoadingState(CApplication::LoadingFinished);
+    oxel::core::CResourceManager* resources = m_Application->GetResourceManager();
+    EXPECT_NE(nullptr, resources->GetTexture(L"before1"));
+    EXPECT_NE(nullptr, resources->GetTexture(L"before2"));
+    EXPECT_EQ(nullptr, resources->GetTexture(L"after"));
 }
 
 TEST_F(Application, ScreenModeWithoutASizeIsTheDesktopInFullScreen)
