@@ -14,7 +14,9 @@
 #include "platform/win32/Uuid.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -29,6 +31,7 @@ constexpr DWORD CurrentFolderChars = 4096;
 constexpr uint32_t MaxNarrowFormatBytes = 65536;    // with the terminator
 constexpr uint32_t MaxWideTextChars = 32768;        // with the terminator
 constexpr size_t RecordHeaderBytes = 4 + sizeof(SYSTEMTIME);
+constexpr uint32_t WaitSliceMs = 50;
 
 void AppendUint32(std::vector<uint8_t>& _bytes, uint32_t _value)
 {
@@ -49,8 +52,8 @@ void AppendUtf16(std::vector<uint8_t>& _bytes, const std::u16string& _text)
 
 }  // namespace
 
-CLogClient::CLogClient(const std::wstring& _project, bool _connect)
-    : m_Project(_project)
+CLogClient::CLogClient(const std::wstring& _project, bool _connect, uint32_t _queue_records)
+    : m_Project(_project), m_QueueRecords(std::max<uint32_t>(_queue_records, 1))
 {
     m_Recipients.push_back("localhost");
     wchar_t computer[MaxComputerNameChars + 1] = {};
@@ -64,6 +67,14 @@ CLogClient::CLogClient(const std::wstring& _project, bool _connect)
 
 CLogClient::~CLogClient()
 {
+    Flush(ExitFlushMs);
+    {
+        std::lock_guard<std::mutex> guard(m_QueueLock);
+        m_Stopping = true;
+    }
+    m_QueueChanged.notify_all();
+    if (m_Sender.joinable())
+        m_Sender.join();
     ForgetNames();
 }
 
@@ -195,10 +206,19 @@ bool CLogClient::SendRaw(const void* _bytes, uint32_t _count)
     std::lock_guard<std::recursive_mutex> guard(m_Lock);
     if (!m_Connected)
         return false;
-    if (m_WriteEvent->Wait(SendTimeoutMs) != WAIT_OBJECT_0)
+    // The wait comes in slices, so that a client being destroyed need not sit it out.
+    uint32_t waited_ms = 0;
+    while (m_WriteEvent->Wait(WaitSliceMs) != WAIT_OBJECT_0)
     {
-        m_Connected = false;                    // the service stopped reading: logging is off for good
-        return false;
+        waited_ms += WaitSliceMs;
+        if (waited_ms >= SendTimeoutMs)
+        {
+            m_Connected = false;                // the service stopped reading: logging is off for good
+            return false;
+        }
+        std::lock_guard<std::mutex> queue_guard(m_QueueLock);
+        if (m_Stopping)
+            return false;
     }
     // The write event is set initially; once the service has set it again it has opened the
     // block and both events, so their names are no longer needed.
@@ -212,6 +232,48 @@ bool CLogClient::SendRaw(const void* _bytes, uint32_t _count)
     m_WriteEvent->Reset();
     m_ReadEvent->Set();
     return true;
+}
+
+void CLogClient::RunSender()
+{
+    std::unique_lock<std::mutex> lock(m_QueueLock);
+    for (;;)
+    {
+        m_QueueChanged.wait(lock, [&] { return m_Stopping || !m_Queue.empty(); });
+        if (m_Queue.empty())
+            return;                             // stopping, and nothing left
+        std::vector<uint8_t> record = std::move(m_Queue.front());
+        m_Queue.pop_front();
+        lock.unlock();
+        const bool sent = SendRaw(record.data(), static_cast<uint32_t>(record.size()));
+        lock.lock();
+        ++m_Done;
+        uint32_t dropped = 0;
+        if (sent)
+            std::swap(dropped, m_Dropped);
+        else if (!m_Connected || m_Stopping)
+        {
+            m_Done += m_Queue.size();           // nothing of it can go any more
+            m_Queue.clear();
+        }
+        m_QueueChanged.notify_all();
+        if (dropped == 0)
+            continue;
+        // The service answers again: it hears how many records it missed.
+        lock.unlock();
+        const std::vector<uint8_t> report = BuildRecord(
+            L"core", Warning,
+            misc::FormatWide(L"%u log records were dropped while the logging service did not read", dropped));
+        SendRaw(report.data(), static_cast<uint32_t>(report.size()));
+        lock.lock();
+    }
+}
+
+bool CLogClient::Flush(uint32_t _timeout_ms)
+{
+    std::unique_lock<std::mutex> lock(m_QueueLock);
+    const uint64_t target = m_Queued;
+    return m_QueueChanged.wait_for(lock, std::chrono::milliseconds(_timeout_ms), [&] { return m_Done >= target; });
 }
 
 std::vector<uint8_t> CLogClient::BuildRecord(const std::wstring& _channel, uint32_t _level,
@@ -254,25 +316,37 @@ std::vector<uint8_t> CLogClient::BuildRecord(const std::wstring& _channel, uint3
 
 bool CLogClient::Send(const std::wstring& _channel, uint32_t _level, const std::wstring& _text)
 {
+    if (!m_Connected)
+        return false;
+    std::vector<uint8_t> record = BuildRecord(_channel, _level, _text);
     {
-        std::lock_guard<std::recursive_mutex> guard(m_Lock);
-        if (!m_Connected)
+        std::lock_guard<std::mutex> guard(m_QueueLock);
+        if (m_Stopping)
             return false;
+        if (m_Queue.size() >= m_QueueRecords)
+        {
+            ++m_Dropped;
+            return false;
+        }
+        if (!m_Sender.joinable())
+            m_Sender = std::thread(&CLogClient::RunSender, this);
+        m_Queue.push_back(std::move(record));
+        ++m_Queued;
     }
-    const std::vector<uint8_t> record = BuildRecord(_channel, _level, _text);
-    return SendRaw(record.data(), static_cast<uint32_t>(record.size()));
-}
-
-bool CLogClient::IsConnected()
-{
-    std::lock_guard<std::recursive_mutex> guard(m_Lock);
-    return m_Connected;
+    m_QueueChanged.notify_all();
+    return true;
 }
 
 CLogClient& CLogClient::Instance()
 {
-    // Never destroyed: channels may log from other objects' destructors at exit.
-    static CLogClient* const client = new CLogClient(L"untitled_project", true);
+    // Never destroyed: channels may log from other objects' destructors at exit, and its sender
+    // thread touches nothing but the client. At the end of the process what is queued goes
+    // out first, within a bounded time.
+    static CLogClient* const client = [] {
+        auto* made = new CLogClient(L"untitled_project", true);
+        std::atexit([] { Instance().Flush(ExitFlushMs); });
+        return made;
+    }();
     return *client;
 }
 

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -44,6 +46,15 @@ std::vector<std::wstring> GreetingParts(const std::vector<uint8_t>& _greeting)
     }
     EXPECT_EQ(offset + 2, _greeting.size());
     return parts;
+}
+
+// Takes the client's registration and its greeting: the service is then ready for records.
+void AcceptWithGreeting(CFakeLogService& _service)
+{
+    ASSERT_TRUE(_service.AcceptClient());
+    uint32_t length = 0;
+    std::vector<uint8_t> greeting;
+    ASSERT_TRUE(_service.ReadMessage(&length, &greeting));
 }
 
 TEST(LogClient, WithoutAServiceNothingIsSentAndNothingFails)
@@ -147,11 +158,9 @@ TEST(LogClient, CutsTheTextOfARecordTooLongForTheBlock)
 {
     CFakeLogService service;
     CLogClient client(L"p", true);
-    ASSERT_TRUE(service.AcceptClient());
+    ASSERT_NO_FATAL_FAILURE(AcceptWithGreeting(service));
     uint32_t length = 0;
     std::vector<uint8_t> record;
-    ASSERT_TRUE(service.ReadMessage(&length, &record));
-
     ASSERT_TRUE(client.Send(L"misc", CLogClient::Error, std::wstring(40000, L'x')));
     ASSERT_TRUE(service.ReadMessage(&length, &record));
     EXPECT_EQ(CLogClient::MaxPayloadBytes, length);
@@ -164,28 +173,76 @@ TEST(LogClient, CutsTheTextOfARecordTooLongForTheBlock)
     EXPECT_EQ(0, record[length - 2]);
 }
 
-// A service that takes the greeting and then stops reading: the next send waits 5 s once, then
-// logging is off for the rest of the run.
-TEST(LogClient, StopsLoggingAfterOneTimedOutSend)
+// A service whose reader is held: a frame's worth of records is logged and every call returns
+// while it is held; what the queue cannot take is dropped, and once the service reads again it
+// gets the records queued, in their order, and one record with the number dropped.
+TEST(LogClient, AServiceThatDoesNotReadNeverHoldsTheCallerUp)
+{
+    constexpr uint32_t QueueRecords = 16;
+    constexpr int FrameRecords = 100;
+    CFakeLogService service;
+    CLogClient client(L"p", true, QueueRecords);
+    ASSERT_NO_FATAL_FAILURE(AcceptWithGreeting(service));       // then the reader is held
+
+    // From two threads, each record numbered by its thread.
+    std::vector<bool> queued[2];
+    const auto log = [&](int _thread) {
+        CSubSystemLogClient channel(&client, _thread == 0 ? L"first" : L"second");
+        for (int i = 0; i < FrameRecords; ++i)
+            queued[_thread].push_back(channel.LogFormat(CLogClient::Info, "record %d", i));
+    };
+    std::thread other(log, 1);
+    log(0);
+    other.join();
+    size_t accepted = 0;
+    for (const std::vector<bool>& thread : queued)
+        accepted += static_cast<size_t>(std::count(thread.begin(), thread.end(), true));
+    const size_t dropped = 2 * FrameRecords - accepted;
+    EXPECT_GE(accepted, QueueRecords);
+    EXPECT_LE(accepted, QueueRecords + 2u);     // the queue, and at most one record in the block and one in hand
+    EXPECT_TRUE(client.IsConnected());
+
+    // The reader goes on: every record queued arrives, each thread's in its order.
+    uint32_t length = 0;
+    std::vector<uint8_t> record;
+    int next[2] = {0, 0};
+    int reports = 0;
+    for (size_t message = 0; message < accepted + 1; ++message)
+    {
+        ASSERT_TRUE(service.ReadMessage(&length, &record)) << "message " << message << " of " << accepted + 1;
+        const std::wstring channel = Utf16At(record, 20);
+        const std::wstring text = Utf16At(record, 20 + 2 * (channel.size() + 1) + 4);
+        if (channel == L"core")
+        {
+            ++reports;
+            EXPECT_EQ(std::to_wstring(dropped) + L" log records were dropped while the logging service did not read",
+                      text);
+            continue;
+        }
+        const int thread = channel == L"first" ? 0 : 1;
+        int number = -1;
+        ASSERT_EQ(1, std::swscanf(text.c_str(), L"record %d", &number)) << text;
+        while (next[thread] < FrameRecords && !queued[thread][static_cast<size_t>(next[thread])])
+            ++next[thread];
+        EXPECT_EQ(next[thread], number) << "out of order on its thread";
+        ++next[thread];
+    }
+    EXPECT_EQ(1, reports);
+    EXPECT_TRUE(client.Flush(test::WaitTimeoutMs));
+}
+
+// A service that takes the greeting and then stops reading for good: the sender gives up after
+// its 5 s wait, and logging is off for the rest of the run; the callers never wait for it.
+TEST(LogClient, StopsLoggingOnceTheServiceHasNotReadFor5s)
 {
     CFakeLogService service;
     CLogClient client(L"p", true);
-    ASSERT_TRUE(service.AcceptClient());
-    uint32_t length = 0;
-    std::vector<uint8_t> record;
-    ASSERT_TRUE(service.ReadMessage(&length, &record));
-    ASSERT_TRUE(client.Send(L"core", CLogClient::Info, L"read, not answered"));
-
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point first = Clock::now();
-    EXPECT_FALSE(client.Send(L"core", CLogClient::Info, L"times out"));
-    const double waited_s = std::chrono::duration<double>(Clock::now() - first).count();
-    EXPECT_GE(waited_s, 4.9);
-
-    const Clock::time_point second = Clock::now();
+    ASSERT_NO_FATAL_FAILURE(AcceptWithGreeting(service));
+    EXPECT_TRUE(client.Send(L"core", CLogClient::Info, L"read, not answered"));
+    EXPECT_TRUE(client.Send(L"core", CLogClient::Info, L"queued, then given up"));
+    ASSERT_TRUE(test::WaitUntil([&] { return !client.IsConnected(); })) << "the sender never gave up";
     EXPECT_FALSE(client.Send(L"core", CLogClient::Info, L"dropped"));
-    // Refused without a second wait: well under the 5 s a wait would take, even on a busy machine.
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - second).count(), 4.0);
+    EXPECT_TRUE(client.Flush(test::WaitTimeoutMs));             // nothing is left waiting
 }
 
 }  // namespace
