@@ -160,10 +160,18 @@ TEST_F(LuaTest, ShowsAMessageWithZeroBytesWholeOnEveryEnd)
         testing::internal::CaptureStderr();
         c.Fail();
         const std::string output = testing::internal::GetCapturedStderr();
+        // The message whole on the report's first line; a call adds Lua's traceback below it.
+        const std::string box = "\n[Lua Error!] ";
+        const size_t box_at = output.find(box);
+        ASSERT_NE(std::string::npos, box_at) << output;
+        const std::string report = output.substr(0, box_at);
+        EXPECT_EQ(c.Text, report.substr(0, c.Text.size()));
+        EXPECT_TRUE(report.size() == c.Text.size() || report.compare(c.Text.size(), 18, "\nstack traceback:\n") == 0)
+            << report;
         // Every byte on standard error; the box and the log, which take C strings, show "\0".
-        std::string shown = c.Text;
+        std::string shown = report;
         shown.replace(shown.find('\0'), 1, "\\0");
-        EXPECT_EQ(c.Text + "\n[Lua Error!] " + shown + "\n", output);
+        EXPECT_EQ(report + box + shown + "\n", output);
         EXPECT_TRUE(log.WaitFor(std::wstring(shown.begin(), shown.end())));
     }
 }
