@@ -171,7 +171,7 @@ void CGuiFixture::StartStaged()
     core::CSettings& settings = m_Application->GetSettings();
     ASSERT_TRUE(settings.LoadXml(L"properties\\resources.xml"));
     ASSERT_TRUE(settings.LoadXml(L"properties\\fonts.xml"));
-    m_Application->LoadResources();
+    m_Application->Load();                     // on this thread
     Pump();
 }
 
