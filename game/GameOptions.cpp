@@ -12,6 +12,7 @@
 #include "game/misc/GameMisc.h"
 #include "platform/win32/Folders.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace brim {
@@ -36,7 +37,8 @@ void ReadBool(const oxel::core::CSettingsGroup& _group, const wchar_t* _id, bool
     Option(_group, _id).ReadValue(L"value", _value);
 }
 
-// The file may have been edited: a value that is not a finite number keeps the volume.
+// The file may have been edited: a value that is not a finite number keeps the volume, one out
+// of range is brought to 0..100, as scripts read it.
 void ReadVolume(const oxel::core::CSettingsGroup& _group, const wchar_t* _id, float& _value)
 {
     const oxel::core::CSettingsGroup& option = Option(_group, _id);
@@ -45,7 +47,7 @@ void ReadVolume(const oxel::core::CSettingsGroup& _group, const wchar_t* _id, fl
     float read = _value;
     option.ReadOptionalFloat(L"value", read);
     if (std::isfinite(read))
-        _value = read;
+        _value = std::clamp(read, 0.0f, MaxVolume);
 }
 
 void ReadCommon(const oxel::core::CSettingsGroup& _group, CGameOptions::CommonOptions& _common)

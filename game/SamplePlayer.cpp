@@ -18,7 +18,14 @@ CProfile& EnsureSamplePlayer()
     CProfileManager& profiles = CProfileManager::Instance();
     if (CProfile* current = profiles.GetCurrentProfile())
         return *current;
-    CProfile& player = *profiles.CreateProfile(L"Player", true);
+    CProfile* made = profiles.CreateProfile(L"Player", true);
+    if (!made)
+    {
+        // A full list: its first profile plays.
+        profiles.SetCurrentProfile(0u);
+        return *profiles.GetCurrentProfile();
+    }
+    CProfile& player = *made;
     for (const wchar_t* bonus : SampleBonuses)
         player.GetClassicData().SetItemLevel(bonus, 1);
     return player;

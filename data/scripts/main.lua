@@ -91,12 +91,21 @@ function Init()
     EnsurePlayer()
 end
 
+-- A save that failed (a folder that cannot be written, a full disk) is told to the player, who
+-- would otherwise lose the progress without a word; the game goes on.
+local function ShowSaveFailed()
+    oxel.misc.MessageBox("Your progress could not be saved.", "Brim", 0)
+end
+
 -- Everything the player keeps: the profiles with their achievements, the options, the records.
 function SaveAll()
-    brim.g_ProfileManager.Instance().Save()
-    brim.g_Achievements.Instance().SaveProfilesAchievements()
+    local saved = brim.g_ProfileManager.Instance().Save()
+    saved = brim.g_Achievements.Instance().SaveProfilesAchievements() and saved
     SaveOptions()
-    brim.g_RecordTable.Instance().Save()
+    saved = brim.g_RecordTable.Instance().Save() and saved
+    if not saved then
+        ShowSaveFailed()
+    end
 end
 
 -- The current player's campaign data; nil without a player.

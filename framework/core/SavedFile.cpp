@@ -5,8 +5,11 @@
 #include "framework/core/Settings.h"
 #include "framework/misc/XmlDocumentEnd.h"
 #include "framework/misc/XmlWriter.h"
+#include "framework/misc/SystemUtilities.h"
 #include "platform/win32/File.h"
+#include "platform/win32/Folders.h"
 #include "platform/win32/Handle.h"
+#include "platform/win32/Path.h"
 #include "platform/win32/Stdio.h"
 #include "platform/win32/Time.h"
 
@@ -46,7 +49,15 @@ bool ReadSmallFile(HANDLE _file, std::vector<char>& _bytes, bool& _too_large)
     return true;
 }
 
-ReadResults ReadSaved(CSettings& _settings, const std::wstring& _path, std::wstring& _why)
+// Removes what a refused file put into the tree, before the backup is read into it.
+void Empty(CSettings& _settings)
+{
+    while (!_settings.GetChildren().empty())
+        _settings.RemoveChild(_settings.GetChildren().back().get());
+}
+
+ReadResults ReadSaved(CSettings& _settings, const std::wstring& _path, const SavedFileCheck& _check,
+                      std::wstring& _why)
 {
     HANDLE file = CreateFileW(_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -59,19 +70,26 @@ ReadResults ReadSaved(CSettings& _settings, const std::wstring& _path, std::wstr
     }
     std::vector<char> bytes;
     bool too_large = false;
-    const bool read = ReadSmallFile(file, bytes, too_large);
+    // A pipe or device under a save's name would be read for ever, or never end.
+    const bool regular = GetFileType(file) == FILE_TYPE_DISK;
+    const bool read = regular && ReadSmallFile(file, bytes, too_large);
     CloseHandle(file);
-    if (too_large)
+    if (!regular)
+        _why = L"is not a regular file";
+    else if (too_large)
         _why = L"is too large";
     else if (!read)
         _why = L"cannot be read";
     else if (bytes.empty())
         _why = L"is empty";
-    else if (!misc::IsXmlRootClosed(bytes.data(), bytes.size()))
-        _why = L"ends before its root element does";
+    // The scanner reads a damaged document leniently, and the next save would write back less.
+    else if (!misc::IsXmlWellFormed(bytes.data(), bytes.size()))
+        _why = L"is not well-formed XML";
     // Without its declaration the scan reads nothing and the tree stays unchanged.
     else if (!_settings.LoadXmlBytes(bytes.data(), static_cast<uint32_t>(bytes.size())))
         _why = L"has no XML declaration";
+    else if (_check && !(_why = _check(_settings)).empty())
+        Empty(_settings);
     else
         return ReadLoaded;
     return ReadDamaged;
@@ -103,13 +121,13 @@ void SetAside(const std::wstring& _path, const std::wstring& _why)
 
 }  // namespace
 
-SavedFileStates LoadSavedXml(CSettings& _settings, const std::wstring& _path)
+SavedFileStates LoadSavedXml(CSettings& _settings, const std::wstring& _path, const SavedFileCheck& _check)
 {
     const std::wstring candidates[] = {_path, _path + L".bak"};
     for (size_t i = 0; i < 2; ++i)
     {
         std::wstring why;
-        switch (ReadSaved(_settings, candidates[i], why))
+        switch (ReadSaved(_settings, candidates[i], _check, why))
         {
         case ReadLoaded:
             if (i > 0)
@@ -127,6 +145,10 @@ SavedFileStates LoadSavedXml(CSettings& _settings, const std::wstring& _path)
 
 bool SaveXmlFile(const misc::CXmlWriter& _document, const std::wstring& _path)
 {
+    // The folder may have been removed while the game ran; the progress still has a place.
+    std::wstring folder = _path;
+    if (PathRemoveFileSpecW(folder) && !folder.empty() && !misc::CheckExistPath(folder))
+        SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
     return _document.SaveKeepingBackup(_path);
 }
 

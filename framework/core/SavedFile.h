@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace oxel::misc {
@@ -23,14 +24,21 @@ enum SavedFileStates
     SavedFileMissing,                           // neither: the tree is unchanged
 };
 
+// A reader's own test of a loaded file: empty when it is taken, else why it is not.
+using SavedFileCheck = std::function<std::wstring(const CSettings&)>;
+
 // Loads a saved XML file into the tree as LoadXml does, but only a whole one. A file that is
-// empty, larger than MaxSavedFileBytes, without its declaration or with its root element not
-// closed is renamed "<name>.corrupt-<UTC time>" (never over an earlier one) with an error in
-// the log, and then "<name>.bak" is tried the same way.
-SavedFileStates LoadSavedXml(CSettings& _settings, const std::wstring& _path);
+// not a regular file, empty, larger than MaxSavedFileBytes, not well-formed
+// (misc::IsXmlWellFormed), without its declaration, or refused by the check is renamed
+// "<name>.corrupt-<UTC time>" (never over an earlier one) with an error in the log, and then
+// "<name>.bak" is tried the same way. With a check the tree is to start empty: a refused file's
+// content is removed from it again.
+SavedFileStates LoadSavedXml(CSettings& _settings, const std::wstring& _path,
+                             const SavedFileCheck& _check = SavedFileCheck());
 
 // Saves the document over the file, keeping the replaced version as "<name>.bak"
-// (CXmlWriter::SaveKeepingBackup). False, with an error in the log, when it failed.
+// (CXmlWriter::SaveKeepingBackup); the file's folder is made again (0700) when it has gone.
+// False, with an error in the log, when it failed.
 bool SaveXmlFile(const misc::CXmlWriter& _document, const std::wstring& _path);
 
 }  // namespace oxel::core

@@ -1,84 +1,180 @@
-// Whether an XML document was written to its end.
+// Whether an XML document is whole and well-formed.
 #include "framework/misc/XmlDocumentEnd.h"
 
-#include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace oxel::misc {
 
 namespace {
 
-// The position after the terminator found from _from, or npos.
-size_t After(std::string_view _text, size_t _from, std::string_view _terminator)
+constexpr size_t npos = std::string_view::npos;
+
+bool IsSpace(char _c)
 {
-    const size_t found = _text.find(_terminator, _from);
-    return found == std::string_view::npos ? found : found + _terminator.size();
+    return _c == ' ' || _c == '\t' || _c == '\r' || _c == '\n';
 }
 
-// The position of the '>' ending the tag that starts at _from, quotes honoured, or npos.
-size_t TagEnd(std::string_view _text, size_t _from)
+// Ends a name: white space or a character of the markup around it.
+bool EndsName(char _c)
 {
-    char quote = 0;
-    for (size_t i = _from; i < _text.size(); ++i)
-    {
-        const char c = _text[i];
-        if (quote)
-        {
-            if (c == quote)
-                quote = 0;
-        }
-        else if (c == '"' || c == '\'')
-            quote = c;
-        else if (c == '>')
-            return i;
-    }
-    return std::string_view::npos;
+    return IsSpace(_c) || _c == '/' || _c == '>' || _c == '=' || _c == '<' || _c == '"' || _c == '\'';
 }
+
+class CChecker
+{
+public:
+    explicit CChecker(std::string_view _text) : m_Text(_text) {}
+
+    bool Check()
+    {
+        bool root_done = false;
+        while (m_At < m_Text.size())
+        {
+            if (m_Text[m_At] != '<')
+            {
+                // After the root only white space may stand; before it a byte order mark may.
+                if (root_done && !IsSpace(m_Text[m_At]))
+                    return false;
+                ++m_At;
+                continue;
+            }
+            const std::string_view rest = m_Text.substr(m_At);
+            if (rest.rfind("<?", 0) == 0)
+            {
+                if (!Skip(2, "?>"))
+                    return false;
+            }
+            else if (rest.rfind("<!--", 0) == 0)
+            {
+                if (!Skip(4, "-->"))
+                    return false;
+            }
+            else if (rest.rfind("<![CDATA[", 0) == 0)
+            {
+                if (m_Open.empty() || !Skip(9, "]]>"))
+                    return false;
+            }
+            else if (rest.rfind("<!", 0) == 0)
+            {
+                if (!m_Open.empty() || root_done || !Skip(2, ">"))
+                    return false;
+            }
+            else if (root_done)
+                return false;                   // a second root
+            else if (rest.rfind("</", 0) == 0)
+            {
+                if (!EndTag())
+                    return false;
+                root_done = m_Open.empty();
+            }
+            else
+            {
+                bool empty = false;
+                if (!StartTag(empty))
+                    return false;
+                root_done = empty && m_Open.empty();
+            }
+        }
+        return root_done;
+    }
+
+private:
+    std::string_view m_Text;
+    size_t m_At = 0;
+    std::vector<std::string_view> m_Open;       // the names of the elements open, outermost first
+
+    bool Skip(size_t _opening, std::string_view _terminator)
+    {
+        const size_t found = m_Text.find(_terminator, m_At + _opening);
+        if (found == npos)
+            return false;
+        m_At = found + _terminator.size();
+        return true;
+    }
+
+    void SkipSpace()
+    {
+        while (m_At < m_Text.size() && IsSpace(m_Text[m_At]))
+            ++m_At;
+    }
+
+    std::string_view Name()
+    {
+        const size_t from = m_At;
+        while (m_At < m_Text.size() && !EndsName(m_Text[m_At]))
+            ++m_At;
+        return m_Text.substr(from, m_At - from);
+    }
+
+    bool StartTag(bool& _empty)
+    {
+        ++m_At;
+        const std::string_view name = Name();
+        if (name.empty())
+            return false;
+        std::vector<std::string_view> attributes;
+        for (;;)
+        {
+            const size_t before = m_At;
+            SkipSpace();
+            if (m_At >= m_Text.size())
+                return false;
+            const char c = m_Text[m_At];
+            if (c == '>' || c == '/')
+            {
+                _empty = c == '/';
+                if (_empty && (++m_At >= m_Text.size() || m_Text[m_At] != '>'))
+                    return false;
+                ++m_At;
+                break;
+            }
+            // Attributes are apart from the name and from each other.
+            if (m_At == before)
+                return false;
+            const std::string_view attribute = Name();
+            if (attribute.empty())
+                return false;
+            for (const std::string_view& earlier : attributes)
+                if (earlier == attribute)
+                    return false;
+            attributes.push_back(attribute);
+            SkipSpace();
+            if (m_At >= m_Text.size() || m_Text[m_At] != '=')
+                return false;
+            ++m_At;
+            SkipSpace();
+            if (m_At >= m_Text.size() || (m_Text[m_At] != '"' && m_Text[m_At] != '\''))
+                return false;
+            const char quote = m_Text[m_At++];
+            const size_t end = m_Text.find(quote, m_At);
+            if (end == npos || m_Text.substr(m_At, end - m_At).find('<') != npos)
+                return false;
+            m_At = end + 1;
+        }
+        if (!_empty)
+            m_Open.push_back(name);
+        return true;
+    }
+
+    bool EndTag()
+    {
+        m_At += 2;
+        const std::string_view name = Name();
+        SkipSpace();
+        if (m_At >= m_Text.size() || m_Text[m_At] != '>' || m_Open.empty() || m_Open.back() != name)
+            return false;
+        ++m_At;
+        m_Open.pop_back();
+        return true;
+    }
+};
 
 }  // namespace
 
-bool IsXmlRootClosed(const char* _data, size_t _size)
+bool IsXmlWellFormed(const char* _data, size_t _size)
 {
-    const std::string_view text(_data, _size);
-    constexpr size_t npos = std::string_view::npos;
-    int depth = 0;
-    size_t at = 0;
-    while ((at = text.find('<', at)) != npos)
-    {
-        const std::string_view rest = text.substr(at);
-        size_t next = npos;
-        if (rest.rfind("<?", 0) == 0)
-            next = After(text, at + 2, "?>");
-        else if (rest.rfind("<!--", 0) == 0)
-            next = After(text, at + 4, "-->");
-        else if (rest.rfind("<![CDATA[", 0) == 0)
-            next = After(text, at + 9, "]]>");
-        else if (rest.rfind("<!", 0) == 0)
-            next = After(text, at + 2, ">");
-        else
-        {
-            const size_t end = TagEnd(text, at + 1);
-            if (end == npos)
-                return false;
-            next = end + 1;
-            if (text[at + 1] == '/')
-            {
-                if (--depth <= 0)
-                    return depth == 0;
-            }
-            else if (text[end - 1] == '/')
-            {
-                if (depth == 0)
-                    return true;
-            }
-            else
-                ++depth;
-        }
-        if (next == npos)
-            return false;
-        at = next;
-    }
-    return false;
+    return CChecker(std::string_view(_data, _size)).Check();
 }
 
 }  // namespace oxel::misc

@@ -8,6 +8,10 @@
 #include "game/levels/DifLevelInfo.h"
 #include "game/levels/LevelInfo.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 namespace brim {
 
 static_assert(GameTypesCount == 3, "one catalogue per game type");
@@ -116,10 +120,11 @@ std::wstring CLevelsSystem::GetDifLevelName(int _dif) const
 int CLevelsSystem::GetLevelIndex(int _dif_level, int _index) const
 {
     OXEL_ASSERT(_dif_level >= 0);
-    int index = _index;
+    // Summed wide: an index read from an edited save may be near the largest int.
+    int64_t index = _index;
     for (int d = 0; d < _dif_level && d < GetDifLevelsCount(); ++d)
-        index += static_cast<int>(m_Levels[d].size());
-    return index;
+        index += static_cast<int64_t>(m_Levels[d].size());
+    return static_cast<int>(std::clamp<int64_t>(index, INT_MIN, INT_MAX));
 }
 
 CGameStruct& CGameStruct::Instance()

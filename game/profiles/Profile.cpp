@@ -103,7 +103,12 @@ bool CProfile::Save(oxel::misc::CXmlElement& _profile) const
 void CProfile::Load(const oxel::core::CSettingsGroup& _profile)
 {
     const std::wstring guid = _profile.GetStringValue(L"guid");
-    if (IsPlainGuid(guid))
+    // Two profiles on one set of files would read and write each other's progress.
+    if (IsPlainGuid(guid) && m_Manager && m_Manager->IsGuidOfAnother(guid, this))
+        oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Error,
+                           L"Profile \"%s\" names the files \"%s\" of another profile; it starts afresh",
+                           m_Name.c_str(), guid.c_str());
+    else if (IsPlainGuid(guid))
         m_Guid = guid;
     else if (!guid.empty())
         oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Error,

@@ -6,6 +6,7 @@
 #include "framework/misc/Assert.h"
 #include "framework/misc/XmlWriter.h"
 #include "game/profiles/Achievements.h"
+#include "game/profiles/ProfileRecords.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -33,7 +34,7 @@ int CProfileAchievements::AddProgress(const char* _id, unsigned _amount)
     entry.Progress = static_cast<int>(grown);
     if (entry.Progress == setting.MaxProgress)
     {
-        m_Score += setting.Score;
+        m_Score = profiles::AddClamped(m_Score, setting.Score);
         const auto completed = std::count_if(m_AchievementsProgress.begin(), m_AchievementsProgress.end(),
                                              [](const ProgressT::value_type& _other)
                                              { return _other.second.CompletionNumber != 0; });
@@ -65,7 +66,9 @@ void CProfileAchievements::Load(const std::wstring& _path)
     const oxel::core::CSettingsGroup* root = file.GetChildRef(L"Achievements");
     if (!OXEL_ASSERT(root) || !OXEL_ASSERT(root->IsValue(L"score")))
         return;
+    // Values out of range come from edited files; they are brought into range as read.
     root->ReadValue(L"score", m_Score);
+    m_Score = std::max(m_Score, 0);
     for (const oxel::core::CSettingsGroup* ach = root->GetFirstChildRef(); ach; ach = ach->GetNextSiblingRef())
     {
         if (!OXEL_ASSERT(ach->GetName() == L"ach") || !OXEL_ASSERT(ach->IsValue(L"id")) ||
@@ -75,6 +78,8 @@ void CProfileAchievements::Load(const std::wstring& _path)
         if (entry == m_AchievementsProgress.end())
             continue;
         ach->ReadValue(L"progress", entry->second.Progress);
+        const int max_progress = m_Settings->GetAchievementSettings(entry->first.c_str()).MaxProgress;
+        entry->second.Progress = std::clamp(entry->second.Progress, 0, max_progress);
         ach->ReadValue(L"completion", entry->second.CompletionNumber);
     }
 }

@@ -37,6 +37,12 @@ void CProfileDataEndless::Load(const oxel::core::CSettingsGroup& _game_info)
     profiles::LoadGameInfoHead(_game_info, m_SavedLevelIndex, m_SavedDifLevel, tutorial_flags, m_ProfileInfo,
                                m_GameSnapShotInfo, m_Items);
     m_TutorialFlags.SetFlags(static_cast<TutorialFlags>(tutorial_flags));
+    // A place the catalogue does not hold came from an edited file; the catalogue is known
+    // once it is built.
+    const CLevelsSystem* catalogue = CGameStruct::Instance().GetLevelsSystem(CGameStruct::GameTypeEndless);
+    if ((m_SavedDifLevel != -1 || m_SavedLevelIndex != -1) && catalogue && catalogue->GetDifLevelsCount() > 0 &&
+        !catalogue->GetLevel(m_SavedDifLevel, m_SavedLevelIndex))
+        DropSavedLevelInfo();
     const oxel::core::CSettingsGroup& field = _game_info.GetChild(L"field_snap_shot");
     profiles::LoadFieldSnapShot(field, m_FieldSnapShotInfo, m_FieldSnapShot);
 }
@@ -77,7 +83,7 @@ int CProfileDataEndless::GetSavedLevelNumber() const
         return 1;
     if (m_SavedDifLevel > catalogue->GetDifLevelsCount())
         return 1;
-    return catalogue->GetLevelIndex(m_SavedDifLevel, m_SavedLevelIndex) + 1;
+    return profiles::AddClamped(catalogue->GetLevelIndex(m_SavedDifLevel, m_SavedLevelIndex), 1);
 }
 
 }  // namespace brim

@@ -10,8 +10,18 @@
 namespace brim {
 
 CProfileDataPuzzle::CProfileDataPuzzle()
-    : m_Items(profiles::MakeItems(0)), m_FieldSnapShots(SnapShotsCount), m_FieldSnapShotInfos(SnapShotsCount)
+    : m_Items(profiles::MakeItems(0))
 {
+}
+
+void CProfileDataPuzzle::HoldSlot(int _slot)
+{
+    // Slots are made as they are first used: a profile never played holds none.
+    if (static_cast<int>(m_FieldSnapShots.size()) <= _slot)
+    {
+        m_FieldSnapShots.resize(static_cast<size_t>(_slot) + 1);
+        m_FieldSnapShotInfos.resize(static_cast<size_t>(_slot) + 1);
+    }
 }
 
 void CProfileDataPuzzle::AddScore(int _score)
@@ -30,9 +40,11 @@ bool CProfileDataPuzzle::CreateGameSnapShot(const GameInfo& _snapshot, int _kind
         ++m_FieldSnapShotIndex;
     else
     {
+        HoldSlot(SnapShotsCount - 1);
         std::rotate(m_FieldSnapShots.begin() + 1, m_FieldSnapShots.begin() + 2, m_FieldSnapShots.end());
         std::rotate(m_FieldSnapShotInfos.begin() + 1, m_FieldSnapShotInfos.begin() + 2, m_FieldSnapShotInfos.end());
     }
+    HoldSlot(m_FieldSnapShotIndex);
     m_FieldSnapShots[m_FieldSnapShotIndex] = _snapshot;
     m_FieldSnapShotInfos[m_FieldSnapShotIndex] = m_ProfileInfo;
     return true;
@@ -40,6 +52,7 @@ bool CProfileDataPuzzle::CreateGameSnapShot(const GameInfo& _snapshot, int _kind
 
 bool CProfileDataPuzzle::ReturnToGameSnapShot(GameInfo& _snapshot, int /*_unused*/)
 {
+    HoldSlot(m_FieldSnapShotIndex);
     _snapshot = m_FieldSnapShots[m_FieldSnapShotIndex];
     m_ProfileInfo = m_FieldSnapShotInfos[m_FieldSnapShotIndex];
     return true;
@@ -61,6 +74,7 @@ void CProfileDataPuzzle::Load(const oxel::core::CSettingsGroup& _game_info)
     for (const oxel::core::CSettingsGroup* snapshot = list->GetChildRef(L"field_snap_shot");
          snapshot && read < SnapShotsCount; snapshot = snapshot->GetNextSiblingRef(), ++read)
     {
+        HoldSlot(read);
         profiles::LoadFieldSnapShot(*snapshot, m_FieldSnapShotInfos[read], m_FieldSnapShots[read]);
     }
     m_FieldSnapShotIndex = std::max(read - 1, 0);
@@ -73,10 +87,14 @@ void CProfileDataPuzzle::Save(oxel::misc::CXmlElement& _game_info) const
                                m_ProfileInfo, m_GameSnapShotInfo, m_Items);
     profiles::SaveLevels(_game_info, m_LevelsProgress);
     oxel::misc::CXmlElement list(&_game_info, "field_snap_shot_list");
+    const GameInfo unused_field;
+    const ProfileInfo unused_info;
     for (int slot = 0; slot <= m_FieldSnapShotIndex; ++slot)
     {
         oxel::misc::CXmlElement snapshot(&list, "field_snap_shot");
-        profiles::SaveFieldSnapShot(snapshot, m_FieldSnapShotInfos[slot], m_FieldSnapShots[slot]);
+        const bool held = slot < static_cast<int>(m_FieldSnapShots.size());
+        profiles::SaveFieldSnapShot(snapshot, held ? m_FieldSnapShotInfos[slot] : unused_info,
+                                    held ? m_FieldSnapShots[slot] : unused_field);
     }
 }
 

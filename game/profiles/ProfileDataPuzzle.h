@@ -43,6 +43,8 @@ public:
     // Drops the newest slot; false when only the level's start is stored.
     bool StepBack();
     int GetFieldSnapShotIndex() const { return m_FieldSnapShotIndex; }
+    // The slots made so far; each is made when first used.
+    int GetFieldSnapShotsHeld() const { return static_cast<int>(m_FieldSnapShots.size()); }
 
     int GetSavedLevelDifficulty() const { return m_SavedDifLevel; }
     void SetSavedLevelDifficulty(int _dif_level) { m_SavedDifLevel = _dif_level; }
@@ -62,13 +64,15 @@ private:
     profiles::LevelsProgressT m_LevelsProgress;
     profiles::ItemsT m_Items;
     ProfileInfo m_ProfileInfo;
-    std::vector<GameInfo> m_FieldSnapShots;     // SnapShotsCount slots
+    std::vector<GameInfo> m_FieldSnapShots;     // up to SnapShotsCount slots, made on first use
     std::vector<ProfileInfo> m_FieldSnapShotInfos;
     ProfileInfo m_GameSnapShotInfo;
     int m_SavedDifLevel = -1;
     int m_SavedLevelIndex = -1;
     int m_FieldSnapShotIndex = 0;               // the newest slot in use
     misc::CFlags<TutorialFlags> m_TutorialFlags;
+
+    void HoldSlot(int _slot);
 };
 
 }  // namespace brim

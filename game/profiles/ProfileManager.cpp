@@ -1,6 +1,7 @@
 // The list of player profiles.
 #include "game/profiles/ProfileManager.h"
 
+#include "framework/core/LogClient.h"
 #include "framework/core/SavedFile.h"
 #include "framework/misc/SystemUtilities.h"
 #include "framework/misc/XmlWriter.h"
@@ -65,14 +66,27 @@ void CProfileManager::Load()
 {
     while (!m_ProfilesSettings.GetChildren().empty())
         m_ProfilesSettings.RemoveChild(m_ProfilesSettings.GetChildren().back().get());
-    oxel::core::LoadSavedXml(m_ProfilesSettings, oxel::misc::AppendPath(m_SavesFolder, ProfilesFile));
+    // The game never writes a longer list: one comes from an edit or a fault, and reading it
+    // would take the memory and time of all its profiles' files.
+    const auto check = [](const oxel::core::CSettings& _list) -> std::wstring
+    {
+        unsigned count = 0;
+        for (const auto& element : _list.GetChild(L"Profiles").GetChildren())
+            if (element->GetName() == L"profile" && ++count > MaxProfiles)
+                return L"holds more than " + std::to_wstring(MaxProfiles) + L" profiles";
+        return std::wstring();
+    };
+    oxel::core::LoadSavedXml(m_ProfilesSettings, oxel::misc::AppendPath(m_SavesFolder, ProfilesFile), check);
     const oxel::core::CSettingsGroup& root = m_ProfilesSettings.GetChild(L"Profiles");
     for (const oxel::core::CSettingsGroup* element = root.GetFirstChildRef(); element;
          element = element->GetNextSiblingRef())
     {
         if (element->GetName() != L"profile")
             continue;
-        CreateProfile(element->GetStringValue(L"name"), false)->Load(*element);
+        CProfile* profile = CreateProfile(element->GetStringValue(L"name"), false);
+        if (!profile)
+            break;                              // the profiles made before Load fill the list
+        profile->Load(*element);
     }
     m_CurrentProfile = nullptr;
     SetCurrentProfile(root.GetStringValue(L"current_profile_name"));
@@ -109,8 +123,23 @@ bool CProfileManager::IsGuidTaken(const std::wstring& _guid) const
     return !m_SavesFolder.empty() && oxel::misc::CheckExistPath(oxel::misc::AppendPath(m_SavesFolder, classic));
 }
 
+bool CProfileManager::IsGuidOfAnother(const std::wstring& _guid, const CProfile* _except) const
+{
+    for (const CProfile& profile : m_Profiles)
+        if (&profile != _except && profile.GetGUID() == _guid)
+            return true;
+    return false;
+}
+
 CProfile* CProfileManager::CreateProfile(const std::wstring& _name, bool _make_current)
 {
+    if (m_Profiles.size() >= MaxProfiles)
+    {
+        oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Error,
+                                       L"Profile \"%s\" is not made: the list holds %u profiles already",
+                                       _name.c_str(), MaxProfiles);
+        return nullptr;
+    }
     CProfile profile(_name);
     for (int draw = 1; draw < MaxGuidDraws && IsGuidTaken(profile.m_Guid); ++draw)
         profile.m_Guid = misc::CreateGUIDString();

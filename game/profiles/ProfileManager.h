@@ -34,8 +34,14 @@ public:
     // parents) when it does not exist.
     void SetSavesFolder(const std::wstring& _path);
     const std::wstring& GetSavesFolder() const { return m_SavesFolder; }
-    // Reads the profile list and every profile's save files. A damaged list is set aside and
-    // its backup read instead; with neither the list is empty.
+    // The most profiles the list holds: more than any player keeps, few enough that loading
+    // and saving all of them stays quick.
+    static constexpr unsigned MaxProfiles = 100;
+
+    // Reads the profile list and every profile's save files. A damaged list, or one of more
+    // than MaxProfiles profiles, is set aside and its backup read instead; with neither the
+    // list is empty. A profile naming the same files as one before it starts afresh under a
+    // new GUID.
     void Load();
     // Writes every profile's save files, then the list. False, logged, when a file could not
     // be written; each such file keeps its previous version.
@@ -43,7 +49,8 @@ public:
 
     // Appends a profile with the name and a new GUID, one that no profile has and that names
     // no save file yet; names need not be unique. With _make_current it becomes current. The
-    // pointer stays valid until the profile is deleted.
+    // pointer stays valid until the profile is deleted. Null, with nothing changed, when the
+    // list holds MaxProfiles already.
     CProfile* CreateProfile(const std::wstring& _name, bool _make_current);
     // Removes the first profile of that name; nothing when there is none. No profile is current
     // afterwards when the current one has the removed profile's name. No file is deleted.
@@ -75,6 +82,10 @@ private:
     oxel::core::CSettings m_ProfilesSettings;   // the profile list as last read
 
     bool IsGuidTaken(const std::wstring& _guid) const;
+    // Whether a profile other than _except has the GUID.
+    bool IsGuidOfAnother(const std::wstring& _guid, const CProfile* _except) const;
+
+    friend class CProfile;
 };
 
 }  // namespace brim

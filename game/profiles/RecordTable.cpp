@@ -29,6 +29,25 @@ bool IsMode(int _mode)
     return OXEL_ASSERT(_mode > CGameStruct::GameTypeUnknown && _mode < CGameStruct::GameTypesCount);
 }
 
+// Sorts a table read from the file, highest score first (equal scores in file order), and keeps
+// one entry per profile, its best; entries of no profile (default records) all stay.
+void KeepBestOfEachProfile(std::vector<RecordInfo>& _records)
+{
+    std::stable_sort(_records.begin(), _records.end(),
+                     [](const RecordInfo& _a, const RecordInfo& _b) { return _a.Score > _b.Score; });
+    std::vector<RecordInfo> kept;
+    kept.reserve(_records.size());
+    for (RecordInfo& record : _records)
+    {
+        const bool seen = !record.ProfileGuid.empty() &&
+                          std::any_of(kept.begin(), kept.end(), [&](const RecordInfo& _other)
+                                      { return _other.ProfileGuid == record.ProfileGuid; });
+        if (!seen)
+            kept.push_back(std::move(record));
+    }
+    _records.swap(kept);
+}
+
 }  // namespace
 
 CRecordTable::CRecordTable()
@@ -68,7 +87,9 @@ void CRecordTable::Load()
         const oxel::core::CSettingsGroup* element = root.GetChildRef(ModeElements[mode]);
         if (!element)
         {
-            Clear(mode);
+            // As Clear, but the modes read before keep their last records.
+            ResetTable(mode);
+            m_LastRecords[mode] = -1;
             continue;
         }
         m_LastRecords[mode] = element->GetIntValue(L"last_record_num");
@@ -83,8 +104,11 @@ void CRecordTable::Load()
             profiles::ReadFiniteFloat(*child, L"time", record.Time);
             record.Level = child->GetStringValue(L"level");
             record.ProfileGuid = child->GetStringValue(L"profile_guid");
-            records.push_back(record);
+            // An edited file may hold negative scores, which AddRecord would rank below a 0.
+            if (record.Score >= 0)
+                records.push_back(record);
         }
+        KeepBestOfEachProfile(records);
     }
 }
 
@@ -120,11 +144,16 @@ void CRecordTable::Clear(int _mode)
 {
     if (!IsMode(_mode))
         return;
+    ResetTable(_mode);
+    for (int mode = CGameStruct::GameTypeClassic; mode < CGameStruct::GameTypesCount; ++mode)
+        m_LastRecords[mode] = -1;
+}
+
+void CRecordTable::ResetTable(int _mode)
+{
     RecordInfo record;
     record.Name = m_DefaultPlayerName;
     m_Records[_mode].assign(m_RecordsCount, record);
-    for (int mode = CGameStruct::GameTypeClassic; mode < CGameStruct::GameTypesCount; ++mode)
-        m_LastRecords[mode] = -1;
 }
 
 RecordInfo CRecordTable::MakeRecord(int _mode) const

@@ -32,8 +32,9 @@ public:
     // Keeps the folder of "records.xml", and makes it (0700, with its parents) when it does not
     // exist.
     void SetSavesFolder(const std::wstring& _path);
-    // Reads "records.xml" (or its backup, when it is damaged); a mode the file does not hold is
-    // cleared.
+    // Reads "records.xml" (or its backup, when it is damaged). Each table is sorted, highest
+    // score first; negative scores are dropped and a profile keeps only its best entry. A mode
+    // the file does not hold gets default records and no last record; the others keep theirs.
     void Load();
     // Writes "records.xml"; false, logged, when it failed.
     bool Save() const;
@@ -62,6 +63,8 @@ private:
     int m_RecordsCount = 10;
 
     RecordInfo MakeRecord(int _mode) const;
+    // The mode's table becomes default records.
+    void ResetTable(int _mode);
 };
 
 }  // namespace brim

@@ -29,8 +29,11 @@
 #include "game/shell/SystemMenu.h"
 #include "platform/win32/Automation.h"
 #include "platform/win32/Demo.h"
+#include "platform/win32/Error.h"
 #include "platform/win32/Folders.h"
+#include "platform/win32/Handle.h"
 #include "platform/win32/Messages.h"
+#include "platform/win32/SingleInstance.h"
 #include "platform/win32/Stdio.h"
 #include "scene/EffectsList.h"
 #include "scene/LuaThreadManager.h"
@@ -98,6 +101,8 @@ CApp::~CApp()
     // The framework goes first (once): it still uses the shell.
     CApplication::Deinit();
     m_Lua.reset();
+    if (m_SavesLock)
+        CloseHandle(m_SavesLock);
 }
 
 bool CApp::Init()
@@ -132,6 +137,21 @@ bool CApp::Init()
     }
     if (GetRenderer())
         GetRenderer()->SetSourceResolution(VirtualWidth, VirtualHeight);
+
+    // Copies of the game that do not share a runtime folder (another session, another machine
+    // on a shared home) still share this folder, and each would write its own profiles over
+    // the other's: the second one ends here as a second copy ends.
+    m_SavesLock = platform::TakeLockFile(misc::AppendPath(saves, L"saves.lock"));
+    if (!m_SavesLock && GetLastError() == ERROR_ALREADY_EXISTS)
+    {
+        GetLog().LogString(core::CLogClient::Error, L"Another copy of the game uses the saves folder");
+        m_SecondCopy = true;
+        if (m_NotifyMessage != 0)
+            PostMessageW(HWND_BROADCAST, m_NotifyMessage, 0, 0);
+        return false;
+    }
+    if (!m_SavesLock)
+        GetLog().LogFormat(core::CLogClient::Warning, L"The saves folder %s cannot be locked", saves.c_str());
 
     // Saved state: the options, then the profile list (making its current profile current
     // selects that profile's options), then the record table, then the options applied.
@@ -310,7 +330,8 @@ bool CApp::EnableFPSCounter(bool _on)
 
 const wchar_t* CApp::ScreenFailure() const
 {
-    if (!m_Shell || !m_Shell->m_Tried)
+    // A second copy ends quietly, whatever it had started.
+    if (!m_Shell || !m_Shell->m_Tried || m_SecondCopy)
         return nullptr;
     if (!m_Shell->m_Started)
         return L"The main window could not be made: the window system did not start.";

@@ -56,8 +56,9 @@ public:
     void DropFPSCounter() { m_FPSCounter.Reset(); }
     const CFPSCounter& GetFPSCounter() const { return m_FPSCounter; }
 
-    // Why the game cannot be shown, or null when its window and drawing device exist or the
-    // start-up ended before the window system was asked (another copy of the game runs).
+    // Why the game cannot be shown, or null when its window and drawing device exist, the
+    // start-up ended before the window system was asked, or it found another copy of the game
+    // running.
     const wchar_t* ScreenFailure() const;
 
 private:
@@ -83,6 +84,8 @@ private:
     RateDisplay m_RateDisplay;
     std::unique_ptr<CGameShell> m_Shell;        // the framework's platform object; outlives its use
     std::unique_ptr<CDemo> m_Demo;              // with OXEL_DEMO=1, once "Run" is called
+    HANDLE m_SavesLock = nullptr;               // keeps a second copy off the saves folder
+    bool m_SecondCopy = false;                  // another copy holds the saves folder
 };
 
 // The game's application, or null when the application is not the game's.

@@ -182,6 +182,9 @@ bool RefusesFolder(bool _write, DWORD _flags)
 // file costs one open; the lookup without regard to case runs only when that fails.
 HANDLE OpenWithoutCreating(const wchar_t* _name, int _flags, bool _write, DWORD _win_flags)
 {
+    // A FIFO opened the blocking way waits for a writer for ever; regular files get their
+    // blocking reads back below.
+    _flags |= O_NONBLOCK;
     int descriptor = open(platform::ToExactOsPath(_name).c_str(), _flags);
     if (descriptor < 0)
         descriptor = open(platform::ToOsPath(std::wstring(_name)).c_str(), _flags);
@@ -194,20 +197,19 @@ HANDLE OpenWithoutCreating(const wchar_t* _name, int _flags, bool _write, DWORD 
             platform::SetLastErrorFromErrno(errno);
         return INVALID_HANDLE_VALUE;
     }
-    if (RefusesFolder(_write, _win_flags))
+    struct stat status;
+    const bool known = fstat(descriptor, &status) == 0;
+    if (!known || (S_ISDIR(status.st_mode) && RefusesFolder(_write, _win_flags)))
     {
-        struct stat status;
-        const bool known = fstat(descriptor, &status) == 0;
-        if (!known || S_ISDIR(status.st_mode))
-        {
-            if (known)
-                SetLastError(ERROR_ACCESS_DENIED);
-            else
-                platform::SetLastErrorFromErrno(errno);
-            close(descriptor);
-            return INVALID_HANDLE_VALUE;
-        }
+        if (known)
+            SetLastError(ERROR_ACCESS_DENIED);
+        else
+            platform::SetLastErrorFromErrno(errno);
+        close(descriptor);
+        return INVALID_HANDLE_VALUE;
     }
+    if (S_ISREG(status.st_mode))
+        fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     SetLastError(ERROR_SUCCESS);
     return platform::MakeHandle(new CFile(descriptor));
 }
@@ -285,6 +287,25 @@ BOOL ReadFile(HANDLE _file, void* _buffer, DWORD _count, DWORD* _read, OVERLAPPE
     if (_read)
         *_read = total;
     return TRUE;
+}
+
+DWORD GetFileType(HANDLE _file)
+{
+    const int descriptor = DescriptorOf(_file);
+    struct stat status;
+    if (descriptor < 0 || fstat(descriptor, &status) != 0)
+    {
+        platform::SetLastErrorFromErrno(descriptor < 0 ? EBADF : errno);
+        return FILE_TYPE_UNKNOWN;
+    }
+    if (S_ISREG(status.st_mode))
+        return FILE_TYPE_DISK;
+    if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode))
+        return FILE_TYPE_PIPE;
+    if (S_ISCHR(status.st_mode))
+        return FILE_TYPE_CHAR;
+    SetLastError(ERROR_SUCCESS);
+    return FILE_TYPE_UNKNOWN;
 }
 
 DWORD GetFileSize(HANDLE _file, DWORD* _high)

@@ -31,6 +31,11 @@ constexpr DWORD FILE_FLAG_BACKUP_SEMANTICS = 0x02000000;   // lets a folder be o
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
 
+constexpr DWORD FILE_TYPE_UNKNOWN = 0x0000;
+constexpr DWORD FILE_TYPE_DISK = 0x0001;
+constexpr DWORD FILE_TYPE_CHAR = 0x0002;
+constexpr DWORD FILE_TYPE_PIPE = 0x0003;
+
 constexpr DWORD PAGE_READONLY = 0x02;
 constexpr DWORD FILE_MAP_READ = 0x0004;
 
@@ -60,7 +65,9 @@ struct SYSTEM_INFO
 };
 
 // INVALID_HANDLE_VALUE and the last error on failure. A folder opens only with
-// FILE_FLAG_BACKUP_SEMANTICS. Files made here are private to the user (0600).
+// FILE_FLAG_BACKUP_SEMANTICS. Files made here are private to the user (0600). An existing file
+// opens without waiting: a pipe or device opens at once and reads what it has, so a caller
+// that wants a file's bytes checks GetFileType for FILE_TYPE_DISK.
 HANDLE CreateFileW(const wchar_t* _name, DWORD _access, DWORD _share, SECURITY_ATTRIBUTES* _security,
                    DWORD _disposition, DWORD _flags, HANDLE _template);
 // Reads up to _count bytes; TRUE with *_read = 0 at the end of the file.
@@ -72,6 +79,9 @@ DWORD GetFileSize(HANDLE _file, DWORD* _high);
 BOOL GetFileTime(HANDLE _file, FILETIME* _creation, FILETIME* _access, FILETIME* _write);
 LONG CompareFileTime(const FILETIME* _a, const FILETIME* _b);
 DWORD GetFileAttributesW(const wchar_t* _name);
+// FILE_TYPE_DISK for a regular file, FILE_TYPE_PIPE for a pipe or socket, FILE_TYPE_CHAR for a
+// device; FILE_TYPE_UNKNOWN, with the last error set, for anything else.
+DWORD GetFileType(HANDLE _file);
 BOOL DeleteFileW(const wchar_t* _name);
 
 // A read-only mapping of an open file (PAGE_READONLY, no name). An empty file cannot be mapped

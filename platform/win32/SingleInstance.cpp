@@ -4,6 +4,7 @@
 #include "platform/win32/Error.h"
 #include "platform/win32/Folders.h"
 #include "platform/win32/Handle.h"
+#include "platform/win32/Path.h"
 #include "platform/win32/Text.h"
 
 #include <fcntl.h>
@@ -41,6 +42,30 @@ private:
     int m_Fd;                                   // the lock file, or -1 for a private mutex
 };
 
+// The handle holding the lock of the file, made when missing; null with the last error set
+// (ERROR_ALREADY_EXISTS when another process holds it).
+HANDLE TakeLock(const std::string& _path)
+{
+    const int fd = open(_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+    {
+        platform::SetLastErrorFromErrno(errno);
+        return nullptr;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        const int error = errno;
+        close(fd);
+        if (error == EWOULDBLOCK)
+            SetLastError(ERROR_ALREADY_EXISTS);
+        else
+            platform::SetLastErrorFromErrno(error);
+        return nullptr;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return platform::MakeHandle(new CNamedMutex(fd));
+}
+
 }  // namespace
 
 HANDLE CreateMutexW(SECURITY_ATTRIBUTES*, BOOL, const wchar_t* _name)
@@ -56,27 +81,20 @@ HANDLE CreateMutexW(SECURITY_ATTRIBUTES*, BOOL, const wchar_t* _name)
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
-    const std::string path = folder + "/" + SafeFileName(_name) + ".lock";
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    HANDLE handle = TakeLock(folder + "/" + SafeFileName(_name) + ".lock");
+    if (!handle && GetLastError() == ERROR_ALREADY_EXISTS)
     {
-        platform::SetLastErrorFromErrno(errno);
-        return nullptr;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
-    {
-        const int error = errno;
-        close(fd);
-        if (error != EWOULDBLOCK)
-        {
-            platform::SetLastErrorFromErrno(error);
-            return nullptr;
-        }
-        HANDLE handle = platform::MakeHandle(new CNamedMutex(-1));
+        handle = platform::MakeHandle(new CNamedMutex(-1));
         SetLastError(ERROR_ALREADY_EXISTS);
-        return handle;
     }
-    HANDLE handle = platform::MakeHandle(new CNamedMutex(fd));
-    SetLastError(ERROR_SUCCESS);
     return handle;
 }
+
+namespace platform {
+
+HANDLE TakeLockFile(const std::wstring& _path)
+{
+    return TakeLock(ToOsPath(_path));
+}
+
+}  // namespace platform

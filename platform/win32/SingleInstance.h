@@ -1,8 +1,10 @@
 // Named mutexes, as far as a single-instance guard needs them: a lock file in the user's
-// runtime folder that one process at a time holds.
+// runtime folder that one process at a time holds. Also a lock file at a path of the caller's.
 #pragma once
 
 #include "platform/win32/Types.h"
+
+#include <string>
 
 struct SECURITY_ATTRIBUTES;
 
@@ -11,3 +13,13 @@ struct SECURITY_ATTRIBUTES;
 // handle (CloseHandle) or the process. Without a name: a handle of a private mutex.
 // Null when the runtime folder cannot be used.
 HANDLE CreateMutexW(SECURITY_ATTRIBUTES* _security, BOOL _initial_owner, const wchar_t* _name);
+
+namespace platform {
+
+// Takes the lock of the file at the path (made, 0600, when missing) for this process until the
+// handle is closed or the process ends. Null with the last error set when it cannot, with
+// ERROR_ALREADY_EXISTS when another process holds the lock. Copies of a program that share a
+// data folder but not a runtime folder meet here.
+HANDLE TakeLockFile(const std::wstring& _path);
+
+}  // namespace platform

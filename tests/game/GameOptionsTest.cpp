@@ -169,6 +169,10 @@ TEST_F(GameOptions, ReadsWhatTheFileHoldsAndKeepsTheRest)
          "<profile_options guid=\"a\"><option id=\"sound_volume\" value=\"2\"/></profile_options>"
          "</Profiles_Options></Options>",
          true, L"a", 2, 60},
+        {"volumes out of range are brought to 0..100",
+         "<Options><Profiles_Options><profile_options guid=\"a\"><option id=\"sound_volume\" value=\"-50\"/>"
+         "<option id=\"music_volume\" value=\"1e9\"/></profile_options></Profiles_Options></Options>",
+         true, L"a", 0, 100},
     };
     for (const Case& c : cases)
     {

@@ -210,4 +210,69 @@ TEST(ProgramProfiles, ProgressNoScriptSavedReachesTheDiskWhenTheGameEnds)
     }
 }
 
+// Two copies whose runtime folders differ (one started where XDG_RUNTIME_DIR is unset, or two
+// machines on one home folder) still meet in the saves folder: the second refuses to run, and
+// only the first one's profile reaches the disk.
+TEST(ProgramProfiles, ASecondCopyWithItsOwnRuntimeFolderRefusesToRun)
+{
+    const fs::path saves = EmptySavesFolder();
+    CScriptedGame first("", false);
+    ASSERT_TRUE(first.ShotUntil("", brim::test::ShowsMenu)) << "the menu never showed; the game printed:\n"
+                                                             << ReadText(first.Output());
+    oxel::test::CTempDir runtime;
+    fs::permissions(runtime.Path(), fs::perms::owner_all);
+    const fs::path output = runtime.Path() / "second.txt";
+    oxel::test::CChildProcess second(brim::test::Program(), {}, output,
+                                     brim::test::GameEnvironment({"XDG_RUNTIME_DIR=" + runtime.Path().string()}));
+    EXPECT_EQ(0, second.WaitForExit("the second copy to refuse to run", brim::test::ExitTimeoutMs))
+        << ReadText(output);
+    EXPECT_TRUE(first.Game().IsRunning());
+    brim::test::ExpectCleanEndOnSignal(first.Game(), first.Output(), SIGTERM);
+
+    const std::string list = ReadText(saves / "saves_new.xml");
+    size_t profiles = 0;
+    for (size_t at = list.find("<profile "); at != std::string::npos; at = list.find("<profile ", at + 1))
+        ++profiles;
+    EXPECT_EQ(1u, profiles) << list;
+    size_t classic_files = 0;
+    for (const auto& entry : fs::directory_iterator(saves))
+        classic_files += entry.path().filename().string().find("_classic.sav") != std::string::npos &&
+                         entry.path().extension() == ".sav";
+    EXPECT_EQ(1u, classic_files);
+}
+
+// A FIFO named like the profile list would block the start-up for ever in its open: it is set
+// aside and the game comes up. A hang fails by the suite's time-out.
+TEST(ProgramProfiles, AFifoNamedLikeTheProfileListIsSetAside)
+{
+    const fs::path saves = EmptySavesFolder();
+    fs::create_directories(saves);
+    fs::permissions(saves, fs::perms::owner_all);
+    ASSERT_EQ(0, mkfifo((saves / "saves_new.xml").c_str(), 0600));
+    RunToTheMenu();
+    size_t set_aside = 0;
+    for (const auto& entry : fs::directory_iterator(saves))
+        set_aside += entry.path().filename().string().rfind("saves_new.xml.corrupt-", 0) == 0;
+    EXPECT_EQ(1u, set_aside);
+    EXPECT_TRUE(fs::is_regular_file(saves / "saves_new.xml"));
+}
+
+// Saves that cannot reach the disk (here a file stands where the saves folder should be, which
+// no permission bit lets even an administrator write into) are told to the player, and the game
+// ends as usual.
+TEST(ProgramProfiles, ASaveThatFailsIsToldToThePlayer)
+{
+    const fs::path saves = EmptySavesFolder();
+    fs::create_directories(saves.parent_path());
+    std::ofstream(saves) << "not a folder";
+    CScriptedGame game("", false);
+    ASSERT_TRUE(game.ShotUntil("", brim::test::ShowsMenu)) << "the menu never showed; the game printed:\n"
+                                                            << ReadText(game.Output());
+    // Closing the game saves everything.
+    brim::test::ExpectCleanEndOnSignal(game.Game(), game.Output(), SIGTERM);
+    EXPECT_NE(std::string::npos, ReadText(game.Output()).find("Your progress could not be saved."))
+        << ReadText(game.Output());
+    fs::remove(saves);
+}
+
 }  // namespace

@@ -72,25 +72,74 @@ size_t CountCorrupt(const std::vector<std::string>& _names, const std::string& _
     return count;
 }
 
-TEST(XmlDocumentEnd, OnlyADocumentWhoseRootIsClosedIsWhole)
+TEST(XmlDocumentEnd, OnlyAWellFormedDocumentIsWhole)
 {
     const struct
     {
         const char* Text;
-        bool Closed;
+        bool Whole;
     } cases[] = {
         {"<?xml version=\"1.0\"?>\n<a x=\"1\" >\n<b />\n</a>\n", true},
         {"<?xml version=\"1.0\"?>\n<a />", true},
-        {"<?xml version=\"1.0\"?>\n<!-- <x> --><a><b></b><c t=\"</a>\" /></a>", true},
+        {"<?xml version=\"1.0\"?>\n<!-- <x> --><a><b></b><c t='&lt;/a&gt;' u=\"'\" /></a >", true},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<a>text &amp; <![CDATA[<raw>]]></a>\r\n<!-- end -->\r\n", true},
         {"<?xml version=\"1.0\"?>\n<a x=\"1\" >\n<b />\n</a", false},    // cut in the end tag
         {"<?xml version=\"1.0\"?>\n<a x=\"1\" >\n<b />\n", false},       // cut between elements
         {"<?xml version=\"1.0\"?>\n<a><a></a>", false},                  // inner namesake closed only
         {"<?xml version=\"1.0\"?>\n<a x=\"/>", false},                    // cut inside a value
         {"<?xml version=\"1.0\"", false},
         {"", false},
+        // A tag that lost its "/>": the next tag opens inside it.
+        {"<?xml version=\"1.0\"?>\n<a><p n=\"3\" \n<p n=\"4\" />\n<p n=\"5\" /></a>", false},
+        {"<?xml version=\"1.0\"?>\n<a><b></c></a>", false},              // end tag of another name
+        {"<?xml version=\"1.0\"?>\n<a><b></a>", false},                  // inner element left open
+        {"<?xml version=\"1.0\"?>\n<a x=\"1\" x=\"2\" />", false},      // an attribute twice
+        {"<?xml version=\"1.0\"?>\n<a x=\"1 />\n", false},               // a quote never closed
+        {"<?xml version=\"1.0\"?>\n<a x=\"<b>\" />", false},              // '<' in a value
+        {"<?xml version=\"1.0\"?>\n<a x=1 />", false},                    // a value without quotes
+        {"<?xml version=\"1.0\"?>\n<a x />", false},                      // a name without value
+        {"<?xml version=\"1.0\"?>\n<a x=\"1\"y=\"2\" />", false},        // attributes run together
+        {"<?xml version=\"1.0\"?>\n<a />\n<b />", false},               // a second root
+        {"<?xml version=\"1.0\"?>\n<a />garbage", false},               // text after the root
+        {"<?xml version=\"1.0\"?>\n< a />", false},                     // a tag without name
+        {"<?xml version=\"1.0\"?>\n<a></a><!-- cut", false},            // a comment never closed
     };
     for (const auto& one : cases)
-        EXPECT_EQ(one.Closed, misc::IsXmlRootClosed(one.Text, std::strlen(one.Text))) << one.Text;
+        EXPECT_EQ(one.Whole, misc::IsXmlWellFormed(one.Text, std::strlen(one.Text))) << one.Text;
+}
+
+// Every text the writer can put into a name reads back: markup characters, quotes, control
+// characters and text beyond ASCII.
+TEST(XmlDocumentEnd, WhatTheWriterWritesIsWellFormed)
+{
+    const std::wstring names[] = {L"a & b", L"<tag>", L"\"quoted\" and 'single'", L"line\nbreak\ttab",
+                                  L"\u00e9t\u00e9 \u65e5\u672c \U0001F600", L"", L"/>", L"</Profiles>"};
+    misc::CXmlWriter writer;
+    {
+        misc::CXmlElement root(&writer, "Profiles");
+        root.Attr("current_profile_name", std::wstring(L"<current & \"one\">"));
+        for (const std::wstring& name : names)
+        {
+            misc::CXmlElement profile(&root, "profile");
+            profile.Attr("name", name);
+            profile.Attr("guid", std::wstring(L"g"));
+        }
+    }
+    test::CTempDir folder;
+    const fs::path path = folder.Path() / "names.xml";
+    ASSERT_TRUE(SaveXmlFile(writer, path.wstring()));
+    const std::string bytes = ReadBytes(path).value_or("");
+    EXPECT_TRUE(misc::IsXmlWellFormed(bytes.data(), bytes.size()));
+    CSettings settings;
+    ASSERT_EQ(SavedFileLoaded, LoadSavedXml(settings, path.wstring()));
+    const CSettingsGroup& root = settings.GetChild(L"Profiles");
+    EXPECT_EQ(L"<current & \"one\">", root.GetValue(L"current_profile_name"));
+    ASSERT_EQ(std::size(names), root.GetChildren().size());
+    for (size_t i = 0; i < std::size(names); ++i)
+    {
+        const std::wstring expected = names[i];
+        EXPECT_EQ(expected, root.GetChildren()[i]->GetValue(L"name")) << i;
+    }
 }
 
 // One folder holding "saved.xml" and perhaps its backup.
@@ -128,6 +177,11 @@ TEST_F(SavedFileTest, ADamagedFileIsSetAsideAndItsBackupTried)
     const std::string backup = Document("backup");
     const std::string oversized =
         Declaration + "<Saved from=\"big\" >" + std::string(MaxSavedFileBytes, ' ') + "</Saved>";
+    // Damage that still closes the root: the scanner would read some of it.
+    const std::string lost_end = Declaration + "<Saved from=\"file\" >\r\n<entry \r\n<entry />\r\n</Saved>\r\n";
+    const std::string wrong_end = Declaration + "<Saved from=\"file\" >\r\n<entry></entry2>\r\n</Saved>\r\n";
+    const std::string twice = Declaration + "<Saved from=\"file\" from=\"again\" >\r\n<entry />\r\n</Saved>\r\n";
+    const std::string open_quote = Declaration + "<Saved from=\"file >\r\n<entry />\r\n</Saved>\r\n";
     const std::optional<std::string> none;
     const struct
     {
@@ -146,6 +200,10 @@ TEST_F(SavedFileTest, ADamagedFileIsSetAsideAndItsBackupTried)
         {"a file without declaration", "<Saved from=\"file\" />", none, SavedFileMissing, nullptr, 1, 0},
         {"an oversized file", oversized, backup, SavedFileLoadedBackup, L"backup", 1, 0},
         {"a cut file with a cut backup", cut, cut, SavedFileMissing, nullptr, 1, 1},
+        {"a tag that lost its end", lost_end, backup, SavedFileLoadedBackup, L"backup", 1, 0},
+        {"an end tag of another name", wrong_end, backup, SavedFileLoadedBackup, L"backup", 1, 0},
+        {"an attribute twice", twice, backup, SavedFileLoadedBackup, L"backup", 1, 0},
+        {"a quote never closed", open_quote, backup, SavedFileLoadedBackup, L"backup", 1, 0},
         {"no file, a whole backup", none, backup, SavedFileLoadedBackup, L"backup", 0, 0},
         {"no file, an empty backup", none, std::string(), SavedFileMissing, nullptr, 0, 1},
         {"neither", none, none, SavedFileMissing, nullptr, 0, 0},
@@ -186,6 +244,71 @@ TEST_F(SavedFileTest, ADamagedFileIsSetAsideAndItsBackupTried)
             }
         }
     }
+}
+
+TEST_F(SavedFileTest, AFileTheReaderRefusesIsSetAsideAndItsBackupTried)
+{
+    Put(m_File, Document("file"));
+    Put(m_Backup, Document("backup"));
+    const SavedFileCheck refuse_file = [](const CSettings& _settings)
+    { return _settings.GetChild(L"Saved").GetValue(L"from") == L"file" ? std::wstring(L"is refused") : std::wstring(); };
+    CSettings settings;
+    EXPECT_EQ(SavedFileLoadedBackup, LoadSavedXml(settings, m_File.wstring(), refuse_file));
+    // Only the backup's content is in the tree.
+    EXPECT_EQ(1u, settings.EnumChildren());
+    EXPECT_EQ(L"backup", settings.GetChild(L"Saved").GetValue(L"from"));
+    EXPECT_EQ(1u, CountCorrupt(Others(m_Folder.Path()), "saved.xml"));
+}
+
+// A pipe under the file's name would block the open, or the read, for ever; a folder is no
+// file either. A hang here fails by the suite's time-out.
+TEST_F(SavedFileTest, WhatIsNotARegularFileIsSetAside)
+{
+    const struct
+    {
+        const char* What;
+        bool (*Make)(const fs::path&);
+    } cases[] = {
+        {"a FIFO", [](const fs::path& _path) { return mkfifo(_path.c_str(), 0600) == 0; }},
+        {"a folder", [](const fs::path& _path) { return fs::create_directory(_path); }},
+    };
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.What);
+        for (const auto& entry : fs::directory_iterator(m_Folder.Path()))
+            fs::remove_all(entry.path());
+        ASSERT_TRUE(one.Make(m_File));
+        Put(m_Backup, Document("backup"));
+        CSettings settings;
+        EXPECT_EQ(SavedFileLoadedBackup, LoadSavedXml(settings, m_File.wstring()));
+        EXPECT_EQ(L"backup", settings.GetChild(L"Saved").GetValue(L"from"));
+        EXPECT_FALSE(fs::exists(m_File));
+        EXPECT_EQ(1u, CountCorrupt(Others(m_Folder.Path()), "saved.xml"));
+        // The next save takes the name again.
+        ASSERT_TRUE(Save("after"));
+        EXPECT_EQ(Document("after"), ReadBytes(m_File).value_or(""));
+    }
+}
+
+TEST_F(SavedFileTest, AFolderRemovedBetweenTwoSavesIsMadeAgain)
+{
+    const fs::path folder = m_Folder.Path() / "saves";
+    const fs::path file = folder / "saved.xml";
+    const mode_t old_mask = umask(0);
+    fs::create_directory(folder);
+    misc::CXmlWriter writer;
+    {
+        misc::CXmlElement root(&writer, "Saved");
+        root.Attr("from", "run");
+    }
+    ASSERT_TRUE(SaveXmlFile(writer, file.wstring()));
+    fs::remove_all(folder);
+    EXPECT_TRUE(SaveXmlFile(writer, file.wstring()));
+    umask(old_mask);
+    EXPECT_EQ(0700u, Mode(folder));
+    CSettings settings;
+    EXPECT_EQ(SavedFileLoaded, LoadSavedXml(settings, file.wstring()));
+    EXPECT_EQ(L"run", settings.GetChild(L"Saved").GetValue(L"from"));
 }
 
 TEST_F(SavedFileTest, ASecondDamagedFileNeverTakesTheNameOfAnEarlierOne)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -111,11 +113,47 @@ TEST_F(AchievementFiles, ReadingSkipsWhatItCannotUseAndKeepsTheRest)
     EXPECT_EQ(33, progress.GetScore());
     EXPECT_EQ(0, progress.GetProgress("supercombo"));
     EXPECT_EQ(0, progress.IsCompleted("supercombo"));
-    // A progress beyond the maximum is kept; adding to it fails its check and changes nothing.
-    EXPECT_EQ(900, progress.GetProgress("cups_destroyer"));
+    // A progress beyond the maximum is brought down to it; adding to it changes nothing.
+    EXPECT_EQ(300, progress.GetProgress("cups_destroyer"));
     EXPECT_EQ(0, progress.AddProgress("cups_destroyer", 1));
-    EXPECT_EQ(3u, oxel::misc::GetAssertReportCount() - reports);
+    EXPECT_EQ(2u, oxel::misc::GetAssertReportCount() - reports);
     EXPECT_EQ(33, progress.GetScore());
+}
+
+// Values an edited file may hold: a progress is brought to 0..max progress and a score to 0
+// or more as read, and a completion adds its score without passing the largest int.
+TEST_F(AchievementFiles, ValuesOutOfRangeAreBroughtIntoRangeAsRead)
+{
+    const struct
+    {
+        const char* What;
+        const char* Score;
+        const char* Progress;                   // of "cups_destroyer", maximum 300
+        int ScoreRead;
+        int ProgressRead;
+        int ScoreAfter;                         // after one more progress and "supercombo" (10)
+    } cases[] = {
+        {"negative", "-1", "-5", 0, 0, 10},
+        {"past the maximum", "7", "900", 7, 300, 17},
+        {"the largest score", "2147483647", "299", 2147483647, 299, 2147483647},
+        {"a score near the largest", "2147483640", "0", 2147483640, 0, 2147483647},
+    };
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.What);
+        const CProfile& profile = *m_Manager.CreateProfile(std::wstring(one.What, one.What + std::strlen(one.What)), false);
+        fs::create_directories(Saves());
+        std::ofstream(FileOf(profile)) << Declaration << "<Achievements score=\"" << one.Score << "\">"
+                                       << "<ach id=\"cups_destroyer\" progress=\"" << one.Progress
+                                       << "\" completion=\"0\"/></Achievements>";
+        CProfileAchievements& progress = m_Achievements.GetProfileAchievements(profile);
+        EXPECT_EQ(one.ScoreRead, progress.GetScore());
+        EXPECT_EQ(one.ProgressRead, progress.GetProgress("cups_destroyer"));
+        progress.AddProgress("cups_destroyer", 1);
+        EXPECT_EQ(std::min(one.ProgressRead + 1, 300), progress.GetProgress("cups_destroyer"));
+        progress.AddProgress("supercombo", 1);
+        EXPECT_EQ(one.ScoreAfter, progress.GetScore());
+    }
 }
 
 TEST_F(AchievementFiles, ADamagedFileIsSetAsideForItsBackup)

@@ -5,6 +5,7 @@
 #include "game/profiles/ProfileDataPuzzle.h"
 #include "game/profiles/ProfileManager.h"
 
+#include "framework/core/Settings.h"
 #include "framework/misc/XmlWriter.h"
 #include "game/gameplay/NameTables.h"
 #include "game/levels/GameStruct.h"
@@ -400,13 +401,45 @@ TEST_F(ProfileDataCatalogue, TheSavedEndlessLevelIsNumberedOverTheCatalogue)
         int Dif;
         int Index;
         int Number;
-    } cases[] = {{0, 0, 1}, {0, 3, 4}, {1, 2, 8}, {2, 0, 1}};
+    } cases[] = {{0, 0, 1}, {0, 3, 4}, {1, 2, 8}, {2, 0, 1}, {1, 2147483647, 2147483647}};
     for (const auto& one : cases)
     {
         CProfileDataEndless data;
         data.SetSavedLevelDifficulty(one.Dif);
         data.SetSavedLevelIndex(one.Index);
         EXPECT_EQ(one.Number, data.GetSavedLevelNumber()) << one.Dif << " " << one.Index;
+    }
+}
+
+// A saved place the catalogue does not hold comes from an edited file: it reads as none.
+TEST_F(ProfileDataCatalogue, ASavedEndlessPlaceOutsideTheCatalogueIsDropped)
+{
+    const struct
+    {
+        const char* Place;
+        bool Kept;
+    } cases[] = {
+        {R"(dif_level="0" level_index="2")", true},
+        {R"(dif_level="0" level_index="2147483647")", false},
+        {R"(dif_level="2147483647" level_index="0")", false},
+        {R"(dif_level="0" level_index="-7")", false},
+        {R"(dif_level="-1" level_index="-1")", false},
+    };
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.Place);
+        const std::string text =
+            std::string("<?xml version=\"1.0\"?>\n<game_info ") + one.Place + " />\n";
+        oxel::core::CSettings file;
+        ASSERT_TRUE(file.LoadXmlBytes(text.data(), static_cast<uint32_t>(text.size())));
+        CProfileDataEndless data;
+        data.Load(file.GetChild(L"game_info"));
+        EXPECT_EQ(one.Kept, data.HasSavedLevelInfo());
+        if (!one.Kept)
+        {
+            EXPECT_EQ(-1, data.GetSavedLevelDifficulty());
+            EXPECT_EQ(-1, data.GetSavedLevelIndex());
+        }
     }
 }
 

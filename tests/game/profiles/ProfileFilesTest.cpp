@@ -181,6 +181,16 @@ void Fill(CProfile& _profile, int _seed)
     puzzle.GetTutorialFlags().SetFlags(CProfileDataPuzzle::TutorialFlagNoHints);
 }
 
+// A list of that many profiles, each with its own GUID and no save files.
+std::string LongList(unsigned _count)
+{
+    std::string list = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Profiles current_profile_name=\"p0\" >\r\n";
+    for (unsigned i = 0; i < _count; ++i)
+        list += "<profile name=\"p" + std::to_string(i) + "\" is_female=\"false\" guid=\"g" + std::to_string(i) +
+                "\" game_mode_flags=\"0\" seconds_played=\"0\" />\r\n";
+    return list + "</Profiles>\r\n";
+}
+
 class ProfileFiles : public testing::Test
 {
 protected:
@@ -361,6 +371,8 @@ TEST_F(ProfileFilesDamage, ADamagedFileFallsBackToItsBackupAndIsNeverWrittenBack
         {"a cut list with a whole backup", "saves_new.xml", cut_list, false, 3, 2, 2},
         {"a cut list alone", "saves_new.xml", cut_list, true, 0, 0, 0},
         {"an oversized list alone", "saves_new.xml", list + std::string(16u << 20, ' '), true, 0, 0, 0},
+        {"a list of more profiles than kept, with a whole backup", "saves_new.xml", LongList(CProfileManager::MaxProfiles + 1),
+         false, 3, 2, 2},
         {"a cut save file with a whole backup", SaveFile("_classic"), "<?xml version=\"1.0\"?>\n<GameInfo>", false, 3,
          1, 2},
         {"a cut save file alone", SaveFile("_classic"), "<?xml version=\"1.0\"?>\n<GameInfo>", true, 3, 0, 2},
@@ -492,6 +504,91 @@ TEST_F(ProfileFiles, TheListKeepsNamesOrderAndTheCurrentProfile)
     ASSERT_NE(nullptr, loaded->GetCurrentProfile());
     EXPECT_EQ(L"", loaded->GetCurrentProfile()->GetName());
     EXPECT_NE(loaded->GetProfile(0u)->GetGUID(), loaded->GetProfile(1u)->GetGUID());
+}
+
+// A list that lost the "/>" of its third profile still closes its root; read leniently the
+// fourth profile would merge into the third and the next save would write four.
+TEST_F(ProfileFiles, AListThatLostATagsEndComesBackWholeFromItsBackup)
+{
+    auto manager = Fresh();
+    for (const wchar_t* name : {L"P1", L"P2", L"P3", L"P4", L"P5"})
+        manager->CreateProfile(name, false)->GetClassicData().SetMoney(7);
+    ASSERT_TRUE(manager->Save());
+    ASSERT_TRUE(manager->Save());
+    std::string list = ReadBytes(List());
+    const size_t end = list.find("/>", list.find("\"P3\""));
+    ASSERT_NE(std::string::npos, end);
+    list.erase(end, 2);
+    Put(List(), list);
+
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE(start);
+        auto loaded = Loaded();
+        ASSERT_EQ(5u, loaded->EnumProfiles());
+        EXPECT_EQ(7, loaded->GetProfile(L"P4")->GetClassicData().GetMoney());
+        ASSERT_TRUE(loaded->Save());
+    }
+    EXPECT_EQ(1u, CountNamed("saves_new.xml.corrupt-"));
+    EXPECT_EQ(5u, Loaded()->EnumProfiles());
+}
+
+// The bound: a list read from disk with more profiles is refused before any of them is made,
+// and no profile past it is created.
+TEST_F(ProfileFiles, TheListHoldsAtMostTheBoundOfProfiles)
+{
+    fs::create_directories(Saves());
+    Put(List(), LongList(10000));
+    auto manager = Loaded();
+    EXPECT_EQ(0u, manager->EnumProfiles());
+    EXPECT_FALSE(fs::exists(List()));
+    EXPECT_EQ(1u, CountNamed("saves_new.xml.corrupt-"));
+
+    // A profile never played holds no field snapshot.
+    for (unsigned i = 0; i < CProfileManager::MaxProfiles; ++i)
+    {
+        const CProfile* made = manager->CreateProfile(L"p" + std::to_wstring(i), false);
+        ASSERT_NE(nullptr, made);
+        EXPECT_EQ(0, made->GetPuzzleData().GetFieldSnapShotsHeld());
+    }
+    EXPECT_EQ(nullptr, manager->CreateProfile(L"one more", true));
+    EXPECT_EQ(CProfileManager::MaxProfiles, manager->EnumProfiles());
+    EXPECT_EQ(nullptr, manager->GetCurrentProfile());
+    ASSERT_TRUE(manager->Save());
+
+    // A list at the bound reads whole, each profile with only the one snapshot its file holds.
+    auto loaded = Loaded();
+    ASSERT_EQ(CProfileManager::MaxProfiles, loaded->EnumProfiles());
+    for (unsigned i = 0; i < loaded->EnumProfiles(); ++i)
+        EXPECT_EQ(1, loaded->GetProfile(i)->GetPuzzleData().GetFieldSnapShotsHeld()) << i;
+}
+
+// A GUID that two profiles of the list share: the second starts afresh under a new one, and a
+// save keeps the first's files as they were.
+TEST_F(ProfileFiles, ASharedGuidGoesToTheFirstProfileOnly)
+{
+    auto manager = Fresh();
+    manager->CreateProfile(L"First", false)->GetClassicData().SetMoney(50);
+    ASSERT_TRUE(manager->Save());
+    const std::wstring guid = manager->GetProfile(0u)->GetGUID();
+    const std::string text(guid.begin(), guid.end());
+    Put(List(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Profiles current_profile_name=\"\" >\n"
+                "<profile name=\"First\" guid=\"" + text + "\" />\n"
+                "<profile name=\"Second\" guid=\"" + text + "\" />\n</Profiles>\n");
+    auto loaded = Loaded();
+    ASSERT_EQ(2u, loaded->EnumProfiles());
+    const CProfile& first = *loaded->GetProfile(0u);
+    CProfile& second = const_cast<CProfile&>(*loaded->GetProfile(1u));
+    EXPECT_EQ(guid, first.GetGUID());
+    EXPECT_NE(guid, second.GetGUID());
+    EXPECT_TRUE(CProfile::IsPlainGuid(second.GetGUID()));
+    EXPECT_EQ(50, first.GetClassicData().GetMoney());
+    EXPECT_EQ(0, second.GetClassicData().GetMoney());
+    second.GetClassicData().SetMoney(3);
+    ASSERT_TRUE(loaded->Save());
+    auto again = Loaded();
+    EXPECT_EQ(50, again->GetProfile(L"First")->GetClassicData().GetMoney());
+    EXPECT_EQ(3, again->GetProfile(L"Second")->GetClassicData().GetMoney());
 }
 
 TEST(CharacterLevels, AZeroAfterPointsEndsTheTable)

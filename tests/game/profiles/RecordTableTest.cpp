@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -251,7 +252,7 @@ TEST_F(RecordTableTest, AModeTheFileLacksIsClearedAndADamagedFileGivesWayToItsBa
     const fs::path saves = m_Folder.Path() / "saves";
     fs::create_directories(saves);
     // Three classic records, no "Endless": the classic table keeps the three, "last_record_num"
-    // missing reads 0, and clearing the endless table sets every last record to -1.
+    // missing reads 0, and the endless table alone is cleared.
     std::ofstream(saves / "records.xml") << Declaration << "<Records><Classic><record name=\"a\" score=\"3\"/>"
                                                            "<note/><record name=\"b\" score=\"2\"/><record/></Classic>"
                                                            "<Puzzle last_record_num=\"2\"/></Records>";
@@ -261,7 +262,8 @@ TEST_F(RecordTableTest, AModeTheFileLacksIsClearedAndADamagedFileGivesWayToItsBa
     EXPECT_EQ((std::vector<std::wstring>{L"a:3", L"b:2", L":0"}), Names(table, 0));
     EXPECT_EQ(10u, table.EnumRecords(1));
     EXPECT_EQ(0u, table.EnumRecords(2));
-    EXPECT_EQ(-1, table.GetLastRecord(0));
+    EXPECT_EQ(0, table.GetLastRecord(0));
+    EXPECT_EQ(-1, table.GetLastRecord(1));
     EXPECT_EQ(2, table.GetLastRecord(2));
     EXPECT_EQ(-1, table.GetMinimalRecord(2));
 
@@ -272,6 +274,47 @@ TEST_F(RecordTableTest, AModeTheFileLacksIsClearedAndADamagedFileGivesWayToItsBa
     table.Load();
     EXPECT_EQ((std::vector<std::wstring>{L"e:9"}), Names(table, 1));
     EXPECT_EQ(10u, table.EnumRecords(0));
+}
+
+// An edited file: its table is put in order, negative scores go and a profile keeps its best
+// entry; entries of no profile all stay. A record entered afterwards takes its true place.
+TEST_F(RecordTableTest, AReadTableIsSortedWithoutNegativesAndOnceEachProfile)
+{
+    const fs::path saves = m_Folder.Path() / "saves";
+    fs::create_directories(saves);
+    const struct
+    {
+        const char* What;
+        const char* Records;
+        std::vector<std::wstring> Read;
+        int Rank;                               // of a new record scoring 100
+        std::vector<std::wstring> After;
+    } cases[] = {
+        {"out of order", R"(<record name="a" score="1"/><record name="b" score="500"/><record name="c" score="30"/>)",
+         {L"b:500", L"c:30", L"a:1"}, 2, {L"b:500", L"New:100", L"c:30", L"a:1"}},
+        {"a negative first", R"(<record name="x" score="-50000"/><record name="a" score="49999"/>)",
+         {L"a:49999"}, -1, {L"a:49999"}},
+        {"a profile twice", R"(<record name="p" score="5" profile_guid="g1"/><record name="q" score="9" profile_guid="g2"/>)"
+                            R"(<record name="p2" score="7" profile_guid="g1"/>)",
+         {L"q:9", L"p2:7"}, 1, {L"New:100", L"q:9", L"p2:7"}},
+        {"default records", R"(<record name="Player" score="0"/><record name="Player" score="0"/>)",
+         {L"Player:0", L"Player:0"}, 1, {L"New:100", L"Player:0", L"Player:0"}},
+    };
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.What);
+        std::ofstream(saves / "records.xml", std::ios::trunc)
+            << Declaration << "<Records><Classic>" << one.Records << "</Classic></Records>";
+        CRecordTable table;
+        table.SetSavesFolder(saves.wstring());
+        table.Load();
+        EXPECT_EQ(one.Read, Names(table, 0));
+        Play(L"New", 100);
+        EXPECT_EQ(one.Rank, table.AddRecord(0));
+        std::vector<std::wstring> after = Names(table, 0);
+        after.resize(std::min(after.size(), one.After.size()));
+        EXPECT_EQ(one.After, after);
+    }
 }
 
 TEST_F(RecordTableTest, EachGameTypeNamesItsLevelInItsOwnWay)
