@@ -115,7 +115,7 @@ TEST_F(SMTPClient, AMailGoesOutWithItsDialogueAndDecodableParts)
     EXPECT_NE(std::string::npos,
               data.find("\r\nFROM: Brim <brim@example.com>\r\nTo: player@example.com\r\nSubject: Crash report\r\n"
                         "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"----------DA160DF1380FFA3\"\r\n\r\n"
-                        "------------DA160DF1380FFA3\r\nContent-Type: text/plain; charset=us-ascii\r\n"
+                        "------------DA160DF1380FFA3\r\nContent-Type: text/plain; charset=utf-8\r\n"
                         "Content-Transfer-Encoding: base64\r\n\r\n"));
     EXPECT_NE(std::string::npos,
               data.find("------------DA160DF1380FFA3\r\nContent-Type: application/xml; name=\"report.xml\"\r\n"
