@@ -6,6 +6,7 @@
 #include "tests/support/HTTPDownload.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LogRecorder.h"
+#include "tests/support/MailPeer.h"
 #include "tests/support/NetSeams.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/TestEnvironment.h"
@@ -25,42 +26,9 @@ namespace oxel::gui {
 namespace {
 
 using test::CPeerConnection;
+using test::AcceptingServer;
 using test::CScriptedPeer;
-
-// What the server saw of one mail.
-struct Mail
-{
-    std::vector<std::string> Commands;
-    std::string Data;
-};
-
-// A server that accepts every mail; its EHLO reply is _ehlo_reply, written in the given blocks.
-// Without _keep it drops the message's text as it comes.
-CScriptedPeer::Script AcceptingServer(Mail& _mail, std::vector<std::string> _ehlo_reply, bool _keep = true)
-{
-    return [&_mail, _ehlo_reply, _keep](CPeerConnection& _connection) {
-        _connection.Write("220 mail.example.com ready\r\n");
-        _mail.Commands.push_back(_connection.ReadUntil("\r\n"));
-        for (const std::string& block : _ehlo_reply)
-        {
-            _connection.Write(block);
-            _connection.Pause(20);
-        }
-        _mail.Commands.push_back(_connection.ReadUntil("\r\n"));
-        _connection.Write("250 ok\r\n");
-        _mail.Commands.push_back(_connection.ReadUntil("\r\n"));
-        _connection.Write("250 ok\r\n");
-        _mail.Commands.push_back(_connection.ReadUntil("\r\n"));
-        _connection.Write("354 go on\r\n");
-        if (_keep)
-            _mail.Data = _connection.ReadUntil("\r\n.\r\n");
-        else if (!_connection.SkipUntil("\r\n.\r\n"))
-            return;
-        _connection.Write("250 queued\r\n");
-        _mail.Commands.push_back(_connection.ReadUntil("\r\n"));
-        _connection.Write("221 bye\r\n");
-    };
-}
+using test::Mail;
 
 // The text between a part's empty line and its next boundary, with the line breaks taken out.
 std::string SectionBase64(const std::string& _data, size_t _part)
