@@ -60,9 +60,7 @@ class HTTPClients : public testing::Test
 {
 protected:
     test::CTempDir m_Folder;
-    // The environment's proxy must not be taken.
-    test::CScopedVariable m_HttpProxy{"http_proxy", nullptr};
-    test::CScopedVariable m_HttpProxyUpper{"HTTP_PROXY", nullptr};
+    test::CNoProxyVariables m_NoProxy;
 };
 
 TEST_F(HTTPClients, TwoDownloadsIntoOneFileKeepToTheirOwnPartialFiles)

@@ -39,9 +39,7 @@ class WinHTTPClient : public testing::Test
 {
 protected:
     test::CTempDir m_Folder;
-    // The environment's proxy must not be taken unless a client asks for it.
-    test::CScopedVariable m_HttpProxy{"http_proxy", nullptr};
-    test::CScopedVariable m_HttpProxyUpper{"HTTP_PROXY", nullptr};
+    test::CNoProxyVariables m_NoProxy;
 };
 
 TEST_F(WinHTTPClient, ThePeerTableEndsInTheRightStateAndFile)
