@@ -8,6 +8,9 @@
 
 namespace oxel::test {
 
+// How long a mail of tens of megabytes may take through a sanitizer build on a loaded machine.
+constexpr uint32_t LargeMailTimeoutMs = 180000;
+
 // What the server saw of one mail.
 struct Mail
 {
@@ -35,7 +38,7 @@ inline CScriptedPeer::Script AcceptingServer(Mail& _mail, std::vector<std::strin
         _connection.Write("354 go on\r\n");
         if (_keep)
             _mail.Data = _connection.ReadUntil("\r\n.\r\n");
-        else if (!_connection.SkipUntil("\r\n.\r\n"))
+        else if (!_connection.SkipUntil("\r\n.\r\n", LargeMailTimeoutMs))
             return;
         _connection.Write("250 queued\r\n");
         _mail.Commands.push_back(_connection.ReadUntil("\r\n"));

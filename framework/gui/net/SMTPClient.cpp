@@ -75,14 +75,17 @@ bool IsServerName(const std::wstring& _server)
 // Base64 lines of 76 characters, each from 57 bytes; empty text gives an empty line.
 std::string Folded(const std::string& _bytes)
 {
+    if (_bytes.empty())
+        return "\r\n";
     misc::CBase64 base64;
+    // Every line but the last holds a multiple of three bytes, so one encoding splits evenly.
+    const std::string encoded = base64.Encode(_bytes.data(), static_cast<unsigned int>(_bytes.size()));
+    const size_t line_chars = Base64LineBytes / 3 * 4;
     std::string text;
-    for (size_t start = 0; start < _bytes.size(); start += Base64LineBytes)
-    {
-        const size_t count = std::min(Base64LineBytes, _bytes.size() - start);
-        text += base64.Encode(_bytes.data() + start, static_cast<unsigned int>(count)) + "\r\n";
-    }
-    return text.empty() ? "\r\n" : text;
+    text.reserve(encoded.size() + encoded.size() / line_chars * 2 + 2);
+    for (size_t start = 0; start < encoded.size(); start += line_chars)
+        text.append(encoded, start, line_chars).append("\r\n");
+    return text;
 }
 
 // The length Folded gives for that many bytes.
@@ -205,6 +208,20 @@ private:
                 m_Ended = true;
             for (size_t i = 0; i < got && !m_Ended; ++i)
             {
+                // A run of plain bytes goes in whole.
+                if (!m_PendingCr)
+                {
+                    const size_t room = static_cast<size_t>(CSMTPClient::AttachmentLimitBytes - std::min<uint64_t>(
+                                                                m_Read, CSMTPClient::AttachmentLimitBytes));
+                    const char* start = m_Block + i;
+                    const char* end = std::find_if(start, static_cast<const char*>(m_Block) + std::min(got, i + room),
+                                                   [](char _c) { return _c == '\r' || _c == '\x1A'; });
+                    _bytes.append(start, end);
+                    m_Read += static_cast<uint64_t>(end - start);
+                    i += static_cast<size_t>(end - start);
+                    if (i >= got)
+                        break;
+                }
                 const char c = m_Block[i];
                 if (m_Read >= CSMTPClient::AttachmentLimitBytes)
                 {

@@ -58,6 +58,10 @@ class SMTPClient : public testing::Test
 {
 protected:
     bool WaitIdle(CSMTPClient& _client) { return test::WaitUntil([&] { return !_client.IsBusy(); }); }
+    bool WaitIdleLarge(CSMTPClient& _client)
+    {
+        return test::WaitUntil([&] { return !_client.IsBusy(); }, test::LargeMailTimeoutMs);
+    }
 
     test::CLoopbackResolver m_Resolver;
     test::CTempDir m_Folder;
@@ -252,7 +256,7 @@ TEST_F(SMTPClient, AMailWithALargeAttachmentHoldsOnlyAFewBlocks)
     const test::CPeakMemory memory;
     boost::intrusive_ptr<CSMTPClient> client(new CSMTPClient(L"mail"));
     client->Send(L"127.0.0.1", L"to@example.com", L"from", L"s", L"b", attachment.wstring());
-    ASSERT_TRUE(WaitIdle(*client));
+    ASSERT_TRUE(WaitIdleLarge(*client));
     EXPECT_EQ(CSMTPClient::StateTransferringSuccessful, client->GetState());
     EXPECT_LT(memory.GrowthBytes(), 8u << 20);
 }
@@ -282,7 +286,7 @@ TEST_F(SMTPClient, AnAttachmentCutShortIsLoggedOnce)
         test::CLogRecorder log;
         boost::intrusive_ptr<CSMTPClient> client(new CSMTPClient(L"mail"));
         client->Send(L"127.0.0.1", L"to@example.com", L"from", L"s", L"b", attachment.wstring());
-        ASSERT_TRUE(WaitIdle(*client));
+        ASSERT_TRUE(WaitIdleLarge(*client));
         EXPECT_EQ(CSMTPClient::StateTransferringSuccessful, client->GetState());
         ASSERT_TRUE(log.Sync());
         size_t cut_records = 0;
