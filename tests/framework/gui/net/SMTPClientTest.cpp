@@ -111,6 +111,33 @@ TEST_F(SMTPClient, AMailGoesOutWithItsDialogueAndDecodableParts)
     EXPECT_EQ("H\xC3\xA9llo\r\nw\xC3\xB6rld", Decode(SectionBase64(data, 1)));
 }
 
+TEST_F(SMTPClient, AUtf16AttachmentBecomesItsTextAcrossBlocks)
+{
+    // A surrogate pair's halves fall on both sides of the first 64 KiB block.
+    std::u16string units = u"x";
+    std::string expected = "x";
+    for (int i = 0; units.size() * 2 < 200000; ++i)
+    {
+        units += i % 3 == 0 ? u"\U0001F600" : i % 3 == 1 ? u"\u00e9" : u"ab";
+        expected += i % 3 == 0 ? "\xF0\x9F\x98\x80" : i % 3 == 1 ? "\xC3\xA9" : "ab";
+    }
+    std::string bytes("\xFF\xFE", 2);
+    for (char16_t unit : units)
+    {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    const auto attachment = m_Folder.Write("text.xml", bytes);
+    Mail mail;
+    CScriptedPeer server(AcceptingServer(mail, {"250 ok\r\n"}));
+    test::CScopedVariable port("OXEL_SMTP_PORT", std::to_string(server.Port()).c_str());
+    boost::intrusive_ptr<CSMTPClient> client(new CSMTPClient(L"mail"));
+    client->Send(L"127.0.0.1", L"to@example.com", L"from", L"s", L"b", attachment.wstring());
+    ASSERT_TRUE(WaitIdle(*client));
+    EXPECT_EQ(CSMTPClient::StateTransferringSuccessful, client->GetState());
+    EXPECT_TRUE(expected == Decode(SectionBase64(mail.Data, 1)));
+}
+
 TEST_F(SMTPClient, RepliesAreReadToTheirLastLine)
 {
     std::string exact = "250-mail.example.com\r\n";
