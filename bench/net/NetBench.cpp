@@ -3,8 +3,14 @@
 // a file as the client must; each reports bytes per second of one timed run. Each first runs
 // one untimed transfer: the first transfer of a process pays a start-up cost of its own (tens of
 // ms here), which would otherwise fall on whichever benchmark runs first.
+// Then a mail with a 40 MB attachment: how long Abort takes once its third block is built, and
+// how far one whole mail raises the resident memory.
+#include "framework/gui/net/SMTPClient.h"
 #include "framework/gui/net/SocketHTTPClient.h"
+#include "tests/support/HTTPPeer.h"
+#include "tests/support/MailPeer.h"
 #include "tests/support/ScriptedPeer.h"
+#include "tests/support/Wait.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,8 +21,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -115,9 +125,71 @@ void PlainReceiveLoopIntoFile(benchmark::State& _state)
     _state.SetBytesProcessed(static_cast<int64_t>(_state.iterations() * BodyBytes));
 }
 
+constexpr size_t AttachmentBytes = 40u << 20;
+
+// The 40 MB attachment, written once.
+std::filesystem::path Attachment()
+{
+    static const std::filesystem::path path = [] {
+        const std::filesystem::path file = std::filesystem::temp_directory_path() / "net_bench_attachment.xml";
+        std::ofstream(file, std::ios::binary) << std::string(AttachmentBytes, 'x');
+        return file;
+    }();
+    return path;
+}
+
+// A mail server that drops the message as it comes, at the mail client's port.
+struct CMailServer
+{
+    oxel::test::Mail Seen;
+    oxel::test::CScriptedPeer Peer{oxel::test::AcceptingServer(Seen, {"250 ok\r\n"}, false)};
+    CMailServer() { setenv("OXEL_SMTP_PORT", std::to_string(Peer.Port()).c_str(), 1); }
+};
+
+void SMTPClientAbortLargeAttachment(benchmark::State& _state)
+{
+    const std::filesystem::path attachment = Attachment();
+    for (auto _ : _state)
+    {
+        CMailServer server;
+        boost::intrusive_ptr<oxel::gui::CSMTPClient> client(new oxel::gui::CSMTPClient(L"bench"));
+        std::atomic<int> built{0};
+        client->SetBlockHook([&] { ++built; });
+        client->Send(L"127.0.0.1", L"to@example.com", L"from", L"s", L"b", attachment.wstring());
+        if (!oxel::test::WaitUntil([&] { return built.load() >= 3; }))
+            _state.SkipWithError("the attachment was never built");
+        const auto start = std::chrono::steady_clock::now();
+        client->Abort();
+        _state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (client->GetState() != oxel::gui::CSMTPClient::StateCancelled)
+            _state.SkipWithError("the mail was not cancelled");
+    }
+}
+
+void SMTPClientMailPeakMemory(benchmark::State& _state)
+{
+    const std::filesystem::path attachment = Attachment();
+    double peak_mib = 0.0;
+    for (auto _ : _state)
+    {
+        CMailServer server;
+        const oxel::test::CPeakMemory memory;
+        boost::intrusive_ptr<oxel::gui::CSMTPClient> client(new oxel::gui::CSMTPClient(L"bench"));
+        client->Send(L"127.0.0.1", L"to@example.com", L"from", L"s", L"b", attachment.wstring());
+        if (!oxel::test::WaitUntil([&] { return !client->IsBusy(); }, 120000) ||
+            client->GetState() != oxel::gui::CSMTPClient::StateTransferringSuccessful)
+            _state.SkipWithError("the mail failed");
+        peak_mib = static_cast<double>(memory.GrowthBytes()) / (1 << 20);
+    }
+    _state.counters["peak_MiB"] = peak_mib;
+    _state.counters["attachment_MiB"] = static_cast<double>(AttachmentBytes) / (1 << 20);
+}
+
 }  // namespace
 
 BENCHMARK(SocketHTTPClientDownload)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PlainReceiveLoop)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PlainReceiveLoopIntoFile)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SMTPClientAbortLargeAttachment)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(SMTPClientMailPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

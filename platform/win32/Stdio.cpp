@@ -257,6 +257,9 @@ FILE* _wfopen(const wchar_t* _path, const wchar_t* _mode)
         c_mode += kind;
         c_mode += update ? "+b" : "b";
         c_mode += 'e';                          // close on exec
+        // "x": the file must not exist yet, and a link at the name is not followed.
+        if (kind == 'w' && update && mode.find('x') != std::string::npos)
+            c_mode += 'x';
         return fopen(path.c_str(), c_mode.c_str());
     }
     if (kind != 'w' && kind != 'a')

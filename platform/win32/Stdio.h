@@ -10,7 +10,8 @@
 //  - "w" and "wb" replace the file atomically: the bytes go to a temporary file in the same
 //    folder, and fclose flushes it to the disk and renames it over the old file. When a write
 //    or the close fails, fclose returns EOF and the old file is left as it was.
-//  - Modes with '+' open the file directly, untranslated.
+//  - Modes with '+' open the file directly, untranslated; "w+bx" creates it only when nothing
+//    (not even a link) has that name yet.
 FILE* _wfopen(const wchar_t* _path, const wchar_t* _mode);
 // Reopens a stream (standard output or error) onto a Windows-style path, with the C runtime's
 // mode. The file is written directly, not replaced atomically. Unlike the C runtime's, a file

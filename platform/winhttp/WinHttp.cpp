@@ -8,6 +8,8 @@
 
 #include <curl/curl.h>
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -70,6 +72,8 @@ struct CRequest
             curl_multi_cleanup(Multi);
         if (Headers)
             curl_slist_free_all(Headers);
+        if (Resolved)
+            curl_slist_free_all(Resolved);
     }
 
     std::shared_ptr<CConnection> Connection;
@@ -79,11 +83,16 @@ struct CRequest
     Timeouts Limits;
     const platform::winsock::CWakeEvent* Wake = nullptr;
 
+    std::chrono::steady_clock::time_point Deadline = std::chrono::steady_clock::time_point::max();
+
     States State = Opened;
     DWORD Error = 0;                            // why it failed
+    bool Connected = false;                     // the connection (to the server or proxy) is made
+    bool OutOfMemory = false;                   // a callback could not keep what arrived
     CURL* Easy = nullptr;
     CURLM* Multi = nullptr;
     curl_slist* Headers = nullptr;
+    curl_slist* Resolved = nullptr;             // the looked-up address of a direct connection
     std::string Body;                           // the request body, kept while it goes out
     bool Done = false;                          // the transfer ended (Result says how)
     CURLcode Result = CURLE_OK;
@@ -268,10 +277,23 @@ std::string NoProxyList(const std::string& _bypass)
     return list;
 }
 
-size_t OnHeader(char* _data, size_t _size, size_t _count, void* _request)
+// Runs a callback's work; an exception never crosses libcurl: it fails the transfer instead.
+template <typename Work>
+size_t Guarded(CRequest& _request, Work _work) noexcept
 {
-    auto& request = *static_cast<CRequest*>(_request);
-    const size_t length = _size * _count;
+    try
+    {
+        return _work();
+    }
+    catch (...)
+    {
+        _request.OutOfMemory = true;
+        return 0;
+    }
+}
+
+size_t OnHeaderLine(CRequest& request, char* _data, size_t length)
+{
     const std::string line(_data, length);
     request.Arrived += length;
     // Each response (informational ones first) starts with its status line.
@@ -296,10 +318,14 @@ size_t OnHeader(char* _data, size_t _size, size_t _count, void* _request)
     return length;
 }
 
-size_t OnBody(char* _data, size_t _size, size_t _count, void* _request)
+size_t OnHeader(char* _data, size_t _size, size_t _count, void* _request) noexcept
 {
     auto& request = *static_cast<CRequest*>(_request);
-    const size_t length = _size * _count;
+    return Guarded(request, [&] { return OnHeaderLine(request, _data, _size * _count); });
+}
+
+size_t OnBodyBytes(CRequest& request, char* _data, size_t length)
+{
     // The reader falls behind: hold the transfer until it catches up, so memory stays bounded.
     if (request.Pending.size() - request.PendingStart >= PendingLimitBytes)
     {
@@ -314,6 +340,18 @@ size_t OnBody(char* _data, size_t _size, size_t _count, void* _request)
     request.Pending.append(_data, length);
     request.Arrived += length;
     return length;
+}
+
+size_t OnBody(char* _data, size_t _size, size_t _count, void* _request) noexcept
+{
+    auto& request = *static_cast<CRequest*>(_request);
+    return Guarded(request, [&] { return OnBodyBytes(request, _data, _size * _count); });
+}
+
+int OnConnected(void* _request, char*, char*, int, int) noexcept
+{
+    static_cast<CRequest*>(_request)->Connected = true;
+    return CURL_PREREQFUNC_OK;
 }
 
 size_t Available(const CRequest& _request)
@@ -354,7 +392,8 @@ bool Drive(CRequest& _request, int _timeout_ms, Ready _ready)
         if (_request.State != CRequest::Failed && _request.Done)
         {
             _request.State = CRequest::Failed;
-            _request.Error = _request.HeaderTooLong ? ERROR_WINHTTP_INVALID_SERVER_RESPONSE
+            _request.Error = _request.OutOfMemory ? ERROR_NOT_ENOUGH_MEMORY
+                           : _request.HeaderTooLong ? ERROR_WINHTTP_INVALID_SERVER_RESPONSE
                            : _request.Result == CURLE_OK ? ERROR_WINHTTP_INVALID_SERVER_RESPONSE
                            : ErrorFromCurl(_request.Result);
         }
@@ -371,14 +410,16 @@ bool Drive(CRequest& _request, int _timeout_ms, Ready _ready)
         }
         long left = 1000;
         if (_timeout_ms > 0)
-        {
             left = _timeout_ms -
                    static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - last_progress).count());
-            if (left <= 0 && _request.State != CRequest::Failed)
-            {
-                _request.State = CRequest::Failed;
-                _request.Error = ERROR_WINHTTP_TIMEOUT;
-            }
+        // Progress does not extend the deadline: a header trickled line by line stops there too.
+        if (_request.Deadline != Clock::time_point::max())
+            left = std::min<long>(left, static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            _request.Deadline - now).count()));
+        if (left <= 0 && _request.State != CRequest::Failed)
+        {
+            _request.State = CRequest::Failed;
+            _request.Error = ERROR_WINHTTP_TIMEOUT;
         }
         if (_request.State == CRequest::Failed)
             return Fail(_request.Error);
@@ -392,6 +433,38 @@ bool Drive(CRequest& _request, int _timeout_ms, Ready _ready)
         }
         curl_multi_poll(_request.Multi, wake_count ? &wake : nullptr, static_cast<unsigned int>(wake_count),
                         static_cast<int>(std::min(left, 1000L)), nullptr);
+    }
+}
+
+// The IPv4 address of a host name, looked up as the socket layer does (its test resolver
+// included), within the resolve time-out and the deadline, ended by the wake-up event.
+bool LookUp(CRequest& _request, const std::string& _host, std::string& _address)
+{
+    namespace ws = platform::winsock;
+    const auto lookup = ws::StartLookup(_host);
+    if (!lookup)
+        return Fail(ERROR_WINHTTP_NAME_NOT_RESOLVED);
+    const auto started = std::chrono::steady_clock::now();
+    for (;;)
+    {
+        const int status = ws::LookupStatus(*lookup);
+        if (status > 0)
+        {
+            const uint32_t address = ntohl(ws::LookupAddress(*lookup));
+            _address = std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 255) + "." +
+                       std::to_string((address >> 8) & 255) + "." + std::to_string(address & 255);
+            return true;
+        }
+        if (status < 0)
+            return Fail(ERROR_WINHTTP_NAME_NOT_RESOLVED);
+        if (Cancelled(_request))
+            return Fail(ERROR_WINHTTP_OPERATION_CANCELLED);
+        const auto now = std::chrono::steady_clock::now();
+        const bool resolve_over = _request.Limits.Resolve > 0 &&
+                                  now - started >= std::chrono::milliseconds(_request.Limits.Resolve);
+        if (resolve_over || now >= _request.Deadline)
+            return Fail(ERROR_WINHTTP_TIMEOUT);
+        ws::LookupSleep(20, _request.Wake, *lookup);
     }
 }
 
@@ -635,6 +708,17 @@ BOOL WinHttpSendRequest(HINTERNET _request, const wchar_t* _headers, DWORD _head
         session.AccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY ? ProxyFor(session.Proxy, scheme) : std::string();
     curl_easy_setopt(easy, CURLOPT_PROXY, proxy.empty() ? "" : ("http://" + proxy).c_str());
     curl_easy_setopt(easy, CURLOPT_NOPROXY, NoProxyList(session.Bypass).c_str());
+    // A direct connection takes its address from the socket layer's lookup, which the wake-up
+    // event and the deadline end; through a proxy, libcurl finds the proxy itself.
+    if (proxy.empty())
+    {
+        std::string address;
+        if (!LookUp(request, connection.Host, address))
+            return FALSE;
+        request.Resolved = curl_slist_append(
+            nullptr, (connection.Host + ":" + std::to_string(connection.Port) + ":" + address).c_str());
+        curl_easy_setopt(easy, CURLOPT_RESOLVE, request.Resolved);
+    }
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     const long resolve_and_connect = request.Limits.Connect > 0 && request.Limits.Resolve >= 0
                                    ? static_cast<long>(request.Limits.Connect) + std::max(request.Limits.Resolve, 0)
@@ -659,11 +743,13 @@ BOOL WinHttpSendRequest(HINTERNET _request, const wchar_t* _headers, DWORD _head
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &request);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &request);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, OnConnected);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, &request);
     if (curl_multi_add_handle(request.Multi, easy) != CURLM_OK)
         return Fail(ERROR_WINHTTP_INTERNAL_ERROR);
     request.State = CRequest::Sent;
-    // One step, so that a request that cannot start fails here.
-    return Drive(request, request.Limits.Send, [] { return true; }) ? TRUE : FALSE;
+    // The connection is made here, so that one that cannot be made fails this call.
+    return Drive(request, request.Limits.Send, [&] { return request.Connected; }) ? TRUE : FALSE;
 }
 
 BOOL WinHttpSetCredentials(HINTERNET, DWORD, DWORD, const wchar_t*, const wchar_t*, void*)
@@ -708,9 +794,10 @@ BOOL WinHttpQueryHeaders(HINTERNET _request, DWORD _info_level, const wchar_t*, 
     const DWORD info = _info_level & 0xFFFF;
     const DWORD occurrence = _index ? *_index : 0;
     std::string value;
-    if (info == WINHTTP_QUERY_CONTENT_LENGTH)
+    if (info == WINHTTP_QUERY_CONTENT_LENGTH || info == WINHTTP_QUERY_CONTENT_ENCODING)
     {
-        const std::vector<std::string> values = FieldValues(request.Header, "Content-Length");
+        const std::vector<std::string> values =
+            FieldValues(request.Header, info == WINHTTP_QUERY_CONTENT_LENGTH ? "Content-Length" : "Content-Encoding");
         if (occurrence >= values.size())
             return Fail(ERROR_WINHTTP_HEADER_NOT_FOUND);
         value = values[occurrence];
@@ -910,6 +997,15 @@ BOOL WatchWakeEvent(HINTERNET _request, const platform::winsock::CWakeEvent* _wa
     if (!FindHandle(_request, Kind::Request, handle))
         return FALSE;
     handle.Request->Wake = _wake;
+    return TRUE;
+}
+
+BOOL SetRequestDeadline(HINTERNET _request, DWORD _ms)
+{
+    CHandle handle;
+    if (!FindHandle(_request, Kind::Request, handle))
+        return FALSE;
+    handle.Request->Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(_ms);
     return TRUE;
 }
 

@@ -23,6 +23,7 @@ constexpr DWORD WINHTTP_ACCESS_TYPE_NAMED_PROXY = 3;
 constexpr DWORD WINHTTP_FLAG_SECURE = 0x00800000;   // the request goes over TLS
 
 constexpr DWORD WINHTTP_QUERY_CONTENT_LENGTH = 5;
+constexpr DWORD WINHTTP_QUERY_CONTENT_ENCODING = 29;
 constexpr DWORD WINHTTP_QUERY_STATUS_CODE = 19;
 constexpr DWORD WINHTTP_QUERY_RAW_HEADERS_CRLF = 22;
 constexpr DWORD WINHTTP_QUERY_FLAG_NUMBER = 0x20000000;     // the value as a DWORD, not text
@@ -136,5 +137,10 @@ void TrustCertificates(const std::string& _pem_file);
 // An event whose signal ends the request's waits at once (ERROR_WINHTTP_OPERATION_CANCELLED);
 // null for none. It must outlive the request's waits.
 BOOL WatchWakeEvent(HINTERNET _request, const platform::winsock::CWakeEvent* _wake);
+
+// A limit of _ms from now on everything the request still waits for: the name, the
+// connection, the request, the response's header and its body, however steadily they trickle
+// (ERROR_WINHTTP_TIMEOUT once it has passed).
+BOOL SetRequestDeadline(HINTERNET _request, DWORD _ms);
 
 }  // namespace platform::winhttp

@@ -5,6 +5,7 @@
 #include "framework/gui/net/BaseHTTPClient.h"
 #include "tests/support/HTTPPeer.h"
 #include "tests/support/ScriptedPeer.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/Wait.h"
 
 #include <cstdint>
@@ -16,6 +17,13 @@
 #include <vector>
 
 namespace oxel::test {
+
+// The environment's proxy, which a client must not take unless it asks for it, gone for a test.
+struct CNoProxyVariables
+{
+    CScopedVariable Lower{"http_proxy", nullptr};
+    CScopedVariable Upper{"HTTP_PROXY", nullptr};
+};
 
 // The file's bytes; null when it cannot be opened.
 inline std::optional<std::string> ReadWhole(const std::filesystem::path& _path)

@@ -66,6 +66,26 @@ std::string CPeerConnection::ReadUntil(const std::string& _end, uint32_t _timeou
     return head;
 }
 
+bool CPeerConnection::SkipUntil(const std::string& _end, uint32_t _timeout_ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(_timeout_ms);
+    for (;;)
+    {
+        const size_t found = m_Buffer.find(_end);
+        if (found != std::string::npos)
+        {
+            m_Buffer.erase(0, found + _end.size());
+            return true;
+        }
+        // Only what may be the start of the end text is kept.
+        if (m_Buffer.size() >= _end.size())
+            m_Buffer.erase(0, m_Buffer.size() - (_end.size() - 1));
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !ReadMore(static_cast<uint32_t>(left.count())))
+            return false;
+    }
+}
+
 std::string CPeerConnection::ReadCount(size_t _count, uint32_t _timeout_ms)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(_timeout_ms);

@@ -21,6 +21,9 @@ public:
 
     // Reads until the text holds _end (or the time-out, the peer's end or a close); what was read.
     std::string ReadUntil(const std::string& _end, uint32_t _timeout_ms = WaitTimeoutMs);
+    // Reads and drops everything up to and including _end, holding little however much comes;
+    // false when it did not come (as above).
+    bool SkipUntil(const std::string& _end, uint32_t _timeout_ms = WaitTimeoutMs);
     // Reads until _count bytes arrived (or as above).
     std::string ReadCount(size_t _count, uint32_t _timeout_ms = WaitTimeoutMs);
     // Everything read so far that ReadUntil or ReadCount did not hand out yet.

@@ -1,14 +1,46 @@
-// The response body's part file and the Content-Length reading.
+// The response body's partial file, its decoder, and the Content-Length and Content-Encoding
+// readings.
 #include "framework/gui/net/BodyFile.h"
 
 #include "platform/win32/File.h"
 #include "platform/win32/Path.h"
 #include "platform/win32/Stdio.h"
 
+#include <atomic>
+#include <cerrno>
+#include <cwchar>
 #include <filesystem>
+#include <random>
 #include <system_error>
 
 namespace oxel::gui::detail {
+
+namespace {
+
+// Tries before a partial file is given up: a name is taken only when another writer made it.
+constexpr int NameTries = 16;
+
+// A name no other transfer of this or another process is likely to pick.
+std::wstring RandomSuffix()
+{
+    static std::atomic<uint64_t> counter{std::random_device{}()};
+    static const uint64_t seed = (static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+    uint64_t value = seed ^ (counter.fetch_add(0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull);
+    value ^= value >> 31;
+    wchar_t text[17];
+    swprintf(text, 17, L"%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+}  // namespace
+
+std::string Lower(std::string _text)
+{
+    for (char& c : _text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return _text;
+}
 
 bool ParseContentLength(const std::vector<std::string>& _values, int64_t& _length)
 {
@@ -33,13 +65,29 @@ bool ParseContentLength(const std::vector<std::string>& _values, int64_t& _lengt
     return true;
 }
 
-CBodyFile::CBodyFile(const std::wstring& _file_name, uint64_t _limit)
-    : m_FileName(_file_name), m_TempName(_file_name + L".part"), m_Limit(_limit)
+CBodyFile::CBodyFile(const std::wstring& _file_name, uint64_t _limit) : m_FileName(_file_name), m_Limit(_limit)
 {
-    m_File = _wfopen(m_TempName.c_str(), L"w+b");
+    Create();
+}
+
+void CBodyFile::Create()
+{
+    // Another transfer into the same file has a partial file of its own, and whatever lies at a
+    // taken name (a file, a link) is never opened, followed or removed.
+    for (int i = 0; i < NameTries && !m_File; ++i)
+    {
+        m_TempName = m_FileName + L"." + RandomSuffix() + L".part";
+        m_File = _wfopen(m_TempName.c_str(), L"w+bx");
+        if (!m_File && errno != EEXIST)
+            break;
+    }
+    if (!m_File)
+    {
+        m_TempName.clear();
+        return;
+    }
     // Blocks go out whole: the stream's own buffer would split each into two writes.
-    if (m_File)
-        setvbuf(m_File, nullptr, _IONBF, 0);
+    setvbuf(m_File, nullptr, _IONBF, 0);
 }
 
 void CBodyFile::Reserve(uint64_t _bytes)
@@ -52,7 +100,7 @@ CBodyFile::~CBodyFile()
 {
     if (m_File)
         fclose(m_File);
-    if (!m_Kept)
+    if (!m_Kept && !m_TempName.empty())
         DeleteFileW(m_TempName.c_str());
 }
 
@@ -92,6 +140,78 @@ bool CBodyFile::Commit()
     std::filesystem::rename(platform::ToOsPath(m_TempName), platform::ToOsPath(m_FileName), error);
     m_Kept = !error;
     return m_Kept;
+}
+
+bool ParseContentCoding(const std::vector<std::string>& _values, Codings& _coding)
+{
+    _coding = CodingIdentity;
+    if (_values.empty())
+        return true;
+    if (_values.size() > 1)
+        return false;
+    const std::string coding = Lower(_values.front());
+    if (coding == "gzip" || coding == "x-gzip")
+        _coding = CodingGzip;
+    else if (coding == "deflate")
+        _coding = CodingDeflate;
+    else if (coding != "identity")
+        return false;
+    return true;
+}
+
+CDecoder::~CDecoder()
+{
+    if (m_Started)
+        inflateEnd(&m_Stream);
+}
+
+bool CDecoder::Put(const unsigned char* _data, size_t _count)
+{
+    if (m_Coding == CodingIdentity)
+        return m_Out.Write(_data, _count);
+    // Bytes after the stream's end are not body.
+    if (m_Ended || _count == 0)
+        return true;
+    if (!m_Started && !Begin(_data[0], _count > 1 ? _data[1] : 0))
+        return false;
+    m_Stream.next_in = const_cast<unsigned char*>(_data);
+    m_Stream.avail_in = static_cast<uInt>(_count);
+    unsigned char out[64 * 1024];
+    for (;;)
+    {
+        m_Stream.next_out = out;
+        m_Stream.avail_out = sizeof(out);
+        const int status = inflate(&m_Stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
+            return false;
+        // The limit stops a small body that inflates without end.
+        if (!m_Out.Write(out, sizeof(out) - m_Stream.avail_out))
+            return false;
+        if (status == Z_STREAM_END)
+        {
+            m_Ended = true;
+            return true;
+        }
+        // Room left over means the input is used up; a full buffer may have more to come.
+        if (m_Stream.avail_out != 0 || status == Z_BUF_ERROR)
+            return true;
+    }
+}
+
+bool CDecoder::Begin(unsigned char _first, unsigned char _second)
+{
+    // Deflate comes zlib-wrapped, or raw as some servers send it.
+    int window = 15 + 16;
+    if (m_Coding == CodingDeflate)
+    {
+        const bool wrapped = (_first & 0x0F) == 8 && ((_first << 8) | _second) % 31 == 0;
+        window = wrapped ? 15 : -15;
+    }
+    m_Stream = z_stream{};
+    if (inflateInit2(&m_Stream, window) != Z_OK)
+        return false;
+    m_Started = true;
+    return true;
 }
 
 }  // namespace oxel::gui::detail

@@ -1,5 +1,5 @@
-// What both HTTP clients share of a response: the strict reading of Content-Length, and the
-// file the body streams into.
+// What both HTTP clients share of a response: the strict reading of Content-Length and
+// Content-Encoding, the decoder of compressed bodies, and the file the body streams into.
 #pragma once
 
 #include <cstdint>
@@ -7,14 +7,20 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 namespace oxel::gui::detail {
+
+// ASCII letters in lower case.
+std::string Lower(std::string _text);
 
 // Digits only, at most 2^31 - 1; every value the same. _length is -1 when there is none.
 bool ParseContentLength(const std::vector<std::string>& _values, int64_t& _length);
 
-// Writes the body into "<file>.part" under a size limit; only Commit puts it in the file's
-// place, otherwise it goes with the object. Small writes are gathered into blocks; a block
-// goes to the file in one write.
+// Writes the body into a partial file of its own beside the file, "<file>.<random>.part",
+// created only where no file or link has that name, under a size limit; only Commit renames it
+// into the file's place, otherwise it goes with the object. Small writes are gathered into
+// blocks; a block goes to the file in one write.
 class CBodyFile
 {
 public:
@@ -35,6 +41,7 @@ private:
     static constexpr size_t BlockBytes = 64 * 1024;
 
     bool Flush();
+    void Create();
 
     std::wstring m_FileName;
     std::wstring m_TempName;
@@ -44,6 +51,40 @@ private:
     std::vector<unsigned char> m_Block;         // gathered writes not yet in the file
     bool m_Over = false;
     bool m_Kept = false;
+};
+
+enum Codings
+{
+    CodingIdentity,
+    CodingGzip,
+    CodingDeflate,
+};
+
+// The body's content coding from its Content-Encoding values: none, "identity", "gzip",
+// "x-gzip" or "deflate" (any case), at most one value; false for anything else.
+bool ParseContentCoding(const std::vector<std::string>& _values, Codings& _coding);
+
+// Undoes the content coding on the way into the body file, whose limit bounds the decoded size.
+class CDecoder
+{
+public:
+    CDecoder(Codings _coding, CBodyFile& _out) : m_Coding(_coding), m_Out(_out) {}
+    ~CDecoder();
+    CDecoder(const CDecoder&) = delete;
+    CDecoder& operator=(const CDecoder&) = delete;
+
+    bool Put(const unsigned char* _data, size_t _count);
+    // Whether the body held a whole compressed stream.
+    bool Finish() const { return m_Coding == CodingIdentity || m_Ended; }
+
+private:
+    bool Begin(unsigned char _first, unsigned char _second);
+
+    Codings m_Coding;
+    CBodyFile& m_Out;
+    z_stream m_Stream{};
+    bool m_Started = false;
+    bool m_Ended = false;
 };
 
 }  // namespace oxel::gui::detail

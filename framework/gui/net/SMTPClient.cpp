@@ -7,6 +7,7 @@
 #include "platform/win32/Text.h"
 #include "platform/win32/Time.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <system_error>
@@ -20,7 +21,8 @@ constexpr const char* Boundary = "----------DA160DF1380FFA3";
 constexpr uint32_t AbortPollMs = 20;
 constexpr size_t MessageBlockBytes = 1024;
 constexpr size_t ReplyBlockBytes = 256;
-constexpr size_t Base64LineChars = 76;
+constexpr size_t Base64LineBytes = 57;          // 76 characters of Base64
+constexpr size_t EncodedWordBytes = 45;         // 60 characters of Base64 in a 75-character word
 
 bool HasLineBreakOrNul(const std::wstring& _text)
 {
@@ -70,12 +72,51 @@ bool IsServerName(const std::wstring& _server)
     return true;
 }
 
-std::string Folded(const std::string& _base64)
+// Base64 lines of 76 characters, each from 57 bytes; empty text gives an empty line.
+std::string Folded(const std::string& _bytes)
 {
+    if (_bytes.empty())
+        return "\r\n";
+    misc::CBase64 base64;
+    // Every line but the last holds a multiple of three bytes, so one encoding splits evenly.
+    const std::string encoded = base64.Encode(_bytes.data(), static_cast<unsigned int>(_bytes.size()));
+    const size_t line_chars = Base64LineBytes / 3 * 4;
     std::string text;
-    for (size_t start = 0; start < _base64.size(); start += Base64LineChars)
-        text += _base64.substr(start, Base64LineChars) + "\r\n";
-    return text.empty() ? "\r\n" : text;
+    text.reserve(encoded.size() + encoded.size() / line_chars * 2 + 2);
+    for (size_t start = 0; start < encoded.size(); start += line_chars)
+        text.append(encoded, start, line_chars).append("\r\n");
+    return text;
+}
+
+// The length Folded gives for that many bytes.
+uint64_t FoldedLength(uint64_t _bytes)
+{
+    if (_bytes == 0)
+        return 2;
+    const uint64_t lines = (_bytes + Base64LineBytes - 1) / Base64LineBytes;
+    return (_bytes + 2) / 3 * 4 + 2 * lines;
+}
+
+// The subject as it goes in the header: ASCII as it is, other text as UTF-8 encoded words
+// (RFC 2047) of whole characters, each on a folded line of its own.
+std::string EncodedSubject(const std::wstring& _subject)
+{
+    const std::string text = platform::ToUtf8(_subject);
+    if (std::all_of(text.begin(), text.end(), [](char _c) { return static_cast<unsigned char>(_c) < 0x80; }))
+        return text;
+    misc::CBase64 base64;
+    std::string encoded;
+    for (size_t start = 0; start < text.size();)
+    {
+        size_t end = std::min(start + EncodedWordBytes, text.size());
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
+        if (!encoded.empty())
+            encoded += "\r\n ";
+        encoded += "=?UTF-8?B?" + base64.Encode(text.data() + start, static_cast<unsigned int>(end - start)) + "?=";
+        start = end;
+    }
+    return encoded;
 }
 
 // "Tue, 15 Dec 2026 06:07:40 +0000", in English whatever the locale.
@@ -92,62 +133,168 @@ std::string MailDate()
     return text;
 }
 
-// The attachment as the system's text mode reads it: CR LF becomes LF, 0x1A ends the text, at
-// most the limit; a file with the UTF-16 mark becomes its 8-bit text. Empty when unreadable.
-std::string ReadAttachment(const std::wstring& _path)
+// The attachment as the system's text mode reads it, a block at a time: CR LF becomes LF, a
+// byte 0x1A ends the text, at most the limit is read; a file that starts with the UTF-16 mark
+// becomes its 8-bit text. A file that cannot be opened has no text.
+class CAttachmentText
 {
-    FILE* file = _wfopen(_path.c_str(), L"rb");
-    if (!file)
-        return std::string();
-    std::string bytes;
-    std::vector<char> block(64 * 1024);
-    bool pending_cr = false;
-    bool ended = false;
-    while (!ended && bytes.size() < CSMTPClient::AttachmentLimitBytes)
+public:
+    enum Cuts
     {
-        const size_t got = fread(block.data(), 1, block.size(), file);
-        if (got == 0)
-            break;
-        for (size_t i = 0; i < got && bytes.size() < CSMTPClient::AttachmentLimitBytes; ++i)
+        CutNone,
+        CutLimit,           // the file went on past the limit
+        CutEndByte,         // a byte 0x1A ended the text
+    };
+
+    explicit CAttachmentText(const std::wstring& _path) : m_File(_wfopen(_path.c_str(), L"rb")) {}
+    ~CAttachmentText()
+    {
+        if (m_File)
+            fclose(m_File);
+    }
+    CAttachmentText(const CAttachmentText&) = delete;
+    CAttachmentText& operator=(const CAttachmentText&) = delete;
+
+    // The next piece of the text (about a block); false when the text has ended.
+    bool Next(std::string& _text)
+    {
+        _text.clear();
+        std::string bytes;
+        while (_text.empty() && Translate(bytes))
         {
-            const char c = block[i];
-            if (c == '\x1A')
+            if (m_Mode == ModeUnknown)
             {
-                ended = true;
-                break;
+                m_Head += bytes;
+                if (m_Head.size() < 2 && !m_Ended)
+                    continue;
+                const bool utf16 = m_Head.size() >= 2 && static_cast<unsigned char>(m_Head[0]) == 0xFF &&
+                                   static_cast<unsigned char>(m_Head[1]) == 0xFE;
+                m_Mode = utf16 ? ModeUtf16 : ModeBytes;
+                bytes = utf16 ? m_Head.substr(2) : m_Head;
+                m_Head.clear();
             }
-            if (pending_cr)
-            {
-                pending_cr = false;
-                if (c != '\n')
-                    bytes += '\r';
-                if (bytes.size() >= CSMTPClient::AttachmentLimitBytes)
-                    break;
-            }
-            if (c == '\r')
-                pending_cr = true;
+            if (m_Mode == ModeBytes)
+                _text.swap(bytes);
             else
-                bytes += c;
+                _text = FromUtf16(bytes);
         }
-    }
-    if (pending_cr && bytes.size() < CSMTPClient::AttachmentLimitBytes)
-        bytes += '\r';
-    fclose(file);
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE)
-    {
-        std::u16string text;
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+        if (_text.empty() && !m_Units.empty())
         {
-            const char16_t unit = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                                        (static_cast<unsigned char>(bytes[i + 1]) << 8));
-            if (unit == 0)
-                break;
-            text += unit;
+            _text = platform::ToUtf8(platform::FromUtf16(m_Units));
+            m_Units.clear();
         }
-        return platform::ToUtf8(platform::FromUtf16(text));
+        return !_text.empty();
     }
-    return bytes;
-}
+    Cuts Cut() const { return m_Cut; }
+    // The bytes read in text mode so far.
+    uint64_t Read() const { return m_Read; }
+
+private:
+    enum Modes
+    {
+        ModeUnknown,
+        ModeBytes,
+        ModeUtf16,
+    };
+
+    // The next block of bytes as text mode delivers them; false at the end.
+    bool Translate(std::string& _bytes)
+    {
+        _bytes.clear();
+        while (_bytes.empty() && m_File && !m_Ended)
+        {
+            const size_t got = fread(m_Block, 1, sizeof(m_Block), m_File);
+            if (got == 0)
+                m_Ended = true;
+            for (size_t i = 0; i < got && !m_Ended; ++i)
+            {
+                // A run of plain bytes goes in whole.
+                if (!m_PendingCr)
+                {
+                    const size_t room = static_cast<size_t>(CSMTPClient::AttachmentLimitBytes - std::min<uint64_t>(
+                                                                m_Read, CSMTPClient::AttachmentLimitBytes));
+                    const char* start = m_Block + i;
+                    const char* end = std::find_if(start, static_cast<const char*>(m_Block) + std::min(got, i + room),
+                                                   [](char _c) { return _c == '\r' || _c == '\x1A'; });
+                    _bytes.append(start, end);
+                    m_Read += static_cast<uint64_t>(end - start);
+                    i += static_cast<size_t>(end - start);
+                    if (i >= got)
+                        break;
+                }
+                const char c = m_Block[i];
+                if (m_Read >= CSMTPClient::AttachmentLimitBytes)
+                {
+                    m_Cut = CutLimit;
+                    m_Ended = true;
+                    return !_bytes.empty();
+                }
+                if (c == '\x1A')
+                {
+                    m_Cut = CutEndByte;
+                    m_Ended = true;
+                    break;
+                }
+                if (m_PendingCr)
+                {
+                    m_PendingCr = false;
+                    if (c != '\n')
+                        Take(_bytes, '\r');
+                    if (m_Read >= CSMTPClient::AttachmentLimitBytes)
+                        continue;
+                }
+                if (c == '\r')
+                    m_PendingCr = true;
+                else
+                    Take(_bytes, c);
+            }
+            if (m_Ended && m_PendingCr && m_Read < CSMTPClient::AttachmentLimitBytes)
+                Take(_bytes, '\r');
+        }
+        return !_bytes.empty();
+    }
+    void Take(std::string& _bytes, char _c)
+    {
+        _bytes += _c;
+        ++m_Read;
+    }
+    // UTF-16 units up to a zero one, a pair's first half kept until its second arrives.
+    std::string FromUtf16(const std::string& _bytes)
+    {
+        m_Odd += _bytes;
+        size_t i = 0;
+        for (; !m_Zero && i + 1 < m_Odd.size(); i += 2)
+        {
+            const char16_t unit = static_cast<char16_t>(static_cast<unsigned char>(m_Odd[i]) |
+                                                        (static_cast<unsigned char>(m_Odd[i + 1]) << 8));
+            m_Zero = unit == 0;
+            if (!m_Zero)
+                m_Units += unit;
+        }
+        m_Odd.erase(0, i);
+        std::u16string held;
+        if (!m_Units.empty() && m_Units.back() >= 0xD800 && m_Units.back() <= 0xDBFF && !m_Ended && !m_Zero)
+        {
+            held = m_Units.substr(m_Units.size() - 1);
+            m_Units.pop_back();
+        }
+        const std::string text = platform::ToUtf8(platform::FromUtf16(m_Units));
+        m_Units.swap(held);
+        return text;
+    }
+
+    FILE* m_File;
+    char m_Block[64 * 1024];
+    bool m_PendingCr = false;
+    bool m_Ended = false;
+    uint64_t m_Read = 0;
+    Cuts m_Cut = CutNone;
+    Modes m_Mode = ModeUnknown;
+    std::string m_Head;                         // the first bytes, until the mark can be seen
+    std::string m_Odd;                          // a UTF-16 unit's first byte
+    std::u16string m_Units;                     // a pair's first half, held for its second
+    bool m_Zero = false;                        // a zero unit ended the UTF-16 text
+};
 
 }  // namespace
 
@@ -207,7 +354,7 @@ void CSMTPClient::Send(const std::wstring& _server, const std::wstring& _to, con
     // Texts that become commands or headers must not carry line breaks, or they add their own.
     const size_t name_start = _attachment.find_last_of(L"\\/");
     const std::wstring name = name_start == std::wstring::npos ? _attachment : _attachment.substr(name_start + 1);
-    if (HasLineBreakOrNul(_server) || HasLineBreakOrNul(_to) || HasLineBreakOrNul(_from) ||
+    if (HasLineBreakOrNul(_server) || _to.empty() || HasLineBreakOrNul(_to) || HasLineBreakOrNul(_from) ||
         HasLineBreakOrNul(_subject) || HasLineBreakOrNul(name) || name.find(L'"') != std::wstring::npos ||
         _to.find_first_of(L"<> \t") != std::wstring::npos || !IsServerName(_server))
     {
@@ -289,6 +436,8 @@ bool CSMTPClient::ReadReply(const char* _code)
         }
         if (got == 0)
             break;
+        if (PastDeadline())
+            return false;
         reply.append(block, got);
         if (reply.size() > ReplyLimitBytes)
         {
@@ -306,39 +455,124 @@ bool CSMTPClient::ReadReply(const char* _code)
     return true;
 }
 
-std::string CSMTPClient::BuildMessage() const
+std::string CSMTPClient::MessageHead() const
 {
     misc::CBase64 base64;
     std::string message;
     message += "DATE: " + MailDate() + "\r\n";
     message += "FROM: " + platform::ToUtf8(m_From) + "\r\n";
     message += "To: " + platform::ToUtf8(m_To) + "\r\n";
-    message += "Subject: " + platform::ToUtf8(m_Subject) + "\r\n";
+    message += "Subject: " + EncodedSubject(m_Subject) + "\r\n";
     message += "MIME-Version: 1.0\r\n";
     message += std::string("Content-Type: multipart/mixed; boundary=\"") + Boundary + "\"\r\n";
     message += "\r\n";
     message += std::string("--") + Boundary + "\r\n";
-    message += "Content-Type: text/plain; charset=us-ascii\r\n";
+    // The body goes as UTF-8, of which ASCII is a part.
+    message += "Content-Type: text/plain; charset=utf-8\r\n";
     message += "Content-Transfer-Encoding: base64\r\n";
     message += "\r\n";
-    const std::string body = platform::ToUtf8(m_Body);
-    message += Folded(base64.Encode(body.data(), static_cast<unsigned int>(body.size())));
+    message += Folded(platform::ToUtf8(m_Body));
     if (!m_Attachment.empty())
     {
-        const size_t name_start = m_Attachment.find_last_of(L"\\/");
-        const std::string name = platform::ToUtf8(
-            name_start == std::wstring::npos ? m_Attachment : m_Attachment.substr(name_start + 1));
+        const std::string name = platform::ToUtf8(AttachmentName());
         message += std::string("--") + Boundary + "\r\n";
         message += "Content-Type: application/xml; name=\"" + name + "\"\r\n";
         message += "Content-transfer-encoding: base64\r\n";
         message += "Content-Disposition: attachment; filename=\"" + name + "\"\r\n";
         message += "\r\n";
-        const std::string content = ReadAttachment(m_Attachment);
-        message += Folded(base64.Encode(content.data(), static_cast<unsigned int>(content.size())));
-        message += "\r\n";
     }
-    message += std::string("--") + Boundary + "--\r\n";
-    return message;
+    return StuffDots(message);
+}
+
+std::wstring CSMTPClient::AttachmentName() const
+{
+    const size_t name_start = m_Attachment.find_last_of(L"\\/");
+    return name_start == std::wstring::npos ? m_Attachment : m_Attachment.substr(name_start + 1);
+}
+
+bool CSMTPClient::PastDeadline() const
+{
+    if (std::chrono::steady_clock::now() <= m_Deadline)
+        return false;
+    core::GetLog().LogString(core::CLogClient::Error, L"SMTP dialogue past its deadline");
+    return true;
+}
+
+bool CSMTPClient::SendText(const std::string& _text, uint64_t& _sent, uint64_t _total)
+{
+    for (size_t start = 0; start < _text.size(); start += MessageBlockBytes)
+    {
+        const size_t count = std::min(MessageBlockBytes, _text.size() - start);
+        const int sent = m_Socket.Send(_text.data() + start, static_cast<int>(count));
+        if (m_Stop.load())
+        {
+            SetState(StateCancelled);
+            return false;
+        }
+        if (sent != static_cast<int>(count) || WSAGetLastError() != 0 || PastDeadline())
+        {
+            SetState(StateTransferringFailed);
+            return false;
+        }
+        _sent += count;
+        SetProgress(static_cast<float>(std::min(_sent, _total)) / static_cast<float>(_total));
+    }
+    return true;
+}
+
+bool CSMTPClient::SendMessage()
+{
+    // The attachment's text is measured first, so that the progress has its whole; both passes
+    // go a block at a time and stop between blocks when asked to.
+    uint64_t content = 0;
+    std::string text;
+    if (!m_Attachment.empty())
+    {
+        CAttachmentText measured(m_Attachment);
+        while (measured.Next(text))
+        {
+            content += text.size();
+            if (m_Stop.load())
+            {
+                SetState(StateCancelled);
+                return false;
+            }
+        }
+    }
+    const std::string head = MessageHead();
+    const std::string tail = std::string(m_Attachment.empty() ? "" : "\r\n") + "--" + Boundary + "--\r\n" + "\r\n.\r\n";
+    const uint64_t total = head.size() + (m_Attachment.empty() ? 0 : FoldedLength(content)) + tail.size();
+    uint64_t sent = 0;
+    if (!SendText(head, sent, total))
+        return false;
+    if (!m_Attachment.empty())
+    {
+        CAttachmentText attachment(m_Attachment);
+        std::string carry;                      // bytes short of a whole Base64 line
+        bool any = false;
+        bool more = true;
+        while (more)
+        {
+            more = attachment.Next(text);
+            any = any || more;
+            carry += text;
+            const size_t whole = more ? carry.size() / Base64LineBytes * Base64LineBytes : carry.size();
+            if (whole == 0 && (more || any))
+                continue;
+            const std::string block = StuffDots(Folded(carry.substr(0, whole)));
+            carry.erase(0, whole);
+            if (m_BlockHook)
+                m_BlockHook();
+            if (!SendText(block, sent, total))
+                return false;
+        }
+        if (attachment.Cut() != CAttachmentText::CutNone)
+            GetLog().LogFormat(core::CLogClient::Warning, L"SMTP client '%s': attachment '%s' cut %s; %llu bytes of it sent",
+                               GetId().c_str(), AttachmentName().c_str(),
+                               attachment.Cut() == CAttachmentText::CutLimit ? L"at 32 MiB" : L"at a byte 0x1A",
+                               static_cast<unsigned long long>(attachment.Read()));
+    }
+    return SendText(tail, sent, total);
 }
 
 void CSMTPClient::Finish()
@@ -351,6 +585,7 @@ void CSMTPClient::Finish()
 
 void CSMTPClient::RunMail()
 {
+    m_Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_DeadlineMs);
     m_Socket.Startup();
     SetProgress(0.0f);
     SetState(StateConnecting);
@@ -389,17 +624,10 @@ void CSMTPClient::RunMail()
         Finish();
         return;
     }
-    const std::string message = StuffDots(BuildMessage()) + "\r\n.\r\n";
-    for (size_t start = 0; start < message.size(); start += MessageBlockBytes)
+    if (!SendMessage())
     {
-        const size_t count = std::min(MessageBlockBytes, message.size() - start);
-        const int sent = m_Socket.Send(message.data() + start, static_cast<int>(count));
-        if (!step(sent == static_cast<int>(count) && WSAGetLastError() == 0, StateTransferringFailed))
-        {
-            Finish();
-            return;
-        }
-        SetProgress(static_cast<float>(start + count) / static_cast<float>(message.size()));
+        Finish();
+        return;
     }
     if (!step(ReadReply("250"), StateTransferringFailed))
     {

@@ -7,8 +7,10 @@
 #include "platform/winsock/Winsock.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,6 +34,7 @@ public:
     // The largest reply read from the server, and the largest attachment read from its file.
     static constexpr size_t ReplyLimitBytes = 64 * 1024;
     static constexpr size_t AttachmentLimitBytes = 33554432;
+    static constexpr uint32_t DefaultDeadlineMs = 10 * 60 * 1000;
 
     explicit CSMTPClient(const std::wstring& _id);
     // Stops and joins a running mail first.
@@ -51,6 +54,13 @@ public:
     bool IsBusy() const { return m_Busy.load(std::memory_order_acquire); }
     // The limit of every network wait (10000 ms unless a test asks for less); not while busy.
     void SetTimeout(unsigned int _ms) { m_Socket.SetTimeout(_ms); }
+    // How long a whole mail may take, however steadily the server trickles (10 minutes unless a
+    // test asks for less); not while busy.
+    void SetDeadline(uint32_t _ms) { m_DeadlineMs = _ms; }
+    // Called on the worker as each block of the attachment's text is built (tests count them);
+    // not while busy.
+    void SetBlockHook(std::function<void()> _hook) { m_BlockHook = std::move(_hook); }
+    bool IsStopRequested() const { return m_Stop.load(); }
 
     void DoUpdate() override;
 
@@ -62,7 +72,15 @@ private:
     // Reads one whole reply (to its last line); false, logged, on an error or another code.
     bool ReadReply(const char* _code);
     bool SendLine(const std::string& _line);
-    std::string BuildMessage() const;
+    // The message up to the attachment's text (or to the closing boundary), dots doubled.
+    std::string MessageHead() const;
+    std::wstring AttachmentName() const;
+    // The message, its attachment built and sent a block at a time; false with the final state set.
+    bool SendMessage();
+    // Sends in pieces, each followed by the stop, error and deadline checks and the progress.
+    bool SendText(const std::string& _text, uint64_t& _sent, uint64_t _total);
+    // True, logged, once the mail's deadline has passed.
+    bool PastDeadline() const;
     void SetState(int32_t _state);
     void SetProgress(float _progress);
     void Finish();
@@ -84,6 +102,9 @@ private:
     std::mutex m_IdleLock;                      // with m_Idle: wakes Abort as the worker goes idle
     std::condition_variable m_Idle;
     std::thread m_Worker;                       // the last mail's thread, joined before the next
+    uint32_t m_DeadlineMs = DefaultDeadlineMs;
+    std::chrono::steady_clock::time_point m_Deadline;   // the worker's while busy
+    std::function<void()> m_BlockHook;
 };
 
 }  // namespace oxel::gui

@@ -8,8 +8,6 @@
 #include "framework/misc/SystemUtilities.h"
 #include "platform/win32/Text.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +20,8 @@ namespace oxel::gui {
 namespace {
 
 using detail::CBodyFile;
+using detail::CDecoder;
+using detail::Lower;
 
 constexpr size_t RequestBlockChars = 1024;
 constexpr size_t ReceiveBlockBytes = 64 * 1024;
@@ -35,14 +35,6 @@ enum class Outcome
     Cancelled,
 };
 
-std::string Lower(std::string _text)
-{
-    for (char& c : _text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return _text;
-}
-
 std::string Trim(const std::string& _text)
 {
     const size_t first = _text.find_first_not_of(" \t\r");
@@ -50,6 +42,19 @@ std::string Trim(const std::string& _text)
         return std::string();
     const size_t last = _text.find_last_not_of(" \t\r");
     return _text.substr(first, last - first + 1);
+}
+
+// "HTTP/x.y", a blank and three digits, then the end or a blank and the reason.
+bool ParseStatusLine(std::string _line, int& _status)
+{
+    if (!_line.empty() && _line.back() == '\r')
+        _line.pop_back();
+    const auto digit = [&](size_t _at) { return _at < _line.size() && _line[_at] >= '0' && _line[_at] <= '9'; };
+    if (_line.compare(0, 5, "HTTP/") != 0 || !digit(5) || _line.size() < 12 || _line[6] != '.' || !digit(7) ||
+        _line[8] != ' ' || !digit(9) || !digit(10) || !digit(11) || (_line.size() > 12 && _line[12] != ' '))
+        return false;
+    _status = std::atoi(_line.substr(9, 3).c_str());
+    return true;
 }
 
 // The response header's fields, names in lower case.
@@ -92,82 +97,6 @@ Header ParseHeader(const std::string& _text)
     }
     return header;
 }
-
-// Undoes the content coding: none, gzip or deflate (zlib-wrapped, or raw as some servers send).
-class CDecoder
-{
-public:
-    enum Codings
-    {
-        CodingIdentity,
-        CodingGzip,
-        CodingDeflate,
-    };
-
-    CDecoder(Codings _coding, CBodyFile& _out) : m_Coding(_coding), m_Out(_out) {}
-    ~CDecoder()
-    {
-        if (m_Started)
-            inflateEnd(&m_Stream);
-    }
-
-    bool Put(const unsigned char* _data, size_t _count)
-    {
-        if (m_Coding == CodingIdentity)
-            return m_Out.Write(_data, _count);
-        // Bytes after the stream's end are not body.
-        if (m_Ended || _count == 0)
-            return true;
-        if (!m_Started && !Begin(_data[0], _count > 1 ? _data[1] : 0))
-            return false;
-        m_Stream.next_in = const_cast<unsigned char*>(_data);
-        m_Stream.avail_in = static_cast<uInt>(_count);
-        unsigned char out[64 * 1024];
-        for (;;)
-        {
-            m_Stream.next_out = out;
-            m_Stream.avail_out = sizeof(out);
-            const int status = inflate(&m_Stream, Z_NO_FLUSH);
-            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
-                return false;
-            // The limit stops a small body that inflates without end.
-            if (!m_Out.Write(out, sizeof(out) - m_Stream.avail_out))
-                return false;
-            if (status == Z_STREAM_END)
-            {
-                m_Ended = true;
-                return true;
-            }
-            // Room left over means the input is used up; a full buffer may have more to come.
-            if (m_Stream.avail_out != 0 || status == Z_BUF_ERROR)
-                return true;
-        }
-    }
-    // Whether the body held a whole compressed stream.
-    bool Finish() const { return m_Coding == CodingIdentity || m_Ended; }
-
-private:
-    bool Begin(unsigned char _first, unsigned char _second)
-    {
-        int window = 15 + 16;
-        if (m_Coding == CodingDeflate)
-        {
-            const bool wrapped = (_first & 0x0F) == 8 && ((_first << 8) | _second) % 31 == 0;
-            window = wrapped ? 15 : -15;
-        }
-        m_Stream = z_stream{};
-        if (inflateInit2(&m_Stream, window) != Z_OK)
-            return false;
-        m_Started = true;
-        return true;
-    }
-
-    Codings m_Coding;
-    CBodyFile& m_Out;
-    z_stream m_Stream{};
-    bool m_Started = false;
-    bool m_Ended = false;
-};
 
 // Takes the body's bytes as they arrive and tells when it is complete: by its length, by its
 // chunks, or at the end of the connection.
@@ -438,13 +367,12 @@ void CSocketHTTPClient::HTTPSend()
     }
 
     const Header header = ParseHeader(header_text);
-    // The first digit of the status code.
-    if (header_text.size() < 10 || header_text[9] != '2')
+    int status = 0;
+    if (!ParseStatusLine(header.StatusLine, status) || status / 100 != 2)
     {
         SetState(StateTransferringFailed);
         return;
     }
-    const int status = header.StatusLine.size() >= 12 ? std::atoi(header.StatusLine.substr(9, 3).c_str()) : 0;
 
     int64_t length = -1;
     if (!detail::ParseContentLength(header.Values("content-length"), length))
@@ -477,25 +405,12 @@ void CSocketHTTPClient::HTTPSend()
         SetState(StateTransferringFailed);
         return;
     }
-    CDecoder::Codings coding = CDecoder::CodingIdentity;
-    const std::vector<std::string> encodings = header.Values("content-encoding");
-    if (encodings.size() > 1)
+    detail::Codings coding = detail::CodingIdentity;
+    if (!detail::ParseContentCoding(header.Values("content-encoding"), coding))
     {
+        GetLog().LogFormat(core::CLogClient::Error, L"CSocketHTTPClient: unknown Content-Encoding");
         SetState(StateTransferringFailed);
         return;
-    }
-    if (!encodings.empty())
-    {
-        const std::string encoding = Lower(encodings.front());
-        if (encoding == "gzip" || encoding == "x-gzip")
-            coding = CDecoder::CodingGzip;
-        else if (encoding == "deflate")
-            coding = CDecoder::CodingDeflate;
-        else if (encoding != "identity")
-        {
-            SetState(StateTransferringFailed);
-            return;
-        }
     }
 
     CBodyFile file(m_FileName, m_BodyLimit);
@@ -505,7 +420,7 @@ void CSocketHTTPClient::HTTPSend()
         SetState(StateTransferringFailed);
         return;
     }
-    if (framing == CBodyReader::FramingLength && coding == CDecoder::CodingIdentity)
+    if (framing == CBodyReader::FramingLength && coding == detail::CodingIdentity)
         file.Reserve(static_cast<uint64_t>(length));
     CDecoder decoder(coding, file);
     CBodyReader reader(framing, length, m_BodyLimit, decoder);

@@ -237,8 +237,6 @@ void CWinHTTPClient::HTTPSend()
         SetState(StateCancelled);
         return;
     }
-    SetState(StateConnectingSuccessful);
-    SetState(StateTransferring);
 
     auto* open_request = Entry<decltype(WinHttpOpenRequest)>(EntryOpenRequest);
     auto* send_request = Entry<decltype(WinHttpSendRequest)>(EntrySendRequest);
@@ -260,9 +258,25 @@ void CWinHTTPClient::HTTPSend()
     if (!request)
         return failed(L"the request cannot be made");
     platform::winhttp::WatchWakeEvent(request, &m_Wake);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    platform::winhttp::SetRequestDeadline(request, static_cast<DWORD>(std::max<int64_t>(left.count(), 0)));
+    // The library connects while it sends: a name that is unknown or a server that refuses is
+    // no connection, not a failed transfer.
     if (!send_request(request, nullptr, 0, post.empty() ? nullptr : post.data(), static_cast<DWORD>(post.size()),
-                      static_cast<DWORD>(post.size()), 0) ||
-        !receive_response(request, nullptr))
+                      static_cast<DWORD>(post.size()), 0))
+    {
+        const DWORD error = GetLastError();
+        if (StopRequested())
+            return SetState(StateCancelled);
+        if (error != ERROR_WINHTTP_NAME_NOT_RESOLVED && error != ERROR_WINHTTP_CANNOT_CONNECT)
+            return failed(L"the request cannot be sent");
+        gui::GetLog().LogFormat(core::CLogClient::Error, L"CWinHTTPClient: no connection to '%s' (error %u)",
+                                m_Url.Host.c_str(), static_cast<unsigned>(error));
+        return SetState(StateConnectingFailed);
+    }
+    SetState(StateConnectingSuccessful);
+    SetState(StateTransferring);
+    if (!receive_response(request, nullptr))
     {
         if (StopRequested())
             return SetState(StateCancelled);
@@ -281,22 +295,28 @@ void CWinHTTPClient::HTTPSend()
         return;
     }
 
+    // Every value of a header field, each at most 256 bytes.
+    const auto values = [&](DWORD _field) {
+        std::vector<std::string> found;
+        for (DWORD index = 0;;)
+        {
+            wchar_t text[LengthTextBytes / sizeof(wchar_t)];
+            DWORD size = LengthTextBytes;
+            const DWORD asked = index;
+            if (!query_headers(request, _field, nullptr, text, &size, &index) || index == asked)
+                return found;
+            found.push_back(platform::ToUtf8(std::wstring(text, size / sizeof(wchar_t))));
+        }
+    };
     // Every Content-Length value, which must agree; none is a failure.
-    std::vector<std::string> lengths;
-    for (DWORD index = 0;;)
-    {
-        wchar_t text[LengthTextBytes / sizeof(wchar_t)];
-        DWORD size = LengthTextBytes;
-        const DWORD asked = index;
-        if (!query_headers(request, WINHTTP_QUERY_CONTENT_LENGTH, nullptr, text, &size, &index) || index == asked)
-            break;
-        lengths.push_back(platform::ToUtf8(std::wstring(text, size / sizeof(wchar_t))));
-    }
     int64_t length = -1;
-    if (!detail::ParseContentLength(lengths, length) || length < 0)
+    if (!detail::ParseContentLength(values(WINHTTP_QUERY_CONTENT_LENGTH), length) || length < 0)
         return failed(L"no valid Content-Length");
     if (static_cast<uint64_t>(length) > m_BodyLimit)
         return failed(L"the body is over the limit");
+    detail::Codings coding = detail::CodingIdentity;
+    if (!detail::ParseContentCoding(values(WINHTTP_QUERY_CONTENT_ENCODING), coding))
+        return failed(L"unknown Content-Encoding");
 
     detail::CBodyFile file(m_FileName, m_BodyLimit);
     if (!file.IsOpen())
@@ -305,7 +325,9 @@ void CWinHTTPClient::HTTPSend()
         SetState(StateTransferringFailed);
         return;
     }
-    file.Reserve(static_cast<uint64_t>(length));
+    if (coding == detail::CodingIdentity)
+        file.Reserve(static_cast<uint64_t>(length));
+    detail::CDecoder decoder(coding, file);
     int64_t received = 0;
     bool written = true;
     unsigned char slice[ReadSliceBytes];
@@ -315,7 +337,7 @@ void CWinHTTPClient::HTTPSend()
         const DWORD asked = static_cast<DWORD>(std::min<int64_t>(ReadSliceBytes, length - received));
         if (!read_data(request, slice, asked, &read) || read == 0)
             break;
-        if (!file.Write(slice, read))
+        if (!decoder.Put(slice, read))
         {
             written = false;
             break;
@@ -329,7 +351,7 @@ void CWinHTTPClient::HTTPSend()
     }
     if (StopRequested())
         return SetState(StateCancelled);
-    if (!written || received != length || !file.Commit())
+    if (!written || received != length || !decoder.Finish() || !file.Commit())
         return failed(L"the body did not arrive whole");
     SetProgress(1.0f);
     SetState(StateTransferringSuccessful);

@@ -2,8 +2,11 @@
 #include "framework/gui/net/SMTPClient.h"
 
 #include "framework/misc/Base64.h"
+#include "platform/win32/Text.h"
+#include "tests/support/HTTPDownload.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LogRecorder.h"
+#include "tests/support/MailPeer.h"
 #include "tests/support/NetSeams.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/TestEnvironment.h"
@@ -13,6 +16,9 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include <atomic>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -20,38 +26,9 @@ namespace oxel::gui {
 namespace {
 
 using test::CPeerConnection;
+using test::AcceptingServer;
 using test::CScriptedPeer;
-
-// What the server saw of one mail.
-struct Mail
-{
-    std::vector<std::string> Commands;
-    std::string Data;
-};
-
-// A server that accepts every mail; its EHLO reply is _ehlo_reply, written in the given blocks.
-CScriptedPeer::Script AcceptingServer(Mail& _mail, std::vector<std::string> _ehlo_reply)
-{
-    return [&_mail, _ehlo_reply](CPeerConnection& _connection) {
-        _connection.Write("220 mail.example.com ready\r\n");
-        _mail.Commands.push_back(_connection.ReadUntil("\r\n"));
-        for (const std::string& block : _ehlo_reply)
-        {
-            _connection.Write(block);
-            _connection.Pause(20);
-        }
-        _mail.Commands.push_back(_connection.ReadUntil("\r\n"));
-        _connection.Write("250 ok\r\n");
-        _mail.Commands.push_back(_connection.ReadUntil("\r\n"));
-        _connection.Write("250 ok\r\n");
-        _mail.Commands.push_back(_connection.ReadUntil("\r\n"));
-        _connection.Write("354 go on\r\n");
-        _mail.Data = _connection.ReadUntil("\r\n.\r\n");
-        _connection.Write("250 queued\r\n");
-        _mail.Commands.push_back(_connection.ReadUntil("\r\n"));
-        _connection.Write("221 bye\r\n");
-    };
-}
+using test::Mail;
 
 // The text between a part's empty line and its next boundary, with the line breaks taken out.
 std::string SectionBase64(const std::string& _data, size_t _part)
@@ -81,6 +58,10 @@ class SMTPClient : public testing::Test
 {
 protected:
     bool WaitIdle(CSMTPClient& _client) { return test::WaitUntil([&] { return !_client.IsBusy(); }); }
+    bool WaitIdleLarge(CSMTPClient& _client)
+    {
+        return test::WaitUntil([&] { return !_client.IsBusy(); }, test::LargeMailTimeoutMs);
+    }
 
     test::CLoopbackResolver m_Resolver;
     test::CTempDir m_Folder;
@@ -115,7 +96,7 @@ TEST_F(SMTPClient, AMailGoesOutWithItsDialogueAndDecodableParts)
     EXPECT_NE(std::string::npos,
               data.find("\r\nFROM: Brim <brim@example.com>\r\nTo: player@example.com\r\nSubject: Crash report\r\n"
                         "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"----------DA160DF1380FFA3\"\r\n\r\n"
-                        "------------DA160DF1380FFA3\r\nContent-Type: text/plain; charset=us-ascii\r\n"
+                        "------------DA160DF1380FFA3\r\nContent-Type: text/plain; charset=utf-8\r\n"
                         "Content-Transfer-Encoding: base64\r\n\r\n"));
     EXPECT_NE(std::string::npos,
               data.find("------------DA160DF1380FFA3\r\nContent-Type: application/xml; name=\"report.xml\"\r\n"
@@ -128,6 +109,33 @@ TEST_F(SMTPClient, AMailGoesOutWithItsDialogueAndDecodableParts)
         EXPECT_LE(line.size(), 77u) << line;            // 76 and the CR
     EXPECT_EQ(std::string(body.begin(), body.end()), Decode(SectionBase64(data, 0)));
     EXPECT_EQ("H\xC3\xA9llo\r\nw\xC3\xB6rld", Decode(SectionBase64(data, 1)));
+}
+
+TEST_F(SMTPClient, AUtf16AttachmentBecomesItsTextAcrossBlocks)
+{
+    // A surrogate pair's halves fall on both sides of the first 64 KiB block.
+    std::u16string units = u"x";
+    std::string expected = "x";
+    for (int i = 0; units.size() * 2 < 200000; ++i)
+    {
+        units += i % 3 == 0 ? u"\U0001F600" : i % 3 == 1 ? u"\u00e9" : u"ab";
+        expected += i % 3 == 0 ? "\xF0\x9F\x98\x80" : i % 3 == 1 ? "\xC3\xA9" : "ab";
+    }
+    std::string bytes("\xFF\xFE", 2);
+    for (char16_t unit : units)
+    {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    const auto attachment = m_Folder.Write("text.xml", bytes);
+    Mail mail;
+    CScriptedPeer server(AcceptingServer(mail, {"250 ok\r\n"}));
+    test::CScopedVariable port("OXEL_SMTP_PORT", std::to_string(server.Port()).c_str());
+    boost::intrusive_ptr<CSMTPClient> client(new CSMTPClient(L"mail"));
+    client->Send(L"127.0.0.1", L"to@example.com", L"from", L"s", L"b", attachment.wstring());
+    ASSERT_TRUE(WaitIdle(*client));
+    EXPECT_EQ(CSMTPClient::StateTransferringSuccessful, client->GetState());
+    EXPECT_TRUE(expected == Decode(SectionBase64(mail.Data, 1)));
 }
 
 TEST_F(SMTPClient, RepliesAreReadToTheirLastLine)
@@ -225,6 +233,7 @@ TEST_F(SMTPClient, UnsafeTextsAreRefusedBeforeAnyConnection)
         {"server not a host name", L"mail_example com", L"a@b", L"f", L"s", L""},
         {"server an empty text", L"", L"a@b", L"f", L"s", L""},
         {"server a bad address", L"300.1.2.3", L"a@b", L"f", L"s", L""},
+        {"an empty to", L"127.0.0.1", L"", L"f", L"s", L""},
     };
     for (const Case& c : cases)
     {
@@ -237,6 +246,112 @@ TEST_F(SMTPClient, UnsafeTextsAreRefusedBeforeAnyConnection)
         EXPECT_TRUE(log.WaitFor(L"SMTP client 'mail': the mail's addresses or headers are unsafe, mail refused"));
     }
     EXPECT_EQ(0, server.Connections());
+}
+
+TEST_F(SMTPClient, AbortDuringALargeAttachmentReturnsAfterAtMostOneMoreBlock)
+{
+    const auto attachment = m_Folder.Write("big.xml", std::string(40 << 20, 'x'));
+    Mail mail;
+    CScriptedPeer server(AcceptingServer(mail, {"250 ok\r\n"}, false));
+    test::CScopedVariable port("OXEL_SMTP_PORT", std::to_string(server.Port()).c_str());
+    boost::intrusive_ptr<CSMTPClient> client(new CSMTPClient(L"mail"));
+    std::atomic<int> built{0};
+    std::atomic<int> built_at_stop{-1};
+    // The third block waits until the stop has been asked for.
+    client->SetBlockHook([&] {
+        if (++built == 3)
+        {
+            test::WaitUntil([&] { return client->IsStopRequested(); });
+            built_at_stop = built.load();
+        }
+    });
+    client->Send(L"127.0.0.1", L"to@example.com", L"from", L"s", L"b", attachment.wstring());
+    ASSERT_TRUE(test::WaitUntil([&] { return built.load() >= 3; }));
+    client->Abort();
+    EXPECT_FALSE(client->IsBusy());
+    EXPECT_EQ(CSMTPClient::StateCancelled, client->GetState());
+    ASSERT_EQ(3, built_at_stop.load());
+    EXPECT_LE(built.load() - built_at_stop.load(), 1);
+}
+
+TEST_F(SMTPClient, AMailWithALargeAttachmentHoldsOnlyAFewBlocks)
+{
+    const auto attachment = m_Folder.Write("big.xml", std::string(16 << 20, 'x'));
+    Mail mail;
+    CScriptedPeer server(AcceptingServer(mail, {"250 ok\r\n"}, false));
+    test::CScopedVariable port("OXEL_SMTP_PORT", std::to_string(server.Port()).c_str());
+    const test::CPeakMemory memory;
+    boost::intrusive_ptr<CSMTPClient> client(new CSMTPClient(L"mail"));
+    client->Send(L"127.0.0.1", L"to@example.com", L"from", L"s", L"b", attachment.wstring());
+    ASSERT_TRUE(WaitIdleLarge(*client));
+    EXPECT_EQ(CSMTPClient::StateTransferringSuccessful, client->GetState());
+    EXPECT_LT(memory.GrowthBytes(), 8u << 20);
+}
+
+TEST_F(SMTPClient, AnAttachmentCutShortIsLoggedOnce)
+{
+    struct Case
+    {
+        const char* Label;
+        std::string Content;
+        std::wstring Record;                    // empty: none
+    };
+    const Case cases[] = {
+        {"a byte 0x1A", std::string("abc\r\nd\x1A" "efg", 9),
+         L"SMTP client 'mail': attachment 'cut.xml' cut at a byte 0x1A; 5 bytes of it sent"},
+        {"past 32 MiB", std::string(CSMTPClient::AttachmentLimitBytes + 5, 'y'),
+         L"SMTP client 'mail': attachment 'cut.xml' cut at 32 MiB; 33554432 bytes of it sent"},
+        {"whole", "abc\r\n", L""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Label);
+        const auto attachment = m_Folder.Write("cut.xml", c.Content);
+        Mail mail;
+        CScriptedPeer server(AcceptingServer(mail, {"250 ok\r\n"}, false));
+        test::CScopedVariable port("OXEL_SMTP_PORT", std::to_string(server.Port()).c_str());
+        test::CLogRecorder log;
+        boost::intrusive_ptr<CSMTPClient> client(new CSMTPClient(L"mail"));
+        client->Send(L"127.0.0.1", L"to@example.com", L"from", L"s", L"b", attachment.wstring());
+        ASSERT_TRUE(WaitIdleLarge(*client));
+        EXPECT_EQ(CSMTPClient::StateTransferringSuccessful, client->GetState());
+        ASSERT_TRUE(log.Sync());
+        size_t cut_records = 0;
+        for (const auto& record : log.Records())
+            cut_records += record.Text.find(L"' cut ") != std::wstring::npos ? 1 : 0;
+        EXPECT_EQ(c.Record.empty() ? 0u : 1u, cut_records);
+        if (!c.Record.empty())
+        {
+            EXPECT_EQ(1u, log.Count(c.Record));
+        }
+    }
+}
+
+TEST_F(SMTPClient, TheDeadlineEndsAGreetingTrickledByteByByte)
+{
+    const std::string greeting = "220 " + std::string(500, 'x') + "\r\n";
+    std::atomic<size_t> sent{0};
+    CScriptedPeer server([&](CPeerConnection& _connection) {
+        // Each byte comes well within every single wait's time-out.
+        for (char c : greeting)
+        {
+            if (!_connection.Write(std::string(1, c)))
+                return;
+            ++sent;
+            if (!_connection.Pause(20))
+                return;
+        }
+    });
+    test::CScopedVariable port("OXEL_SMTP_PORT", std::to_string(server.Port()).c_str());
+    test::CLogRecorder log;
+    boost::intrusive_ptr<CSMTPClient> client(new CSMTPClient(L"mail"));
+    client->SetDeadline(300);
+    client->Send(L"127.0.0.1", L"to@example.com", L"from", L"s", L"b", L"");
+    ASSERT_TRUE(WaitIdle(*client));
+    EXPECT_EQ(CSMTPClient::StateConnectingFailed, client->GetState());
+    EXPECT_TRUE(log.WaitFor(L"SMTP dialogue past its deadline"));
+    ASSERT_TRUE(test::WaitUntil([&] { return server.Finished() == 1; }));
+    EXPECT_LT(sent.load(), greeting.size());
 }
 
 TEST(SMTPClientText, DotsThatStartALineAreDoubled)
@@ -282,12 +397,18 @@ namespace {
 
 // A mail server that keeps the raw message it receives: Debian's aiosmtpd on 127.0.0.1 at a
 // port of its choosing, which it prints.
-const char MailStoreScript[] = R"(import asyncio, sys
+const char MailStoreScript[] = R"(import asyncio, email, email.policy, sys
 from aiosmtpd.smtp import SMTP
 class Store:
     async def handle_DATA(self, server, session, envelope):
+        data = envelope.original_content or envelope.content
+        message = email.message_from_bytes(data, policy=email.policy.default)
+        with open(sys.argv[1] + '/subject.txt', 'w', encoding='utf-8', newline='') as f:
+            f.write(str(message['subject']))
+        with open(sys.argv[1] + '/body.txt', 'w', encoding='utf-8', newline='') as f:
+            f.write(next(message.iter_parts()).get_content())
         with open(sys.argv[1] + '/mail.part', 'wb') as f:
-            f.write(envelope.original_content or envelope.content)
+            f.write(data)
         import os
         os.rename(sys.argv[1] + '/mail.part', sys.argv[1] + '/mail.eml')
         return '250 OK'
@@ -316,15 +437,21 @@ TEST(SMTPClientProcess, ARealServerStoresTheMailAndItsPartsDecodeIntact)
     for (int i = 0; i < 100; ++i)
         text += "<entry id=\"" + std::to_string(i) + "\"/>\n";
     const auto attachment = folder.Write("scores.xml", text);
-    const std::wstring body = L"Scores attached.\r\n.\r\nThe line above is a lone dot.\r\n";
+    const std::wstring body = L"Scores attached, \u00e9t\u00e9 \u2713.\r\n.\r\nThe line above is a lone dot.\r\n";
+    // Long enough for several encoded words, with characters of two, three and four bytes.
+    std::wstring subject = L"Scores";
+    for (int i = 0; i < 12; ++i)
+        subject += L" \u00fcber \u20ac \U0001F600";
     boost::intrusive_ptr<CSMTPClient> client(new CSMTPClient(L"mail"));
-    client->Send(L"127.0.0.1", L"player@example.com", L"brim@example.com", L"Scores", body, attachment.wstring());
+    client->Send(L"127.0.0.1", L"player@example.com", L"brim@example.com", subject, body, attachment.wstring());
     ASSERT_TRUE(test::WaitUntil([&] { return !client->IsBusy(); }, test::ChildTimeoutMs));
     EXPECT_EQ(CSMTPClient::StateTransferringSuccessful, client->GetState()) << server.Output();
 
     const std::string mail = test::WaitForText(folder.Path() / "mail.eml", "DA160DF1380FFA3--", test::ChildTimeoutMs);
-    EXPECT_EQ(std::string(body.begin(), body.end()), Decode(SectionBase64(mail, 0)));
+    EXPECT_EQ(platform::ToUtf8(body), Decode(SectionBase64(mail, 0)));
     EXPECT_EQ(text, Decode(SectionBase64(mail, 1)));
+    EXPECT_EQ(platform::ToUtf8(subject), test::ReadWhole(folder.Path() / "subject.txt").value_or("<missing>"));
+    EXPECT_EQ(platform::ToUtf8(body), test::ReadWhole(folder.Path() / "body.txt").value_or("<missing>"));
     server.Stop();
 }
 

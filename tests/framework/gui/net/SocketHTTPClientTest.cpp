@@ -91,6 +91,11 @@ TEST_F(SocketHTTPClient, ThePeerTableEndsInTheRightStateAndFile)
         {"close mid-chunk", {Response("200 OK", "Transfer-Encoding: chunked\r\n", "100\r\nabc")}, 4, std::nullopt},
         {"close in the header", {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n"}, 4, std::nullopt},
         {"a short status line", {"HTTP/1.1\r\n\r\n"}, 4, std::nullopt},
+        {"a status of one digit", {"HTTP/1.1 2\r\nContent-Length: 2\r\n\r\nok"}, 4, std::nullopt},
+        {"a status of four digits", {Response("2000 OK", "Content-Length: 2\r\n", "ok")}, 4, std::nullopt},
+        {"a status with a letter", {Response("20x OK", "Content-Length: 2\r\n", "ok")}, 4, std::nullopt},
+        {"no version", {"HTTP/ 200 OK\r\nContent-Length: 2\r\n\r\nok"}, 4, std::nullopt},
+        {"a status without a reason", {"HTTP/1.0 200\r\nContent-Length: 2\r\n\r\nok"}, 5, std::string("ok")},
     };
     for (const Case& c : cases)
     {

@@ -39,9 +39,7 @@ class WinHTTPClient : public testing::Test
 {
 protected:
     test::CTempDir m_Folder;
-    // The environment's proxy must not be taken unless a client asks for it.
-    test::CScopedVariable m_HttpProxy{"http_proxy", nullptr};
-    test::CScopedVariable m_HttpProxyUpper{"HTTP_PROXY", nullptr};
+    test::CNoProxyVariables m_NoProxy;
 };
 
 TEST_F(WinHTTPClient, ThePeerTableEndsInTheRightStateAndFile)
@@ -73,6 +71,19 @@ TEST_F(WinHTTPClient, ThePeerTableEndsInTheRightStateAndFile)
          std::nullopt},
         {"close mid-body", {Response("200 OK", "Content-Length: 100\r\n", body)}, 4, std::nullopt},
         {"close in the header", {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n"}, 4, std::nullopt},
+        {"gzip", {Response("200 OK", "Content-Encoding: gzip\r\nContent-Length: " +
+                               std::to_string(test::Compress(big, true).size()) + "\r\n",
+                           test::Compress(big, true))},
+         5, big},
+        {"deflate", {Response("200 OK", "Content-Encoding: Deflate\r\nContent-Length: " +
+                                  std::to_string(test::Compress(body, false).size()) + "\r\n",
+                              test::Compress(body, false))},
+         5, body},
+        {"an unknown coding", {Response("200 OK", "Content-Encoding: br\r\nContent-Length: 37\r\n", body)}, 4,
+         std::nullopt},
+        {"a broken gzip body", {Response("200 OK", "Content-Encoding: gzip\r\nContent-Length: 37\r\n", body)}, 4,
+         std::nullopt},
+        {"a status of one digit", {"HTTP/1.1 2\r\nContent-Length: 2\r\n\r\nok"}, 4, std::nullopt},
     };
     for (const Case& c : cases)
     {

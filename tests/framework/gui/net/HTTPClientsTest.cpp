@@ -1,0 +1,220 @@
+// What both HTTP clients must answer alike, against scripted peers on 127.0.0.1: downloads into
+// one file that cannot spoil each other, the deadline over the whole response, and a connection
+// that cannot be made.
+#include "framework/gui/net/SocketHTTPClient.h"
+#include "framework/gui/net/WinHTTPClient.h"
+
+#include "tests/support/HTTPDownload.h"
+#include "tests/support/HTTPPeer.h"
+#include "tests/support/NetSeams.h"
+#include "tests/support/ScriptedPeer.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+namespace oxel::gui {
+namespace {
+
+using test::CPeerConnection;
+using test::CScriptedPeer;
+using test::ReadWhole;
+using test::Response;
+
+struct ClientKind
+{
+    const char* Label;
+    std::function<CBaseHTTPClient*()> Make;
+};
+
+std::vector<ClientKind> ClientKinds()
+{
+    return {
+        {"socket client", [] { return new CSocketHTTPClient(L"http", false); }},
+        {"libcurl client", [] { return new CWinHTTPClient(L"http", false); }},
+    };
+}
+
+std::wstring Url(const std::string& _host, uint16_t _port)
+{
+    return L"http://" + std::wstring(_host.begin(), _host.end()) + L":" + std::to_wstring(_port) + L"/file";
+}
+
+// The names in the folder.
+std::set<std::string> Listing(const std::filesystem::path& _folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(_folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+class HTTPClients : public testing::Test
+{
+protected:
+    test::CTempDir m_Folder;
+    test::CNoProxyVariables m_NoProxy;
+};
+
+TEST_F(HTTPClients, TwoDownloadsIntoOneFileKeepToTheirOwnPartialFiles)
+{
+    for (const ClientKind& kind : ClientKinds())
+    {
+        SCOPED_TRACE(kind.Label);
+        const std::filesystem::path folder = m_Folder.Path() / kind.Label;
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path file = folder / "download.bin";
+        // The slow download sends a part of its body, waits until the quick one is done, then
+        // sends more (enough to go to the disk) and stops short.
+        std::atomic<bool> quick_done{false};
+        CScriptedPeer slow([&](CPeerConnection& _connection) {
+            _connection.ReadUntil("\r\n\r\n");
+            _connection.Write(Response("200 OK", "Content-Length: 1000000\r\n", std::string(200000, 'a')));
+            test::WaitUntil([&] { return quick_done.load(); });
+            _connection.Write(std::string(200000, 'a'));
+        });
+        const std::string quick_body = test::Pattern(1000);
+        CScriptedPeer quick([&](CPeerConnection& _connection) {
+            _connection.ReadUntil("\r\n\r\n");
+            _connection.Write(Response("200 OK", "Content-Length: 1000\r\n", quick_body));
+        });
+        boost::intrusive_ptr<CBaseHTTPClient> first(kind.Make());
+        first->Get(Url("127.0.0.1", slow.Port()), file.wstring(), true);
+        ASSERT_TRUE(test::WaitUntil([&] { return first->GetProgress() > 0.0f; }));
+        boost::intrusive_ptr<CBaseHTTPClient> second(kind.Make());
+        second->Get(Url("127.0.0.1", quick.Port()), file.wstring(), false);
+        EXPECT_EQ(CBaseHTTPClient::StateTransferringSuccessful, second->GetState());
+        quick_done = true;
+        ASSERT_TRUE(test::WaitUntil([&] { return !first->IsBusy(); }));
+        EXPECT_EQ(CBaseHTTPClient::StateTransferringFailed, first->GetState());
+        EXPECT_TRUE(ReadWhole(file) == quick_body) << ReadWhole(file).value_or("<missing>").size() << " bytes";
+        EXPECT_EQ(std::set<std::string>({"download.bin"}), Listing(folder));
+    }
+}
+
+TEST_F(HTTPClients, WhatLiesAtTheOldPartialFileNameIsNeverTouched)
+{
+    struct Case
+    {
+        const char* Label;
+        bool Link;                              // a link to another file, else a file of its own
+    };
+    const Case cases[] = {{"someone else's partial file", false}, {"a link to another file", true}};
+    const std::string body = "the new file";
+    for (const ClientKind& kind : ClientKinds())
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << kind.Label << ", " << c.Label);
+            test::CTempDir folder;
+            const std::filesystem::path file = folder.Path() / "download.bin";
+            const std::filesystem::path part = folder.Path() / "download.bin.part";
+            const std::filesystem::path other = folder.Write("other.txt", "not to be changed");
+            if (c.Link)
+                std::filesystem::create_symlink(other, part);
+            else
+                folder.Write("download.bin.part", "someone else's bytes");
+            CScriptedPeer peer([&](CPeerConnection& _connection) {
+                _connection.ReadUntil("\r\n\r\n");
+                _connection.Write(Response("200 OK", "Content-Length: 12\r\n", body));
+            });
+            boost::intrusive_ptr<CBaseHTTPClient> client(kind.Make());
+            client->Get(Url("127.0.0.1", peer.Port()), file.wstring(), false);
+            EXPECT_EQ(CBaseHTTPClient::StateTransferringSuccessful, client->GetState());
+            EXPECT_EQ(body, ReadWhole(file).value_or("<missing>"));
+            EXPECT_EQ(c.Link, std::filesystem::is_symlink(part));
+            EXPECT_EQ(c.Link ? "not to be changed" : "someone else's bytes", ReadWhole(part).value_or("<missing>"));
+            EXPECT_EQ("not to be changed", ReadWhole(other).value_or("<missing>"));
+            EXPECT_EQ(std::set<std::string>({"download.bin", "download.bin.part", "other.txt"}), Listing(folder.Path()));
+        }
+}
+
+TEST_F(HTTPClients, AGzipBodyIsDecodedWithinTheBodyLimit)
+{
+    const std::string zeros(8 << 20, '\0');
+    const std::string bomb = test::Compress(zeros, true);
+    for (const ClientKind& kind : ClientKinds())
+    {
+        SCOPED_TRACE(kind.Label);
+        CScriptedPeer peer([&](CPeerConnection& _connection) {
+            _connection.ReadUntil("\r\n\r\n");
+            _connection.Write(
+                Response("200 OK", "Content-Encoding: gzip\r\nContent-Length: " + std::to_string(bomb.size()) + "\r\n",
+                         bomb));
+            _connection.WaitClosed();
+        });
+        const std::filesystem::path file = m_Folder.Path() / "bomb.bin";
+        boost::intrusive_ptr<CBaseHTTPClient> client(kind.Make());
+        client->SetBodyLimit(1 << 20);
+        ASSERT_TRUE(test::Download(*client, Url("127.0.0.1", peer.Port()), file));
+        EXPECT_EQ(CBaseHTTPClient::StateTransferringFailed, client->GetState());
+        EXPECT_EQ(std::set<std::string>(), Listing(m_Folder.Path()));
+    }
+}
+
+TEST_F(HTTPClients, TheDeadlineCoversAHeaderTrickledLineByLine)
+{
+    constexpr int Lines = 500;
+    for (const ClientKind& kind : ClientKinds())
+    {
+        SCOPED_TRACE(kind.Label);
+        std::atomic<int> sent{0};
+        CScriptedPeer peer([&](CPeerConnection& _connection) {
+            _connection.ReadUntil("\r\n\r\n");
+            if (!_connection.Write("HTTP/1.1 200 OK\r\n"))
+                return;
+            // Each line comes well within every single wait's time-out.
+            for (int i = 0; i < Lines && _connection.Write("X-Line: " + std::to_string(i) + "\r\n"); ++i)
+            {
+                ++sent;
+                if (!_connection.Pause(20))
+                    break;
+            }
+        });
+        boost::intrusive_ptr<CBaseHTTPClient> client(kind.Make());
+        client->SetDeadline(300);
+        const std::filesystem::path file = m_Folder.Path() / "trickle.txt";
+        ASSERT_TRUE(test::Download(*client, Url("127.0.0.1", peer.Port()), file));
+        EXPECT_EQ(CBaseHTTPClient::StateTransferringFailed, client->GetState());
+        ASSERT_TRUE(test::WaitUntil([&] { return peer.Finished() == 1; }));
+        EXPECT_LT(sent.load(), Lines);
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+}
+
+TEST_F(HTTPClients, AConnectionThatCannotBeMadeEndsInConnectingFailed)
+{
+    test::CLoopbackResolver resolver({"NO-SUCH-HOST.EXAMPLE"});
+    uint16_t closed_port = 0;
+    {
+        CScriptedPeer gone([](CPeerConnection&) {});
+        closed_port = gone.Port();
+    }
+    struct Case
+    {
+        const char* Label;
+        std::wstring Url;
+    };
+    const Case cases[] = {
+        {"a refused port", Url("127.0.0.1", closed_port)},
+        {"an unknown host", Url("no-such-host.example", 80)},
+    };
+    for (const ClientKind& kind : ClientKinds())
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << kind.Label << ", " << c.Label);
+            boost::intrusive_ptr<CBaseHTTPClient> client(kind.Make());
+            client->Get(c.Url, (m_Folder.Path() / "never.txt").wstring(), false);
+            EXPECT_EQ(CBaseHTTPClient::StateConnectingFailed, client->GetState());
+            EXPECT_FALSE(std::filesystem::exists(m_Folder.Path() / "never.txt"));
+        }
+}
+
+}  // namespace
+}  // namespace oxel::gui
