@@ -10,6 +10,7 @@
 #include "binding/Policy.h"
 
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -30,6 +31,24 @@ int Finalise(lua_State* _state)
             delete object;
     }
     return 0;
+}
+
+// A class whose objects a list or manager owns declares, beside the class, a free function
+// std::weak_ptr<const void> TetherLiveness(const T*) that expires when the object goes; its
+// records check it on every use. Found by argument-dependent lookup.
+template <class T, class = void>
+struct HasLiveness : std::false_type
+{
+};
+template <class T>
+struct HasLiveness<T, std::void_t<decltype(TetherLiveness(std::declval<const T*>()))>> : std::true_type
+{
+};
+
+template <class T>
+std::weak_ptr<const void> LivenessOf(const void* _object)
+{
+    return TetherLiveness(static_cast<const T*>(_object));
 }
 
 template <class T>
@@ -382,6 +401,8 @@ public:
     explicit CustomClass(const char* _lua_name, Finaliser _finaliser = &Finalise<T>)
         : GenericClass(_lua_name, _finaliser, &typeid(T), &MakeImplicitHolder<T>)
     {
+        if constexpr (HasLiveness<T>::value)
+            SetLivenessGetter(&LivenessOf<T>);
     }
 
     // Calling the class table with matching arguments builds a T that Lua owns. An explicit

@@ -3,6 +3,7 @@
 #include "binding/Dispatch.h"
 #include "binding/GenericClass.h"
 #include "binding/Host.h"
+#include "binding/Scoring.h"
 
 #include <lua.hpp>
 
@@ -124,7 +125,7 @@ int LuaCast(lua_State* _state)
         host.ReportError("LuaCast: can't target generic class for %s", name);
         return 0;
     }
-    void* object = source->GetObject()
+    void* object = IsUsable(host, *source) && source->GetObject()
                        ? source->GetClass()->CastPointer(host, target->GetType(), source->GetObject())
                        : nullptr;
     if (!object)
@@ -165,8 +166,13 @@ int LuaCastUnsafe(lua_State* _state)
     bool is_const = false;
     if (type == LUA_TLIGHTUSERDATA)
         object = lua_touserdata(_state, 1);
-    else if (const CustomLuaVariable* source = GetRecord(_state, 1))
+    else if (CustomLuaVariable* source = GetRecord(_state, 1))
     {
+        if (!IsUsable(host, *source))
+        {
+            lua_pushnil(_state);
+            return 1;
+        }
         object = source->GetObject();
         is_const = source->IsConst();
     }
