@@ -27,10 +27,25 @@ int Finalise(lua_State* _state)
         T* object = static_cast<T*>(record->GetObject());
         record->SetObject(nullptr);
         record->SetOwned(false);
-        if constexpr (std::is_destructible_v<T>)
+        // The record of a counted object holds a count, which it gives back.
+        if constexpr (IsCounted<T>::value)
+            intrusive_ptr_release(object);
+        else if constexpr (std::is_destructible_v<T>)
             delete object;
     }
     return 0;
+}
+
+template <class T>
+void AddRefOf(void* _object)
+{
+    intrusive_ptr_add_ref(static_cast<T*>(_object));
+}
+
+template <class T>
+void ReleaseOf(void* _object)
+{
+    intrusive_ptr_release(static_cast<T*>(_object));
 }
 
 // A class whose objects a list or manager owns declares, beside the class, a free function
@@ -403,10 +418,13 @@ public:
     {
         if constexpr (HasLiveness<T>::value)
             SetLivenessGetter(&LivenessOf<T>);
+        if constexpr (impl::IsCounted<T>::value)
+            SetCounting(&AddRefOf<T>, &ReleaseOf<T>);
     }
 
-    // Calling the class table with matching arguments builds a T that Lua owns. An explicit
-    // constructor is never used for implicit conversion.
+    // Calling the class table with matching arguments builds a T that Lua owns (a counted T:
+    // whose first count the record holds). An explicit constructor is never used for implicit
+    // conversion.
     template <class... A>
     CustomClass* Constructor(GenericMethodPolicy* _policy = nullptr, bool _explicit = false)
     {

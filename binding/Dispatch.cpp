@@ -429,13 +429,13 @@ void SetRecordMetatable(CHost& _host, lua_State* _state, GenericClass* _class)
 // A record of an object that a list owns takes its liveness token when it is made; an object
 // that gives none (no list owns it) gets an ordinary record.
 [[gnu::noinline]] CustomLuaVariable* CreateTetheredRecord(CHost& _host, lua_State* _state, GenericClass* _class,
-                                                          void* _object)
+                                                          void* _object, bool _owned)
 {
     Liveness liveness = _class->GetLivenessGetter()(_object);
     const Liveness none;
     const bool given = liveness.owner_before(none) || none.owner_before(liveness);
     void* memory = lua_newuserdata(_state, given ? CustomLuaVariable::TetheredSize : CustomLuaVariable::PlainSize);
-    CustomLuaVariable* record = new (memory) CustomLuaVariable(true, false, _class, _object);
+    CustomLuaVariable* record = new (memory) CustomLuaVariable(_owned, false, _class, _object);
     if (given)
     {
         new (&record->GetLiveness()) Liveness(std::move(liveness));
@@ -461,12 +461,21 @@ bool StillAlive(CHost& _host, CustomLuaVariable& _record)
     return false;
 }
 
-CustomLuaVariable* CreateRecord(CHost& _host, lua_State* _state, GenericClass* _class, void* _object)
+CustomLuaVariable* CreateRecord(CHost& _host, lua_State* _state, GenericClass* _class, void* _object,
+                                RecordKind _kind)
 {
+    bool owned = _kind == RecordKind::Owned;
+    if (_object && _class->IsCounted() && _kind != RecordKind::Unsafe)
+    {
+        // Taken before the userdata is allocated: a collection step there may drop another count.
+        if (_kind != RecordKind::CountTaken)
+            _class->AddRef(_object);
+        owned = true;
+    }
     if (_object && _class->GetLivenessGetter())
-        return CreateTetheredRecord(_host, _state, _class, _object);
+        return CreateTetheredRecord(_host, _state, _class, _object, owned);
     void* memory = lua_newuserdata(_state, sizeof(CustomLuaVariable));
-    CustomLuaVariable* record = new (memory) CustomLuaVariable(true, false, _class, _object);
+    CustomLuaVariable* record = new (memory) CustomLuaVariable(owned, false, _class, _object);
     SetRecordMetatable(_host, _state, _class);
     return record;
 }
@@ -485,8 +494,7 @@ int PushObjectByPointer(CHost& _host, lua_State* _state, TypeId _type, void* _ob
                           RuntimeTypeName(_type).c_str());
         return 0;
     }
-    CustomLuaVariable* record = CreateRecord(_host, _state, owner, _object);
-    record->SetOwned(false);
+    CustomLuaVariable* record = CreateRecord(_host, _state, owner, _object, RecordKind::Reference);
     record->SetConst(_const);
     return 1;
 }
@@ -646,12 +654,16 @@ int GenericClass::ConstructorCallDispatcher(lua_State* _state)
     if (policy)
         policy->RunBefore(host, _state, nullptr, false);
     void* object = constructor.Create(_state, host, 1);
+    // A counted object's first count is its record's, taken before Lua allocates anything.
+    const bool counted = object && made->IsCounted();
+    if (counted)
+        made->AddRef(object);
     if (policy && constructor.Arity == 1)
         policy->RunAfter(host, _state, nullptr, false, 0);
     if (!object)
         return 0;
     lua_settop(_state, arguments.Top);
-    CreateRecord(host, _state, made, object);
+    CreateRecord(host, _state, made, object, counted ? RecordKind::CountTaken : RecordKind::Owned);
     int results = 1;
     if (policy && constructor.Arity != 1)
         results = policy->RunAfter(host, _state, nullptr, false, results);

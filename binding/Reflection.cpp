@@ -134,8 +134,7 @@ int LuaCast(lua_State* _state)
         return 1;
     }
     const bool is_const = source->IsConst();
-    CustomLuaVariable* record = CreateRecord(host, _state, target, object);
-    record->SetOwned(false);
+    CustomLuaVariable* record = CreateRecord(host, _state, target, object, RecordKind::Reference);
     record->SetConst(is_const);
     return 1;
 }
@@ -182,8 +181,7 @@ int LuaCastUnsafe(lua_State* _state)
         host.ReportError("LuaCastUnsafe: missings parameters");
         return 0;
     }
-    CustomLuaVariable* record = CreateRecord(host, _state, target, object);
-    record->SetOwned(false);
+    CustomLuaVariable* record = CreateRecord(host, _state, target, object, RecordKind::Unsafe);
     record->SetConst(is_const);
     return 1;
 }
