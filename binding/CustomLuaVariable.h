@@ -22,18 +22,23 @@ public:
     static constexpr size_t TetheredSize = PlainSize + sizeof(Liveness);
 
     CustomLuaVariable(bool _owned, bool _const, GenericClass* _class, void* _object)
-        : m_Object(_object), m_Class(_class), m_Owned(_owned), m_Const(_const)
+        : m_Object(_object), m_Class(_class), m_Owned(_owned), m_Const(_const), m_MadeByLua(_owned)
     {
     }
 
     void SetObject(void* _object) { m_Object = _object; }
     void* GetObject() const { return m_Object; }
     GenericClass* GetClass() const { return m_Class; }
-    void SetOwned(bool _owned) { m_Owned = _owned; }
+    void SetOwned(bool _owned) { m_Owned = m_MadeByLua = _owned; }
     bool IsOwned() const { return m_Owned != 0; }
     void SetConst(bool _const) { m_Const = _const; }
     bool IsConst() const { return m_Const != 0; }
     bool HasTag() const { return m_Tag == RecordTag; }
+
+    // What __get_typeex calls owned. For a counted object, whose record holds a count whoever
+    // made it, this is whether Lua made it and kept it; Adopt moves it as it moves ownership.
+    void SetMadeByLua(bool _made) { m_MadeByLua = _made; }
+    bool IsShownOwned() const { return m_MadeByLua != 0; }
 
     // A tethered record has a liveness token behind it (only in its userdata, never in a copy).
     bool IsTethered() const { return m_Tethered != 0; }
@@ -51,6 +56,7 @@ private:
     uint16_t m_Tag = RecordTag;
     uint8_t m_Tethered = 0;    // a liveness token follows the record
     uint8_t m_Destroyed = 0;   // the token expired and the use was reported
+    uint8_t m_MadeByLua;       // shown as owned
 };
 
 static_assert(sizeof(CustomLuaVariable) == CustomLuaVariable::PlainSize, "a record's size is part of its tag");

@@ -473,9 +473,14 @@ CustomLuaVariable* CreateRecord(CHost& _host, lua_State* _state, GenericClass* _
         owned = true;
     }
     if (_object && _class->GetLivenessGetter())
-        return CreateTetheredRecord(_host, _state, _class, _object, owned);
+    {
+        CustomLuaVariable* record = CreateTetheredRecord(_host, _state, _class, _object, owned);
+        record->SetMadeByLua(_kind == RecordKind::Owned || _kind == RecordKind::CountTaken);
+        return record;
+    }
     void* memory = lua_newuserdata(_state, sizeof(CustomLuaVariable));
     CustomLuaVariable* record = new (memory) CustomLuaVariable(owned, false, _class, _object);
+    record->SetMadeByLua(_kind == RecordKind::Owned || _kind == RecordKind::CountTaken);
     SetRecordMetatable(_host, _state, _class);
     return record;
 }

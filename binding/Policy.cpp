@@ -52,10 +52,14 @@ AdoptPolicy::AdoptPolicy(int32_t _index) : m_Index(_index)
 namespace {
 
 // Ownership moves only for objects that do not count their holders: a counted object's record
-// keeps its count whoever else takes one.
+// keeps its count whoever else takes one, and only what it shows changes.
 void SetOwnedUnlessCounted(CustomLuaVariable* _record, bool _owned)
 {
-    if (_record && !_record->GetClass()->IsCounted())
+    if (!_record)
+        return;
+    if (_record->GetClass()->IsCounted())
+        _record->SetMadeByLua(_owned);
+    else
         _record->SetOwned(_owned);
 }
 

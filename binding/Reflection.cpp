@@ -80,7 +80,7 @@ int LuaGetTypeEx(lua_State* _state)
         std::string text = _record.GetClass()->GetFullName().c_str();
         if (_record.IsConst())
             text += " const";
-        if (_record.IsOwned())
+        if (_record.IsShownOwned())
             text += " owned";
         return text;
     });

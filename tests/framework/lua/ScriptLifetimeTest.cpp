@@ -108,7 +108,7 @@ const LifetimeCase LifetimeCases[] = {
     {"a widget cast twice goes with the last of its records",
      "local w = oxel.gui.CLabelWidget() w.SetText('x') local b = __cast(w, oxel.gui.CWidget) w = nil collect()"
      " result = __cast(b, oxel.gui.CLabelWidget).GetText().c_str() .. __get_typeex(b)",
-     "xoxel.gui.CWidget owned"},
+     "xoxel.gui.CWidget"},
     {"an unsafe cast holds no count",
      "local w = oxel.gui.CWidget('u', 0, 0) local u = __cast_unsafe(w, oxel.gui.CWidget) result = __get_typeex(u)",
      "oxel.gui.CWidget"},
