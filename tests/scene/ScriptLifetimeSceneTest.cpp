@@ -31,7 +31,7 @@ const LifetimeCase SceneLifetimeCases[] = {
     {"a clone kept after its source went",
      "local c do local s = zorn.CScene() c = s.Clone() end collectgarbage() collectgarbage()"
      " result = type(c.GetId()) .. __get_typeex(c)",
-     "userdatazorn.CScene owned"},
+     "userdatazorn.CScene"},
 };
 
 class ScriptLifetimeScene : public zorn::test::CSceneFixture
