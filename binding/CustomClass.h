@@ -10,6 +10,7 @@
 #include "binding/Policy.h"
 
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -26,10 +27,43 @@ int Finalise(lua_State* _state)
         T* object = static_cast<T*>(record->GetObject());
         record->SetObject(nullptr);
         record->SetOwned(false);
-        if constexpr (std::is_destructible_v<T>)
+        // The record of a counted object holds a count, which it gives back.
+        if constexpr (IsCounted<T>::value)
+            intrusive_ptr_release(object);
+        else if constexpr (std::is_destructible_v<T>)
             delete object;
     }
     return 0;
+}
+
+template <class T>
+void AddRefOf(void* _object)
+{
+    intrusive_ptr_add_ref(static_cast<T*>(_object));
+}
+
+template <class T>
+void ReleaseOf(void* _object)
+{
+    intrusive_ptr_release(static_cast<T*>(_object));
+}
+
+// A class whose objects a list or manager owns declares, beside the class, a free function
+// std::weak_ptr<const void> TetherLiveness(const T*) that expires when the object goes; its
+// records check it on every use. Found by argument-dependent lookup.
+template <class T, class = void>
+struct HasLiveness : std::false_type
+{
+};
+template <class T>
+struct HasLiveness<T, std::void_t<decltype(TetherLiveness(std::declval<const T*>()))>> : std::true_type
+{
+};
+
+template <class T>
+std::weak_ptr<const void> LivenessOf(const void* _object)
+{
+    return TetherLiveness(static_cast<const T*>(_object));
 }
 
 template <class T>
@@ -382,10 +416,15 @@ public:
     explicit CustomClass(const char* _lua_name, Finaliser _finaliser = &Finalise<T>)
         : GenericClass(_lua_name, _finaliser, &typeid(T), &MakeImplicitHolder<T>)
     {
+        if constexpr (HasLiveness<T>::value)
+            SetLivenessGetter(&LivenessOf<T>);
+        if constexpr (impl::IsCounted<T>::value)
+            SetCounting(&AddRefOf<T>, &ReleaseOf<T>);
     }
 
-    // Calling the class table with matching arguments builds a T that Lua owns. An explicit
-    // constructor is never used for implicit conversion.
+    // Calling the class table with matching arguments builds a T that Lua owns (a counted T:
+    // whose first count the record holds). An explicit constructor is never used for implicit
+    // conversion.
     template <class... A>
     CustomClass* Constructor(GenericMethodPolicy* _policy = nullptr, bool _explicit = false)
     {

@@ -2,30 +2,51 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace tether::impl {
 
 class GenericClass;
+
+// What a record of an object that a list or manager owns keeps to learn that it went: the
+// object's liveness token, stored in the userdata right behind the record.
+using Liveness = std::weak_ptr<const void>;
 
 class CustomLuaVariable
 {
 public:
     // Marks our records among other userdata of the same size.
     static constexpr uint16_t RecordTag = 0x7E7A;
+    // The userdata sizes of a record, without and with a liveness token behind it.
+    static constexpr size_t PlainSize = 24;
+    static constexpr size_t TetheredSize = PlainSize + sizeof(Liveness);
 
     CustomLuaVariable(bool _owned, bool _const, GenericClass* _class, void* _object)
-        : m_Object(_object), m_Class(_class), m_Owned(_owned), m_Const(_const)
+        : m_Object(_object), m_Class(_class), m_Owned(_owned), m_Const(_const), m_MadeByLua(_owned)
     {
     }
 
     void SetObject(void* _object) { m_Object = _object; }
     void* GetObject() const { return m_Object; }
     GenericClass* GetClass() const { return m_Class; }
-    void SetOwned(bool _owned) { m_Owned = _owned; }
+    void SetOwned(bool _owned) { m_Owned = m_MadeByLua = _owned; }
     bool IsOwned() const { return m_Owned != 0; }
     void SetConst(bool _const) { m_Const = _const; }
     bool IsConst() const { return m_Const != 0; }
     bool HasTag() const { return m_Tag == RecordTag; }
+
+    // What __get_typeex calls owned. For a counted object, whose record holds a count whoever
+    // made it, this is whether Lua made it and kept it; Adopt moves it as it moves ownership.
+    void SetMadeByLua(bool _made) { m_MadeByLua = _made; }
+    bool IsShownOwned() const { return m_MadeByLua != 0; }
+
+    // A tethered record has a liveness token behind it (only in its userdata, never in a copy).
+    bool IsTethered() const { return m_Tethered != 0; }
+    void SetTethered() { m_Tethered = 1; }
+    Liveness& GetLiveness() { return *reinterpret_cast<Liveness*>(this + 1); }
+    // Once its object is found gone, a record stands for nothing and says so no more.
+    bool IsDestroyed() const { return m_Destroyed != 0; }
+    void SetDestroyed() { m_Destroyed = 1; }
 
 private:
     void* m_Object;            // the compiled object, typed as the class below; may be null
@@ -33,6 +54,12 @@ private:
     uint8_t m_Owned;           // Lua deletes the object when this record is collected
     uint8_t m_Const;           // only const methods, no member assignment
     uint16_t m_Tag = RecordTag;
+    uint8_t m_Tethered = 0;    // a liveness token follows the record
+    uint8_t m_Destroyed = 0;   // the token expired and the use was reported
+    uint8_t m_MadeByLua;       // shown as owned
 };
+
+static_assert(sizeof(CustomLuaVariable) == CustomLuaVariable::PlainSize, "a record's size is part of its tag");
+static_assert(CustomLuaVariable::PlainSize % alignof(Liveness) == 0, "the token follows the record aligned");
 
 }  // namespace tether::impl

@@ -10,12 +10,20 @@
 
 #include <lua.hpp>
 
+#include <memory>
 #include <new>
 #include <string>
 
 namespace tether::impl {
 
 namespace {
+
+// What a use of a record whose object went gives.
+int PushNil(lua_State* _state)
+{
+    lua_pushnil(_state);
+    return 1;
+}
 
 constexpr const char* MetatableStorageName = "__TETHER_LUAOPERATORCLOSURESSTORAGE";
 constexpr int FunctionCandidateLimit = 19;
@@ -70,6 +78,22 @@ void AppendCandidate(std::string& _list, const std::string& _description, size_t
         _list += _description + "\n";
 }
 
+// The finaliser of the classes whose records may carry a liveness token: an object that went
+// is not the record's to delete any more, and the token goes with the record.
+int FinaliseTethered(lua_State* _state)
+{
+    CustomLuaVariable* record = GetRecord(_state, 1);
+    if (!record)
+        return 0;
+    const bool tethered = record->IsTethered();
+    if (tethered && record->GetLiveness().expired())
+        record->SetObject(nullptr);
+    record->GetClass()->GetFinaliser()(_state);
+    if (tethered)
+        std::destroy_at(&record->GetLiveness());
+    return 0;
+}
+
 void PushMetatable(CHost& _host, lua_State* _state, GenericClass* _class)
 {
     if (_class->GetMetatableRef() >= 0)
@@ -86,7 +110,7 @@ void PushMetatable(CHost& _host, lua_State* _state, GenericClass* _class)
         lua_setfield(_state, LUA_GLOBALSINDEX, MetatableStorageName);
     }
     lua_newtable(_state);
-    lua_pushcfunction(_state, _class->GetFinaliser());
+    lua_pushcfunction(_state, _class->GetLivenessGetter() ? &FinaliseTethered : _class->GetFinaliser());
     lua_setfield(_state, -2, "__gc");
     // The handlers carry their host, so that a call needs no lookup of it.
     lua_pushlightuserdata(_state, &_host);
@@ -390,16 +414,74 @@ CHost& HostOf(lua_State* _state)
     return *host;
 }
 
-CustomLuaVariable* CreateRecord(CHost& _host, lua_State* _state, GenericClass* _class, void* _object)
+namespace {
+
+void SetRecordMetatable(CHost& _host, lua_State* _state, GenericClass* _class)
 {
-    void* memory = lua_newuserdata(_state, sizeof(CustomLuaVariable));
-    CustomLuaVariable* record = new (memory) CustomLuaVariable(true, false, _class, _object);
     PushMetatable(_host, _state, _class);
     if (!lua_istable(_state, -1) || !lua_setmetatable(_state, -2))
     {
         lua_settop(_state, lua_gettop(_state) - (lua_istable(_state, -1) ? 1 : 0));
         _host.ReportError("can't set metatable!\n");
     }
+}
+
+// A record of an object that a list owns takes its liveness token when it is made; an object
+// that gives none (no list owns it) gets an ordinary record.
+[[gnu::noinline]] CustomLuaVariable* CreateTetheredRecord(CHost& _host, lua_State* _state, GenericClass* _class,
+                                                          void* _object, bool _owned)
+{
+    Liveness liveness = _class->GetLivenessGetter()(_object);
+    const Liveness none;
+    const bool given = liveness.owner_before(none) || none.owner_before(liveness);
+    void* memory = lua_newuserdata(_state, given ? CustomLuaVariable::TetheredSize : CustomLuaVariable::PlainSize);
+    CustomLuaVariable* record = new (memory) CustomLuaVariable(_owned, false, _class, _object);
+    if (given)
+    {
+        new (&record->GetLiveness()) Liveness(std::move(liveness));
+        record->SetTethered();
+    }
+    SetRecordMetatable(_host, _state, _class);
+    return record;
+}
+
+}  // namespace
+
+bool StillAlive(CHost& _host, CustomLuaVariable& _record)
+{
+    if (_record.IsDestroyed())
+        return false;
+    if (!_record.GetLiveness().expired())
+        return true;
+    // The address may already hold another object: the record forgets it for good.
+    _record.SetObject(nullptr);
+    _record.SetDestroyed();
+    _record.GetLiveness().reset();
+    _host.ReportError("%s used after it was destroyed", _record.GetClass()->GetFullName().c_str());
+    return false;
+}
+
+CustomLuaVariable* CreateRecord(CHost& _host, lua_State* _state, GenericClass* _class, void* _object,
+                                RecordKind _kind)
+{
+    bool owned = _kind == RecordKind::Owned;
+    if (_object && _class->IsCounted() && _kind != RecordKind::Unsafe)
+    {
+        // Taken before the userdata is allocated: a collection step there may drop another count.
+        if (_kind != RecordKind::CountTaken)
+            _class->AddRef(_object);
+        owned = true;
+    }
+    if (_object && _class->GetLivenessGetter())
+    {
+        CustomLuaVariable* record = CreateTetheredRecord(_host, _state, _class, _object, owned);
+        record->SetMadeByLua(_kind == RecordKind::Owned || _kind == RecordKind::CountTaken);
+        return record;
+    }
+    void* memory = lua_newuserdata(_state, sizeof(CustomLuaVariable));
+    CustomLuaVariable* record = new (memory) CustomLuaVariable(owned, false, _class, _object);
+    record->SetMadeByLua(_kind == RecordKind::Owned || _kind == RecordKind::CountTaken);
+    SetRecordMetatable(_host, _state, _class);
     return record;
 }
 
@@ -417,8 +499,7 @@ int PushObjectByPointer(CHost& _host, lua_State* _state, TypeId _type, void* _ob
                           RuntimeTypeName(_type).c_str());
         return 0;
     }
-    CustomLuaVariable* record = CreateRecord(_host, _state, owner, _object);
-    record->SetOwned(false);
+    CustomLuaVariable* record = CreateRecord(_host, _state, owner, _object, RecordKind::Reference);
     record->SetConst(_const);
     return 1;
 }
@@ -493,6 +574,8 @@ int GenericClass::LuaMethodCallProxieFunction(lua_State* _state)
     CHost* owner_host = original->GetClass()->GetHost();
     CHost& host = owner_host ? *owner_host : HostOf(_state);
     StateScope scope(host, _state);
+    if (!IsUsable(host, *original))
+        return PushNil(_state);
     const MethodRoute& route = *binding->Route;
     // The record as the method sees it: the object's own, or a base's, reached by the route's
     // up-casts, with the const flag the record had when the method was looked up.
@@ -527,6 +610,8 @@ int GenericClass::LuaOperatorCallProxieFunction(lua_State* _state)
                          GetOperatorName(index));
         return 0;
     }
+    if (!IsUsable(host, *owner))
+        return PushNil(_state);
     const void* self = lua_touserdata(_state, owner_index);
     if (index == OperatorUnm && lua_gettop(_state) > 1)
         lua_settop(_state, lua_gettop(_state) - 1);   // Lua passes the operand twice
@@ -574,12 +659,16 @@ int GenericClass::ConstructorCallDispatcher(lua_State* _state)
     if (policy)
         policy->RunBefore(host, _state, nullptr, false);
     void* object = constructor.Create(_state, host, 1);
+    // A counted object's first count is its record's, taken before Lua allocates anything.
+    const bool counted = object && made->IsCounted();
+    if (counted)
+        made->AddRef(object);
     if (policy && constructor.Arity == 1)
         policy->RunAfter(host, _state, nullptr, false, 0);
     if (!object)
         return 0;
     lua_settop(_state, arguments.Top);
-    CreateRecord(host, _state, made, object);
+    CreateRecord(host, _state, made, object, counted ? RecordKind::CountTaken : RecordKind::Owned);
     int results = 1;
     if (policy && constructor.Arity != 1)
         results = policy->RunAfter(host, _state, nullptr, false, results);
@@ -808,6 +897,8 @@ namespace {
             route = AddMethodRoute(host, _state, owner, name, length);
         if (route->Methods)
             return PushMethodClosure(host, _state, *_record, *route);
+        if (!IsUsable(host, *_record))
+            return PushNil(_state);
         CustomLuaVariable copy = *_record;
         const int results = ReadMember(host, _state, copy, name, length);
         if (results >= 0)
@@ -847,6 +938,8 @@ int MetaOperatorNewIndex(lua_State* _state)
     size_t length = 0;
     const char* name = lua_tolstring(_state, 2, &length);
     CustomLuaVariable* record = GetRecord(_state, 1);
+    if (record && !IsUsable(host, *record))
+        return 0;
     if (record && record->IsConst())
     {
         host.ReportError("MetaOperatorNewIndex: can't assign a value to a member '%s' of a const object.\n", name);

@@ -16,8 +16,19 @@ class CustomLuaVariable;
 class GenericClass;
 class NameString;
 
-// Pushes a new record of the class with its metatable; the record starts owned and not const.
-CustomLuaVariable* CreateRecord(CHost& _host, lua_State* _state, GenericClass* _class, void* _object);
+// How a new record stands to its object. The record of a counted object holds one count of
+// it in every kind but Unsafe, and the object goes with its last count, not with Lua.
+enum class RecordKind
+{
+    Owned,        // Lua deletes the object when the record is collected
+    Reference,    // the compiled side owns the object
+    CountTaken,   // a counted object whose count the caller already took for the record
+    Unsafe,       // holds nothing, whatever the class
+};
+
+// Pushes a new record of the class with its metatable; the record starts not const.
+CustomLuaVariable* CreateRecord(CHost& _host, lua_State* _state, GenericClass* _class, void* _object,
+                                RecordKind _kind = RecordKind::Owned);
 
 // Pushers of objects; each returns the number of values pushed.
 int PushObjectByPointer(CHost& _host, lua_State* _state, TypeId _type, void* _object, bool _const);

@@ -104,6 +104,8 @@ class GenericClass : public DeclaratedClass
 public:
     using Finaliser = int (*)(lua_State*);
     using HolderMaker = ImplicitCreatedHolder* (*)(void*);
+    // The liveness token of an object that a list or manager owns (see CustomClass).
+    using LivenessGetter = std::weak_ptr<const void> (*)(const void*);
 
     GenericClass(const char* _lua_name, Finaliser _finaliser, TypeId _type, HolderMaker _make_holder);
     ~GenericClass() override;
@@ -160,6 +162,21 @@ public:
     }
     const MethodRoute* AddRoute(const void* _key, MethodRoute _route);
 
+    // Set for classes whose objects count their holders; null for the others.
+    using CountFunction = void (*)(void*);
+    bool IsCounted() const { return m_AddRef != nullptr; }
+    void SetCounting(CountFunction _add_ref, CountFunction _release)
+    {
+        m_AddRef = _add_ref;
+        m_Release = _release;
+    }
+    void AddRef(void* _object) const { m_AddRef(_object); }
+    void Release(void* _object) const { m_Release(_object); }
+
+    // Set for classes whose objects tell their records when they go; null for the others.
+    LivenessGetter GetLivenessGetter() const { return m_Liveness; }
+    void SetLivenessGetter(LivenessGetter _liveness) { m_Liveness = _liveness; }
+
     // The host that took the class in (null before), which its records' entries use.
     CHost* GetHost() const { return m_Host; }
     void SetHost(CHost* _host) { m_Host = _host; }
@@ -198,6 +215,9 @@ private:
     PointerMap<const MethodRoute> m_Routes;
     // Every route made, also those a later insertion replaced: method closures point at them.
     std::vector<std::unique_ptr<MethodRoute>> m_RouteStore;
+    LivenessGetter m_Liveness = nullptr;
+    CountFunction m_AddRef = nullptr;
+    CountFunction m_Release = nullptr;
     CHost* m_Host = nullptr;
     int m_MetatableRef = -2;
 };

@@ -2,6 +2,7 @@
 #include "binding/Policy.h"
 
 #include "binding/CustomLuaVariable.h"
+#include "binding/GenericClass.h"
 #include "binding/Signature.h"
 
 #include <lua.hpp>
@@ -48,37 +49,41 @@ AdoptPolicy::AdoptPolicy(int32_t _index) : m_Index(_index)
     m_List.push_back(this);
 }
 
+namespace {
+
+// Ownership moves only for objects that do not count their holders: a counted object's record
+// keeps its count whoever else takes one, and only what it shows changes.
+void SetOwnedUnlessCounted(CustomLuaVariable* _record, bool _owned)
+{
+    if (!_record)
+        return;
+    if (_record->GetClass()->IsCounted())
+        _record->SetMadeByLua(_owned);
+    else
+        _record->SetOwned(_owned);
+}
+
+}  // namespace
+
 void AdoptPolicy::BeforeCall(CHost&, lua_State* _state, CustomLuaVariable* _record, bool)
 {
     if (m_Index == 0)
-    {
-        if (_record)
-            _record->SetOwned(false);
-        return;
-    }
-    if (m_Index >= 1 && lua_gettop(_state) >= m_Index)
-    {
-        if (CustomLuaVariable* argument = GetRecord(_state, m_Index))
-            argument->SetOwned(false);   // the compiled side takes the object over
-    }
+        SetOwnedUnlessCounted(_record, false);
+    else if (m_Index >= 1 && lua_gettop(_state) >= m_Index)
+        SetOwnedUnlessCounted(GetRecord(_state, m_Index), false);   // the compiled side takes the object over
 }
 
 int AdoptPolicy::AfterCall(CHost&, lua_State* _state, CustomLuaVariable*, bool, int _results)
 {
     if (m_Index == -1 && _results == 1)
-    {
-        if (CustomLuaVariable* result = GetRecord(_state, -1))
-            result->SetOwned(true);
-    }
+        SetOwnedUnlessCounted(GetRecord(_state, -1), true);
     return _results;
 }
 
 void AdoptPolicy::BeforeConversion(CHost&, lua_State* _state, int _index)
 {
-    if (m_Index != 1)
-        return;
-    if (CustomLuaVariable* argument = GetRecord(_state, _index))
-        argument->SetOwned(false);
+    if (m_Index == 1)
+        SetOwnedUnlessCounted(GetRecord(_state, _index), false);
 }
 
 }  // namespace impl

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 struct lua_State;
@@ -59,7 +61,19 @@ private:
     int32_t m_Index;
 };
 
-// An object built for one call; the host deletes it when the call returns.
+// A class whose objects count their holders: intrusive_ptr_add_ref and intrusive_ptr_release
+// are found for a pointer to it. Such an object goes with its last count, never by Lua's hand.
+template <class T, class = void>
+struct IsCounted : std::false_type
+{
+};
+template <class T>
+struct IsCounted<T, std::void_t<decltype(intrusive_ptr_add_ref(std::declval<T*>())),
+                                decltype(intrusive_ptr_release(std::declval<T*>()))>> : std::true_type
+{
+};
+
+// An object built for one call; the host lets it go when the call returns.
 class ImplicitCreatedHolder
 {
 public:
@@ -74,8 +88,20 @@ template <class T>
 class ConcreteImplicitCreatedHolder : public ImplicitCreatedHolder
 {
 public:
-    explicit ConcreteImplicitCreatedHolder(T* _object) { m_Object = _object; }
-    ~ConcreteImplicitCreatedHolder() override { delete static_cast<T*>(m_Object); }
+    explicit ConcreteImplicitCreatedHolder(T* _object)
+    {
+        m_Object = _object;
+        if constexpr (IsCounted<T>::value)
+            intrusive_ptr_add_ref(_object);
+    }
+    ~ConcreteImplicitCreatedHolder() override
+    {
+        // A counted object may have found another holder during the call.
+        if constexpr (IsCounted<T>::value)
+            intrusive_ptr_release(static_cast<T*>(m_Object));
+        else
+            delete static_cast<T*>(m_Object);
+    }
 };
 
 }  // namespace impl

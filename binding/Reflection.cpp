@@ -3,6 +3,7 @@
 #include "binding/Dispatch.h"
 #include "binding/GenericClass.h"
 #include "binding/Host.h"
+#include "binding/Scoring.h"
 
 #include <lua.hpp>
 
@@ -79,7 +80,7 @@ int LuaGetTypeEx(lua_State* _state)
         std::string text = _record.GetClass()->GetFullName().c_str();
         if (_record.IsConst())
             text += " const";
-        if (_record.IsOwned())
+        if (_record.IsShownOwned())
             text += " owned";
         return text;
     });
@@ -124,7 +125,7 @@ int LuaCast(lua_State* _state)
         host.ReportError("LuaCast: can't target generic class for %s", name);
         return 0;
     }
-    void* object = source->GetObject()
+    void* object = IsUsable(host, *source) && source->GetObject()
                        ? source->GetClass()->CastPointer(host, target->GetType(), source->GetObject())
                        : nullptr;
     if (!object)
@@ -133,8 +134,7 @@ int LuaCast(lua_State* _state)
         return 1;
     }
     const bool is_const = source->IsConst();
-    CustomLuaVariable* record = CreateRecord(host, _state, target, object);
-    record->SetOwned(false);
+    CustomLuaVariable* record = CreateRecord(host, _state, target, object, RecordKind::Reference);
     record->SetConst(is_const);
     return 1;
 }
@@ -165,8 +165,13 @@ int LuaCastUnsafe(lua_State* _state)
     bool is_const = false;
     if (type == LUA_TLIGHTUSERDATA)
         object = lua_touserdata(_state, 1);
-    else if (const CustomLuaVariable* source = GetRecord(_state, 1))
+    else if (CustomLuaVariable* source = GetRecord(_state, 1))
     {
+        if (!IsUsable(host, *source))
+        {
+            lua_pushnil(_state);
+            return 1;
+        }
         object = source->GetObject();
         is_const = source->IsConst();
     }
@@ -176,8 +181,7 @@ int LuaCastUnsafe(lua_State* _state)
         host.ReportError("LuaCastUnsafe: missings parameters");
         return 0;
     }
-    CustomLuaVariable* record = CreateRecord(host, _state, target, object);
-    record->SetOwned(false);
+    CustomLuaVariable* record = CreateRecord(host, _state, target, object, RecordKind::Unsafe);
     record->SetConst(is_const);
     return 1;
 }

@@ -23,9 +23,22 @@ inline CustomLuaVariable* RecordAt(lua_State* _state, int _index)
 {
     // Null for anything but userdata; a light userdata has no length.
     CustomLuaVariable* record = static_cast<CustomLuaVariable*>(lua_touserdata(_state, _index));
-    if (!record || lua_objlen(_state, _index) != sizeof(CustomLuaVariable))
+    if (!record)
+        return nullptr;
+    const size_t size = lua_objlen(_state, _index);
+    if (size != CustomLuaVariable::PlainSize && size != CustomLuaVariable::TetheredSize)
         return nullptr;
     return record->HasTag() ? record : nullptr;
+}
+
+// Whether a record of an object that a list owns still stands for it; the first use after the
+// object went is reported, and from then on the record stands for nothing.
+bool StillAlive(CHost& _host, CustomLuaVariable& _record);
+
+// Whether the record's object may be used: always, unless the record is tethered and it went.
+inline bool IsUsable(CHost& _host, CustomLuaVariable& _record)
+{
+    return !_record.IsTethered() || StillAlive(_host, _record);
 }
 
 // The scalar kinds that look further than the type, and class parameters.

@@ -158,8 +158,11 @@ int32_t ClassCost(CHost& _host, lua_State* _state, const ParamInfo& _param, int 
 {
     if (_type == LUA_TUSERDATA)
     {
-        if (const CustomLuaVariable* record = RecordAt(_state, _index))
+        if (CustomLuaVariable* record = RecordAt(_state, _index))
         {
+            // A record whose object went converts as nil does.
+            if (!IsUsable(_host, *record))
+                return _param.Pointer ? CostConversion : CostImpossible;
             if (_param.AcceptsConst || !record->IsConst())
             {
                 const GenericClass* owner = record->GetClass();

@@ -28,7 +28,7 @@ CLevel::~CLevel()
 
 void CLevel::RemoveScene(CScene& _scene)
 {
-    const CScenePtr keep(_scene.GetRefCount() > 0 ? &_scene : nullptr);
+    const CScenePtr keep(&_scene);
     const size_t before = m_Scenes.size();
     m_Scenes.remove_if([&_scene](const CScenePtr& _entry) { return _entry.get() == &_scene; });
     if (m_Scenes.size() != before && _scene.GetParentLevel() == this)
@@ -161,7 +161,7 @@ void CLevel::UpdateFocusedObject(CBaseSceneObject* _object)
         return;
     // Both are held across the scripts, which may remove either from its scene.
     const CBaseSceneObjectPtr old = m_FocusedObject;
-    const CBaseSceneObjectPtr focus(_object != nullptr && _object->GetRefCount() > 0 ? _object : nullptr);
+    const CBaseSceneObjectPtr focus(_object);
     if (old)
         CSceneWidget::RunMouseLeaveScript(old.get());
     if (_object != nullptr)

@@ -9,8 +9,11 @@ namespace zorn {
 
 CQuest& CQuest::Instance()
 {
-    // Never released by a count: the quest lives until the process ends.
+    // Never released by a count: the quest lives until the process ends. It holds a count of its
+    // own, so that the last of the scripts' records of it never deletes a static.
     static CQuest s_Quest;
+    static const bool s_Held = (s_Quest.AddRef(), true);
+    (void)s_Held;
     return s_Quest;
 }
 

@@ -145,7 +145,7 @@ bool CSceneWidget::WithinWidget(const oxel::misc::Vector<int>& _point) const
 
 bool CSceneWidget::OnMouseMove(const oxel::misc::Vector<int>& _point, int _modifiers, bool _broadcast)
 {
-    const CSceneWidgetPtr self(GetRefCount() > 0 ? this : nullptr);
+    const CSceneWidgetPtr self(this);
     if (CWidget::OnMouseMove(_point, _modifiers, _broadcast))
         return true;
     if (_broadcast)
@@ -168,7 +168,7 @@ bool CSceneWidget::OnMouseMove(const oxel::misc::Vector<int>& _point, int _modif
 bool CSceneWidget::OnMouseDown(const oxel::misc::Vector<int>& _point, MouseButtons _button, int _modifiers,
                                bool _broadcast)
 {
-    const CSceneWidgetPtr self(GetRefCount() > 0 ? this : nullptr);
+    const CSceneWidgetPtr self(this);
     if (CWidget::OnMouseDown(_point, _button, _modifiers, _broadcast))
         return true;
     ProcessMouseDown(_point, _button, _modifiers, _broadcast);
@@ -218,8 +218,8 @@ void CSceneWidget::RunObjectScript(int _kind, CBaseSceneObject* _object, bool _c
     CBaseSceneObject* owner = _object;
     if (_object->GetLuaScript(kind).empty() && group)
         owner = group;
-    // Kept while scripts run with it; one that nothing holds yet is a script's own.
-    const CBaseSceneObjectPtr keep(owner->GetRefCount() > 0 ? owner : nullptr);
+    // Kept while scripts run with it.
+    const CBaseSceneObjectPtr keep(owner);
     const std::string script = owner->GetLuaScript(kind);
     if (script.empty())
         return;

@@ -331,6 +331,16 @@ TEST_F(FieldScriptTest, ObjectsHandedOutAreTheFieldsOwnAndReadAsDeclared)
     EXPECT_EQ("7", Evaluate("own.GetItemLevel('dynamite_bonus')")) << "a force out of range is still stored";
 }
 
+// A widget the script made and handed over goes with its last holder, not with its record.
+TEST_F(FieldScriptTest, AShakenWidgetTheScriptMadeLivesWhileTheFieldHoldsIt)
+{
+    ASSERT_TRUE(Lua->Run("game.field.SetShakedWidget(oxel.gui.CWidget('made', 0, 0)) collectgarbage() "
+                         "collectgarbage() game.field.BlowUpCell(3, 3, 0, 4)"));
+    Frame(16.0f);
+    EXPECT_TRUE(Field().GetFieldShake().IsRunning());
+    ASSERT_TRUE(Lua->Run("game.field.SetShakedWidget(nil) collectgarbage() collectgarbage()"));
+}
+
 TEST_F(FieldScriptTest, TheShakenWidgetMovesByTheShakeTheFieldByHalfAndBothRestWhenItEnds)
 {
     auto widget = boost::intrusive_ptr<oxel::gui::CWidget>(new oxel::gui::CWidget(L"shaken", 0, 0));

@@ -1,0 +1,161 @@
+// Lifetimes of counted objects that scripts hold: every record of one holds a count, so an
+// object goes with its last holder, be it a script's record, a pointer of compiled code or a
+// guard that a method takes on itself. Each row is a script, the value it leaves in "result"
+// and the reports it must make (none but the listed ones); the sanitizer build checks that no
+// row touches freed memory.
+#include "framework/lua/RegisterFramework.h"
+
+#include "framework/gui/Widget.h"
+#include "framework/lua/Lua.h"
+#include "tests/framework/lua/ApiTable.h"
+#include "tests/framework/lua/ReportingLua.h"
+#include "tests/support/WidgetFixture.h"
+
+#include <boost/intrusive_ptr.hpp>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace oxel::lua {
+namespace {
+
+class CLifetimeLua : public test::CTextReportingLua
+{
+public:
+    CLifetimeLua() : CTextReportingLua(L"ui") {}
+};
+
+// Compiled code that holds a widget of its own and lets it go when told.
+boost::intrusive_ptr<gui::CWidget> g_Held;
+
+gui::CWidget* MakeHeld()
+{
+    g_Held = new gui::CWidget(L"held", 0, 0);
+    return g_Held.get();
+}
+void DropHeld() { g_Held.reset(); }
+void HoldWidget(gui::CWidget* _widget) { g_Held = _widget; }
+const char* HeldId()
+{
+    static std::string id;
+    id = g_Held ? std::string(g_Held->GetId().begin(), g_Held->GetId().end()) : "";
+    return id.c_str();
+}
+
+// Handlers and helpers the rows share.
+const char* const Prelude = R"(
+ui = oxel.lua.CLua.GetLua('ui')
+icon = oxel.graphics.CImage('')
+kept = {}
+handlers = {}
+function handlers.Keep(tree, event, node, other)
+    kept[#kept + 1] = tree
+    kept[#kept + 1] = node
+    return true
+end
+function collect() collectgarbage() collectgarbage() end
+)";
+
+struct LifetimeCase
+{
+    const char* Name;
+    const char* Script;
+    const char* Expected;   // the text of "result"
+};
+
+const LifetimeCase LifetimeCases[] = {
+    {"a tree that Lua made survives the guard its events take",
+     "local t = oxel.gui.CTreeWidget() t.SetEventHandler(ui, 'handlers.Keep')"
+     " local n = t.AddNode(icon, 'n', 0, 0) collect() result = t.GetId().c_str() .. tostring(n.GetText())",
+     "n"},
+    {"a table that Lua made survives its child action's guard",
+     "local t = oxel.gui.CTableWidget('t', 0, 0) t.OnChildAction('x', nil) collect() result = t.GetId().c_str()",
+     "t"},
+    {"a tab that Lua made survives its child action's guard",
+     "local t = oxel.gui.CTabWidget('t', 0, 0) t.OnChildAction('pressed', nil) collect() result = t.GetId().c_str()",
+     "t"},
+    {"a removed child that the script holds stays alive, detached",
+     "local p = oxel.gui.CWidget('p', 0, 0) local c = oxel.gui.CWidget('c', 0, 0) p.AddWidget(c)"
+     " p.RemoveWidget(c) p.Update() collect() result = c.GetId().c_str() .. tostring(p.GetWidget('c').get())",
+     "cnil"},
+    {"a child fetched before all were removed stays alive",
+     "local p = oxel.gui.CWidget('p', 0, 0) p.AddWidget(oxel.gui.CWidget('c', 0, 0))"
+     " local c = p.GetWidget('c').get() p.RemoveAllWidgets() collect() result = c.GetId().c_str()",
+     "c"},
+    {"a window taken out of its pointer outlives the pointer",
+     "local window = oxel.gui.CBaseWindow('w') local w = oxel.gui.CBaseWindowPtrT(window).get() collect()"
+     " result = window.GetId().c_str() .. w.GetId().c_str()",
+     "ww"},
+    {"a widget made in Lua and handed to compiled code outlives its record",
+     "HoldWidget(oxel.gui.CWidget('given', 0, 0)) collect() result = HeldId()", "given"},
+    {"a widget made by compiled code outlives its holder while Lua keeps it",
+     "local w = MakeHeld() DropHeld() collect() result = w.GetId().c_str()", "held"},
+    {"a hook's tree and node kept by the script outlive the tree's last holder",
+     "do local t = oxel.gui.CTreeWidget() t.SetEventHandler(ui, 'handlers.Keep') t.AddNode(icon, 'n', 0, 0) end"
+     " collect() result = tostring(#kept > 0) .. tostring(kept[2].GetText())",
+     "truen"},
+    {"a tree node kept after its tree went stays readable",
+     "local n do local t = oxel.gui.CTreeWidget() n = t.AddNode(icon, 'kept', 0, 0) end collect()"
+     " result = tostring(n.GetText()) .. tostring(n.GetParent())",
+     "keptnil"},
+    {"tree nodes kept after RemoveNode and Clear stay readable",
+     "local t = oxel.gui.CTreeWidget() local a = t.AddNode(icon, 'a', 0, 0) local b = t.AddNode(icon, 'b', 0, 0)"
+     " t.RemoveNode(a) t.Clear() collect() result = tostring(a.GetText()) .. tostring(b.GetText())",
+     "ab"},
+    {"a widget cast twice goes with the last of its records",
+     "local w = oxel.gui.CLabelWidget() w.SetText('x') local b = __cast(w, oxel.gui.CWidget) w = nil collect()"
+     " result = __cast(b, oxel.gui.CLabelWidget).GetText().c_str() .. __get_typeex(b)",
+     "xoxel.gui.CWidget"},
+    {"an unsafe cast holds no count",
+     "local w = oxel.gui.CWidget('u', 0, 0) local u = __cast_unsafe(w, oxel.gui.CWidget) result = __get_typeex(u)",
+     "oxel.gui.CWidget"},
+    {"a widget wrapped in its pointer first still works",
+     "local p = oxel.gui.CWidgetPtrT(oxel.gui.CWidget('w', 0, 0)) collect() result = p.get().GetId().c_str()", "w"},
+};
+
+class ScriptLifetime : public test::CWidgetFixture
+{
+protected:
+    void SetUp() override
+    {
+        CWidgetFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        Lua = std::make_unique<CLifetimeLua>();
+        RegisterFrameworkApi(*Lua);
+        Lua->Insert(tether::Declare("")
+                        ->AddFunction(tether::Function("MakeHeld", &MakeHeld))
+                        ->AddFunction(tether::Function("DropHeld", &DropHeld))
+                        ->AddFunction(tether::Function("HoldWidget", &HoldWidget))
+                        ->AddFunction(tether::Function("HeldId", &HeldId)));
+    }
+
+    void TearDown() override
+    {
+        Lua.reset();
+        g_Held.reset();
+        CWidgetFixture::TearDown();
+    }
+
+    std::unique_ptr<CLifetimeLua> Lua;
+};
+
+TEST_F(ScriptLifetime, CountedObjectsLiveAsLongAsAnyHolderScriptOrCompiled)
+{
+    for (const LifetimeCase& row : LifetimeCases)
+    {
+        SCOPED_TRACE(row.Name);
+        ASSERT_TRUE(Lua->Run(Prelude));
+        EXPECT_EQ(row.Expected, test::EvaluateResult(*Lua, row.Script));
+        EXPECT_TRUE(Lua->Run("kept = {} result = nil collectgarbage() collectgarbage()"));
+        DropHeld();
+        EXPECT_EQ("", test::JoinLines(Lua->Reports));
+        Lua->Reports.clear();
+    }
+}
+
+}  // namespace
+}  // namespace oxel::lua
