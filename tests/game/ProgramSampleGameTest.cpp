@@ -45,6 +45,18 @@ std::string FirstLevelWith(const std::string& _gold, const std::string& _silver,
            "\" gold_money=\"30\" silver_money=\"20\" def_money=\"0\" gems=\"" + std::to_string(_gems) + "\"";
 }
 
+// The edit of a copy whose first level starts on the field, the cap at (_x, _y) carrying
+// _attributes, with the level's description _level.
+std::function<bool(const fs::path&)> StartingOn(const brim::test::Field& _field, int _x, int _y,
+                                                const std::string& _attributes, const std::string& _level)
+{
+    return [=](const fs::path& _copy) {
+        fs::remove(_copy / StartFieldFile);
+        std::ofstream(_copy / StartFieldFile) << StartFieldXml(_field, _x, _y, _attributes);
+        return EditFile(_copy / LevelStruct, FirstLevel, _level);
+    };
+}
+
 // A copy of the staged game with a data folder of its own, started as often as the test asks.
 class CSampleGame
 {
@@ -405,11 +417,7 @@ TEST_F(ProgramSampleGame, AMoveThatCollectsTheLevelsOneGemWinsItAndAClickTakesTh
     // Row 4 reads white white orange white, the first white a gem: a swap lines up three whites.
     Layout field = QuietField();
     field[4][0] = field[4][1] = field[4][3] = 5;
-    CSampleGame game(Staged(), [&field](const fs::path& _copy) {
-        fs::remove(_copy / StartFieldFile);
-        std::ofstream(_copy / StartFieldFile) << StartFieldXml(field, 0, 4, " gem=\"true\"");
-        return EditFile(_copy / LevelStruct, FirstLevel, FirstLevelWith("2:30", "3:00", 1));
-    });
+    CSampleGame game(Staged(), StartingOn(field, 0, 4, " gem=\"true\"", FirstLevelWith("2:30", "3:00", 1)));
     ASSERT_TRUE(game.Edited()) << "the staged first level has changed";
     // The searcher knows the gem's colour; the screen shows its stone.
     const std::vector<Move> named = NamedMoves(field);
@@ -506,11 +514,8 @@ TEST_F(ProgramSampleGame, BlowsAfterTheLossScoreNothingAndTheScoreSavedIsTheScor
     // Three greens in the bottom row, the middle one a solidarity bonus.
     Layout field = QuietField();
     field[7][0] = field[7][1] = field[7][2] = 0;
-    CSampleGame game(Staged(), [&field](const fs::path& _copy) {
-        fs::remove(_copy / StartFieldFile);
-        std::ofstream(_copy / StartFieldFile) << StartFieldXml(field, 1, 7, " bonus=\"3\" bonus_force=\"1\"");
-        return EditFile(_copy / LevelStruct, FirstLevel, FirstLevelWith("0:01", "0:01", 100));
-    });
+    CSampleGame game(Staged(), StartingOn(field, 1, 7, " bonus=\"3\" bonus_force=\"1\"",
+                                          FirstLevelWith("0:01", "0:01", 100)));
     ASSERT_TRUE(game.Edited()) << "the staged first level has changed";
     ASSERT_TRUE(StartToTheMenu(game));
     game.Append("0 click 512 350\n");
@@ -537,11 +542,7 @@ TEST_F(ProgramSampleGame, AFieldOfSteelIsLostAfterItsFirstShuffleLeavesNoMove)
     Layout steel;
     for (auto& row : steel)
         row.fill(7);
-    CSampleGame game(Staged(), [&steel](const fs::path& _copy) {
-        fs::remove(_copy / StartFieldFile);
-        std::ofstream(_copy / StartFieldFile) << StartFieldXml(steel);
-        return EditFile(_copy / LevelStruct, FirstLevel, FirstLevelWith("0:00", "0:00", 4));
-    });
+    CSampleGame game(Staged(), StartingOn(steel, -1, -1, "", FirstLevelWith("0:00", "0:00", 4)));
     ASSERT_TRUE(game.Edited()) << "the staged first level has changed";
     ASSERT_TRUE(StartToTheMenu(game));
     game.Append("0 click 512 350\n");
