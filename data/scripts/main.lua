@@ -114,10 +114,11 @@ local function ClassicData()
     return profile and profile.GetClassicData()
 end
 
--- A level that ends reaches the disk at once: its moves, for a win also the finish and the lower
--- best time; the score the player made stays either way and enters the campaign's records. The
--- game window then shows its message.
-function LevelEnded(won)
+-- A level that ends reaches the disk at once: its moves and its time played, for a win also the
+-- finish, the lower best time and the prize money its time reached; the score the player made
+-- stays either way and enters the campaign's records. The field scores nothing from now on. The
+-- game window then shows its message, the one of the reason when given.
+function LevelEnded(won, reason)
     local field = game.field
     local level = game.level
     if field == nil or level == nil or game.ending then
@@ -125,21 +126,24 @@ function LevelEnded(won)
     end
     local data = ClassicData()
     if data then
+        local time = field.GetGameTime()
         local progress = data.GetLevelProgress(level.dif, level.index)
         progress.SetMovesCount(field.GetGameInfo().GetMovesCount())
         if won then
             progress.SetFinished(true)
-            local time = field.GetGameTime()
             local best = progress.GetBestTime()
             if best <= 0 or time < best then
                 progress.SetBestTime(time)
             end
+            data.SetMoney(data.GetMoney() + field.GetMoneyPrize())
         end
         data.SetLevelProgress(level.dif, level.index, progress)
+        local profile = brim.g_ProfileManager.Instance().GetCurrentProfile()
+        profile.SetGameplayTime(profile.GetGameplayTime() + time / 1000)
         brim.g_RecordTable.Instance().AddRecord(brim.CGameStruct.GameTypeClassic)
     end
     SaveAll()
-    game.ending = {won = won}
+    game.ending = {won = won, reason = reason}
 end
 
 -- The campaign's table, one "name  score" a line, for the main menu.
@@ -209,7 +213,8 @@ function StartClassic(dif_level, index)
     if field == nil or not ChangeTo(window) then
         return false
     end
-    field.SetLoseTime(brim.CMatchLevelInfo.PrizeTimeDef)
+    game.lose_prize = brim.CMatchLevelInfo.PrizeTimeDef
+    field.SetLoseTime(game.lose_prize)
     -- Blows shake the picture behind the field; the field itself moves half as far.
     local background = window.GetWidget("game_background", true).get()
     if background then
@@ -218,6 +223,7 @@ function StartClassic(dif_level, index)
     game.field = field
     game.level = {dif = dif_level, index = index}
     game.ending = nil
+    game.mixed_at_move = nil
     game.shown = {}
     gem_bar.Reset(field)
     -- The level opens with its caps dropping in under its name: the difficulty's, then the
@@ -292,11 +298,23 @@ function game.OnNoEffects()
     LevelEnded(true)
 end
 
--- No move is left on the idle field: the caps are shuffled and glide to their new places.
+-- No move is left on the idle field: the caps are shuffled and glide to their new places. When
+-- the field comes to rest from that shuffle still without a move (steel everywhere, say), no
+-- shuffle can help: the level is lost.
 function game.OnNoMoves()
-    if game.field then
-        game.field.MixCaps()
+    local field = game.field
+    if field == nil then
+        return
     end
+    local moves = field.GetGameInfo().GetMovesCount()
+    if game.mixed_at_move == moves and game.level then
+        field.StopGameTime()
+        field.FinishGame()
+        LevelEnded(false, "no_moves")
+        return
+    end
+    game.mixed_at_move = moves
+    field.MixCaps()
 end
 
 -- The scripts run no effects of their own, so the field takes its snapshots at turn ends.
@@ -496,23 +514,41 @@ local function ShowText(window, id, text)
     end
 end
 
-local PrizeNames = {[0] = "gold", [1] = "silver", [2] = "none"}
+-- The level's prizes by prize index, in the order the time passes them.
+local PrizeNames = {[0] = "gold", [1] = "silver", [2] = "bronze"}
 
--- The labels beside the field: the score, the gems still to collect, the time played and the
--- prize the time still reaches.
+-- The prize the time still reaches, as the label names it: none once the time has reached the
+-- prize at which the level is lost, or the prize pays nothing.
+local function PrizeText(field)
+    local prize = field.GetPrizeIndex()
+    local money = PrizeNames[prize] and prize < game.lose_prize and field.GetMoneyPrize() or 0
+    if money <= 0 then
+        return "Prize: none"
+    end
+    return string.format("Prize: %s %d", PrizeNames[prize], money)
+end
+
+-- The labels beside the field: the campaign's total score, the gems still to collect, the time
+-- played and the prize the time still reaches. The level is won with its last gem: its clock
+-- stops there, while the last blows play out.
 local function ShowLevelState(window)
     local field = game.field
     local data = ClassicData()
     if field == nil or data == nil then
         return
     end
+    if field.GetGemsCountToWin() <= 0 then
+        field.StopGameTime()
+    end
     local seconds = math.floor(field.GetGameTime() / 1000)
-    local prize = field.GetPrizeIndex()
-    ShowText(window, "score", string.format("Score: %d", data.GetScore()))
+    ShowText(window, "score", string.format("Total: %d", data.GetScore()))
     ShowText(window, "gems", string.format("Gems: %d", math.max(field.GetGemsCountToWin(), 0)))
     ShowText(window, "time", string.format("Time: %d:%02d", math.floor(seconds / 60), seconds % 60))
-    ShowText(window, "prize", string.format("Prize: %s %d", PrizeNames[prize] or "none", field.GetMoneyPrize()))
+    ShowText(window, "prize", PrizeText(field))
 end
+
+-- The message of a level that ends for a reason other than its own: the time's is the window's.
+local EndingTexts = {no_moves = "No moves left!"}
 
 -- How long the message of a level's end stays unless it is clicked away, in milliseconds.
 local MessageTime = 3000
@@ -527,7 +563,11 @@ function game_window.DoUpdate(window)
     local ending = game.ending
     if ending and not ending.shown then
         ending.shown = Now()
-        window.AddChildWindow(oxel.gui.CBaseWindowPtrT(LoadWindow(ending.won and "level_won" or "level_lost")))
+        local message = LoadWindow(ending.won and "level_won" or "level_lost")
+        if ending.reason then
+            Find(message, "message", oxel.gui.CLabelWidget).SetText(EndingTexts[ending.reason])
+        end
+        window.AddChildWindow(oxel.gui.CBaseWindowPtrT(message))
     elseif ending and Now() - ending.shown >= MessageTime then
         LeaveLevel()
     end
@@ -775,6 +815,8 @@ function ShowScene(level_id, scene_id)
     if scene == nil then
         return
     end
+    -- The stairs are the background's; the areas' outlines are for checking a scene.
+    level.SetShowChildSceneAreas(false)
     local window = LoadWindow("hog")
     __cast(window.GetWidget("scene_widget", true).get(), zorn.CSceneWidget).SetScene(scene)
     -- The fonts are loaded once the loading window is done.
@@ -787,13 +829,16 @@ function ShowScene(level_id, scene_id)
     level.RunStartLevelScript()
 end
 
--- A found object fades out over 400 ms and is gone; the level script then looks at the count.
+-- A found object fades out over 400 ms and is gone, its hint with it even where the pointer
+-- still rests; the level script then looks at the count.
 function quest.Found(object)
     local effect = zorn.CAlphaEffect(zorn.CBaseSceneObjectPtrT(object), false, false, 400, nil)
     zorn.g_EffectsList.Instance().AddEffect(zorn.CBaseEffectPtrT(effect))
     object.RaiseObjectFlag(zorn.CBaseSceneObject.ObjectFlagHidden)
     Wait(400)
     object.RaiseObjectFlag(zorn.CBaseSceneObject.ObjectFlagRemoved)
+    object.SetHint("")
+    quest.level.UpdateHint(object)
     quest.attic_found = (quest.attic_found or 0) + 1
     quest.level.RunLevelScript()
     if quest.level_id == "attic" and quest.attic_found == 2 then
@@ -801,7 +846,8 @@ function quest.Found(object)
     end
 end
 
--- The campaign's entry of a hidden-object level, by the level's id; nil when it has none.
+-- The campaign's entry of a hidden-object level, by the level's id, with its difficulty level
+-- and index; nil when it has none.
 local function HogLevelInfo(level_id)
     local levels = brim.g_GameStruct.Instance().GetLevelsSystem(brim.CGameStruct.GameTypeClassic)
     if levels == nil then
@@ -812,7 +858,7 @@ local function HogLevelInfo(level_id)
             local info = levels.GetLevel(dif_level, index)
             local hog = info and __cast(info, brim.CHogLevelInfo)
             if hog and tostring(hog.GetLevelId()) == level_id then
-                return hog
+                return hog, dif_level, index
             end
         end
     end
@@ -820,13 +866,18 @@ local function HogLevelInfo(level_id)
 end
 
 -- The level is done: once the chest has opened, its prize points join the player's campaign
--- score, which reaches the disk at once, and the menu comes back.
+-- score and records the first time the player finishes it, which reaches the disk at once, and
+-- the menu comes back with the records as they are now.
 function quest.Finish()
     Wait(600)
-    local hog = HogLevelInfo(quest.level_id)
+    local hog, dif_level, index = HogLevelInfo(quest.level_id)
     local data = ClassicData()
-    if hog and data then
+    local progress = hog and data and data.GetLevelProgress(dif_level, index)
+    if progress and not progress.IsFinished() then
+        progress.SetFinished(true)
+        data.SetLevelProgress(dif_level, index, progress)
         data.SetScore(data.GetScore() + hog.GetPrizePoints())
+        brim.g_RecordTable.Instance().AddRecord(brim.CGameStruct.GameTypeClassic)
         SaveAll()
     end
     quest.Leave()
@@ -839,9 +890,10 @@ function quest.OpenChest()
     end
 end
 
--- The bird hops once; the click holds until its clip has played.
+-- The bird hops once more from the start of its clip; the click holds until it has played.
 function quest.Chirp(object)
     local bird = __cast(object, zorn.CClipObject)
+    bird.Stop()
     bird.Play()
     Wait(bird.GetClipTime())
 end

@@ -86,6 +86,7 @@ CResourceManager::~CResourceManager()
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     m_Fonts.clear();                            // they point into the textures
     m_Textures.clear();
+    m_ImageDescriptions.clear();
     m_SurfacePool.reset();
     m_Surfaces.clear();
 }
@@ -109,7 +110,8 @@ void CResourceManager::AddResource(const CSettingsGroup& _node)
             std::lock_guard<std::recursive_mutex> lock(m_Lock);
             if (m_Textures.count(key) != 0)
             {
-                GetLog().LogFormat(CLogClient::Warning, L"Texture \"%s\" already loaded.", id.c_str());
+                if (m_ImageDescriptions.count(&_node) == 0)
+                    GetLog().LogFormat(CLogClient::Warning, L"Texture \"%s\" already loaded.", id.c_str());
                 return;
             }
         }
@@ -122,7 +124,10 @@ void CResourceManager::AddResource(const CSettingsGroup& _node)
             const auto slot = m_Textures.try_emplace(key);
             inserted = slot.second;
             if (inserted)
+            {
                 slot.first->second = std::move(texture);
+                m_ImageDescriptions.insert(&_node);
+            }
             // The pieces of a texture that lost the race give their uses back under the lock.
             texture = CAnimatedTexture();
         }

@@ -239,6 +239,10 @@ int CGameField::FireBonus(CFieldCell* _cell, const CFieldCap& _cap, int* _multip
 
 void CGameField::AddScore(int _multipliers, int _value, float _x, float _y)
 {
+    // A level that has ended keeps the score it ended with, which the scripts have recorded:
+    // what still bursts on the field scores nothing and shows no points.
+    if (m_Finishing)
+        return;
     OXEL_ASSERT(_value);
     int value = m_Frenzy ? SaturatedScore(2 * int64_t(_value)) : _value;
     std::wstring text = std::to_wstring(value);

@@ -254,8 +254,6 @@ void CApp::OnActivate(bool _active)
 void CApp::Draw(oxel::graphics::CRenderer* _renderer)
 {
     CApplication::Draw(_renderer);
-    if (m_Demo)
-        m_Demo->Draw(_renderer);
     CSystemMenu::Instance().Draw(_renderer);
     if (GetDebugLevel() != 0)
         DrawFrameRate(_renderer);

@@ -156,10 +156,23 @@ private:
 
 namespace {
 
+// The demo window's last widget: the particles over its own pictures and under the panel shown
+// in it, which they never cover.
+class CParticleLayer : public oxel::gui::CWidget
+{
+public:
+    explicit CParticleLayer(const CDemo& _demo) : CWidget(L"particles", 0, 0), m_Demo(_demo) {}
+
+    void DoDraw(oxel::graphics::CRenderer* _renderer) const override { m_Demo.DrawParticles(_renderer); }
+
+private:
+    const CDemo& m_Demo;                        // lets the particles go before the windows go
+};
+
 // Loads the window "demo" of the GUI file, lays it out and makes it the main window, with the
 // field's window "game" as its child window; returns the panels in function-key order, the
 // field's last.
-PanelList ShowDemoWindow(oxel::core::CApplication& _application)
+PanelList ShowDemoWindow(oxel::core::CApplication& _application, const CDemo& _demo)
 {
     using namespace oxel;
     core::CSettings& settings = _application.GetSettings();
@@ -168,6 +181,7 @@ PanelList ShowDemoWindow(oxel::core::CApplication& _application)
     boost::intrusive_ptr<gui::CBaseWindow> window(new gui::CBaseWindow(L"demo"));
     window->Load(element, templates);
     window->UpdateLayout();
+    window->AddWidget(boost::intrusive_ptr<gui::CWidget>(new CParticleLayer(_demo)));
 
     PanelList panels;
     for (const wchar_t* id : {L"first", L"editors", L"containers", L"tools", L"game"})
@@ -208,7 +222,7 @@ CDemo::~CDemo()
 void CDemo::Show(oxel::core::CApplication& _application)
 {
     m_Application = &_application;
-    m_Panels = ShowDemoWindow(_application);
+    m_Panels = ShowDemoWindow(_application, *this);
     m_Game = std::make_unique<CSampleGame>();
     if (!m_Game->Start(*m_Panels.back()))
         _application.GetLog().LogString(oxel::core::CLogClient::Error, L"The first level could not start.");
@@ -221,7 +235,7 @@ void CDemo::Update()
         m_Particles->Update();
 }
 
-void CDemo::Draw(oxel::graphics::CRenderer* _renderer) const
+void CDemo::DrawParticles(oxel::graphics::CRenderer* _renderer) const
 {
     // The particles belong to the panels, not to the field.
     if (m_Particles && m_Application && !IsFieldShown(*m_Application))

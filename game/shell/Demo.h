@@ -37,8 +37,8 @@ public:
     // files must be loaded, and the catalogue built.
     void Show(oxel::core::CApplication& _application);
     void Update();
-    // The particles, over every panel but the field's.
-    void Draw(oxel::graphics::CRenderer* _renderer) const;
+    // The particles, drawn by the demo window under its panels, unless the field's is shown.
+    void DrawParticles(oxel::graphics::CRenderer* _renderer) const;
     // A function key shows its panel: F1 the first, F5 the field.
     void OnKeyDown(oxel::core::CApplication& _application, WPARAM _key);
     // Lets the field, the panels and the particles go, before the time manager does.

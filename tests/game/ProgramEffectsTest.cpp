@@ -30,19 +30,27 @@ TEST(ProgramEffects, AChainedCapShowsItsChainUnlikeAPlainCapOfItsColour)
     // (3, 4) and (1, 2) are both white; only the first is chained.
     CStagedLevel level(StartFieldXml(quiet, 3, 4, Chain));
     ASSERT_TRUE(level.Play()) << "the menu never showed; the game printed:\n" << ReadText(level.Output());
-    // The chain's frame lies over the cap's upper edge; the middle still shows the cap's colour.
-    const auto brightness = [](const Picture& _shot, int _x, int _y) {
-        const std::array<int, 3> got = ScreenshotPixel(_shot, 180 + _x * 83 + 41.5f, 52 + _y * 83 + 41.5f - 33.0f);
-        return got[0] + got[1] + got[2];
+    // The chain's links cross the cap from corner to corner, outlined in black; the middle still
+    // shows the cap's colour. Dark pixels between the middle and the lower right corner.
+    const auto dark = [](const Picture& _shot, int _x, int _y) {
+        int count = 0;
+        for (float dy = 8.0f; dy <= 24.0f; dy += 1.0f)
+            for (float dx = 8.0f; dx <= 24.0f; dx += 1.0f)
+            {
+                const std::array<int, 3> got =
+                    ScreenshotPixel(_shot, 180 + _x * 83 + 41.5f + dx, 52 + _y * 83 + 41.5f + dy);
+                count += got[0] + got[1] + got[2] < 250 ? 1 : 0;
+            }
+        return count;
     };
     std::string last;
     const bool shown = level.WatchShots([&](const Picture& _shot) {
         if (_shot.Width == 0 || !FieldMismatches(_shot, quiet).empty())
             return false;
-        const int chained = brightness(_shot, 3, 4);
-        const int plain = brightness(_shot, 1, 2);
-        last = std::to_string(chained) + " against " + std::to_string(plain);
-        return chained + 30 < plain;
+        const int chained = dark(_shot, 3, 4);
+        const int plain = dark(_shot, 1, 2);
+        last = std::to_string(chained) + " dark pixels against " + std::to_string(plain);
+        return chained > plain + 10;
     });
     EXPECT_TRUE(shown) << "the chained cap never showed its chain (" << last << "); the game printed:\n"
                        << ReadText(level.Output());

@@ -159,8 +159,9 @@ TEST(ProgramProfiles, ACompletedAchievementAndASavedRecordOutliveAKilledGame)
     ASSERT_TRUE(brim::test::EditFile(copy / "scripts" / "main.lua", "function Init()\n    EnsurePlayer()\nend\n",
                                      KeepingInit));
     const fs::path log = temp.Path() / "keeping.txt";
-    for (const char* expected : {"completed 0 record Player 0\ndone\n",
-                                 "completed 0 record Player 0\ndone\ncompleted 1 record Player 777\ndone\n"})
+    // An empty table's places read "- - -".
+    for (const char* expected : {"completed 0 record - - - 0\ndone\n",
+                                 "completed 0 record - - - 0\ndone\ncompleted 1 record Player 777\ndone\n"})
     {
         oxel::test::CChildProcess game(copy / "brim", {}, temp.Path() / "output.txt",
                                        brim::test::GameEnvironment({"KEEPING_LOG=" + log.string()}));

@@ -45,6 +45,18 @@ std::string FirstLevelWith(const std::string& _gold, const std::string& _silver,
            "\" gold_money=\"30\" silver_money=\"20\" def_money=\"0\" gems=\"" + std::to_string(_gems) + "\"";
 }
 
+// The edit of a copy whose first level starts on the field, the cap at (_x, _y) carrying
+// _attributes, with the level's description _level.
+std::function<bool(const fs::path&)> StartingOn(const brim::test::Field& _field, int _x, int _y,
+                                                const std::string& _attributes, const std::string& _level)
+{
+    return [=](const fs::path& _copy) {
+        fs::remove(_copy / StartFieldFile);
+        std::ofstream(_copy / StartFieldFile) << StartFieldXml(_field, _x, _y, _attributes);
+        return EditFile(_copy / LevelStruct, FirstLevel, _level);
+    };
+}
+
 // A copy of the staged game with a data folder of its own, started as often as the test asks.
 class CSampleGame
 {
@@ -253,6 +265,9 @@ struct Saved
 {
     std::string Guid;
     std::string Score;
+    std::string Money;
+    std::string SecondsPlayed;
+    std::string TotalTime;
     std::string Moves;
     std::string Finished;
     std::string BestTime;
@@ -268,6 +283,9 @@ Saved ReadSaves(const fs::path& _saves)
         return saved;
     const std::string classic = ReadText(_saves / (saved.Guid + "_classic.sav"));
     saved.Score = Attribute(classic, "<profile_data ", "score");
+    saved.Money = Attribute(classic, "<profile_data ", "money");
+    saved.SecondsPlayed = Attribute(list, "<profile name=\"Player\"", "seconds_played");
+    saved.TotalTime = Attribute(classic, "<game_info ", "total_time");
     const size_t first = classic.find("<dif_level index=\"0\"");
     if (first != std::string::npos)
     {
@@ -399,11 +417,7 @@ TEST_F(ProgramSampleGame, AMoveThatCollectsTheLevelsOneGemWinsItAndAClickTakesTh
     // Row 4 reads white white orange white, the first white a gem: a swap lines up three whites.
     Layout field = QuietField();
     field[4][0] = field[4][1] = field[4][3] = 5;
-    CSampleGame game(Staged(), [&field](const fs::path& _copy) {
-        fs::remove(_copy / StartFieldFile);
-        std::ofstream(_copy / StartFieldFile) << StartFieldXml(field, 0, 4, " gem=\"true\"");
-        return EditFile(_copy / LevelStruct, FirstLevel, FirstLevelWith("2:30", "3:00", 1));
-    });
+    CSampleGame game(Staged(), StartingOn(field, 0, 4, " gem=\"true\"", FirstLevelWith("2:30", "3:00", 1)));
     ASSERT_TRUE(game.Edited()) << "the staged first level has changed";
     // The searcher knows the gem's colour; the screen shows its stone.
     const std::vector<Move> named = NamedMoves(field);
@@ -422,12 +436,19 @@ TEST_F(ProgramSampleGame, AMoveThatCollectsTheLevelsOneGemWinsItAndAClickTakesTh
     ASSERT_TRUE(game.ShotUntil("0 click 100 100\n", ShowsMenu))
         << "the menu never came back; the game printed:\n" << game.Printed();
 
-    // Saved before the window closes.
+    // Saved before the window closes: the gold prize's money and the time played, in the
+    // profile and in the campaign.
     const Saved saved = ReadSaves(game.Saves());
     EXPECT_EQ("true", saved.Finished);
     ASSERT_FALSE(saved.BestTime.empty());
     EXPECT_GT(std::stof(saved.BestTime), 0.0f);
     EXPECT_EQ("1", saved.Moves);
+    EXPECT_EQ("30", saved.Money);
+    for (const std::string& time : {saved.SecondsPlayed, saved.TotalTime})
+    {
+        ASSERT_FALSE(time.empty());
+        EXPECT_GT(std::stof(time), 0.0f);
+    }
     game.Close();
     ExpectNoReports(game.Printed());
 }
@@ -453,6 +474,86 @@ TEST_F(ProgramSampleGame, TheAtticEndsWithKeyAndCoinFoundAndItsPrizePointsJoinTh
     game.Close();
     EXPECT_EQ("100", ReadSaves(game.Saves()).Score);
     ExpectNoReports(game.Printed());
+}
+
+// The attic played through twice: its prize points join the score and the campaign's records
+// once, the first time; the second time it pays nothing.
+TEST_F(ProgramSampleGame, TheAtticPaysItsPrizePointsOnceAndTheyReachTheRecords)
+{
+    ASSERT_TRUE(fs::exists(Staged() / "brim")) << Staged();
+    CSampleGame game(Staged(), [](const fs::path&) { return true; });
+    ASSERT_TRUE(StartToTheMenu(game));
+    const auto shows_key = [](const Picture& _shot) {
+        const std::array<int, 3> ring = ScreenshotPixel(_shot, 268, 620);
+        return ring[0] > 150 && ring[0] - ring[2] > 80;
+    };
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(game.ShotUntil("0 click 512 550\n", shows_key))
+            << "the attic never showed; the game printed:\n" << game.Printed();
+        game.Append("0 click 330 620\n");
+        ASSERT_TRUE(game.ShotUntil("0 click 880 700\n", ShowsMenu))
+            << "the attic never ended; the game printed:\n" << game.Printed();
+        const Saved saved = ReadSaves(game.Saves());
+        EXPECT_EQ("100", saved.Score);
+        EXPECT_EQ(std::vector<std::string>{"100"}, saved.RecordScores) << ReadText(game.Saves() / "records.xml");
+    }
+    game.Close();
+    EXPECT_EQ("100", ReadSaves(game.Saves()).Score);
+    ExpectNoReports(game.Printed());
+}
+
+// The level is lost at its silver time of one second while a solidarity bonus, fired by the start
+// field's match, is still blowing up the caps of its colour: what it blows up after the loss
+// scores nothing, so the score saved at the level's end is the score its record holds and the
+// score saved again when the window closes.
+TEST_F(ProgramSampleGame, BlowsAfterTheLossScoreNothingAndTheScoreSavedIsTheScoreRecorded)
+{
+    ASSERT_TRUE(fs::exists(Staged() / "brim")) << Staged();
+    // Three greens in the bottom row, the middle one a solidarity bonus.
+    Layout field = QuietField();
+    field[7][0] = field[7][1] = field[7][2] = 0;
+    CSampleGame game(Staged(), StartingOn(field, 1, 7, " bonus=\"3\" bonus_force=\"1\"",
+                                          FirstLevelWith("0:01", "0:01", 100)));
+    ASSERT_TRUE(game.Edited()) << "the staged first level has changed";
+    ASSERT_TRUE(StartToTheMenu(game));
+    game.Append("0 click 512 350\n");
+    ASSERT_TRUE(game.ShotUntil("", [](const Picture& _shot) { return ShowsMessage(_shot, false); }))
+        << "no message of the lost level; the game printed:\n" << game.Printed();
+    const Saved at_end = ReadSaves(game.Saves());
+    ASSERT_FALSE(at_end.Score.empty());
+    EXPECT_GT(std::stoi(at_end.Score), 0);
+    EXPECT_EQ(std::vector<std::string>{at_end.Score}, at_end.RecordScores);
+    ASSERT_TRUE(game.ShotUntil("", ShowsMenu)) << "the menu never came back; the game printed:\n" << game.Printed();
+    game.Close();
+    const Saved at_close = ReadSaves(game.Saves());
+    EXPECT_EQ(at_end.Score, at_close.Score);
+    EXPECT_EQ(std::vector<std::string>{at_close.Score}, at_close.RecordScores)
+        << ReadText(game.Saves() / "records.xml");
+    ExpectNoReports(game.Printed());
+}
+
+// Steel on every cell: no shuffle can make a move. The level is lost once the first shuffle has
+// left the field without one, with the message of no moves, and reaches the disk.
+TEST_F(ProgramSampleGame, AFieldOfSteelIsLostAfterItsFirstShuffleLeavesNoMove)
+{
+    ASSERT_TRUE(fs::exists(Staged() / "brim")) << Staged();
+    Layout steel;
+    for (auto& row : steel)
+        row.fill(7);
+    CSampleGame game(Staged(), StartingOn(steel, -1, -1, "", FirstLevelWith("0:00", "0:00", 4)));
+    ASSERT_TRUE(game.Edited()) << "the staged first level has changed";
+    ASSERT_TRUE(StartToTheMenu(game));
+    game.Append("0 click 512 350\n");
+    ASSERT_TRUE(game.ShotUntil("", [](const Picture& _shot) { return ShowsMessage(_shot, false); }))
+        << "the level never ended; the game printed:\n" << game.Printed();
+    const Saved saved = ReadSaves(game.Saves());
+    EXPECT_EQ("false", saved.Finished);
+    EXPECT_EQ("0", saved.Score);
+    game.Close();
+    const std::string printed = game.Printed();
+    EXPECT_EQ(std::string::npos, printed.find("Lua Error")) << printed;
 }
 
 // As a player plays it: "play", drags on the start field at rest, and the window closed once the

@@ -40,6 +40,49 @@ int WhitePixelsBesideThePointer(const Picture& _shot)
     return count;
 }
 
+// The sparrow's body, blue-grey where the attic's wood is brown.
+bool ShowsBird(const Picture& _shot, float _x, float _y)
+{
+    const std::array<int, 3> pixel = ScreenshotPixel(_shot, _x, _y);
+    return pixel[2] > pixel[0] + 10;
+}
+
+// The sparrow sits at (300, 138) when its hop starts and at (420, 138) when it ends; the stairs'
+// opening lies where the exit's area is, its top edge from (40, 600) to (180, 600).
+TEST(ProgramScene, TheSparrowHopsWhenClickedAndTheStairsAreTheBackgroundsNotAnOutline)
+{
+    ASSERT_TRUE(std::filesystem::exists(Program())) << Program();
+    CScriptedGame game("", false);
+    ASSERT_TRUE(game.ShotUntil("", ShowsMenu)) << "the menu never showed; the game printed:\n"
+                                               << ReadText(game.Output());
+    // The hop of the scene's opening has ended.
+    Picture attic;
+    const auto hopped = [&attic](const Picture& _shot) {
+        attic = _shot;
+        return ShowsBird(_shot, 420, 138) && !ShowsBird(_shot, 300, 138);
+    };
+    ASSERT_TRUE(game.ShotUntil("0 click 512 550\n", hopped))
+        << "the sparrow never sat at the end of its hop; the game printed:\n" << ReadText(game.Output());
+    // No yellow line along the opening's top edge.
+    int outline = 0;
+    for (float x = 40; x <= 180; x += 1)
+        for (float y = 597; y <= 603; y += 1)
+        {
+            const std::array<int, 3> pixel = ScreenshotPixel(attic, x, y);
+            outline += pixel[0] > 180 && pixel[1] > 180 && pixel[2] < 140 ? 1 : 0;
+        }
+    EXPECT_EQ(0, outline) << "the exit's area is outlined";
+
+    EXPECT_TRUE(game.ShotUntil("0 click 420 138\n", [](const Picture& _shot) { return ShowsBird(_shot, 300, 138); }))
+        << "a click on the sparrow does not start its hop; the game printed:\n" << ReadText(game.Output());
+
+    game.Append("0 quit\n");
+    const int status = game.Game().WaitForExit("the game to end at the script's quit", ExitTimeoutMs);
+    ASSERT_NE(-1, status);
+    EXPECT_EQ(0, status) << ReadText(game.Output());
+    EXPECT_EQ(std::string::npos, ReadText(game.Output()).find("Lua Error")) << ReadText(game.Output());
+}
+
 TEST(ProgramScene, TheAtticFromTheMenuShowsTheKeysHintAndAClickedKeyFadesAway)
 {
     ASSERT_TRUE(std::filesystem::exists(Program())) << Program();
@@ -59,9 +102,10 @@ TEST(ProgramScene, TheAtticFromTheMenuShowsTheKeysHintAndAClickedKeyFadesAway)
     const auto gone = [](const Picture& _shot) {
         return Near(ScreenshotPixel(_shot, RingX, RingY), ScreenshotPixel(_shot, FloorX, FloorY), 24);
     };
+    // Its hint goes with it, though the pointer has not moved.
     game.Append("0 click 330 620\n");
-    EXPECT_TRUE(game.ShotUntil("", gone)) << "the key is still there; the game printed:\n"
-                                          << ReadText(game.Output());
+    EXPECT_TRUE(game.ShotUntil("", [&](const Picture& _shot) { return gone(_shot) && WhitePixelsBesideThePointer(_shot) == 0; }))
+        << "the key or its hint is still there; the game printed:\n" << ReadText(game.Output());
 
     game.Append("0 quit\n");
     const int status = game.Game().WaitForExit("the game to end at the script's quit", ExitTimeoutMs);

@@ -559,6 +559,51 @@ Picture Glow()
     return picture;
 }
 
+// A chained cap's chain, 90 by 90: two chains of iron links crossing over the cap from corner to
+// corner, each link outlined in black so that the chain stands out on every colour.
+Picture Chain()
+{
+    constexpr float Size = 90.0f;
+    constexpr float Pitch = 15.0f;              // from one link to the next along the chain
+    return Sampled(90, 90, [](float _x, float _y) -> uint32_t {
+        // 0 for nothing, 1 for the outline, 2 for iron; the shading of the iron.
+        int kind = 0;
+        float shade = 1.0f;
+        for (int diagonal = 0; diagonal < 2; ++diagonal)
+        {
+            const float dx = _x - Size / 2.0f;
+            const float dy = _y - Size / 2.0f;
+            // Along the chain and across it.
+            const float u = (diagonal == 0 ? dx + dy : dx - dy) / std::sqrt(2.0f);
+            const float v = (diagonal == 0 ? dy - dx : dx + dy) / std::sqrt(2.0f);
+            const float link = std::round(u / Pitch);
+            const float along = u - link * Pitch;
+            if (std::fabs(link) > 3.0f)
+                continue;
+            // Links alternate: a flat ring, then one seen edge-on.
+            float outside = 0.0f;
+            if (int(link) % 2 == 0)
+            {
+                const float ring = std::hypot(along / 10.0f, v / 6.5f);
+                outside = std::fabs(ring - 1.0f) * 6.5f - 1.8f;
+                shade = 0.75f + 0.25f * (-v / 6.5f);
+            }
+            else
+            {
+                outside = std::max(std::fabs(along) - 10.0f, std::fabs(v) - 2.0f);
+                shade = 0.9f;
+            }
+            if (outside < 0.0f)
+                kind = 2;
+            else if (outside < 1.6f && kind == 0)
+                kind = 1;
+        }
+        if (kind == 2)
+            return Pack(1.0f, 0.78f * shade, 0.80f * shade, 0.84f * shade);
+        return kind == 1 ? Pack(1.0f, 0.08f, 0.08f, 0.10f) : 0;
+    });
+}
+
 // Eight frames of a four-pointed star that turns by an eighth of a quarter turn and fades.
 Picture Spark()
 {
@@ -694,6 +739,28 @@ Picture AtticBackground()
             const float shade = seam * grain * beam * light;
             const float base = floor ? 0.42f : 0.36f;
             picture.At(x, y) = Pack(1.0f, base * 1.25f * shade, base * 0.82f * shade, base * 0.50f * shade);
+        }
+    // The stairs' opening in the floor where the scene's exit lies: a dark frame round steps that
+    // go down into the shadow, each tread lit at its front edge.
+    const std::vector<float> opening = {40, 600, 180, 600, 200, 760, 20, 760};
+    const std::vector<float> well = {52, 612, 170, 612, 186, 750, 34, 750};
+    for (uint32_t y = 600; y < 760; ++y)
+        for (uint32_t x = 20; x < 200; ++x)
+        {
+            const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+            if (!InPolygon(fx, fy, opening))
+                continue;
+            if (!InPolygon(fx, fy, well))
+            {
+                picture.At(x, y) = Pack(1.0f, 0.16f, 0.09f, 0.04f);
+                continue;
+            }
+            const float step = std::floor((fy - 612.0f) / 23.0f);
+            const float within = std::fmod(fy - 612.0f, 23.0f);
+            const float depth = 1.0f - 0.12f * step;
+            const float edge = within < 3.0f ? 1.35f : within > 19.0f ? 0.45f : 1.0f;
+            const float shade = std::max(depth, 0.1f) * edge;
+            picture.At(x, y) = Pack(1.0f, 0.40f * shade, 0.27f * shade, 0.15f * shade);
         }
     // A small round window, lit.
     for (uint32_t y = 160; y < 280; ++y)
@@ -1091,6 +1158,7 @@ int main(int _argc, char** _argv)
     ok = Save(Panel(), folder + L"\\panel.png") && ok;
     ok = Save(DialogPanel(), folder + L"\\dialog.png") && ok;
     ok = Save(Glow(), folder + L"\\glow.png") && ok;
+    ok = Save(Chain(), folder + L"\\cap_chain.png") && ok;
     ok = Save(Spark(), folder + L"\\spark.png") && ok;
     ok = SaveFrenzyBarArt(folder) && ok;
     ok = Save(LightningStrip(), folder + L"\\fx_lightning.png") && ok;

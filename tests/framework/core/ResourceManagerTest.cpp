@@ -188,6 +188,22 @@ TEST_F(ResourceManagerTest, KeepsTheFirstOfTwoImagesWithOneIdAndWarnsOnce)
     EXPECT_EQ(0u, manager.GetLoadedResourceCount());
 }
 
+// The start-up loads the loading screen's group, then the loader walks every group, that one
+// too: the same description handed in again is counted and is no second description.
+TEST_F(ResourceManagerTest, TheSameDescriptionHandedInAgainIsNoSecondOne)
+{
+    WritePng("a.png", 8, 8, 0xFF000001);
+    core::CResourceManager& manager = MakeManager();
+    const core::CSettingsGroup& loading = LoadSettings(R"(<Resources><image id="logo" file="a.png"/></Resources>)");
+    manager.LoadResources(loading);
+    manager.LoadResources(loading);
+    EXPECT_EQ(2u, manager.GetLoadedResourceCount());
+    manager.LoadResources(LoadSettings(R"(<Resources><image id="logo" file="a.png"/></Resources>)"));
+    ASSERT_TRUE(Log.WaitFor(L"Texture \"logo\" already loaded."));
+    EXPECT_EQ(1u, Log.Count(L"Texture \"logo\" already loaded."));
+    ASSERT_NE(nullptr, manager.GetTexture(L"logo"));
+}
+
 TEST_F(ResourceManagerTest, CopiesATextureOntoFreshCopiesOfItsSurfacesOnce)
 {
     WritePng("sheet.png", 64, 16, 0xFF102030);

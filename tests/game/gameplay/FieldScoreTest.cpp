@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -200,6 +202,39 @@ TEST_F(FieldScoreTest, BlowsTakeTheirForcesIntoRangeAndScriptsCannotSetAnUnknown
     EXPECT_EQ((std::vector<size_t>{21, 21 - 7}), taken);
     EXPECT_EQ(2 + 1, Field().GetCell(1, 1)->GetCap()->GetType()) << "the type stays";
     EXPECT_EQ(bonus::TypeNoBonus, Field().GetCell(1, 2)->GetCap()->GetBonus());
+}
+
+// A level that has ended, won (the scripts finish it) or lost (its time ran out), keeps the score
+// it ended with: a match whose burst ends afterwards, a lone cap blown afterwards and a direct
+// score give neither points nor a flying score.
+TEST_F(FieldScoreTest, NothingScoresOnceTheLevelHasEnded)
+{
+    const std::function<void(CGameField&)> ends[] = {
+        [](CGameField& _field) { _field.FinishGame(); },
+        [](CGameField& _field) {
+            _field.SetLoseTime(0);
+            _field.Update();
+        },
+    };
+    for (size_t end = 0; end < std::size(ends); ++end)
+    {
+        SCOPED_TRACE(end);
+        Settings().GemTarget = 4;               // no level is won before its gems are in
+        MakeField();
+        const int before = ProfileData.GetScore();
+        CGameField::CellsT match = {Field().GetCell(0, 0), Field().GetCell(0, 1), Field().GetCell(0, 2)};
+        const CGameField::CellsT lone = {Field().GetCell(5, 5)};
+        for (CFieldCell* cell : {match[0], match[1], match[2], lone[0]})
+            cell->AddLock();
+        ends[end](Field());
+        ASSERT_TRUE(Field().IsFinishing());
+        const size_t shown = Visuals<effects::visual::CFlyScore>().size();
+        Field().OnMatchDestroyed(match, true, true);
+        Field().OnMatchDestroyed(lone, false, false);
+        Field().AddScore(0, 50, 0.0f, 0.0f);
+        EXPECT_EQ(before, ProfileData.GetScore());
+        EXPECT_EQ(shown, Visuals<effects::visual::CFlyScore>().size());
+    }
 }
 
 }  // namespace
