@@ -4,6 +4,10 @@
 # its wall-time median is.
 #
 #   bench/run-all.sh [build folder]     (default: build/release; build the *_bench targets first)
+#
+# field_frame_bench runs FIELD_RUNS times (default 3) on each device, the devices alternating;
+# its rows are the medians of those runs, and one row says whether every run ended with the same
+# score and field hash.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build/release}
@@ -32,6 +36,59 @@ for program in binding_bench xml_bench decode_bench renderer_bench game_bench wi
     fi
 done
 
+# The benchmark strategy's frames on each device, one process a run.
+if [ -x "$bin/field_frame_bench" ]; then
+    runs=${FIELD_RUNS:-3}
+    : > "$runtime/field"
+    i=0
+    while [ $i -lt "$runs" ]; do
+        for device in opengl software; do
+            echo "running field_frame_bench --device $device ($((i + 1)) of $runs) ..." >&2
+            if ! (cd "$bin" && ./field_frame_bench --device $device) > "$runtime/out" 2>&1; then
+                printf '@figure\tfield_frame_bench %s: failed\t-\t-\t-\n' "$device" >> "$figures"
+                tail -5 "$runtime/out" >&2
+            fi
+            grep '^benchmark ' "$runtime/out" >> "$runtime/field"
+        done
+        i=$((i + 1))
+    done
+    # "benchmark <device> frames N mean X ms p99 X ms max X ms ... rest_alloc X score S hash H"
+    awk '
+    function spread(list,    value, count, i, j, t) {
+        count = split(list, value, " ")
+        for (i = 1; i <= count; ++i)
+            for (j = i + 1; j <= count; ++j)
+                if (value[j] + 0 < value[i] + 0) { t = value[i]; value[i] = value[j]; value[j] = t }
+        return sprintf("%s,%s,%s", value[int((count + 1) / 2)], value[1], value[count])
+    }
+    {
+        device = $2
+        for (k = 3; k < NF; ++k) field[$k] = $(k + 1)
+        mean[device] = mean[device] " " field["mean"]
+        p99[device] = p99[device] " " field["p99"]
+        top[device] = top[device] " " field["max"]
+        rest[device] = rest[device] " " field["rest_alloc"]
+        outcome = "score " field["score"] ", hash " field["hash"]
+        if (!(device in first)) first[device] = outcome
+        else if (first[device] != outcome) differs[device] = 1
+    }
+    END {
+        split("opengl software", devices, " ")
+        for (d = 1; d <= 2; ++d) {
+            device = devices[d]
+            if (!(device in first)) continue
+            name = (device == "opengl") ? "OpenGL" : "software device"
+            printf "@figure\tframe: benchmark strategy, %s, mean ms\t%s\t-\t%s\n", name, spread(mean[device]), (device == "opengl") ? "<=8" : "<=12"
+            printf "@figure\tframe: benchmark strategy, %s, p99 ms\t%s\t-\t<=16.7\n", name, spread(p99[device])
+            printf "@figure\tframe: benchmark strategy, %s, max ms\t%s\t-\t<=50\n", name, spread(top[device])
+            printf "@figure\tframe: benchmark strategy, %s, operator new per frame at rest\t%s\t-\t<=0\n", name, spread(rest[device])
+            printf "@figure\tbenchmark strategy, %s: %s%s\t-\t-\t-\n", name, first[device], (device in differs) ? " (runs differ)" : ""
+        }
+    }' "$runtime/field" >> "$figures"
+else
+    printf '@figure\tfield_frame_bench: not built\t-\t-\t-\n' >> "$figures"
+fi
+
 awk -F '\t' '
 function met(value, goal,    op, limit) {
     if (goal == "" || goal == "-" || value == "-") return "-"
@@ -45,8 +102,8 @@ function shown(group,    part) {
     split(group, part, ",")
     return sprintf("%.3g (%.3g-%.3g)", part[1], part[2], part[3])
 }
-BEGIN { printf "%-46s %-24s %-24s %-8s %s\n", "figure", "wall: median (range)", "cpu: median (range)", "goal", "met" }
+BEGIN { printf "%-64s %-24s %-24s %-8s %s\n", "figure", "wall: median (range)", "cpu: median (range)", "goal", "met" }
 {
     split($3, wall, ",")
-    printf "%-46s %-24s %-24s %-8s %s\n", $2, shown($3), shown($4), ($5 == "" ? "-" : $5), met(($3 == "-" ? "-" : wall[1]), $5)
+    printf "%-64s %-24s %-24s %-8s %s\n", $2, shown($3), shown($4), ($5 == "" ? "-" : $5), met(($3 == "-" ? "-" : wall[1]), $5)
 }' "$figures"

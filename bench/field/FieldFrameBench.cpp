@@ -8,8 +8,9 @@
 //
 // Prints one line:
 //   benchmark <device> frames N mean <ms> ms p99 <ms> ms max <ms> ms budget 16.7 ms over <frames>
-//   alloc <per frame> score <profile score> hash <field hash>
-// and on standard error how update, draw and present split the mean.
+//   alloc <per frame> rest_alloc <per frame at rest> score <profile score> hash <field hash>
+// and on standard error how update, draw and present split the mean. A frame at rest starts and
+// ends with no effect on the field.
 #include "bench/support/AllocationCounter.h"
 #include "bench/support/DeviceBench.h"
 #include "framework/core/Application.h"
@@ -312,18 +313,18 @@ int main(int _argc, char** _argv)
             const int over = static_cast<int>(
                 std::count_if(totals.begin(), totals.end(), [](double _ms) { return _ms > BudgetMs; }));
             brim::CGameField* field = stage.Field();
+            const double rest = rest_frames ? double(rest_allocations) / double(rest_frames) : 0.0;
             std::printf("benchmark %s frames %d mean %.3f ms p99 %.3f ms max %.3f ms budget %.1f ms over %d alloc %.2f "
-                        "score %d hash %s\n",
+                        "rest_alloc %.2f score %d hash %s\n",
                         device_name, frames, mean(totals), Percentile(totals, 0.99),
-                        *std::max_element(totals.begin(), totals.end()), BudgetMs, over, allocations, stage.Score(),
-                        field ? field->GetHash().c_str() : "-");
+                        *std::max_element(totals.begin(), totals.end()), BudgetMs, over, allocations, rest,
+                        stage.Score(), field ? field->GetHash().c_str() : "-");
             std::fprintf(stderr,
                          "split %s mean update %.3f draw %.3f present %.3f ms; p99 update %.3f draw %.3f present %.3f "
-                         "ms; at rest %llu frames alloc %.2f\n",
+                         "ms; at rest %llu frames\n",
                          device_name, mean(updates), mean(draws), mean(presents), Percentile(updates, 0.99),
                          Percentile(draws, 0.99), Percentile(presents, 0.99),
-                         static_cast<unsigned long long>(rest_frames),
-                         rest_frames ? double(rest_allocations) / double(rest_frames) : 0.0);
+                         static_cast<unsigned long long>(rest_frames));
             std::fflush(stdout);
         }
     }

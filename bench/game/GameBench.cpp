@@ -10,8 +10,9 @@
 //   - the same during a cascade: once the field has settled, swaps are played into the window
 //     (OXEL_INPUT, appended as the game runs) every CascadeGap frames, two of them making a run
 //     on the staged start field, and the frames from the first swap to the end are measured;
-//   - start-up on OpenGL: seconds from the start of the process to the first presented frame and
-//     to the first frame of the first screen.
+//   - start-up on each device: seconds from the start of the process to the first presented frame
+//     and to the first frame of the first screen (the menu, which the demo's field then covers).
+// Each frame figure has its largest frame too.
 //
 //   game_bench [--figures] [--runs=N]
 #include "bench/support/Interleaved.h"
@@ -45,6 +46,7 @@ struct Run
     double FirstScreenSeconds = 0.0;
     double MeanMs = 0.0;
     double P99Ms = 0.0;
+    double MaxMs = 0.0;
     size_t Measured = 0;
 };
 
@@ -69,6 +71,22 @@ uint64_t MonotonicMicroseconds()
     return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
                         std::chrono::steady_clock::now().time_since_epoch())
                         .count());
+}
+
+// The mean, 99th percentile and largest of the frames' work times.
+void SummariseFrames(std::vector<double> _work, Run& _run)
+{
+    if (_work.empty())
+        return;
+    std::sort(_work.begin(), _work.end());
+    double sum = 0.0;
+    for (double ms : _work)
+        sum += ms;
+    _run.MeanMs = sum / double(_work.size());
+    _run.P99Ms = _work[std::min(_work.size() - 1, size_t(double(_work.size()) * 0.99))];
+    _run.MaxMs = _work.back();
+    _run.Measured = _work.size();
+    _run.Ok = true;
 }
 
 Run RunGame(const fs::path& _folder, bool _software, int _index)
@@ -118,16 +136,7 @@ Run RunGame(const fs::path& _folder, bool _software, int _index)
         if (after_screen > SettleFrames)
             work.push_back(double(presented - start) / 1000.0);
     }
-    if (work.empty())
-        return run;
-    std::sort(work.begin(), work.end());
-    double sum = 0.0;
-    for (double ms : work)
-        sum += ms;
-    run.MeanMs = sum / double(work.size());
-    run.P99Ms = work[std::min(work.size() - 1, size_t(double(work.size()) * 0.99))];
-    run.Measured = work.size();
-    run.Ok = true;
+    SummariseFrames(work, run);
     return run;
 }
 
@@ -157,19 +166,6 @@ FrameLines ReadFrames(const fs::path& _file)
     return lines;
 }
 
-void MeanAndP99(std::vector<double> _work, Run& _run)
-{
-    if (_work.empty())
-        return;
-    std::sort(_work.begin(), _work.end());
-    double sum = 0.0;
-    for (double ms : _work)
-        sum += ms;
-    _run.MeanMs = sum / double(_work.size());
-    _run.P99Ms = _work[std::min(_work.size() - 1, size_t(double(_work.size()) * 0.99))];
-    _run.Measured = _work.size();
-    _run.Ok = true;
-}
 
 // The game runs in the background while the swaps are appended to its input once its field has
 // settled; every wait is bounded.
@@ -236,7 +232,7 @@ Run RunCascade(const fs::path& _folder, bool _software, int _index)
     std::vector<double> work;
     for (size_t i = size_t(first_swap); i < lines.Frames.size(); ++i)
         work.push_back(double(lines.Frames[i].second - lines.Frames[i].first) / 1000.0);
-    MeanAndP99(work, run);
+    SummariseFrames(work, run);
     return run;
 }
 
@@ -274,7 +270,7 @@ int main(int _argc, char** _argv)
     int index = 0;
     for (const bool software : {false, true})
     {
-        std::vector<double> means, p99s, first_frames, first_screens;
+        std::vector<double> means, p99s, maxima, first_frames, first_screens;
         for (int i = 0; i < runs; ++i)
         {
             const Run run = RunGame(folder, software, index++);
@@ -282,6 +278,7 @@ int main(int _argc, char** _argv)
                 continue;
             means.push_back(run.MeanMs);
             p99s.push_back(run.P99Ms);
+            maxima.push_back(run.MaxMs);
             first_frames.push_back(run.FirstFrameSeconds);
             first_screens.push_back(run.FirstScreenSeconds);
             std::printf("%s run %d: %zu frames measured, mean %.2f ms, 99th percentile %.2f ms; first frame "
@@ -298,15 +295,13 @@ int main(int _argc, char** _argv)
         using oxel::bench::PrintFigure;
         PrintFigure(FigureOf("frame: idle field, " + device + ", mean ms", software ? "<=12" : "<=8", means));
         PrintFigure(FigureOf("frame: idle field, " + device + ", p99 ms", "<=16.7", p99s));
-        if (!software)
-        {
-            PrintFigure(FigureOf("start-up: first frame s, OpenGL", "<=0.5", first_frames));
-            PrintFigure(FigureOf("start-up: first screen s, OpenGL", "<=1.5", first_screens));
-        }
+        PrintFigure(FigureOf("frame: idle field, " + device + ", max ms", "<=50", maxima));
+        PrintFigure(FigureOf("start-up: first frame s, " + device, "<=0.5", first_frames));
+        PrintFigure(FigureOf("start-up: menu (first screen) s, " + device, "<=1.5", first_screens));
     }
     for (const bool software : {false, true})
     {
-        std::vector<double> means, p99s;
+        std::vector<double> means, p99s, maxima;
         for (int i = 0; i < runs; ++i)
         {
             const Run run = RunCascade(folder, software, index++);
@@ -314,6 +309,7 @@ int main(int _argc, char** _argv)
                 continue;
             means.push_back(run.MeanMs);
             p99s.push_back(run.P99Ms);
+            maxima.push_back(run.MaxMs);
             std::printf("%s cascade run %d: %zu frames measured, mean %.2f ms, 99th percentile %.2f ms\n",
                         software ? "software" : "OpenGL", i + 1, run.Measured, run.MeanMs, run.P99Ms);
         }
@@ -326,6 +322,7 @@ int main(int _argc, char** _argv)
         using oxel::bench::PrintFigure;
         PrintFigure(FigureOf("frame: cascade, " + device + ", mean ms", "<=16.7", means));
         PrintFigure(FigureOf("frame: cascade, " + device + ", p99 ms", "<=16.7", p99s));
+        PrintFigure(FigureOf("frame: cascade, " + device + ", max ms", "<=50", maxima));
     }
     std::error_code error;
     fs::remove_all(folder, error);

@@ -315,7 +315,7 @@ int main(int _argc, char** _argv)
         const double allocations = bench::AllocationsPerCall(MeasuredFrames, *sides[side]);
         // Half of the calls above are the unmeasured warm-up.
         const double lua_blocks = double(stage.Heap().Allocations - lua_before) / (2.0 * MeasuredFrames);
-        bench::PrintFigure(Single(name + ", operator new per frame", allocations));
+        bench::PrintFigure(Single(name + ", operator new per frame", allocations, "<=0"));
         bench::PrintFigure(Single(name + ", Lua blocks per frame", lua_blocks));
     }
     return 0;

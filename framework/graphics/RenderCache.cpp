@@ -134,6 +134,9 @@ void CRenderCache::AddPrimitives(uint32_t _type, const void* _vertices, uint32_t
         m_BatchStride = _stride;
     }
 
+    if (m_WatchedTarget != nullptr && m_RenderTargetWanted == m_WatchedTarget)
+        Widen(_vertices, _count, _stride);
+
     const uint8_t* source = static_cast<const uint8_t*>(_vertices);
     uint32_t remaining = _count;
     uint32_t room = BatchBytes / _stride - m_BatchCount;
@@ -152,6 +155,34 @@ void CRenderCache::AddPrimitives(uint32_t _type, const void* _vertices, uint32_t
     std::memcpy(m_Batch.data() + m_BatchCount * _stride, source, size_t(remaining) * _stride);
     m_BatchCount += remaining;
     m_Dirty = false;
+}
+
+void CRenderCache::WatchTarget(DXTexture* _target)
+{
+    m_WatchedTarget = _target;
+    m_Watched = Bounds();
+}
+
+void CRenderCache::Widen(const void* _vertices, uint32_t _count, uint32_t _stride)
+{
+    // Every format drawn here starts with the pre-transformed x and y.
+    if (_stride < 2 * sizeof(float))
+        return;
+    const uint8_t* vertex = static_cast<const uint8_t*>(_vertices);
+    for (uint32_t i = 0; i < _count; ++i, vertex += _stride)
+    {
+        float position[2];
+        std::memcpy(position, vertex, sizeof(position));
+        if (!m_Watched.Any)
+        {
+            m_Watched = Bounds{position[0], position[1], position[0], position[1], true};
+            continue;
+        }
+        m_Watched.Left = std::min(m_Watched.Left, position[0]);
+        m_Watched.Top = std::min(m_Watched.Top, position[1]);
+        m_Watched.Right = std::max(m_Watched.Right, position[0]);
+        m_Watched.Bottom = std::max(m_Watched.Bottom, position[1]);
+    }
 }
 
 void CRenderCache::Flush()

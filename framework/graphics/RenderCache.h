@@ -41,6 +41,16 @@ public:
     void ApplyStates(bool _all);
     bool StatesDiffer() const;
     DXTexture* GetTexture(uint32_t _stage) const { return m_Wanted[_stage].Texture; }
+
+    // The pixels a render target was drawn on: while a target is watched, the vertices appended
+    // for it widen a box of their positions. Watching another target (or none) starts anew.
+    struct Bounds
+    {
+        float Left = 0.0f, Top = 0.0f, Right = 0.0f, Bottom = 0.0f;
+        bool Any = false;                               // no vertex yet: the box means nothing
+    };
+    void WatchTarget(DXTexture* _target);
+    const Bounds& GetWatchedBounds() const { return m_Watched; }
     uint32_t GetBatchCount() const { return m_BatchCount; }
 
     // 3 (linear between levels) for a texture with mip levels on a device that filters so,
@@ -48,6 +58,8 @@ public:
     static uint32_t GetMipFilter(DXTexture* _texture);
 
 private:
+    void Widen(const void* _vertices, uint32_t _count, uint32_t _stride);
+
     struct Stage
     {
         DXTexture* Texture;                             // null: no texture
@@ -71,6 +83,8 @@ private:
     uint32_t m_BatchStride = sizeof(RenderVertex);
     uint32_t m_BatchCount = 0;                          // vertices in the batch
     std::vector<uint8_t> m_Batch;                       // BatchBytes, allocated once
+    DXTexture* m_WatchedTarget = nullptr;               // null: none watched
+    Bounds m_Watched;
 };
 
 }  // namespace oxel::graphics

@@ -8,9 +8,13 @@
 #include "framework/graphics/RenderCache.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/Surface.h"
+#include "framework/graphics/dx/DXResult.h"
 #include "framework/graphics/dx/DX.h"
 #include "framework/misc/Assert.h"
 #include "framework/misc/Color.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace brim::effects {
 
@@ -25,6 +29,9 @@ constexpr uint32_t OpaqueBlack = 0xFF000000u;
 constexpr uint32_t FilterPoint = 1;
 constexpr uint32_t FilterLinear = 2;
 const wchar_t* const ShaderFile = L"scripts\\shaders\\color_to_offset.txt";
+// How far from its pixel the shader reads the scene, at most, as a part of the surface's width
+// and height (the shader file says so too).
+constexpr float ShaderReach = 0.03f;
 
 oxel::core::CResourceManager* Resources()
 {
@@ -46,19 +53,49 @@ bool HasDeviceTexture(oxel::graphics::CSurface* _surface)
     return _surface != nullptr && _surface->IsValid();
 }
 
-// The quad over a surface of that size, as Direct3D places pixel centres: corners at -0.5.
+// The quad over the pixels of a rectangle of a surface of that size, as Direct3D places pixel
+// centres: corners half a pixel before them, texture coordinates as the whole surface's quad has
+// them there.
 void SetQuad(std::array<oxel::graphics::RenderVertex, CColorToOffsetShader::QuadVertexCount>& _quad, int32_t _width,
-             int32_t _height)
+             int32_t _height, const RECT& _pixels)
 {
-    const float right = static_cast<float>(_width) - 0.5f;
-    const float bottom = static_cast<float>(_height) - 0.5f;
+    const float w = static_cast<float>(_width);
+    const float h = static_cast<float>(_height);
+    const float left = static_cast<float>(_pixels.left) - 0.5f;
+    const float top = static_cast<float>(_pixels.top) - 0.5f;
+    const float right = static_cast<float>(_pixels.right) - 0.5f;
+    const float bottom = static_cast<float>(_pixels.bottom) - 0.5f;
+    const float u0 = static_cast<float>(_pixels.left) / w, u1 = static_cast<float>(_pixels.right) / w;
+    const float v0 = static_cast<float>(_pixels.top) / h, v1 = static_cast<float>(_pixels.bottom) / h;
     const struct { float X, Y, U, V; } corners[CColorToOffsetShader::QuadVertexCount] = {
-        {-0.5f, -0.5f, 0.0f, 0.0f}, {-0.5f, bottom, 0.0f, 1.0f}, {right, -0.5f, 1.0f, 0.0f},
-        {right, -0.5f, 1.0f, 0.0f}, {-0.5f, bottom, 0.0f, 1.0f}, {right, bottom, 1.0f, 1.0f},
+        {left, top, u0, v0}, {left, bottom, u0, v1}, {right, top, u1, v0},
+        {right, top, u1, v0}, {left, bottom, u0, v1}, {right, bottom, u1, v1},
     };
     for (size_t i = 0; i < _quad.size(); ++i)
         _quad[i] = oxel::graphics::RenderVertex{corners[i].X, corners[i].Y, 0.0f, 1.0f, 0xFFFFFFFFu, 0u,
                                                 corners[i].U, corners[i].V};
+}
+
+void SetQuad(std::array<oxel::graphics::RenderVertex, CColorToOffsetShader::QuadVertexCount>& _quad, int32_t _width,
+             int32_t _height)
+{
+    SetQuad(_quad, _width, _height, RECT{0, 0, _width, _height});
+}
+
+// The whole pixels that vertices within the bounds may cover, one more on each side, within the
+// surface; everything when a position is not a number.
+RECT Covered(const oxel::graphics::CRenderCache::Bounds& _bounds, int32_t _width, int32_t _height)
+{
+    if (!(std::isfinite(_bounds.Left) && std::isfinite(_bounds.Top) && std::isfinite(_bounds.Right) &&
+          std::isfinite(_bounds.Bottom)))
+        return RECT{0, 0, _width, _height};
+    const auto pixel = [](float _value, int32_t _limit) {
+        return static_cast<int32_t>(std::clamp(_value, -1.0f, static_cast<float>(_limit) + 1.0f));
+    };
+    return RECT{std::max(0, pixel(std::floor(_bounds.Left), _width) - 1),
+                std::max(0, pixel(std::floor(_bounds.Top), _height) - 1),
+                std::min(_width, pixel(std::ceil(_bounds.Right), _width) + 2),
+                std::min(_height, pixel(std::ceil(_bounds.Bottom), _height) + 2)};
 }
 
 }  // namespace
@@ -121,7 +158,10 @@ void CColorToOffsetShader::Release()
     if (m_Running)
     {
         if (oxel::graphics::CRenderer* renderer = ApplicationRenderer())
+        {
             renderer->SetRenderTarget(nullptr);
+            renderer->GetBatch()->WatchTarget(nullptr);
+        }
     }
     m_Running = false;
     m_Enabled = false;
@@ -150,6 +190,7 @@ void CColorToOffsetShader::CreateSurfaces(int32_t _width, int32_t _height)
     ReleaseSurfaces();
     m_Width = _width;
     m_Height = _height;
+    m_OffsetsDirty = true;
     SetQuad(m_Quad, _width, _height);
     oxel::core::CResourceManager* resources = Resources();
     // A size of 0 (minimised) makes none; the next pass tries again.
@@ -177,16 +218,24 @@ void CColorToOffsetShader::StartSurface(oxel::graphics::CRenderer* _renderer)
     if (!IsReady())
         return;
 
-    // Whole surfaces cleared by the device: a full-screen fill would blend every pixel, and would
-    // leave the black bars' part of the surfaces as the last frame left it.
+    // Whole targets cleared by the device: a full-screen fill would blend every pixel, and would
+    // leave the black bars as the last frame left them. The offset surface keeps its black from
+    // one pass to the next where the last one drew no offsets.
     oxel::graphics::CRenderCache* batch = _renderer->GetBatch();
     batch->Flush();
-    for (oxel::graphics::CSurface* surface : {m_OffsetSurface, m_SceneSurface})
+    if (m_OffsetsDirty)
     {
-        _renderer->SetRenderTarget(surface);
+        _renderer->SetRenderTarget(m_OffsetSurface);
         batch->ApplyStates(false);
         oxel::graphics::g_DX->Clear(OpaqueBlack);
+        m_OffsetsDirty = false;
     }
+    // The scene is drawn on the screen itself, which the pass's picture replaces from here on.
+    _renderer->SetRenderTarget(nullptr);
+    batch->ApplyStates(false);
+    oxel::graphics::g_DX->Clear(OpaqueBlack);
+    batch->WatchTarget(m_OffsetSurface->GetDeviceTexture());
+    m_Composed = RECT{0, 0, 0, 0};
     m_Running = true;
 }
 
@@ -194,7 +243,7 @@ void CColorToOffsetShader::Apply(oxel::graphics::CRenderer* _renderer, bool _off
 {
     if (!m_Enabled || !m_Running || !_renderer)
         return;
-    _renderer->SetRenderTarget(_offset ? m_OffsetSurface : m_SceneSurface);
+    _renderer->SetRenderTarget(_offset ? m_OffsetSurface : nullptr);
 }
 
 void CColorToOffsetShader::FlushSurface(oxel::graphics::CRenderer* _renderer)
@@ -206,9 +255,28 @@ void CColorToOffsetShader::FlushSurface(oxel::graphics::CRenderer* _renderer)
     CRenderCache* batch = _renderer->GetBatch();
     batch->Flush();
     _renderer->SetRenderTarget(nullptr);
+    const CRenderCache::Bounds drawn = batch->GetWatchedBounds();
+    batch->WatchTarget(nullptr);
     // A device texture lost within the frame leaves nothing to compose.
-    if (!IsReady())
+    if (!IsReady() || !drawn.Any)
         return;
+    m_OffsetsDirty = true;
+    // Where no offset was drawn the shader shows the scene as it is, which the screen already
+    // holds: only the pixels of the drawn offsets are composed, from a copy of the scene around
+    // them as far as the shader reaches.
+    const RECT composed = Covered(drawn, m_Width, m_Height);
+    if (composed.left >= composed.right || composed.top >= composed.bottom)
+        return;
+    const int32_t reach_x = static_cast<int32_t>(std::ceil(ShaderReach * static_cast<float>(m_Width))) + 1;
+    const int32_t reach_y = static_cast<int32_t>(std::ceil(ShaderReach * static_cast<float>(m_Height))) + 1;
+    const RECT read{std::max(0, composed.left - reach_x), std::max(0, composed.top - reach_y),
+                    std::min(m_Width, composed.right + reach_x), std::min(m_Height, composed.bottom + reach_y)};
+    batch->ApplyStates(false);
+    if (CheckDXResult(g_DX->CopyBackBufferRect(m_SceneSurface->GetDeviceTexture(), read), L"CopyBackBufferRect", 30))
+        return;
+    m_Composed = composed;
+    std::array<RenderVertex, QuadVertexCount> quad;
+    SetQuad(quad, m_Width, m_Height, composed);
     const bool additive = _renderer->GetBlendMode() == BlendAdditive;
     batch->SetTexture(0, m_SceneSurface->GetDeviceTexture());
     batch->SetTexture(1, m_OffsetSurface->GetDeviceTexture());
@@ -225,7 +293,7 @@ void CColorToOffsetShader::FlushSurface(oxel::graphics::CRenderer* _renderer)
     batch->ApplyStates(false);
     g_DX->SetRenderState(RenderStateSrcBlend, BlendFactorOne);
     g_DX->SetRenderState(RenderStateDestBlend, BlendFactorZero);
-    batch->AddTriangles(PrimitiveTriangleList, m_Quad.data(), QuadVertexCount);
+    batch->AddTriangles(PrimitiveTriangleList, quad.data(), QuadVertexCount);
     batch->Flush();
     batch->SetPixelShader(DXPixelShader{});
     batch->SetTexture(1, nullptr);
@@ -252,7 +320,10 @@ void CColorToOffsetShader::SetEnabled(bool _enabled)
     {
         // A pass switched off while open leaves the frame's drawing on the screen.
         if (oxel::graphics::CRenderer* renderer = ApplicationRenderer())
+        {
             renderer->SetRenderTarget(nullptr);
+            renderer->GetBatch()->WatchTarget(nullptr);
+        }
         m_Running = false;
     }
     m_Enabled = _enabled;

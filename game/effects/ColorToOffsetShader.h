@@ -1,9 +1,11 @@
 // The colour-to-offset pass: the drawing of effects that displace the picture goes to an offset
-// surface of its own while a pass is open, the rest of the frame to a scene surface, and a pixel
-// shader composes the two onto the screen. One process-wide object.
+// surface of its own while a pass is open, the rest of the frame to the screen, and where offsets
+// were drawn a pixel shader composes the two from a copy of the screen (the scene surface). One
+// process-wide object.
 #pragma once
 
 #include "framework/graphics/RenderVertex.h"
+#include "platform/win32/Types.h"
 
 #include <array>
 #include <cstdint>
@@ -36,13 +38,14 @@ public:
     // Drops the surfaces and the shader (before the drawing device goes); the pass is off.
     void Release();
 
-    // Opens the pass: both surfaces cleared to opaque black, the scene surface bound.
+    // Opens the pass: the screen and the offset surface cleared to opaque black, the screen bound.
     void StartSurface(oxel::graphics::CRenderer* _renderer);
-    // While a pass is open: binds the offset surface (true) or the scene surface (false).
+    // While a pass is open: binds the offset surface (true) or the screen (false).
     // Outside an open pass nothing changes, and drawing goes to the screen.
     void Apply(oxel::graphics::CRenderer* _renderer, bool _offset);
-    // Closes the pass: the scene drawn onto the screen through the shader, displaced by the
-    // offset surface; the blending is left as the renderer's blend mode wants it.
+    // Closes the pass: the pixels where offsets were drawn show the scene through the shader,
+    // displaced by the offset surface; a pass that drew none leaves the screen as it is. The
+    // blending is left as the renderer's blend mode wants it.
     void FlushSurface(oxel::graphics::CRenderer* _renderer);
 
     // The debug switch. Switching on without support, shader or surfaces is refused and
@@ -57,6 +60,8 @@ public:
     const std::array<oxel::graphics::RenderVertex, QuadVertexCount>& GetQuad() const { return m_Quad; }
     oxel::graphics::CSurface* GetSceneSurface() const { return m_SceneSurface; }
     oxel::graphics::CSurface* GetOffsetSurface() const { return m_OffsetSurface; }
+    // The pixels the last pass composed (left, top, right, bottom): empty when it drew no offset.
+    const RECT& GetComposedRect() const { return m_Composed; }
 
 private:
     // Everything the pass needs is there: the shader's device code and both device textures.
@@ -70,6 +75,8 @@ private:
     std::array<oxel::graphics::RenderVertex, QuadVertexCount> m_Quad;  // two triangles over the surfaces
     bool m_Running = false;                                 // a pass is open
     bool m_Enabled = false;
+    bool m_OffsetsDirty = true;                             // the offset surface is not all black
+    RECT m_Composed{0, 0, 0, 0};
     int32_t m_Width = 0;                                    // the surfaces' size, window pixels
     int32_t m_Height = 0;
 };

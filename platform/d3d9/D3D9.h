@@ -275,6 +275,10 @@ public:
     virtual HRESULT EndScene() = 0;
     virtual HRESULT Clear(DWORD _count, const void* _rects, DWORD _flags, DWORD _color, float _z,
                           DWORD _stencil) = 0;
+    // Copies a rectangle of one surface into a render target's; here the back buffer's into a
+    // rectangle of the same size, without filtering.
+    virtual HRESULT StretchRect(IDirect3DSurface9* _source, const RECT* _source_rect, IDirect3DSurface9* _target,
+                                const RECT* _target_rect, D3DTEXTUREFILTERTYPE _filter) = 0;
     virtual HRESULT SetRenderState(D3DRENDERSTATETYPE _state, DWORD _value) = 0;
     virtual HRESULT SetTexture(DWORD _stage, IDirect3DTexture9* _texture) = 0;
     virtual HRESULT SetTextureStageState(DWORD _stage, D3DTEXTURESTAGESTATETYPE _type, DWORD _value) = 0;

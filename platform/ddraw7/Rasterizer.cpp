@@ -46,10 +46,12 @@ inline uint32_t Pack(uint32_t _a, uint32_t _r, uint32_t _g, uint32_t _b)
     return (_a << 24) | (_r << 16) | (_g << 8) | _b;
 }
 
+// Channel by channel Div255(x · y), two channels a lane.
 inline uint32_t Modulate(uint32_t _x, uint32_t _y)
 {
-    return Pack(Div255(Channel(_x, 24) * Channel(_y, 24)), Div255(Channel(_x, 16) * Channel(_y, 16)),
-                Div255(Channel(_x, 8) * Channel(_y, 8)), Div255(Channel(_x, 0) * Channel(_y, 0)));
+    const uint32_t rb = Div255Lanes((Channel(_x, 16) * Channel(_y, 16)) << 16 | Channel(_x, 0) * Channel(_y, 0));
+    const uint32_t ag = Div255Lanes((Channel(_x, 24) * Channel(_y, 24)) << 16 | Channel(_x, 8) * Channel(_y, 8));
+    return rb | (ag << 8);
 }
 
 // Nearest integer, halves up, without a library call; _v is well inside the 64-bit range.
@@ -176,6 +178,13 @@ inline uint32_t SampleLinear(const Context& _c, int64_t _u, int64_t _v)
     const int64_t y = _v >> 16;
     const uint32_t fx = (uint32_t(_u) >> 8) & 0xFF;
     const uint32_t fy = (uint32_t(_v) >> 8) & 0xFF;
+    // Inside the texture the four texels lie where they are, whatever the addressing.
+    if (uint64_t(x) < uint64_t(_c.TexWidth - 1) && uint64_t(y) < uint64_t(_c.TexHeight - 1))
+    {
+        const uint32_t* texel = _c.Texels + size_t(y) * size_t(_c.TexPitch) + size_t(x);
+        const uint32_t* below = texel + _c.TexPitch;
+        return Lerp(Lerp(texel[0], texel[1], fx), Lerp(below[0], below[1], fx), fy);
+    }
     const uint32_t top = Lerp(Texel(_c, x, y), Texel(_c, x + 1, y), fx);
     const uint32_t bottom = Lerp(Texel(_c, x, y + 1), Texel(_c, x + 1, y + 1), fx);
     return Lerp(top, bottom, fy);

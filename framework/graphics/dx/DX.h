@@ -142,6 +142,15 @@ public:
         return E_NOTIMPL;
     }
 
+    // Copies the rectangle (left, top, right, bottom; pixels) of the back buffer into the same
+    // place of a render-target texture. Devices that cannot: E_NOTIMPL.
+    virtual HRESULT CopyBackBufferRect(DXTexture* _target, const RECT& _rect)
+    {
+        (void)_target;
+        (void)_rect;
+        return E_NOTIMPL;
+    }
+
 protected:
     // The render states every scene starts from, in order; version 7 also switches texture
     // perspective off, before the dither.

@@ -416,6 +416,19 @@ HRESULT CDX9::GetDC(DXSurface* _surface, HDC__** _dc)
     return AsSurface(_surface)->GetDC(_dc);
 }
 
+HRESULT CDX9::CopyBackBufferRect(DXTexture* _target, const RECT& _rect)
+{
+    if (!m_Direct3DDevice || !m_BackBuffer || !_target)
+        return D3DERR_INVALIDCALL;
+    IDirect3DSurface9* surface = nullptr;
+    HRESULT result = AsTexture(_target)->GetSurfaceLevel(0, &surface);
+    if (FAILED(result))
+        return result;
+    result = m_Direct3DDevice->StretchRect(m_BackBuffer, &_rect, surface, &_rect, D3DTEXF_NONE);
+    surface->Release();
+    return result;
+}
+
 HRESULT CDX9::GetSurfaceLevel(DXTexture* _texture, uint32_t _level, DXSurface** _surface)
 {
     if (!_surface)

@@ -19,6 +19,7 @@ public:
 
     OXEL_DX_DEVICE_OPERATIONS;
     HRESULT GetSurfaceLevel(DXTexture* _texture, uint32_t _level, DXSurface** _surface) override;
+    HRESULT CopyBackBufferRect(DXTexture* _target, const RECT& _rect) override;
 
 private:
     IDirect3D9* m_Direct3D = nullptr;                   // one reference

@@ -228,11 +228,11 @@ std::wstring DXFailureText(HRESULT _result, const std::wstring& _operation)
     return _operation + L" failed, result: " + std::wstring(name.begin(), name.end());
 }
 
-bool CheckDXResult(HRESULT _result, const std::wstring& _operation, uint32_t _level)
+bool CheckDXResult(HRESULT _result, std::wstring_view _operation, uint32_t _level)
 {
     if (_result >= 0)
         return false;
-    GetLog().LogString(_level, DXFailureText(_result, _operation));
+    GetLog().LogString(_level, DXFailureText(_result, std::wstring(_operation)));
     return true;
 }
 

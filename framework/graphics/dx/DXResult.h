@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace oxel::graphics {
 
@@ -14,8 +15,9 @@ bool GetDXErrorName(HRESULT _result, std::string& _name);
 
 // For a failed (negative) result: logs "<operation> failed, result: <name>" on the "graphics"
 // channel at the level and returns true. A code without a name is written in hexadecimal
-// ("0x88760868"), so a record never names another call's code. Success logs nothing: false.
-bool CheckDXResult(HRESULT _result, const std::wstring& _operation, uint32_t _level);
+// ("0x88760868"), so a record never names another call's code. Success logs nothing and makes
+// no string: false.
+bool CheckDXResult(HRESULT _result, std::wstring_view _operation, uint32_t _level);
 
 // The text CheckDXResult logs for a failed result.
 std::wstring DXFailureText(HRESULT _result, const std::wstring& _operation);

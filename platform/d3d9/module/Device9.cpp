@@ -616,6 +616,35 @@ HRESULT CDevice9::Clear(DWORD _count, const void* _rects, DWORD _flags, DWORD _c
     return D3D_OK;
 }
 
+HRESULT CDevice9::StretchRect(IDirect3DSurface9* _source, const RECT* _source_rect, IDirect3DSurface9* _target,
+                              const RECT* _target_rect, D3DTEXTUREFILTERTYPE)
+{
+    if (!m_Core->OnRenderThread() || !_source || !_target || !_source_rect || !_target_rect)
+        return D3DERR_INVALIDCALL;
+    CSurface9* source = static_cast<CSurface9*>(_source);
+    CSurface9* target = static_cast<CSurface9*>(_target);
+    const RECT& from = *_source_rect;
+    const RECT& to = *_target_rect;
+    if (!source->IsBackBuffer() || target->IsBackBuffer() || !target->Texture()->IsRenderTarget() ||
+        target->Level() != 0 || from.right - from.left != to.right - to.left ||
+        from.bottom - from.top != to.bottom - to.top || from.left < 0 || from.top < 0 || from.left >= from.right ||
+        from.top >= from.bottom || LONG(m_BackBuffer->Width()) < from.right ||
+        LONG(m_BackBuffer->Height()) < from.bottom || to.left < 0 || to.top < 0 ||
+        LONG(target->Width()) < to.right || LONG(target->Height()) < to.bottom)
+        return D3DERR_INVALIDCALL;
+    std::lock_guard<std::recursive_mutex> lock(m_Core->Lock);
+    // Both keep their rows top to bottom, as they are drawn: no flip.
+    const GLuint target_framebuffer = target->Texture()->Framebuffer();  // made on first use, bound then
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_BackFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target_framebuffer);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(from.left, from.top, from.right, from.bottom, to.left, to.top, to.right, to.bottom,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    target->Texture()->MarkDrawn();
+    BindTarget();
+    return D3D_OK;
+}
+
 HRESULT CDevice9::SetRenderState(D3DRENDERSTATETYPE _state, DWORD _value)
 {
     if (DWORD(_state) >= 256)

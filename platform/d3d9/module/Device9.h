@@ -48,6 +48,8 @@ public:
     HRESULT EndScene() override;
     HRESULT Clear(DWORD _count, const void* _rects, DWORD _flags, DWORD _color, float _z,
                   DWORD _stencil) override;
+    HRESULT StretchRect(IDirect3DSurface9* _source, const RECT* _source_rect, IDirect3DSurface9* _target,
+                        const RECT* _target_rect, D3DTEXTUREFILTERTYPE _filter) override;
     HRESULT SetRenderState(D3DRENDERSTATETYPE _state, DWORD _value) override;
     HRESULT SetTexture(DWORD _stage, IDirect3DTexture9* _texture) override;
     HRESULT SetTextureStageState(DWORD _stage, D3DTEXTURESTAGESTATETYPE _type, DWORD _value) override;

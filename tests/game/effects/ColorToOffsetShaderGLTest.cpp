@@ -238,6 +238,66 @@ TEST_F(ColorToOffsetGL, OffsetColoursShowTheSceneShiftedInsideTheirSquareOnly)
     }
 }
 
+// Only the pixels around the offsets drawn are composed, none in a pass that drew none, and the
+// offsets of one pass leave nothing in the next.
+TEST_F(ColorToOffsetGL, APassComposesOnlyWhereItDrewOffsets)
+{
+    if (!StartOn(false))
+        GTEST_SKIP() << "no OpenGL device here";
+    const Frame direct = Draw(DrawScene);
+    ASSERT_EQ(size_t(ScreenWidth) * ScreenHeight, direct.size());
+    struct Case { const char* Name; uint32_t Color; bool Composes; };
+    const Case cases[] = {
+        {"no offsets", 0, false},
+        {"a red square", 0xFFFF0000u, true},
+        {"no offsets after the square", 0, false},
+        {"a grey square", 0xFF808080u, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        const Frame composed = Composed(c.Color);
+        const RECT& rect = g_ColorToOffsetShader.GetComposedRect();
+        if (!c.Composes)
+        {
+            EXPECT_TRUE(rect.left >= rect.right || rect.top >= rect.bottom);
+            EXPECT_EQ(direct, composed);
+            continue;
+        }
+        // The square, with at most the pixels on its border either side.
+        EXPECT_LE(Square.X - 2, rect.left);
+        EXPECT_GE(Square.X, rect.left);
+        EXPECT_LE(Square.Y - 2, rect.top);
+        EXPECT_GE(Square.Y, rect.top);
+        EXPECT_GE(Square.X + Square.Width + 2, rect.right);
+        EXPECT_LE(Square.X + Square.Width, rect.right);
+        EXPECT_GE(Square.Y + Square.Height + 2, rect.bottom);
+        EXPECT_LE(Square.Y + Square.Height, rect.bottom);
+        EXPECT_EQ(0u, DifferencesOutsideTheSquare(direct, composed));
+    }
+}
+
+// The pass's picture replaces the whole screen: what was drawn before it opened is gone.
+TEST_F(ColorToOffsetGL, WhatWasDrawnBeforeThePassOpenedIsReplaced)
+{
+    if (!StartOn(false))
+        GTEST_SKIP() << "no OpenGL device here";
+    const Frame composed = Draw([&](CRenderer* _renderer) {
+        _renderer->RenderFilledPoly4(oxel::misc::Poly4FromRect(oxel::misc::Rect<float>(0, 0, ScreenWidth, ScreenHeight)),
+                                     oxel::graphics::Color(0xFF20C040u));
+        g_ColorToOffsetShader.StartSurface(_renderer);
+        _renderer->RenderFilledPoly4(oxel::misc::Poly4FromRect(oxel::misc::Rect<float>(0, 0, ScreenWidth, ScreenHeight)),
+                                     oxel::graphics::Color(0x80FFFFFFu));
+        g_ColorToOffsetShader.FlushSurface(_renderer);
+    });
+    const Frame expected = Draw([&](CRenderer* _renderer) {
+        _renderer->RenderFilledPoly4(oxel::misc::Poly4FromRect(oxel::misc::Rect<float>(0, 0, ScreenWidth, ScreenHeight)),
+                                     oxel::graphics::Color(0x80FFFFFFu));
+    });
+    ASSERT_EQ(size_t(ScreenWidth) * ScreenHeight, composed.size());
+    EXPECT_EQ(expected, composed) << "the veil lies over black, as over a screen just begun";
+}
+
 // The game window's script opens the pass before the window's children and its last child closes
 // it; the field switches surfaces through the same script functions.
 TEST_F(ColorToOffsetGL, TheGameWindowsScriptRunsThePassAroundItsChildren)
