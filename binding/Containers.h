@@ -25,13 +25,14 @@ int ReportStaleIterator(CHost& _host);
 int ReportOutsideContainer(CHost& _host, const char* _operation);
 
 // Whether a container may grow to _size elements: 2^30 and more are refused, reported, rather
-// than allocated (or thrown).
-inline bool AffordableSize(CHost& _host, size_t _size, const char* _operation)
+// than allocated (or thrown). _kind and _elements name them in the report.
+inline bool AffordableSize(CHost& _host, size_t _size, const char* _operation, const char* _kind = "container",
+                           const char* _elements = "elements")
 {
     if (_size < (size_t(1) << 30))
         return true;
-    _host.ReportError("container: error - %llu elements are too many in '%s'.\n",
-                      static_cast<unsigned long long>(_size), _operation);
+    _host.ReportError("%s: error - %llu %s are too many in '%s'.\n", _kind, static_cast<unsigned long long>(_size),
+                      _elements, _operation);
     return false;
 }
 

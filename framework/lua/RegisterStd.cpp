@@ -116,11 +116,7 @@ struct Strings
     // a change would give.
     static bool Affordable(CHost& _host, size_t _count, const char* _operation)
     {
-        if (_count < (size_t(1) << 30))
-            return true;
-        _host.ReportError("std.string: error - %llu characters are too many in '%s'.\n",
-                          static_cast<unsigned long long>(_count), _operation);
-        return false;
+        return tether::impl::AffordableSize(_host, _count, _operation, "std.string", "characters");
     }
 
     static int Self(CHost& _host, lua_State* _state, Text& _text)
