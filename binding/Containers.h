@@ -24,6 +24,18 @@ namespace impl {
 int ReportStaleIterator(CHost& _host);
 int ReportOutsideContainer(CHost& _host, const char* _operation);
 
+// Whether a container may grow to _size elements: 2^30 and more are refused, reported, rather
+// than allocated (or thrown). _kind and _elements name them in the report.
+inline bool AffordableSize(CHost& _host, size_t _size, const char* _operation, const char* _kind = "container",
+                           const char* _elements = "elements")
+{
+    if (_size < (size_t(1) << 30))
+        return true;
+    _host.ReportError("%s: error - %llu %s are too many in '%s'.\n", _kind, static_cast<unsigned long long>(_size),
+                      _elements, _operation);
+    return false;
+}
+
 // A method whose call is a plain function of the host, the state and the object record.
 class RawMethod final : public GenericMethod
 {
@@ -185,10 +197,22 @@ private:
         return PushResult<Holder>(_host, _state, Holder(_holder));
     }
 
-    template <class... A>
-    static bool Fetch(CHost& _host, lua_State* _state, SlotsFor<A...>& _slots)
+    // Any slots type: SlotsFor is an alias whose arguments cannot be deduced through it.
+    template <class S>
+    static bool Fetch(CHost& _host, lua_State* _state, S& _slots)
     {
         return _slots.Fetch(_host, _state, 1);
+    }
+
+    template <class... A>
+    static void* Create(lua_State* _state, CHost& _host, int _first)
+    {
+        SlotsFor<unsigned, A...> slots;
+        if (!slots.Fetch(_host, _state, _first))
+            return nullptr;
+        return slots.Apply([&](unsigned _count, const A&... _value) -> void* {
+            return AffordableSize(_host, _count, "constructor") ? new C(_count, _value...) : nullptr;
+        });
     }
 
     // An iterator argument that points into this container and is still current.
@@ -325,7 +349,7 @@ private:
             return 0;
         C& container = Self(_record);
         return slots.Apply([&](const Iterator& _at, unsigned _count, const Element& _value) {
-            if (!Check(_host, _at, container, "insert"))
+            if (!Check(_host, _at, container, "insert") || !AffordableSize(_host, container.size() + _count, "insert"))
                 return 0;
             container.insert(_at.Get(), _count, _value);
             Changed(_host, container);
@@ -371,6 +395,8 @@ private:
             return 0;
         C& container = Self(_record);
         return slots.Apply([&](unsigned _count, const Element& _value) {
+            if (!AffordableSize(_host, _count, "assign"))
+                return 0;
             container.assign(_count, _value);
             Changed(_host, container);
             return 0;
@@ -446,6 +472,8 @@ private:
             return 0;
         C& container = Self(_record);
         return slots.Apply([&](unsigned _count, const Element& _value) {
+            if (!AffordableSize(_host, _count, "resize"))
+                return 0;
             container.resize(_count, _value);
             Changed(_host, container);
             return 0;
@@ -468,10 +496,10 @@ private:
     static GenericClass* ContainerClass(const char* _name)
     {
         auto* klass = new CustomClass<C>(_name, &ContainerBinding::Finalise);
-        klass->template Constructor<>()
-            ->template Constructor<const C&>(nullptr, true)
-            ->template Constructor<unsigned>()
-            ->template Constructor<unsigned, Element>();
+        klass->template Constructor<>()->template Constructor<const C&>(nullptr, true);
+        klass->AddConstructor(new ConstructorDescriptor(&typeid(C), ArgPack<unsigned>::Sig, &Create<>, nullptr, false));
+        klass->AddConstructor(
+            new ConstructorDescriptor(&typeid(C), ArgPack<unsigned, Element>::Sig, &Create<Element>, nullptr, false));
         auto add = [klass](const char* _method, bool _const, const Signature& _signature, RawMethod::Function _call) {
             klass->AddMethod(new RawMethod(_method, _const, _signature, _call));
         };

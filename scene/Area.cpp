@@ -7,20 +7,13 @@
 #include "framework/misc/Rect.h"
 #include "framework/misc/XmlWriter.h"
 
+#include <algorithm>
+
 namespace zorn {
 
 namespace {
 
-constexpr float TestSegmentHalf = 10000.0f;
 constexpr float CornerSquare = 6.0f;
-
-// Whether the point on the line through s1 and s2 lies on that segment, its ends included.
-bool OnSegment(const oxel::misc::Vector<float>& _point, const oxel::misc::Vector<float>& _s1,
-               const oxel::misc::Vector<float>& _s2)
-{
-    const float length = (_s2 - _s1).ModSqr();
-    return (_s1 - _point).ModSqr() <= length && (_s2 - _point).ModSqr() <= length;
-}
 
 }  // namespace
 
@@ -58,34 +51,31 @@ void CArea::Draw(oxel::graphics::CRenderer* _renderer) const
 
 bool CArea::HitTest(const oxel::misc::Vector<float>& _point) const
 {
-    const oxel::misc::Vector<float> from = _point - oxel::misc::Vector<float>(TestSegmentHalf, 0.0f);
-    const oxel::misc::Vector<float> to = _point + oxel::misc::Vector<float>(TestSegmentHalf, 0.0f);
-    int left = 0, right = 0;
+    // Even-odd count of the edges crossed right of the point along its row. An edge counts only
+    // when it straddles the row half-open, so a corner on the row counts once and an edge along
+    // the row not at all; the outline itself, corners and edges along the row too, is inside.
+    const double x = _point.X, y = _point.Y;
+    bool inside = false;
     for (auto point = m_Points.begin(); point != m_Points.end(); ++point)
     {
         auto next = std::next(point);
         if (next == m_Points.end())
             next = m_Points.begin();
-        const oxel::misc::Vector<float>& p = (*point)->m_Offset;
-        const oxel::misc::Vector<float>& q = (*next)->m_Offset;
-        // An edge along the point's row.
-        if (p.Y == _point.Y && q.Y == _point.Y)
-            continue;
-        oxel::misc::Vector<float> crossing;
-        if (!oxel::misc::GetLinesIntersect(from, to, p, q, crossing))
-            continue;
-        // A crossing at a corner counts for both edges that meet there.
-        const bool intersects = OnSegment(crossing, from, to) && OnSegment(crossing, p, q);
-        if (!intersects && crossing.Y != p.Y)
-            continue;
-        if (crossing.X == _point.X)
+        const double px = (*point)->m_Offset.X, py = (*point)->m_Offset.Y;
+        const double qx = (*next)->m_Offset.X, qy = (*next)->m_Offset.Y;
+        const bool within = std::min(px, qx) <= x && x <= std::max(px, qx) && std::min(py, qy) <= y &&
+                            y <= std::max(py, qy);
+        if (within && (qx - px) * (y - py) == (qy - py) * (x - px))
             return true;
-        if (_point.X > crossing.X)
-            ++left;
-        else
-            ++right;
+        if ((py > y) == (qy > y))
+            continue;
+        const double crossing = px + (y - py) * (qx - px) / (qy - py);
+        if (crossing == x)
+            return true;
+        if (crossing > x)
+            inside = !inside;
     }
-    return left % 2 == 1 && right % 2 == 1;
+    return inside;
 }
 
 void CArea::Save(oxel::misc::CXmlElement& _element, bool _state_only)

@@ -297,6 +297,8 @@ void Changed(tether::CHost& _host, const ResolutionList& _list)
 
 int AssignCount(tether::CHost& _host, lua_State*, ResolutionList& _list, unsigned _count, const Mode& _value)
 {
+    if (!tether::impl::AffordableSize(_host, _count, "assign"))
+        return 0;
     _list.assign(_count, _value);
     Changed(_host, _list);
     return 0;
@@ -342,7 +344,7 @@ bool InsertPosition(tether::CHost& _host, const ResolutionList& _list, const Lis
 int InsertCount(tether::CHost& _host, lua_State*, ResolutionList& _list, const ListIterator& _at, unsigned _count,
                 const Mode& _value)
 {
-    if (!InsertPosition(_host, _list, _at))
+    if (!InsertPosition(_host, _list, _at) || !tether::impl::AffordableSize(_host, _list.size() + _count, "insert"))
         return 0;
     _list.insert(_at.Get(), _count, _value);
     Changed(_host, _list);
@@ -419,6 +421,8 @@ int Reverse(tether::CHost& _host, lua_State*, ResolutionList& _list)
 
 int ResizeWith(tether::CHost& _host, lua_State*, ResolutionList& _list, unsigned _count, const Mode& _value)
 {
+    if (!tether::impl::AffordableSize(_host, _count, "resize"))
+        return 0;
     _list.resize(_count, _value);
     Changed(_host, _list);
     return 0;
@@ -426,6 +430,8 @@ int ResizeWith(tether::CHost& _host, lua_State*, ResolutionList& _list, unsigned
 
 int Resize(tether::CHost& _host, lua_State*, ResolutionList& _list, unsigned _count)
 {
+    if (!tether::impl::AffordableSize(_host, _count, "resize"))
+        return 0;
     _list.resize(_count);
     Changed(_host, _list);
     return 0;

@@ -14,6 +14,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -111,6 +112,13 @@ struct Strings
         return true;
     }
 
+    // Sizes beyond what can be allocated are refused rather than thrown: a count, or the length
+    // a change would give.
+    static bool Affordable(CHost& _host, size_t _count, const char* _operation)
+    {
+        return tether::impl::AffordableSize(_host, _count, _operation, "std.string", "characters");
+    }
+
     static int Self(CHost& _host, lua_State* _state, Text& _text)
     {
         _host.NoteContainerChanged(&_text);
@@ -165,6 +173,9 @@ struct Strings
         }
         static int FromCount(CHost& _host, lua_State* _state, Text& _text, uint32_t _count, Char _char)
         {
+            const char* operation = Assign ? "assign" : "append";
+            if (!Affordable(_host, _count, operation) || !Affordable(_host, (Assign ? 0 : _text.size()) + _count, operation))
+                return 0;
             Do(_text, Text(_count, _char));
             return Self(_host, _state, _text);
         }
@@ -327,14 +338,16 @@ struct Strings
     static int InsertCount(CHost& _host, lua_State* _state, Text& _text, uint32_t _position, uint32_t _count,
                            Char _char)
     {
-        if (!Position(_host, _text, _position, "insert"))
+        if (!Position(_host, _text, _position, "insert") || !Affordable(_host, _count, "insert") ||
+            !Affordable(_host, _text.size() + _count, "insert"))
             return 0;
         _text.insert(_position, _count, _char);
         return Self(_host, _state, _text);
     }
     static int InsertCountAt(CHost& _host, lua_State*, Text& _text, const Iterator& _at, uint32_t _count, Char _char)
     {
-        if (!Mine(_host, _at, _text, "insert"))
+        if (!Mine(_host, _at, _text, "insert") || !Affordable(_host, _count, "insert") ||
+            !Affordable(_host, _text.size() + _count, "insert"))
             return 0;
         _text.insert(static_cast<size_t>(_at.GetPosition()), _count, _char);
         return Changed(_host, _text);
@@ -392,20 +405,15 @@ struct Strings
     static int ReplaceCount(CHost& _host, lua_State* _state, Text& _text, uint32_t _position, uint32_t _count,
                             uint32_t _count2, Char _char)
     {
-        if (!Position(_host, _text, _position, "replace"))
+        if (!Position(_host, _text, _position, "replace") || !Affordable(_host, _count2, "replace"))
+            return 0;
+        const size_t removed = std::min(In(_count), _text.size() - _position);
+        if (!Affordable(_host, _text.size() - removed + _count2, "replace"))
             return 0;
         _text.replace(_position, In(_count), _count2, _char);
         return Self(_host, _state, _text);
     }
 
-    // Sizes beyond what can be allocated are refused rather than thrown.
-    static bool Affordable(CHost& _host, uint32_t _count, const char* _operation)
-    {
-        if (_count < (1u << 30))
-            return true;
-        _host.ReportError("std.string: error - %u characters are too many in '%s'.\n", _count, _operation);
-        return false;
-    }
     static int Reserve(CHost& _host, lua_State*, Text& _text, uint32_t _count)
     {
         if (Affordable(_host, _count, "reserve"))

@@ -19,6 +19,9 @@ namespace {
 
 constexpr double TwoPi = 6.283185307179586;
 constexpr float MinDistance = 0.001f;           // closer points make no wave
+constexpr double SearchStep = 0.001;            // of the last part's search, in periods
+constexpr int SearchWalk = 10000;               // steps walked before the search bisects
+constexpr int SearchHalvings = 64;
 
 struct WaveImage
 {
@@ -56,9 +59,13 @@ CImageWave::CImageWave(const oxel::misc::Vector<float>& _a, const oxel::misc::Ve
         return;
 
     // The wave's chord from the phase to the last part is as long as A to B.
-    float last = d / m_Step.X + m_Phase;
-    while (Distance(WavePoint(last), m_Origin) > d)
-        last -= 0.001f;
+    float last = 0.0f;
+    if (!FindLastPart(d, last))
+    {
+        // Points this close have no part past the phase within the chord: no wave.
+        m_MaxPart = m_Phase + 0.0005f;
+        return;
+    }
     m_MaxPart = last + 0.0005f;
 
     const oxel::misc::Vector<float> end = WavePoint(m_MaxPart);
@@ -75,6 +82,41 @@ CImageWave::CImageWave(const oxel::misc::Vector<float>& _a, const oxel::misc::Ve
     m_ScaleMatrix = oxel::misc::MatrixScale(m_Scale.X, m_Scale.Y);
     m_TileStep = oxel::misc::MatrixTranslation(Image().Width, 0.0f);
     m_Drawable = Image().Texture != nullptr;
+}
+
+bool CImageWave::FindLastPart(float _chord, float& _last)
+{
+    // Parts are counted in whole search steps down from the top, so that a step always moves
+    // the part even where the float would no longer change, and the walk stops at the phase.
+    const double top = static_cast<double>(_chord) / m_Step.X + m_Phase;
+    const double steps = (top - m_Phase) / SearchStep - 0.5;      // those a step past the phase
+    auto within = [&](double _part) {
+        ++m_SearchSteps;
+        return Distance(WavePoint(static_cast<float>(_part)), m_Origin) <= _chord;
+    };
+    for (int k = 0; k <= SearchWalk && k <= steps; ++k)
+    {
+        const double part = top - k * SearchStep;
+        if (within(part))
+        {
+            _last = static_cast<float>(part);
+            return true;
+        }
+    }
+    if (!(steps > SearchWalk))
+        return false;
+    // A chord this much longer than the wave's height: the rest is all but straight, bisect it.
+    double low = m_Phase + SearchStep;
+    double high = top - SearchWalk * SearchStep;
+    if (!within(low))
+        return false;
+    for (int i = 0; i < SearchHalvings && high - low > SearchStep / 2; ++i)
+    {
+        const double middle = (low + high) / 2;
+        (within(middle) ? low : high) = middle;
+    }
+    _last = static_cast<float>(low);
+    return true;
 }
 
 oxel::misc::Vector<float> CImageWave::WavePoint(float _part) const

@@ -22,6 +22,8 @@ public:
 
     // The part at which the wave reaches the end point.
     float GetMaxStep() const { return m_MaxPart; }
+    // How many chords the construction measured to find that part.
+    int GetSearchSteps() const { return m_SearchSteps; }
     // The point of the wave at a part, in drawing coordinates; the phase gives the start point.
     oxel::misc::Vector<float> GetPosByPart(float _part) const;
     // The stretch between two parts, additive; nothing when _from >= _to.
@@ -34,6 +36,9 @@ public:
 private:
     // The wave's curve in step units.
     oxel::misc::Vector<float> WavePoint(float _part) const;
+    // The last part past the phase whose chord from the origin is no longer than _chord;
+    // false when none lies a search step past the phase.
+    bool FindLastPart(float _chord, float& _last);
 
     oxel::misc::Vector<float> m_Step;           // (W, H) scaled
     oxel::misc::Vector<float> m_A;
@@ -49,6 +54,7 @@ private:
     oxel::misc::Matrix<float> m_ScaleMatrix;
     oxel::misc::Matrix<float> m_TileStep;       // one image width along the strip
     bool m_Drawable = false;                    // an image, and two points apart
+    int m_SearchSteps = 0;
 };
 
 }  // namespace brim::effects

@@ -179,16 +179,20 @@ public:
     static constexpr int MixAttempts = 200;
     // Refused tries after which one exchange is given up.
     static constexpr int MaxSwapTries = 1000;
+    // Refused tries of a whole mix after which it gives up: a field where hardly any exchange is
+    // allowed (steel and chains everywhere) ends its mix in bounded time.
+    static constexpr int MaxMixTries = 100000;
     // Shuffles the caps into an arrangement without a ready match and with at least 5 moves
-    // (after 200 attempts the last one stands, reported), takes every gem off the field and
-    // lets each cap glide from its old place into its new cell.
+    // (after 200 attempts, or MaxMixTries refused tries, the last one stands, reported), takes
+    // every gem off the field and lets each cap glide from its old place into its new cell.
     void MixCaps();
     // One accepted random exchange of the colours of two caps of _cells, the origins following:
     // both caps must end off the row and the column of their origins, at a squared distance of
     // at least _min_distance; steel follows the level's chain and bonus rules. _x, _y: the first
-    // cell, or -1 to draw it. False, the exchange skipped, after MaxSwapTries refused tries.
+    // cell, or -1 to draw it. False, the exchange skipped, after MaxSwapTries refused tries or
+    // when _tries_left, taken from by each refused try, runs out.
     bool TryRandomSwap(MixOrigins& _origins, CFieldCell (&_cells)[FieldSize][FieldSize], int _min_distance, int _x,
-                       int _y);
+                       int _y, int& _tries_left);
     // The draws of the exchanges, misc::Random(int) unless a test records them.
     void SetMixRandom(RandomIndexFunction _random) { m_MixRandom = _random; }
 

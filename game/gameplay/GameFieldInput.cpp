@@ -132,7 +132,9 @@ void CGameField::SelectCell(CFieldCell* _cell)
 
 void CGameField::ValidateSelection()
 {
-    if (m_SelectedCell && !m_SelectedCell->IsFree())
+    // A locked cell or a chained cap cannot stay selected.
+    const CFieldCap* cap = m_SelectedCell ? m_SelectedCell->GetCap() : nullptr;
+    if (m_SelectedCell && (!m_SelectedCell->IsFree() || (cap && cap->IsChain())))
     {
         ClearSelection();
         m_ButtonDown = false;

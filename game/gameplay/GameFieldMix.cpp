@@ -55,13 +55,13 @@ bool CGameField::AcceptsMixSwap(const CFieldCap& _a, const CFieldCap& _b) const
 }
 
 bool CGameField::TryRandomSwap(MixOrigins& _origins, CFieldCell (&_cells)[FieldSize][FieldSize], int _min_distance,
-                               int _x, int _y)
+                               int _x, int _y, int& _tries_left)
 {
     static_assert(FieldSize == 8, "DrawCellIndex draws 0..7");
     // The draws are most of a mix's time: the game's own random numbers take the short way.
     const RandomIndexFunction draw =
         m_MixRandom == static_cast<RandomIndexFunction>(&misc::Random) ? &DrawCellIndex : m_MixRandom;
-    for (int tries = 0; tries < MaxSwapTries; ++tries)
+    for (int tries = 0; tries < MaxSwapTries && _tries_left > 0; ++tries, --_tries_left)
     {
         // Every coordinate not given is drawn anew on each try; Q's row comes before its column.
         const int px = _x >= 0 ? _x : draw(FieldSize);
@@ -121,14 +121,15 @@ void CGameField::MixCaps()
     bool gave_up = false;
     int res = 0;
     int moves_count = 0;
-    for (int attempt = 0; attempt < MixAttempts; ++attempt)
+    int tries_left = MaxMixTries;
+    for (int attempt = 0; attempt < MixAttempts && tries_left > 0; ++attempt)
     {
         if (attempt == 0)
             for (int x = 0; x < FieldSize; ++x)
                 for (int y = 0; y < FieldSize; ++y)
-                    gave_up = !TryRandomSwap(origins, m_Cells, FirstPassDistance, x, y) || gave_up;
+                    gave_up = !TryRandomSwap(origins, m_Cells, FirstPassDistance, x, y, tries_left) || gave_up;
         for (int i = 0; i < SwapsPerAttempt; ++i)
-            gave_up = !TryRandomSwap(origins, m_Cells, SwapDistance, -1, -1) || gave_up;
+            gave_up = !TryRandomSwap(origins, m_Cells, SwapDistance, -1, -1, tries_left) || gave_up;
         res = CountMixMatches(matches);
         moves_count = 0;
         if (res == 0)
@@ -142,13 +143,24 @@ void CGameField::MixCaps()
     // Without an accepted exchange the swap was skipped; the arrangement stands as it is.
     // The groups' memory stays with the finder for the next search.
     m_MatchFinder.Recycle(matches);
-    if (gave_up)
+    if (tries_left <= 0)
+    {
+        // Hardly any exchange is allowed: no mix can help, and one report says so.
         oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Warning,
-                                       L"CGameField::MixCaps: no exchange found in %d tries; swaps were skipped",
-                                       MaxSwapTries);
-    OXEL_ASSERT(!gave_up && "swap_found");
-    OXEL_ASSERT(res == 0);
-    OXEL_ASSERT(moves_count >= 5);
+                                       L"CGameField::MixCaps: gave up after %d refused exchanges; the caps stay "
+                                       L"as they are",
+                                       MaxMixTries);
+    }
+    else
+    {
+        if (gave_up)
+            oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Warning,
+                                           L"CGameField::MixCaps: no exchange found in %d tries; swaps were skipped",
+                                           MaxSwapTries);
+        OXEL_ASSERT(!gave_up && "swap_found");
+        OXEL_ASSERT(res == 0);
+        OXEL_ASSERT(moves_count >= 5);
+    }
 
     // The real caps take their new places; every gem leaves the field.
     for (int x = 0; x < FieldSize; ++x)

@@ -118,9 +118,18 @@ void GameInfo::Save(oxel::misc::CXmlElement& _element) const
     _element.WriteIntAttribute("ach_count", AchievementsReceivedCount);
     _element.WriteIntAttribute("score_frenzy_count", ScoreFrenzyCount);
     _element.WriteIntAttribute("moves_count", MovesCount);
+    // A colour outside the seven would make the whole text unreadable: it is written as the
+    // first colour, so that the others keep their slots.
     std::string gems;
     for (int32_t k = 0; k <= LastGemIndex && k < MaxGemsCount; ++k)
-        gems += static_cast<char>('0' + GemColors[k]);
+    {
+        const bool gem = GemColors[k] >= 0 && GemColors[k] <= LastGemDigit - FirstGemDigit;
+        if (!gem)
+            oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Warning,
+                                           L"GameInfo: gem %d of colour %d is not a gem colour; saved as 0", k,
+                                           GemColors[k]);
+        gems += static_cast<char>('0' + (gem ? GemColors[k] : 0));
+    }
     _element.Attr("gems", gems);
 
     oxel::misc::CXmlElement field(&_element, "field_struct");

@@ -2,6 +2,7 @@
 #include "game/gameplay/GemBarDrawer.h"
 
 #include "framework/core/Application.h"
+#include "framework/core/LogClient.h"
 #include "framework/core/ResourceManager.h"
 #include "framework/core/Settings.h"
 #include "framework/graphics/AnimatedTexture.h"
@@ -71,6 +72,14 @@ void CGemBarDrawer::Init(int32_t _count, int32_t _capacity, CGameField* _field, 
 
 void CGemBarDrawer::AddGem(bool _arrived, CFieldCap::CapTypes _color)
 {
+    // Only the seven colours have a gem image, and a save can hold no other.
+    if (_color < 0 || _color >= ColorsCount)
+    {
+        oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Warning,
+                                       L"CGemBarDrawer: a gem of colour %d is not a gem colour; not added",
+                                       static_cast<int>(_color));
+        return;
+    }
     if (_arrived)
     {
         if (m_VisibleCount >= m_Capacity)

@@ -1,6 +1,7 @@
 // The opening of a level.
 #include "game/gameplay/StartLevelHelper.h"
 
+#include "framework/core/LogClient.h"
 #include "framework/core/Settings.h"
 #include "framework/lua/Lua.h"
 #include "framework/misc/Assert.h"
@@ -30,6 +31,18 @@ CStartLevelHelper::Options& ClassOptions()
 {
     static CStartLevelHelper::Options options;
     return options;
+}
+
+// A stage's wait: a negative one would keep its stage waiting for good, so it counts as 0.
+float ReadDelay(const oxel::core::CSettingsGroup& _stage, const wchar_t* _name)
+{
+    const float delay = _stage.GetFloatValue(_name);
+    if (delay >= 0.0f)
+        return delay;
+    oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Warning,
+                                   L"CStartLevelHelper: stage %ls has %ls of %g, below 0; 0 kept",
+                                   _stage.GetStringValue(std::wstring(L"id")).c_str(), _name, static_cast<double>(delay));
+    return 0.0f;
 }
 
 // The runtime library's shuffle: each element from the second on trades places with one drawn
@@ -196,6 +209,9 @@ void CStartLevelHelper::Finish()
     {
         if (CFieldCap* cap = cell->GetCap())
         {
+            // As at its reveal: a chained cap cannot stay selected, and its selector goes.
+            if (m_Field->GetSelectedCell() == cell)
+                m_Field->ClearSelection();
             cap->ClearEffects();
             cap->SetChain(true);
         }
@@ -234,8 +250,8 @@ void CStartLevelHelper::LoadSettings()
             continue;
         }
         StageOptions& read = options.Stages[i];
-        read.PreDelay = stage->GetFloatValue(L"pre_delay");
-        read.Delay = stage->GetFloatValue(L"delay");
+        read.PreDelay = ReadDelay(*stage, L"pre_delay");
+        read.Delay = ReadDelay(*stage, L"delay");
         read.MaxShowTime = stage->GetFloatValue(L"max_show_time");
         read.Sound = stage->GetStringValue(std::wstring(L"add_sound"));
     }

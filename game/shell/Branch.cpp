@@ -95,8 +95,9 @@ void CBranch::LoadLogosGroup(const oxel::core::CSettingsGroup& _element)
     const std::wstring& align = _element.GetValue(L"align");
     info.Align = align == L"center" ? AlignCenter : align == L"bottom" ? AlignBottom : AlignTop;
     info.Direction = _element.GetValue(L"direction") == L"left" ? DirectionLeft : DirectionRight;
-    int32_t run = 0;
-    int32_t row_height = -1;
+    // Positions in floating point: a row's offsets and widths may add up past any integer.
+    double run = 0.0;
+    float row_height = -1.0f;
     bool first = true;
     for (const oxel::core::CSettingsGroup* element = _element.GetChildRef(L"Logo", true); element;
          element = element->GetNextSiblingRef())
@@ -104,13 +105,13 @@ void CBranch::LoadLogosGroup(const oxel::core::CSettingsGroup& _element)
         if (element->GetName() != L"Logo")
             continue;
         boost::intrusive_ptr<oxel::gui::CWidget> logo = CreateLogo(*element);
-        const int32_t width = static_cast<int32_t>(logo->GetSize().X);
+        const double width = std::trunc(logo->GetSize().X);
         const float height = logo->GetSize().Y;
         if (first)
         {
             // The first logo sets the row's height and is not aligned.
             first = false;
-            row_height = static_cast<int32_t>(height);
+            row_height = std::trunc(height);
             logo->SetOffset(static_cast<float>(info.X), static_cast<float>(info.Y));
             if (info.Direction == DirectionRight)
                 run += width;
@@ -130,7 +131,7 @@ void CBranch::LoadLogosGroup(const oxel::core::CSettingsGroup& _element)
                 logo->SetOffset(static_cast<float>(info.X - run - info.Dx), y);
             }
             const float top = static_cast<float>(info.Y);
-            const float rows = static_cast<float>(row_height);
+            const float rows = row_height;
             const float aligned = info.Align == AlignCenter   ? top + (rows - height) / 2.0f
                                   : info.Align == AlignBottom ? top + rows - height
                                                               : top;

@@ -1,5 +1,5 @@
-// The staged quest checker on the sample attic: what a pointer hits, and the quest written back
-// unchanged.
+// The staged quest checker on the sample attic and on a quest of shapes: what a pointer hits, and
+// the quest written back unchanged.
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -59,6 +59,46 @@ TEST(QuestCheck, TheKeyIsHitOnItsRingAndNotInItsHole)
     EXPECT_NE(std::string::npos, run.Output.find("\nhit attic attic_scene 332 620: key background\n")) << run.Output;
     EXPECT_NE(std::string::npos, run.Output.find("\nhit attic attic_scene 100 700: background exit\n")) << run.Output;
 }
+
+#ifdef OXEL_TEST_SHAPES
+// Shapes with corners on each other's rows: every point inside or on the outline hits its shape.
+TEST(QuestCheck, EachShapeIsHitInsideAndOnItsOutline)
+{
+    struct Case
+    {
+        int X, Y;
+        const char* Hit;
+    };
+    const Case cases[] = {
+        // The diamond (100,0) (200,100) (100,200) (0,100).
+        {100, 100, "diamond"}, {150, 100, "diamond"}, {1, 100, "diamond"}, {0, 100, "diamond"},
+        {200, 100, "diamond"}, {100, 0, "diamond"}, {100, 200, "diamond"}, {150, 50, "diamond"},
+        {50, 150, "diamond"}, {100, 101, "diamond"}, {100, 199, "diamond"}, {201, 100, "none"},
+        {151, 50, "none"}, {101, 0, "none"},
+        // The triangle (300,0) (400,50) (300,100).
+        {350, 50, "triangle"}, {300, 50, "triangle"}, {400, 50, "triangle"}, {300, 0, "triangle"},
+        {300, 100, "triangle"}, {350, 25, "triangle"}, {350, 75, "triangle"}, {320, 90, "triangle"},
+        {401, 50, "none"}, {299, 50, "none"},
+        // The notched block: legs 500..510 and 520..530 down to row 30, joined above row 10.
+        {505, 20, "notch"}, {525, 20, "notch"}, {515, 5, "notch"}, {515, 10, "notch"}, {505, 10, "notch"},
+        {525, 10, "notch"}, {500, 10, "notch"}, {530, 10, "notch"}, {510, 30, "notch"}, {520, 20, "notch"},
+        {500, 30, "notch"}, {530, 0, "notch"}, {515, 20, "none"}, {515, 30, "none"}, {499, 10, "none"},
+    };
+    std::vector<std::string> arguments = {"--dir", OXEL_TEST_SHAPES};
+    for (const Case& c : cases)
+        for (const std::string& argument : {std::string("--hit"), std::string("shapes"), std::string("shapes_scene"),
+                                            std::to_string(c.X), std::to_string(c.Y)})
+            arguments.push_back(argument);
+    const CheckRun run = RunQuestCheck(arguments);
+    ASSERT_EQ(0, run.ExitCode) << run.Errors;
+    for (const Case& c : cases)
+    {
+        const std::string line = "\nhit shapes shapes_scene " + std::to_string(c.X) + " " + std::to_string(c.Y) +
+                                 ": " + c.Hit + "\n";
+        EXPECT_NE(std::string::npos, run.Output.find(line)) << line << run.Output;
+    }
+}
+#endif
 
 TEST(QuestCheck, TheSampleSavedLoadedAndSavedAgainKeepsItsBytes)
 {

@@ -34,18 +34,22 @@ CFlyScore::CFlyScore(const std::wstring& _text, float _x, float _y, float _scale
     : CBaseVisualFieldEffect(_parent, Layer), m_Text{_text, oxel::misc::Vector<float>(_x, _y), _scale}
 {
     FlyPrototype& prototype = Prototype();
-    if (!prototype.Clip || !prototype.m_TextClip)
+    if (!prototype.Clip)
         return;
     // The prototype changes before each copy, so every score starts from the loaded contours.
-    prototype.m_TextClip->SetText(_text);
-    size_t index = 0;
-    for (auto key = prototype.m_TextClip->GetKeyStates(); !key.IsEnd() && index < prototype.Contours.size();
-         key.Next(), ++index)
+    // Only the text needs the text object: a clip without one still plays.
+    if (prototype.m_TextClip)
     {
-        oxel::misc::Poly<4> contour = prototype.Contours[index];
-        for (auto& point : contour.Points)
-            point *= _scale;
-        key.Get().State.Poly = contour;
+        prototype.m_TextClip->SetText(_text);
+        size_t index = 0;
+        for (auto key = prototype.m_TextClip->GetKeyStates(); !key.IsEnd() && index < prototype.Contours.size();
+             key.Next(), ++index)
+        {
+            oxel::misc::Poly<4> contour = prototype.Contours[index];
+            for (auto& point : contour.Points)
+                point *= _scale;
+            key.Get().State.Poly = contour;
+        }
     }
     m_Clip = std::make_unique<oxel::misc::anim::CClip>(*prototype.Clip);
     m_Clip->SetPos(oxel::misc::Vector<float>(_x, _y));
@@ -94,12 +98,13 @@ void CFlyScore::LoadSettings()
             break;
         }
     }
-    if (!OXEL_ASSERT(m_TextClip))
-        return;
-    if (!font.empty())
-        m_TextClip->SetFont(font);
-    for (auto key = m_TextClip->GetKeyStates(); !key.IsEnd(); key.Next())
-        prototype.Contours.push_back(key.Get().State.Poly);
+    if (OXEL_ASSERT(m_TextClip))
+    {
+        if (!font.empty())
+            m_TextClip->SetFont(font);
+        for (auto key = m_TextClip->GetKeyStates(); !key.IsEnd(); key.Next())
+            prototype.Contours.push_back(key.Get().State.Poly);
+    }
     prototype.MaxTime = misc::GetClipsMaxTime(*clip);
     prototype.m_TextClip = m_TextClip;
     prototype.Clip = std::move(clip);

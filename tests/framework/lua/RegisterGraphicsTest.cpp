@@ -449,6 +449,21 @@ TEST_F(RegisterGraphicsTest, EdgesOfAnEmptyListOfModesAreReportedAndGiveNothing)
     }
 }
 
+// Counts of 2^30 modes and more are refused with a report and change nothing.
+TEST_F(RegisterGraphicsTest, CountsOfModesOfTwoToTheThirtyAndMoreAreRefused)
+{
+    for (const char* call : {"l.resize(2^30)", "l.resize(4294967295, m)", "l.assign(2^30, m)"})
+    {
+        SCOPED_TRACE(call);
+        m_Lua.Reports.clear();
+        // One mode still: after popping it, the list has no back.
+        EXPECT_EQ("<nil>", Evaluate(std::string("local m = g.CRenderer.Resolution() local l = g.CRenderer.ResolutionsT() "
+                                                  "l.push_back(m) ") + call + " l.pop_back() result = l.back()"));
+        ASSERT_EQ(2u, m_Lua.Reports.size());
+        EXPECT_NE(std::string::npos, m_Lua.Reports.front().find("elements are too many")) << m_Lua.Reports.front();
+    }
+}
+
 // There is no Flash control here: a movie's Play and Stop do nothing and it has nothing to draw.
 TEST_F(RegisterGraphicsTest, WithoutAFlashControlMoviesDoNothing)
 {

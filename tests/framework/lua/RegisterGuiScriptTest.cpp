@@ -545,6 +545,24 @@ TEST_F(RegisterGuiScript, FlagsAndTheSelectedNodesList)
     EXPECT_FALSE(Lua->Reports.empty());
 }
 
+// Counts of 2^30 nodes and more, and inserts that would make the list that long, are refused with
+// an error: a constructor makes nothing, a change changes nothing.
+TEST_F(RegisterGuiScript, CountsOfSelectedNodesOfTwoToTheThirtyAndMoreAreRefused)
+{
+    for (const char* call : {"oxel.gui.CTreeWidget.SelectedNodesT(2^31)",
+                             "oxel.gui.CTreeWidget.SelectedNodesT(4294967295, nil)", "l.resize(2^30, nil)",
+                             "l.assign(4294967295, nil)", "l.insert(l.begin(), 2^30, nil)",
+                             "l.insert(l.begin(), 1073741823, nil)"})
+    {
+        SCOPED_TRACE(call);
+        Lua->Reports.clear();
+        EXPECT_EQ("1 nil", Evaluate(std::string("local l = oxel.gui.CTreeWidget.SelectedNodesT(1) local made = ") +
+                                    call + " result = l.size() .. ' ' .. tostring(made)"));
+        ASSERT_EQ(1u, Lua->Reports.size());
+        EXPECT_NE(std::string::npos, Lua->Reports.front().find("elements are too many")) << Lua->Reports.front();
+    }
+}
+
 TEST_F(RegisterGuiScript, NilWhereAnObjectIsNeededIsReportedAndNothingHappens)
 {
     ASSERT_TRUE(Lua->Run(R"(

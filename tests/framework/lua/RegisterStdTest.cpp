@@ -309,5 +309,34 @@ TEST_F(RegisterStdTest, BadPositionsAndIteratorsAreReportedAndChangeNothing)
     }
 }
 
+// Counts of 2^30 characters and more, and changes that would make a text that long, are refused
+// with an error and leave the text as it was, in both kinds of string.
+TEST_F(RegisterStdTest, CountsAndLengthsOfTwoToTheThirtyAndMoreAreRefused)
+{
+    const char* const calls[] = {
+        "s.append(2^31, 'x')", "s.append(4294967294, 'x')", "s.append(2^30, 'x')", "s.append(1073741822, 'x')",
+        "s.assign(2^30, 'x')", "s.assign(4294967294, 'x')", "s.insert(0, 4294967294, 'x')",
+        "s.insert(1, 2^30, 'x')", "s.insert(3, 1073741822, 'x')", "s.insert(s.begin(), 4294967294, 'x')",
+        "s.insert(s._end(), 1073741822, 'x')", "s.replace(0, 1, 4294967294, 'x')", "s.replace(0, 1, 1073741822, 'x')",
+        "s.replace(1, 4294967295, 2^30, 'x')", "s.resize(2^30, 'x')", "s.reserve(2^31)",
+    };
+    for (const char* kind : {"string", "wstring"})
+        for (const char* call : calls)
+        {
+            SCOPED_TRACE(std::string(kind) + ": " + call);
+            testing::internal::CaptureStderr();
+            const std::string value = Evaluate(std::string("local s = std.") + kind + "('abc') " + call +
+                                               " result = s.size()");
+            const std::string reports = testing::internal::GetCapturedStderr();
+            size_t count = 0;
+            for (size_t at = reports.find("[Lua Error!]"); at != std::string::npos;
+                 at = reports.find("[Lua Error!]", at + 1))
+                ++count;
+            EXPECT_EQ(1u, count) << reports;
+            EXPECT_NE(std::string::npos, reports.find("characters are too many")) << reports;
+            EXPECT_EQ("3", value);
+        }
+}
+
 }  // namespace
 }  // namespace oxel::lua

@@ -150,6 +150,41 @@ TEST_F(ImageWave, PointsTooCloseOrNoImageMakeNoWave)
     EXPECT_TRUE(Drawn(imageless, 0.0f, 2.0f).empty());
 }
 
+TEST_F(ImageWave, TheEndSearchStopsAtThePhaseAndIsBoundedForAnyPoints)
+{
+    // Walked steps, then halvings of the rest, and the first check of it.
+    constexpr int MaxSteps = 10000 + 1 + 64 + 1;
+    struct Case
+    {
+        float Gap;                              // B's distance to the right of A
+        Vector<float> Scale;
+    };
+    // Points a hair apart: near the phase every chord is longer than the gap, and the search
+    // used to walk below the phase until the float stopped changing. Then chords far longer
+    // than a period, short and tall waves among them.
+    const Case cases[] = {
+        {0.001f, {1, 1}}, {0.005f, {1, 1}}, {0.02f, {1, 1}}, {0.05f, {1, 1}}, {0.09f, {1, 1}},
+        {0.05f, {1, 4}},  {0.3f, {1, 20}},  {0.002f, {3, 3}}, {700.0f, {1, 1}}, {900.0f, {0.01f, 50}},
+        {5000.0f, {0.001f, 1}},
+    };
+    for (const Case& c : cases)
+        for (int tenth = 0; tenth < 10; ++tenth)
+        {
+            const float phase = tenth / 10.0f + 0.013f;
+            SCOPED_TRACE(std::to_string(c.Gap) + " at phase " + std::to_string(phase) + " scale " +
+                         std::to_string(c.Scale.X) + "," + std::to_string(c.Scale.Y));
+            const CImageWave wave(Vector<float>(100, 100), Vector<float>(100 + c.Gap, 100), c.Scale, phase);
+            EXPECT_LE(wave.GetSearchSteps(), MaxSteps);
+            EXPECT_GE(wave.GetMaxStep(), phase);
+            if (c.Gap < 0.1f)
+            {
+                // Too close for a step of the wave: nothing to draw, and the end at the phase.
+                EXPECT_NEAR(phase, wave.GetMaxStep(), 0.002f);
+                EXPECT_TRUE(Drawn(wave, phase, phase + 1.0f).empty());
+            }
+        }
+}
+
 // A fixture whose constants are the test's own.
 class ImageWaveSettings : public oxel::test::CResourceFixture
 {

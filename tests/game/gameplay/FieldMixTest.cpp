@@ -10,6 +10,7 @@
 #include "game/gameplay/GameplaySettings.h"
 #include "game/misc/GameMisc.h"
 #include "tests/game/support/FieldFixture.h"
+#include "tests/support/LogRecorder.h"
 #include "tools/field_text/FieldText.h"
 
 #include <gtest/gtest.h>
@@ -131,7 +132,9 @@ TEST_F(FieldMixTest, AnExchangeDrawsPFirstXThenYAndQYThenXAndARefusedTryRedrawsA
     g_Script = {0, 0, 0, 1, 0, 0, 5, 1};
     const int from = Field().GetCell(0, 0)->GetCap()->GetType();
     const int to = Field().GetCell(1, 5)->GetCap()->GetType();
-    ASSERT_TRUE(Field().TryRandomSwap(m_Origins, Cells(), 4, -1, -1));
+    int tries = CGameField::MaxMixTries;
+    ASSERT_TRUE(Field().TryRandomSwap(m_Origins, Cells(), 4, -1, -1, tries));
+    EXPECT_EQ(CGameField::MaxMixTries - 1, tries) << "one refused try taken from the mix's";
     EXPECT_EQ((std::vector<int>{0, 0, 0, 1, 0, 0, 5, 1}), g_Drawn);
     EXPECT_EQ(to, Field().GetCell(0, 0)->GetCap()->GetType());
     EXPECT_EQ(from, Field().GetCell(1, 5)->GetCap()->GetType());
@@ -144,7 +147,7 @@ TEST_F(FieldMixTest, AnExchangeDrawsPFirstXThenYAndQYThenXAndARefusedTryRedrawsA
     g_Drawn.clear();
     ResetOrigins();
     g_Script = {6, 3};
-    ASSERT_TRUE(Field().TryRandomSwap(m_Origins, Cells(), 4, 2, 2));
+    ASSERT_TRUE(Field().TryRandomSwap(m_Origins, Cells(), 4, 2, 2, tries));
     EXPECT_EQ((std::vector<int>{6, 3}), g_Drawn);
     EXPECT_EQ(3, m_Origins[2][2].X);
     EXPECT_EQ(6, m_Origins[2][2].Y);
@@ -186,7 +189,8 @@ TEST_F(FieldMixTest, SteelTradesByTheLevelsChainAndBonusRules)
         // Q (3, 3), then, when refused, Q (x 5, y 6): a quiet partner in any case.
         g_Script = {3, 3, 6, 5};
         Field().SetMixRandom(&RecordingRandom);
-        ASSERT_TRUE(Field().TryRandomSwap(m_Origins, Cells(), 4, 0, 0));
+        int tries = CGameField::MaxMixTries;
+        ASSERT_TRUE(Field().TryRandomSwap(m_Origins, Cells(), 4, 0, 0, tries));
         EXPECT_EQ(c.Accepted ? 3 : 5, m_Origins[0][0].X);
         g_Script.clear();
     }
@@ -358,6 +362,44 @@ TEST_F(FieldMixTest, ASteelCapWhosePartnersAreAllChainedGivesUpItsExchangeAndThe
     EXPECT_TRUE(Mixing());
     Advance(900.0f);
     EXPECT_FALSE(Mixing());
+}
+
+// Steel and chains on every cell: every exchange is refused. The whole mix gives up after a fixed
+// number of refused tries (counted by its draws), with one report, and leaves the field as it
+// was; the field, at rest without a move, tells the scripts so again.
+TEST_F(FieldMixTest, AMixWhereEveryExchangeIsRefusedGivesUpAfterAFixedNumberOfTriesReportedOnce)
+{
+    std::vector<std::string> rows;
+    for (int y = 0; y < CGameField::FieldSize; ++y)
+    {
+        std::string row;
+        for (int x = 0; x < CGameField::FieldSize; ++x)
+            row += (x ? " " : "") + std::string("7c");
+        rows.push_back(row);
+    }
+    SetCaps(rows);
+    Settings().ChainOnSteel = false;
+    const std::vector<std::string> before = Rows();
+    Field().SetMixRandom(&RecordingRandom);
+    oxel::misc::RuntimeSrand(4);
+    oxel::test::CLogRecorder log;
+    testing::internal::CaptureStderr();
+    Field().MixCaps();
+    const std::string reported = testing::internal::GetCapturedStderr();
+    // Four draws at most a try.
+    EXPECT_LE(g_Drawn.size(), 4u * CGameField::MaxMixTries);
+    EXPECT_EQ(std::string::npos, reported.find("Assertion failed")) << reported;
+    EXPECT_TRUE(log.WaitFor(L"CGameField::MixCaps: gave up after 100000 refused exchanges; the caps stay as they are"));
+    ASSERT_TRUE(log.Sync());
+    int reports = 0;
+    for (const auto& record : log.Records())
+        reports += record.Text.find(L"CGameField::MixCaps") != std::wstring::npos ? 1 : 0;
+    EXPECT_EQ(1, reports);
+    EXPECT_EQ(before, Rows());
+    Calls();
+    Advance(900.0f);
+    EXPECT_FALSE(Mixing());
+    EXPECT_NE(std::string::npos, Calls().find("game.OnNoMoves()"));
 }
 
 TEST_F(FieldMixTest, AFieldThatKeepsAMatchEndsAfterTwoHundredAttemptsWithBothReports)

@@ -139,6 +139,24 @@ TEST(GameInfo, ReadsGemDigitsAndRefusesOthers)
     }
 }
 
+// A colour no gem has (a steel cap's, say) is written as the first colour, reported, so that the
+// saved text reads back with every other colour in its slot.
+TEST(GameInfo, TheWriterNeverWritesAColourThatIsNoGem)
+{
+    oxel::test::CLogRecorder log;
+    oxel::test::CXmlTree tree;
+    GameInfo info = Busy();
+    info.GemColors[1] = CFieldCap::CapTypeSteel;
+    info.GemColors[3] = -1;
+    const std::string tag = StartTag(info);
+    EXPECT_NE(std::string::npos, tag.find(R"(gems="0060")")) << tag;
+    GameInfo read;
+    read.Load(tree.Load(Saved(info)));
+    EXPECT_EQ(3, read.LastGemIndex);
+    EXPECT_EQ(6, read.GemColors[2]);
+    EXPECT_TRUE(log.WaitFor(L"GameInfo: gem 1 of colour 7 is not a gem colour; saved as 0"));
+}
+
 // A save file can be edited: a count below 0 reads as 0 and is reported, the largest count is
 // kept, and a cap's bonus that overflows its range gives no bonus.
 TEST(GameInfo, CountsReadFromASaveStayWithinZeroAndTheLargestCount)

@@ -166,6 +166,30 @@ TEST_F(GemBar, AnAnnouncedGemIsInTheSnapshotAtOnceAndShowsOnlyOnArrival)
     EXPECT_EQ(CFieldCap::CapTypeOrange, shown[0].Color);
 }
 
+// A steel cap marked as a gem, or any other colour without a gem image, adds nothing: announced
+// or arrived, it stays out of the bar and its snapshot, with a report.
+TEST_F(GemBar, AColourThatIsNoGemIsNotAdded)
+{
+    CGemBarDrawer bar(Snapshot);
+    bar.Init(0, 25, nullptr, BarSize);
+    bar.AddGem(false, CFieldCap::CapTypeBlue);
+    bar.AddGem(true, CFieldCap::CapTypeBlue);
+    for (const int color : {7, -1, -2, 100})
+    {
+        SCOPED_TRACE(color);
+        bar.AddGem(false, static_cast<CFieldCap::CapTypes>(color));
+        bar.AddGem(true, static_cast<CFieldCap::CapTypes>(color));
+        EXPECT_EQ(0, Snapshot.LastGemIndex);
+        EXPECT_EQ(CFieldCap::CapTypeBlue, Snapshot.GemColors[0]);
+        EXPECT_EQ(1, bar.GetVisibleGemsCount());
+        EXPECT_FLOAT_EQ(551.0f, bar.GetNextGemPos().Y) << "the next gem's slot is still the second";
+    }
+    const std::vector<Gem> shown = Drawn(bar);
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ(CFieldCap::CapTypeBlue, shown[0].Color);
+    EXPECT_TRUE(Log.WaitFor(L"CGemBarDrawer: a gem of colour 7 is not a gem colour; not added"));
+}
+
 TEST_F(GemBar, AResumedStartKeepsTheSnapshotsColoursAndAFreshOneReplacesThem)
 {
     Snapshot.LastGemIndex = 2;

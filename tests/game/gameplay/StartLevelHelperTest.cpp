@@ -13,6 +13,7 @@
 #include "game/gameplay/GameField.h"
 #include "game/gameplay/StartLevelHelper.h"
 #include "tests/game/support/MoveFixture.h"
+#include "tests/support/LogRecorder.h"
 #include "tests/support/XmlTree.h"
 
 #include <gtest/gtest.h>
@@ -471,6 +472,76 @@ TEST_F(StartLevelHelperTest, ClearingTheSelectedCapsEffectsEndsTheSelection)
     Frame(UpdateMs);
     Field().ClearSelection();
     EXPECT_EQ(nullptr, Field().FindSelector());
+}
+
+// The forced finish chains the caps again: one selected meanwhile loses its selection and its
+// selector, and a press on its neighbour selects that one instead of moving the chained cap.
+TEST_F(StartLevelHelperTest, TheForcedFinishEndsTheSelectionOfACapItChains)
+{
+    SetStartField(Marked({{{1, 1}, "g"}, {{3, 3}, "c"}}));
+    MakeField();
+    Field().InitStartLevel(L"Level 1");
+    ASSERT_TRUE(RunDrop());
+    Click(3, 3);
+    ASSERT_EQ(Field().GetCell(3, 3), Field().GetSelectedCell());
+
+    Field().ForceFinishOfStartLevel();
+    ASSERT_TRUE(Field().GetCell(3, 3)->GetCap()->IsChain());
+    EXPECT_EQ(nullptr, Field().GetSelectedCell());
+    EXPECT_EQ(nullptr, Field().FindSelector());
+    Click(3, 4);
+    EXPECT_EQ(Field().GetCell(3, 4), Field().GetSelectedCell());
+    EXPECT_EQ(0, Field().GetEffectLists().GetEffectsCount()) << "no swap of the chained cap";
+    Frame(UpdateMs);
+    EXPECT_TRUE(Field().GetCell(3, 3)->GetCap()->IsChain());
+
+    // However a chain comes on a selected cap, checking the selection ends it.
+    Field().GetCell(3, 4)->GetCap()->SetChain(true);
+    Field().ValidateSelection();
+    EXPECT_EQ(nullptr, Field().GetSelectedCell());
+    EXPECT_EQ(nullptr, Field().FindSelector());
+}
+
+// A negative wait in the options counts as 0, reported: the opening still reveals every cap and
+// ends with its hook.
+TEST_F(StartLevelHelperTest, NegativeDelaysCountAsZeroAndTheOpeningStillEnds)
+{
+    struct Case
+    {
+        const char* Name;
+        const char* Stage;                      // the attributes of every stage
+        const wchar_t* Report;
+    };
+    const Case cases[] = {
+        {"a negative pre_delay", R"(pre_delay="-300" delay="300" max_show_time="1000")",
+         L"CStartLevelHelper: stage gem has pre_delay of -300, below 0; 0 kept"},
+        {"a negative delay", R"(pre_delay="300" delay="-1" max_show_time="1000")",
+         L"CStartLevelHelper: stage bonus has delay of -1, below 0; 0 kept"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        oxel::test::CLogRecorder log;
+        std::string options = "<start_level_options>";
+        for (const char* id : {"gem", "chain", "bonus"})
+            options += std::string("<stage id=\"") + id + "\" " + c.Stage + "/>";
+        SetOptions(options + "</start_level_options>");
+        EXPECT_TRUE(log.WaitFor(c.Report));
+        EXPECT_LE(0.0f, CStartLevelHelper::GetOptions().Stages[CStartLevelHelper::StageChain].PreDelay);
+        EXPECT_LE(0.0f, CStartLevelHelper::GetOptions().Stages[CStartLevelHelper::StageChain].Delay);
+
+        SetStartField(Marked({{{1, 1}, "g"}, {{2, 5}, "g"}, {{3, 3}, "c"}, {{6, 2}, "b5"}}));
+        MakeField();
+        Calls();
+        Field().InitStartLevel(L"Level 1");
+        ASSERT_TRUE(RunDrop());
+        // A finished sequence goes at once.
+        for (int i = 0; i < MaxDropUpdates && Helper(); ++i)
+            Frame(UpdateMs);
+        EXPECT_EQ(nullptr, Helper());
+        EXPECT_TRUE(Field().GetCell(3, 3)->GetCap()->IsChain());
+        EXPECT_EQ(1, CountLines(Calls(), "start_level_effect.OnFormFieldCaps()"));
+    }
 }
 
 TEST_F(StartLevelHelperTest, ScriptsStartTheSequenceWithAWideTextAndMayEndItFromItsHook)

@@ -163,6 +163,31 @@ TEST_F(Branch, LogoRowsKeepTheirDistanceOnceAndAlignToTheFirst)
     }
 }
 
+// Rows at the ends of the integers (found by feeding the reader odd files): the positions add up
+// past them in floating point.
+TEST_F(Branch, LogoRowsAtTheEndsOfTheIntegersAddUpInFloatingPoint)
+{
+    struct Case { const char* Group; double X, Dx; bool Left; };
+    const Case cases[] = {
+        {"x=\"2147483647\" y=\"0\" dx=\"1\"", 2147483647.0, 1.0, false},
+        {"x=\"2147483647\" y=\"0\" dx=\"2147483647\"", 2147483647.0, 2147483647.0, false},
+        {"x=\"-2147483648\" y=\"0\" dx=\"2147483647\" direction=\"left\"", -2147483648.0, 2147483647.0, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Group);
+        const auto branch = Make(std::string("<LogosGroup ") + c.Group +
+                                 "><Logo image=\"w100\"/><Logo image=\"w80\"/><Logo image=\"w60\"/></LogosGroup>");
+        const std::vector<oxel::gui::CWidget*> logos = Logos(*branch);
+        ASSERT_EQ(3u, logos.size());
+        const double second = c.Left ? c.X - 80 - c.Dx : c.X + 100 + c.Dx;
+        const double third = c.Left ? c.X - 140 - c.Dx : c.X + 180 + c.Dx;
+        EXPECT_EQ(static_cast<float>(c.X), logos[0]->GetOffset().X);
+        EXPECT_EQ(static_cast<float>(second), logos[1]->GetOffset().X);
+        EXPECT_EQ(static_cast<float>(third), logos[2]->GetOffset().X);
+    }
+}
+
 TEST_F(Branch, DirectLogosComeWhenTheSplashesEnd)
 {
     const auto branch = Make("<Logo image=\"w60\" x=\"7\" y=\"9\" layer=\"3\"/><Splash image=\"splash\"/>"

@@ -1,4 +1,5 @@
-// A flying score: its clip's text, the contours at the score's scale, and its end.
+// A flying score: its clip's text, the contours at the score's scale, its end, and a clip without
+// a text object.
 #include "game/effects/visual/FlyScore.h"
 
 #include "framework/core/Application.h"
@@ -91,14 +92,24 @@ TEST_F(FlyScore, AScoreEndsOnceItsTimerPassesTheClipsLongestPeriod)
     EXPECT_TRUE(score.IsFinished());
 }
 
-TEST_F(FlyScore, WithoutItsTextObjectTheLoaderReportsAndScoresEndAtTheirFirstUpdate)
+TEST_F(FlyScore, WithoutItsTextObjectTheLoaderReportsAndTheClipStillPlaysItsTime)
 {
     testing::internal::CaptureStderr();
     Load(R"(<fly_score_options fly_clip_id="fly"/>)", "label");
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("m_TextClip"));
-    CFlyScore score(L"50", 0.0f, 0.0f, 1.0f, nullptr);
-    EXPECT_EQ(nullptr, score.GetClip());
+    CFlyScore score(L"50", 0.0f, 0.0f, 2.0f, nullptr);
+    ASSERT_NE(nullptr, score.GetClip());
     EXPECT_EQ(L"50", score.GetText().Text);
+    const auto* label = dynamic_cast<const oxel::misc::anim::CTextObject*>(score.GetClip()->FindObject("label"));
+    ASSERT_NE(nullptr, label);
+    EXPECT_NE(L"50", label->GetText()) << "the text goes only into an object named for it";
+    for (int frame = 0; frame < 12; ++frame)
+    {
+        Frame(50.0f);
+        score.Update();
+    }
+    EXPECT_FALSE(score.IsFinished());
+    Frame(50.0f);
     score.Update();
     EXPECT_TRUE(score.IsFinished());
 }
