@@ -67,6 +67,22 @@ uint32_t CellCount(const CSettingsGroup& _node, const wchar_t* _key, int32_t _ex
     return static_cast<uint32_t>(std::min(value, std::max(_extent, 1)));
 }
 
+// An image description's values as one text: the same description read twice (the loading
+// screen's group is loaded first and walked again with the rest) compares equal.
+std::wstring DescriptionText(const CSettingsGroup& _node)
+{
+    std::wstring text;
+    for (uint32_t i = 0, n = _node.EnumAttributes(); i < n; ++i)
+    {
+        const std::wstring& name = _node.GetAttribute(i);
+        text += name;
+        text += L'=';
+        text += _node.GetValue(name);
+        text += L'\n';
+    }
+    return text;
+}
+
 std::wstring FullPath(const std::wstring& _relative)
 {
     return platform::GetCurrentFolder() + L"\\" + _relative;
@@ -110,7 +126,8 @@ void CResourceManager::AddResource(const CSettingsGroup& _node)
             std::lock_guard<std::recursive_mutex> lock(m_Lock);
             if (m_Textures.count(key) != 0)
             {
-                if (m_ImageDescriptions.count(&_node) == 0)
+                const auto held = m_ImageDescriptions.find(key);
+                if (held == m_ImageDescriptions.end() || held->second != DescriptionText(_node))
                     GetLog().LogFormat(CLogClient::Warning, L"Texture \"%s\" already loaded.", id.c_str());
                 return;
             }
@@ -126,7 +143,7 @@ void CResourceManager::AddResource(const CSettingsGroup& _node)
             if (inserted)
             {
                 slot.first->second = std::move(texture);
-                m_ImageDescriptions.insert(&_node);
+                m_ImageDescriptions[key] = DescriptionText(_node);
             }
             // The pieces of a texture that lost the race give their uses back under the lock.
             texture = CAnimatedTexture();
@@ -451,6 +468,7 @@ void CResourceManager::RemoveTexture(const std::wstring& _id)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     m_Textures.erase(misc::CStringPoolRef(_id));
+    m_ImageDescriptions.erase(misc::CStringPoolRef(_id));
 }
 
 void CResourceManager::RemoveTexture(const CAnimatedTexture* _texture)
@@ -460,6 +478,7 @@ void CResourceManager::RemoveTexture(const CAnimatedTexture* _texture)
     {
         if (&entry->second == _texture)
         {
+            m_ImageDescriptions.erase(entry->first);
             m_Textures.erase(entry);
             return;
         }

@@ -15,7 +15,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -126,10 +125,10 @@ private:
     SurfaceMap m_Surfaces;                      // full path → a record of the pool
     std::map<misc::CStringPoolRef, graphics::CAnimatedTexture> m_Textures;  // by id; nodes never move
     std::map<misc::CStringPoolRef, graphics::CFont> m_Fonts;                // by id; nodes never move
-    // The image descriptions whose textures are held: the start-up loads the loading screen's
-    // group before the loader walks every group, that one included, and the same description
-    // handed in again is no second one.
-    std::set<const CSettingsGroup*> m_ImageDescriptions;
+    // The description of each texture held, by id: the start-up loads the loading screen's group
+    // before the loader walks every group, that one included, and the same description handed in
+    // again is no second one.
+    std::map<misc::CStringPoolRef, std::wstring> m_ImageDescriptions;
     std::atomic<uint32_t> m_LoadedCount{0};     // descriptions handed in since the last reset
     CImageCache m_ImageCache;
     std::unique_ptr<std::list<graphics::CSurface>> m_SurfacePool;  // every surface; nodes never move

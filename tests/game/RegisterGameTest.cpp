@@ -210,7 +210,8 @@ TEST_F(RegisterGameTest, TheMainScriptDefinesEveryHookDropsTheFieldAndPlacesOffe
     EXPECT_TRUE(Field().IsEffectsOnField());
 
     // What "game.OnNoMoves" asks of the field, and that it asks nothing of a field that is gone.
-    ASSERT_TRUE(Lua->Run("mixes = 0 game.field = {MixCaps = function() mixes = mixes + 1 end}"));
+    ASSERT_TRUE(Lua->Run("mixes = 0 game.field = {MixCaps = function() mixes = mixes + 1 end, "
+                        "GetGameInfo = function() return {GetMovesCount = function() return mixes end} end}"));
     Lua->CallLuaFunction("game.OnNoMoves");
     EXPECT_EQ("1", Evaluate("mixes"));
     ASSERT_TRUE(SetLuaGameField(*Lua, nullptr));

@@ -130,7 +130,7 @@ bool CSimulation::Start()
     m_Application->GetTimeManager().AttachTimer(L"game_timer", nullptr);
     m_Application->MakeManagers();
     // The sound types, here on the main thread rather than the loading thread.
-    m_Application->LoadResources();
+    m_Application->Load();
     if (const sound::CAudioManager* audio = m_Application->GetAudioManager())
         m_Transcript.NameSounds(*audio, settings.GetChild(L"Sounds"));
 

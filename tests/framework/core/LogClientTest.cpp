@@ -199,24 +199,32 @@ TEST(LogClient, AServiceThatDoesNotReadNeverHoldsTheCallerUp)
         accepted += static_cast<size_t>(std::count(thread.begin(), thread.end(), true));
     const size_t dropped = 2 * FrameRecords - accepted;
     EXPECT_GE(accepted, QueueRecords);
-    EXPECT_LE(accepted, QueueRecords + 2u);     // the queue, and at most one record in the block and one in hand
     EXPECT_TRUE(client.IsConnected());
 
-    // The reader goes on: every record queued arrives, each thread's in its order.
+    // The reader goes on: every record queued arrives, each thread's in its order, and the drops are
+    // reported as the service takes records again (the socket's buffer may let a report through while
+    // the threads still log, so the count can come in more than one report).
     uint32_t length = 0;
     std::vector<uint8_t> record;
     int next[2] = {0, 0};
-    int reports = 0;
-    for (size_t message = 0; message < accepted + 1; ++message)
+    size_t records = 0;
+    size_t reported = 0;
+    while (records < accepted || reported < dropped)
     {
-        ASSERT_TRUE(service.ReadMessage(&length, &record)) << "message " << message << " of " << accepted + 1;
+        ASSERT_TRUE(service.ReadMessage(&length, &record))
+            << "after " << records << " of " << accepted << " records and " << reported << " of " << dropped
+            << " drops";
         const std::wstring channel = Utf16At(record, 20);
         const std::wstring text = Utf16At(record, 20 + 2 * (channel.size() + 1) + 4);
         if (channel == L"core")
         {
-            ++reports;
-            EXPECT_EQ(std::to_wstring(dropped) + L" log records were dropped while the logging service did not read",
+            unsigned long count = 0;
+            ASSERT_EQ(1, std::swscanf(text.c_str(), L"%lu log records were dropped while the logging service did not read",
+                                      &count))
+                << text;
+            EXPECT_EQ(std::to_wstring(count) + L" log records were dropped while the logging service did not read",
                       text);
+            reported += count;
             continue;
         }
         const int thread = channel == L"first" ? 0 : 1;
@@ -226,8 +234,9 @@ TEST(LogClient, AServiceThatDoesNotReadNeverHoldsTheCallerUp)
             ++next[thread];
         EXPECT_EQ(next[thread], number) << "out of order on its thread";
         ++next[thread];
+        ++records;
     }
-    EXPECT_EQ(1, reports);
+    EXPECT_EQ(dropped, reported);
     EXPECT_TRUE(client.Flush(test::WaitTimeoutMs));
 }
 

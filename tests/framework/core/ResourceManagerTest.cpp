@@ -198,7 +198,7 @@ TEST_F(ResourceManagerTest, TheSameDescriptionHandedInAgainIsNoSecondOne)
     manager.LoadResources(loading);
     manager.LoadResources(loading);
     EXPECT_EQ(2u, manager.GetLoadedResourceCount());
-    manager.LoadResources(LoadSettings(R"(<Resources><image id="logo" file="a.png"/></Resources>)"));
+    manager.LoadResources(LoadSettings(R"(<Resources><image id="logo" file="a.png" cols="1"/></Resources>)"));
     ASSERT_TRUE(Log.WaitFor(L"Texture \"logo\" already loaded."));
     EXPECT_EQ(1u, Log.Count(L"Texture \"logo\" already loaded."));
     ASSERT_NE(nullptr, manager.GetTexture(L"logo"));

@@ -210,8 +210,11 @@ TEST(WinHttpRequest, ASilentPeerRunsOutTheReceiveTimeOutAndTheWakeEventEndsAWait
     wake.Signal();
     CRequest request(peer.Port());
     ASSERT_EQ(TRUE, platform::winhttp::WatchWakeEvent(request.Handle(), &wake));
-    ASSERT_EQ(TRUE, WinHttpSendRequest(request.Handle(), nullptr, 0, nullptr, 0, 0, 0));
-    EXPECT_EQ(FALSE, WinHttpReceiveResponse(request.Handle(), nullptr));
+    // The request connects while it is sent, so the wake can end it there or in the wait for the answer.
+    if (WinHttpSendRequest(request.Handle(), nullptr, 0, nullptr, 0, 0, 0))
+    {
+        EXPECT_EQ(FALSE, WinHttpReceiveResponse(request.Handle(), nullptr));
+    }
     EXPECT_EQ(ERROR_WINHTTP_OPERATION_CANCELLED, GetLastError());
     // Once failed, the request stays failed.
     char slice[16];
