@@ -2,8 +2,7 @@
 // leaves its scene, or a scene that leaves its holder, stays alive while a script keeps it.
 #include "framework/lua/RegisterFramework.h"
 #include "scene/RegisterScene.h"
-#include "tests/framework/lua/ApiTable.h"
-#include "tests/framework/lua/ReportingLua.h"
+#include "tests/framework/lua/LifetimeRows.h"
 #include "tests/scene/SceneFixture.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +11,7 @@
 
 namespace {
 
-struct LifetimeCase
-{
-    const char* Name;
-    const char* Script;
-    const char* Expected;   // the text of "result"
-};
-
-const LifetimeCase SceneLifetimeCases[] = {
+const oxel::test::LifetimeRow SceneLifetimeCases[] = {
     {"an object removed from its scene stays alive while the script holds it",
      "local o = zorn.CImageObject() local s = zorn.CScene() s.InsertObject(o, nil) s.RemoveObject(o)"
      " collectgarbage() collectgarbage() result = tostring(o.GetParentGroup()) .. type(o.GetId())",
@@ -49,14 +41,7 @@ protected:
 
 TEST_F(ScriptLifetimeScene, SceneObjectsLiveAsLongAsAnyHolder)
 {
-    for (const LifetimeCase& row : SceneLifetimeCases)
-    {
-        SCOPED_TRACE(row.Name);
-        EXPECT_EQ(row.Expected, oxel::test::EvaluateResult(m_Lua, row.Script));
-        EXPECT_TRUE(m_Lua.Run("result = nil collectgarbage() collectgarbage()"));
-        EXPECT_EQ("", oxel::test::JoinLines(m_Lua.Reports));
-        m_Lua.Reports.clear();
-    }
+    oxel::test::ExpectLifetimeRows(m_Lua, SceneLifetimeCases);
 }
 
 }  // namespace

@@ -7,8 +7,7 @@
 
 #include "framework/gui/Widget.h"
 #include "framework/lua/Lua.h"
-#include "tests/framework/lua/ApiTable.h"
-#include "tests/framework/lua/ReportingLua.h"
+#include "tests/framework/lua/LifetimeRows.h"
 #include "tests/support/WidgetFixture.h"
 
 #include <boost/intrusive_ptr.hpp>
@@ -59,14 +58,7 @@ end
 function collect() collectgarbage() collectgarbage() end
 )";
 
-struct LifetimeCase
-{
-    const char* Name;
-    const char* Script;
-    const char* Expected;   // the text of "result"
-};
-
-const LifetimeCase LifetimeCases[] = {
+const test::LifetimeRow LifetimeCases[] = {
     {"a tree that Lua made survives the guard its events take",
      "local t = oxel.gui.CTreeWidget() t.SetEventHandler(ui, 'handlers.Keep')"
      " local n = t.AddNode(icon, 'n', 0, 0) collect() result = t.GetId().c_str() .. tostring(n.GetText())",
@@ -145,16 +137,7 @@ protected:
 
 TEST_F(ScriptLifetime, CountedObjectsLiveAsLongAsAnyHolderScriptOrCompiled)
 {
-    for (const LifetimeCase& row : LifetimeCases)
-    {
-        SCOPED_TRACE(row.Name);
-        ASSERT_TRUE(Lua->Run(Prelude));
-        EXPECT_EQ(row.Expected, test::EvaluateResult(*Lua, row.Script));
-        EXPECT_TRUE(Lua->Run("kept = {} result = nil collectgarbage() collectgarbage()"));
-        DropHeld();
-        EXPECT_EQ("", test::JoinLines(Lua->Reports));
-        Lua->Reports.clear();
-    }
+    test::ExpectLifetimeRows(*Lua, LifetimeCases, Prelude, &DropHeld);
 }
 
 }  // namespace
