@@ -36,10 +36,30 @@ int Finalise(lua_State* _state)
     return 0;
 }
 
-template <class T>
-void AddRefOf(void* _object)
+// A counted class may declare, beside the class, a free function bool
+// TetherBeingDestroyed(const T*) that holds from its last release until it is gone; such an
+// object is taken up by no record. Found by argument-dependent lookup.
+template <class T, class = void>
+struct HasDestroyingMark : std::false_type
 {
-    intrusive_ptr_add_ref(static_cast<T*>(_object));
+};
+template <class T>
+struct HasDestroyingMark<T, std::void_t<decltype(bool(TetherBeingDestroyed(std::declval<const T*>())))>>
+    : std::true_type
+{
+};
+
+template <class T>
+bool AddRefOf(void* _object)
+{
+    T* object = static_cast<T*>(_object);
+    if constexpr (HasDestroyingMark<T>::value)
+    {
+        if (TetherBeingDestroyed(static_cast<const T*>(object)))
+            return false;
+    }
+    intrusive_ptr_add_ref(object);
+    return true;
 }
 
 template <class T>

@@ -468,8 +468,13 @@ CustomLuaVariable* CreateRecord(CHost& _host, lua_State* _state, GenericClass* _
     if (_object && _class->IsCounted() && _kind != RecordKind::Unsafe)
     {
         // Taken before the userdata is allocated: a collection step there may drop another count.
-        if (_kind != RecordKind::CountTaken)
-            _class->AddRef(_object);
+        if (_kind != RecordKind::CountTaken && !_class->AddRef(_object))
+        {
+            // Its destructor runs: a record would outlive it.
+            _host.ReportError("%s given to a script while it is destroyed", _class->GetFullName().c_str());
+            lua_pushnil(_state);
+            return nullptr;
+        }
         owned = true;
     }
     if (_object && _class->GetLivenessGetter())
@@ -499,8 +504,8 @@ int PushObjectByPointer(CHost& _host, lua_State* _state, TypeId _type, void* _ob
                           RuntimeTypeName(_type).c_str());
         return 0;
     }
-    CustomLuaVariable* record = CreateRecord(_host, _state, owner, _object, RecordKind::Reference);
-    record->SetConst(_const);
+    if (CustomLuaVariable* record = CreateRecord(_host, _state, owner, _object, RecordKind::Reference))
+        record->SetConst(_const);
     return 1;
 }
 
@@ -515,8 +520,8 @@ GenericClass* FindClassForValue(CHost& _host, TypeId _type)
 
 int PushObjectByValue(CHost& _host, lua_State* _state, GenericClass* _class, void* _copy, bool _const)
 {
-    CustomLuaVariable* record = CreateRecord(_host, _state, _class, _copy);
-    record->SetConst(_const);
+    // A fresh copy is never being destroyed, so the record is always made.
+    CreateRecord(_host, _state, _class, _copy)->SetConst(_const);
     return 1;
 }
 
@@ -660,9 +665,7 @@ int GenericClass::ConstructorCallDispatcher(lua_State* _state)
         policy->RunBefore(host, _state, nullptr, false);
     void* object = constructor.Create(_state, host, 1);
     // A counted object's first count is its record's, taken before Lua allocates anything.
-    const bool counted = object && made->IsCounted();
-    if (counted)
-        made->AddRef(object);
+    const bool counted = object && made->IsCounted() && made->AddRef(object);
     if (policy && constructor.Arity == 1)
         policy->RunAfter(host, _state, nullptr, false, 0);
     if (!object)

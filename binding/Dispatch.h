@@ -26,7 +26,8 @@ enum class RecordKind
     Unsafe,       // holds nothing, whatever the class
 };
 
-// Pushes a new record of the class with its metatable; the record starts not const.
+// Pushes a new record of the class with its metatable; the record starts not const. A counted
+// object whose destructor runs gets nil and a report instead (the result is then null).
 CustomLuaVariable* CreateRecord(CHost& _host, lua_State* _state, GenericClass* _class, void* _object,
                                 RecordKind _kind = RecordKind::Owned);
 

@@ -162,15 +162,17 @@ public:
     }
     const MethodRoute* AddRoute(const void* _key, MethodRoute _route);
 
-    // Set for classes whose objects count their holders; null for the others.
-    using CountFunction = void (*)(void*);
+    // Set for classes whose objects count their holders; null for the others. AddRef takes
+    // no count of an object whose destructor runs, and says so with false.
+    using AddRefFunction = bool (*)(void*);
+    using ReleaseFunction = void (*)(void*);
     bool IsCounted() const { return m_AddRef != nullptr; }
-    void SetCounting(CountFunction _add_ref, CountFunction _release)
+    void SetCounting(AddRefFunction _add_ref, ReleaseFunction _release)
     {
         m_AddRef = _add_ref;
         m_Release = _release;
     }
-    void AddRef(void* _object) const { m_AddRef(_object); }
+    [[nodiscard]] bool AddRef(void* _object) const { return m_AddRef(_object); }
     void Release(void* _object) const { m_Release(_object); }
 
     // Set for classes whose objects tell their records when they go; null for the others.
@@ -216,8 +218,8 @@ private:
     // Every route made, also those a later insertion replaced: method closures point at them.
     std::vector<std::unique_ptr<MethodRoute>> m_RouteStore;
     LivenessGetter m_Liveness = nullptr;
-    CountFunction m_AddRef = nullptr;
-    CountFunction m_Release = nullptr;
+    AddRefFunction m_AddRef = nullptr;
+    ReleaseFunction m_Release = nullptr;
     CHost* m_Host = nullptr;
     int m_MetatableRef = -2;
 };

@@ -134,8 +134,8 @@ int LuaCast(lua_State* _state)
         return 1;
     }
     const bool is_const = source->IsConst();
-    CustomLuaVariable* record = CreateRecord(host, _state, target, object, RecordKind::Reference);
-    record->SetConst(is_const);
+    if (CustomLuaVariable* record = CreateRecord(host, _state, target, object, RecordKind::Reference))
+        record->SetConst(is_const);
     return 1;
 }
 
@@ -181,8 +181,7 @@ int LuaCastUnsafe(lua_State* _state)
         host.ReportError("LuaCastUnsafe: missings parameters");
         return 0;
     }
-    CustomLuaVariable* record = CreateRecord(host, _state, target, object, RecordKind::Unsafe);
-    record->SetConst(is_const);
+    CreateRecord(host, _state, target, object, RecordKind::Unsafe)->SetConst(is_const);
     return 1;
 }
 

@@ -96,6 +96,41 @@ int FloorMethod(lua_State* _state)
     return 0;
 }
 
+// Counts its holders as the framework's shared objects do: a script record of one holds a
+// count, taken when the record is made and given back when it is collected.
+struct CCounted
+{
+    void Add(int _value) { m_Total += _value; }
+    int m_Total = 0;
+    int32_t m_Count = 1;   // the bench's own hold: never deleted by Lua
+};
+
+void intrusive_ptr_add_ref(CCounted* _object)
+{
+    ++_object->m_Count;
+}
+void intrusive_ptr_release(CCounted* _object)
+{
+    if (--_object->m_Count == 0)
+        delete _object;
+}
+bool TetherBeingDestroyed(const CCounted* _object)
+{
+    return _object->m_Count < 0;
+}
+
+CCounted g_Counted;
+CCounter g_Plain;
+
+CCounted* GetCounted()
+{
+    return &g_Counted;
+}
+CCounter* GetPlain()
+{
+    return &g_Plain;
+}
+
 struct CVec
 {
     float X = 0;
@@ -149,6 +184,9 @@ const Case g_Cases[] = {
     {"(d) overloaded, 3 candidates", "overloaded(i)"},
     {"(e) construct and collect", "local v = CVec()"},
     {"(e0) API floor of (e)", "local v = FloorVec()"},
+    {"(f) member of a counted object", "counted.Add(i)"},
+    {"(g) push of a pointer", "local p = GetPlain()"},
+    {"(h) push of a counted pointer", "local p = GetCounted()"},
 };
 
 class CBenchLua
@@ -165,15 +203,20 @@ public:
         derived->Constructor<>()->Base<CCounter>();
         auto* vec = new tether::impl::CustomClass<CVec>("CVec");
         vec->Constructor<>();
+        auto* counted = new tether::impl::CustomClass<CCounted>("CCounted");
+        counted->Method("Add", &CCounted::Add);
         m_Host->Insert(tether::Declare("")
                            ->AddClass(counter)
                            ->AddClass(derived)
                            ->AddClass(vec)
+                           ->AddClass(counted)
+                           ->AddFunction(tether::Function("GetCounted", &GetCounted))
+                           ->AddFunction(tether::Function("GetPlain", &GetPlain))
                            ->AddFunction(tether::Function("bound", &BoundAdd))
                            ->AddFunction(tether::Function("overloaded", static_cast<void (*)(int)>(&Overloaded)))
                            ->AddFunction(tether::Function("overloaded", static_cast<void (*)(const char*)>(&Overloaded)))
                            ->AddFunction(tether::Function("overloaded", static_cast<void (*)(const CVec&)>(&Overloaded))));
-        luaL_dostring(m_State, "counter = CCounter(); derived = CDerivedCounter()");
+        luaL_dostring(m_State, "counter = CCounter(); derived = CDerivedCounter(); counted = GetCounted()");
 
         lua_pushstring(m_State, "floor");
         lua_pushlightuserdata(m_State, this);

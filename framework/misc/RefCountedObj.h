@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 namespace oxel::misc {
 
@@ -19,15 +20,24 @@ public:
     virtual ~CRefCountedObj() = default;
 
     void AddRef() { ++m_RefCount; }
-    // Deletes the object through its virtual destructor when the count reaches zero.
+    // Deletes the object through its virtual destructor when the count reaches zero. The count
+    // is then parked far below zero: counts taken and given back while the destructor runs (a
+    // guard on itself, a call that hands it on) can never reach zero again.
     void Release()
     {
         if (--m_RefCount == 0)
+        {
+            m_RefCount = DestroyingCount;
             delete this;
+        }
     }
     int32_t GetRefCount() const { return m_RefCount; }
+    // True from the last release until the object is gone: no one may take it up again.
+    bool IsBeingDestroyed() const { return m_RefCount < 0; }
 
 private:
+    static constexpr int32_t DestroyingCount = std::numeric_limits<int32_t>::min() / 2;
+
     int32_t m_RefCount = 0;
 };
 
@@ -39,6 +49,12 @@ inline void intrusive_ptr_add_ref(CRefCountedObj* _object)
 inline void intrusive_ptr_release(CRefCountedObj* _object)
 {
     _object->Release();
+}
+
+// Asked by the script binding before it makes a record of the object.
+inline bool TetherBeingDestroyed(const CRefCountedObj* _object)
+{
+    return _object->IsBeingDestroyed();
 }
 
 }  // namespace oxel::misc

@@ -2,11 +2,14 @@
 // leaves its scene, or a scene that leaves its holder, stays alive while a script keeps it.
 #include "framework/lua/RegisterFramework.h"
 #include "scene/RegisterScene.h"
+#include "framework/core/TimeManager.h"
 #include "tests/framework/lua/LifetimeRows.h"
 #include "tests/scene/SceneFixture.h"
+#include "tests/scene/SceneWidgetFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -42,6 +45,102 @@ protected:
 TEST_F(ScriptLifetimeScene, SceneObjectsLiveAsLongAsAnyHolder)
 {
     oxel::test::ExpectLifetimeRows(m_Lua, SceneLifetimeCases);
+}
+
+// Object scripts run as threads the way the game's main script runs them: the scene widget
+// hands each its object, the threads are resumed once a frame, and Wait gives way until the
+// thread manager's timer has run that long.
+const char* const ThreadedScripts = R"(
+threads = {}
+function CreateScript(name, object)
+    threads[#threads + 1] = {thread = coroutine.create(_G[name]), object = object}
+end
+function ManageThreads()
+    local running = threads
+    threads = {}
+    for _, entry in ipairs(running) do
+        local object = entry.object
+        entry.object = nil
+        local ok, message = coroutine.resume(entry.thread, object)
+        if not ok then
+            Note("failed " .. tostring(message))
+        elseif coroutine.status(entry.thread) ~= "dead" then
+            threads[#threads + 1] = entry
+        end
+    end
+end
+function Wait(milliseconds)
+    local manager = zorn.g_LuaThreadManager.Instance()
+    local finish = manager.GetElapsedTime() + milliseconds
+    while manager.GetElapsedTime() < finish do
+        coroutine.yield()
+    end
+end
+function Frame() zorn.g_LuaThreadManager.Instance().ResumeLuaThreads() end
+function collect() collectgarbage() collectgarbage() end
+)";
+
+const oxel::test::LifetimeRow ObjectScriptLifetimeCases[] = {
+    {"a click script keeps its object across Wait while the object leaves its scene",
+     "local box = AddBox('box', 'Wait(100) Note(\"after \" .. tostring(self.GetId()))')"
+     " ClickScene(10, 10) Frame() TheScene().RemoveObject(box) box = nil collect()"
+     " Frame() Advance(100) Frame() collect() result = LogText()",
+     "SetScriptObject box|Pre|after box|Post"},
+};
+
+// The scene widget's fixture with a host that keeps its reports, and the compiled steps a row
+// takes: boxes with a click script, clicks, and the thread manager's timer.
+class ObjectScriptLifetime : public zorn::test::CSceneWidgetFixture
+{
+protected:
+    void SetUp() override
+    {
+        CSceneWidgetFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        s_Self = this;
+        // The host "main" again, keeping its reports for the rows.
+        m_Lua.reset();
+        auto lua = std::make_unique<oxel::test::CReportingLua>(L"main");
+        Reporting = lua.get();
+        m_Lua = std::move(lua);
+        oxel::lua::RegisterFrameworkApi(*m_Lua);
+        zorn::RegisterLuaBindings(*m_Lua);
+        m_Lua->Insert(tether::Declare("")
+                          ->AddFunction(tether::Function("AddBox", &AddScriptedBox))
+                          ->AddFunction(tether::Function("ClickScene", &ClickAt))
+                          ->AddFunction(tether::Function("TheScene", &TheScene))
+                          ->AddFunction(tether::Function("Advance", &Advance)));
+        ASSERT_TRUE(m_Lua->Run(std::string(zorn::test::RecordingHooks) + ThreadedScripts));
+        zorn::CLuaThreadManager::Instance().SetLua(*m_Lua);
+        zorn::CLuaThreadManager::Instance().SetTimer(&m_Timer);
+    }
+
+    void TearDown() override
+    {
+        zorn::CLuaThreadManager::Instance().SetTimer(nullptr);
+        s_Self = nullptr;
+        CSceneWidgetFixture::TearDown();
+    }
+
+    static zorn::CBaseSceneObject* AddScriptedBox(const char* _id, const char* _click)
+    {
+        return s_Self->AddBox(oxel::misc::Utf8ToWide(_id), 0, 0, 100, 100, _click).get();
+    }
+    static void ClickAt(int _x, int _y) { s_Self->ClickScene(_x, _y); }
+    static zorn::CScene* TheScene() { return s_Self->Scene.get(); }
+    static void Advance(float _milliseconds) { s_Self->m_Timer.SetTime(s_Self->m_Timer.GetTime() + _milliseconds); }
+
+    static ObjectScriptLifetime* s_Self;
+    oxel::core::CTimer m_Timer{oxel::misc::CStringPoolRef(L"threads"), nullptr};
+    oxel::test::CReportingLua* Reporting = nullptr;
+};
+
+ObjectScriptLifetime* ObjectScriptLifetime::s_Self = nullptr;
+
+TEST_F(ObjectScriptLifetime, AnObjectScriptsThreadKeepsItsObject)
+{
+    oxel::test::ExpectLifetimeRows(*Reporting, ObjectScriptLifetimeCases);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "framework/gui/Widget.h"
 #include "framework/lua/Lua.h"
 #include "tests/framework/lua/LifetimeRows.h"
+#include "tests/support/GuiFixture.h"
 #include "tests/support/WidgetFixture.h"
 
 #include <boost/intrusive_ptr.hpp>
@@ -36,6 +37,27 @@ gui::CWidget* MakeHeld()
     return g_Held.get();
 }
 void DropHeld() { g_Held.reset(); }
+
+// A widget that tells its script when it goes, handing itself over as a hook does: its record
+// can only be refused, since the widget is gone when the call returns.
+lua::CLua* g_TellingLua = nullptr;
+
+class CTellingWidget : public gui::CWidget
+{
+public:
+    CTellingWidget() : CWidget(L"telling", 0, 0) {}
+    ~CTellingWidget() override
+    {
+        if (g_TellingLua)
+            tether::CallLuaFunction<void>(*g_TellingLua, "handlers.Gone", 1, static_cast<gui::CWidget*>(this));
+    }
+};
+
+gui::CWidget* MakeTelling()
+{
+    g_Held = new CTellingWidget();
+    return g_Held.get();
+}
 void HoldWidget(gui::CWidget* _widget) { g_Held = _widget; }
 const char* HeldId()
 {
@@ -54,6 +76,10 @@ function handlers.Keep(tree, event, node, other)
     kept[#kept + 1] = tree
     kept[#kept + 1] = node
     return true
+end
+function handlers.Gone(widget)
+    gone = tostring(widget)
+    kept.gone = widget
 end
 function collect() collectgarbage() collectgarbage() end
 )";
@@ -104,6 +130,24 @@ const test::LifetimeRow LifetimeCases[] = {
     {"an unsafe cast holds no count",
      "local w = oxel.gui.CWidget('u', 0, 0) local u = __cast_unsafe(w, oxel.gui.CWidget) result = __get_typeex(u)",
      "oxel.gui.CWidget"},
+    {"a widget whose destructor hands itself to its script gives nil",
+     "gone = 'not called' MakeTelling() collect() DropHeld() collect() result = gone", "nil",
+     "oxel.gui.CWidget given to a script while it is destroyed"},
+    {"a widget that goes with its record's count gives nil to its script",
+     "gone = 'not called' do local w = MakeTelling() DropHeld() end collect() result = gone", "nil",
+     "oxel.gui.CWidget given to a script while it is destroyed"},
+    {"a table that Lua made survives its press's guard",
+     "local t = oxel.gui.CTableWidget('t', 0, 0)"
+     " t.OnMouseDown(oxel.misc.IntVector(1, 1), oxel.gui.CBaseWidget.LeftButton, 0, false) collect()"
+     " result = t.GetId().c_str()",
+     "t"},
+    {"widgets of a closed child window stay alive while the script holds them",
+     "local main = oxel.gui.CBaseWindow('main') local dialog = oxel.gui.CWindow()"
+     " dialog.AddWidget(oxel.gui.CWidget('ok', 0, 0)) main.AddChildWindow(dialog)"
+     " local ok = dialog.GetWidget('ok').get() kept.dialog = dialog dialog = nil"
+     " local closed = main.RemoveChildWindow() kept.dialog = nil collect()"
+     " result = tostring(closed) .. ok.GetId().c_str() .. tostring(ok.GetParentWidget()) .. tostring(main.GetChildWindow().get())",
+     "trueoknilnil"},
     {"a widget wrapped in its pointer first still works",
      "local p = oxel.gui.CWidgetPtrT(oxel.gui.CWidget('w', 0, 0)) collect() result = p.get().GetId().c_str()", "w"},
 };
@@ -122,11 +166,14 @@ protected:
                         ->AddFunction(tether::Function("MakeHeld", &MakeHeld))
                         ->AddFunction(tether::Function("DropHeld", &DropHeld))
                         ->AddFunction(tether::Function("HoldWidget", &HoldWidget))
-                        ->AddFunction(tether::Function("HeldId", &HeldId)));
+                        ->AddFunction(tether::Function("HeldId", &HeldId))
+                        ->AddFunction(tether::Function("MakeTelling", &MakeTelling)));
+        g_TellingLua = Lua.get();
     }
 
     void TearDown() override
     {
+        g_TellingLua = nullptr;
         Lua.reset();
         g_Held.reset();
         CWidgetFixture::TearDown();
@@ -138,6 +185,58 @@ protected:
 TEST_F(ScriptLifetime, CountedObjectsLiveAsLongAsAnyHolderScriptOrCompiled)
 {
     test::ExpectLifetimeRows(*Lua, LifetimeCases, Prelude, &DropHeld);
+}
+
+// Widgets that only load with the staged templates: the script makes them and loads them with
+// the element and templates compiled code hands it.
+const core::CSettingsGroup* g_ComboElement = nullptr;
+const core::CSettingsGroup* g_Templates = nullptr;
+
+const core::CSettingsGroup* ComboElement() { return g_ComboElement; }
+const core::CSettingsGroup* Templates() { return g_Templates; }
+
+const test::LifetimeRow LoadedLifetimeCases[] = {
+    {"a combo box that Lua made survives its press's guard",
+     "local c = oxel.gui.CComboBoxWidget('c', 0, 0) c.Load(ComboElement(), Templates())"
+     " c.OnMouseDown(oxel.misc.IntVector(50, 10), oxel.gui.CBaseWidget.LeftButton, 0, false)"
+     " local open = c.GetSize().Y"
+     " c.OnMouseDown(oxel.misc.IntVector(500, 500), oxel.gui.CBaseWidget.LeftButton, 0, true) collect()"
+     " result = c.GetId().c_str() .. ' ' .. open .. ' ' .. c.GetSize().Y",
+     "c 120 20"},
+};
+
+class ScriptLifetimeLoaded : public test::CGuiFixture
+{
+protected:
+    void SetUp() override
+    {
+        CGuiFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        g_ComboElement = &LoadSettings(R"(<combobox_widget id="c" combobox_template="test" width="200">
+    <named_object name="strings"><strings><string text="one"/><string text="two"/></strings></named_object>
+  </combobox_widget>)");
+        g_Templates = &LoadSettings("<GUITemplates>" + std::string(StagedTemplates) + "</GUITemplates>");
+        Lua = std::make_unique<CLifetimeLua>();
+        RegisterFrameworkApi(*Lua);
+        Lua->Insert(tether::Declare("")
+                        ->AddFunction(tether::Function("ComboElement", &ComboElement))
+                        ->AddFunction(tether::Function("Templates", &Templates)));
+    }
+
+    void TearDown() override
+    {
+        Lua.reset();
+        g_ComboElement = g_Templates = nullptr;
+        CGuiFixture::TearDown();
+    }
+
+    std::unique_ptr<CLifetimeLua> Lua;
+};
+
+TEST_F(ScriptLifetimeLoaded, LoadedWidgetsThatLuaMadeSurviveTheGuardsTheirEventsTake)
+{
+    test::ExpectLifetimeRows(*Lua, LoadedLifetimeCases, Prelude);
 }
 
 }  // namespace
