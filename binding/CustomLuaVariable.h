@@ -22,7 +22,11 @@ public:
     static constexpr size_t TetheredSize = PlainSize + sizeof(Liveness);
 
     CustomLuaVariable(bool _owned, bool _const, GenericClass* _class, void* _object)
-        : m_Object(_object), m_Class(_class), m_Owned(_owned), m_Const(_const), m_MadeByLua(_owned)
+        : CustomLuaVariable(_owned, _const, _class, _object, _owned)
+    {
+    }
+    CustomLuaVariable(bool _owned, bool _const, GenericClass* _class, void* _object, bool _made_by_lua)
+        : m_Object(_object), m_Class(_class), m_Owned(_owned), m_Const(_const), m_MadeByLua(_made_by_lua)
     {
     }
 

@@ -429,13 +429,13 @@ void SetRecordMetatable(CHost& _host, lua_State* _state, GenericClass* _class)
 // A record of an object that a list owns takes its liveness token when it is made; an object
 // that gives none (no list owns it) gets an ordinary record.
 [[gnu::noinline]] CustomLuaVariable* CreateTetheredRecord(CHost& _host, lua_State* _state, GenericClass* _class,
-                                                          void* _object, bool _owned)
+                                                          void* _object, bool _owned, bool _const, bool _made_by_lua)
 {
     Liveness liveness = _class->GetLivenessGetter()(_object);
     const Liveness none;
     const bool given = liveness.owner_before(none) || none.owner_before(liveness);
     void* memory = lua_newuserdata(_state, given ? CustomLuaVariable::TetheredSize : CustomLuaVariable::PlainSize);
-    CustomLuaVariable* record = new (memory) CustomLuaVariable(_owned, false, _class, _object);
+    CustomLuaVariable* record = new (memory) CustomLuaVariable(_owned, _const, _class, _object, _made_by_lua);
     if (given)
     {
         new (&record->GetLiveness()) Liveness(std::move(liveness));
@@ -443,6 +443,15 @@ void SetRecordMetatable(CHost& _host, lua_State* _state, GenericClass* _class)
     }
     SetRecordMetatable(_host, _state, _class);
     return record;
+}
+
+// A counted object whose destructor runs gets no record: it would outlive the object.
+[[gnu::noinline, gnu::cold]] CustomLuaVariable* RefuseDestroyed(CHost& _host, lua_State* _state,
+                                                                GenericClass* _class)
+{
+    _host.ReportError("%s given to a script while it is destroyed", _class->GetFullName().c_str());
+    lua_pushnil(_state);
+    return nullptr;
 }
 
 }  // namespace
@@ -462,30 +471,21 @@ bool StillAlive(CHost& _host, CustomLuaVariable& _record)
 }
 
 CustomLuaVariable* CreateRecord(CHost& _host, lua_State* _state, GenericClass* _class, void* _object,
-                                RecordKind _kind)
+                                RecordKind _kind, bool _const)
 {
     bool owned = _kind == RecordKind::Owned;
     if (_object && _class->IsCounted() && _kind != RecordKind::Unsafe)
     {
         // Taken before the userdata is allocated: a collection step there may drop another count.
         if (_kind != RecordKind::CountTaken && !_class->AddRef(_object))
-        {
-            // Its destructor runs: a record would outlive it.
-            _host.ReportError("%s given to a script while it is destroyed", _class->GetFullName().c_str());
-            lua_pushnil(_state);
-            return nullptr;
-        }
+            return RefuseDestroyed(_host, _state, _class);
         owned = true;
     }
+    const bool made_by_lua = _kind == RecordKind::Owned || _kind == RecordKind::CountTaken;
     if (_object && _class->GetLivenessGetter())
-    {
-        CustomLuaVariable* record = CreateTetheredRecord(_host, _state, _class, _object, owned);
-        record->SetMadeByLua(_kind == RecordKind::Owned || _kind == RecordKind::CountTaken);
-        return record;
-    }
+        return CreateTetheredRecord(_host, _state, _class, _object, owned, _const, made_by_lua);
     void* memory = lua_newuserdata(_state, sizeof(CustomLuaVariable));
-    CustomLuaVariable* record = new (memory) CustomLuaVariable(owned, false, _class, _object);
-    record->SetMadeByLua(_kind == RecordKind::Owned || _kind == RecordKind::CountTaken);
+    CustomLuaVariable* record = new (memory) CustomLuaVariable(owned, _const, _class, _object, made_by_lua);
     SetRecordMetatable(_host, _state, _class);
     return record;
 }
@@ -504,8 +504,7 @@ int PushObjectByPointer(CHost& _host, lua_State* _state, TypeId _type, void* _ob
                           RuntimeTypeName(_type).c_str());
         return 0;
     }
-    if (CustomLuaVariable* record = CreateRecord(_host, _state, owner, _object, RecordKind::Reference))
-        record->SetConst(_const);
+    CreateRecord(_host, _state, owner, _object, RecordKind::Reference, _const);
     return 1;
 }
 
@@ -520,8 +519,7 @@ GenericClass* FindClassForValue(CHost& _host, TypeId _type)
 
 int PushObjectByValue(CHost& _host, lua_State* _state, GenericClass* _class, void* _copy, bool _const)
 {
-    // A fresh copy is never being destroyed, so the record is always made.
-    CreateRecord(_host, _state, _class, _copy)->SetConst(_const);
+    CreateRecord(_host, _state, _class, _copy, RecordKind::Owned, _const);
     return 1;
 }
 

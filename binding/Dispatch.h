@@ -26,10 +26,10 @@ enum class RecordKind
     Unsafe,       // holds nothing, whatever the class
 };
 
-// Pushes a new record of the class with its metatable; the record starts not const. A counted
-// object whose destructor runs gets nil and a report instead (the result is then null).
+// Pushes a new record of the class with its metatable. A counted object whose destructor runs
+// gets nil and a report instead (the result is then null).
 CustomLuaVariable* CreateRecord(CHost& _host, lua_State* _state, GenericClass* _class, void* _object,
-                                RecordKind _kind = RecordKind::Owned);
+                                RecordKind _kind = RecordKind::Owned, bool _const = false);
 
 // Pushers of objects; each returns the number of values pushed.
 int PushObjectByPointer(CHost& _host, lua_State* _state, TypeId _type, void* _object, bool _const);

@@ -134,8 +134,7 @@ int LuaCast(lua_State* _state)
         return 1;
     }
     const bool is_const = source->IsConst();
-    if (CustomLuaVariable* record = CreateRecord(host, _state, target, object, RecordKind::Reference))
-        record->SetConst(is_const);
+    CreateRecord(host, _state, target, object, RecordKind::Reference, is_const);
     return 1;
 }
 
@@ -181,7 +180,7 @@ int LuaCastUnsafe(lua_State* _state)
         host.ReportError("LuaCastUnsafe: missings parameters");
         return 0;
     }
-    CreateRecord(host, _state, target, object, RecordKind::Unsafe)->SetConst(is_const);
+    CreateRecord(host, _state, target, object, RecordKind::Unsafe, is_const);
     return 1;
 }
 
