@@ -123,6 +123,13 @@ const test::LifetimeRow LifetimeCases[] = {
      "local t = oxel.gui.CTreeWidget() local a = t.AddNode(icon, 'a', 0, 0) local b = t.AddNode(icon, 'b', 0, 0)"
      " t.RemoveNode(a) t.Clear() collect() result = tostring(a.GetText()) .. tostring(b.GetText())",
      "ab"},
+    {"tree nodes taken out of the selected nodes' list outlive RemoveNode and Clear",
+     "local t = oxel.gui.CTreeWidget() local n = oxel.gui.CTreeWidget.CNode"
+     " t.AddNode(icon, 'a', 0, 0).RaiseFlag(n.FlagSelected) t.AddNode(icon, 'b', 0, 0).RaiseFlag(n.FlagSelected)"
+     " local list = oxel.gui.CTreeWidget.SelectedNodesT() t.GetSelectedNodes(list)"
+     " local a, b = list.at(0), list.rbegin().value list = nil collect() t.RemoveNode(a) t.Clear() collect()"
+     " result = tostring(a.GetText()) .. tostring(b.GetText()) .. tostring(a.GetParent())",
+     "abnil"},
     {"a widget cast twice goes with the last of its records",
      "local w = oxel.gui.CLabelWidget() w.SetText('x') local b = __cast(w, oxel.gui.CWidget) w = nil collect()"
      " result = __cast(b, oxel.gui.CLabelWidget).GetText().c_str() .. __get_typeex(b)",
