@@ -23,9 +23,6 @@
 #include <utility>
 #include <vector>
 
-namespace oxel::core {
-class CTimer;
-}
 namespace oxel::graphics {
 class CRenderer;
 }
