@@ -151,6 +151,8 @@ size_t CTimer::GetSubtreeSize() const
 
 bool CTimer::IsHeldInSubtree() const
 {
+    // The loading thread may attach children meanwhile.
+    std::lock_guard<std::recursive_mutex> lock(Manager().m_Lock);
     if (IsHeld())
         return true;
     for (const CTimer* child : m_Children)
