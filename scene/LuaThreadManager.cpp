@@ -20,7 +20,8 @@ CLuaThreadManager& CLuaThreadManager::Instance()
 
 float CLuaThreadManager::GetElapsedTime() const
 {
-    return m_Timer ? m_Timer->GetTime() : 0.0f;
+    const oxel::core::CTimer* timer = m_Timer.Get();
+    return timer ? timer->GetTime() : 0.0f;
 }
 
 void CLuaThreadManager::ResumeLuaThreads()

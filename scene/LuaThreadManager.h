@@ -2,11 +2,10 @@
 // that resumes them and the report of their errors; and how long a clip plays.
 #pragma once
 
+#include "framework/core/TimeManager.h"
+
 #include <string>
 
-namespace oxel::core {
-class CTimer;
-}
 namespace oxel::lua {
 class CLua;
 }
@@ -32,7 +31,8 @@ public:
     void Clear() { m_Lua = nullptr; }
     // Null or not, not owned.
     oxel::lua::CLua* GetLua() const { return m_Lua; }
-    void SetTimer(const oxel::core::CTimer* _timer) { m_Timer = _timer; }
+    // Scripts cannot destroy the timer while it is set; one that goes anyway reads as none.
+    void SetTimer(const oxel::core::CTimer* _timer) { m_Timer.Reset(const_cast<oxel::core::CTimer*>(_timer)); }
     // The timer's time in milliseconds; 0 without one.
     float GetElapsedTime() const;
     // Calls the scripts' "ManageThreads" in the host; nothing without one.
@@ -42,7 +42,7 @@ public:
 
 private:
     oxel::lua::CLua* m_Lua = nullptr;               // not owned
-    const oxel::core::CTimer* m_Timer = nullptr;    // not owned
+    oxel::core::CTimerHandle m_Timer;
 };
 
 // The end of the clip's longest play-once object in milliseconds; -1 without one, 0 without a

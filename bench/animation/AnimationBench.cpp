@@ -1,6 +1,8 @@
 // The per-frame update of clip objects: a standing timer, a frame of a looping clip of many
-// keys, and a ping-pong object far into its run.
+// keys, and a ping-pong object far into its run; and the timers' own churn, the removal of
+// thousands of them one by one, as a clip of many objects unloads.
 #include "framework/core/Application.h"
+#include "framework/core/TimeManager.h"
 #include "framework/misc/animation/ClipObject.h"
 
 #include <benchmark/benchmark.h>
@@ -112,5 +114,25 @@ void UpdatePingPongLateInTheRun(benchmark::State& _state)
 BENCHMARK(UpdatePingPongLateInTheRun);
 
 }  // namespace
+
+// 8,000 timers under one parent, each destroyed on its own in the order they were made.
+void DestroyTimersOneByOne(benchmark::State& _state)
+{
+    constexpr int Count = 8000;
+    core::CTimeManager manager;
+    core::CTimer* parent = manager.AttachTimer(L"clips", nullptr);
+    std::vector<core::CTimer*> timers(Count);
+    for (auto _ : _state)
+    {
+        _state.PauseTiming();
+        for (core::CTimer*& timer : timers)
+            timer = parent->AttachTimer(std::wstring());
+        _state.ResumeTiming();
+        for (core::CTimer* timer : timers)
+            timer->Destroy();
+    }
+    _state.SetItemsProcessed(_state.iterations() * Count);
+}
+BENCHMARK(DestroyTimersOneByOne)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "framework/misc/Color.h"
+#include "framework/misc/LifeToken.h"
 #include "framework/misc/SettingsRefCountedConstString.h"
 #include "framework/misc/StringPoolRef.h"
 #include "framework/misc/Vector.h"
@@ -135,6 +136,12 @@ private:
     std::vector<Value> m_Values;                // names may repeat
 
     const Value* FindValue(const std::wstring& _name) const;
+
+    misc::CLifeToken m_Life;                    // script records of the group watch it
+
+    // A script's record of a group reads nil once the group is gone (removed, or its root or
+    // shared pointer collected).
+    friend std::weak_ptr<const void> TetherLiveness(const CSettingsGroup* _group) { return _group->m_Life.Watch(); }
 };
 
 // A root group that loads XML files into itself: each file's root element becomes one more

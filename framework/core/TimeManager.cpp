@@ -25,6 +25,8 @@ constexpr DWORD CalibrationSleepMs = 1000;
 
 CTimeSource::ClockFunction g_Clock = nullptr;
 
+thread_local uint64_t t_TimersMade = 0;
+
 // The clock's own reading in milliseconds, before the base is taken off.
 double ReadClockMs(bool _use_counter)
 {
@@ -147,16 +149,34 @@ size_t CTimer::GetSubtreeSize() const
     return size;
 }
 
+bool CTimer::IsHeldInSubtree() const
+{
+    // The loading thread may attach children meanwhile.
+    std::lock_guard<std::recursive_mutex> lock(Manager().m_Lock);
+    if (IsHeld())
+        return true;
+    for (const CTimer* child : m_Children)
+        if (child->IsHeldInSubtree())
+            return true;
+    return false;
+}
+
 void CTimer::AddChild(CTimer* _child)
 {
-    m_Children.push_back(_child);
+    if (_child->m_ListedIn)
+        _child->m_ListedIn->RemoveChild(_child);
+    _child->m_InParent = m_Children.insert(m_Children.end(), _child);
+    _child->m_ListedIn = this;
     if (!_child->m_Id.GetString().empty())
         m_ChildrenById[_child->m_Id.GetString()] = _child;
 }
 
 void CTimer::RemoveChild(CTimer* _child)
 {
-    m_Children.remove(_child);
+    if (_child->m_ListedIn != this)
+        return;
+    m_Children.erase(_child->m_InParent);
+    _child->m_ListedIn = nullptr;
     if (!_child->m_Id.GetString().empty())
     {
         const auto found = m_ChildrenById.find(_child->m_Id.GetString());
@@ -204,6 +224,11 @@ CTimeManager& CTimer::Manager() const
     return m_Manager ? *m_Manager : *g_FirstManager;
 }
 
+std::weak_ptr<const void> TetherLiveness(const CTimer* _timer)
+{
+    return _timer->weak_from_this();
+}
+
 CTimeManager::CTimeManager()
 {
     if (!g_FirstManager)
@@ -214,12 +239,11 @@ CTimeManager::CTimeManager()
 
 CTimeManager::~CTimeManager()
 {
-    m_Alive.reset();                            // wrappers holding our timers let go of nothing from here on
     if (g_FirstManager == this)
         g_FirstManager = nullptr;
     CTimeSource::Done();
-    for (CTimer* timer : m_Timers)
-        delete timer;
+    // Wrappers and handles that still hold a timer see it expire and let go of nothing.
+    m_Timers.clear();
 }
 
 void CTimeManager::Update()
@@ -258,14 +282,21 @@ CTimer* CTimeManager::AttachTimer(const std::wstring& _id, CTimer* _parent)
         return nullptr;
     }
     CTimer* parent = (!_parent && m_Root) ? m_Root : _parent;
-    auto* timer = new CTimer(misc::CStringPoolRef(_id), parent);   // owned by m_Timers
+    const auto owned = m_Timers.insert(m_Timers.end(), std::make_shared<CTimer>(misc::CStringPoolRef(_id), parent));
+    CTimer* timer = owned->get();
+    ++t_TimersMade;
     timer->m_Manager = this;
-    m_Timers.push_back(timer);
+    timer->m_InManager = owned;
     if (!_id.empty())
         m_TimersById[_id] = timer;
     if (parent)
         parent->AddChild(timer);
     return timer;
+}
+
+uint64_t CTimeManager::GetTimersMadeOnThisThread()
+{
+    return t_TimersMade;
 }
 
 CTimer* CTimeManager::GetTimer(const std::wstring& _id) const
@@ -280,24 +311,29 @@ void CTimeManager::RemoveTimer(CTimer* _timer)
     if (!OXEL_ASSERT(!_timer || _timer != m_Root))
         return;
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
-    const auto owned = std::find(m_Timers.begin(), m_Timers.end(), _timer);
-    if (!_timer || owned == m_Timers.end())
+    if (!_timer || _timer->m_Manager != this)
         return;
+    if (_timer->m_ListedIn)
+        _timer->m_ListedIn->RemoveChild(_timer);
+    Delete(_timer);
+}
+
+void CTimeManager::Delete(CTimer* _timer)
+{
     if (!_timer->m_Id.GetString().empty())
-        m_TimersById.erase(_timer->m_Id.GetString());
-    CTimer* parent = _timer->m_Parent;
-    if (parent && std::find(m_Timers.begin(), m_Timers.end(), parent) != m_Timers.end())
-        parent->RemoveChild(_timer);
-    while (!_timer->m_Children.empty())
     {
-        CTimer* child = _timer->m_Children.front();
-        if (std::find(m_Timers.begin(), m_Timers.end(), child) == m_Timers.end())
-            _timer->m_Children.pop_front();     // not ours: only let go of it
-        else
-            RemoveTimer(child);
+        const auto named = m_TimersById.find(_timer->m_Id.GetString());
+        if (named != m_TimersById.end() && named->second == _timer)
+            m_TimersById.erase(named);
     }
-    m_Timers.remove(_timer);
-    delete _timer;
+    for (CTimer* child : _timer->m_Children)
+    {
+        child->m_ListedIn = nullptr;
+        if (child->m_Manager == this)
+            Delete(child);
+        // not ours: only let go of it
+    }
+    m_Timers.erase(_timer->m_InManager);        // the last owner: the timer goes here
 }
 
 CTimerWrapper::CTimerWrapper(CTimer* _timer)
@@ -326,14 +362,56 @@ CTimerWrapper::~CTimerWrapper()
 
 void CTimerWrapper::Reset(CTimer* _timer)
 {
-    // After its manager is gone the held timer was deleted with it: nothing is left to destroy.
-    if (m_Timer && m_Timer != _timer && !m_ManagerAlive.expired())
-        m_Timer->Destroy();
+    CTimer* held = Get();
+    if (_timer == held)
+        return;
+    if (_timer && _timer->weak_from_this().expired())
+        _timer = nullptr;                       // no manager made it: nothing can watch it
+    if (_timer)
+    {
+        std::lock_guard<std::recursive_mutex> lock(_timer->Manager().m_Lock);
+        if (!OXEL_ASSERT(!_timer->m_Wrapped))   // a second owner would destroy it under the first
+            _timer = nullptr;
+        else
+            _timer->m_Wrapped = true;
+    }
     m_Timer = _timer;
-    m_ManagerAlive.reset();
-    const CTimeManager* manager = _timer ? (_timer->m_Manager ? _timer->m_Manager : g_FirstManager) : nullptr;
-    if (manager)
-        m_ManagerAlive = manager->m_Alive;
+    m_Alive = _timer ? _timer->weak_from_this() : std::weak_ptr<CTimer>();
+    // Last: the new timer may sit below the old one, and then goes with it.
+    if (held)
+    {
+        CTimeManager& manager = held->Manager();
+        std::lock_guard<std::recursive_mutex> lock(manager.m_Lock);
+        held->m_Wrapped = false;
+        manager.RemoveTimer(held);
+    }
+}
+
+CTimerHandle& CTimerHandle::operator=(const CTimerHandle& _other)
+{
+    Reset(_other.Get());
+    return *this;
+}
+
+void CTimerHandle::Reset(CTimer* _timer)
+{
+    CTimer* held = Get();
+    if (_timer == held)
+        return;
+    if (held)
+    {
+        std::lock_guard<std::recursive_mutex> lock(held->Manager().m_Lock);
+        --held->m_Handles;
+    }
+    if (_timer && _timer->weak_from_this().expired())
+        _timer = nullptr;
+    m_Timer = _timer;
+    m_Alive = _timer ? _timer->weak_from_this() : std::weak_ptr<CTimer>();
+    if (_timer)
+    {
+        std::lock_guard<std::recursive_mutex> lock(_timer->Manager().m_Lock);
+        ++_timer->m_Handles;
+    }
 }
 
 }  // namespace oxel::core

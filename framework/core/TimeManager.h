@@ -39,7 +39,9 @@ private:
 };
 
 // A node of the timer tree: its time runs at K times its parent's while it is not paused.
-class CTimer
+// The time manager owns it through a shared pointer that nobody else keeps: the weak pointers
+// of wrappers, handles and script records expire when it goes, whatever takes its address next.
+class CTimer : public std::enable_shared_from_this<CTimer>
 {
 public:
     CTimer(const misc::CStringPoolRef& _id, CTimer* _parent);
@@ -76,9 +78,16 @@ public:
     // A copy of this timer and its subtree under the given parent (null: this timer's parent).
     CTimer* Clone(CTimer* _parent);
 
+    // Held by a wrapper (its owner) or by a handle of compiled code that uses it.
+    bool IsHeld() const { return m_Wrapped || m_Handles != 0; }
+    bool IsWrapped() const { return m_Wrapped; }
+    // This timer or one below it is held: destroying it would pull a timer from under its holder.
+    bool IsHeldInSubtree() const;
+
 private:
     friend class CTimeManager;
     friend class CTimerWrapper;
+    friend class CTimerHandle;
     CTimeManager& Manager() const;
 
     misc::CStringPoolRef m_Id;                  // unique among the manager's named timers, or empty
@@ -92,11 +101,21 @@ private:
     float m_K = 1.0f;                           // speed factor
     CTimer* m_Parent;                           // not owned
     CTimeManager* m_Manager = nullptr;          // the manager that made it; null: the application's
+    // Where it stands in its parent's list and in its manager's, so that it leaves both in
+    // constant time.
+    CTimer* m_ListedIn = nullptr;
+    std::list<CTimer*>::iterator m_InParent;
+    std::list<std::shared_ptr<CTimer>>::iterator m_InManager;
+    bool m_Wrapped = false;                     // a wrapper holds it; changed under the manager's lock
+    uint32_t m_Handles = 0;                     // handles that hold it; the same
 };
 
+// The liveness of a timer for script records: expires when the timer is destroyed.
+std::weak_ptr<const void> TetherLiveness(const CTimer* _timer);
+
 // Owns every timer and advances the tree once per frame by the elapsed time, at most 200 ms.
-// Its destructor deletes the timers that remain; wrappers that still hold one learn it through
-// the manager's life token and let go of nothing. Attaching, removing, cloning and the update
+// Its destructor deletes the timers that remain; wrappers and handles that still hold one see
+// it gone and let go of nothing. Attaching, removing, cloning and the update
 // run under one lock: the loading thread makes timers too (sound types).
 class CTimeManager
 {
@@ -118,28 +137,37 @@ public:
     // Null, with a warning, when a timer of that id exists. No parent means the root.
     CTimer* AttachTimer(const std::wstring& _id, CTimer* _parent);
     CTimer* GetTimer(const std::wstring& _id) const;
-    // Deletes the timer and its subtree; a timer this manager does not own is left alone, and
-    // the root is refused with a report.
+    // Deletes the timer and its subtree, each timer in constant time; a timer this manager does
+    // not own is left alone, and the root is refused with a report. Held timers below go as
+    // well: their wrappers and handles read empty, as they would had the subtree's owner kept
+    // them under a paused or slowed parent that is no longer there to run them.
     void RemoveTimer(CTimer* _timer);
 
     CTimer* GetRoot() const { return m_Root; }
 
+    // Timers made so far on the calling thread by any manager: what a load made is the
+    // difference across it.
+    static uint64_t GetTimersMadeOnThisThread();
+
 private:
     friend class CTimerWrapper;
+    friend class CTimerHandle;
     friend class CTimer;
     // Guards the tree's shape; re-entrant, since removing and cloning recurse.
     mutable std::recursive_mutex m_Lock;
-    std::list<CTimer*> m_Timers;                // every timer made here; owned
+    void Delete(CTimer* _timer);
+
+    std::list<std::shared_ptr<CTimer>> m_Timers;   // every timer made here; the only owners
     std::map<std::wstring, CTimer*> m_TimersById;
     CTimer* m_Root = nullptr;
     // The clock at the last update. Kept in double so that long sessions still measure
     // steps to the millisecond; the steps themselves are floats.
     double m_LastUpdate = 0.0;
-    // Expires with the manager: a wrapper that outlives it must not touch its timers.
-    std::shared_ptr<const bool> m_Alive = std::make_shared<const bool>(true);
 };
 
-// Holds one timer and destroys it with itself; a copy holds a clone of the timer.
+// Holds one timer and destroys it with itself; a copy holds a clone of the timer. A timer has
+// one wrapper at most: a second one is refused with a report and holds nothing. A timer that
+// went without it (its manager, or a removal of a subtree above it) leaves the wrapper empty.
 class CTimerWrapper
 {
 public:
@@ -151,12 +179,31 @@ public:
 
     // Destroys the held timer, then holds the given one.
     void Reset(CTimer* _timer);
-    // Null once the timer's manager is gone.
-    CTimer* Get() const { return m_ManagerAlive.expired() ? nullptr : m_Timer; }
+    // Null once the timer is gone.
+    CTimer* Get() const { return m_Alive.expired() ? nullptr : m_Timer; }
 
 private:
     CTimer* m_Timer = nullptr;                  // owned through the time manager
-    std::weak_ptr<const bool> m_ManagerAlive;   // the life token of m_Timer's manager
+    std::weak_ptr<CTimer> m_Alive;
+};
+
+// A timer that compiled code uses but does not own: null once the timer is gone. While a
+// handle holds a timer, scripts cannot destroy it or a timer above it.
+class CTimerHandle
+{
+public:
+    CTimerHandle() = default;
+    explicit CTimerHandle(CTimer* _timer) { Reset(_timer); }
+    CTimerHandle(const CTimerHandle& _other) { Reset(_other.Get()); }
+    CTimerHandle& operator=(const CTimerHandle& _other);
+    ~CTimerHandle() { Reset(nullptr); }
+
+    void Reset(CTimer* _timer);
+    CTimer* Get() const { return m_Alive.expired() ? nullptr : m_Timer; }
+
+private:
+    CTimer* m_Timer = nullptr;
+    std::weak_ptr<CTimer> m_Alive;
 };
 
 }  // namespace oxel::core

@@ -12,6 +12,7 @@
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/Surface.h"
 #include "framework/gui/BaseWindow.h"
+#include "framework/lua/RawCall.h"
 #include "framework/sound/AudioManager.h"
 
 #include <boost/intrusive_ptr.hpp>
@@ -74,9 +75,45 @@ void LimitFps(CApplication& _application, uint32_t _fps)
 }
 
 
-void RemoveTimer(CTimeManager& _manager, const CTimer* _timer)
+// A timer that a wrapper or compiled code holds, or that has such a timer below it, stays:
+// destroying it would pull a timer from under its holder.
+bool MayDestroy(tether::CHost& _host, const CTimer& _timer, const char* _call)
 {
-    _manager.RemoveTimer(const_cast<CTimer*>(_timer));
+    if (!_timer.IsHeldInSubtree())
+        return true;
+    _host.ReportError("%s: error - the timer or one below it is held by its owner; it stays.\n", _call);
+    return false;
+}
+
+int RemoveTimer(tether::CHost& _host, lua_State*, CTimeManager& _manager, const CTimer* _timer)
+{
+    if (_timer && MayDestroy(_host, *_timer, "CTimeManager.RemoveTimer"))
+        _manager.RemoveTimer(const_cast<CTimer*>(_timer));
+    return 0;
+}
+
+int DestroyTimer(tether::CHost& _host, lua_State*, CTimer& _timer)
+{
+    if (MayDestroy(_host, _timer, "CTimer.Destroy"))
+        _timer.Destroy();
+    return 0;
+}
+
+// A script's wrapper owns its timer: one that already has an owner, or that compiled code
+// uses, is refused.
+void* CreateWrapper(lua_State* _state, tether::CHost& _host, int _first)
+{
+    tether::impl::SlotsFor<CTimer*> slots;
+    if (!slots.Fetch(_host, _state, _first))
+        return nullptr;
+    return slots.Apply([&](CTimer* _timer) -> void* {
+        if (_timer && _timer->IsHeld())
+        {
+            _host.ReportError("CTimerWrapper: error - the timer is held already; a second holder is refused.\n");
+            return nullptr;
+        }
+        return new CTimerWrapper(_timer);
+    });
 }
 
 const std::wstring& GetTimerId(const CTimer& _timer)
@@ -178,11 +215,12 @@ tether::impl::Declarator* DeclareCore()
     time_manager->Method("Pause", &CTimeManager::Pause)
         ->Method("GetTime", &CTimeManager::GetTimeMs)     // scripts' numbers are doubles
         ->Method("AttachTimer", &CTimeManager::AttachTimer)
-        ->GlobalMethod("GetTimer", &GetTimer)
-        ->GlobalMethod("RemoveTimer", &RemoveTimer);
+        ->GlobalMethod("GetTimer", &GetTimer);
+    lua::AddRaw<CTimeManager, &RemoveTimer, const CTimer*>(time_manager, "RemoveTimer", false);
     auto* wrapper = new CustomClass<CTimerWrapper>("CTimerWrapper");
-    wrapper->Constructor<CTimer*>()
-        ->Constructor<const CTimerWrapper&>()
+    wrapper->AddConstructor(new tether::impl::ConstructorDescriptor(
+        &typeid(CTimerWrapper), tether::impl::ArgPack<CTimer*>::Sig, &CreateWrapper, nullptr, false));
+    wrapper->Constructor<const CTimerWrapper&>()
         ->GlobalMethod("Get", &GetHeldTimer)
         ->GlobalMethod("Get", &GetHeldTimerConst);
     auto* timer = new CustomClass<CTimer>("CTimer");
@@ -195,8 +233,8 @@ tether::impl::Declarator* DeclareCore()
         ->Method("SetTime", &CTimer::SetTime)
         ->Method("GetFrameDelta", &CTimer::GetFrameDelta)
         ->Method("Pause", &CTimer::Pause)
-        ->Method("IsPaused", &CTimer::IsPaused)
-        ->Method("Destroy", &CTimer::Destroy);
+        ->Method("IsPaused", &CTimer::IsPaused);
+    lua::AddRaw<CTimer, &DestroyTimer>(timer, "Destroy", false);
 
     auto* settings = new CustomClass<CSettings>("CSettings");
     settings->Base<CSettingsGroup>()->Constructor<>()->Method("LoadXml", &CSettings::LoadXml);

@@ -540,6 +540,21 @@ int SaveObject(tether::CHost& _host, lua_State*, CClipObject& _object, CXmlEleme
     return 0;
 }
 
+// A path object that the script made and still owns goes to the object, which keeps it as long
+// as it lives: the script's collector would otherwise delete it under the object.
+int SetObjectPath(tether::CHost&, lua_State* _state, CClipObject& _object, CPathObject* _path)
+{
+    tether::impl::CustomLuaVariable* record = _path ? tether::impl::GetRecord(_state, 1) : nullptr;
+    if (record && record->IsOwned() && record->GetObject())
+    {
+        record->SetOwned(false);
+        _object.AdoptPath(_path);
+    }
+    else
+        _object.SetPath(_path);
+    return 0;
+}
+
 // The helper only answers lookups; loading never changes it.
 void LoadObject(CClipObject& _object, const core::CSettingsGroup& _element, const CClipObject::LoadPathHelper& _paths)
 {
@@ -615,7 +630,6 @@ tether::impl::Declarator* DeclareClipObject()
         ->Method("IsContains", &O::IsContains)
         ->Method("SnapToPath", &O::SnapToPath)
         ->Method("IsSnapToPath", &O::IsSnapToPath)
-        ->Method("SetPath", &O::SetPath)
         ->Method("GetPath", &O::GetPath)
         ->Method("SetUserFlags", &O::SetUserFlags)
         ->Method("GetUserFlags", &O::GetUserFlags)
@@ -625,6 +639,7 @@ tether::impl::Declarator* DeclareClipObject()
         ->Method("GetState", &O::GetState)
         ->Method("GetResourceId", &O::GetResourceId)
         ->Method("DisableSounds", &O::DisableSounds);
+    lua::AddRaw<O, &SetObjectPath, CPathObject*>(object, "SetPath", false);
 
     auto* key = new CustomClass<KeyState>("KeyState");
     key->Property("Time", &KeyState::Time)

@@ -220,7 +220,7 @@ uint32_t CAudioManager::Play(const std::wstring& _name, float _balance, float _v
         return 0;
     }
     uint32_t depth = 0;
-    for (const core::CTimer* timer = m_Timer; timer; timer = timer->GetParent())
+    for (const core::CTimer* timer = m_Timer.Get(); timer; timer = timer->GetParent())
         depth += timer->GetPauseCount();
     for (uint32_t pause = 0; pause < depth; ++pause)
         sound.Pause();

@@ -244,7 +244,7 @@ public:
     void SetPriorityVolume(int32_t _priority, float _shift);
 
     int32_t GetSoundsCount() const;
-    core::CTimer* GetTimer() const { return m_Timer; }
+    core::CTimer* GetTimer() const { return m_Timer.Get(); }
     void UnloadAllOnDemandSounds();
     void Update();
 
@@ -273,7 +273,7 @@ private:
     // stream is made.
     mutable std::recursive_mutex m_Lock;
     float m_GlobalVolume = 100.0f;
-    core::CTimer* m_Timer;                      // not owned
+    core::CTimerHandle m_Timer;                 // empty once the timer is gone
     std::map<std::wstring, std::unique_ptr<CSoundType>> m_Types;
     std::map<uint32_t, CSound> m_Sounds;        // by handle, the order of starting
     std::map<int32_t, PriorityLevel> m_PriorityLevels;

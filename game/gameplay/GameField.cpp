@@ -63,7 +63,7 @@ CGameField::CGameField(const CMatchLevelInfo* _level_info, CBaseProfileData* _pr
             m_Cells[x][y].SetCellPos(x, y);
     oxel::core::CApplication* application = oxel::core::g_Application;
     if (application)
-        m_GameTimer = application->GetTimeManager().GetTimer(L"game_timer");
+        m_GameTimer.Reset(application->GetTimeManager().GetTimer(L"game_timer"));
 
     // Achievements count only while the profile has them still to earn.
     CProfile* profile = CProfileManager::Instance().GetCurrentProfile();
@@ -275,7 +275,7 @@ bool CGameField::ShowHintForMove(float _time)
     if (moves.empty())
         return false;
     AddVisualEffect(new effects::visual::CHintForMove(moves.front().SourceCell, moves.front().TargetCell, _time,
-                                                      m_GameTimer));
+                                                      GetTimer()));
     return true;
 }
 
@@ -285,7 +285,7 @@ bool CGameField::ShowHintByIndexes(int _x1, int _y1, int _x2, int _y2, float _ti
     CFieldCell* b = GetCell(_x2, _y2);
     if (!a || !b)
         return false;
-    AddVisualEffect(new effects::visual::CHintForMove(a, b, _time, m_GameTimer));
+    AddVisualEffect(new effects::visual::CHintForMove(a, b, _time, GetTimer()));
     return true;
 }
 

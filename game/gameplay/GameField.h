@@ -3,6 +3,7 @@
 // level, the player's saved data and the level's tuning.
 #pragma once
 
+#include "framework/core/TimeManager.h"
 #include "framework/misc/Vector.h"
 #include "game/effects/CursorLight.h"
 #include "game/gameplay/FieldCell.h"
@@ -22,9 +23,6 @@
 #include <utility>
 #include <vector>
 
-namespace oxel::core {
-class CTimer;
-}
 namespace oxel::graphics {
 class CRenderer;
 }
@@ -114,7 +112,7 @@ public:
     CFieldCell (&GetCells())[FieldSize][FieldSize] { return m_Cells; }
     const CFieldCell* GetCell(int _x, int _y) const;
     // The parent timer of every effect: "game_timer".
-    oxel::core::CTimer* GetTimer() const { return m_GameTimer; }
+    oxel::core::CTimer* GetTimer() const { return m_GameTimer.Get(); }
     GameInfo& GetGameInfo() { return m_SnapShot; }
     const GameInfo& GetGameInfo() const { return m_SnapShot; }
     GameplaySettings* GetGameplaySettings() const { return m_GameplaySettings; }
@@ -454,7 +452,7 @@ private:
     CBaseProfileData* m_ProfileData;            // not owned
     const CMatchLevelInfo* m_LevelInfo;         // not owned
     int m_LuaEffectsCount = 0;
-    oxel::core::CTimer* m_GameTimer = nullptr;  // "game_timer"
+    oxel::core::CTimerHandle m_GameTimer;       // "game_timer"; empty once it is gone
     bool m_TimeStopped = false;
     int m_PrizeIndex = -1;
     CMovesSearcher::MovesT m_PossibleMoves;     // refreshed every frame

@@ -67,7 +67,7 @@ effects::cap::CBaseCapEffect* CGameField::FindSelector() const
 
 void CGameField::StartMove(CFieldCell* _target)
 {
-    AddEffect(new effects::CCapsMove(m_SelectedCell, _target, this, m_GameTimer));
+    AddEffect(new effects::CCapsMove(m_SelectedCell, _target, this, GetTimer()));
     ClearSelection();
 }
 

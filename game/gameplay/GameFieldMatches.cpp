@@ -26,7 +26,7 @@ void CGameField::ProcessMatches(const CMatchFinder::MatchesT& _matches, bool _by
     {
         if (_by_player && m_Strategy)
             CallStrategy([&cells](strategy::CBaseFieldStrategy& _strategy) { _strategy.OnPlayerMatch(cells); });
-        AddEffect(new effects::CDestroyMatch(cells, this, _by_player, m_GameTimer));
+        AddEffect(new effects::CDestroyMatch(cells, this, _by_player, GetTimer()));
     }
 }
 
@@ -34,7 +34,7 @@ bool CGameField::DropField()
 {
     if (IsEffectsOnField())
         return false;
-    AddEffect(new effects::CDropField(this, m_GameTimer));
+    AddEffect(new effects::CDropField(this, GetTimer()));
     return true;
 }
 
@@ -63,7 +63,7 @@ void CGameField::DropNewCapsIfNeeded()
         }
     }
     if (needed)
-        AddEffect(new effects::CDropNewCaps(this, false, m_GameTimer));
+        AddEffect(new effects::CDropNewCaps(this, false, GetTimer()));
 }
 
 bool CGameField::IsEffectsOnField() const

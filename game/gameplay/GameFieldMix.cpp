@@ -173,7 +173,7 @@ void CGameField::MixCaps()
             {
                 const oxel::misc::Vector<float> centre = cell.GetCapPos(true);
                 AddVisualEffect(new effects::visual::CCompositeParticleEffect(centre.X, centre.Y, "MixGemOut",
-                                                                              m_GameTimer));
+                                                                              GetTimer()));
             }
             const MixOrigin& origin = origins[x][y];
             cell.SwapCap(scratch_cell(origin.X, origin.Y));
@@ -201,7 +201,7 @@ void CGameField::MixCaps()
     m_SteelCount = steel_count;
     m_ChainCount = chain_count;
     m_GemsOnField = 0;
-    AddEffect(new effects::CMixCaps(this, m_GameTimer));
+    AddEffect(new effects::CMixCaps(this, GetTimer()));
     // The scratch cells go with the copies.
 }
 

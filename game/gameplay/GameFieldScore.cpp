@@ -141,8 +141,8 @@ int CGameField::DestroyCap(CFieldCell* _cell, bool _in_match, int* _multipliers,
             chain_effect->SetFinished(true);
         if (g_ShowBlowImages)
             AddVisualEffect(new effects::visual::CImageBlow(center.X, center.Y, L"screens_game_chain_1", "cap_blow",
-                                                            m_GameTimer));
-        auto* blow = new effects::visual::CCompositeParticleEffect(center.X, center.Y, "ChainBlow", m_GameTimer);
+                                                            GetTimer()));
+        auto* blow = new effects::visual::CCompositeParticleEffect(center.X, center.Y, "ChainBlow", GetTimer());
         blow->SortLayers();
         AddVisualEffect(blow);
         --m_ChainCount;
@@ -178,9 +178,9 @@ int CGameField::DestroyCap(CFieldCell* _cell, bool _in_match, int* _multipliers,
         AddScore(own_multipliers, m_GameplaySettings->CapScore + extra, center.X, center.Y);
     }
     if (g_ShowBlowImages)
-        AddVisualEffect(new effects::visual::CImageBlow(center.X, center.Y, cap->GetImageName(), "cap_blow", m_GameTimer));
+        AddVisualEffect(new effects::visual::CImageBlow(center.X, center.Y, cap->GetImageName(), "cap_blow", GetTimer()));
     if (g_ShowCapDust)
-        AddVisualEffect(new effects::visual::CCapDust(center.X, center.Y, m_GameTimer));
+        AddVisualEffect(new effects::visual::CCapDust(center.X, center.Y, GetTimer()));
     _cell->SetCap(nullptr);
     CountOneMore(m_SnapShot.DestroyedCapsCount);
     return extra;
@@ -208,10 +208,10 @@ int CGameField::FireBonus(CFieldCell* _cell, const CFieldCap& _cap, int* _multip
     switch (type)
     {
     case bonus::TypeLightning:
-        AddEffect(new effects::bonus::FirePost(_cell, this, force, m_GameTimer));
+        AddEffect(new effects::bonus::FirePost(_cell, this, force, GetTimer()));
         break;
     case bonus::TypeSolidarity:
-        AddEffect(new effects::bonus::CSolidarity(_cell, this, force, m_GameTimer));
+        AddEffect(new effects::bonus::CSolidarity(_cell, this, force, GetTimer()));
         break;
     case bonus::TypeDynamite:
         BlowDynamite(_cell, force);
@@ -272,7 +272,7 @@ void CGameField::AddScore(int _multipliers, int _value, float _x, float _y)
         scale = m_FlyScoreMinScale + (m_FlyScoreMidScale - m_FlyScoreMinScale) * part;
     }
     if (g_ShowFlyScores)
-        AddVisualEffect(new effects::visual::CFlyScore(text, _x, _y, scale, m_GameTimer));
+        AddVisualEffect(new effects::visual::CFlyScore(text, _x, _y, scale, GetTimer()));
     AddScoreToProfile(value);
 }
 
@@ -298,7 +298,7 @@ void CGameField::AddBonusToCell(CFieldCell* _cell, int _type, bool _quiet, int _
     if (!_quiet)
     {
         const oxel::misc::Vector<float> center = _cell->GetCapPos(true);
-        AddVisualEffect(new effects::visual::CCompositeParticleEffect(center.X, center.Y, "BonusAdd", m_GameTimer));
+        AddVisualEffect(new effects::visual::CCompositeParticleEffect(center.X, center.Y, "BonusAdd", GetTimer()));
     }
     CreateBonusEffect(cap);
 }
@@ -322,7 +322,7 @@ void CGameField::BlowUpCell(CFieldCell* _cell, int _force, float _shake_force, f
     if (!OXEL_ASSERT(_force >= effects::CExplosion::MinForce && _force <= effects::CExplosion::MaxForce))
         _force = std::clamp(_force, effects::CExplosion::MinForce, effects::CExplosion::MaxForce);
     m_FieldShake.AddForce(_shake_force);
-    AddEffect(new effects::CExplosion(_cell, this, _force, m_GameTimer, _delay));
+    AddEffect(new effects::CExplosion(_cell, this, _force, GetTimer(), _delay));
 }
 
 void CGameField::BlowDynamite(CFieldCell* _cell, int _force)
@@ -335,7 +335,7 @@ void CGameField::BlowDynamite(CFieldCell* _cell, int _force)
     effects::PlayEffectSound(L"bonus_tnt_use");
     const oxel::misc::Vector<float> center = _cell->GetCapPos(true);
     auto* blow = new effects::visual::CCompositeParticleEffect(
-        center.X, center.Y, "DynamiteBlow_" + std::to_string(_force), m_GameTimer);
+        center.X, center.Y, "DynamiteBlow_" + std::to_string(_force), GetTimer());
     blow->SortLayers();
     AddVisualEffect(blow);
     m_FieldShake.AddForce(m_GameplaySettings->GetDynamiteShake(_force));
@@ -397,7 +397,7 @@ void CGameField::ChangeCapType(CFieldCell* _cell, int _type)
 void CGameField::AddCompositeEffect(float _x, float _y, const std::string& _name)
 {
     AddVisualEffect(new effects::visual::CCompositeParticleEffect(_x - m_OffsetOnGameWindow.X,
-                                                                  _y - m_OffsetOnGameWindow.Y, _name, m_GameTimer));
+                                                                  _y - m_OffsetOnGameWindow.Y, _name, GetTimer()));
 }
 
 void CGameField::AddTextClip(const std::string& _clip_id, const std::wstring& _text, float _x, float _y)

@@ -77,7 +77,8 @@ void CGameField::Update()
     StartFrame();
     if (m_SnapShot.HintBonusTime > 0.0f || m_HintCapType != -1)
         m_HintClip->Update();
-    const float dt = m_GameTimer ? m_GameTimer->GetFrameDelta() : 0.0f;
+    const oxel::core::CTimer* timer = GetTimer();
+    const float dt = timer ? timer->GetFrameDelta() : 0.0f;
     UpdateStartLevel(dt);
     UpdateIdleTime(dt);
     UpdateShake(dt);
@@ -335,7 +336,7 @@ void CGameField::FinishGame()
 
 void CGameField::StartFinishLevelEffect()
 {
-    AddEffect(new effects::CFinishLevel(this, m_GameTimer));
+    AddEffect(new effects::CFinishLevel(this, GetTimer()));
 }
 
 }  // namespace brim

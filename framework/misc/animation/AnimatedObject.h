@@ -5,6 +5,7 @@
 
 #include "framework/core/TimeManager.h"
 #include "framework/misc/GenericIterator.h"
+#include "framework/misc/LifeToken.h"
 
 #include <cstdint>
 #include <list>
@@ -22,6 +23,9 @@ public:
         int32_t Time = 0;                       // milliseconds of the own timer
         bool Interpolate = false;               // runs smoothly to the next key in play order
         TState State;
+        misc::CLifeToken Life;                  // script records watch it: keys are deleted under them
+
+        friend std::weak_ptr<const void> TetherLiveness(const KeyState* _key) { return _key->Life.Watch(); }
     };
     // A list, so that a KeyState pointer stays valid until its key is deleted or the list cleared.
     using KeyStates = std::list<KeyState>;

@@ -2,6 +2,7 @@
 #include "framework/misc/animation/Clip.h"
 
 #include "framework/core/LogClient.h"
+#include "framework/core/TimeManager.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/misc/Matrix.h"
 #include "framework/misc/Poly.h"
@@ -51,12 +52,21 @@ private:
 struct LoadBudget
 {
     size_t Objects = 0;
+    uint64_t TimersBefore = core::CTimeManager::GetTimersMadeOnThisThread();
     bool Reported = false;
+
+    size_t Timers() const
+    {
+        return static_cast<size_t>(core::CTimeManager::GetTimersMadeOnThisThread() - TimersBefore);
+    }
+    bool Spent() const { return Objects >= CClip::MaxObjectsPerLoad || Timers() >= CClip::MaxTimersPerLoad; }
 };
 LoadBudget g_LoadBudget;
 
 const wchar_t* const ObjectsLimitText =
     L"Clip '%ls' reaches the limit of %u objects in one load; what it and the clips after it would add is left empty";
+const wchar_t* const TimersLimitText =
+    L"Clip '%ls' reaches the limit of %u timers in one load; what it and the clips after it would add is left empty";
 
 // Reports the first clip that a load leaves empty for its limits; the ones after it are quiet.
 void ReportLimit(const wchar_t* _format, const std::wstring& _id, size_t _limit)
@@ -65,6 +75,15 @@ void ReportLimit(const wchar_t* _format, const std::wstring& _id, size_t _limit)
         return;
     g_LoadBudget.Reported = true;
     misc::GetLog().LogFormat(core::CLogClient::Error, _format, _id.c_str(), static_cast<unsigned>(_limit));
+}
+
+// Names the limit that the load has reached.
+void ReportSpent(const std::wstring& _id)
+{
+    if (g_LoadBudget.Timers() >= CClip::MaxTimersPerLoad)
+        ReportLimit(TimersLimitText, _id, CClip::MaxTimersPerLoad);
+    else
+        ReportLimit(ObjectsLimitText, _id, CClip::MaxObjectsPerLoad);
 }
 
 // Resolves "path" references to the clip's own path objects.
@@ -177,7 +196,7 @@ void CClip::Load(const core::CSettingsGroup& _element, bool _reset)
         g_LoadBudget = LoadBudget();
     const bool cycle = g_ClipLibrary.IsBeingLoaded(id);
     const bool too_deep = depth >= MaxNestingDepth;
-    const bool spent = g_LoadBudget.Objects >= MaxObjectsPerLoad ||
+    const bool spent = g_LoadBudget.Spent() ||
                        g_LoadBudget.Objects + _element.EnumChildren(L"path") > MaxObjectsPerLoad;
     if (cycle)
         misc::GetLog().LogFormat(core::CLogClient::Error, L"Clip '%ls' contains itself; it is left empty",
@@ -185,7 +204,7 @@ void CClip::Load(const core::CSettingsGroup& _element, bool _reset)
     else if (too_deep)
         ReportLimit(L"Clip '%ls' is nested deeper than %u clips; it is left empty", id, MaxNestingDepth);
     else if (spent)
-        ReportLimit(ObjectsLimitText, id, MaxObjectsPerLoad);
+        ReportSpent(id);
     const core::CSettingsGroup& element =
         cycle || too_deep || spent ? core::CSettingsGroup::GetEmptyGroup() : _element;
     LoadingScope scope(g_ClipLibrary.m_LoadingIds, id);
@@ -213,9 +232,9 @@ void CClip::Load(const core::CSettingsGroup& _element, bool _reset)
         }
         if (!g_LoadHiddenClipObjects && child->GetValue(L"vis") != L"true")
             continue;
-        if (g_LoadBudget.Objects >= MaxObjectsPerLoad)
+        if (g_LoadBudget.Spent())
         {
-            ReportLimit(ObjectsLimitText, id, MaxObjectsPerLoad);
+            ReportSpent(id);
             break;
         }
         CClipObject* object = MakeObject(name);

@@ -43,6 +43,9 @@ public:
     // kept where making and deleting them all stays well under a second.
     static constexpr size_t MaxNestingDepth = 16;
     static constexpr size_t MaxObjectsPerLoad = 10000;
+    // Objects make timers of their own, and some kinds several: their removal at unload is
+    // bounded as well.
+    static constexpr size_t MaxTimersPerLoad = 10000;
 
     // Empty; known to the library with an empty id.
     CClip();

@@ -40,9 +40,16 @@ CClipObject::CClipObject() = default;
 
 CClipObject::CClipObject(const CClipObject& _other)
     : CAnimatedObject<CClipObjectState>(_other), m_Id(_other.m_Id), m_SnapToPath(_other.m_SnapToPath),
-      m_Path(_other.m_Path), m_UserFlags(_other.m_UserFlags), m_Visible(_other.m_Visible), m_Sounds(_other.m_Sounds),
-      m_SoundsDisabled(_other.m_SoundsDisabled)
+      m_Path(_other.GetPath()), m_PathAlive(_other.m_PathAlive), m_UserFlags(_other.m_UserFlags),
+      m_Visible(_other.m_Visible), m_Sounds(_other.m_Sounds), m_SoundsDisabled(_other.m_SoundsDisabled)
 {
+    // A path of the object's own is copied with it.
+    if (_other.m_OwnPath)
+    {
+        m_OwnPath.reset(static_cast<CPathObject*>(_other.m_OwnPath->Clone()));
+        m_Path = m_OwnPath.get();
+        m_PathAlive = TetherLiveness(m_Path);
+    }
 }
 
 CClipObject::~CClipObject()
@@ -80,7 +87,8 @@ void CClipObject::InterpolateState(float _coef, CClipObjectState& _state)
 
     const float ca = WrapCoef(a.Coef);
     const float cb = WrapCoef(b.Coef);
-    if (m_Path && !m_Path->IsClosed())
+    const CPathObject* path = GetPath();
+    if (path && !path->IsClosed())
     {
         _state.Coef = Lerp(ca, cb, _coef);  // an open path has no way round
         return;
@@ -94,8 +102,9 @@ void CClipObject::InterpolateState(float _coef, CClipObjectState& _state)
 
 void CClipObject::ApplyState(const CClipObjectState& _state, int32_t _key_time)
 {
-    if (m_SnapToPath && m_Path)
-        DoSetPos(m_Path->GetPathData().GetPosByCoef(_state.Coef));
+    const CPathObject* path = m_SnapToPath ? GetPath() : nullptr;
+    if (path)
+        DoSetPos(path->GetPathData().GetPosByCoef(_state.Coef));
     else
         DoSetPos(_state.Pos);
     SetPoly(_state.Poly);
@@ -161,22 +170,41 @@ void CClipObject::SnapToPath(bool _snap)
 
 void CClipObject::SetPath(CPathObject* _path)
 {
-    if (_path == m_Path)
+    if (_path == GetPath())
         return;
     m_Path = _path;
+    m_PathAlive = _path ? TetherLiveness(_path) : std::weak_ptr<const void>();
+    if (m_OwnPath.get() != _path)
+        m_OwnPath.reset();
     SnapKeyStates();
+}
+
+void CClipObject::AdoptPath(CPathObject* _path)
+{
+    std::unique_ptr<CPathObject> own(_path);
+    SetPath(_path);
+    m_OwnPath = std::move(own);
+}
+
+void CClipObject::RetargetPath(CPathObject* _path)
+{
+    if (m_OwnPath)
+        return;
+    m_Path = _path;
+    m_PathAlive = _path ? TetherLiveness(_path) : std::weak_ptr<const void>();
 }
 
 void CClipObject::SnapKeyStates()
 {
     // Turning snapping off keeps the coefficients; the positions never change.
-    if (!m_SnapToPath || !m_Path)
+    const CPathObject* path = GetPath();
+    if (!m_SnapToPath || !path)
         return;
     misc::Vector<float> offset;
     for (KeyStateIteratorT keys = GetKeyStates(); !keys.IsEnd(); keys.Next())
     {
         CClipObjectState& state = keys.Get().State;
-        state.Coef = m_Path->GetPathData().GetCoefByPos(state.Pos, offset);
+        state.Coef = path->GetPathData().GetCoefByPos(state.Pos, offset);
     }
 }
 
@@ -235,9 +263,10 @@ void CClipObject::Stop()
 
 void CClipObject::SetPos(const misc::Vector<float>& _pos)
 {
-    if (m_SnapToPath && m_Path)
+    const CPathObject* snap = m_SnapToPath ? GetPath() : nullptr;
+    if (snap)
     {
-        const CPath& path = m_Path->GetPathData();
+        const CPath& path = snap->GetPathData();
         misc::Vector<float> offset;
         DoSetPos(path.GetPosByCoef(path.GetCoefByPos(_pos, offset)));
     }
@@ -251,10 +280,10 @@ CClipObjectState CClipObject::GetState() const
 {
     CClipObjectState state;
     state.Pos = GetPos();
-    if (m_SnapToPath && m_Path)
+    if (const CPathObject* path = m_SnapToPath ? GetPath() : nullptr)
     {
         misc::Vector<float> offset;
-        state.Coef = m_Path->GetPathData().GetCoefByPos(state.Pos, offset);
+        state.Coef = path->GetPathData().GetCoefByPos(state.Pos, offset);
     }
     state.Poly = GetPoly();
     state.Angle = GetAngle();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace oxel::core {
@@ -72,8 +73,10 @@ public:
     virtual void AddCustomFlags(int32_t _bits);
     virtual void RemCustomFlags(int32_t _bits);
     virtual void SnapToPath(bool _snap);
-    // A path object of the same clip, which must outlive this object; null for none.
+    // A path object, watched: once it is gone the object has none. Null for none.
     virtual void SetPath(CPathObject* _path);
+    // A path object that nothing else owns (a script's), kept and deleted by this object.
+    void AdoptPath(CPathObject* _path);
     virtual misc::Location GetLocation() const;
     virtual bool IsContains(const misc::Vector<float>& _point) const;
     // Fetches the shown resource again.
@@ -107,9 +110,10 @@ public:
     const std::string& GetId() const { return m_Id; }
     void SetPos(const misc::Vector<float>& _pos);
     bool IsSnapToPath() const { return m_SnapToPath; }
-    CPathObject* GetPath() const { return m_Path; }
-    // Points a copy at the same path in the copied clip, keeping the key states as they are.
-    void RetargetPath(CPathObject* _path) { m_Path = _path; }
+    CPathObject* GetPath() const { return m_PathAlive.expired() ? nullptr : m_Path; }
+    // Points a copy at the same path in the copied clip, keeping the key states as they are;
+    // a path of the object's own stays.
+    void RetargetPath(CPathObject* _path);
     void SetUserFlags(int32_t _flags) { m_UserFlags = _flags; }
     int32_t GetUserFlags() const { return m_UserFlags; }
     void SetVisible(bool _visible) { m_Visible = _visible; }
@@ -142,7 +146,12 @@ private:
 
     std::string m_Id;                           // the name inside the clip
     bool m_SnapToPath = false;
-    CPathObject* m_Path = nullptr;              // not owned; a path object of the same clip
+    CPathObject* m_Path = nullptr;              // usually a path object of the same clip
+    std::weak_ptr<const void> m_PathAlive;      // m_Path's life token
+    std::unique_ptr<CPathObject> m_OwnPath;     // a path that this object keeps, or null
+    misc::CLifeToken m_Life;                    // script records and paths' users watch it
+
+    friend std::weak_ptr<const void> TetherLiveness(const CClipObject* _object) { return _object->m_Life.Watch(); }
     int32_t m_UserFlags = 0;                    // for scripts and tools; not interpreted
     bool m_Visible = true;
     std::map<int32_t, std::string> m_Sounds;    // key time -> sound type name

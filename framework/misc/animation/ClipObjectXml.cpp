@@ -76,8 +76,8 @@ void CClipObject::SaveAttributes(misc::CXmlElement& _element) const
     _element.WriteIntAttribute("ad", GetAnimationDirection());
     _element.WriteIntAttribute("uflags", m_UserFlags);
     _element.Attr("vis", m_Visible);
-    if (m_Path)
-        _element.Attr("path", m_Path->GetId());
+    if (const CPathObject* path = GetPath())
+        _element.Attr("path", path->GetId());
 }
 
 void CClipObject::SaveKeyStates(misc::CXmlElement& _element) const

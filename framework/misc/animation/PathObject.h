@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/misc/GenericIterator.h"
+#include "framework/misc/LifeToken.h"
 #include "framework/misc/Location.h"
 #include "framework/misc/Rect.h"
 #include "framework/misc/animation/ClipObject.h"
@@ -23,6 +24,9 @@ public:
     {
         misc::Vector<float> ControlPoints[2];   // 0: toward the next point, 1: toward the previous
         misc::Vector<float> Pos;
+        misc::CLifeToken Life;                  // script records watch it: points are deleted under them
+
+        friend std::weak_ptr<const void> TetherLiveness(const Point* _point) { return _point->Life.Watch(); }
     };
     struct Segment
     {
@@ -31,6 +35,9 @@ public:
         misc::Vector<float> Samples[SampleCount];       // path-local
         float Lengths[SampleCount] = {};        // polyline length up to each sample, clip units
         float Length = 0.0f;                    // polyline length to the end point
+        misc::CLifeToken Life;
+
+        friend std::weak_ptr<const void> TetherLiveness(const Segment* _segment) { return _segment->Life.Watch(); }
     };
     using Points = std::list<Point>;
     using Segments = std::list<Segment>;

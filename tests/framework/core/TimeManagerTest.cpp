@@ -15,6 +15,7 @@ namespace {
 
 using oxel::core::CTimeManager;
 using oxel::core::CTimer;
+using oxel::core::CTimerHandle;
 using oxel::core::CTimerWrapper;
 using oxel::core::CTimeSource;
 
@@ -221,6 +222,59 @@ TEST_F(TimeManager, WrappersThatOutliveTheManagerLetGoOfNothing)
     copy->Reset(nullptr);
     named.reset();
     copy.reset();
+}
+
+// Compiled code that removes a subtree takes the held timers below with it: their wrapper and
+// handle read empty and let go of nothing.
+TEST_F(TimeManager, HoldersBelowARemovedSubtreeReadEmpty)
+{
+    CTimer* parent = m_Manager->AttachTimer(L"parent", nullptr);
+    CTimerWrapper wrapper(parent->AttachTimer(L"wrapped"));
+    CTimerHandle handle(wrapper.Get());
+    CTimerHandle copy(handle);
+    EXPECT_TRUE(parent->IsHeldInSubtree());
+    EXPECT_FALSE(parent->IsHeld());
+    m_Manager->RemoveTimer(parent);
+    EXPECT_EQ(nullptr, wrapper.Get());
+    EXPECT_EQ(nullptr, handle.Get());
+    EXPECT_EQ(nullptr, copy.Get());
+    EXPECT_EQ(nullptr, m_Manager->GetTimer(L"wrapped"));
+    EXPECT_EQ(1u, m_Manager->GetRoot()->GetSubtreeSize());
+    wrapper.Reset(m_Manager->AttachTimer(L"next", nullptr));   // nothing of the old one is touched
+    Frame(16);
+}
+
+TEST_F(TimeManager, HandlesHoldWhileTheyLast)
+{
+    CTimer* timer = m_Manager->AttachTimer(L"used", nullptr);
+    {
+        CTimerHandle handle(timer);
+        CTimerHandle other;
+        other = handle;
+        EXPECT_TRUE(timer->IsHeld());
+        handle.Reset(nullptr);
+        EXPECT_TRUE(timer->IsHeld());
+    }
+    EXPECT_FALSE(timer->IsHeld());
+    timer->Destroy();
+    EXPECT_EQ(nullptr, m_Manager->GetTimer(L"used"));
+}
+
+// A second owner would destroy the timer under the first.
+TEST_F(TimeManager, ATimerHasOneWrapperAtMost)
+{
+    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    CTimerWrapper first(m_Manager->AttachTimer(L"owned", nullptr));
+    {
+        CTimerWrapper second(first.Get());
+        EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount());
+        EXPECT_EQ(nullptr, second.Get());
+    }
+    ASSERT_NE(nullptr, m_Manager->GetTimer(L"owned"));
+    EXPECT_EQ(first.Get(), m_Manager->GetTimer(L"owned"));
+    first.Reset(first.Get());                  // the same timer again changes nothing
+    EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount());
+    EXPECT_TRUE(first.Get()->IsWrapped());
 }
 
 TEST_F(TimeManager, RemovingTheRootIsRefusedWithAReport)

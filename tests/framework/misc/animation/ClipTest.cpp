@@ -358,6 +358,43 @@ TEST_F(Clips, ALoadStopsAtItsObjectLimitWithOneReport)
     EXPECT_EQ(1u, CountLimitReports(Log));
 }
 
+// Image objects make two timers each: seven levels of eight views over clips of eight images
+// stop at the timers one load may make, well before the objects' limit, with one report; and
+// unloading gives every timer back.
+TEST_F(Clips, ALoadStopsAtItsTimerLimitWithOneReport)
+{
+    std::string images;
+    for (int k = 0; k < 8; ++k)
+        images += WideImage;
+    WriteXml("clips/m7.xml", ClipXml("m7", images));
+    for (int level = 0; level < 7; ++level)
+    {
+        std::string views;
+        for (int k = 0; k < 8; ++k)
+            views += "<clip id=\"v" + std::to_string(k) + "\" clip_id=\"m" + std::to_string(level + 1) + "\" vis=\"true\"/>";
+        WriteXml("clips/m" + std::to_string(level) + ".xml", ClipXml("m" + std::to_string(level), views));
+    }
+    LoadLibrary();
+    const core::CTimer* root = Application->GetTimeManager().GetRoot();
+    const size_t timers_before = root->GetSubtreeSize();
+    {
+        CClip clip;
+        const uint64_t made_before = core::CTimeManager::GetTimersMadeOnThisThread();
+        clip.Load("m0");
+        const uint64_t made = core::CTimeManager::GetTimersMadeOnThisThread() - made_before;
+        EXPECT_LE(made, CClip::MaxTimersPerLoad + 2) << "an object's own timers may finish it";
+        EXPECT_GT(made, CClip::MaxTimersPerLoad - 2);
+        size_t depth = 0;
+        const CClip* innermost = nullptr;
+        EXPECT_LT(CountObjects(clip, 0, depth, innermost), CClip::MaxObjectsPerLoad);
+        ASSERT_TRUE(Log.Sync());
+        EXPECT_EQ(1u, CountLimitReports(Log));
+        EXPECT_TRUE(Log.WaitFor(L"Clip 'm7' reaches the limit of 10000 timers in one load; what it and the clips "
+                                L"after it would add is left empty"));
+    }
+    EXPECT_EQ(timers_before, root->GetSubtreeSize());
+}
+
 // A chain of clips each holding a view of the next is cut at the nesting limit.
 TEST_F(Clips, ANestingDeeperThanTheLimitIsLeftEmptyWithOneReport)
 {
