@@ -25,7 +25,8 @@ public:
 
 // Widgets whose hooks are the tables named after them; "seen" lists the hooks that ran. The
 // widgets are held by their parent alone once "collect" has run, so that a list node freed
-// under a walk takes its widget along.
+// under a walk takes its widget along. A later child of a list lies in front: drawing, which
+// runs back to front, steps from the front child onto the node of the one behind it.
 const char* const Prelude = R"(
 renderer = oxel.core.g_Application.GetRenderer()
 seen = ''
@@ -49,6 +50,8 @@ function clearing.DoUpdate(w) seen = seen .. w.GetId().c_str() parent.RemoveAllW
 function clearing.OnMouseDown(w) seen = seen .. w.GetId().c_str() parent.RemoveAllWidgets() return false end
 plain = {}
 function plain.DoDraw(w) seen = seen .. w.GetId().c_str() return false end
+dropping = {DoDraw = plain.DoDraw}
+function dropping.OnMouseDown(w) seen = seen .. '!' parent.RemoveAllWidgets() return false end
 moving = {}
 function moving.DoDraw(w) seen = seen .. w.GetId().c_str() parent.LayChildWidgetInFront(parent.GetWidget('a').get(), w) return false end
 clicking = {}
@@ -63,9 +66,9 @@ function clicking.OnMouseDown(w) return false end
 
 const test::LifetimeRow TraversalCases[] = {
     {"a child's draw that removes every child of its parent ends the draw's walk",
-     "parent = oxel.gui.CWidget('p', 0, 0) Hooked(parent, 'a', 'clearing') Hooked(parent, 'b', 'clearing') collect()"
+     "parent = oxel.gui.CWidget('p', 0, 0) Hooked(parent, 'a', 'plain') Hooked(parent, 'b', 'clearing') collect()"
      " parent.Draw(renderer) result = seen .. '|' .. Order(parent) parent = nil",
-     "a|"},
+     "ab|"},
     {"a child's update that removes every child of its parent ends the update's walk",
      "parent = oxel.gui.CWidget('p', 0, 0) Hooked(parent, 'a', 'clearing') Hooked(parent, 'b', 'clearing') collect()"
      " parent.Update() result = seen .. '|' .. Order(parent) parent = nil",
@@ -79,9 +82,9 @@ const test::LifetimeRow TraversalCases[] = {
      " parent.Draw(renderer) result = seen .. '|' .. Order(parent) parent = nil",
      "ab|ab"},
     {"children cleared by a click inside a draw go when the draw's walk ends",
-     "parent = oxel.gui.CWidget('p', 0, 0) Hooked(parent, 'a', 'clicking') Hooked(parent, 'b', 'clearing') collect()"
-     " parent.SetSize(10, 10) parent.Draw(renderer) result = seen .. '|' .. Order(parent) parent = nil",
-     "abnil|"},
+     "parent = oxel.gui.CWidget('p', 0, 0) Hooked(parent, 'a', 'dropping') Hooked(parent, 'b', 'clicking') collect()"
+     " parent.Draw(renderer) result = seen .. '|' .. Order(parent) parent = nil",
+     "ab!nil|"},
     {"a widget is refused as its own child",
      "local w = oxel.gui.CWidget('w', 0, 0) w.AddWidget(oxel.gui.CWidgetPtrT(w))"
      " result = tostring(w.GetWidget('w').get()) .. w.GetChildrenBroadcastMask()",
