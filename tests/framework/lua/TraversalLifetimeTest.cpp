@@ -62,6 +62,8 @@ function clicking.DoDraw(w)
     return false
 end
 function clicking.OnMouseDown(w) return false end
+closing = {}
+function closing.DoDraw(w) seen = seen .. w.GetId().c_str() parent.RemoveChildWindow() return false end
 )";
 
 const test::LifetimeRow TraversalCases[] = {
@@ -85,6 +87,11 @@ const test::LifetimeRow TraversalCases[] = {
      "parent = oxel.gui.CWidget('p', 0, 0) Hooked(parent, 'a', 'dropping') Hooked(parent, 'b', 'clicking') collect()"
      " parent.Draw(renderer) result = seen .. '|' .. Order(parent) parent = nil",
      "ab!nil|"},
+    {"a child window whose drawing closes it is drawn to its end",
+     "parent = oxel.gui.CBaseWindow('p') do local child = oxel.gui.CBaseWindow('c') Hooked(child, 'a', 'closing')"
+     " parent.AddChildWindow(oxel.gui.CBaseWindowPtrT(child)) end collect()"
+     " parent.Draw(renderer) result = seen .. tostring(parent.GetChildWindow().get()) parent = nil",
+     "anil"},
     {"a widget is refused as its own child",
      "local w = oxel.gui.CWidget('w', 0, 0) w.AddWidget(oxel.gui.CWidgetPtrT(w))"
      " result = tostring(w.GetWidget('w').get()) .. w.GetChildrenBroadcastMask()",
