@@ -17,7 +17,6 @@
 #include <list>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace oxel::core { class CSettingsGroup; }
 namespace oxel::graphics { class CRenderer; }
