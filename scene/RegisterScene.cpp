@@ -12,6 +12,7 @@
 #include "framework/lua/Iterators.h"
 #include "framework/lua/Lua.h"
 #include "framework/lua/PointerClass.h"
+#include "framework/lua/RawCall.h"
 #include "framework/misc/XmlWriter.h"
 #include "framework/misc/animation/Clip.h"
 #include "scene/AlphaEffect.h"
@@ -141,6 +142,18 @@ void SetObjectHint(CBaseSceneObject& _object, std::wstring _hint)
 void SetObjectSound(CSceneObject& _object, std::wstring _sound)
 {
     _object.SetSound(_sound);
+}
+
+// A nil child is reported, and so is a group: groups hold no groups, as in the quest file.
+int InsertChild(tether::CHost& _host, lua_State*, CSceneGroup& _group, const CBaseSceneObjectPtr& _child,
+                CBaseSceneObject* _before)
+{
+    if (!_child)
+        return oxel::lua::impl::ReportNilArgument(_host, "InsertChild");
+    if (!CSceneGroup::CanHold(*_child))
+        return oxel::lua::impl::ReportRefusedCall(_host, "InsertChild", "a group holds no groups");
+    _group.InsertChild(_child, _before);
+    return 0;
 }
 
 bool IsCurrentState(CSceneGroup& _group, std::wstring _id)
@@ -281,7 +294,7 @@ CustomClass<CSceneGroup>* DeclareSceneGroup()
     using ConstChildren = CConstGenericIterator<C::ChildList> (C::*)() const;
     auto* group = new CustomClass<C>("CSceneGroup");
     group->Base<CBaseSceneObject>()->Constructor<>()->Method("RemoveChild", &C::RemoveChild);
-    AddGuarded<C, &C::InsertChild>(group, "InsertChild");
+    oxel::lua::AddRaw<C, &InsertChild, const CBaseSceneObjectPtr&, CBaseSceneObject*>(group, "InsertChild", false);
     group->Method("EnumChilds", &C::EnumChilds)
         ->Method("GetChilds", Children(&C::GetChilds))
         ->Method("GetChilds", ConstChildren(&C::GetChilds))

@@ -24,11 +24,6 @@ void InsertBefore(CScene::ObjectList& _list, const CBaseSceneObjectPtr& _entry, 
     _list.insert(position, _entry);
 }
 
-void RemoveEntries(CScene::ObjectList& _list, CBaseSceneObject& _entry)
-{
-    _list.remove_if([&_entry](const CBaseSceneObjectPtr& _item) { return _item.get() == &_entry; });
-}
-
 CBaseSceneObject* FindLast(const CScene::ObjectList& _list, const std::wstring& _id)
 {
     for (auto entry = _list.rbegin(); entry != _list.rend(); ++entry)
@@ -43,7 +38,7 @@ CScene::~CScene() = default;
 
 void CScene::RemoveObject(CBaseSceneObject& _object)
 {
-    RemoveEntries(m_Objects, _object);
+    m_ObjectWalks.Remove(m_Objects, _object);
 }
 
 void CScene::InsertObject(const CBaseSceneObjectPtr& _object, CBaseSceneObject* _before)
@@ -53,7 +48,7 @@ void CScene::InsertObject(const CBaseSceneObjectPtr& _object, CBaseSceneObject* 
 
 void CScene::RemoveArea(CBaseSceneObject& _area)
 {
-    RemoveEntries(m_Areas, _area);
+    m_AreaWalks.Remove(m_Areas, _area);
 }
 
 void CScene::InsertArea(const CBaseSceneObjectPtr& _area, CBaseSceneObject* _before)
@@ -92,9 +87,10 @@ void CScene::UpdateContentObjects()
 
 void CScene::Update()
 {
-    for (auto object = m_Objects.rbegin(); object != m_Objects.rend(); ++object)
-        if (!(*object)->ReadObjectFlag(CBaseSceneObject::ObjectFlagRemoved))
-            (*object)->Update();
+    m_ObjectWalks.WalkBackwards(m_Objects, [](CBaseSceneObject& _object) {
+        if (!_object.ReadObjectFlag(CBaseSceneObject::ObjectFlagRemoved))
+            _object.Update();
+    });
 }
 
 void CScene::DrawGame(oxel::graphics::CRenderer* _renderer) const
@@ -102,17 +98,18 @@ void CScene::DrawGame(oxel::graphics::CRenderer* _renderer) const
     if (_renderer == nullptr)
         return;
     oxel::graphics::CRenderStateGuard guard(_renderer);
-    for (auto entry = m_Objects.rbegin(); entry != m_Objects.rend(); ++entry)
-    {
-        const CBaseSceneObject& object = **entry;
-        if (object.ReadObjectFlag(CBaseSceneObject::ObjectFlagHidden) && object.GetFadeAlpha() <= -1.0f)
-            continue;
-        if (!object.ReadObjectFlag(CBaseSceneObject::ObjectFlagRemoved))
-            object.DrawGame(_renderer);
-    }
+    // The lists change only by what the drawing asked for, once they are drawn.
+    m_ObjectWalks.WalkBackwards(const_cast<ObjectList&>(m_Objects), [_renderer](const CBaseSceneObject& _object) {
+        if (_object.ReadObjectFlag(CBaseSceneObject::ObjectFlagHidden) && _object.GetFadeAlpha() <= -1.0f)
+            return;
+        if (!_object.ReadObjectFlag(CBaseSceneObject::ObjectFlagRemoved))
+            _object.DrawGame(_renderer);
+    });
     if (m_ParentLevel != nullptr && m_ParentLevel->GetShowChildSceneAreas())
-        for (auto area = m_Areas.rbegin(); area != m_Areas.rend(); ++area)
-            (*area)->Draw(_renderer);
+    {
+        m_AreaWalks.WalkBackwards(const_cast<ObjectList&>(m_Areas),
+                                  [_renderer](const CBaseSceneObject& _area) { _area.Draw(_renderer); });
+    }
 }
 
 void CScene::Load(const oxel::core::CSettingsGroup* _group, bool _state_only)

@@ -4,6 +4,7 @@
 
 #include "framework/misc/GenericIterator.h"
 #include "scene/BaseSceneObject.h"
+#include "scene/ObjectListWalks.h"
 
 #include <list>
 
@@ -21,7 +22,8 @@ public:
     CScene(const CScene&) = default;
     ~CScene() override;
 
-    // Every entry of that object.
+    // Every entry of that object; asked while the scene is updated or drawn, the entries stay,
+    // skipped, until that ends. The same for areas.
     virtual void RemoveObject(CBaseSceneObject& _object);
     // In front of _before, or at the end when it is null or not in the list. The content list
     // follows only at the next full load, clone or level removal.
@@ -91,6 +93,8 @@ private:
     oxel::misc::Vector<float> m_Size;
     oxel::misc::Vector<float> m_Offset;         // kept for the scripts
     CLevel* m_ParentLevel = nullptr;            // not owning
+    mutable CObjectListWalks m_ObjectWalks;     // drawing walks the objects and areas too
+    mutable CObjectListWalks m_AreaWalks;
 };
 
 using CScenePtr = boost::intrusive_ptr<CScene>;

@@ -2,6 +2,7 @@
 #include "scene/SceneGroup.h"
 
 #include "framework/core/Settings.h"
+#include "framework/misc/Assert.h"
 #include "framework/misc/XmlWriter.h"
 #include "scene/EffectsList.h"
 #include "scene/Scene.h"
@@ -56,18 +57,16 @@ int CSceneGroup::GetType() const
 
 void CSceneGroup::Update()
 {
-    for (auto child = m_Childs.rbegin(); child != m_Childs.rend(); ++child)
-        (*child)->Update();
+    m_Walks.WalkBackwards(m_Childs, [](CBaseSceneObject& _child) { _child.Update(); });
 }
 
 void CSceneGroup::DrawTransformed(oxel::graphics::CRenderer* _renderer) const
 {
-    for (auto child = m_Childs.rbegin(); child != m_Childs.rend(); ++child)
-    {
-        if ((*child)->ReadObjectFlag(ObjectFlagHidden) && (*child)->GetFadeAlpha() <= -1.0f)
-            continue;
-        (*child)->DrawGame(_renderer);
-    }
+    // The list changes only by what the children's drawing asked for, once it is drawn.
+    m_Walks.WalkBackwards(const_cast<ChildList&>(m_Childs), [_renderer](const CBaseSceneObject& _child) {
+        if (!(_child.ReadObjectFlag(ObjectFlagHidden) && _child.GetFadeAlpha() <= -1.0f))
+            _child.DrawGame(_renderer);
+    });
 }
 
 void CSceneGroup::Save(oxel::misc::CXmlElement& _element, bool _state_only)
@@ -111,8 +110,15 @@ CBaseSceneObject* CSceneGroup::Clone()
     return copy;
 }
 
+bool CSceneGroup::CanHold(const CBaseSceneObject& _child)
+{
+    return dynamic_cast<const CSceneGroup*>(&_child) == nullptr;
+}
+
 void CSceneGroup::InsertChild(const CBaseSceneObjectPtr& _child, CBaseSceneObject* _before)
 {
+    if (_child && !OXEL_ASSERT(CanHold(*_child)))
+        return;
     auto position = m_Childs.begin();
     while (position != m_Childs.end() && position->get() != _before)
         ++position;
@@ -129,7 +135,7 @@ void CSceneGroup::RemoveChild(CBaseSceneObject& _child)
         return;
     // Held until the end: the list may hold its last reference.
     const CBaseSceneObjectPtr keep = *first;
-    m_Childs.remove(keep);
+    m_Walks.Remove(m_Childs, _child);
     if (_child.GetParentGroup() == this)
         _child.SetParentGroup(nullptr);
 }

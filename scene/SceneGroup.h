@@ -4,6 +4,7 @@
 
 #include "framework/misc/GenericIterator.h"
 #include "scene/BaseSceneObject.h"
+#include "scene/ObjectListWalks.h"
 
 #include <list>
 
@@ -43,9 +44,14 @@ public:
     }
     unsigned int EnumChilds() const { return static_cast<unsigned int>(m_Childs.size()); }
     // In front of _before, or at the end when it is null or not a child; the parent is not set.
+    // A group is refused with a report: groups hold no groups, as in the quest file, and so
+    // never themselves.
     void InsertChild(const CBaseSceneObjectPtr& _child, CBaseSceneObject* _before);
-    // Every entry of that object; its parent pointer is cleared when it points here.
+    // Every entry of that object; its parent pointer is cleared when it points here. Asked
+    // while the children are updated or drawn, the entries stay, skipped, until that ends.
     void RemoveChild(CBaseSceneObject& _child);
+    // False for what a group cannot hold: a group.
+    static bool CanHold(const CBaseSceneObject& _child);
     // Shows the children with the id and hides the others, fading over _time milliseconds (more
     // than 0.01) under _timer; only the first fade made keeps _keep_opaque.
     void SetCurrent(const std::wstring& _id, bool _keep_opaque, float _time, oxel::core::CTimer* _timer);
@@ -58,6 +64,7 @@ public:
 
 private:
     ChildList m_Childs;
+    mutable CObjectListWalks m_Walks;           // drawing walks the children too
 };
 
 using CSceneGroupPtr = boost::intrusive_ptr<CSceneGroup>;

@@ -291,12 +291,15 @@ int main(int _argc, char** _argv)
     const bench::Unit scripted = [&] { stage.Frame(stage.Scripted()); };
     const bench::Unit bound = [&] { stage.Frame(stage.Bound()); };
     const bench::Unit compiled = [&] { stage.Frame(stage.Compiled()); };
-    // "--scripted N" or "--bound N": only N frames of that side, for a profiler.
-    if (_argc == 3 && (std::strcmp(_argv[1], "--scripted") == 0 || std::strcmp(_argv[1], "--bound") == 0))
+    // "--scripted N", "--bound N" or "--compiled N": only N frames of that side, for a profiler.
+    const char* const side_names[] = {"--scripted", "--bound", "--compiled"};
+    const bench::Unit* const profiled[] = {&scripted, &bound, &compiled};
+    for (int side = 0; _argc == 3 && side < 3; ++side)
     {
-        const bench::Unit& side = std::strcmp(_argv[1], "--scripted") == 0 ? scripted : bound;
+        if (std::strcmp(_argv[1], side_names[side]) != 0)
+            continue;
         for (int frame = std::atoi(_argv[2]); frame > 0; --frame)
-            side();
+            (*profiled[side])();
         return 0;
     }
     bench::PrintFigure(bench::CostRatio("window frame: Lua handler table / C++ window", "<=2", scripted, compiled));

@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace oxel::gui {
 
@@ -26,6 +29,10 @@ bool IsDebugRender()
     }();
     return debug_render;
 }
+
+// Counts the additions of children anywhere: a walk visits only the children added before it
+// began, so that a child added during a walk waits for the next one.
+uint64_t g_AddClock = 0;
 
 // Half away from zero, as event points are made local.
 int RoundAway(float _value)
@@ -91,6 +98,93 @@ struct CBaseWidget::KeyEvent
     }
 };
 
+// What the walks were asked to change meanwhile.
+struct CBaseWidget::Deferred
+{
+    WidgetList Released;                        // children of cleared lists, released at the end
+    // Moves in front, in the order asked.
+    std::vector<std::pair<boost::intrusive_ptr<CWidget>, boost::intrusive_ptr<CWidget>>> Moves;
+};
+
+// Marks a walk of the children list while it lasts.
+class CBaseWidget::CWalk
+{
+public:
+    explicit CWalk(const CBaseWidget& _widget)
+        : m_Widget(const_cast<CBaseWidget&>(_widget)), m_Start(g_AddClock), m_Clears(_widget.m_Clears)
+    {
+        ++m_Widget.m_Walks;
+    }
+    // The changes asked during a draw are applied to the list the draw was walking.
+    ~CWalk() { m_Widget.EndWalk(); }
+    CWalk(const CWalk&) = delete;
+    CWalk& operator=(const CWalk&) = delete;
+
+    bool Visits(const CWidget& _child) const { return _child.m_AddedAt <= m_Start; }
+    bool Cleared() const { return m_Widget.m_Clears != m_Clears; }
+
+private:
+    CBaseWidget& m_Widget;
+    const uint64_t m_Start;                     // the add clock when the walk began
+    const uint32_t m_Clears;
+};
+
+template <typename Visitor>
+bool CBaseWidget::WalkChildren(const Visitor& _visitor) const
+{
+    const CWalk walk(*this);
+    for (auto child = m_Children.begin(); child != m_Children.end(); ++child)
+    {
+        CWidget& widget = **child;
+        if (!walk.Visits(widget))
+            continue;
+        if (_visitor(widget))
+            return true;
+        if (walk.Cleared())
+            break;
+    }
+    return false;
+}
+
+template <typename Visitor>
+void CBaseWidget::WalkChildrenBackwards(const Visitor& _visitor) const
+{
+    const CWalk walk(*this);
+    // A plain iterator rather than a reverse one: a reverse iterator reads the node before the
+    // one it keeps, so a child inserted between them would take the walk's place.
+    for (auto child = m_Children.end(); child != m_Children.begin();)
+    {
+        --child;
+        CWidget& widget = **child;
+        if (!walk.Visits(widget))
+            continue;
+        _visitor(widget);
+        if (walk.Cleared())
+            break;
+    }
+}
+
+void CBaseWidget::EndWalk()
+{
+    if (--m_Walks > 0 || !m_Deferred)
+        return;
+    // Taken out first: releasing a child or moving one may run code that walks again.
+    const std::unique_ptr<Deferred> changes = std::move(m_Deferred);
+    for (const auto& [child, other] : changes->Moves)
+    {
+        const auto found = std::find(m_Children.begin(), m_Children.end(), child);
+        if (found != m_Children.end())
+            MoveInFront(found, *other);
+    }
+}
+
+CBaseWidget::Deferred& CBaseWidget::DeferredChanges()
+{
+    if (!m_Deferred)
+        m_Deferred = std::make_unique<Deferred>();
+    return *m_Deferred;
+}
+
 CBaseWidget::CBaseWidget(const std::wstring& _id)
     : m_Id(_id), m_Rotation(misc::MatrixIdentity())
 {
@@ -123,8 +217,10 @@ void CBaseWidget::SetSize(float _width, float _height)
     // Written as a negated equality so that a NaN counts as a change.
     if (!(old_size.X == m_Size.X) || !(old_size.Y == m_Size.Y))
     {
-        for (const boost::intrusive_ptr<CWidget>& child : SnapshotChildren())
-            child->OnParentResized(old_size.X, old_size.Y);
+        WalkChildren([&](CWidget& _child) {
+            _child.OnParentResized(old_size.X, old_size.Y);
+            return false;
+        });
     }
 }
 
@@ -211,47 +307,37 @@ bool CBaseWidget::OnMouseWheel(const misc::Vector<int>& _point, int _steps, int 
 bool CBaseWidget::DispatchMouse(const MouseEvent& _event, const misc::Vector<int>& _point, bool _broadcast)
 {
     bool handled = false;
-    for (const boost::intrusive_ptr<CWidget>& child : SnapshotChildren())
-    {
-        if (child->GetFlags() & (FlagDisabled | FlagDead))
-            continue;
+    const bool taken = WalkChildren([&](CWidget& _child) {
+        if (_child.GetFlags() & (FlagDisabled | FlagDead))
+            return false;
         if (!_broadcast)
         {
-            if (!child->GetPoly().IsPointInside(_point.X, _point.Y))
-                continue;
-            if (_event.Send(*child, child->AdaptPos(_point), false))
-                return true;
-            continue;
+            if (!_child.GetPoly().IsPointInside(_point.X, _point.Y))
+                return false;
+            return _event.Send(_child, _child.AdaptPos(_point), false);
         }
-        if (!(child->GetChildrenBroadcastMask() & _event.Bit))
-            continue;
-        const misc::Vector<int> local = child->AdaptPos(_point);
+        if (!(_child.GetChildrenBroadcastMask() & _event.Bit))
+            return false;
+        const misc::Vector<int> local = _child.AdaptPos(_point);
         // A child that does not want the event itself never sees it; its subtree still does.
-        if (child->GetBroadcastMask() & _event.Bit)
-            handled = _event.Send(*child, local, true) || handled;
+        if (_child.GetBroadcastMask() & _event.Bit)
+            handled = _event.Send(_child, local, true) || handled;
         else
-            handled = child->DispatchMouse(_event, local, true) || handled;
-    }
-    return handled;
+            handled = _child.DispatchMouse(_event, local, true) || handled;
+        return false;
+    });
+    return taken || handled;
 }
 
 bool CBaseWidget::DispatchKey(const KeyEvent& _event)
 {
     bool handled = false;
-    for (const boost::intrusive_ptr<CWidget>& child : SnapshotChildren())
-    {
-        if (child->GetFlags() & (FlagDisabled | FlagDead))
-            continue;
-        if (!(child->GetChildrenBroadcastMask() & _event.Bit))
-            continue;
-        handled = _event.Send(*child) || handled;
-    }
+    WalkChildren([&](CWidget& _child) {
+        if (!(_child.GetFlags() & (FlagDisabled | FlagDead)) && (_child.GetChildrenBroadcastMask() & _event.Bit))
+            handled = _event.Send(_child) || handled;
+        return false;
+    });
     return handled;
-}
-
-std::vector<boost::intrusive_ptr<CWidget>> CBaseWidget::SnapshotChildren() const
-{
-    return std::vector<boost::intrusive_ptr<CWidget>>(m_Children.begin(), m_Children.end());
 }
 
 void CBaseWidget::DoDraw(graphics::CRenderer* _renderer) const
@@ -268,11 +354,10 @@ void CBaseWidget::DoDraw(graphics::CRenderer* _renderer) const
         _renderer->RenderLine(bottom_left, top_left, m_Color);
     }
     // Back to front: the lowest layer first, and within a layer the front-most last, on top.
-    for (auto child = m_Children.rbegin(); child != m_Children.rend(); ++child)
-    {
-        if (!((*child)->GetFlags() & FlagHidden))
-            (*child)->Draw(_renderer);
-    }
+    WalkChildrenBackwards([_renderer](CWidget& _child) {
+        if (!(_child.GetFlags() & FlagHidden))
+            _child.Draw(_renderer);
+    });
 }
 
 void CBaseWidget::DoUpdate()
@@ -305,6 +390,8 @@ void CBaseWidget::Draw(graphics::CRenderer* _renderer) const
 
 void CBaseWidget::DropDeadChildren()
 {
+    if (m_Walks > 0)
+        return;
     for (auto child = m_Children.begin(); child != m_Children.end();)
     {
         if (!((*child)->GetFlags() & FlagDead))
@@ -332,21 +419,21 @@ void CBaseWidget::Update()
     for (const boost::intrusive_ptr<CEffect>& effect : effects)
         effect->UpdateWidget(*this);
 
-    for (const boost::intrusive_ptr<CWidget>& child : SnapshotChildren())
-        child->Update();
+    WalkChildren([](CWidget& _child) {
+        _child.Update();
+        return false;
+    });
 
     if (!(m_Flags & FlagDisabled))
         DoUpdate();
 
-    if (m_ResortPending)
+    // An Update asked during a walk of this list leaves the order to a later one.
+    if (m_ResortPending && m_Walks == 0)
     {
         // Highest layer first, compared unsigned, so that LayerAlwaysOnTop stays in front.
-        std::vector<boost::intrusive_ptr<CWidget>> sorted = SnapshotChildren();
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const boost::intrusive_ptr<CWidget>& _a, const boost::intrusive_ptr<CWidget>& _b) {
-                             return _a->GetLayer() > _b->GetLayer();
-                         });
-        m_Children.assign(sorted.begin(), sorted.end());
+        m_Children.sort([](const boost::intrusive_ptr<CWidget>& _a, const boost::intrusive_ptr<CWidget>& _b) {
+            return _a->GetLayer() > _b->GetLayer();
+        });
         m_ResortPending = false;
     }
 }
@@ -356,6 +443,8 @@ void CBaseWidget::AddWidget(const boost::intrusive_ptr<CWidget>& _child)
     if (!_child)
         return;
     if (std::find(m_Children.begin(), m_Children.end(), _child) != m_Children.end())
+        return;
+    if (!OXEL_ASSERT(!_child->HoldsWidget(*this)))
         return;
     if (_child->GetLayer() == CWidget::LayerTop)
     {
@@ -375,6 +464,7 @@ void CBaseWidget::AddWidget(const boost::intrusive_ptr<CWidget>& _child)
         return _c->GetLayer() <= _child->GetLayer();
     });
     m_Children.insert(position, _child);
+    _child->m_AddedAt = ++g_AddClock;
     _child->SetParent(this);
 }
 
@@ -395,11 +485,30 @@ void CBaseWidget::RemoveAllWidgets()
 {
     for (const boost::intrusive_ptr<CWidget>& child : m_Children)
         child->ResetParent();
-    // Moved out first: releasing a child may run code that looks at this list.
+    // Moved out first: releasing a child may run code that looks at this list. The nodes move
+    // whole, so that a walk at one of them can still step off it.
     WidgetList children;
     children.swap(m_Children);
+    ++m_Clears;
+    if (m_Walks > 0)
+    {
+        WidgetList& released = DeferredChanges().Released;
+        released.splice(released.end(), children);
+    }
     children.clear();
     m_LayoutBox.reset();
+}
+
+bool CBaseWidget::HoldsWidget(const CBaseWidget& _widget) const
+{
+    if (&_widget == this)
+        return true;
+    for (const boost::intrusive_ptr<CWidget>& child : m_Children)
+    {
+        if (child->HoldsWidget(_widget))
+            return true;
+    }
+    return false;
 }
 
 boost::intrusive_ptr<CWidget> CBaseWidget::GetWidget(const std::wstring& _id, bool _recursive) const
@@ -425,12 +534,24 @@ void CBaseWidget::LayChildWidgetInFront(CWidget& _child, const CWidget& _other)
 {
     if (&_child == &_other)
         return;
+    const auto child = std::find_if(m_Children.begin(), m_Children.end(),
+                                    [&](const boost::intrusive_ptr<CWidget>& _c) { return _c.get() == &_child; });
+    if (child == m_Children.end())
+        return;
     const boost::intrusive_ptr<CWidget> held(&_child);
     _child.SetLayer(_other.GetLayer());
-    m_Children.remove(held);
-    auto other = std::find_if(m_Children.begin(), m_Children.end(),
-                              [&](const boost::intrusive_ptr<CWidget>& _c) { return _c.get() == &_other; });
-    m_Children.insert(other, held);
+    if (m_Walks > 0)
+        DeferredChanges().Moves.emplace_back(held, const_cast<CWidget*>(&_other));
+    else
+        MoveInFront(child, _other);
+}
+
+void CBaseWidget::MoveInFront(WidgetList::iterator _child, const CWidget& _other)
+{
+    const auto other = std::find_if(m_Children.begin(), m_Children.end(),
+                                    [&](const boost::intrusive_ptr<CWidget>& _c) { return _c.get() == &_other; });
+    if (other != _child)
+        m_Children.splice(other, m_Children, _child);
 }
 
 void CBaseWidget::AddEffect(const boost::intrusive_ptr<CEffect>& _effect)

@@ -15,8 +15,8 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace oxel::core { class CSettingsGroup; }
 namespace oxel::graphics { class CRenderer; }
@@ -96,11 +96,17 @@ public:
     void Draw(graphics::CRenderer* _renderer) const;
     void Update();
 
+    // A widget that holds this one (itself, or this one in its subtree) is refused with a report:
+    // the tree would hold itself.
     void AddWidget(const boost::intrusive_ptr<CWidget>& _child);
     // Marks a child of this widget dead; it leaves the list at the next Update.
     bool RemoveWidget(CWidget* _child);
     bool RemoveWidget(boost::intrusive_ptr<CWidget> _child);
+    // The children leave at once; asked during a walk of the list, they are released when the
+    // outermost walk ends, and the walks stop after the child they are at.
     void RemoveAllWidgets();
+    // True when _widget is this widget or lies in its subtree.
+    bool HoldsWidget(const CBaseWidget& _widget) const;
     // Reference-counted objects cannot be held as const, so the const form hands out the same.
     boost::intrusive_ptr<CWidget> GetWidget(const std::wstring& _id, bool _recursive) const;
     misc::CGenericIterator<WidgetList> GetWidgets() { return misc::CGenericIterator<WidgetList>(m_Children); }
@@ -108,6 +114,8 @@ public:
     {
         return misc::CConstGenericIterator<WidgetList>(m_Children);
     }
+    // Only a child of this widget moves; asked during a walk of the list, the move waits for
+    // the end of the outermost walk.
     void LayChildWidgetInFront(CWidget& _child, const CWidget& _other);
 
     void AddEffect(const boost::intrusive_ptr<CEffect>& _effect);
@@ -145,7 +153,8 @@ public:
     void UpdateLayoutOffsets();
 
 protected:
-    // Takes the children marked dead out of the list now rather than at the next Update.
+    // Takes the children marked dead out of the list now rather than at the next Update; left
+    // for a later Update while the list is walked.
     void DropDeadChildren();
 
     std::wstring m_Id;
@@ -163,14 +172,32 @@ protected:
 private:
     struct MouseEvent;
     struct KeyEvent;
+    struct Deferred;
+    class CWalk;
+
+    // Visits the children that were in the list when the walk began, front to back, until the
+    // visitor returns true (then true); stops after a child during which the list was cleared.
+    // Changes of the list asked meanwhile are kept for the end of the outermost walk.
+    template <typename Visitor>
+    bool WalkChildren(const Visitor& _visitor) const;
+    // The same, back to front.
+    template <typename Visitor>
+    void WalkChildrenBackwards(const Visitor& _visitor) const;
+    // Ends a walk; the outermost applies the changes asked during the walks.
+    void EndWalk();
+    Deferred& DeferredChanges();
+    // Moves a child of the list directly before _other (to the back when _other is not a child).
+    void MoveInFront(WidgetList::iterator _child, const CWidget& _other);
 
     // The positional pass (front to back, under the pointer, until one takes the event) or
     // the broadcast pass (every child whose subtree wants the event's bit).
     bool DispatchMouse(const MouseEvent& _event, const misc::Vector<int>& _point, bool _broadcast);
     // Every child whose subtree wants the key's bit; all of them are visited.
     bool DispatchKey(const KeyEvent& _event);
-    // The children as they are now, so that handlers may change the list during a walk.
-    std::vector<boost::intrusive_ptr<CWidget>> SnapshotChildren() const;
+
+    mutable uint32_t m_Walks = 0;               // walks of the children list in progress
+    uint32_t m_Clears = 0;                      // RemoveAllWidgets calls, for the walks to notice
+    std::unique_ptr<Deferred> m_Deferred;       // changes asked during the walks; null when none
 };
 
 }  // namespace oxel::gui

@@ -144,9 +144,10 @@ void CBaseWindow::DoDraw(graphics::CRenderer* _renderer) const
 {
     if (!(m_Flags & FlagHidden))
         CBaseWidget::DoDraw(_renderer);
-    // On top of everything, whether or not this window is hidden.
-    if (m_ChildWindow)
-        m_ChildWindow->Draw(_renderer);
+    // On top of everything, whether or not this window is hidden. Held: the child's drawing may
+    // replace or remove it.
+    if (const boost::intrusive_ptr<CBaseWindow> child = m_ChildWindow)
+        child->Draw(_renderer);
 }
 
 void CBaseWindow::DoUpdate()
@@ -162,9 +163,19 @@ void CBaseWindow::DoUpdate()
     }
 }
 
+bool CBaseWindow::ShowsWindow(const CBaseWindow& _window) const
+{
+    for (const CBaseWindow* window = this; window != nullptr; window = window->m_ChildWindow.get())
+    {
+        if (window == &_window)
+            return true;
+    }
+    return false;
+}
+
 void CBaseWindow::AddChildWindow(const boost::intrusive_ptr<CBaseWindow>& _window)
 {
-    if (!_window)
+    if (!_window || !OXEL_ASSERT(!_window->ShowsWindow(*this)))
         return;
     const boost::intrusive_ptr<CBaseWindow> old = m_ChildWindow;
     m_ChildWindow = _window;
@@ -202,7 +213,7 @@ bool CBaseWindow::OnClose()
 int CBaseWindow::DoModal(const boost::intrusive_ptr<CBaseWindow>& _window)
 {
     // Scripts may call this without a window; a loop with nothing to end it would never return.
-    if (!_window)
+    if (!_window || !OXEL_ASSERT(!_window->ShowsWindow(*this)))
         return 0;
     core::CSystemIntegration* shell = Shell();
     AddChildWindow(_window);

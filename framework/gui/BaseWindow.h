@@ -35,7 +35,9 @@ public:
     void DoDraw(graphics::CRenderer* _renderer) const override;
     void DoUpdate() override;
 
-    // Replaces the child window (the old one's OnClose is not asked) and opens the new one.
+    // Replaces the child window (the old one's OnClose is not asked) and opens the new one. A
+    // window that shows this one (itself, or this one among its child windows) is refused with
+    // a report.
     virtual void AddChildWindow(const boost::intrusive_ptr<CBaseWindow>& _window);
     // Asks the child window's OnClose and releases it when it agrees; false without a child.
     virtual bool RemoveChildWindow();
@@ -46,12 +48,14 @@ public:
 
     // Shows the window as the child window and runs frames until it calls EndModal; returns
     // the result it ended with. Without a window, 0; without a shell to run frames, the window
-    // is shown and removed at once.
+    // is shown and removed at once. A window refused as the child window gives 0 at once.
     int DoModal(const boost::intrusive_ptr<CBaseWindow>& _window);
     // Stores the result and ends the innermost running frame loop.
     void EndModal(int _result);
 
     boost::intrusive_ptr<CBaseWindow> GetChildWindow() const { return m_ChildWindow; }
+    // True when _window is this window, its child window or one below that.
+    bool ShowsWindow(const CBaseWindow& _window) const;
     CBaseWindow* GetParentWindow() const { return m_ParentWindow; }
     CWidget* GetFocusedWidget() const { return m_FocusedWidget.get(); }
     int32_t GetModalResult() const { return m_ModalResult; }

@@ -247,9 +247,18 @@ bool CTreeWidget::MoveNode(CNode& _node, CNode* _new_parent, CNode* _after)
     return true;
 }
 
+bool CTreeWidget::HoldsNode(const CNode& _node) const
+{
+    return IsBelow(&_node, m_Root.get());
+}
+
 void CTreeWidget::RemoveNode(CNode& _node)
 {
+    // The root stays, and a node already detached has nothing to leave.
     if (&_node == m_Root.get() || _node.m_Parent == nullptr)
+        return;
+    // Another tree's node: detaching it here would leave that tree's state pointing at it.
+    if (!OXEL_ASSERT(HoldsNode(_node)))
         return;
     const NodePtr node(&_node);
     Detach(_node);

@@ -132,7 +132,10 @@ public:
     // Under the new parent (null: the top level) after the given node (null: first); false when
     // the handler refuses or the move is impossible or changes nothing.
     bool MoveNode(CNode& _node, CNode* _new_parent, CNode* _after);
+    // Only a node under this tree's root is removed; another tree's node is refused with a report.
     void RemoveNode(CNode& _node);
+    // True when the node lies under this tree's root.
+    bool HoldsNode(const CNode& _node) const;
     // Drops every node; the scroll ranges stay until the next relayout.
     void Clear();
     CNode* GetFirstNode() { return m_Root->m_FirstChild.get(); }

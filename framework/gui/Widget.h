@@ -70,6 +70,10 @@ protected:
     int32_t m_BroadcastMask;                    // Broadcast bits taken in the broadcast pass
     int32_t m_Anchors = AnchorLeft | AnchorTop;
     bool m_Focused = false;
+
+private:
+    friend class CBaseWidget;
+    uint64_t m_AddedAt = 0;                     // when a parent last took it, for the parent's walks
 };
 
 }  // namespace oxel::gui

@@ -14,6 +14,8 @@ namespace impl {
 
 // Reports the nil argument of a call; returns no results.
 int ReportNilArgument(tether::CHost& _host, const char* _call);
+// Reports a call refused for the reason given; returns no results.
+int ReportRefusedCall(tether::CHost& _host, const char* _call, const char* _reason);
 
 template <class A>
 bool IsPresent(const A& _argument)

@@ -38,7 +38,9 @@
 #include "framework/gui/net/WinHTTPClient.h"
 #include "framework/misc/StringConversions.h"
 #include "framework/misc/Vector.h"
+#include "framework/lua/CheckedCall.h"
 #include "framework/lua/Iterators.h"
+#include "framework/lua/RawCall.h"
 #include "framework/lua/RegisterGuiClasses.h"
 #include "framework/misc/Assert.h"
 #include "framework/misc/Color.h"
@@ -50,6 +52,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include <string>
+#include <utility>
 
 namespace oxel::gui {
 
@@ -90,11 +93,16 @@ void LayChildWidgetInFront(CBaseWidget& _widget, CWidget& _child, const CWidget&
         _widget.LayChildWidgetInFront(_child, _other);
 }
 
-// Empty pointers are reported and left out.
-void AddWidget(CBaseWidget& _widget, const boost::intrusive_ptr<CWidget>& _child)
+// Empty pointers are reported and left out; so is a widget that holds this one, which the
+// script hears of.
+int AddWidget(tether::CHost& _host, lua_State*, CBaseWidget& _widget, const boost::intrusive_ptr<CWidget>& _child)
 {
-    if (OXEL_ASSERT(_child != nullptr))
-        _widget.AddWidget(_child);
+    if (!OXEL_ASSERT(_child != nullptr))
+        return 0;
+    if (_child->HoldsWidget(_widget))
+        return lua::impl::ReportRefusedCall(_host, "AddWidget", "the widget is this one or holds it");
+    _widget.AddWidget(_child);
+    return 0;
 }
 
 void AddEffect(CBaseWidget& _widget, const boost::intrusive_ptr<CEffect>& _effect)
@@ -103,17 +111,28 @@ void AddEffect(CBaseWidget& _widget, const boost::intrusive_ptr<CEffect>& _effec
         _widget.AddEffect(_effect);
 }
 
-int DoModal(CBaseWindow& _window, boost::intrusive_ptr<CBaseWindow> _dialog)
+// A window that shows this one cannot become its child window: the script hears of it.
+bool RefusedChildWindow(tether::CHost& _host, const CBaseWindow& _window, const CBaseWindow& _child, const char* _call)
 {
-    if (!OXEL_ASSERT(_dialog != nullptr))
-        return 0;
-    return _window.DoModal(_dialog);
+    if (!_child.ShowsWindow(_window))
+        return false;
+    lua::impl::ReportRefusedCall(_host, _call, "the window is this one or shows it");
+    return true;
 }
 
-void AddChildWindow(CBaseWindow& _window, boost::intrusive_ptr<CBaseWindow> _child)
+int DoModal(tether::CHost& _host, lua_State* _state, CBaseWindow& _window, boost::intrusive_ptr<CBaseWindow> _dialog)
 {
-    if (OXEL_ASSERT(_child != nullptr))
+    int result = 0;
+    if (OXEL_ASSERT(_dialog != nullptr) && !RefusedChildWindow(_host, _window, *_dialog, "DoModal"))
+        result = _window.DoModal(_dialog);
+    return tether::impl::PushResult<int>(_host, _state, std::move(result));
+}
+
+int AddChildWindow(tether::CHost& _host, lua_State*, CBaseWindow& _window, boost::intrusive_ptr<CBaseWindow> _child)
+{
+    if (OXEL_ASSERT(_child != nullptr) && !RefusedChildWindow(_host, _window, *_child, "AddChildWindow"))
         _window.AddChildWindow(_child);
+    return 0;
 }
 
 const boost::intrusive_ptr<CBaseWindow> GetChildWindowConst(const CBaseWindow& _window)
@@ -258,7 +277,6 @@ tether::impl::Declarator* DeclareGui()
         ->Method("SetColor", &CBaseWidget::SetColor)
         ->Method("GetColor", &CBaseWidget::GetColor)
         ->Method("SetChildFocused", &CBaseWidget::SetChildFocused)
-        ->GlobalMethod("AddWidget", &AddWidget)
         ->Method("RemoveWidget", static_cast<bool (CBaseWidget::*)(CWidget*)>(&CBaseWidget::RemoveWidget))
         ->Method("RemoveWidget",
                  static_cast<bool (CBaseWidget::*)(boost::intrusive_ptr<CWidget>)>(&CBaseWidget::RemoveWidget))
@@ -286,6 +304,7 @@ tether::impl::Declarator* DeclareGui()
         ->Method("OnMouseDown", &CBaseWidget::OnMouseDown)
         ->Method("OnMouseUp", &CBaseWidget::OnMouseUp)
         ->Method("AddToolTip", &CBaseWidget::AddToolTip);
+    lua::AddRaw<CBaseWidget, &AddWidget, const boost::intrusive_ptr<CWidget>&>(base, "AddWidget", false);
 
     auto* widget = new CustomClass<CWidget>("CWidget");
     widget->Base<CBaseWidget>()
@@ -320,15 +339,15 @@ tether::impl::Declarator* DeclareGui()
     auto* window = new CustomClass<CBaseWindow>("CBaseWindow");
     window->Base<CBaseWidget>()
         ->Constructor<const std::wstring&>()
-        ->GlobalMethod("DoModal", &DoModal)
         ->Method("EndModal", &CBaseWindow::EndModal)
-        ->GlobalMethod("AddChildWindow", &AddChildWindow)
         ->Method("RemoveChildWindow", &CBaseWindow::RemoveChildWindow)
         ->Method("GetAbsPos", &CBaseWindow::GetAbsPos)
         ->Method("GetParentWindow", &CBaseWindow::GetParentWindow)
         ->GlobalMethod("GetChildWindow", &GetChildWindowConst)
         ->GlobalMethod("GetChildWindow", &GetChildWindow)
         ->Method("OnMouseMove", &CBaseWindow::OnMouseMove);
+    lua::AddRaw<CBaseWindow, &DoModal, boost::intrusive_ptr<CBaseWindow>>(window, "DoModal", false);
+    lua::AddRaw<CBaseWindow, &AddChildWindow, boost::intrusive_ptr<CBaseWindow>>(window, "AddChildWindow", false);
 
     using gui::CWindow;
     auto* framework_window = new CustomClass<CWindow>("CWindow");

@@ -15,9 +15,11 @@
 #include "framework/gui/TimeLineWidget.h"
 #include "framework/gui/TransformationWidget.h"
 #include "framework/gui/TreeWidget.h"
+#include "framework/lua/CheckedCall.h"
 #include "framework/lua/Iterators.h"
 #include "framework/lua/Lua.h"
 #include "framework/lua/LuaTreeEventHandler.h"
+#include "framework/lua/RawCall.h"
 #include "framework/misc/Assert.h"
 #include "framework/misc/Color.h"
 #include "framework/misc/Insets.h"
@@ -146,6 +148,15 @@ int GetBarUserData(CAnimationBarWidget& _bar)
     return _bar.GetUserData();
 }
 
+// Another tree's node is refused, and the script hears of it.
+int RemoveNode(tether::CHost& _host, lua_State*, CTreeWidget& _tree, CNode& _node)
+{
+    if (_node.GetParent() != nullptr && !_tree.HoldsNode(_node))
+        return lua::impl::ReportRefusedCall(_host, "RemoveNode", "the node is another tree's");
+    _tree.RemoveNode(_node);
+    return 0;
+}
+
 }  // namespace
 
 GenericClass* DeclareComboBoxWidget()
@@ -255,7 +266,6 @@ GenericClass* DeclareTreeWidget()
         ->GlobalMethod("AddNode", &AddNodeUnder)
         ->GlobalMethod("AddNode", &AddNodeAtTop)
         ->Method("MoveNode", &CTreeWidget::MoveNode)
-        ->Method("RemoveNode", &CTreeWidget::RemoveNode)
         ->Method("UpdateNodes", &CTreeWidget::UpdateNodes)
         ->Method("Clear", &CTreeWidget::Clear)
         ->Method("ScrollToNode", &CTreeWidget::ScrollToNode)
@@ -267,6 +277,7 @@ GenericClass* DeclareTreeWidget()
         ->Method("ClearSelection", &CTreeWidget::ClearSelection)
         ->Method("SetScrollValue", &CTreeWidget::SetScrollValue)
         ->Method("GetScrollValue", &CTreeWidget::GetScrollValue);
+    lua::AddRaw<CTreeWidget, &RemoveNode, CNode&>(tree, "RemoveNode", false);
     return tree;
 }
 

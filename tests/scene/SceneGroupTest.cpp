@@ -1,10 +1,12 @@
 // Scene objects and groups: flags, geometry, drawing with the fade, group states and fades,
 // the state-only subset of the file, serials and back pointers.
 #include "scene/ImageObject.h"
+#include "scene/Scene.h"
 #include "scene/SceneGroup.h"
 #include "tests/scene/SceneFixture.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -222,6 +224,84 @@ TEST_F(SceneObjects, UpdateAndDrawingRunFromTheLastChildAndDrawingSkipsHiddenOne
     EXPECT_EQ((std::vector<std::wstring>{L"c", L"b", L"a"}), updates);
     DrawScene([&](oxel::graphics::CRenderer* _renderer) { group->DrawGame(_renderer); });
     EXPECT_EQ((std::vector<std::wstring>{L"c", L"a"}), draws);
+}
+
+// A probe that runs an action of the test once it is updated or drawn.
+class CActingProbe : public CProbe
+{
+public:
+    CActingProbe(const std::wstring& _id, std::vector<std::wstring>* _seen) : CProbe(_id, _seen, _seen) {}
+    void Update() override
+    {
+        CProbe::Update();
+        if (Act)
+            Act();
+    }
+    void Draw(oxel::graphics::CRenderer* _renderer) const override
+    {
+        CProbe::Draw(_renderer);
+        if (Act)
+            Act();
+    }
+
+    std::function<void()> Act;
+};
+
+TEST_F(SceneObjects, ObjectsRemovedWhileTheirListIsWalkedLeaveWhenTheWalkEnds)
+{
+    // The walk runs from the last entry: "b" removes "c", which the walk has passed and whose
+    // entry is the one the walk steps from, and "a", which it has not reached.
+    struct Case
+    {
+        const char* Name;
+        bool Scene;
+        bool Draw;
+    };
+    const Case cases[] = {
+        {"a group's update", false, false},
+        {"a group's drawing", false, true},
+        {"a scene's update", true, false},
+        {"a scene's drawing", true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::wstring> seen;
+        CSceneGroupPtr group(new CSceneGroup());
+        CScenePtr scene(new CScene());
+        boost::intrusive_ptr<CActingProbe> b(new CActingProbe(L"b", &seen));
+        for (const wchar_t* id : {L"a", L"b", L"c"})
+        {
+            const CBaseSceneObjectPtr probe = id == std::wstring(L"b") ? b : new CActingProbe(id, &seen);
+            if (c.Scene)
+                scene->InsertObject(probe, nullptr);
+            else
+                group->InsertChild(probe, nullptr);
+        }
+        b->Act = [&] {
+            for (const wchar_t* id : {L"c", L"a"})
+            {
+                if (c.Scene)
+                    scene->RemoveObject(*scene->IsContentObject(id));
+                else
+                    group->RemoveChild(*group->GetStateById(id));
+            }
+        };
+        if (c.Draw)
+            DrawScene([&](oxel::graphics::CRenderer* _renderer) {
+                if (c.Scene)
+                    scene->DrawGame(_renderer);
+                else
+                    group->DrawGame(_renderer);
+            });
+        else if (c.Scene)
+            scene->Update();
+        else
+            group->Update();
+        EXPECT_EQ((std::vector<std::wstring>{L"c", L"b"}), seen);
+        EXPECT_EQ(1u, c.Scene ? scene->EnumObjects() : group->EnumChilds());
+        b->Act = nullptr;
+    }
 }
 
 TEST_F(SceneObjects, CloneIsDeepAndEveryObjectHasASerialOfItsOwn)

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace oxel::gui {
 namespace {
@@ -109,6 +110,71 @@ TEST(BaseWidget, AddWidgetOrdersChildrenByLayer)
     EXPECT_EQ(L"first", ChildIds(*parent).back());
     parent->Update();
     EXPECT_EQ((std::vector<std::wstring>{L"on_top", L"first", L"second", L"five", L"also_one"}), ChildIds(*parent));
+}
+
+// A recording widget that runs an action of the test after its update and its clicks.
+class CActingWidget : public CRecordingWidget
+{
+public:
+    using CRecordingWidget::CRecordingWidget;
+    void DoUpdate() override
+    {
+        CRecordingWidget::DoUpdate();
+        if (OnUpdate)
+            OnUpdate();
+    }
+    bool OnMouseDown(const Vector<int>& _point, MouseButtons _button, int _modifiers, bool _broadcast) override
+    {
+        const bool handled = CRecordingWidget::OnMouseDown(_point, _button, _modifiers, _broadcast);
+        if (OnDown)
+            OnDown();
+        return handled;
+    }
+
+    std::function<void()> OnUpdate;
+    std::function<void()> OnDown;
+};
+
+TEST(BaseWidget, AChildAddedDuringAWalkWaitsForTheNextWalk)
+{
+    auto log = std::make_shared<Log>();
+    auto parent = MakeRecordingWidget("parent", log);
+    boost::intrusive_ptr<CActingWidget> adder(new CActingWidget("adder", log));
+    auto late = MakeRecordingWidget("late", log);
+    parent->AddWidget(adder);
+    adder->OnUpdate = [&] { parent->AddWidget(late); };
+    parent->Update();
+    EXPECT_EQ((Log{"adder update", "parent update"}), *log);
+    EXPECT_EQ((std::vector<std::wstring>{L"late", L"adder"}), ChildIds(*parent)) << "in the list at once";
+    adder->OnUpdate = nullptr;
+    log->clear();
+    parent->Update();
+    EXPECT_EQ((Log{"late update", "adder update", "parent update"}), *log);
+}
+
+TEST(BaseWidget, AMoveAskedInANestedWalkWaitsForTheOutermostOne)
+{
+    // The front child's update clicks the parent; the click's walk reaches the back child,
+    // which asks to go in front. The list keeps its order until the update's walk ends.
+    auto log = std::make_shared<Log>();
+    auto parent = MakeRecordingWidget("parent", log);
+    boost::intrusive_ptr<CActingWidget> back(new CActingWidget("back", log));
+    boost::intrusive_ptr<CActingWidget> front(new CActingWidget("front", log));
+    back->At(0, 0, 10, 10);
+    front->At(0, 0, 10, 10);
+    parent->AddWidget(back);
+    parent->AddWidget(front);
+    std::vector<std::wstring> during;
+    front->OnUpdate = [&] {
+        parent->OnMouseDown(Vector<int>(5, 5), CBaseWidget::LeftButton, 0, false);
+        during = ChildIds(*parent);
+    };
+    back->OnDown = [&] { parent->LayChildWidgetInFront(*back, *front); };
+    parent->Update();
+    EXPECT_EQ((Log{"front update", "parent down 5 5", "front down 5 5", "back down 5 5", "back update", "parent update"}),
+              *log);
+    EXPECT_EQ((std::vector<std::wstring>{L"front", L"back"}), during);
+    EXPECT_EQ((std::vector<std::wstring>{L"back", L"front"}), ChildIds(*parent));
 }
 
 TEST(BaseWidget, LayInFrontPlacesAChildDirectlyBeforeAnother)
