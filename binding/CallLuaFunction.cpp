@@ -131,7 +131,7 @@ void ReportMissingOnce(CHost& _host, lua_State* _state, const std::string& _tabl
         return;
     lua_pushboolean(_state, 1);
     lua_setfield(_state, -2, _name);
-    _host.ReportError("CallLuaFunction: error - can't find function %s.", (_table + "." + _name).c_str());
+    _host.Report("CallLuaFunction: error - can't find function %s.", (_table + "." + _name).c_str());
 }
 
 }  // namespace
@@ -235,7 +235,7 @@ bool PushHook(CHost& _host, lua_State* _state, const std::string& _table, const 
             lua_pushboolean(_state, 0);
             lua_setfield(_state, record, _name);
             lua_settop(_state, top);
-            _host.ReportError("CallLuaFunction: error - can't find function %s.", (_table + "." + _name).c_str());
+            _host.Report("CallLuaFunction: error - can't find function %s.", (_table + "." + _name).c_str());
             return false;
         }
         lua_pushvalue(_state, -1);
@@ -264,7 +264,7 @@ bool PushLuaFunction(CHost& _host, lua_State* _state, const std::string& _name)
     if (!lua_toboolean(_state, -2))
     {
         lua_pop(_state, 2);
-        _host.ReportError("CallLuaFunction: error - can't find function %s.", _name.c_str());
+        _host.Report("CallLuaFunction: error - can't find function %s.", _name.c_str());
         return false;
     }
     lua_remove(_state, -2);
@@ -303,7 +303,7 @@ bool TakeBoolResult(CHost& _host, lua_State* _state)
         break;
     default:
         lua_pop(_state, 1);
-        _host.ReportError("%s", ConversionFailed);
+        _host.Report("%s", ConversionFailed);
         return false;
     }
     lua_pop(_state, 1);
@@ -329,7 +329,7 @@ std::string TakeStringResult(CHost& _host, lua_State* _state)
     _host.ReleaseTemporaries(mark);     // the text built from a Lua string for this call
     lua_pop(_state, 1);
     if (!converted)
-        _host.ReportError("%s", ConversionFailed);
+        _host.Report("%s", ConversionFailed);
     return result;
 }
 

@@ -49,6 +49,14 @@ private:
     size_t m_Mark;
 };
 
+// A bound call that ran out of memory: a Lua error whose text names the call. Lua would take
+// the exception through its own handler and leave no message as the error value. Formatted
+// without the heap, which just failed.
+[[noreturn]] [[gnu::noinline, gnu::cold]] void RaiseOutOfMemory(CHost& _host, const char* _owner, const char* _name)
+{
+    _host.RaiseError("%s%s%s: error - not enough memory for the call.", _owner, *_owner ? "." : "", _name);
+}
+
 // The cheapest candidates: one wins only when it alone holds a cost below impossible.
 struct Selection
 {
@@ -341,7 +349,14 @@ std::string DescribeMethod(CHost& _host, const GenericMethod& _method)
         host.ReportError("LuaGlobalFunctionDispatcher: panic - can't find GenericFunction %s!\n", name ? name : "");
         return 0;
     }
-    return DispatchFunction(host, _state, *overloads);
+    try
+    {
+        return DispatchFunction(host, _state, *overloads);
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+    RaiseOutOfMemory(host, "", overloads->front()->GetFullName().c_str());
 }
 
 // The cost of one method for the call: what the record allows, then its parameters.
@@ -531,7 +546,14 @@ int LuaGlobalFunctionDispatcher(lua_State* _state)
         return DispatchFunctionByName(_state);
     CHost& host = *entry->Host;
     StateScope scope(host, _state);
-    return DispatchFunction(host, _state, entry->Overloads);
+    try
+    {
+        return DispatchFunction(host, _state, entry->Overloads);
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+    RaiseOutOfMemory(host, "", entry->Overloads.front()->GetFullName().c_str());
 }
 
 namespace {
@@ -587,7 +609,14 @@ int GenericClass::LuaMethodCallProxieFunction(lua_State* _state)
         object = object ? step->UpCast(object) : nullptr;
     CustomLuaVariable record(false, binding->Const, route.Owner, object);
     // The name is the overloads' own; only a report reads it.
-    return DispatchMethod(host, _state, record, original, original, *route.Methods, nullptr);
+    try
+    {
+        return DispatchMethod(host, _state, record, original, original, *route.Methods, nullptr);
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+    RaiseOutOfMemory(host, route.Owner->GetFullName().c_str(), route.Methods->front()->GetName().c_str());
 }
 
 int GenericClass::LuaOperatorCallProxieFunction(lua_State* _state)
@@ -619,8 +648,15 @@ int GenericClass::LuaOperatorCallProxieFunction(lua_State* _state)
     if (index == OperatorUnm && lua_gettop(_state) > 1)
         lua_settop(_state, lua_gettop(_state) - 1);   // Lua passes the operand twice
     CustomLuaVariable record = *owner;
-    return MethodCallDispatcher(host, _state, record, owner, self, record.GetClass()->GetOperators(index),
-                                GetOperatorName(index));
+    try
+    {
+        return MethodCallDispatcher(host, _state, record, owner, self, record.GetClass()->GetOperators(index),
+                                    GetOperatorName(index));
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+    RaiseOutOfMemory(host, record.GetClass()->GetFullName().c_str(), GetOperatorName(index));
 }
 
 int GenericClass::ConstructorCallDispatcher(lua_State* _state)
@@ -629,50 +665,62 @@ int GenericClass::ConstructorCallDispatcher(lua_State* _state)
     CHost* owner_host = owner->GetHost();
     CHost& host = owner_host ? *owner_host : HostOf(_state, 2);
     StateScope scope(host, _state);
+    try
+    {
+        return owner->Construct(host, _state);
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+    RaiseOutOfMemory(host, "", owner->GetFullName().c_str());
+}
+
+int GenericClass::Construct(CHost& _host, lua_State* _state)
+{
     lua_remove(_state, 1);   // the class table itself
     CallArguments arguments(_state);
-    const int count = static_cast<int>(owner->m_Constructors.size());
+    const int count = static_cast<int>(m_Constructors.size());
     int chosen = 0;
     if (count == 1)
     {
         // One candidate: scored all the same, so that a miss is reported as always.
-        const int32_t cost = MatchArguments(host, _state, owner->m_Constructors[0]->Sig, 1, 0, true, arguments);
+        const int32_t cost = MatchArguments(_host, _state, m_Constructors[0]->Sig, 1, 0, true, arguments);
         if (cost >= CostImpossible)
-            return ReportLoneConstructorMiss(host, _state, *owner, cost);
+            return ReportLoneConstructorMiss(_host, _state, *this, cost);
     }
     else
     {
         Selection selection;
         for (int i = 0; i < count; ++i)
-            selection.Offer(i, MatchArguments(host, _state, owner->m_Constructors[i]->Sig, 1, 0, true, arguments),
+            selection.Offer(i, MatchArguments(_host, _state, m_Constructors[i]->Sig, 1, 0, true, arguments),
                             OtherCandidateLimit);
         if (!selection.HasWinner())
-            return ReportConstructorMiss(host, _state, *owner, selection);
+            return ReportConstructorMiss(_host, _state, *this, selection);
         chosen = selection.Listed[0];
     }
-    const ConstructorDescriptor& constructor = *owner->m_Constructors[chosen];
-    GenericClass* made = host.FindClassByType(constructor.Type);
+    const ConstructorDescriptor& constructor = *m_Constructors[chosen];
+    GenericClass* made = _host.FindClassByType(constructor.Type);
     if (!made)
     {
-        host.ReportError("CustomClass::Constructor panic - can't find GenericClass!\n");
+        _host.ReportError("CustomClass::Constructor panic - can't find GenericClass!\n");
         return 0;
     }
-    TemporariesGuard temporaries(host);
+    TemporariesGuard temporaries(_host);
     const GenericMethodPolicy* policy = constructor.Policy.Get();
     if (policy)
-        policy->RunBefore(host, _state, nullptr, false);
-    void* object = constructor.Create(_state, host, 1);
+        policy->RunBefore(_host, _state, nullptr, false);
+    void* object = constructor.Create(_state, _host, 1);
     // A counted object's first count is its record's, taken before Lua allocates anything.
     const bool counted = object && made->IsCounted() && made->AddRef(object);
     if (policy && constructor.Arity == 1)
-        policy->RunAfter(host, _state, nullptr, false, 0);
+        policy->RunAfter(_host, _state, nullptr, false, 0);
     if (!object)
         return 0;
     lua_settop(_state, arguments.Top);
-    CreateRecord(host, _state, made, object, counted ? RecordKind::CountTaken : RecordKind::Owned);
+    CreateRecord(_host, _state, made, object, counted ? RecordKind::CountTaken : RecordKind::Owned);
     int results = 1;
     if (policy && constructor.Arity != 1)
-        results = policy->RunAfter(host, _state, nullptr, false, results);
+        results = policy->RunAfter(_host, _state, nullptr, false, results);
     return results;
 }
 

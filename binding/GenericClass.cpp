@@ -15,9 +15,10 @@ GenericClass* ClassUpCastConvertAdapter::GetTargetGenericClass(CHost& _host)
     if (!m_Target)
     {
         m_Target = _host.FindClassByType(m_BaseType);
+        // Met first while classes are inserted, from compiled code: no script call to raise into.
         if (!m_Target)
-            _host.ReportError("ClassUpCastConvertAdapter::GetTargetGenericClass: panic - can't find generic class for %s!\n",
-                              RuntimeTypeName(m_BaseType).c_str());
+            _host.Report("ClassUpCastConvertAdapter::GetTargetGenericClass: panic - can't find generic class for %s!\n",
+                         RuntimeTypeName(m_BaseType).c_str());
     }
     return m_Target;
 }

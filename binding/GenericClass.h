@@ -198,6 +198,8 @@ public:
                                     const MethodList& _overloads, const char* _name);
 
 private:
+    // The constructor call's work, from the class table's removal on.
+    int Construct(CHost& _host, lua_State* _state);
     const ConstructorDescriptor* FindImplicitConstructor(CHost& _host, lua_State* _state, int _index) const;
     // Whether the class is the ancestor or derives from it, with no pointer holder's get() between.
     static bool ReachesByInheritance(const GenericClass& _class, TypeId _ancestor);

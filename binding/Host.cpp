@@ -73,6 +73,13 @@ void CopyConstants(CHost& _host, lua_State* _state, int _table, impl::GenericCla
     }
 }
 
+[[noreturn]] void RaiseText(lua_State* _state, const char* _text)
+{
+    lua_pushstring(_state, _text);
+    lua_error(_state);
+    __builtin_unreachable();            // lua_error never returns
+}
+
 }  // namespace
 
 CHost::CHost(lua_State* _state) : m_State(_state)
@@ -138,14 +145,51 @@ void CHost::ReportError(const char* _format, ...)
     va_start(arguments, _format);
     std::vsnprintf(buffer, sizeof(buffer), _format, arguments);
     va_end(arguments);
-    lua_State* state = m_CurrentState ? m_CurrentState : m_State;
-    lua_pushstring(state, buffer);
-    lua_error(state);
+    RaiseText(ReportState(), buffer);
+}
+
+void CHost::Report(const char* _format, ...)
+{
+    char buffer[ReportBufferSize];   // longer messages are cut
+    va_list arguments;
+    va_start(arguments, _format);
+    std::vsnprintf(buffer, sizeof(buffer), _format, arguments);
+    va_end(arguments);
+    struct Call
+    {
+        CHost* Host;
+        const char* Text;
+    } call{this, buffer};
+    lua_State* state = ReportState();
+    const int status = lua_cpcall(
+        state,
+        [](lua_State* _state) -> int {
+            const Call* call = static_cast<const Call*>(lua_touserdata(_state, 1));
+            call->Host->ReportError("%s", call->Text);
+            return 0;
+        },
+        &call);
+    if (status == 0)
+        return;
+    // The host's report raised: shown here, and the caller goes on.
+    lua_pop(state, 1);
+    std::fprintf(stderr, "%s\n", buffer);
+    std::fflush(stderr);
+}
+
+void CHost::RaiseError(const char* _format, ...)
+{
+    char buffer[ReportBufferSize];   // longer messages are cut
+    va_list arguments;
+    va_start(arguments, _format);
+    std::vsnprintf(buffer, sizeof(buffer), _format, arguments);
+    va_end(arguments);
+    RaiseText(ReportState(), buffer);
 }
 
 void CHost::ReportText(const char* _text, size_t _length)
 {
-    ReportError("%s", EscapeZeroBytes(_text, _length).c_str());
+    Report("%s", EscapeZeroBytes(_text, _length).c_str());
 }
 
 std::string EscapeZeroBytes(const char* _text, size_t _length)

@@ -57,12 +57,23 @@ public:
     // The state must be closed first: the finalisers of the objects Lua holds use the classes.
     virtual ~CHost();
 
-    // Raises the message as a Lua error; a derived host may show it and return instead, and
-    // every caller in the library goes on sensibly when it returns.
+    // Three ways to tell of an error; a path of the library takes the one it needs.
+    //
+    // ReportError: the host's own error operation, for a script's mistake in a call from Lua
+    // whose path goes on sensibly either way. This host raises the message as a Lua error; a
+    // derived host may show it and return instead (the Lua host does).
     virtual void ReportError(const char* _format, ...) __attribute__((format(printf, 2, 3)));
-    // Reports a text as it is, zero bytes included (a script's error message). This host hands
-    // it to ReportError with each zero byte shown as "\0"; a host that shows texts itself
-    // overrides it to keep every byte.
+    // Report: shows the message and returns in every host, for an error met where no script
+    // call is there to stop: a call into Lua from compiled code. The message goes to ReportError
+    // in a protected call; when that raises (this host's does), it is written to standard error.
+    void Report(const char* _format, ...) __attribute__((format(printf, 2, 3)));
+    // RaiseError: raises the message as a Lua error on the thread of the running entry in every
+    // host and never returns, for a call that cannot give its results: the script's pcall gets
+    // the text.
+    [[noreturn]] void RaiseError(const char* _format, ...) __attribute__((format(printf, 2, 3)));
+    // Reports a text as it is, zero bytes included (a script's error message), and returns in
+    // every host. This host hands it to Report with each zero byte shown as "\0"; a host that
+    // shows texts itself overrides it to keep every byte.
     virtual void ReportText(const char* _text, size_t _length);
 
     lua_State* GetLuaState() const { return m_State; }
@@ -95,6 +106,8 @@ public:
 private:
     friend class impl::StateScope;
 
+    // The state reports and raises go to: the running entry's thread, else the host's own.
+    lua_State* ReportState() const { return m_CurrentState ? m_CurrentState : m_State; }
     void InsertClass(impl::GenericClass* _class);
     void InsertFunction(impl::GenericFunction* _function);
 

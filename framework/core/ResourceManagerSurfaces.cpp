@@ -129,6 +129,10 @@ CSurface* CResourceManager::LoadSurface(const std::wstring& _path, bool _mipmaps
 
 CSurface* CResourceManager::LoadSurfaceHeld(const std::wstring& _path, bool _mipmaps, bool _on_demand)
 {
+    // Without a device no texture can be made now: the surface is known by its size and loads
+    // when a device first draws it.
+    if (GetRenderer() == nullptr)
+        _on_demand = true;
     const misc::CStringPoolRef key(_path);
     CSurface* existing = nullptr;
     {

@@ -215,12 +215,8 @@ void CImageBlowParticleSystem::Update(float _dt)
             Kill(position);
             continue;
         }
+        // The rotation follows the angle where it is drawn: a blow that is never drawn builds none.
         shard.Angle += shard.AngularSpeed * _dt;
-        if (std::fabs(shard.Angle - shard.LastAngle) > AngleThreshold)
-        {
-            shard.Rotation = oxel::misc::MatrixRotation(shard.Angle);
-            shard.LastAngle = shard.Angle;
-        }
         shard.Alpha += shard.AlphaSpeed * _dt;
         const Vector<float> r = Unit(shard.Displacement - m_Origin);
         Vector<float> acceleration = r * shard.RadialAcceleration +
@@ -254,6 +250,11 @@ void CImageBlowParticleSystem::DrawRange(oxel::graphics::CRenderer* _renderer, i
     for (int position = _from; position < _to; ++position)
     {
         BlowShard& shard = m_Shards[m_Index[position]];
+        if (std::fabs(shard.Angle - shard.LastAngle) > AngleThreshold)
+        {
+            shard.Rotation = oxel::misc::MatrixRotation(shard.Angle);
+            shard.LastAngle = shard.Angle;
+        }
         const Vector<float> to = shard.Centroid + shard.Displacement;
         const Matrix<float> matrix = oxel::misc::MatrixTranslation(-shard.Centroid.X, -shard.Centroid.Y) *
                                      shard.Rotation * oxel::misc::MatrixTranslation(to.X, to.Y) * window;

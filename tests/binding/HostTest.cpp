@@ -73,7 +73,10 @@ TEST(Host, ReportsABaseThatIsNotRegisteredYet)
     test::CLuaFixture lua;
     auto* derived = new impl::CustomClass<CDerivedStandIn>("CDerived");
     derived->Base<CBaseStandIn>();
-    const std::string error = lua.ProtectedInsert(Declare("")->AddClass(derived));
+    // Inserted from compiled code: reported, and the insertion goes on.
+    testing::internal::CaptureStderr();
+    lua.Host().Insert(Declare("")->AddClass(derived));
+    const std::string error = testing::internal::GetCapturedStderr();
     EXPECT_NE(std::string::npos,
               error.find("ClassUpCastConvertAdapter::GetTargetGenericClass: panic - can't find generic class for "
                          "tether::(anonymous namespace)::CBaseStandIn!\n"))

@@ -58,32 +58,6 @@ public:
         return value;
     }
 
-    // Inserts inside a protected call, since a report of the plain host raises; "" when no report.
-    std::string ProtectedInsert(impl::Declarator* _declarator)
-    {
-        struct Call
-        {
-            CHost* Host;
-            impl::Declarator* Declarator;
-        } call{m_Host.get(), _declarator};
-        const int status = lua_cpcall(
-            m_State,
-            [](lua_State* _state) -> int {
-                Call* call = static_cast<Call*>(lua_touserdata(_state, 1));
-                call->Host->Insert(call->Declarator);
-                return 0;
-            },
-            &call);
-        std::string error;
-        if (status != 0)
-        {
-            const char* text = lua_tostring(m_State, -1);
-            error = text ? text : "(error object)";
-            lua_pop(m_State, 1);
-        }
-        return error;
-    }
-
 private:
     lua_State* m_State;
     std::unique_ptr<CHost> m_Host;

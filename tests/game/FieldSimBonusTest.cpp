@@ -1,8 +1,8 @@
 // The staged field runner on the bonus caps: a fired lightning cap's fire tail and a fired
-// solidarity cap's lightning path, read back from the transcripts.
+// solidarity cap's lightning path, read back from the transcripts; and the blows of a match.
 #include "framework/core/Settings.h"
 #include "game/gameplay/FieldCap.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/support/FieldSimRun.h"
 #include "tests/support/TestEnvironment.h"
 #include "tools/field_text/FieldText.h"
 
@@ -11,7 +11,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,12 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& _file)
-{
-    std::ifstream in(_file);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // A start-field file of the rows, in the runner's cap tokens.
 std::string StartField(const std::vector<std::string>& _rows)
@@ -56,16 +49,9 @@ std::string RunOnField(const std::vector<std::string>& _rows, const std::string&
     oxel::test::CTempDir folder;
     std::ofstream(folder.Path() / "field.xml") << StartField(_rows);
     std::ofstream(folder.Path() / "commands.txt") << "seed 1\nfield field.xml\n" << _commands;
-    const fs::path output = folder.Path() / "transcript.txt";
-    const fs::path errors = folder.Path() / "errors.txt";
-    // Through the shell, so that the transcript comes without the reports on standard error.
-    oxel::test::CChildProcess child("/bin/sh",
-                                    {"-c", "exec \"$@\" 2>\"$0\"", errors.string(),
-                                     (fs::current_path() / "field_sim").string(), (folder.Path() / "commands.txt").string()},
-                                    output);
-    const int code = child.WaitForExit("the field runner");
-    EXPECT_EQ(0, code) << ReadText(errors);
-    return code == 0 ? ReadText(output) : std::string();
+    const oxel::test::FieldSimRun run = oxel::test::RunFieldSimProgram({(folder.Path() / "commands.txt").string()});
+    EXPECT_EQ(0, run.ExitCode) << run.Errors;
+    return run.ExitCode == 0 ? run.Transcript : std::string();
 }
 
 // Each line of the transcript, with the frame it came in (0 before the first).
@@ -178,6 +164,42 @@ TEST(FieldSim, AFiredSolidarityCapBlowsTheOtherCapsOfItsColourOrTwoThirdsOfThem)
         const int end = FirstFrame(lines, "effect - CSolidarity");
         EXPECT_GT(end, start);
         EXPECT_GE(FirstFrame(lines, "effect + CDropNewCaps"), end);
+    }
+}
+
+// Each cap a match destroys bursts into shards cut from its image, which live as long as the
+// particle "cap_blow" gives (16 ms frames): the runner holds the game's images.
+TEST(FieldSim, AMatchsBlowsLiveTheirShardsTime)
+{
+    oxel::core::CSettings particles;
+    ASSERT_TRUE(particles.LoadXml(L"properties/particles/cap_blow.xml"));
+    const oxel::core::CSettingsGroup* blow =
+        particles.GetChild(L"Particles").GetChildByAttributeRef(L"particle", L"id", L"cap_blow", true);
+    ASSERT_NE(nullptr, blow);
+    const float life_min = blow->GetFloatValue(L"life_time_min");
+    const float life_max = blow->GetFloatValue(L"life_time_max");
+    ASSERT_GT(life_min, 100.0f);
+
+    const std::string transcript = RunOnField(MatchRows("0", "0"), Swap);
+    std::vector<int> started;
+    std::vector<int> ended;
+    for (const Line& line : Lines(transcript))
+    {
+        if (line.Text == "effect + CImageBlow")
+            started.push_back(line.Frame);
+        else if (line.Text == "effect - CImageBlow")
+            ended.push_back(line.Frame);
+    }
+    ASSERT_GE(started.size(), 3u) << "the match's three caps\n" << transcript;
+    ASSERT_EQ(started.size(), ended.size()) << transcript;
+    // Starts and ends paired in frame order: when every blow's life lies within the bounds, so
+    // does each pair's.
+    for (size_t i = 0; i < started.size(); ++i)
+    {
+        SCOPED_TRACE("blow " + std::to_string(i));
+        const float lived = 16.0f * static_cast<float>(ended[i] - started[i]);
+        EXPECT_GE(lived, life_min);
+        EXPECT_LE(lived, life_max + 2 * 16.0f);
     }
 }
 

@@ -1,13 +1,12 @@
 // The level's opening in the staged field runner: a script starts it on the sample's full field
 // and the transcript shows each gem, chain and bonus revealed at the frame its timing gives.
-#include "tests/support/ChildProcess.h"
+#include "tests/support/FieldSimRun.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -16,12 +15,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& _file)
-{
-    std::ifstream in(_file);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The runner on the commands, with the files they name beside them; its transcript, or with the
 // exit code and the reports when it fails.
@@ -33,20 +26,11 @@ bool RunFieldSim(const std::string& _commands, const std::map<std::string, std::
         std::ofstream(folder.Path() / name) << text;
     const fs::path commands = folder.Path() / "commands.txt";
     std::ofstream(commands) << _commands;
-    const fs::path output = folder.Path() / "transcript.txt";
-    const fs::path errors = folder.Path() / "errors.txt";
-    // Through the shell, so that the transcript comes without the reports on standard error.
-    const std::vector<std::string> shell = {"-c", "exec \"$@\" 2>\"$0\"", errors.string(),
-                                            (fs::current_path() / "field_sim").string(), commands.string()};
-    int exit_code = -1;
-    {
-        oxel::test::CChildProcess child("/bin/sh", shell, output);
-        exit_code = child.WaitForExit("the field runner");
-    }
-    _transcript = ReadText(output);
-    if (exit_code != 0)
-        _transcript += "\nexit code " + std::to_string(exit_code) + "\n" + ReadText(errors);
-    return exit_code == 0;
+    const oxel::test::FieldSimRun run = oxel::test::RunFieldSimProgram({commands.string()});
+    _transcript = run.Transcript;
+    if (run.ExitCode != 0)
+        _transcript += "\nexit code " + std::to_string(run.ExitCode) + "\n" + run.Errors;
+    return run.ExitCode == 0;
 }
 
 // The frames at which each line appears, by the frame headers before them.

@@ -3,7 +3,7 @@
 #include "framework/core/Settings.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/misc/MD5.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/support/FieldSimRun.h"
 #include "tests/support/TestEnvironment.h"
 #include "tools/field_text/FieldText.h"
 
@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,19 +40,7 @@ const char* const SampleFullMoves = R"(0 (3, 0) -> (2, 0)
 4 (4, 5) -> (5, 5)
 )";
 
-std::string ReadText(const fs::path& _file)
-{
-    std::ifstream in(_file);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// One run of the staged runner on a command file.
-struct SimRun
-{
-    int ExitCode = -1;
-    std::string Transcript;                     // standard output
-    std::string Errors;                         // standard error
-};
+using SimRun = oxel::test::FieldSimRun;
 
 // The runner with its arguments; "$commands" stands for a file holding _commands.
 SimRun RunFieldSimWith(std::vector<std::string> _arguments, const std::string& _commands)
@@ -61,24 +48,10 @@ SimRun RunFieldSimWith(std::vector<std::string> _arguments, const std::string& _
     oxel::test::CTempDir folder;
     const fs::path commands = folder.Path() / "commands.txt";
     std::ofstream(commands) << _commands;
-    const fs::path program = fs::current_path() / "field_sim";
-    const fs::path output = folder.Path() / "transcript.txt";
-    const fs::path errors = folder.Path() / "errors.txt";
     for (std::string& argument : _arguments)
         if (argument == "$commands")
             argument = commands.string();
-    // Through the shell, so that the transcript comes without the reports on standard error.
-    std::vector<std::string> shell = {"-c", "exec \"$@\" 2>\"$0\"", errors.string(),
-                                      program.string()};
-    shell.insert(shell.end(), _arguments.begin(), _arguments.end());
-    SimRun run;
-    {
-        oxel::test::CChildProcess child("/bin/sh", shell, output);
-        run.ExitCode = child.WaitForExit("the field runner");
-    }
-    run.Transcript = ReadText(output);
-    run.Errors = ReadText(errors);
-    return run;
+    return oxel::test::RunFieldSimProgram(_arguments);
 }
 
 SimRun RunFieldSim(const std::string& _commands)

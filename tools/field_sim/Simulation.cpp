@@ -122,6 +122,9 @@ bool CSimulation::Start()
     bool loaded = settings.LoadXml(L"properties/constants.xml");
     loaded = settings.LoadXml(L"properties/common_settings/upgrades.xml") && loaded;
     loaded = settings.LoadXml(L"properties\\sounds.xml") && loaded;
+    // The images, so that a blow cuts its cap's image as in the game; without a device each is
+    // known by its size only.
+    loaded = settings.LoadXml(L"properties/resources.xml") && loaded;
     // The composite particle effects.
     settings.LoadXml(L"properties/effects.xml");
     graphics::LoadParticles(settings, false);
@@ -129,7 +132,7 @@ bool CSimulation::Start()
         return false;
     m_Application->GetTimeManager().AttachTimer(L"game_timer", nullptr);
     m_Application->MakeManagers();
-    // The sound types, here on the main thread rather than the loading thread.
+    // The sound types and the images, here on the main thread rather than the loading thread.
     m_Application->Load();
     if (const sound::CAudioManager* audio = m_Application->GetAudioManager())
         m_Transcript.NameSounds(*audio, settings.GetChild(L"Sounds"));

@@ -95,6 +95,33 @@ TEST_F(ResourceManagerSurfacesTest, LoadsImmediateImagesIntoTheDevice)
     EXPECT_EQ(30u, record.Level);
 }
 
+// A program without a drawing device (the field runner) still gets its images' sizes and pieces;
+// nothing is decoded until a device draws them.
+TEST_F(ResourceManagerSurfacesTest, WithoutADeviceAnImageAskedForAtOnceIsKnownByItsSize)
+{
+    Application.reset();
+    ASSERT_EQ(nullptr, graphics::CRenderer::GetApplicationRenderer());
+    WritePng("images/far.png", 6, 4);
+    Folder.Write("resources.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
+<Resources><group id="start"><image id="far" file="images\far.png"/></group></Resources>
+)");
+    core::CSettings settings;
+    ASSERT_TRUE(settings.LoadXml(L"resources.xml"));
+    core::CResourceManager manager;
+    manager.LoadResources(settings.GetChild(L"Resources"));
+    graphics::CAnimatedTexture* texture = manager.GetTexture(L"far");
+    ASSERT_NE(nullptr, texture);
+    const graphics::CTexture* frame = texture->GetTexture(0.0f);
+    ASSERT_NE(nullptr, frame);
+    ASSERT_EQ(1u, frame->GetPieceCount());
+    CSurface* surface = frame->GetSurface(0);
+    ASSERT_NE(nullptr, surface);
+    EXPECT_EQ(6u, surface->GetWidth());
+    EXPECT_EQ(4u, surface->GetHeight());
+    EXPECT_EQ(OnDemandNotLoaded, surface->GetFlags() & OnDemandNotLoaded);
+    EXPECT_EQ(nullptr, surface->GetBuffer());
+}
+
 TEST_F(ResourceManagerSurfacesTest, LoadsOnDemandSurfacesOnlyWhenDrawn)
 {
     WritePng("images/listed.png", 4, 4, 0xFF0000FF);
