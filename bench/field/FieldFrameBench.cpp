@@ -19,6 +19,7 @@
 #include "framework/core/TimeManager.h"
 #include "framework/graphics/ParticleSystem.h"
 #include "framework/graphics/Renderer.h"
+#include "framework/gui/WidgetFactory.h"
 #include "framework/gui/Window.h"
 #include "framework/lua/Lua.h"
 #include "framework/lua/RegisterFramework.h"
@@ -113,6 +114,9 @@ public:
         misc::CFileWatcher::SetWatchingDisabled(true);
         misc::CStringTable::Instance().SetFileName(L"properties/strings.xml");
         misc::anim::CClip::SetLoadHiddenObjects(false);
+        // The widgets the application's start-up registers, which the bench does not run: the
+        // game window's labels are among them.
+        gui::RegisterStandardWidgets();
         core::CSettings& settings = m_Application.GetSettings();
         for (const wchar_t* file : PropertyFiles)
             settings.LoadXml(file);

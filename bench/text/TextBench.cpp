@@ -1,5 +1,7 @@
 // The text renderer's walks over one paragraph: measuring, finding the last character of a
-// word-wrapped text (what a label does to size itself), and hit testing.
+// word-wrapped text (what a label does to size itself), hit testing, and a frame's text laid
+// out again against one laid out once (what a label draws; glyphs without surface, so only the
+// walks are timed).
 #include "framework/graphics/Font.h"
 #include "framework/graphics/TextRender.h"
 
@@ -82,6 +84,40 @@ void HitTestNearTheEnd(benchmark::State& _state)
     _state.SetItemsProcessed(_state.iterations() * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(HitTestNearTheEnd);
+
+void WordWrappedLaidOutEachFrame(benchmark::State& _state)
+{
+    const graphics::CFont font = MakeFont();
+    const std::wstring text = Paragraph();
+    graphics::CTextRender render;
+    const graphics::Color none(0, 0, 0, 0);
+    for (auto _ : _state)
+        benchmark::DoNotOptimize(render.RenderText(nullptr, nullptr, &font, text.c_str(),
+                                                   misc::Rect<int>(0, 0, 400, 400), graphics::TextWordWrap, 0,
+                                                   graphics::Color(), none, none, none, -1, -1));
+    _state.SetItemsProcessed(_state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(WordWrappedLaidOutEachFrame);
+
+void WordWrappedLaidOutOnce(benchmark::State& _state)
+{
+    const graphics::CFont font = MakeFont();
+    const std::wstring text = Paragraph();
+    graphics::CTextRender render;
+    const misc::Rect<int> box(0, 0, 400, 400);
+    graphics::CTextLayout layout;
+    render.Lay(&font, text.c_str(), box, graphics::TextWordWrap, 0, layout);
+    const graphics::Color none(0, 0, 0, 0);
+    for (auto _ : _state)
+    {
+        if (!layout.Matches(&font, text.c_str(), box, graphics::TextWordWrap))
+            render.Lay(&font, text.c_str(), box, graphics::TextWordWrap, 0, layout);
+        benchmark::DoNotOptimize(
+            render.RenderLayout(nullptr, nullptr, layout, box, graphics::Color(), none, none, none, -1, -1));
+    }
+    _state.SetItemsProcessed(_state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(WordWrappedLaidOutOnce);
 
 }  // namespace
 

@@ -518,10 +518,12 @@ end
 local PrizeNames = {[0] = "gold", [1] = "silver", [2] = "bronze"}
 
 -- The prize the time still reaches, as the label names it: none once the time has reached the
--- prize at which the level is lost, or the prize pays nothing.
+-- prize at which the level is lost, or the prize pays nothing. A level started without a losing
+-- prize (the sample game's, which the benchmark plays) is not lost on time.
 local function PrizeText(field)
     local prize = field.GetPrizeIndex()
-    local money = PrizeNames[prize] and prize < game.lose_prize and field.GetMoneyPrize() or 0
+    local reachable = game.lose_prize == nil or prize < game.lose_prize
+    local money = PrizeNames[prize] and reachable and field.GetMoneyPrize() or 0
     if money <= 0 then
         return "Prize: none"
     end

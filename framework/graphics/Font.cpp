@@ -8,6 +8,7 @@
 #include "framework/graphics/Texture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cwchar>
 #include <vector>
@@ -157,6 +158,8 @@ bool CFont::LoadProperties(const CSettingsGroup& _tree)
 
 bool CFont::Build()
 {
+    static std::atomic<uint64_t> builds{0};
+    BuildStamp = ++builds;
     const CTexture* texture = Texture != nullptr ? Texture->GetTexture(0.0f) : nullptr;
     if (texture == nullptr)
     {

@@ -57,6 +57,7 @@ struct CFont
     misc::Rect<int> CellMargins;                // X = p1, Y = p3, Width = p2, Height = p4 of "Padding"
     Color FontColor;                            // opaque white unless the description says otherwise
     CAnimatedTexture* Texture = nullptr;        // the glyph image; not owned
+    uint64_t BuildStamp = 0;                    // new at every Build, so a text laid out before it is not reused
 };
 
 }  // namespace oxel::graphics

@@ -304,6 +304,47 @@ public:
     }
 };
 
+// ---- Recording a walk into a layout ----
+
+class CTextRender::WalkModuleRecorder : public WalkModule
+{
+public:
+    CTextLayout* Layout = nullptr;              // the caller's
+
+    bool BeginLine(const Context&, uint32_t _line, int32_t _y) override
+    {
+        Layout->m_Lines.push_back(CTextLayout::Line{_line, _y, 0, 0, static_cast<uint32_t>(Layout->m_Glyphs.size())});
+        return true;
+    }
+    bool LineStart(const Context&, uint32_t, int32_t, int32_t _x, int32_t _width) override
+    {
+        Layout->m_Lines.back().X = _x;
+        Layout->m_Lines.back().Width = _width;
+        return true;
+    }
+    bool Glyph(const Context&, const GlyphInfo& _info) override
+    {
+        Layout->m_Glyphs.push_back(_info);
+        return true;
+    }
+};
+
+// ---- Layouts ----
+
+bool CTextLayout::Matches(const CFont* _font, const wchar_t* _text, const Rect<int>& _box, uint32_t _flags) const
+{
+    return m_Font != nullptr && m_Font == _font && m_FontBuild == _font->BuildStamp && m_Flags == _flags &&
+           m_BoxSize.X == _box.Width && m_BoxSize.Y == _box.Height && _text != nullptr && m_Text == _text;
+}
+
+void CTextLayout::Clear()
+{
+    m_Font = nullptr;
+    m_Text.clear();
+    m_Lines.clear();
+    m_Glyphs.clear();
+}
+
 // ---- The text renderer ----
 
 CTextRender::CTextRender()
@@ -313,7 +354,8 @@ CTextRender::CTextRender()
       m_CharPos(std::make_unique<WalkModuleCharPosCalculator>()),
       m_HitTester(std::make_unique<WalkModuleHitTester>()),
       m_TextSize(std::make_unique<WalkModuleTextSizeCalculator>()),
-      m_UnderlineRender(std::make_unique<WalkModuleUnderlineRender>())
+      m_UnderlineRender(std::make_unique<WalkModuleUnderlineRender>()),
+      m_Recorder(std::make_unique<WalkModuleRecorder>())
 {
 }
 
@@ -433,6 +475,7 @@ void CTextRender::Activate(WalkModule* _module)
 
 void CTextRender::Walk()
 {
+    ++m_LayoutCount;
     const Context& context = *m_Context;
     const CFont& font = *context.Font;
     const int32_t line_advance = ClampOffset(int64_t(font.PixHeight) + font.LineSpacing);
@@ -513,13 +556,10 @@ void CTextRender::Walk()
     end_walk();
 }
 
-bool CTextRender::RenderText(CRenderer* _renderer, CRenderState* _state, const CFont* _font, const wchar_t* _text,
-                             const Rect<int>& _box, uint32_t _flags, uint32_t _length, const Color& _text_color,
-                             const Color& _line_background_color, const Color& _selected_text_color,
-                             const Color& _selection_color, int32_t _selection_first, int32_t _selection_last)
+void CTextRender::ActivateDrawing(CRenderer* _renderer, CRenderState* _state, const Color& _text_color,
+                                  const Color& _line_background_color, const Color& _selected_text_color,
+                                  const Color& _selection_color, int32_t _selection_first, int32_t _selection_last)
 {
-    if (!Prepare(_font, _text, _box, _flags, _length))
-        return false;
     Context& context = *m_Context;
     context.TextColor = &_text_color;
     context.LineBackgroundColor = &_line_background_color;
@@ -541,7 +581,79 @@ bool CTextRender::RenderText(CRenderer* _renderer, CRenderState* _state, const C
         m_UnderlineRender->Renderer = _renderer;
         Activate(m_UnderlineRender.get());
     }
+}
+
+void CTextRender::Replay(const CTextLayout& _layout)
+{
+    const Context& context = *m_Context;
+    auto end_walk = [&] {
+        for (uint32_t m = 0; m < m_ActiveCount; ++m)
+            m_Active[m]->End(context);
+    };
+    for (uint32_t m = 0; m < m_ActiveCount; ++m)
+        if (!m_Active[m]->Begin(context))
+            return end_walk();
+    for (size_t l = 0; l < _layout.m_Lines.size(); ++l)
+    {
+        const CTextLayout::Line& line = _layout.m_Lines[l];
+        for (uint32_t m = 0; m < m_ActiveCount; ++m)
+            if (!m_Active[m]->BeginLine(context, line.Index, line.Y))
+                return end_walk();
+        for (uint32_t m = 0; m < m_ActiveCount; ++m)
+            if (!m_Active[m]->LineStart(context, line.Index, line.Y, line.X, line.Width))
+                return end_walk();
+        const size_t glyph_end =
+            l + 1 < _layout.m_Lines.size() ? _layout.m_Lines[l + 1].FirstGlyph : _layout.m_Glyphs.size();
+        for (size_t g = line.FirstGlyph; g < glyph_end; ++g)
+            for (uint32_t m = 0; m < m_ActiveCount; ++m)
+                if (!m_Active[m]->Glyph(context, _layout.m_Glyphs[g]))
+                    return end_walk();
+    }
+    end_walk();
+}
+
+bool CTextRender::RenderText(CRenderer* _renderer, CRenderState* _state, const CFont* _font, const wchar_t* _text,
+                             const Rect<int>& _box, uint32_t _flags, uint32_t _length, const Color& _text_color,
+                             const Color& _line_background_color, const Color& _selected_text_color,
+                             const Color& _selection_color, int32_t _selection_first, int32_t _selection_last)
+{
+    if (!Prepare(_font, _text, _box, _flags, _length))
+        return false;
+    ActivateDrawing(_renderer, _state, _text_color, _line_background_color, _selected_text_color, _selection_color,
+                    _selection_first, _selection_last);
     Walk();
+    return true;
+}
+
+bool CTextRender::Lay(const CFont* _font, const wchar_t* _text, const Rect<int>& _box, uint32_t _flags,
+                      uint32_t _length, CTextLayout& _layout)
+{
+    _layout.Clear();
+    if (!Prepare(_font, _text, _box, _flags, _length))
+        return false;
+    _layout.m_Text.assign(_text, m_Context->Length);
+    _layout.m_BoxSize = Vector<int>(_box.Width, _box.Height);
+    _layout.m_Flags = _flags;
+    m_Recorder->Layout = &_layout;
+    Activate(m_Recorder.get());
+    Walk();
+    _layout.m_Font = _font;
+    _layout.m_FontBuild = _font->BuildStamp;
+    return true;
+}
+
+bool CTextRender::RenderLayout(CRenderer* _renderer, CRenderState* _state, const CTextLayout& _layout,
+                               const Rect<int>& _box, const Color& _text_color, const Color& _line_background_color,
+                               const Color& _selected_text_color, const Color& _selection_color,
+                               int32_t _selection_first, int32_t _selection_last)
+{
+    if (_layout.IsEmpty() ||
+        !Prepare(_layout.m_Font, _layout.m_Text.c_str(), _box, _layout.m_Flags,
+                 static_cast<uint32_t>(_layout.m_Text.size())))
+        return false;
+    ActivateDrawing(_renderer, _state, _text_color, _line_background_color, _selected_text_color, _selection_color,
+                    _selection_first, _selection_last);
+    Replay(_layout);
     return true;
 }
 

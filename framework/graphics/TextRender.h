@@ -9,11 +9,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace oxel::graphics {
 
 class CRenderer;
 class CRenderState;
+class CTextLayout;
 
 // Layout flags.
 constexpr uint32_t TextMeasuring = 0x1;         // left, top, no word wrap
@@ -93,12 +96,26 @@ public:
     bool CalcTextSize(const CFont* _font, const wchar_t* _text, const misc::Rect<int>& _box, uint32_t _flags,
                       uint32_t _length, misc::Vector<int>& _size);
 
+    // Lays the text out into the layout, which then draws as RenderText would have drawn it;
+    // false, with RenderText's report, when refused (the layout is left empty).
+    bool Lay(const CFont* _font, const wchar_t* _text, const misc::Rect<int>& _box, uint32_t _flags,
+             uint32_t _length, CTextLayout& _layout);
+    // Draws a layout at the box's position without laying it out again; the box should have
+    // the size the layout was laid out in, and the font must be the one it was laid out with.
+    bool RenderLayout(CRenderer* _renderer, CRenderState* _state, const CTextLayout& _layout,
+                      const misc::Rect<int>& _box, const Color& _text_color, const Color& _line_background_color,
+                      const Color& _selected_text_color, const Color& _selection_color, int32_t _selection_first,
+                      int32_t _selection_last);
+    // How many times a text was laid out (every call but RenderLayout lays one out).
+    uint64_t GetLayoutCount() const { return m_LayoutCount; }
+
     class WalkModuleNormalRender;
     class WalkModuleSelectionRender;
     class WalkModuleCharPosCalculator;
     class WalkModuleHitTester;
     class WalkModuleTextSizeCalculator;
     class WalkModuleUnderlineRender;
+    class WalkModuleRecorder;
 
 private:
     static constexpr uint32_t MaxActiveModules = 8;
@@ -117,7 +134,13 @@ private:
     Line MeasureLine(uint32_t _start) const;
     int32_t MeasureRange(uint32_t _start, uint32_t _end) const;
     void Activate(WalkModule* _module);
+    // Activates the drawing modules for the prepared context.
+    void ActivateDrawing(CRenderer* _renderer, CRenderState* _state, const Color& _text_color,
+                         const Color& _line_background_color, const Color& _selected_text_color,
+                         const Color& _selection_color, int32_t _selection_first, int32_t _selection_last);
     void Walk();
+    // Runs the active modules over a recorded walk.
+    void Replay(const CTextLayout& _layout);
 
     std::unique_ptr<Context> m_Context;
     std::unique_ptr<WalkModuleNormalRender> m_NormalRender;
@@ -126,8 +149,42 @@ private:
     std::unique_ptr<WalkModuleHitTester> m_HitTester;
     std::unique_ptr<WalkModuleTextSizeCalculator> m_TextSize;
     std::unique_ptr<WalkModuleUnderlineRender> m_UnderlineRender;
+    std::unique_ptr<WalkModuleRecorder> m_Recorder;
     WalkModule* m_Active[MaxActiveModules] = {};
     uint32_t m_ActiveCount = 0;
+    uint64_t m_LayoutCount = 0;
+};
+
+// A text laid out once, kept with what it was laid out from: the font object and its build,
+// the text, the box's size and the flags. Its storage is reused by the next layout.
+class CTextLayout
+{
+public:
+    // Whether it holds a layout of this text with this font, box size and flags.
+    bool Matches(const CFont* _font, const wchar_t* _text, const misc::Rect<int>& _box, uint32_t _flags) const;
+    // Forgets the layout (keeps the storage).
+    void Clear();
+    bool IsEmpty() const { return m_Font == nullptr; }
+
+private:
+    friend class CTextRender;
+
+    struct Line
+    {
+        uint32_t Index;
+        int32_t Y;
+        int32_t X;
+        int32_t Width;
+        uint32_t FirstGlyph;                    // into m_Glyphs
+    };
+
+    const CFont* m_Font = nullptr;              // not owned; null while empty
+    uint64_t m_FontBuild = 0;
+    std::wstring m_Text;
+    misc::Vector<int> m_BoxSize;
+    uint32_t m_Flags = 0;                       // as given
+    std::vector<Line> m_Lines;
+    std::vector<CTextRender::GlyphInfo> m_Glyphs;
 };
 
 }  // namespace oxel::graphics

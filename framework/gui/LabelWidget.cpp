@@ -107,9 +107,16 @@ void CLabelWidget::DoDraw(graphics::CRenderer* _renderer) const
     rect.Height = static_cast<int>(static_cast<float>(rect.Height) / m_FontScale);
     const uint32_t flags = m_Justification | (m_WordBreak ? graphics::TextWordWrap : 0) |
                            (m_Underline ? graphics::TextUnderline : 0);
-    const graphics::Color none(0, 0, 0, 0);
-    _renderer->RenderText(m_Font, m_Text.c_str(), rect, flags, 0, graphics::Color(), m_BackgroundColor, none, none,
-                          -1, -1);
+    // Laid out again only when the font, the text, the box's size or the flags changed.
+    graphics::CTextRender& text_render = *_renderer->GetTextRender();
+    const bool laid_out = m_Layout.Matches(m_Font, m_Text.c_str(), rect, flags) ||
+                          text_render.Lay(m_Font, m_Text.c_str(), rect, flags, 0, m_Layout);
+    if (laid_out)
+    {
+        const graphics::Color none(0, 0, 0, 0);
+        text_render.RenderLayout(_renderer, _renderer->GetState(), m_Layout, rect, graphics::Color(),
+                                 m_BackgroundColor, none, none, -1, -1);
+    }
     if (m_DrawBorder)
         graphics::RenderRect(_renderer, misc::Rect<float>(rect), m_Color);
 }

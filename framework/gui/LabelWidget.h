@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/gui/Widget.h"
+#include "framework/graphics/TextRender.h"
 #include "framework/misc/Color.h"
 #include "framework/misc/Rect.h"
 #include "framework/misc/StringTable.h"
@@ -76,6 +77,7 @@ private:
     bool m_WordBreak = false;
     bool m_DrawBorder = false;
     bool m_Underline = false;
+    mutable graphics::CTextLayout m_Layout;     // the text as last drawn, kept while it still fits
 };
 
 }  // namespace oxel::gui

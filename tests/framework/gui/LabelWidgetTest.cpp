@@ -1,4 +1,4 @@
-// Labels: justification words, measuring, growing to the text, font scale, drawing.
+// Labels: justification words, measuring, growing to the text, font scale, drawing, laying out once.
 #include "framework/gui/LabelWidget.h"
 
 #include "framework/graphics/Renderer.h"
@@ -7,12 +7,15 @@
 #include "framework/gui/WidgetFactory.h"
 #include "framework/misc/StringTable.h"
 #include "tests/support/RendererFixture.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFont.h"
 #include "tests/support/XmlTree.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace oxel::gui {
 namespace {
@@ -219,6 +222,138 @@ TEST_F(LabelWidgetDrawing, OutlinesTheTextRectangleWithTheBorder)
     EXPECT_FLOAT_EQ(5 + 38 - 0.5f, right);
     EXPECT_FLOAT_EQ(6 - 0.5f, top);
     EXPECT_FLOAT_EQ(6 + 26 - 0.5f, bottom);
+}
+
+// Every vertex the label draws in one frame, in order.
+std::vector<graphics::RenderVertex> DrawFrame(graphics::CRenderer& _renderer, test::CRecordingDX& _device,
+                                              CLabelWidget& _label)
+{
+    _device.ClearRecords();
+    _label.Update();
+    EXPECT_TRUE(_renderer.BeginScene());
+    _label.Draw(&_renderer);
+    _renderer.EndScene();
+    std::vector<graphics::RenderVertex> vertices;
+    for (const auto& draw : _device.Draws)
+        vertices.insert(vertices.end(), draw.Vertices.begin(), draw.Vertices.end());
+    return vertices;
+}
+
+void ExpectSameVertices(const std::vector<graphics::RenderVertex>& _expected,
+                        const std::vector<graphics::RenderVertex>& _actual)
+{
+    ASSERT_EQ(_expected.size(), _actual.size());
+    for (size_t i = 0; i < _expected.size(); ++i)
+    {
+        SCOPED_TRACE(testing::Message() << "vertex " << i);
+        EXPECT_FLOAT_EQ(_expected[i].X, _actual[i].X);
+        EXPECT_FLOAT_EQ(_expected[i].Y, _actual[i].Y);
+        EXPECT_FLOAT_EQ(_expected[i].U, _actual[i].U);
+        EXPECT_FLOAT_EQ(_expected[i].V, _actual[i].V);
+        EXPECT_EQ(_expected[i].Diffuse, _actual[i].Diffuse);
+    }
+}
+
+TEST_F(LabelWidgetDrawing, LaysItsTextOutOnceAcrossFrames)
+{
+    boost::intrusive_ptr<CLabelWidget> label(new CLabelWidget(&m_Font, L"cd ef\ngh", L"", 0, 0));
+    label->SetSize(200, 100);
+    label->SetJustifications(CLabelWidget::JustifyCenterH, CLabelWidget::JustifyCenterV);
+    const graphics::CTextRender& text_render = *Renderer->GetTextRender();
+    const uint64_t before = text_render.GetLayoutCount();
+    const auto first = DrawFrame(*Renderer, *Device, *label);
+    EXPECT_EQ(8u * 6u, first.size());          // the space and the break are cells too
+    // A faded frame draws the same layout in its own colour.
+    label->SetColor(graphics::Color(128, 128, 128, 128));
+    const auto faded = DrawFrame(*Renderer, *Device, *label);
+    label->SetColor(graphics::Color());
+    for (int frame = 0; frame < 3; ++frame)
+        ExpectSameVertices(first, DrawFrame(*Renderer, *Device, *label));
+    EXPECT_EQ(1u, text_render.GetLayoutCount() - before);
+    ASSERT_EQ(first.size(), faded.size());
+    EXPECT_NE(first[0].Diffuse, faded[0].Diffuse);
+}
+
+TEST_F(LabelWidgetDrawing, LaysItsTextOutAgainAfterEachChangeThatMovesIt)
+{
+    struct Case
+    {
+        const char* Name;
+        std::function<void(CLabelWidget&)> Change;
+        uint64_t Layouts;                       // in the two frames after the change
+    };
+    const Case cases[] = {
+        {"text", [](CLabelWidget& _label) { _label.SetText(L"cd"); }, 1},
+        {"the same text", [](CLabelWidget& _label) { _label.SetText(L"cd ef gh"); }, 0},
+        {"size", [](CLabelWidget& _label) { _label.SetSize(50, 100); }, 1},
+        {"insets", [](CLabelWidget& _label) { _label.SetInsets(Insets<float>(0, 0, 60, 0)); }, 1},
+        {"font scale", [](CLabelWidget& _label) { _label.SetFontScale(2.0f); }, 1},
+        {"justification", [](CLabelWidget& _label) {
+             _label.SetJustifications(CLabelWidget::JustifyRight, CLabelWidget::JustifyBottom); }, 1},
+        {"word break", [](CLabelWidget& _label) { _label.SetWordBreak(true); }, 1},
+        {"colour", [](CLabelWidget& _label) { _label.SetColor(graphics::Color(255, 0, 0, 255)); }, 0},
+    };
+    const auto make = [this] {
+        boost::intrusive_ptr<CLabelWidget> label(new CLabelWidget(&m_Font, L"cd ef gh", L"", 0, 0));
+        label->SetSize(100, 100);
+        return label;
+    };
+    const graphics::CTextRender& text_render = *Renderer->GetTextRender();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        const auto label = make();
+        DrawFrame(*Renderer, *Device, *label);
+        c.Change(*label);
+        const uint64_t before = text_render.GetLayoutCount();
+        DrawFrame(*Renderer, *Device, *label);
+        const auto changed = DrawFrame(*Renderer, *Device, *label);
+        EXPECT_EQ(c.Layouts, text_render.GetLayoutCount() - before);
+        // What it draws is what a label made that way draws.
+        const auto fresh = make();
+        c.Change(*fresh);
+        ExpectSameVertices(DrawFrame(*Renderer, *Device, *fresh), changed);
+    }
+}
+
+TEST_F(LabelWidgetDrawing, LaysItsTextOutAgainWhenTheStringTableResolvesItAnew)
+{
+    test::CTempDir folder;
+    const auto write = [&folder](const char* _text) {
+        return folder.Write("strings.xml", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                       "<strings><string id=\"12\">") + _text + "</string></strings>");
+    };
+    misc::CStringTable::Instance().SetFileName(write("cdef").wstring());
+    boost::intrusive_ptr<CLabelWidget> label(new CLabelWidget(&m_Font, L"$12", L"", 0, 0));
+    label->SetSize(200, 100);
+    EXPECT_EQ(4u * 6u, DrawFrame(*Renderer, *Device, *label).size());
+    misc::CStringTable::Instance().SetFileName(write("gh").wstring());
+    EXPECT_EQ(2u * 6u, DrawFrame(*Renderer, *Device, *label).size());
+}
+
+TEST(TextLayout, MatchesOnlyWhatItWasLaidOutFrom)
+{
+    graphics::CFont font = test::MakeTestFont();
+    graphics::CFont other = test::MakeTestFont();
+    graphics::CTextRender text_render;
+    const misc::Rect<int> box(0, 0, 100, 50);
+    graphics::CTextLayout layout;
+    EXPECT_FALSE(layout.Matches(&font, L"ab", box, graphics::TextLeft));
+    ASSERT_TRUE(text_render.Lay(&font, L"ab", box, graphics::TextLeft, 0, layout));
+    EXPECT_TRUE(layout.Matches(&font, L"ab", box, graphics::TextLeft));
+    EXPECT_TRUE(layout.Matches(&font, L"ab", misc::Rect<int>(30, 40, 100, 50), graphics::TextLeft))
+        << "the box's place is given when drawing";
+    EXPECT_FALSE(layout.Matches(&other, L"ab", box, graphics::TextLeft)) << "another font object of the same name";
+    EXPECT_FALSE(layout.Matches(&font, L"abc", box, graphics::TextLeft));
+    EXPECT_FALSE(layout.Matches(&font, L"a", box, graphics::TextLeft));
+    EXPECT_FALSE(layout.Matches(&font, L"ab", misc::Rect<int>(0, 0, 100, 51), graphics::TextLeft));
+    EXPECT_FALSE(layout.Matches(&font, L"ab", box, graphics::TextRight));
+    ++font.BuildStamp;                          // built again: its glyphs may have moved
+    EXPECT_FALSE(layout.Matches(&font, L"ab", box, graphics::TextLeft));
+    // A refused layout is empty and matches nothing.
+    EXPECT_FALSE(text_render.Lay(&font, L"ab", box, graphics::TextLeft | graphics::TextRight, 0, layout));
+    EXPECT_TRUE(layout.IsEmpty());
+    EXPECT_FALSE(layout.Matches(&font, L"ab", box, graphics::TextLeft | graphics::TextRight));
 }
 
 }  // namespace
