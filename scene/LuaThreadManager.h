@@ -2,13 +2,12 @@
 // that resumes them and the report of their errors; and how long a clip plays.
 #pragma once
 
+#include "framework/lua/LuaLink.h"
+
 #include <string>
 
 namespace oxel::core {
 class CTimer;
-}
-namespace oxel::lua {
-class CLua;
 }
 namespace oxel::misc::anim {
 class CClip;
@@ -30,7 +29,7 @@ public:
     void SetLua(oxel::lua::CLua& _lua) { m_Lua = &_lua; }
     // Forgets the host: object scripts no longer start and nothing is resumed.
     void Clear() { m_Lua = nullptr; }
-    // Null or not, not owned.
+    // Null or not, not owned; null once the host is gone.
     oxel::lua::CLua* GetLua() const { return m_Lua; }
     void SetTimer(const oxel::core::CTimer* _timer) { m_Timer = _timer; }
     // The timer's time in milliseconds; 0 without one.
@@ -41,7 +40,7 @@ public:
     void Error(const std::string& _message);
 
 private:
-    oxel::lua::CLua* m_Lua = nullptr;               // not owned
+    oxel::lua::CLuaLink m_Lua;                      // null once the host is gone
     const oxel::core::CTimer* m_Timer = nullptr;    // not owned
 };
 

@@ -142,7 +142,7 @@ void CResourceManager::AddResource(const CSettingsGroup& _node)
             inserted = slot.second;
             if (inserted)
             {
-                slot.first->second = std::move(texture);
+                slot.first->second = std::make_shared<CAnimatedTexture>(std::move(texture));
                 m_ImageDescriptions[key] = DescriptionText(_node);
             }
             // The pieces of a texture that lost the race give their uses back under the lock.
@@ -167,7 +167,7 @@ void CResourceManager::AddResource(const CSettingsGroup& _node)
         if (!LoadFontDescription(_node, font))
             return;
         std::lock_guard<std::recursive_mutex> lock(m_Lock);
-        if (!m_Fonts.try_emplace(key, std::move(font)).second)
+        if (!m_Fonts.try_emplace(key, std::make_shared<graphics::CFont>(std::move(font))).second)
             GetLog().LogFormat(CLogClient::Warning, L"Font \"%s\" already loaded.", id.c_str());
     }
     else if (kind == L"sound")
@@ -410,14 +410,14 @@ CAnimatedTexture* CResourceManager::GetTexture(const std::wstring& _id)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     const auto found = m_Textures.find(misc::CStringPoolRef(_id));
-    return found != m_Textures.end() ? &found->second : nullptr;
+    return found != m_Textures.end() ? found->second.get() : nullptr;
 }
 
 graphics::CFont* CResourceManager::GetFont(const std::wstring& _id)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     const auto found = m_Fonts.find(misc::CStringPoolRef(_id));
-    return found != m_Fonts.end() ? &found->second : nullptr;
+    return found != m_Fonts.end() ? found->second.get() : nullptr;
 }
 
 void CResourceManager::RemoveFont(const std::wstring& _id)
@@ -430,7 +430,7 @@ void CResourceManager::RemoveFont(const graphics::CFont* _font)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     for (auto entry = m_Fonts.begin(); entry != m_Fonts.end(); ++entry)
-        if (&entry->second == _font)
+        if (entry->second.get() == _font)
         {
             m_Fonts.erase(entry);
             return;
@@ -459,7 +459,7 @@ std::wstring CResourceManager::GetTextureId(const CAnimatedTexture* _texture)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     for (const auto& [id, texture] : m_Textures)
-        if (&texture == _texture)
+        if (texture.get() == _texture)
             return id.GetString();
     return std::wstring();
 }
@@ -476,7 +476,7 @@ void CResourceManager::RemoveTexture(const CAnimatedTexture* _texture)
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     for (auto entry = m_Textures.begin(); entry != m_Textures.end(); ++entry)
     {
-        if (&entry->second == _texture)
+        if (entry->second.get() == _texture)
         {
             m_ImageDescriptions.erase(entry->first);
             m_Textures.erase(entry);

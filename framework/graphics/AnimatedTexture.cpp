@@ -70,4 +70,9 @@ void CAnimatedTexture::ComputeTotalTime()
     }
 }
 
+std::weak_ptr<const void> TetherLiveness(const CAnimatedTexture* _texture)
+{
+    return _texture->weak_from_this();
+}
+
 }  // namespace oxel::graphics

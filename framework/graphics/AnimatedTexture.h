@@ -4,11 +4,14 @@
 #include "framework/graphics/Texture.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace oxel::graphics {
 
-class CAnimatedTexture
+// The resource manager shares its textures with their users (see ResourceHold.h), so that a
+// removed texture lives on until its last user lets go.
+class CAnimatedTexture : public std::enable_shared_from_this<CAnimatedTexture>
 {
 public:
     struct Frame
@@ -38,5 +41,8 @@ public:
     int32_t m_FrameWidth = 0;
     int32_t m_FrameHeight = 0;
 };
+
+// Script records of a shared texture read nil once it is gone.
+std::weak_ptr<const void> TetherLiveness(const CAnimatedTexture* _texture);
 
 }  // namespace oxel::graphics

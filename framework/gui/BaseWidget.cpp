@@ -104,6 +104,7 @@ CBaseWidget::~CBaseWidget()
     for (const boost::intrusive_ptr<CWidget>& child : m_Children)
         child->ResetParent();
     m_Children.clear();
+    m_ChildrenVersion.Change();
 }
 
 void CBaseWidget::SetOffset(float _x, float _y)
@@ -320,6 +321,7 @@ void CBaseWidget::DropDeadChildren()
                 m_LayoutBox->RemoveBox(box);
         }
         child = m_Children.erase(child);
+        m_ChildrenVersion.Change();
     }
 }
 
@@ -347,6 +349,7 @@ void CBaseWidget::Update()
                              return _a->GetLayer() > _b->GetLayer();
                          });
         m_Children.assign(sorted.begin(), sorted.end());
+        m_ChildrenVersion.Change();
         m_ResortPending = false;
     }
 }
@@ -375,6 +378,7 @@ void CBaseWidget::AddWidget(const boost::intrusive_ptr<CWidget>& _child)
         return _c->GetLayer() <= _child->GetLayer();
     });
     m_Children.insert(position, _child);
+    m_ChildrenVersion.Change();
     _child->SetParent(this);
 }
 
@@ -398,6 +402,7 @@ void CBaseWidget::RemoveAllWidgets()
     // Moved out first: releasing a child may run code that looks at this list.
     WidgetList children;
     children.swap(m_Children);
+    m_ChildrenVersion.Change();
     children.clear();
     m_LayoutBox.reset();
 }
@@ -431,6 +436,7 @@ void CBaseWidget::LayChildWidgetInFront(CWidget& _child, const CWidget& _other)
     auto other = std::find_if(m_Children.begin(), m_Children.end(),
                               [&](const boost::intrusive_ptr<CWidget>& _c) { return _c.get() == &_other; });
     m_Children.insert(other, held);
+    m_ChildrenVersion.Change();
 }
 
 void CBaseWidget::AddEffect(const boost::intrusive_ptr<CEffect>& _effect)

@@ -103,10 +103,13 @@ public:
     void RemoveAllWidgets();
     // Reference-counted objects cannot be held as const, so the const form hands out the same.
     boost::intrusive_ptr<CWidget> GetWidget(const std::wstring& _id, bool _recursive) const;
-    misc::CGenericIterator<WidgetList> GetWidgets() { return misc::CGenericIterator<WidgetList>(m_Children); }
+    misc::CGenericIterator<WidgetList> GetWidgets()
+    {
+        return misc::CGenericIterator<WidgetList>(m_Children, m_ChildrenVersion);
+    }
     misc::CConstGenericIterator<WidgetList> GetWidgets() const
     {
-        return misc::CConstGenericIterator<WidgetList>(m_Children);
+        return misc::CConstGenericIterator<WidgetList>(m_Children, m_ChildrenVersion);
     }
     void LayChildWidgetInFront(CWidget& _child, const CWidget& _other);
 
@@ -156,6 +159,7 @@ protected:
     int32_t m_Flags = 0;
     Insets<float> m_Insets;                     // margins for the layout box
     WidgetList m_Children;                      // owned; sorted by layer, highest in front
+    misc::CListVersion m_ChildrenVersion;       // changes with every insertion, removal and move of a child
     boost::shared_ptr<CLayoutBox> m_LayoutBox;  // empty until Load
     bool m_ResortPending = false;               // a child's layer changed since the last Update
     EffectList m_Effects;                       // owned; in the order they were added
