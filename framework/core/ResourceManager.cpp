@@ -369,8 +369,12 @@ bool CResourceManager::LoadFontDescription(const CSettingsGroup& _node, graphics
         return false;
     }
     const std::wstring& image = _node.GetValue(L"image");
-    CAnimatedTexture* texture = GetTexture(image);
-    if (texture == nullptr)
+    {
+        // Held under the lock: the main thread may remove the texture meanwhile.
+        std::lock_guard<std::recursive_mutex> lock(m_Lock);
+        _font.Texture = GetTexture(image);
+    }
+    if (_font.Texture == nullptr)
     {
         GetLog().LogFormat(CLogClient::Error, L"Cannot find '%s' font's texture '%s'", id.c_str(), image.c_str());
         return false;
@@ -378,7 +382,6 @@ bool CResourceManager::LoadFontDescription(const CSettingsGroup& _node, graphics
     _font.Name = id;
     if (_node.IsValue(L"color"))
         _font.FontColor = _node.GetColorValue(L"color");
-    _font.Texture = texture;
     return _font.LoadProperties(properties);
 }
 

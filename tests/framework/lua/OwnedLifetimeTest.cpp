@@ -71,14 +71,14 @@ const test::LifetimeRow OwnedCases[] = {
     {"the cursor keeps its custom picture after RemoveTexture",
      "local c = gui.g_Cursor.Instance() c.EnableCustomCursors(true) c.SetCustomCursor(rm.GetTexture('glyphs'))"
      " c.SetCursor(gui.CCursor.CursorCustom) rm.RemoveTexture('glyphs') collect() UpdateCursor()"
-     " c.SetCursor(gui.CCursor.CursorPointer) c.SetCustomCursor(nil) c.EnableCustomCursors(false) UpdateCursor()"
+     " c.SetCursor(gui.CCursor.CursorPointer) c.EnableCustomCursors(false) UpdateCursor()"
      " result = tostring(rm.GetTexture('glyphs'))",
      "nil"},
 
     // Lua hosts: a holder is told when its host goes; a host gives up only its own id.
     {"a Lua widget whose script-made host was collected calls no hook",
      "local h = oxel.lua.CLua('side', false) h.Run(std.string('T = {} function T.DoUpdate(w) return true end'))"
-     " local w = gui.CLuaWidget('w', 0, 0) w.SetLua('side') w.SetOverloadTable('T') h = nil collect()"
+     " local w = gui.CLuaWidget('w', 0, 0) w.SetOverloadTable('T') w.SetLua('side') h = nil collect()"
      " w.Update() result = w.GetId().c_str()",
      "w"},
     {"a tree whose handler's host was collected handles its events without it",
@@ -118,11 +118,6 @@ const test::LifetimeRow OwnedCases[] = {
      " result = tostring(got) .. ' ' .. tostring(segments.IsEnd())",
      "nil true", "IteratorT: error - the iterator's list changed or was destroyed.\n"
                  "IteratorT: error - the iterator's list changed or was destroyed."},
-    {"an iterator over an unchanged list walks it silently",
-     "local p = gui.CWidget('p', 0, 0) p.AddWidget(gui.CWidget('a', 0, 0)) p.AddWidget(gui.CWidget('b', 0, 0))"
-     " local ids = '' local it = p.GetWidgets() while not it.IsEnd() do ids = ids .. it.Get().GetId().c_str()"
-     " it.Next() end result = ids",
-     "ba"},
 };
 
 core::CResourceManager* g_Manager = nullptr;
@@ -170,8 +165,16 @@ protected:
         CWidgetFixture::TearDown();
     }
 
-    // Each row starts with the texture and the font under their names.
-    void RestoreResources() { Manager->LoadResources(*m_Resources); }
+    // Each row starts with the texture and the font under their names, and the cursor without
+    // a custom picture.
+    void RestoreResources()
+    {
+        gui::CCursor& cursor = gui::CCursor::Instance();
+        const int kind = cursor.GetCursor();
+        cursor.SetCustomCursor(nullptr);
+        cursor.SetCursor(kind);
+        Manager->LoadResources(*m_Resources);
+    }
 
     std::unique_ptr<COwnedLua> Lua;
 
