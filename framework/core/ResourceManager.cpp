@@ -102,6 +102,9 @@ CResourceManager::~CResourceManager()
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     m_Fonts.clear();                            // they point into the textures
     m_Textures.clear();
+    for (const std::weak_ptr<CAnimatedTexture>& made : m_MadeTextures)
+        if (const std::shared_ptr<CAnimatedTexture> held = made.lock())
+            held->ForgetSurfaces();
     m_ImageDescriptions.clear();
     m_SurfacePool.reset();
     m_Surfaces.clear();
@@ -143,6 +146,12 @@ void CResourceManager::AddResource(const CSettingsGroup& _node)
             if (inserted)
             {
                 slot.first->second = std::make_shared<CAnimatedTexture>(std::move(texture));
+                // Pruned as it grows, so that it stays near the number of textures alive.
+                if (m_MadeTextures.size() == m_MadeTextures.capacity())
+                    m_MadeTextures.erase(std::remove_if(m_MadeTextures.begin(), m_MadeTextures.end(),
+                                                        [](const auto& _made) { return _made.expired(); }),
+                                         m_MadeTextures.end());
+                m_MadeTextures.push_back(slot.first->second);
                 m_ImageDescriptions[key] = DescriptionText(_node);
             }
             // The pieces of a texture that lost the race give their uses back under the lock.

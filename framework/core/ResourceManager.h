@@ -127,6 +127,9 @@ private:
     SurfaceMap m_Surfaces;                      // full path → a record of the pool
     std::map<misc::CStringPoolRef, std::shared_ptr<graphics::CAnimatedTexture>> m_Textures;  // by id
     std::map<misc::CStringPoolRef, std::shared_ptr<graphics::CFont>> m_Fonts;                // by id
+    // Every texture made here, named or not: those that users still hold when the manager goes
+    // let go of the pool's surfaces.
+    std::vector<std::weak_ptr<graphics::CAnimatedTexture>> m_MadeTextures;
     // The description of each texture held, by id: the start-up loads the loading screen's group
     // before the loader walks every group, that one included, and the same description handed in
     // again is no second one.

@@ -33,6 +33,9 @@ public:
     int32_t GetHeight() const { return m_FrameHeight; }
     // Sums the delays along the play order, up to the first entry that names no frame.
     void ComputeTotalTime();
+    // The frames let go of their surfaces without giving their uses back: the resource manager
+    // that owned them is gone while a user still holds this texture.
+    void ForgetSurfaces();
 
     std::vector<uint32_t> m_FrameMap;                   // play order: indices into the frames
     std::vector<Frame> m_Frames;                        // the cells, in sheet order

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,7 @@ public:
 const char* const Resources = R"(<Resources>
   <image id="glyphs" file="glyphs.png"/>
   <image id="gui_cursors_pointer" file="glyphs.png"/>
+  <image id="gui_cursors_acc_pointer_acc" file="glyphs.png"/>
   <font id="main" file="font.xml" image="glyphs"/>
 </Resources>)";
 
@@ -61,18 +63,18 @@ const test::LifetimeRow OwnedCases[] = {
      "nil 15"},
     {"an image widget keeps its texture after RemoveTexture",
      "local w = gui.CImageWidget('glyphs', 'w', 0, 0) rm.RemoveTexture(rm.GetTexture('glyphs')) collect()"
-     " w.Update() result = tostring(rm.GetTexture('glyphs')) .. ' ' .. w.GetSize().X",
+     " result = tostring(rm.GetTexture('glyphs')) .. ' ' .. w.GetImage().GetTextureSize().X",
      "nil 64"},
     {"an image keeps its surfaces after the surface and the texture were removed and unused ones collected",
      "local i = oxel.graphics.CImage('glyphs') rm.RemoveSurface(rm.GetSurface(surface_path))"
      " rm.RemoveTexture('glyphs') collect() CollectSurfaces() i.Draw(oxel.core.g_Application.GetRenderer())"
      " result = i.GetTextureSize().X .. ' ' .. tostring(rm.GetSurface(surface_path))",
      "64 nil"},
-    {"the cursor keeps its custom picture after RemoveTexture",
+    {"the cursor keeps its pictures after RemoveTexture",
      "local c = gui.g_Cursor.Instance() c.EnableCustomCursors(true) c.SetCustomCursor(rm.GetTexture('glyphs'))"
-     " c.SetCursor(gui.CCursor.CursorCustom) rm.RemoveTexture('glyphs') collect() UpdateCursor()"
-     " c.SetCursor(gui.CCursor.CursorPointer) c.EnableCustomCursors(false) UpdateCursor()"
-     " result = tostring(rm.GetTexture('glyphs'))",
+     " rm.RemoveTexture('glyphs') rm.RemoveTexture('gui_cursors_acc_pointer_acc') collect()"
+     " c.SetCursor(gui.CCursor.CursorPointer) UpdateCursor() c.EnableCustomCursors(false) UpdateCursor()"
+     " result = tostring(rm.GetTexture('gui_cursors_acc_pointer_acc'))",
      "nil"},
 
     // Lua hosts: a holder is told when its host goes; a host gives up only its own id.
@@ -120,15 +122,19 @@ const test::LifetimeRow OwnedCases[] = {
                  "IteratorT: error - the iterator's list changed or was destroyed."},
 };
 
-core::CResourceManager* g_Manager = nullptr;
+test::CResourceApplication* g_Application = nullptr;   // the fixture's
 
 void CollectSurfaces()
 {
-    g_Manager->CollectUnusedResources();
+    g_Application->GetResourceManager()->CollectUnusedResources();
 }
+// The cursor shows its pictures once loading has finished.
 void UpdateCursor()
 {
+    const uint32_t state = g_Application->GetLoadingState();
+    g_Application->SetLoadingState(core::CApplication::LoadingFinished);
     gui::CCursor::Instance().Update();
+    g_Application->SetLoadingState(state);
 }
 
 class OwnedLifetime : public test::CWidgetFixture
@@ -146,7 +152,8 @@ protected:
   <Char Code="a" Rect="0 0 8 15" Width="8"/>
   <Char Code="b" Rect="8 16 16 31" Width="7"/>
 </data>)");
-        g_Manager = &MakeManager();
+        g_Application = Application.get();
+        MakeManager();
         m_Resources = &LoadSettings(Resources);
         RestoreResources();
         Lua = std::make_unique<COwnedLua>();
@@ -161,7 +168,7 @@ protected:
     void TearDown() override
     {
         Lua.reset();
-        g_Manager = nullptr;
+        g_Application = nullptr;
         CWidgetFixture::TearDown();
     }
 
