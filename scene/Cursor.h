@@ -2,6 +2,7 @@
 // everything else.
 #pragma once
 
+#include "framework/graphics/ResourceHold.h"
 #include "framework/misc/RefCountedObj.h"
 #include "framework/misc/Vector.h"
 
@@ -49,7 +50,7 @@ private:
     bool m_ShowHints = true;
     bool m_DisableHints = false;
     std::wstring m_HintText;
-    oxel::graphics::CFont* m_HintFont = nullptr;            // not owned: the resource manager's
+    oxel::graphics::CResourceHold<oxel::graphics::CFont> m_HintFont;
 };
 
 using CCursorPtr = boost::intrusive_ptr<CCursor>;

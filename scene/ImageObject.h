@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/graphics/Image.h"
+#include "framework/graphics/ResourceHold.h"
 #include "scene/Object.h"
 
 namespace oxel::graphics {
@@ -39,7 +40,7 @@ private:
     oxel::graphics::CImage m_Image;             // with its own animation timer
     std::wstring m_ImageId;
     oxel::misc::Vector<float> m_MaskSize;       // the mask's width and height
-    oxel::graphics::CAnimatedTexture* m_Mask = nullptr;     // the resource manager's, not owned
+    oxel::graphics::CResourceHold<oxel::graphics::CAnimatedTexture> m_Mask;
 };
 
 }  // namespace zorn

@@ -3,12 +3,10 @@
 #pragma once
 
 #include "framework/core/TimeManager.h"
+#include "framework/lua/LuaLink.h"
 
 #include <string>
 
-namespace oxel::lua {
-class CLua;
-}
 namespace oxel::misc::anim {
 class CClip;
 }
@@ -29,7 +27,7 @@ public:
     void SetLua(oxel::lua::CLua& _lua) { m_Lua = &_lua; }
     // Forgets the host: object scripts no longer start and nothing is resumed.
     void Clear() { m_Lua = nullptr; }
-    // Null or not, not owned.
+    // Null or not, not owned; null once the host is gone.
     oxel::lua::CLua* GetLua() const { return m_Lua; }
     // Scripts cannot destroy the timer while it is set; one that goes anyway reads as none.
     void SetTimer(const oxel::core::CTimer* _timer) { m_Timer.Reset(const_cast<oxel::core::CTimer*>(_timer)); }
@@ -41,7 +39,7 @@ public:
     void Error(const std::string& _message);
 
 private:
-    oxel::lua::CLua* m_Lua = nullptr;               // not owned
+    oxel::lua::CLuaLink m_Lua;                      // null once the host is gone
     oxel::core::CTimerHandle m_Timer;
 };
 

@@ -102,6 +102,9 @@ CResourceManager::~CResourceManager()
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     m_Fonts.clear();                            // they point into the textures
     m_Textures.clear();
+    for (const std::weak_ptr<CAnimatedTexture>& made : m_MadeTextures)
+        if (const std::shared_ptr<CAnimatedTexture> held = made.lock())
+            held->ForgetSurfaces();
     m_ImageDescriptions.clear();
     m_SurfacePool.reset();
     m_Surfaces.clear();
@@ -142,7 +145,13 @@ void CResourceManager::AddResource(const CSettingsGroup& _node)
             inserted = slot.second;
             if (inserted)
             {
-                slot.first->second = std::move(texture);
+                slot.first->second = std::make_shared<CAnimatedTexture>(std::move(texture));
+                // Pruned as it grows, so that it stays near the number of textures alive.
+                if (m_MadeTextures.size() == m_MadeTextures.capacity())
+                    m_MadeTextures.erase(std::remove_if(m_MadeTextures.begin(), m_MadeTextures.end(),
+                                                        [](const auto& _made) { return _made.expired(); }),
+                                         m_MadeTextures.end());
+                m_MadeTextures.push_back(slot.first->second);
                 m_ImageDescriptions[key] = DescriptionText(_node);
             }
             // The pieces of a texture that lost the race give their uses back under the lock.
@@ -167,7 +176,7 @@ void CResourceManager::AddResource(const CSettingsGroup& _node)
         if (!LoadFontDescription(_node, font))
             return;
         std::lock_guard<std::recursive_mutex> lock(m_Lock);
-        if (!m_Fonts.try_emplace(key, std::move(font)).second)
+        if (!m_Fonts.try_emplace(key, std::make_shared<graphics::CFont>(std::move(font))).second)
             GetLog().LogFormat(CLogClient::Warning, L"Font \"%s\" already loaded.", id.c_str());
     }
     else if (kind == L"sound")
@@ -369,8 +378,12 @@ bool CResourceManager::LoadFontDescription(const CSettingsGroup& _node, graphics
         return false;
     }
     const std::wstring& image = _node.GetValue(L"image");
-    CAnimatedTexture* texture = GetTexture(image);
-    if (texture == nullptr)
+    {
+        // Held under the lock: the main thread may remove the texture meanwhile.
+        std::lock_guard<std::recursive_mutex> lock(m_Lock);
+        _font.Texture = GetTexture(image);
+    }
+    if (_font.Texture == nullptr)
     {
         GetLog().LogFormat(CLogClient::Error, L"Cannot find '%s' font's texture '%s'", id.c_str(), image.c_str());
         return false;
@@ -378,7 +391,6 @@ bool CResourceManager::LoadFontDescription(const CSettingsGroup& _node, graphics
     _font.Name = id;
     if (_node.IsValue(L"color"))
         _font.FontColor = _node.GetColorValue(L"color");
-    _font.Texture = texture;
     return _font.LoadProperties(properties);
 }
 
@@ -410,14 +422,14 @@ CAnimatedTexture* CResourceManager::GetTexture(const std::wstring& _id)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     const auto found = m_Textures.find(misc::CStringPoolRef(_id));
-    return found != m_Textures.end() ? &found->second : nullptr;
+    return found != m_Textures.end() ? found->second.get() : nullptr;
 }
 
 graphics::CFont* CResourceManager::GetFont(const std::wstring& _id)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     const auto found = m_Fonts.find(misc::CStringPoolRef(_id));
-    return found != m_Fonts.end() ? &found->second : nullptr;
+    return found != m_Fonts.end() ? found->second.get() : nullptr;
 }
 
 void CResourceManager::RemoveFont(const std::wstring& _id)
@@ -430,7 +442,7 @@ void CResourceManager::RemoveFont(const graphics::CFont* _font)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     for (auto entry = m_Fonts.begin(); entry != m_Fonts.end(); ++entry)
-        if (&entry->second == _font)
+        if (entry->second.get() == _font)
         {
             m_Fonts.erase(entry);
             return;
@@ -459,7 +471,7 @@ std::wstring CResourceManager::GetTextureId(const CAnimatedTexture* _texture)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     for (const auto& [id, texture] : m_Textures)
-        if (&texture == _texture)
+        if (texture.get() == _texture)
             return id.GetString();
     return std::wstring();
 }
@@ -476,7 +488,7 @@ void CResourceManager::RemoveTexture(const CAnimatedTexture* _texture)
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     for (auto entry = m_Textures.begin(); entry != m_Textures.end(); ++entry)
     {
-        if (&entry->second == _texture)
+        if (entry->second.get() == _texture)
         {
             m_ImageDescriptions.erase(entry->first);
             m_Textures.erase(entry);

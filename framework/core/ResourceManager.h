@@ -50,18 +50,20 @@ public:
     uint32_t GetLoadedResourceCount() const { return m_LoadedCount; }
     void ResetLoadedResourceCount() { m_LoadedCount = 0; }
 
-    // Lookups; ids and paths compare case-sensitively. A texture stays where it is until it
-    // is removed.
+    // Lookups; ids and paths compare case-sensitively. A texture stays where it is while it
+    // has a name or a user that holds it (graphics::HoldResource).
     graphics::CAnimatedTexture* GetTexture(const std::wstring& _id);
     // By full path: the current folder, a backslash and the relative path.
     graphics::CSurface* GetSurface(const std::wstring& _path);
     // The path of a named surface, or an empty text; never loads a surface.
     std::wstring GetSurfacePath(const graphics::CSurface* _surface);
     std::wstring GetTextureId(const graphics::CAnimatedTexture* _texture);
-    // A font stays where it is until it is removed.
+    // A font stays where it is while it has a name or a user that holds it.
     graphics::CFont* GetFont(const std::wstring& _id);
 
-    // Removal of names; surfaces stay in the pool until collected.
+    // Removal of names. A font or texture that a widget, cursor or image still holds goes when
+    // the last of them lets go; surfaces stay in the pool while a texture uses them and until
+    // collected.
     void RemoveTexture(const std::wstring& _id);
     void RemoveTexture(const graphics::CAnimatedTexture* _texture);
     void RemoveFont(const std::wstring& _id);
@@ -123,8 +125,11 @@ private:
 
     mutable std::recursive_mutex m_Lock;        // guards the maps, the pool and the use counts
     SurfaceMap m_Surfaces;                      // full path → a record of the pool
-    std::map<misc::CStringPoolRef, graphics::CAnimatedTexture> m_Textures;  // by id; nodes never move
-    std::map<misc::CStringPoolRef, graphics::CFont> m_Fonts;                // by id; nodes never move
+    std::map<misc::CStringPoolRef, std::shared_ptr<graphics::CAnimatedTexture>> m_Textures;  // by id
+    std::map<misc::CStringPoolRef, std::shared_ptr<graphics::CFont>> m_Fonts;                // by id
+    // Every texture made here, named or not: those that users still hold when the manager goes
+    // let go of the pool's surfaces.
+    std::vector<std::weak_ptr<graphics::CAnimatedTexture>> m_MadeTextures;
     // The description of each texture held, by id: the start-up loads the loading screen's group
     // before the loader walks every group, that one included, and the same description handed in
     // again is no second one.

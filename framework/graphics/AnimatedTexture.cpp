@@ -70,4 +70,15 @@ void CAnimatedTexture::ComputeTotalTime()
     }
 }
 
+void CAnimatedTexture::ForgetSurfaces()
+{
+    for (Frame& frame : m_Frames)
+        frame.Texture.ForgetSurfaces();
+}
+
+std::weak_ptr<const void> TetherLiveness(const CAnimatedTexture* _texture)
+{
+    return _texture->weak_from_this();
+}
+
 }  // namespace oxel::graphics

@@ -4,11 +4,14 @@
 #include "framework/graphics/Texture.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace oxel::graphics {
 
-class CAnimatedTexture
+// The resource manager shares its textures with their users (see ResourceHold.h), so that a
+// removed texture lives on until its last user lets go.
+class CAnimatedTexture : public std::enable_shared_from_this<CAnimatedTexture>
 {
 public:
     struct Frame
@@ -30,6 +33,9 @@ public:
     int32_t GetHeight() const { return m_FrameHeight; }
     // Sums the delays along the play order, up to the first entry that names no frame.
     void ComputeTotalTime();
+    // The frames let go of their surfaces without giving their uses back: the resource manager
+    // that owned them is gone while a user still holds this texture.
+    void ForgetSurfaces();
 
     std::vector<uint32_t> m_FrameMap;                   // play order: indices into the frames
     std::vector<Frame> m_Frames;                        // the cells, in sheet order
@@ -38,5 +44,8 @@ public:
     int32_t m_FrameWidth = 0;
     int32_t m_FrameHeight = 0;
 };
+
+// Script records of a shared texture read nil once it is gone.
+std::weak_ptr<const void> TetherLiveness(const CAnimatedTexture* _texture);
 
 }  // namespace oxel::graphics

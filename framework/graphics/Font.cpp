@@ -77,6 +77,11 @@ void ReadFourInts(const std::wstring& _text, int64_t (&_values)[4])
 
 CFont::CFont() = default;
 
+std::weak_ptr<const void> TetherLiveness(const CFont* _font)
+{
+    return _font->weak_from_this();
+}
+
 bool CFont::LoadProperties(const CSettingsGroup& _tree)
 {
     const CSettingsGroup& data = _tree.GetChild(L"data");

@@ -1,11 +1,13 @@
 // Bitmap fonts: glyph cells cut out of an image, with advance widths, kerning and line metrics.
 #pragma once
 
+#include "framework/graphics/ResourceHold.h"
 #include "framework/misc/Color.h"
 #include "framework/misc/Rect.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace oxel::core { class CSettingsGroup; }
@@ -15,8 +17,9 @@ namespace oxel::graphics {
 class CAnimatedTexture;
 class CSurface;
 
-// A record without base class; filled by the resource manager from a "font" description.
-struct CFont
+// Filled by the resource manager from a "font" description. The manager shares its fonts with
+// their users (see ResourceHold.h), so that a removed font lives on until its last user lets go.
+struct CFont : std::enable_shared_from_this<CFont>
 {
     struct Glyph
     {
@@ -56,8 +59,15 @@ struct CFont
     int32_t Baseline = 0;                       // from the line top to the baseline
     misc::Rect<int> CellMargins;                // X = p1, Y = p3, Width = p2, Height = p4 of "Padding"
     Color FontColor;                            // opaque white unless the description says otherwise
+<<<<<<< HEAD
     CAnimatedTexture* Texture = nullptr;        // the glyph image; not owned
     uint64_t BuildStamp = 0;                    // new at every Build, so a text laid out before it is not reused
+=======
+    CResourceHold<CAnimatedTexture> Texture;    // the glyph image
+>>>>>>> i59b
 };
+
+// Script records of a shared font read nil once it is gone.
+std::weak_ptr<const void> TetherLiveness(const CFont* _font);
 
 }  // namespace oxel::graphics

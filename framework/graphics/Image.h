@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/core/TimeManager.h"
+#include "framework/graphics/ResourceHold.h"
 #include "framework/misc/Color.h"
 #include "framework/misc/Matrix.h"
 #include "framework/misc/Rect.h"
@@ -84,7 +85,7 @@ private:
     core::CTimer* Timer() const { return m_Timer.Get(); }
 
     core::CTimerWrapper m_Timer;                // present only while the texture is animated
-    CAnimatedTexture* m_Texture;                // not owned: the resource manager's
+    CResourceHold<CAnimatedTexture> m_Texture;
     misc::Rect<float> m_Rect;                   // destination
     misc::Rect<int> m_SourceRect;               // part of the texture drawn; zero when animated
     misc::Matrix<float> m_Matrix;               // on top of the renderer's while drawn

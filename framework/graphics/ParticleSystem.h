@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/core/TimeManager.h"
+#include "framework/graphics/ResourceHold.h"
 #include "framework/misc/Color.h"
 #include "framework/misc/Matrix.h"
 #include "framework/misc/Rect.h"
@@ -192,7 +193,7 @@ private:
     uint32_t m_LiveCount = 0;
     core::CTimerWrapper m_Timer;
     misc::Rect<float> m_FrameRect;                      // the texture's first frame: the sprite size
-    CAnimatedTexture* m_Texture = nullptr;              // not owned: the resource manager's
+    CResourceHold<CAnimatedTexture> m_Texture;
     misc::Vector<float> m_Position;
     float m_Direction = 0.0f;
     float m_Spread = 0.0f;

@@ -56,6 +56,12 @@ void CTexturePiece::SetSurface(CSurface* _surface)
     m_Surface = _surface;
 }
 
+void CTexture::ForgetSurfaces()
+{
+    for (CTexturePiece& piece : m_Pieces)
+        piece.ForgetSurface();
+}
+
 CTexture::CTexture(CSurface* _surface)
 {
     CTexturePiece piece(_surface);

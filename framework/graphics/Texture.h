@@ -22,6 +22,8 @@ public:
 
     CSurface* GetSurface() const { return m_Surface; }
     void SetSurface(CSurface* _surface);
+    // Lets go of the surface without giving its use back: its owner is gone.
+    void ForgetSurface() { m_Surface = nullptr; }
 
     misc::Rect<int> Rect;                               // the region, in surface pixels
     misc::Vector<int> Offset;                           // its top-left corner in the texture
@@ -60,6 +62,8 @@ public:
     void LoadBuffer();
     void CommitBits();
     void DropBuffer();
+    // Every piece lets go of its surface without giving its use back: the owner is gone.
+    void ForgetSurfaces();
 
 private:
     std::vector<CSurface*> DistinctSurfaces() const;

@@ -109,10 +109,13 @@ public:
     bool HoldsWidget(const CBaseWidget& _widget) const;
     // Reference-counted objects cannot be held as const, so the const form hands out the same.
     boost::intrusive_ptr<CWidget> GetWidget(const std::wstring& _id, bool _recursive) const;
-    misc::CGenericIterator<WidgetList> GetWidgets() { return misc::CGenericIterator<WidgetList>(m_Children); }
+    misc::CGenericIterator<WidgetList> GetWidgets()
+    {
+        return misc::CGenericIterator<WidgetList>(m_Children, m_ChildrenVersion);
+    }
     misc::CConstGenericIterator<WidgetList> GetWidgets() const
     {
-        return misc::CConstGenericIterator<WidgetList>(m_Children);
+        return misc::CConstGenericIterator<WidgetList>(m_Children, m_ChildrenVersion);
     }
     // Only a child of this widget moves; asked during a walk of the list, the move waits for
     // the end of the outermost walk.
@@ -165,6 +168,7 @@ protected:
     int32_t m_Flags = 0;
     Insets<float> m_Insets;                     // margins for the layout box
     WidgetList m_Children;                      // owned; sorted by layer, highest in front
+    misc::CListVersion m_ChildrenVersion;       // changes with every insertion, removal and move of a child
     boost::shared_ptr<CLayoutBox> m_LayoutBox;  // empty until Load
     bool m_ResortPending = false;               // a child's layer changed since the last Update
     EffectList m_Effects;                       // owned; in the order they were added

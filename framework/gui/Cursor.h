@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/graphics/Image.h"
+#include "framework/graphics/ResourceHold.h"
 #include "framework/misc/Vector.h"
 
 #include <cstdint>
@@ -73,8 +74,8 @@ private:
     graphics::CImage* m_Image = nullptr;        // an element of m_Images, or null
     bool m_CustomEnabled = false;
     std::map<int32_t, graphics::CImage> m_Images;   // drawn pictures of kinds 0 to 4
-    graphics::CAnimatedTexture* m_CustomTexture = nullptr;     // not owned
-    std::map<int32_t, graphics::CAnimatedTexture*> m_DeviceTextures;   // the resource manager's
+    graphics::CResourceHold<graphics::CAnimatedTexture> m_CustomTexture;
+    std::map<int32_t, graphics::CResourceHold<graphics::CAnimatedTexture>> m_DeviceTextures;
     misc::Vector<int> m_Position;               // virtual screen
     uint32_t m_ReportedKinds = 0;               // bits of kinds whose broken device picture was reported
 };

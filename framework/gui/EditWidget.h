@@ -2,6 +2,7 @@
 // or keys, optional scroll bars, a character limit, the clipboard commands and an undo history.
 #pragma once
 
+#include "framework/graphics/ResourceHold.h"
 #include "framework/gui/LabelWidget.h"
 #include "framework/gui/Widget.h"
 #include "framework/misc/Color.h"
@@ -128,7 +129,7 @@ private:
     float ScrollSize(const CScrollWidget* _bar, bool _width) const;
 
     TextHistory m_History;
-    graphics::CFont* m_Font = nullptr;          // not owned; without one nothing is measured or drawn
+    graphics::CResourceHold<graphics::CFont> m_Font;   // without one nothing is measured or drawn
     std::wstring m_Text;                        // line feeds separate lines
     uint32_t m_HorizontalFormat;                // text renderer alignment flags
     uint32_t m_VerticalFormat;

@@ -2,6 +2,7 @@
 // justified, on one line or broken into lines, optionally underlined, scaled by a font scale.
 #pragma once
 
+#include "framework/graphics/ResourceHold.h"
 #include "framework/gui/Widget.h"
 #include "framework/graphics/TextRender.h"
 #include "framework/misc/Color.h"
@@ -70,7 +71,7 @@ public:
 
 private:
     misc::CLocalString m_Text;
-    graphics::CFont* m_Font = nullptr;          // not owned; without one nothing is drawn
+    graphics::CResourceHold<graphics::CFont> m_Font;   // without one nothing is drawn
     graphics::Color m_BackgroundColor{0, 0, 0, 0};
     uint32_t m_Justification = 0;               // text renderer alignment flags
     float m_FontScale = 1.0f;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/graphics/Image.h"
+#include "framework/graphics/ResourceHold.h"
 #include "framework/gui/LabelWidget.h"
 #include "framework/gui/Widget.h"
 #include "framework/misc/Color.h"
@@ -105,7 +106,7 @@ private:
 
     boost::intrusive_ptr<CScrollWidget> m_ScrollBar;    // a child; may be empty
     boost::intrusive_ptr<CImageWidget> m_Background;    // a child
-    graphics::CFont* m_Font = nullptr;                  // not owned
+    graphics::CResourceHold<graphics::CFont> m_Font;
     std::vector<boost::intrusive_ptr<CLabelWidget>> m_Lines;
     std::map<ListColors, graphics::Color> m_Colors;
     int32_t m_ListHeight = 5;

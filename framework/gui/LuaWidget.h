@@ -3,10 +3,9 @@
 #pragma once
 
 #include "framework/gui/Widget.h"
+#include "framework/lua/LuaLink.h"
 
 #include <string>
-
-namespace oxel::lua { class CLua; }
 
 namespace oxel::gui {
 
@@ -43,7 +42,7 @@ private:
     bool HasScript() const { return m_Lua && !m_OverloadTable.empty(); }
     std::string FunctionName(const char* _suffix) const { return m_OverloadTable + _suffix; }
 
-    lua::CLua* m_Lua = nullptr;                 // not owned
+    lua::CLuaLink m_Lua;                        // null once the host is gone
     std::string m_OverloadTable;                // dotted name of the Lua table
 };
 

@@ -3,6 +3,7 @@
 
 #include "framework/core/LogClient.h"
 #include "framework/core/Settings.h"
+#include "framework/graphics/Font.h"
 #include "framework/gui/FontLookup.h"
 #include "framework/gui/LabelWidget.h"
 #include "framework/gui/ScrollWidget.h"

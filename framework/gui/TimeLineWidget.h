@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/graphics/Image.h"
+#include "framework/graphics/ResourceHold.h"
 #include "framework/gui/ButtonWidget.h"
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/Widget.h"
@@ -123,7 +124,7 @@ private:
     float m_StepLine;                           // pixels per frame
     int32_t m_CurrentFrame = 0;
     bool m_Draggable = true;
-    graphics::CFont* m_Font = nullptr;          // not owned
+    graphics::CResourceHold<graphics::CFont> m_Font;
     boost::intrusive_ptr<CWidget> m_ScalePanel;
     boost::intrusive_ptr<CWidget> m_MainPanel;
     boost::intrusive_ptr<CWidget> m_AnimationsPanel;

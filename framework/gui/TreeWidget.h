@@ -2,6 +2,7 @@
 // drag and drop, reported to one event handler.
 #pragma once
 
+#include "framework/graphics/ResourceHold.h"
 #include "framework/misc/Color.h"
 #include "framework/graphics/Image.h"
 #include "framework/graphics/Texture.h"
@@ -197,7 +198,7 @@ private:
     misc::Vector<float> BarsSize() const;
 
     NodePtr m_Root;                             // hidden group of the top-level nodes
-    graphics::CFont* m_Font = nullptr;          // not owned; rows are its line height
+    graphics::CResourceHold<graphics::CFont> m_Font;   // rows are its line height
     graphics::CTexture m_Signs[2];              // expanded or empty group, collapsed group
     bool m_HasSigns = false;
     float m_Indent = 0.0f;                      // one level, and the sign cell

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/gui/BaseWindow.h"
+#include "framework/lua/LuaLink.h"
 #include "framework/misc/Insets.h"
 #include "framework/misc/Rect.h"
 #include "framework/misc/Vector.h"
@@ -13,7 +14,6 @@
 #include <string>
 
 namespace oxel::graphics { class CImage; }
-namespace oxel::lua { class CLua; }
 
 namespace oxel::gui {
 
@@ -99,7 +99,7 @@ private:
     // The label's rectangle less the tooltip background's insets (or the label's own without one).
     misc::Rect<float> ToolTipRect(const misc::Rect<float>& _label) const;
 
-    lua::CLua* m_Lua = nullptr;                 // not owned; null unless the element names a host
+    lua::CLuaLink m_Lua;                        // null unless the element names a host that is alive
     std::string m_ActionScript;                 // Lua function for child actions
     std::string m_OverloadTable;                // Lua table of event handlers
     boost::intrusive_ptr<CImageWidget> m_Background;         // a child

@@ -9,6 +9,12 @@ int ReportIteratorAtEnd(tether::CHost& _host, const char* _operation)
     return 0;
 }
 
+int ReportStaleListIterator(tether::CHost& _host)
+{
+    _host.ReportError("IteratorT: error - the iterator's list changed or was destroyed.\n");
+    return 0;
+}
+
 void AddMethod(tether::impl::GenericClass* _class, const char* _name, bool _const,
                tether::impl::RawMethod::Function _call)
 {

@@ -1,5 +1,6 @@
 // Script classes of the framework's list iterators (CGenericIterator, CConstGenericIterator):
-// "IsEnd", "Next" and "Get", walked as: while not IsEnd(), Get(), then Next().
+// "IsEnd", "Next" and "Get", walked as: while not IsEnd(), Get(), then Next(). An iterator
+// whose list changed or went reports each use: "IsEnd" answers true, "Get" nil.
 #pragma once
 
 #include "binding/Containers.h"
@@ -14,6 +15,8 @@ namespace impl {
 
 // Reports a read or a step at a list's end; the caller then reads and moves nothing.
 int ReportIteratorAtEnd(tether::CHost& _host, const char* _operation);
+// Reports any use of an iterator whose list changed or went since it was made.
+int ReportStaleListIterator(tether::CHost& _host);
 
 template <class Iterator>
 Iterator& Self(tether::impl::CustomLuaVariable* _record)
@@ -22,9 +25,12 @@ Iterator& Self(tether::impl::CustomLuaVariable* _record)
 }
 
 template <class Iterator>
-int IsEnd(tether::CHost&, lua_State* _state, tether::impl::CustomLuaVariable* _record)
+int IsEnd(tether::CHost& _host, lua_State* _state, tether::impl::CustomLuaVariable* _record)
 {
-    lua_pushboolean(_state, Self<Iterator>(_record).IsEnd() ? 1 : 0);
+    const Iterator& iterator = Self<Iterator>(_record);
+    if (iterator.IsStale())
+        ReportStaleListIterator(_host);
+    lua_pushboolean(_state, iterator.IsEnd() ? 1 : 0);
     return 1;
 }
 
@@ -32,6 +38,8 @@ template <class Iterator>
 int Next(tether::CHost& _host, lua_State*, tether::impl::CustomLuaVariable* _record)
 {
     Iterator& iterator = Self<Iterator>(_record);
+    if (iterator.IsStale())
+        return ReportStaleListIterator(_host);
     if (iterator.IsEnd())
         return ReportIteratorAtEnd(_host, "Next");
     iterator.Next();
@@ -44,6 +52,8 @@ int Get(tether::CHost& _host, lua_State* _state, tether::impl::CustomLuaVariable
 {
     using Element = typename Iterator::Element;
     const Iterator& iterator = Self<Iterator>(_record);
+    if (iterator.IsStale())
+        return ReportStaleListIterator(_host);
     if (iterator.IsEnd())
         return ReportIteratorAtEnd(_host, "Get");
     if constexpr (Writable)

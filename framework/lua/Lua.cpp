@@ -34,7 +34,7 @@ std::map<std::wstring, CLua*>& Hosts()
 }  // namespace
 
 CLua::CLua(const std::wstring& _id, bool _watch)
-    : tether::CHost(luaL_newstate()), m_LuaState(nullptr), m_Id(_id)
+    : tether::CHost(luaL_newstate()), m_LuaState(nullptr), m_Id(_id), m_Alive(std::make_shared<char>())
 {
     if (_watch)
         m_Watcher = std::make_shared<misc::CFileWatcher>(true, WatchIntervalMs);
@@ -42,15 +42,26 @@ CLua::CLua(const std::wstring& _id, bool _watch)
     luaL_openlibs(m_LuaState);
     luaopen_lfs(m_LuaState);            // sets the global "lfs"
     lua_settop(m_LuaState, 0);
-    if (!m_Id.empty())
-        Hosts().insert({m_Id, this});   // a second host with an id in use is not entered
+    if (m_Id.empty())
+        return;
+    const auto entry = Hosts().insert({m_Id, this});
+    if (!entry.second)
+    {
+        const std::string id = misc::ToNarrow(m_Id, misc::CodePageSystem);
+        entry.first->second->ReportError("Lua host \"%s\" already exists; the new one is not registered",
+                                         id.c_str());
+    }
 }
 
 CLua::~CLua()
 {
-    // Whichever host the entry names: the id is given up with the host that was made last.
+    m_Alive.reset();
     if (!m_Id.empty())
-        Hosts().erase(m_Id);
+    {
+        const auto entry = Hosts().find(m_Id);
+        if (entry != Hosts().end() && entry->second == this)
+            Hosts().erase(entry);
+    }
     // The finalisers of the objects Lua still holds consult the classes of the binding host.
     lua_close(m_LuaState);
     m_LuaState = nullptr;
@@ -163,6 +174,17 @@ void CLua::CallLuaFunction(const std::string& _name, float _number, const misc::
 void CLua::CallLuaFunction(const std::string& _name, const std::string& _text, int _number, bool _flag)
 {
     tether::CallLuaFunction(*this, _name, 3, _text, _number, _flag);
+}
+
+CLuaLink::CLuaLink(CLua* _host) : m_Host(_host)
+{
+    if (_host != nullptr)
+        m_Alive = _host->GetLiveness();
+}
+
+std::weak_ptr<const void> TetherLiveness(const CLua* _host)
+{
+    return _host->GetLiveness();
 }
 
 CLua* GetLua(const std::wstring& _id)

@@ -4,6 +4,7 @@
 
 #include "binding/CallLuaFunction.h"
 #include "binding/Host.h"
+#include "framework/lua/LuaLink.h"
 #include "framework/misc/Vector.h"
 
 #include <memory>
@@ -20,9 +21,11 @@ class CLua : public tether::CHost
 {
 public:
     // _watch: reload script files when they change on disk (while watching is switched on).
-    // A non-empty id is registered unless another host already holds it.
+    // A non-empty id is registered unless another host already holds it: the first host keeps
+    // the id, windows and widgets go on finding it, and that host reports the refusal.
     CLua(const std::wstring& _id, bool _watch);
-    // Unregisters the id and closes the state before the binding host goes.
+    // Tells the links to it that it goes, gives up its own registry entry (never another
+    // host's) and closes the state before the binding host goes.
     ~CLua() override;
     CLua(const CLua&) = delete;
     CLua& operator=(const CLua&) = delete;
@@ -36,6 +39,8 @@ public:
     void CheckFileChanges();
 
     const std::wstring& GetId() const { return m_Id; }
+    // Expires when the host begins to go.
+    std::weak_ptr<const void> GetLiveness() const { return m_Alive; }
 
     // Shows the message on standard error, the "lua" channel and in a message box, and returns.
     void ReportError(const char* _format, ...) override __attribute__((format(printf, 2, 3)));
@@ -73,7 +78,12 @@ private:
     lua_State* m_LuaState;                          // the base's state; null once closed
     std::wstring m_Id;                              // may be empty
     std::shared_ptr<misc::CFileWatcher> m_Watcher;  // empty when the scripts are not watched
+    std::shared_ptr<const void> m_Alive;            // what the links watch; reset first when the host goes
 };
+
+// Script records of a host read nil once it is gone.
+std::weak_ptr<const void> TetherLiveness(const CLua* _host);
+
 
 // The host registered under the id, or null; never creates one.
 CLua* GetLua(const std::wstring& _id);

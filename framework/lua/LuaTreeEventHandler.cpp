@@ -8,9 +8,12 @@ namespace oxel::lua {
 bool LuaTreeEventHandler::operator()(gui::CTreeWidget& _tree, const gui::CTreeWidget::Events _event,
                                      gui::CTreeWidget::CNode& _node, gui::CTreeWidget::CNode* _other) const
 {
+    CLua* host = m_Host;
+    if (host == nullptr)
+        return false;
     gui::CTreeWidget* tree = &_tree;
     gui::CTreeWidget::CNode* node = &_node;
-    return tether::CallLuaFunction<bool>(*m_Host, m_Name, 4, tree, static_cast<int>(_event), node, _other);
+    return tether::CallLuaFunction<bool>(*host, m_Name, 4, tree, static_cast<int>(_event), node, _other);
 }
 
 void SetEventHandler(gui::CTreeWidget& _tree, CLua& _host, const char* _name)

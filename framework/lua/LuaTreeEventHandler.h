@@ -3,15 +3,14 @@
 #pragma once
 
 #include "framework/gui/TreeWidget.h"
+#include "framework/lua/LuaLink.h"
 
 #include <string>
 
 namespace oxel::lua {
 
-class CLua;
-
-// The host must outlive the handler. A missing or failing function, or one that answers
-// neither a boolean nor a number, is reported by the host and answers false.
+// Once the host is gone the handler answers false. A missing or failing function, or one that
+// answers neither a boolean nor a number, is reported by the host and answers false.
 class LuaTreeEventHandler
 {
 public:
@@ -21,7 +20,7 @@ public:
                     gui::CTreeWidget::CNode* _other) const;
 
 private:
-    CLua* m_Host;                               // not owned
+    CLuaLink m_Host;
     std::string m_Name;                         // its own copy of the name
 };
 

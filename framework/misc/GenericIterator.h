@@ -3,7 +3,69 @@
 
 #include "framework/misc/Assert.h"
 
+#include <cstdint>
+#include <memory>
+
 namespace oxel::misc {
+
+// The version of a list that iterators walk, kept beside the list by its owner: every
+// structural change of the list (an element added, removed or moved) calls Change(), and the
+// version ends with the list. An iterator made before either is stale: at its end, reading
+// nothing. Main thread only, like the lists.
+class CListVersion
+{
+public:
+    struct State
+    {
+        uint32_t Changes = 0;
+        bool Alive = true;
+    };
+
+    CListVersion() = default;
+    // A copy stands beside another list.
+    CListVersion(const CListVersion&) {}
+    // The list's elements were replaced.
+    CListVersion& operator=(const CListVersion&)
+    {
+        Change();
+        return *this;
+    }
+    ~CListVersion()
+    {
+        if (m_State)
+            m_State->Alive = false;
+    }
+
+    void Change()
+    {
+        if (m_State)
+            ++m_State->Changes;
+    }
+    // Made when the first iterator asks: a list nobody walks costs nothing.
+    std::shared_ptr<const State> Share() const
+    {
+        if (!m_State)
+            m_State = std::make_shared<State>();
+        return m_State;
+    }
+
+private:
+    mutable std::shared_ptr<State> m_State;
+};
+
+// What an iterator keeps of its list's version; an iterator made without one is never stale.
+class CListStamp
+{
+public:
+    CListStamp() = default;
+    explicit CListStamp(const CListVersion& _version) : m_State(_version.Share()), m_Changes(m_State->Changes) {}
+
+    bool IsStale() const { return m_State && (!m_State->Alive || m_State->Changes != m_Changes); }
+
+private:
+    std::shared_ptr<const CListVersion::State> m_State;
+    uint32_t m_Changes = 0;
+};
 
 // The value read at a list's end: a fresh empty element per read, so that one caller's writes
 // never reach the next. Per thread, since the reference outlives the call.
@@ -16,7 +78,8 @@ Element& EmptyElement()
 }
 
 // Walks a list: while !IsEnd(), use Get(), then Next(). An iterator over no list is at its end
-// at once. The list must outlive the iterator and keep the current element.
+// at once. Made with the list's version, it is at its end once the list changed or went (and
+// IsStale() tells why); made without, the list must outlive it and keep the current element.
 template <typename List>
 class CGenericIterator
 {
@@ -25,9 +88,14 @@ public:
 
     CGenericIterator() = default;
     explicit CGenericIterator(List& _list) : m_List(&_list), m_Position(_list.begin()) {}
+    CGenericIterator(List& _list, const CListVersion& _version)
+        : m_List(&_list), m_Position(_list.begin()), m_Stamp(_version)
+    {
+    }
     CGenericIterator(List& _list, typename List::iterator _position) : m_List(&_list), m_Position(_position) {}
 
-    bool IsEnd() const { return !m_List || m_Position == m_List->end(); }
+    bool IsStale() const { return m_Stamp.IsStale(); }
+    bool IsEnd() const { return !m_List || m_Stamp.IsStale() || m_Position == m_List->end(); }
     // Stepping past the end is reported and does nothing.
     void Next()
     {
@@ -45,6 +113,7 @@ public:
 private:
     List* m_List = nullptr;                     // not owned; null when walking nothing
     typename List::iterator m_Position{};
+    CListStamp m_Stamp;
 };
 
 // The read-only form, which also steps with ++ and reads with *.
@@ -56,12 +125,17 @@ public:
 
     CConstGenericIterator() = default;
     explicit CConstGenericIterator(const List& _list) : m_List(&_list), m_Position(_list.begin()) {}
+    CConstGenericIterator(const List& _list, const CListVersion& _version)
+        : m_List(&_list), m_Position(_list.begin()), m_Stamp(_version)
+    {
+    }
     CConstGenericIterator(const List& _list, typename List::const_iterator _position)
         : m_List(&_list), m_Position(_position)
     {
     }
 
-    bool IsEnd() const { return !m_List || m_Position == m_List->end(); }
+    bool IsStale() const { return m_Stamp.IsStale(); }
+    bool IsEnd() const { return !m_List || m_Stamp.IsStale() || m_Position == m_List->end(); }
     void Next()
     {
         if (OXEL_ASSERT(!IsEnd()))
@@ -84,6 +158,7 @@ public:
 private:
     const List* m_List = nullptr;               // not owned; null when walking nothing
     typename List::const_iterator m_Position{};
+    CListStamp m_Stamp;
 };
 
 }  // namespace oxel::misc

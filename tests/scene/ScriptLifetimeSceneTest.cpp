@@ -28,6 +28,11 @@ const oxel::test::LifetimeRow SceneLifetimeCases[] = {
      "local c do local s = zorn.CScene() c = s.Clone() end collectgarbage() collectgarbage()"
      " result = type(c.GetId()) .. __get_typeex(c)",
      "userdatazorn.CScene"},
+    {"the cursor draws its hint in its font after the font was removed",
+     "local rm = oxel.core.g_Application.GetResourceManager() local c = zorn.CCursor() c.SetHintFont('hint')"
+     " c.SetHintText('ab', false) rm.RemoveFont('hint') collectgarbage() collectgarbage()"
+     " c.Draw(oxel.core.g_Application.GetRenderer()) result = tostring(rm.GetFont('hint')) .. ' ' .. c.GetHintText()",
+     "nil ab"},
 };
 
 // The threads' timer is one the manager only reads: a script cannot destroy it while it is set,
@@ -55,6 +60,10 @@ protected:
     void SetUp() override
     {
         CSceneFixture::SetUp();
+        Folder.Write("hint.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
+<data><Font Space="4" PixHeight="12" Baseline="2"/><Char Code="a" Rect="0 0 8 11" Width="8"/>
+<Char Code="b" Rect="8 0 16 11" Width="7"/></data>)");
+        Manager->LoadResources(LoadSettings(R"(<Fonts><font id="hint" file="hint.xml" image="logo"/></Fonts>)"));
         oxel::lua::RegisterFrameworkApi(m_Lua);
         zorn::RegisterLuaBindings(m_Lua);
     }

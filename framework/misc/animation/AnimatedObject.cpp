@@ -354,6 +354,7 @@ bool CAnimatedObject<TState>::InsertKeyState(int32_t _time, bool _interpolate, c
     key.Interpolate = _interpolate;
     key.State = _state;
     m_KeyStates.insert(position, key);
+    m_KeyStatesVersion.Change();
     if (_update)
         Evaluate();
     return true;
@@ -369,6 +370,7 @@ bool CAnimatedObject<TState>::DeleteKeyState(KeyState* _key, bool _update)
     if (m_KeyA == _key || m_KeyB == _key)
         m_KeyA = m_KeyB = nullptr;
     m_KeyStates.erase(found);
+    m_KeyStatesVersion.Change();
     if (_update)
         Evaluate();
     return true;
@@ -387,6 +389,7 @@ template <class TState>
 void CAnimatedObject<TState>::ClearKeyStates()
 {
     m_KeyStates.clear();
+    m_KeyStatesVersion.Change();
     m_KeyA = m_KeyB = nullptr;
     m_LastEvaluatedTime = -1;
     StopAnimation();
@@ -396,6 +399,7 @@ template <class TState>
 void CAnimatedObject<TState>::AppendKeyState(const KeyState& _key)
 {
     m_KeyStates.push_back(_key);
+    m_KeyStatesVersion.Change();
 }
 
 template class CAnimatedObject<CClipObjectState>;

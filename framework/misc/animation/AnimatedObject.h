@@ -92,8 +92,8 @@ public:
     // Empties the list and stops the animation.
     void ClearKeyStates();
     uint32_t EnumKeyStates() const { return static_cast<uint32_t>(m_KeyStates.size()); }
-    KeyStateIteratorT GetKeyStates() { return KeyStateIteratorT(m_KeyStates); }
-    ConstKeyStateIteratorT GetKeyStates() const { return ConstKeyStateIteratorT(m_KeyStates); }
+    KeyStateIteratorT GetKeyStates() { return KeyStateIteratorT(m_KeyStates, m_KeyStatesVersion); }
+    ConstKeyStateIteratorT GetKeyStates() const { return ConstKeyStateIteratorT(m_KeyStates, m_KeyStatesVersion); }
 
     // Sets the timer; only a key at exactly that time is applied by the evaluation.
     void SetTime(int32_t _time, bool _update);
@@ -141,6 +141,7 @@ private:
     void PauseTimer(bool _pause);
 
     KeyStates m_KeyStates;                      // ascending Time
+    CListVersion m_KeyStatesVersion;            // changes whenever a key state comes or goes
     AnimationStates m_AnimationState = AnimationStateStopped;
     AnimationTypes m_AnimationType = AnimationTypeOnce;
     AnimationDirections m_AnimationDirection = AnimationDirectionForward;

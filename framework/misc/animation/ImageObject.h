@@ -2,6 +2,7 @@
 #pragma once
 
 #include "framework/core/TimeManager.h"
+#include "framework/graphics/ResourceHold.h"
 #include "framework/misc/Location.h"
 #include "framework/misc/animation/ClipObject.h"
 
@@ -63,7 +64,7 @@ protected:
     void DoSetPos(const misc::Vector<float>& _pos) override;
 
 private:
-    graphics::CAnimatedTexture* m_Image = nullptr;      // the resource manager's, not owned
+    graphics::CResourceHold<graphics::CAnimatedTexture> m_Image;
     std::string m_ImageId;
     misc::Location m_Location;
     graphics::Color m_Color;                            // opaque white

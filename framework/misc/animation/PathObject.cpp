@@ -75,6 +75,7 @@ void CPath::Clear()
 {
     m_Segments.clear();
     m_Points.clear();
+    m_Version.Change();
     m_Length = 0.0f;
 }
 
@@ -86,6 +87,7 @@ CPath::Point* CPath::AddAbsPoint(const misc::Vector<float>& _pos, const misc::Ve
     point.ControlPoints[0] = m_Location.GetPolyPos(_control0);
     point.ControlPoints[1] = m_Location.GetPolyPos(_control1);
     m_Points.push_back(point);
+    m_Version.Change();
     Point* added = &m_Points.back();
     if (m_Points.size() >= 2)
     {
@@ -108,6 +110,7 @@ CPath::Point* CPath::AddLocalPoint(const Point& _point)
 void CPath::AppendPoint(const Point& _point)
 {
     m_Points.push_back(_point);
+    m_Version.Change();
     if (m_Points.size() >= 2)
         AppendLastSegments();
 }
@@ -151,6 +154,7 @@ CPath::Point* CPath::InsertPoint(float _coef)
     second.End = end;
     position = m_Segments.insert(position, second);
     m_Segments.insert(position, first);
+    m_Version.Change();
     Refit();
     return added;
 }
@@ -184,6 +188,7 @@ void CPath::DeletePoint(Point* _point)
     // One point alone has no segment, not even one back to itself.
     if (m_Points.size() < 2)
         m_Segments.clear();
+    m_Version.Change();
     Refit();
 }
 
@@ -212,6 +217,7 @@ void CPath::SetClosed(bool _closed)
     {
         if (!m_Segments.empty() && m_Points.size() >= 2)
             m_Segments.pop_back();
+        m_Version.Change();
         m_Closed = false;
         Refit();
     }
@@ -433,12 +439,13 @@ void CPath::AppendSegment(Point* _start, Point* _end)
     segment.End = _end;
     ComputeSegment(segment);
     m_Segments.push_back(segment);
+    m_Version.Change();
 }
 
 void CPath::AppendLastSegments()
 {
     if (m_Closed && !m_Segments.empty())
-        m_Segments.pop_back();
+        m_Segments.pop_back();          // AppendSegment changes the version
     AppendSegment(&*std::prev(m_Points.end(), 2), &m_Points.back());
     if (m_Closed)
         AppendSegment(&m_Points.back(), &m_Points.front());

@@ -83,11 +83,11 @@ public:
     uint32_t EnumPoints() const { return static_cast<uint32_t>(m_Points.size()); }
     int32_t GetPointNum(const Point* _point) const;
     Point* GetPoint(int32_t _index);
-    ConstPointIteratorT GetPoints() const { return ConstPointIteratorT(m_Points); }
+    ConstPointIteratorT GetPoints() const { return ConstPointIteratorT(m_Points, m_Version); }
     uint32_t EnumSegments() const { return static_cast<uint32_t>(m_Segments.size()); }
     int32_t GetSegmentNum(const Segment* _segment) const;
     const Segment* GetSegment(int32_t _index) const;
-    ConstSegmentIteratorT GetSegments() const { return ConstSegmentIteratorT(m_Segments); }
+    ConstSegmentIteratorT GetSegments() const { return ConstSegmentIteratorT(m_Segments, m_Version); }
 
     // The chords of every segment and a small square per point, in clip coordinates.
     void Draw(graphics::CRenderer* _renderer, const graphics::Color& _color) const;
@@ -114,6 +114,7 @@ private:
 
     Points m_Points;
     Segments m_Segments;
+    CListVersion m_Version;                     // of both lists: changes whenever a point or segment comes or goes
     bool m_Closed = true;
     float m_Length = 0.0f;
     misc::Location m_Location;

@@ -2,17 +2,15 @@
 // font into a bound rectangle stretched onto its contour, over an optional background image.
 #pragma once
 
+#include "framework/graphics/AnimatedTexture.h"
+#include "framework/graphics/Font.h"
+#include "framework/graphics/ResourceHold.h"
 #include "framework/misc/Location.h"
 #include "framework/misc/Rect.h"
 #include "framework/misc/animation/ClipObject.h"
 
 #include <cstdint>
 #include <string>
-
-namespace oxel::graphics {
-class CAnimatedTexture;
-class CFont;
-}
 
 namespace oxel::misc::anim {
 
@@ -114,13 +112,13 @@ private:
     graphics::Color m_Color;                            // opaque white
     bool m_AdditiveBlend = false;
     int32_t m_FlipFlags = 0;
-    graphics::CFont* m_Font = nullptr;                  // the resource manager's, not owned
+    graphics::CResourceHold<graphics::CFont> m_Font;
     std::wstring m_Text;                                // as set, with its string references
     std::wstring m_ShownText;
     uint32_t m_TextFlags = DefaultTextFlags;
     misc::Rect<float> m_BoundRect;
     Insets m_Insets;
-    graphics::CAnimatedTexture* m_BackImage = nullptr;  // not owned
+    graphics::CResourceHold<graphics::CAnimatedTexture> m_BackImage;
     std::string m_BackImageId;
     graphics::Color m_BackColor;                        // opaque white
 };

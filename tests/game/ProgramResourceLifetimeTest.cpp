@@ -1,0 +1,112 @@
+// The staged game run with a main script of the test's own that removes the font a label of the
+// next screen draws with and keeps an iterator over the children of the screen it leaves: the
+// label goes on drawing, the iterator reads nil with a report, and nothing else is reported.
+#include "tests/game/support/StagedGame.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using brim::test::GameEnvironment;
+using brim::test::ReadText;
+
+// Writes what it sees to the file named by LIFETIME_LOG, one line each.
+const char* const RemovingScript = R"lua(
+local app = oxel.core.g_Application
+local log = io.open(os.getenv("LIFETIME_LOG"), "w")
+local function Note(text)
+    log:write(text, "\n")
+    log:flush()
+end
+
+local function LoadWindow(id)
+    local settings = app.GetSettings()
+    local window = oxel.gui.CWindow()
+    window.Load(settings.GetChildByAttribute("window", "id", id, true), settings.GetChild("GUITemplates", false))
+    return window
+end
+
+function Init() end
+function OnActivate(active) end
+function OnClose() end
+
+function Run()
+    app.SetMainWindow(oxel.gui.CBaseWindowPtrT(LoadWindow("first")))
+end
+
+first_window = {}
+for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
+                        "OnDoubleClick", "OnMouseWheel"}) do
+    first_window[event] = function(window, ...)
+        return window["Super" .. event](...)
+    end
+end
+function first_window.OnChildAction(window, action, child) window.SuperOnChildAction(action, child) end
+
+local step = 0
+local children, label
+function first_window.DoUpdate(window)
+    step = step + 1
+    if step == 1 then
+        -- The next screen shows a label in the font that goes now; this screen's children are
+        -- walked by an iterator that outlives the screen.
+        local resources = app.GetResourceManager()
+        local next = LoadWindow("first")
+        label = oxel.gui.CLabelWidget(resources.GetFont("main"), "kept", "kept_label", 0, 0)
+        next.AddWidget(label)
+        resources.RemoveFont("main")
+        children = window.GetWidgets()
+        app.SetMainWindow(oxel.gui.CBaseWindowPtrT(next))
+        window.RemoveAllWidgets()
+        collectgarbage()
+        collectgarbage()
+    elseif step == 4 then
+        Note("font " .. tostring(app.GetResourceManager().GetFont("main")))
+        Note("label " .. tostring(label.GetText()))
+        Note("children " .. tostring(children.IsEnd()) .. " " .. tostring(children.Get()))
+        children, label = nil, nil
+        collectgarbage()
+        collectgarbage()
+        Note("let go")
+        app.Shutdown()
+    end
+end
+)lua";
+
+TEST(Program, AScriptRemovesTheFontInUseAndKeepsAnIteratorAcrossAScreenChange)
+{
+    ASSERT_TRUE(fs::exists(brim::test::Program())) << brim::test::Program();
+    oxel::test::CTempDir temp;
+    const fs::path copy = temp.Path() / "game";
+    fs::create_directory(copy);
+    brim::test::CopyStagedGame(copy);
+    std::ofstream(copy / "scripts" / "main.lua", std::ios::binary) << RemovingScript;
+    const fs::path log = temp.Path() / "script.txt";
+    const fs::path output = temp.Path() / "output.txt";
+
+    oxel::test::CChildProcess game(copy / "brim", {}, output, GameEnvironment({"LIFETIME_LOG=" + log.string()}));
+    ASSERT_TRUE(game.IsRunning());
+    EXPECT_EQ(0, game.WaitForExit("the script to end the game", brim::test::ExitTimeoutMs)) << ReadText(output);
+    const std::string seen = ReadText(log);
+    for (const char* line : {"font nil\n", "label kept\n", "children true nil\n", "let go\n"})
+        EXPECT_NE(std::string::npos, seen.find(line)) << "missing \"" << line << "\" in:\n" << seen;
+    const std::string printed = ReadText(output);
+    for (const char* report : {"runtime error:", "AddressSanitizer", "LeakSanitizer"})
+        EXPECT_EQ(std::string::npos, printed.find(report)) << printed;
+    // The stale iterator says so at each use, and nothing else is reported.
+    const std::string stale = "IteratorT: error - the iterator's list changed or was destroyed.";
+    size_t reports = 0;
+    for (size_t at = printed.find(stale); at != std::string::npos; at = printed.find(stale, at + 1))
+        ++reports;
+    EXPECT_EQ(2u, reports) << printed;
+}
+
+}  // namespace
