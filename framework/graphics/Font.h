@@ -59,12 +59,8 @@ struct CFont : std::enable_shared_from_this<CFont>
     int32_t Baseline = 0;                       // from the line top to the baseline
     misc::Rect<int> CellMargins;                // X = p1, Y = p3, Width = p2, Height = p4 of "Padding"
     Color FontColor;                            // opaque white unless the description says otherwise
-<<<<<<< HEAD
-    CAnimatedTexture* Texture = nullptr;        // the glyph image; not owned
-    uint64_t BuildStamp = 0;                    // new at every Build, so a text laid out before it is not reused
-=======
     CResourceHold<CAnimatedTexture> Texture;    // the glyph image
->>>>>>> i59b
+    uint64_t BuildStamp = 0;                    // new at every Build, so a text laid out before it is not reused
 };
 
 // Script records of a shared font read nil once it is gone.

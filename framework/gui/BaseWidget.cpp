@@ -433,19 +433,10 @@ void CBaseWidget::Update()
     if (m_ResortPending && m_Walks == 0)
     {
         // Highest layer first, compared unsigned, so that LayerAlwaysOnTop stays in front.
-<<<<<<< HEAD
         m_Children.sort([](const boost::intrusive_ptr<CWidget>& _a, const boost::intrusive_ptr<CWidget>& _b) {
             return _a->GetLayer() > _b->GetLayer();
         });
-=======
-        std::vector<boost::intrusive_ptr<CWidget>> sorted = SnapshotChildren();
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const boost::intrusive_ptr<CWidget>& _a, const boost::intrusive_ptr<CWidget>& _b) {
-                             return _a->GetLayer() > _b->GetLayer();
-                         });
-        m_Children.assign(sorted.begin(), sorted.end());
         m_ChildrenVersion.Change();
->>>>>>> i59b
         m_ResortPending = false;
     }
 }
@@ -476,11 +467,8 @@ void CBaseWidget::AddWidget(const boost::intrusive_ptr<CWidget>& _child)
         return _c->GetLayer() <= _child->GetLayer();
     });
     m_Children.insert(position, _child);
-<<<<<<< HEAD
     _child->m_AddedAt = ++g_AddClock;
-=======
     m_ChildrenVersion.Change();
->>>>>>> i59b
     _child->SetParent(this);
 }
 
@@ -505,16 +493,13 @@ void CBaseWidget::RemoveAllWidgets()
     // whole, so that a walk at one of them can still step off it.
     WidgetList children;
     children.swap(m_Children);
-<<<<<<< HEAD
     ++m_Clears;
     if (m_Walks > 0)
     {
         WidgetList& released = DeferredChanges().Released;
         released.splice(released.end(), children);
     }
-=======
     m_ChildrenVersion.Change();
->>>>>>> i59b
     children.clear();
     m_LayoutBox.reset();
 }
@@ -560,7 +545,6 @@ void CBaseWidget::LayChildWidgetInFront(CWidget& _child, const CWidget& _other)
         return;
     const boost::intrusive_ptr<CWidget> held(&_child);
     _child.SetLayer(_other.GetLayer());
-<<<<<<< HEAD
     if (m_Walks > 0)
         DeferredChanges().Moves.emplace_back(held, const_cast<CWidget*>(&_other));
     else
@@ -572,14 +556,10 @@ void CBaseWidget::MoveInFront(WidgetList::iterator _child, const CWidget& _other
     const auto other = std::find_if(m_Children.begin(), m_Children.end(),
                                     [&](const boost::intrusive_ptr<CWidget>& _c) { return _c.get() == &_other; });
     if (other != _child)
+    {
         m_Children.splice(other, m_Children, _child);
-=======
-    m_Children.remove(held);
-    auto other = std::find_if(m_Children.begin(), m_Children.end(),
-                              [&](const boost::intrusive_ptr<CWidget>& _c) { return _c.get() == &_other; });
-    m_Children.insert(other, held);
-    m_ChildrenVersion.Change();
->>>>>>> i59b
+        m_ChildrenVersion.Change();
+    }
 }
 
 void CBaseWidget::AddEffect(const boost::intrusive_ptr<CEffect>& _effect)

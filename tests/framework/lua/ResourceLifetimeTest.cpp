@@ -1,0 +1,198 @@
+// Lifetimes of what the framework owns and scripts only reach: fonts and textures that widgets,
+// images and the cursor draw with, Lua hosts that widgets and trees call, and the iterators
+// over the framework's lists. Each row is a script, the value it leaves in "result" and the
+// reports it must make (none but the listed ones); the sanitizer build checks that no row
+// touches freed memory.
+#include "framework/lua/RegisterFramework.h"
+
+#include "framework/core/ResourceManager.h"
+#include "framework/gui/Cursor.h"
+#include "framework/lua/Lua.h"
+#include "tests/framework/lua/LifetimeRows.h"
+#include "tests/support/WidgetFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace oxel::lua {
+namespace {
+
+class COwnedLua : public test::CTextReportingLua
+{
+public:
+    COwnedLua() : CTextReportingLua(L"ui") {}
+};
+
+const char* const Resources = R"(<Resources>
+  <image id="glyphs" file="glyphs.png"/>
+  <image id="gui_cursors_pointer" file="glyphs.png"/>
+  <image id="gui_cursors_acc_pointer_acc" file="glyphs.png"/>
+  <font id="main" file="font.xml" image="glyphs"/>
+</Resources>)";
+
+const char* const Prelude = R"(
+rm = oxel.core.g_Application.GetResourceManager()
+gui = oxel.gui
+anim = oxel.misc.anim
+icon = oxel.graphics.CImage('')
+kept = {}
+function collect() collectgarbage() collectgarbage() end
+)";
+
+const test::LifetimeRow OwnedCases[] = {
+    // Fonts, textures and surfaces: a removal takes the name at once, the object goes with its
+    // last user.
+    {"a label lays text out with its font after the font was removed",
+     "local l = gui.CLabelWidget(rm.GetFont('main'), 'ab', 'l', 0, 0) rm.RemoveFont('main') collect()"
+     " l.ResizeToFitText(true) result = tostring(rm.GetFont('main')) .. ' ' .. l.GetSize().X",
+     "nil 15"},
+    {"a script's record of a removed font that nothing uses reads nil",
+     "local f = rm.GetFont('main') rm.RemoveFont('main') collect() result = tostring(f.GetStringWidth('ab'))",
+     "nil", "oxel.graphics.CFont used after it was destroyed"},
+    {"a script's record of a removed font that a label uses still reads it",
+     "local f = rm.GetFont('main') kept.l = gui.CLabelWidget(f, 'ab', 'l', 0, 0) rm.RemoveFont('main') collect()"
+     " result = f.GetStringWidth('ab')",
+     "15"},
+    {"a font keeps its texture after the texture was removed",
+     "local l = gui.CLabelWidget(rm.GetFont('main'), 'ab', 'l', 0, 0) rm.RemoveFont('main')"
+     " rm.RemoveTexture('glyphs') collect() l.ResizeToFitText(true)"
+     " result = tostring(rm.GetTexture('glyphs')) .. ' ' .. l.GetSize().X",
+     "nil 15"},
+    {"an image widget keeps its texture after RemoveTexture",
+     "local w = gui.CImageWidget('glyphs', 'w', 0, 0) rm.RemoveTexture(rm.GetTexture('glyphs')) collect()"
+     " result = tostring(rm.GetTexture('glyphs')) .. ' ' .. w.GetImage().GetTextureSize().X",
+     "nil 64"},
+    {"an image keeps its surfaces after the surface and the texture were removed and unused ones collected",
+     "local i = oxel.graphics.CImage('glyphs') rm.RemoveSurface(rm.GetSurface(surface_path))"
+     " rm.RemoveTexture('glyphs') collect() CollectSurfaces() i.Draw(oxel.core.g_Application.GetRenderer())"
+     " result = i.GetTextureSize().X .. ' ' .. tostring(rm.GetSurface(surface_path))",
+     "64 nil"},
+    {"the cursor keeps its pictures after RemoveTexture",
+     "local c = gui.g_Cursor.Instance() c.EnableCustomCursors(true) c.SetCustomCursor(rm.GetTexture('glyphs'))"
+     " rm.RemoveTexture('glyphs') rm.RemoveTexture('gui_cursors_acc_pointer_acc') collect()"
+     " c.SetCursor(gui.CCursor.CursorPointer) UpdateCursor() c.EnableCustomCursors(false) UpdateCursor()"
+     " result = tostring(rm.GetTexture('gui_cursors_acc_pointer_acc'))",
+     "nil"},
+
+    // Lua hosts: a holder is told when its host goes; a host gives up only its own id.
+    {"a Lua widget whose script-made host was collected calls no hook",
+     "local h = oxel.lua.CLua('side', false) h.Run(std.string('T = {} function T.DoUpdate(w) return true end'))"
+     " local w = gui.CLuaWidget('w', 0, 0) w.SetOverloadTable('T') w.SetLua('side') h = nil collect()"
+     " w.Update() result = w.GetId().c_str()",
+     "w"},
+    {"a tree whose handler's host was collected handles its events without it",
+     "local h = oxel.lua.CLua('side', false) h.Run(std.string('function Keep() return true end'))"
+     " local t = gui.CTreeWidget() t.SetEventHandler(h, 'Keep') h = nil collect()"
+     " local n = t.AddNode(icon, 'n', 0, 0) result = tostring(n.GetText())",
+     "n"},
+    {"a second host with an id in use is refused and the first keeps the id",
+     "local h = oxel.lua.CLua('ui', false) h = nil collect() local again = oxel.lua.CLua.GetLua('ui')"
+     " result = tostring(again ~= nil and again.GetId().c_str() == 'ui')",
+     "true", "Lua host \"ui\" already exists; the new one is not registered"},
+    {"a record of a host that was collected reads nil",
+     "local h = oxel.lua.CLua('side', false) local g = oxel.lua.CLua.GetLua('side') h = nil collect()"
+     " result = tostring(g.Run(std.string('x = 1'))) .. ' ' .. tostring(oxel.lua.CLua.GetLua('side'))",
+     "nil nil", "oxel.lua.CLua used after it was destroyed"},
+
+    // Iterators over the framework's lists: stale once their list changed or went.
+    {"a widget iterator after RemoveAllWidgets",
+     "local p = gui.CWidget('p', 0, 0) p.AddWidget(gui.CWidget('c', 0, 0)) local it = p.GetWidgets()"
+     " p.RemoveAllWidgets() collect() local ended = it.IsEnd() local got = it.Get()"
+     " result = tostring(ended) .. ' ' .. tostring(got)",
+     "true nil", "IteratorT: error - the iterator's list changed or was destroyed.\n"
+                 "IteratorT: error - the iterator's list changed or was destroyed."},
+    {"a widget iterator after its widget was collected",
+     "local p = gui.CWidget('p', 0, 0) p.AddWidget(gui.CWidget('c', 0, 0)) local it = p.GetWidgets()"
+     " p = nil collect() it.Next() local got = it.Get() result = tostring(got)",
+     "nil", "IteratorT: error - the iterator's list changed or was destroyed.\n"
+            "IteratorT: error - the iterator's list changed or was destroyed."},
+    {"a key state iterator after ClearKeyStates",
+     "local o = anim.CTextObject() o.InsertKeyState(0, false, anim.CClipObjectState(), false)"
+     " local it = o.GetKeyStates() o.ClearKeyStates() local got = it.Get() result = tostring(got)",
+     "nil", "IteratorT: error - the iterator's list changed or was destroyed."},
+    {"a path's point and segment iterators after DeletePoint",
+     "local path = anim.CPath() local v = oxel.misc.FloatVector path.AddAbsPoint(v(0, 0), v(0, 0), v(0, 0))"
+     " local last = path.AddAbsPoint(v(9, 0), v(9, 0), v(9, 0)) local points = path.GetPoints()"
+     " local segments = path.GetSegments() points.Next() path.DeletePoint(last) local got = points.Get()"
+     " result = tostring(got) .. ' ' .. tostring(segments.IsEnd())",
+     "nil true", "IteratorT: error - the iterator's list changed or was destroyed.\n"
+                 "IteratorT: error - the iterator's list changed or was destroyed."},
+};
+
+test::CResourceApplication* g_Application = nullptr;   // the fixture's
+
+void CollectSurfaces()
+{
+    g_Application->GetResourceManager()->CollectUnusedResources();
+}
+// The cursor shows its pictures once loading has finished.
+void UpdateCursor()
+{
+    const uint32_t state = g_Application->GetLoadingState();
+    g_Application->SetLoadingState(core::CApplication::LoadingFinished);
+    gui::CCursor::Instance().Update();
+    g_Application->SetLoadingState(state);
+}
+
+class ResourceLifetime : public test::CWidgetFixture
+{
+protected:
+    void SetUp() override
+    {
+        CWidgetFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        WritePng("glyphs.png", 64, 32);
+        Folder.Write("font.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
+<data>
+  <Font Space="4" PixHeight="16" Baseline="3"/>
+  <Char Code="a" Rect="0 0 8 15" Width="8"/>
+  <Char Code="b" Rect="8 16 16 31" Width="7"/>
+</data>)");
+        g_Application = Application.get();
+        MakeManager();
+        m_Resources = &LoadSettings(Resources);
+        RestoreResources();
+        Lua = std::make_unique<COwnedLua>();
+        RegisterFrameworkApi(*Lua);
+        Lua->Insert(tether::Declare("")
+                        ->AddFunction(tether::Function("CollectSurfaces", &CollectSurfaces))
+                        ->AddFunction(tether::Function("UpdateCursor", &UpdateCursor)));
+        const std::wstring path = Full(L"glyphs.png");
+        ASSERT_TRUE(Lua->Run("surface_path = [[" + std::string(path.begin(), path.end()) + "]]"));
+    }
+
+    void TearDown() override
+    {
+        Lua.reset();
+        g_Application = nullptr;
+        CWidgetFixture::TearDown();
+    }
+
+    // Each row starts with the texture and the font under their names, and the cursor without
+    // a custom picture.
+    void RestoreResources()
+    {
+        gui::CCursor& cursor = gui::CCursor::Instance();
+        const int kind = cursor.GetCursor();
+        cursor.SetCustomCursor(nullptr);
+        cursor.SetCursor(kind);
+        Manager->LoadResources(*m_Resources);
+    }
+
+    std::unique_ptr<COwnedLua> Lua;
+
+private:
+    const core::CSettingsGroup* m_Resources = nullptr;
+};
+
+TEST_F(ResourceLifetime, WhatTheFrameworkOwnsOutlivesItsUsersOrReadsNil)
+{
+    test::ExpectLifetimeRows(*Lua, OwnedCases, Prelude, [this] { RestoreResources(); });
+}
+
+}  // namespace
+}  // namespace oxel::lua
