@@ -163,6 +163,9 @@ public:
         m_Game.reset();
         brim::effects::ReleaseEffectsSettings();
         zorn::CLuaThreadManager::Instance().Clear();
+        // The scripts may still hold the window, and through it the field and its effects,
+        // whose timers hang under the game timer: they go before it.
+        m_Lua.reset();
         brim::CGameBackground::Instance().Release();
         brim::effects::g_ColorToOffsetShader.Release();
         m_GameTimer.Reset(nullptr);
