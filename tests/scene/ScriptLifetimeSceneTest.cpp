@@ -3,6 +3,8 @@
 #include "framework/lua/RegisterFramework.h"
 #include "scene/LuaThreadManager.h"
 #include "scene/RegisterScene.h"
+
+#include "framework/core/Application.h"
 #include "framework/core/TimeManager.h"
 #include "tests/framework/lua/LifetimeRows.h"
 #include "tests/scene/SceneFixture.h"
@@ -142,7 +144,10 @@ protected:
                           ->AddFunction(tether::Function("Advance", &Advance)));
         ASSERT_TRUE(m_Lua->Run(std::string(zorn::test::RecordingHooks) + ThreadedScripts));
         zorn::CLuaThreadManager::Instance().SetLua(*m_Lua);
-        zorn::CLuaThreadManager::Instance().SetTimer(&m_Timer);
+        // A timer of the application's manager: the thread manager holds only timers that a
+        // manager owns.
+        m_Timer = oxel::core::g_Application->GetTimeManager().AttachTimer(L"threads", nullptr);
+        zorn::CLuaThreadManager::Instance().SetTimer(m_Timer);
     }
 
     void TearDown() override
@@ -158,10 +163,10 @@ protected:
     }
     static void ClickAt(int _x, int _y) { s_Self->ClickScene(_x, _y); }
     static zorn::CScene* TheScene() { return s_Self->Scene.get(); }
-    static void Advance(float _milliseconds) { s_Self->m_Timer.SetTime(s_Self->m_Timer.GetTime() + _milliseconds); }
+    static void Advance(float _milliseconds) { s_Self->m_Timer->SetTime(s_Self->m_Timer->GetTime() + _milliseconds); }
 
     static ObjectScriptLifetime* s_Self;
-    oxel::core::CTimer m_Timer{oxel::misc::CStringPoolRef(L"threads"), nullptr};
+    oxel::core::CTimer* m_Timer = nullptr;   // the application's manager owns it
     oxel::test::CReportingLua* Reporting = nullptr;
 };
 
