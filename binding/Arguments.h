@@ -266,8 +266,9 @@ private:
 template <class... A>
 using SlotsFor = Slots<std::index_sequence_for<A...>, A...>;
 
-// Renews, as it goes, the pins of the container arguments that the call could change, also when
-// the call ends by a raised error; nothing at all for a call that takes no such container.
+// Renews the pins of the container arguments that a call could change as it goes out of scope:
+// after the call returns, before its result is pushed. Nothing at all for a call that takes no
+// such container.
 template <class S, bool = S::ChangesPins>
 class PinRenewal
 {

@@ -4,7 +4,8 @@
 // change count and size (taken from the host's tracker). Every bound change of the container
 // bumps the count, and Lua's deletion of a container it owns marks it dead, so an iterator
 // used after either is refused; so are positions outside the container. Positions are turned
-// into standard iterators only when used, never kept across a change.
+// into standard iterators only when used, never kept across a change. A container of pointers
+// to counted objects holds a count on each element while a script holds it (see Pins.h).
 #pragma once
 
 #include "binding/CustomClass.h"

@@ -182,7 +182,7 @@ struct PinCase
 
 // The list pins each element it holds, whichever bound call filled or changed it, and gives
 // every pin back when it is collected.
-TEST(ContainerPins, AListOfCountedPointersHoldsOneCountPerElement)
+TEST(ContainersPins, AListOfCountedPointersHoldsOneCountPerElement)
 {
     test::CLuaFixture lua;
     lua.Host().Insert(Declare("")
