@@ -5,6 +5,7 @@
 
 #include "binding/Dispatch.h"
 #include "binding/GenericClass.h"
+#include "binding/Pins.h"
 #include "binding/Signature.h"
 
 #include <lua.hpp>
@@ -240,10 +241,54 @@ struct Slots<std::index_sequence<I...>, A...> : Slot<I, A>...
     {
         return _function(Arg<A>::Pass(static_cast<Slot<I, A>&>(*this).Value)...);
     }
+
+    // Whether a call may change a container argument whose elements its records pin.
+    static constexpr bool ChangesPins = (ChangesPinnedContainer<A> || ... || false);
+
+    // Renews the pins of each such container argument once the call has run.
+    void RenewPins([[maybe_unused]] CHost& _host)
+    {
+        (RenewPinsOf<A>(_host, static_cast<Slot<I, A>&>(*this).Value), ...);
+    }
+
+private:
+    template <class B, class S>
+    static void RenewPinsOf([[maybe_unused]] CHost& _host, [[maybe_unused]] const S& _store)
+    {
+        if constexpr (ChangesPinnedContainer<B>)
+        {
+            if (_store)
+                PinElements(_host, *static_cast<const ClassOf<B>*>(_store));
+        }
+    }
 };
 
 template <class... A>
 using SlotsFor = Slots<std::index_sequence_for<A...>, A...>;
+
+// Renews the pins of the container arguments that a call could change as it goes out of scope:
+// after the call returns, before its result is pushed. Nothing at all for a call that takes no
+// such container.
+template <class S, bool = S::ChangesPins>
+class PinRenewal
+{
+public:
+    PinRenewal(CHost&, S&) {}
+};
+
+template <class S>
+class PinRenewal<S, true>
+{
+public:
+    PinRenewal(CHost& _host, S& _slots) : m_Host(_host), m_Slots(_slots) {}
+    PinRenewal(const PinRenewal&) = delete;
+    PinRenewal& operator=(const PinRenewal&) = delete;
+    ~PinRenewal() { m_Slots.RenewPins(m_Host); }
+
+private:
+    CHost& m_Host;
+    S& m_Slots;
+};
 
 // Pushes a result by its type; returns the number of values pushed.
 template <class R>
@@ -286,7 +331,10 @@ int PushResult(CHost& _host, lua_State* _state, R&& _value)
         GenericClass* owner = FindClassForValue(_host, &typeid(B));
         if (!owner)
             return 0;
-        return PushObjectByValue(_host, _state, owner, new B(std::forward<R>(_value)), std::is_const_v<R>);
+        B* copy = new B(std::forward<R>(_value));
+        if constexpr (PinsElements<B>::value)
+            PinElements(_host, *copy);
+        return PushObjectByValue(_host, _state, owner, copy, std::is_const_v<R>);
     }
     return 1;
 }

@@ -44,15 +44,10 @@ int PushCallArgument(CHost& _host, lua_State* _state, const A& _argument)
         lua_pushlstring(_state, _argument.data(), _argument.size());
         return 1;
     }
-    else if constexpr (std::is_pointer_v<B> || std::is_arithmetic_v<B> || std::is_enum_v<B>)
-        return PushResult<B>(_host, _state, B(_argument));
     else
     {
-        // A class value goes as a copy that Lua owns.
-        GenericClass* owner = FindClassForValue(_host, &typeid(B));
-        if (!owner)
-            return 0;
-        return PushObjectByValue(_host, _state, owner, new B(_argument), false);
+        // A class value goes as a copy that Lua owns, pushed as a result is.
+        return PushResult<B>(_host, _state, B(_argument));
     }
 }
 

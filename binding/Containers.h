@@ -4,7 +4,8 @@
 // change count and size (taken from the host's tracker). Every bound change of the container
 // bumps the count, and Lua's deletion of a container it owns marks it dead, so an iterator
 // used after either is refused; so are positions outside the container. Positions are turned
-// into standard iterators only when used, never kept across a change.
+// into standard iterators only when used, never kept across a change. A container of pointers
+// to counted objects holds a count on each element while a script holds it (see Pins.h).
 #pragma once
 
 #include "binding/CustomClass.h"
@@ -142,8 +143,12 @@ public:
                 return 0;
             }
             typename Arg<Element>::Store store{};
-            if (Arg<Element>::Fetch(_host, _state, _index, store, param))
-                *holder.Get() = Arg<Element>::Pass(store);
+            if (!Arg<Element>::Fetch(_host, _state, _index, store, param))
+                return 0;
+            *holder.Get() = Arg<Element>::Pass(store);
+            using C = std::remove_const_t<typename Holder::Container>;
+            if constexpr (PinsElements<C>::value)
+                PinElements(_host, *holder.GetContainer());
         }
         return 0;
     }
@@ -211,8 +216,24 @@ private:
         if (!slots.Fetch(_host, _state, _first))
             return nullptr;
         return slots.Apply([&](unsigned _count, const A&... _value) -> void* {
-            return AffordableSize(_host, _count, "constructor") ? new C(_count, _value...) : nullptr;
+            return AffordableSize(_host, _count, "constructor") ? Made(_host, new C(_count, _value...)) : nullptr;
         });
+    }
+
+    static void* CreateCopy(lua_State* _state, CHost& _host, int _first)
+    {
+        SlotsFor<const C&> slots;
+        if (!slots.Fetch(_host, _state, _first))
+            return nullptr;
+        return slots.Apply([&](const C& _other) -> void* { return Made(_host, new C(_other)); });
+    }
+
+    // A container made for a script pins its elements from the start.
+    static C* Made([[maybe_unused]] CHost& _host, C* _container)
+    {
+        if constexpr (PinsElements<C>::value)
+            PinElements(_host, *_container);
+        return _container;
     }
 
     // An iterator argument that points into this container and is still current.
@@ -250,7 +271,13 @@ private:
         return true;
     }
 
-    static void Changed(CHost& _host, const C& _container) { _host.NoteContainerChanged(&_container); }
+    // Every bound change: the iterators learn of it, and the elements' pins follow the elements.
+    static void Changed(CHost& _host, const C& _container)
+    {
+        _host.NoteContainerChanged(&_container);
+        if constexpr (PinsElements<C>::value)
+            PinElements(_host, _container);
+    }
 
     template <bool Const, bool Reverse, bool AtEnd>
     static int Ends(CHost& _host, lua_State* _state, CustomLuaVariable* _record)
@@ -496,7 +523,8 @@ private:
     static GenericClass* ContainerClass(const char* _name)
     {
         auto* klass = new CustomClass<C>(_name, &ContainerBinding::Finalise);
-        klass->template Constructor<>()->template Constructor<const C&>(nullptr, true);
+        klass->template Constructor<>();
+        klass->AddConstructor(new ConstructorDescriptor(&typeid(C), ArgPack<const C&>::Sig, &CreateCopy, nullptr, true));
         klass->AddConstructor(new ConstructorDescriptor(&typeid(C), ArgPack<unsigned>::Sig, &Create<>, nullptr, false));
         klass->AddConstructor(
             new ConstructorDescriptor(&typeid(C), ArgPack<unsigned, Element>::Sig, &Create<Element>, nullptr, false));

@@ -27,6 +27,12 @@ int Finalise(lua_State* _state)
         T* object = static_cast<T*>(record->GetObject());
         record->SetObject(nullptr);
         record->SetOwned(false);
+        // A container of counted objects gives back the counts it held on its elements.
+        if constexpr (PinsElements<T>::value)
+        {
+            if (CHost* host = CHost::FromState(_state))
+                host->ReleaseElementPins(object);
+        }
         // The record of a counted object holds a count, which it gives back.
         if constexpr (IsCounted<T>::value)
             intrusive_ptr_release(object);
@@ -34,38 +40,6 @@ int Finalise(lua_State* _state)
             delete object;
     }
     return 0;
-}
-
-// A counted class may declare, beside the class, a free function bool
-// TetherBeingDestroyed(const T*) that holds from its last release until it is gone; such an
-// object is taken up by no record. Found by argument-dependent lookup.
-template <class T, class = void>
-struct HasDestroyingMark : std::false_type
-{
-};
-template <class T>
-struct HasDestroyingMark<T, std::void_t<decltype(bool(TetherBeingDestroyed(std::declval<const T*>())))>>
-    : std::true_type
-{
-};
-
-template <class T>
-bool AddRefOf(void* _object)
-{
-    T* object = static_cast<T*>(_object);
-    if constexpr (HasDestroyingMark<T>::value)
-    {
-        if (TetherBeingDestroyed(static_cast<const T*>(object)))
-            return false;
-    }
-    intrusive_ptr_add_ref(object);
-    return true;
-}
-
-template <class T>
-void ReleaseOf(void* _object)
-{
-    intrusive_ptr_release(static_cast<T*>(_object));
 }
 
 // A class whose objects a list or manager owns declares, beside the class, a free function
@@ -86,10 +60,26 @@ std::weak_ptr<const void> LivenessOf(const void* _object)
     return TetherLiveness(static_cast<const T*>(_object));
 }
 
+// A temporary container that a call filled gives back the counts on its elements as it goes.
 template <class T>
-ImplicitCreatedHolder* MakeImplicitHolder(void* _object)
+class PinningImplicitCreatedHolder final : public ConcreteImplicitCreatedHolder<T>
 {
-    if constexpr (std::is_destructible_v<T>)
+public:
+    PinningImplicitCreatedHolder(CHost& _host, T* _object) : ConcreteImplicitCreatedHolder<T>(_object), m_Host(_host)
+    {
+    }
+    ~PinningImplicitCreatedHolder() override { m_Host.ReleaseElementPins(this->GetObject()); }
+
+private:
+    CHost& m_Host;
+};
+
+template <class T>
+ImplicitCreatedHolder* MakeImplicitHolder([[maybe_unused]] CHost& _host, void* _object)
+{
+    if constexpr (PinsElements<T>::value)
+        return new PinningImplicitCreatedHolder<T>(_host, static_cast<T*>(_object));
+    else if constexpr (std::is_destructible_v<T>)
         return new ConcreteImplicitCreatedHolder<T>(static_cast<T*>(_object));
     else
         return new ImplicitCreatedHolder();
@@ -174,6 +164,7 @@ int Invoke(CHost& _host, lua_State* _state, int _first, void* _object, const Cal
     if (!slots.Fetch(_host, _state, _first))
         return 0;
     return CallAndPush<R>(_host, _state, [&]() -> decltype(auto) {
+        [[maybe_unused]] const PinRenewal<SlotsFor<A...>> renewal(_host, slots);
         return slots.Apply([&](auto&&... _arguments) -> decltype(auto) {
             return caller(_object, _callee, std::forward<decltype(_arguments)>(_arguments)...);
         });
@@ -406,6 +397,7 @@ void* CreateObject(lua_State* _state, CHost& _host, int _first)
     SlotsFor<A...> slots;
     if (!slots.Fetch(_host, _state, _first))
         return nullptr;
+    [[maybe_unused]] const PinRenewal<SlotsFor<A...>> renewal(_host, slots);
     return slots.Apply([](auto&&... _arguments) -> void* {
         return new T(std::forward<decltype(_arguments)>(_arguments)...);
     });

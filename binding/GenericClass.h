@@ -103,7 +103,7 @@ class GenericClass : public DeclaratedClass
 {
 public:
     using Finaliser = int (*)(lua_State*);
-    using HolderMaker = ImplicitCreatedHolder* (*)(void*);
+    using HolderMaker = ImplicitCreatedHolder* (*)(CHost&, void*);
     // The liveness token of an object that a list or manager owns (see CustomClass).
     using LivenessGetter = std::weak_ptr<const void> (*)(const void*);
 
@@ -139,7 +139,7 @@ public:
     // Implicit construction from the value at _index, by a one-argument constructor.
     bool CanConstructFrom(CHost& _host, lua_State* _state, int _index) const;
     void* ConstructObjectFrom(CHost& _host, lua_State* _state, int _index);
-    ImplicitCreatedHolder* MakeHolder(void* _object) const { return m_MakeHolder(_object); }
+    ImplicitCreatedHolder* MakeHolder(CHost& _host, void* _object) const { return m_MakeHolder(_host, _object); }
 
     // The shortest chain of direct bases to an ancestor, or null.
     const std::vector<GenericClass*>* GetAncestorChain(TypeId _ancestor) const

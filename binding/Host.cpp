@@ -131,6 +131,10 @@ void CHost::AnchorString(lua_State* _state, int _index)
 CHost::~CHost()
 {
     ReleaseTemporaries(0);
+    // Left only by containers whose records never went (compiled code's, or a finaliser that
+    // found no host while the state closed).
+    while (!m_ElementPins.empty())
+        ReleaseElementPins(m_ElementPins.begin()->first);
     for (auto& [name, entry] : m_Functions)
     {
         for (impl::GenericFunction* function : entry.Overloads)
@@ -370,6 +374,25 @@ void CHost::NoteContainerDestroyed(const void* _container)
         found->second->Alive = false;
         m_Containers.erase(found);
     }
+}
+
+void CHost::RenewElementPins(const void* _container, std::vector<void*> _objects, void (*_release)(void*))
+{
+    impl::ElementPins old;
+    const auto found = m_ElementPins.find(_container);
+    if (found != m_ElementPins.end())
+    {
+        old = std::move(found->second);
+        if (_objects.empty())
+            m_ElementPins.erase(found);
+        else
+            found->second = impl::ElementPins{std::move(_objects), _release};
+    }
+    else if (!_objects.empty())
+        m_ElementPins.emplace(_container, impl::ElementPins{std::move(_objects), _release});
+    // Given back once the map is settled: a release may end an object whose destructor comes back here.
+    for (void* object : old.Objects)
+        old.Release(object);
 }
 
 bool GetGlobalByPath(lua_State* _state, const std::string& _path)

@@ -42,6 +42,14 @@ struct ContainerState
     bool Alive = true;
 };
 
+// The counts a container's record holds on the elements of a container of pointers to counted
+// objects, so that an element stays alive while a script can reach it through the container.
+struct ElementPins
+{
+    std::vector<void*> Objects;             // one count each
+    void (*Release)(void*) = nullptr;       // gives one back
+};
+
 }  // namespace impl
 
 // The text with each zero byte written as the two characters "\0", for ends that take C strings.
@@ -103,6 +111,11 @@ public:
     void NoteContainerChanged(const void* _container);
     void NoteContainerDestroyed(const void* _container);
 
+    // The counts held on a container's elements: _objects (each counted already) replace the
+    // ones held before, which are given back after. Empty gives them all back.
+    void RenewElementPins(const void* _container, std::vector<void*> _objects, void (*_release)(void*));
+    void ReleaseElementPins(const void* _container) { RenewElementPins(_container, {}, nullptr); }
+
 private:
     friend class impl::StateScope;
 
@@ -117,6 +130,7 @@ private:
     std::map<impl::NameString, impl::FunctionEntry, impl::NameLess> m_Functions;
     std::vector<impl::ImplicitCreatedHolder*> m_Temporaries;   // owned, used as a stack
     std::unordered_map<const void*, std::shared_ptr<impl::ContainerState>> m_Containers;
+    std::unordered_map<const void*, impl::ElementPins> m_ElementPins;
     uint32_t m_Generation = 0;
     lua_State* m_State;                     // not owned
     lua_State* m_CurrentState = nullptr;    // the thread of the running entry, when one runs

@@ -225,7 +225,7 @@ bool ParameterMatcher::ExtractParam(CHost& _host, lua_State* _state, const Param
         void* object = target->ConstructObjectFrom(_host, _state, _index);
         if (!object)
             return false;
-        _host.PushTemporary(target->MakeHolder(object));
+        _host.PushTemporary(target->MakeHolder(_host, object));
         _object = object;
         return true;
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <string>
 #include <vector>
 
 namespace tether {
@@ -145,6 +146,91 @@ TEST_F(Containers, HandsPointerElementsOutAsObjectsLuaDoesNotOwn)
               "const oxel.gui.SelectedNodesT.const_reverse_iterator&)\n"
               "Parameters are:\n* string\nCaused by: no one can be used.\n",
               m_Lua.Run("nodes.insert('x')"));
+}
+
+// Elements that count their holders but never go, so that each count can be read.
+struct CCounted
+{
+    int Count = 0;
+};
+void intrusive_ptr_add_ref(CCounted* _object) { ++_object->Count; }
+void intrusive_ptr_release(CCounted* _object) { --_object->Count; }
+
+using CountedT = std::deque<CCounted*>;
+CCounted g_Counted[3];
+
+CCounted* Element(unsigned _index) { return &g_Counted[_index % 3]; }
+void Fill(CountedT& _list) { _list.assign({&g_Counted[0], &g_Counted[1]}); }
+void FillThrough(CountedT* _list) { _list->push_back(&g_Counted[2]); }
+CountedT Listed() { return {&g_Counted[0], &g_Counted[2]}; }
+// Only reads: a const list keeps its pins as they are.
+unsigned Look(const CountedT& _list) { return static_cast<unsigned>(_list.size()); }
+const char* Counts()
+{
+    static std::string text;
+    text = std::to_string(g_Counted[0].Count) + " " + std::to_string(g_Counted[1].Count) + " " +
+           std::to_string(g_Counted[2].Count);
+    return text.c_str();
+}
+
+struct PinCase
+{
+    const char* Name;
+    const char* Code;
+    const char* Expected;   // the counts once the script's element records are collected
+};
+
+// The list pins each element it holds, whichever bound call filled or changed it, and gives
+// every pin back when it is collected.
+TEST(ContainersPins, AListOfCountedPointersHoldsOneCountPerElement)
+{
+    test::CLuaFixture lua;
+    lua.Host().Insert(Declare("")
+                          ->AddClass(new impl::CustomClass<CCounted>("CCounted"))
+                          ->Merge(DeclareContainer<CountedT>("CountedT"))
+                          ->AddFunction(Function("Element", &Element))
+                          ->AddFunction(Function("Fill", &Fill))
+                          ->AddFunction(Function("FillThrough", &FillThrough))
+                          ->AddFunction(Function("Listed", &Listed))
+                          ->AddFunction(Function("Look", &Look))
+                          ->AddFunction(Function("Counts", &Counts)));
+    const PinCase cases[] = {
+        {"filled by a reference", "local l = CountedT() Fill(l)", "1 1 0"},
+        {"filled through a pointer", "local l = CountedT() Fill(l) FillThrough(l)", "1 1 1"},
+        {"a value result", "local l = Listed()", "1 0 1"},
+        {"a const argument", "local l = Listed() Look(l)", "1 0 1"},
+        {"pushed and popped",
+         "local l = CountedT() l.push_back(Element(0)) l.push_back(Element(1)) l.pop_back()",
+         "1 0 0"},
+        {"inserted and erased",
+         "local l = CountedT() Fill(l) l.insert(l.begin(), 2, Element(2)) l.erase(l.begin() + 2)",
+         "0 1 2"},
+        {"a range erased", "local l = CountedT() Fill(l) l.erase(l.begin(), l._end())", "0 0 0"},
+        {"a range inserted", "local l = CountedT() Fill(l) l.insert(l._end(), l.begin(), l._end())",
+         "2 2 0"},
+        {"resized", "local l = CountedT() l.resize(3, Element(1))", "0 3 0"},
+        {"assigned", "local l = CountedT() Fill(l) l.assign(2, Element(2))", "0 0 2"},
+        {"cleared", "local l = CountedT() Fill(l) l.clear()", "0 0 0"},
+        {"set through an iterator", "local l = CountedT() Fill(l) l.begin().value = Element(2)",
+         "0 1 1"},
+        {"swapped, the other list collected",
+         "local l = CountedT() Fill(l) local m = Listed() l.swap(m) m = nil collectgarbage()",
+         "1 0 1"},
+        {"copied, the first list collected",
+         "local l = CountedT() Fill(l) local c = CountedT(l) l = nil collectgarbage()", "1 1 0"},
+        {"made with copies", "local l = CountedT(2, Element(1))", "0 2 0"},
+        {"a temporary list that a call filled", "Fill(4)", "0 0 0"},
+    };
+    for (const PinCase& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        // The element records the script made are collected before the counts are read, while
+        // the lists are still in scope; then the lists are collected too.
+        EXPECT_EQ("", lua.Run(std::string("do ") + c.Code +
+                              " collectgarbage() collectgarbage() result = Counts() end collectgarbage() collectgarbage()"));
+        EXPECT_EQ(c.Expected, lua.GlobalString("result"));
+        EXPECT_EQ("0 0 0", std::string(Counts()));
+    }
 }
 
 }  // namespace

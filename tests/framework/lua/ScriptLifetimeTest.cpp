@@ -5,6 +5,7 @@
 // row touches freed memory.
 #include "framework/lua/RegisterFramework.h"
 
+#include "framework/gui/TreeWidget.h"
 #include "framework/gui/Widget.h"
 #include "framework/lua/Lua.h"
 #include "tests/framework/lua/LifetimeRows.h"
@@ -66,6 +67,12 @@ const char* HeldId()
     return id.c_str();
 }
 
+// How many hold a node: its tree, the scripts' records and the lists that pin it.
+int NodeCount(const gui::CTreeWidget::CNode& _node)
+{
+    return _node.GetRefCount();
+}
+
 // Handlers and helpers the rows share.
 const char* const Prelude = R"(
 ui = oxel.lua.CLua.GetLua('ui')
@@ -82,6 +89,11 @@ function handlers.Gone(widget)
     kept.gone = widget
 end
 function collect() collectgarbage() collectgarbage() end
+Node = oxel.gui.CTreeWidget.CNode
+Nodes = oxel.gui.CTreeWidget.SelectedNodesT
+function selected(tree, text)
+    tree.AddNode(icon, text, 0, 0).RaiseFlag(Node.FlagSelected)
+end
 )";
 
 const test::LifetimeRow LifetimeCases[] = {
@@ -130,6 +142,34 @@ const test::LifetimeRow LifetimeCases[] = {
      " local a, b = list.at(0), list.rbegin().value list = nil collect() t.RemoveNode(a) t.Clear() collect()"
      " result = tostring(a.GetText()) .. tostring(b.GetText()) .. tostring(a.GetParent())",
      "abnil"},
+    {"the selected nodes' list kept across Clear still reads its nodes",
+     "local t = oxel.gui.CTreeWidget() selected(t, 'a') selected(t, 'b') local list = Nodes() t.GetSelectedNodes(list)"
+     " t.Clear() collect()"
+     " result = tostring(list.at(0).GetText()) .. tostring(list.back().GetText()) .. tostring(list.front().GetParent())",
+     "abnil"},
+    {"the selected nodes' list kept across RemoveNode of a selected node still reads it",
+     "local t = oxel.gui.CTreeWidget() selected(t, 'a') t.AddNode(icon, 'b', 0, 0) local list = Nodes()"
+     " t.GetSelectedNodes(list) t.RemoveNode(list.at(0)) collect()"
+     " result = list.size() .. tostring(list.at(0).GetText()) .. tostring(list.at(0).GetParent())"
+     " .. tostring(t.GetFirstNode().GetText())",
+     "1anilb"},
+    {"a node the script pushed into its own list outlives its removal from the tree",
+     "local t = oxel.gui.CTreeWidget() local list = Nodes() list.push_back(t.AddNode(icon, 'p', 0, 0))"
+     " t.RemoveNode(list.front()) collect() result = tostring(list.back().GetText()) .. tostring(list.at(0).GetParent())",
+     "pnil"},
+    {"a node set through an iterator of the script's list outlives Clear, the node it replaced goes",
+     "local t = oxel.gui.CTreeWidget() local list = Nodes() list.push_back(t.AddNode(icon, 'old', 0, 0))"
+     " local old = list.front() collect() local before = NodeCount(old)"
+     " list.begin().value = t.AddNode(icon, 'new', 0, 0) collect() local after = NodeCount(old)"
+     " old = nil t.Clear() local new = list.front() collect()"
+     " result = before .. ' ' .. after .. ' ' .. tostring(new.GetText()) .. ' ' .. NodeCount(new)",
+     "3 2 new 2"},
+    {"a collected list gives its nodes back, and a copy pins them as its own",
+     "local t = oxel.gui.CTreeWidget() selected(t, 'a') local a = t.GetFirstNode() local list = Nodes()"
+     " t.GetSelectedNodes(list) collect() local pinned = NodeCount(a) local copy = Nodes(list)"
+     " local copied = NodeCount(a) t.RemoveNode(a) list = nil collect() local kept = NodeCount(a) copy.clear()"
+     " local cleared = NodeCount(a) result = pinned .. ' ' .. copied .. ' ' .. kept .. ' ' .. cleared",
+     "3 4 2 1"},
     {"a widget cast twice goes with the last of its records",
      "local w = oxel.gui.CLabelWidget() w.SetText('x') local b = __cast(w, oxel.gui.CWidget) w = nil collect()"
      " result = __cast(b, oxel.gui.CLabelWidget).GetText().c_str() .. __get_typeex(b)",
@@ -174,7 +214,8 @@ protected:
                         ->AddFunction(tether::Function("DropHeld", &DropHeld))
                         ->AddFunction(tether::Function("HoldWidget", &HoldWidget))
                         ->AddFunction(tether::Function("HeldId", &HeldId))
-                        ->AddFunction(tether::Function("MakeTelling", &MakeTelling)));
+                        ->AddFunction(tether::Function("MakeTelling", &MakeTelling))
+                        ->AddFunction(tether::Function("NodeCount", &NodeCount)));
         g_TellingLua = Lua.get();
     }
 
