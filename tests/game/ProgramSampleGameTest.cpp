@@ -372,12 +372,20 @@ TEST_F(ProgramSampleGame, ThreeMovesThenTheSilverTimeLoseTheLevelWhatThePlayerMa
     Layout before;
     ASSERT_TRUE(WaitForRest(game, before)) << "the field never came to rest; the game printed:\n" << game.Printed();
     int moves = 0;
-    for (int tries = 0; moves < 3 && tries < 8; ++tries)
+    for (int tries = 0; moves < 3 && tries < 12; ++tries)
     {
         const std::vector<Move> named = NamedMoves(before);
-        ASSERT_FALSE(named.empty()) << "the searcher names no move";
-        game.Append(Drag(named.front()));
         Layout after;
+        if (named.empty())
+        {
+            // A field at rest without a move is shuffled by the game; on a slow machine the
+            // shots can catch it before the shuffle starts. The shuffled field is the next one.
+            ASSERT_TRUE(WaitForRest(game, after)) << "the field never came to rest after a shuffle; the game printed:\n"
+                                                  << game.Printed();
+            before = after;
+            continue;
+        }
+        game.Append(Drag(named.front()));
         ASSERT_TRUE(WaitForRest(game, after)) << "the field never came to rest after move " << moves + 1
                                               << "; the game printed:\n" << game.Printed();
         moves += after != before ? 1 : 0;
