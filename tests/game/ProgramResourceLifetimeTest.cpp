@@ -50,6 +50,7 @@ for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMous
     end
 end
 function first_window.OnChildAction(window, action, child) window.SuperOnChildAction(action, child) end
+function first_window.DoDraw(window, renderer) end
 
 local step = 0
 local children, label
@@ -71,7 +72,9 @@ function first_window.DoUpdate(window)
     elseif step == 4 then
         Note("font " .. tostring(app.GetResourceManager().GetFont("main")))
         Note("label " .. tostring(label.GetText()))
-        Note("children " .. tostring(children.IsEnd()) .. " " .. tostring(children.Get()))
+        local ended = children.IsEnd()
+        local child = children.Get()
+        Note("children " .. tostring(ended) .. " " .. tostring(child))
         children, label = nil, nil
         collectgarbage()
         collectgarbage()
@@ -101,11 +104,17 @@ TEST(Program, AScriptRemovesTheFontInUseAndKeepsAnIteratorAcrossAScreenChange)
     const std::string printed = ReadText(output);
     for (const char* report : {"runtime error:", "AddressSanitizer", "LeakSanitizer"})
         EXPECT_EQ(std::string::npos, printed.find(report)) << printed;
-    // The stale iterator says so at each use, and nothing else is reported.
-    const std::string stale = "IteratorT: error - the iterator's list changed or was destroyed.";
+    // Each report is shown in its box: the stale iterator's, at both uses, and no other.
+    const std::string shown = "[Lua Error!] ";
+    const std::string stale = shown + "IteratorT: error - the iterator's list changed or was destroyed.";
     size_t reports = 0;
-    for (size_t at = printed.find(stale); at != std::string::npos; at = printed.find(stale, at + 1))
+    size_t stale_reports = 0;
+    for (size_t at = printed.find(shown); at != std::string::npos; at = printed.find(shown, at + 1))
+    {
         ++reports;
+        stale_reports += printed.compare(at, stale.size(), stale) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(2u, stale_reports) << printed;
     EXPECT_EQ(2u, reports) << printed;
 }
 

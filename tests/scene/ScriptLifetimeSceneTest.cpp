@@ -33,7 +33,8 @@ const oxel::test::LifetimeRow SceneLifetimeCases[] = {
     {"the cursor draws its hint in its font after the font was removed",
      "local rm = oxel.core.g_Application.GetResourceManager() local c = zorn.CCursor() c.SetHintFont('hint')"
      " c.SetHintText('ab', false) rm.RemoveFont('hint') collectgarbage() collectgarbage()"
-     " c.Draw(oxel.core.g_Application.GetRenderer()) result = tostring(rm.GetFont('hint')) .. ' ' .. c.GetHintText()",
+     " c.Draw(oxel.core.g_Application.GetRenderer())"
+     " result = tostring(rm.GetFont('hint')) .. ' ' .. c.GetHintText().c_str()",
      "nil ab"},
 };
 

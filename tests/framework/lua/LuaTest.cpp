@@ -59,11 +59,14 @@ TEST_F(LuaTest, FindsHostsByIdAndKeepsTheFirstOfAnId)
     EXPECT_EQ(nullptr, GetLua(L""));
 
     {
+        testing::internal::CaptureStderr();
         CLua second(L"main", false);
         EXPECT_EQ(main.get(), GetLua(L"main"));
+        EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find(
+                                         "Lua host \"main\" already exists; the new one is not registered"));
     }
-    // The second host took the id's entry with it.
-    EXPECT_EQ(nullptr, GetLua(L"main"));
+    // The second host gives up no entry of its own: the first keeps the id.
+    EXPECT_EQ(main.get(), GetLua(L"main"));
     main.reset();
     EXPECT_EQ(nullptr, GetLua(L"main"));
 
