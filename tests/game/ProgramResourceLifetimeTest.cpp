@@ -2,55 +2,19 @@
 // next screen draws with and keeps an iterator over the children of the screen it leaves: the
 // label goes on drawing, the iterator reads nil with a report, and nothing else is reported.
 #include "tests/game/support/StagedGame.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using brim::test::GameEnvironment;
-using brim::test::ReadText;
-
-// Writes what it sees to the file named by LIFETIME_LOG, one line each.
+// Notes what it sees.
 const char* const RemovingScript = R"lua(
 local app = oxel.core.g_Application
-local log = io.open(os.getenv("LIFETIME_LOG"), "w")
-local function Note(text)
-    log:write(text, "\n")
-    log:flush()
-end
-
-local function LoadWindow(id)
-    local settings = app.GetSettings()
-    local window = oxel.gui.CWindow()
-    window.Load(settings.GetChildByAttribute("window", "id", id, true), settings.GetChild("GUITemplates", false))
-    return window
-end
-
-function Init() end
-function OnActivate(active) end
-function OnClose() end
-
-function Run()
-    app.SetMainWindow(oxel.gui.CBaseWindowPtrT(LoadWindow("first")))
-end
-
-first_window = {}
-for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
-                        "OnDoubleClick", "OnMouseWheel"}) do
-    first_window[event] = function(window, ...)
-        return window["Super" .. event](...)
-    end
-end
-function first_window.OnChildAction(window, action, child) window.SuperOnChildAction(action, child) end
-function first_window.DoDraw(window, renderer) end
 
 local step = 0
 local children, label
@@ -87,21 +51,12 @@ end
 TEST(Program, AScriptRemovesTheFontInUseAndKeepsAnIteratorAcrossAScreenChange)
 {
     ASSERT_TRUE(fs::exists(brim::test::Program())) << brim::test::Program();
-    oxel::test::CTempDir temp;
-    const fs::path copy = temp.Path() / "game";
-    fs::create_directory(copy);
-    brim::test::CopyStagedGame(copy);
-    std::ofstream(copy / "scripts" / "main.lua", std::ios::binary) << RemovingScript;
-    const fs::path log = temp.Path() / "script.txt";
-    const fs::path output = temp.Path() / "output.txt";
-
-    oxel::test::CChildProcess game(copy / "brim", {}, output, GameEnvironment({"LIFETIME_LOG=" + log.string()}));
-    ASSERT_TRUE(game.IsRunning());
-    EXPECT_EQ(0, game.WaitForExit("the script to end the game", brim::test::ExitTimeoutMs)) << ReadText(output);
-    const std::string seen = ReadText(log);
+    const brim::test::ScriptRun run = brim::test::RunWithMainScript(RemovingScript);
+    EXPECT_EQ(0, run.ExitCode) << run.Printed;
+    const std::string& seen = run.Noted;
     for (const char* line : {"font nil\n", "label kept\n", "children true nil\n", "let go\n"})
         EXPECT_NE(std::string::npos, seen.find(line)) << "missing \"" << line << "\" in:\n" << seen;
-    const std::string printed = ReadText(output);
+    const std::string& printed = run.Printed;
     for (const char* report : {"runtime error:", "AddressSanitizer", "LeakSanitizer"})
         EXPECT_EQ(std::string::npos, printed.find(report)) << printed;
     // Each report is shown in its box: the stale iterator's, at both uses, and no other.

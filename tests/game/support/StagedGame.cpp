@@ -320,4 +320,60 @@ void CStagedLevel::QuitWithoutReports()
         EXPECT_EQ(std::string::npos, printed.find(report)) << printed;
 }
 
+const char* const NotingScriptStart = R"lua(
+local app = oxel.core.g_Application
+local log = io.open(os.getenv("LIFETIME_LOG"), "w")
+function Note(text)
+    log:write(text, "\n")
+    log:flush()
+end
+
+function LoadWindow(id)
+    local settings = app.GetSettings()
+    local window = oxel.gui.CWindow()
+    window.Load(settings.GetChildByAttribute("window", "id", id, true), settings.GetChild("GUITemplates", false))
+    return window
+end
+
+function Init() end
+function OnActivate(active) end
+function OnClose() end
+
+function Run()
+    app.SetMainWindow(oxel.gui.CBaseWindowPtrT(LoadWindow("first")))
+end
+
+first_window = {}
+for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
+                        "OnDoubleClick", "OnMouseWheel"}) do
+    first_window[event] = function(window, ...)
+        return window["Super" .. event](...)
+    end
+end
+function first_window.OnChildAction(window, action, child) window.SuperOnChildAction(action, child) end
+function first_window.DoDraw(window, renderer) end
+)lua";
+
+ScriptRun RunWithMainScript(const std::string& _script)
+{
+    namespace fs = std::filesystem;
+    oxel::test::CTempDir temp;
+    const fs::path copy = temp.Path() / "game";
+    fs::create_directory(copy);
+    CopyStagedGame(copy);
+    const fs::path main = copy / "scripts" / "main.lua";
+    fs::remove(main);   // a link to the staged file: never write through it
+    std::ofstream(main, std::ios::binary) << NotingScriptStart << _script;
+    const fs::path log = temp.Path() / "script.txt";
+    const fs::path output = temp.Path() / "output.txt";
+
+    ScriptRun run;
+    oxel::test::CChildProcess game(copy / "brim", {}, output, GameEnvironment({"LIFETIME_LOG=" + log.string()}));
+    if (game.IsRunning())
+        run.ExitCode = game.WaitForExit("the script to end the game", ExitTimeoutMs);
+    run.Noted = ReadText(log);
+    run.Printed = ReadText(output);
+    return run;
+}
+
 }  // namespace brim::test

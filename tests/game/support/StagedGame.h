@@ -88,6 +88,24 @@ bool EditFile(const std::filesystem::path& _file, const std::string& _from, cons
 // unbounded memory or time.
 void ExpectTheGameToRunWith(const std::function<bool(const std::filesystem::path&)>& _damage);
 
+// The start of a main script of a test's own: Note(text) writes a line to the file named by
+// LIFETIME_LOG, LoadWindow(id) loads a window of the staged interface, and Run shows the window
+// "first", whose hooks hand every event to the window's own handling. The test's part follows
+// and defines first_window.DoUpdate.
+extern const char* const NotingScriptStart;
+
+// What a run of the staged game with a main script of the test's own left behind.
+struct ScriptRun
+{
+    int ExitCode = -1;
+    std::string Noted;     // the lines of Note
+    std::string Printed;   // standard output and error
+};
+
+// Runs a copy of the staged game whose main script is NotingScriptStart followed by _script,
+// until the script ends the game.
+ScriptRun RunWithMainScript(const std::string& _script);
+
 // A game driven through OXEL_INPUT. The script file grows as the test goes: the game plays the
 // lines appended while it runs, so the test gives its input once it has seen the screen it needs.
 class CScriptedGame
