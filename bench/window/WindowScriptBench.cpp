@@ -211,15 +211,15 @@ public:
         m_Application.reset();
     }
 
-    // One frame of a window: its update, then its drawing inside a scene; the device's records
-    // are dropped after each frame so that they never grow.
+    // One frame of a window: its update, then its drawing inside a scene. The device keeps no
+    // records here: its own bookkeeping would be counted as the window's cost and allocations.
     void Frame(gui::CWindow& _window)
     {
+        m_Device->Recording = false;
         _window.Update();
         m_Renderer->BeginScene();
         _window.Draw(m_Renderer);
         m_Renderer->EndScene();
-        m_Device->ClearRecords();
     }
 
     gui::CWindow& Scripted() { return *m_Scripted; }
@@ -229,6 +229,7 @@ public:
     // Draw calls and vertices of one frame of the window (the device keeps them until cleared).
     size_t VerticesOfOneFrame(gui::CWindow& _window)
     {
+        m_Device->Recording = true;
         _window.Update();
         m_Renderer->BeginScene();
         _window.Draw(m_Renderer);

@@ -25,8 +25,10 @@ void CRecordingDX::Install()
     m_Installed = true;
 }
 
-void CRecordingDX::Record(const std::string& _name, uint64_t _a, uint64_t _b, uint64_t _c)
+void CRecordingDX::Record(const char* _name, uint64_t _a, uint64_t _b, uint64_t _c)
 {
+    if (!Recording)
+        return;
     Calls.push_back(Call{_name, _a, _b, _c});
 }
 
@@ -243,6 +245,8 @@ HRESULT CRecordingDX::DrawPrimitiveUP(uint32_t _type, const void* _vertices, uin
     Record("DrawPrimitiveUP", _type, _count, _format);
     if (_stride != sizeof(graphics::RenderVertex))
         return InvalidCall;
+    if (!Recording)
+        return 0;
     Draw draw{_type, {}};
     draw.Vertices.resize(_count);
     std::memcpy(draw.Vertices.data(), _vertices, size_t(_count) * _stride);

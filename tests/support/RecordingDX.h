@@ -54,7 +54,9 @@ public:
     uint32_t FilterCaps = 0x20;
     HRESULT DCResult = -1;                              // GetDC and ReleaseDC; a context is handed out on success
 
-    // What it was asked.
+    // What it was asked. A benchmark turns Recording off to measure only its caller's work: calls
+    // and draws are then answered as always but not kept.
+    bool Recording = true;
     std::vector<Call> Calls;
     std::vector<Draw> Draws;
     std::vector<std::unique_ptr<Texture>> Textures;
@@ -75,7 +77,7 @@ private:
         Texture* Owner;
         uint32_t Index;
     };
-    void Record(const std::string& _name, uint64_t _a = 0, uint64_t _b = 0, uint64_t _c = 0);
+    void Record(const char* _name, uint64_t _a = 0, uint64_t _b = 0, uint64_t _c = 0);
 
     std::vector<std::unique_ptr<Level>> m_Levels;       // handed out as level surfaces
     graphics::CDX* m_Previous = nullptr;                // g_DX before Install
