@@ -1,6 +1,7 @@
 // The sound module's test mode: the switch and the pump the module installs.
 #include "platform/bass/AudioPump.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -12,6 +13,7 @@ namespace {
 std::mutex g_PumpLock;                          // guards the two below
 PumpFunction g_Pump = nullptr;
 uint64_t g_PumpedMs = 0;                        // since the pump was installed
+std::atomic<RefillGate> g_RefillGate{nullptr};
 
 }  // namespace
 
@@ -39,6 +41,16 @@ void SetAudioPump(PumpFunction _pump)
     std::lock_guard<std::mutex> lock(g_PumpLock);
     g_Pump = _pump;
     g_PumpedMs = 0;
+}
+
+void SetRefillGate(RefillGate _gate)
+{
+    g_RefillGate.store(_gate);
+}
+
+RefillGate GetRefillGate()
+{
+    return g_RefillGate.load(std::memory_order_acquire);
 }
 
 }  // namespace platform::bass

@@ -22,4 +22,11 @@ std::vector<float> PumpAudio(uint32_t _ms);
 using PumpFunction = void (*)(uint32_t _frames, std::vector<float>& _mix);
 void SetAudioPump(PumpFunction _pump);
 
+// A test's hold on the module's decoder: called in the middle of every refill of a stream, after
+// a stretch was decoded and before it is handed to the mix, on whichever thread refills, with
+// that stream's decoding held. Null (the default) for none.
+using RefillGate = void (*)();
+void SetRefillGate(RefillGate _gate);
+RefillGate GetRefillGate();
+
 }  // namespace platform::bass

@@ -13,10 +13,11 @@ namespace platform::bass {
 
 namespace {
 
-// Decoded before BASS_ChannelPlay returns (about 190 ms at 44.1 kHz); the worker does the rest
-// in chunks of the second size.
-constexpr uint64_t FirstChunkFrames = 8192;
-constexpr uint64_t WorkerChunkFrames = 32768;
+// Decoded before BASS_ChannelPlay returns (about 93 ms at 44.1 kHz, four device buffers); the
+// worker decodes on from there.
+constexpr uint64_t FirstFrames = 4096;
+// How often the worker tops up the rings while streams play: a ring lasts a second or more.
+constexpr int RefillPeriodMs = 20;
 constexpr uint16_t DeviceBufferFrames = 1024;
 constexpr int ClockPeriodMs = 10;
 constexpr int32_t MinFrequency = 100;
@@ -45,50 +46,60 @@ double SourceRate(const Channel& _channel)
 
 bool MixChannel(Channel& _channel, float* _out, uint32_t _frames)
 {
-    const CSource& source = *_channel.Source;
+    CSource& source = *_channel.Source;
     const uint32_t channels = source.GetChannels();
-    const float* samples = source.GetSamples();
+    const uint64_t capacity = source.GetCapacity();
     const double step = SourceRate(_channel) / OutputRate;
     const float volume = float(_channel.Volume) / 100.0f;
     const float left = volume * (_channel.Pan > 0 ? float(100 - _channel.Pan) / 100.0f : 1.0f);
     const float right = volume * (_channel.Pan < 0 ? float(100 + _channel.Pan) / 100.0f : 1.0f);
     double position = _channel.Position;
     uint32_t done = 0;
+    bool ended = false;
     while (done < _frames)
     {
-        const bool finished = source.IsFinished();
-        const uint64_t decoded = source.GetDecoded();
-        const uint64_t total = source.GetFrames();
-        uint64_t index = uint64_t(position);
-        if (finished && index >= total)
+        const bool whole = source.IsWhole();
+        const uint64_t decoded = whole ? UINT64_MAX : source.GetDecoded();
+        const uint64_t total = source.GetTotal();
+        // Frames at or past the end of a sound that does not loop are not played.
+        const uint64_t last = !_channel.Loop && total > 0 ? total : UINT64_MAX;
+        const uint64_t readable = std::min(decoded, last);
+        const uint64_t index = uint64_t(position);
+        if (index >= last)
         {
-            if (_channel.Loop && total > 0)
-            {
-                position = std::fmod(position, double(total));
-                continue;
-            }
-            _channel.State = ChannelStopped;
-            _channel.Position = double(total);
-            return false;
+            ended = true;
+            break;
         }
-        // Frames whose successor is decoded, less one for rounding: no checks inside the loop.
-        uint64_t count = 0;
-        if (decoded >= 2 && position < double(decoded - 1))
+        if (index >= readable)
         {
-            const double room = (double(decoded - 1) - position) / step;
+            ended = source.IsExhausted();       // else not decoded yet: the channel waits here
+            break;
+        }
+        // Read only after the decoded count: the ring and the frames below it are visible then.
+        const float* ring = source.GetRing();
+        const uint64_t slot = index % capacity;
+        // Frames whose successor is readable, up to the end of this pass over the ring (whose
+        // successor is the spare slot), less one for rounding: no checks inside the loop.
+        const uint64_t bound = std::min(readable - 1, index - slot + capacity);
+        uint64_t count = 0;
+        if (double(bound) > position)
+        {
+            const double room = (double(bound) - position) / step;
             count = room > 2.0 ? std::min<uint64_t>(uint64_t(room) - 1, _frames - done) : 0;
         }
         if (count > 0)
         {
+            // Counted from the pass's first frame, which sits in slot 0.
+            const double base = double(index - slot);
             float* out = _out + 2 * done;
-            double at = position;
+            double at = position - base;
             if (channels == 1)
             {
                 for (uint64_t k = 0; k < count; ++k, at += step)
                 {
                     const uint64_t i = uint64_t(at);
                     const float fraction = float(at - double(i));
-                    const float value = samples[i] + fraction * (samples[i + 1] - samples[i]);
+                    const float value = ring[i] + fraction * (ring[i + 1] - ring[i]);
                     out[2 * k] += value * left;
                     out[2 * k + 1] += value * right;
                 }
@@ -99,39 +110,48 @@ bool MixChannel(Channel& _channel, float* _out, uint32_t _frames)
                 {
                     const uint64_t i = uint64_t(at);
                     const float fraction = float(at - double(i));
-                    const float* frame = samples + 2 * i;
+                    const float* frame = ring + 2 * i;
                     out[2 * k] += (frame[0] + fraction * (frame[2] - frame[0])) * left;
                     out[2 * k + 1] += (frame[1] + fraction * (frame[3] - frame[1])) * right;
                 }
             }
-            position = at;
+            position = base + at;
             done += uint32_t(count);
             continue;
         }
-        // One frame at a time near the end of what is decoded.
-        uint64_t next = index + 1;
-        if (next >= decoded)
+        // One frame at a time where its successor is the last readable one or not yet there.
+        uint64_t next = slot + 1;
+        if (index + 1 >= readable)
         {
-            if (!finished || index >= decoded)
-                break;                          // not decoded yet: the channel waits here
-            // The last frame: towards the first when looping, else held.
-            index = std::min<uint64_t>(index, total - 1);
-            next = _channel.Loop ? 0 : index;
+            if (index + 1 == last)
+                next = slot;                    // the last frame of a sound that does not loop is held
+            else
+            {
+                ended = source.IsExhausted();
+                break;
+            }
         }
         const float fraction = float(position - double(index));
         for (uint32_t side = 0; side < 2; ++side)
         {
             const uint32_t from = channels == 1 ? 0 : side;
-            const float a = samples[index * channels + from];
-            const float b = samples[next * channels + from];
+            const float a = ring[slot * channels + from];
+            const float b = ring[next * channels + from];
             _out[2 * done + side] += (a + fraction * (b - a)) * (side == 0 ? left : right);
         }
         position += step;
         ++done;
     }
-    _channel.Position = position;
     // Ended exactly at the last frame: say so now, not one buffer later.
-    if (!_channel.Loop && source.IsFinished() && position >= double(source.GetFrames()))
+    const uint64_t total = source.GetTotal();
+    if (!_channel.Loop && total > 0 && position >= double(total))
+    {
+        ended = true;
+        position = double(total);
+    }
+    _channel.Position = position;
+    source.SetNeeded(uint64_t(position));
+    if (ended)
     {
         _channel.State = ChannelStopped;
         return false;
@@ -198,6 +218,7 @@ bool CMixer::Free()
     for (auto& entry : channels)
         entry.second->Source->Close();
     StopWorker();
+    m_Streams.clear();
     return true;
 }
 
@@ -272,7 +293,6 @@ void CMixer::StopWorker()
     {
         std::lock_guard<std::mutex> lock(m_WorkLock);
         m_WorkerRunning = false;
-        m_Work.clear();
     }
     m_WorkReady.notify_all();
     if (m_Worker.joinable())
@@ -285,29 +305,46 @@ void CMixer::QueueDecoding(const std::shared_ptr<CSource>& _source)
         std::lock_guard<std::mutex> lock(m_WorkLock);
         if (!m_WorkerRunning)
             return;
-        m_Work.push_back(_source);
+        const bool known = std::any_of(m_Streams.begin(), m_Streams.end(), [&](const std::weak_ptr<CSource>& _stream) {
+            return !_stream.owner_before(_source) && !_source.owner_before(_stream);
+        });
+        if (!known)
+            m_Streams.push_back(_source);
+        m_WorkQueued = true;
     }
     m_WorkReady.notify_one();
 }
 
 void CMixer::WorkerLoop()
 {
+    std::vector<std::shared_ptr<CSource>> streams;
     std::unique_lock<std::mutex> lock(m_WorkLock);
-    while (true)
+    while (m_WorkerRunning)
     {
-        m_WorkReady.wait(lock, [this] { return !m_WorkerRunning || !m_Work.empty(); });
-        if (!m_WorkerRunning)
-            return;
-        std::shared_ptr<CSource> source = m_Work.front().lock();
-        m_Work.pop_front();
-        if (!source || source->IsDone())
-            continue;
+        m_WorkQueued = false;
+        // Freed, unreadable and whole streams need nothing more.
+        for (auto it = m_Streams.begin(); it != m_Streams.end();)
+        {
+            std::shared_ptr<CSource> stream = it->lock();
+            if (!stream || stream->IsExhausted() || stream->IsWhole())
+                it = m_Streams.erase(it);
+            else
+            {
+                streams.push_back(std::move(stream));
+                ++it;
+            }
+        }
         lock.unlock();
-        source->DecodeUntil(source->GetDecoded() + WorkerChunkFrames);
+        // A stretch at a time, so that a play or a pump waits for one at most.
+        for (const std::shared_ptr<CSource>& stream : streams)
+            stream->DecodeUntil(UINT64_MAX);
+        streams.clear();
         lock.lock();
-        // Round robin: every stream being decoded gets its turn.
-        if (!source->IsDone() && m_WorkerRunning)
-            m_Work.push_back(source);
+        const auto woken = [this] { return !m_WorkerRunning || m_WorkQueued; };
+        if (m_Streams.empty())
+            m_WorkReady.wait(lock, woken);
+        else
+            m_WorkReady.wait_for(lock, std::chrono::milliseconds(RefillPeriodMs), woken);
     }
 }
 
@@ -360,7 +397,7 @@ bool CMixer::FreeStream(HSTREAM _stream)
         channel = std::move(found->second);
         m_Channels.erase(found);
     }
-    // Outside the lock: closing waits for a chunk being decoded, and the mix must not wait.
+    // The decoder may be in the middle of a stretch: it lets go of the source when it is done.
     channel->Source->Close();
     SetError(BASS_OK);
     return true;
@@ -412,7 +449,10 @@ QWORD CMixer::GetPosition(DWORD _channel)
         return QWORD(-1);
     }
     const Channel& channel = *found->second;
-    return QWORD(channel.Position) * channel.Source->GetChannels() * 2;
+    // Along the passes of a looping channel: within the sound.
+    const uint64_t total = channel.Source->GetFrames();
+    const double position = channel.Loop ? std::fmod(channel.Position, double(total)) : channel.Position;
+    return QWORD(position) * channel.Source->GetChannels() * 2;
 }
 
 float CMixer::BytesToSeconds(DWORD _channel, QWORD _bytes)
@@ -459,6 +499,7 @@ DWORD CMixer::SetFlags(DWORD _channel, DWORD _flags)
         return DWORD(-1);
     }
     found->second->Loop = (_flags & BASS_SAMPLE_LOOP) != 0;
+    found->second->Source->SetLooping(found->second->Loop);
     SetError(BASS_OK);
     return _flags & BASS_SAMPLE_LOOP;
 }
@@ -466,7 +507,7 @@ DWORD CMixer::SetFlags(DWORD _channel, DWORD _flags)
 bool CMixer::Play(DWORD _channel, bool _restart)
 {
     std::shared_ptr<CSource> source;
-    double from = 0.0;
+    uint64_t from = 0;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         const auto found = m_Channels.find(_channel);
@@ -476,10 +517,14 @@ bool CMixer::Play(DWORD _channel, bool _restart)
             return false;
         }
         source = found->second->Source;
-        from = _restart ? 0.0 : found->second->Position;
+        from = _restart ? 0 : uint64_t(found->second->Position);
+        found->second->Starting = true;
     }
-    // The first stretch is ready when the channel starts; the worker decodes on from there.
-    source->DecodeUntil(uint64_t(from) + FirstChunkFrames);
+    // Out of the mix meanwhile: a rewind may start the ring again. The first stretch is ready
+    // when the channel starts; the worker decodes on from there.
+    const bool readable = !source->HasFailed() && (!_restart || source->Rewind());
+    if (readable)
+        source->DecodeUntil(from + FirstFrames);
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         const auto found = m_Channels.find(_channel);
@@ -488,12 +533,19 @@ bool CMixer::Play(DWORD _channel, bool _restart)
             SetError(BASS_ERROR_HANDLE);
             return false;
         }
+        Channel& channel = *found->second;
+        channel.Starting = false;
+        if (!readable)
+        {
+            channel.State = ChannelStopped;
+            SetError(BASS_ERROR_FILEFORM);
+            return false;
+        }
         if (_restart)
-            found->second->Position = 0.0;
-        found->second->State = ChannelPlaying;
+            channel.Position = 0.0;
+        channel.State = ChannelPlaying;
     }
-    if (!source->IsDone())
-        QueueDecoding(source);
+    QueueDecoding(source);
     SetError(BASS_OK);
     return true;
 }
@@ -541,7 +593,7 @@ void CMixer::Mix(float* _out, uint32_t _frames)
         std::lock_guard<std::mutex> lock(m_Lock);
         for (auto& entry : m_Channels)
         {
-            if (entry.second->State == ChannelPlaying)
+            if (entry.second->State == ChannelPlaying && !entry.second->Starting)
                 MixChannel(*entry.second, _out, _frames);
         }
     }
@@ -552,25 +604,38 @@ void CMixer::Mix(float* _out, uint32_t _frames)
 void CMixer::Pump(uint32_t _frames, std::vector<float>& _mix)
 {
     CMixer& mixer = Instance();
-    // Decode first what these frames will read, so the test mode never waits for the worker.
-    std::vector<std::pair<std::shared_ptr<CSource>, uint64_t>> needed;
-    {
-        std::lock_guard<std::mutex> lock(mixer.m_Lock);
-        for (auto& entry : mixer.m_Channels)
-        {
-            const Channel& channel = *entry.second;
-            if (channel.State != ChannelPlaying)
-                continue;
-            uint64_t until = uint64_t(channel.Position + double(_frames) * SourceRate(channel) / OutputRate) + 2;
-            if (channel.Loop && until >= channel.Source->GetFrames())
-                until = UINT64_MAX;
-            needed.emplace_back(channel.Source, until);
-        }
-    }
-    for (auto& need : needed)
-        need.first->DecodeUntil(need.second);
     _mix.resize(2 * size_t(_frames));
-    mixer.Mix(_mix.data(), _frames);
+    std::vector<std::pair<std::shared_ptr<CSource>, uint64_t>> needed;
+    for (uint32_t done = 0; done < _frames;)
+    {
+        // As many frames as every ring can feed, and first what they will read, so that the test
+        // mode never waits for the worker.
+        uint32_t frames = _frames - done;
+        needed.clear();
+        {
+            std::lock_guard<std::mutex> lock(mixer.m_Lock);
+            for (auto& entry : mixer.m_Channels)
+            {
+                const Channel& channel = *entry.second;
+                if (channel.State == ChannelPlaying && !channel.Starting && !channel.Source->IsWhole())
+                {
+                    const double fed = (double(channel.Source->GetCapacity()) - 4.0) * OutputRate / SourceRate(channel);
+                    frames = std::min(frames, std::max<uint32_t>(1, uint32_t(std::max(0.0, fed))));
+                }
+            }
+            for (auto& entry : mixer.m_Channels)
+            {
+                const Channel& channel = *entry.second;
+                if (channel.State == ChannelPlaying && !channel.Starting)
+                    needed.emplace_back(channel.Source, uint64_t(channel.Position + double(frames) * SourceRate(channel) /
+                                                                                     OutputRate) + 2);
+            }
+        }
+        for (auto& need : needed)
+            need.first->DecodeUntil(need.second);
+        mixer.Mix(_mix.data() + 2 * size_t(done), frames);
+        done += frames;
+    }
 }
 
 }  // namespace platform::bass

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,17 +26,18 @@ enum ChannelStates : int
 struct Channel
 {
     std::shared_ptr<CSource> Source;
-    double Position = 0.0;                      // in frames of the source
+    double Position = 0.0;                      // in frames of the source along its passes
     int32_t Frequency = 0;                      // 0: the source's own rate
     int32_t Volume = 100;
     int32_t Pan = 0;
     bool Loop = false;
     ChannelStates State = ChannelStopped;
+    bool Starting = false;                      // out of the mix while a play rewinds its source
 };
 
 // Adds one channel into interleaved stereo output at the output rate, resampling linearly.
-// Stops at the end of what is decoded (the channel waits there); at the end of the sound it
-// loops or sets the channel stopped and returns false.
+// Stops at the end of what is decoded (the channel waits there); at the end of a sound that does
+// not loop, or of one that can no longer be read, it sets the channel stopped and returns false.
 bool MixChannel(Channel& _channel, float* _out, uint32_t _frames);
 
 class CMixer
@@ -66,7 +66,8 @@ public:
 
     // Adds every playing channel into _out (zeroed here), clamped to [-1, 1].
     void Mix(float* _out, uint32_t _frames);
-    // The test mode's pump: decodes what the frames need first, then mixes.
+    // The test mode's pump: decodes what the frames need first, then mixes, a ring's worth at a
+    // time.
     static void Pump(uint32_t _frames, std::vector<float>& _mix);
 
     static int GetError();
@@ -95,10 +96,12 @@ private:
     std::thread m_Clock;
     std::atomic<bool> m_ClockRunning{false};
 
-    // Decoding ahead of the mix.
-    std::mutex m_WorkLock;                      // guards the queue and the flag
+    // Decoding ahead of the mix: the worker tops up the rings of the streams that were played,
+    // in turn, whenever woken and every refill period.
+    std::mutex m_WorkLock;                      // guards the three below
     std::condition_variable m_WorkReady;
-    std::deque<std::weak_ptr<CSource>> m_Work;
+    std::vector<std::weak_ptr<CSource>> m_Streams;
+    bool m_WorkQueued = false;
     bool m_WorkerRunning = false;
     std::thread m_Worker;
 };

@@ -1,10 +1,11 @@
-// One stream's decoder over libsndfile, reading memory in place through its virtual I/O.
+// One stream's decoder over libsndfile, reading memory in place through its virtual I/O, a
+// stretch at a time into the stream's ring.
 #include "platform/bass/module/Source.h"
 
+#include "platform/bass/AudioPump.h"
 #include "platform/bass/Bass.h"
 
 #include <sndfile.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,18 +14,14 @@ namespace platform::bass {
 
 namespace {
 
-// The most samples one stream holds decoded: 20 minutes of 48 kHz stereo, 461 MB of floats. A
-// header that claims more is refused rather than believed, since a few bytes can claim anything.
+// The longest sound a stream accepts: 20 minutes of 48 kHz stereo. A header that claims more is
+// refused rather than believed, since a few bytes can claim anything.
 constexpr uint64_t MaxSamples = uint64_t(48000) * 2 * 60 * 20;
-
-// Address space for the samples, without memory: the pages are taken as the decoder first
-// writes them, so a header that claims more than the file holds costs nothing. Null on failure.
-float* ReserveSamples(uint64_t _count)
-{
-    void* block = mmap(nullptr, _count * sizeof(float), PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    return block == MAP_FAILED ? nullptr : static_cast<float*>(block);
-}
+// Frames a stream holds decoded: 1.5 s at 44.1 kHz, 512 KB of stereo floats. A sound no longer
+// than this is decoded once and then held whole.
+constexpr uint64_t RingFrames = 65536;
+// Frames decoded under the lock at a time: what a play from the start or a pump may wait for.
+constexpr uint64_t StepFrames = 4096;
 
 }  // namespace
 
@@ -46,6 +43,10 @@ std::shared_ptr<CSource> CSource::OpenMemory(const void* _data, uint64_t _size, 
         },
         [](void* _buffer, sf_count_t _count, void* _user) -> sf_count_t {
             auto* reader = static_cast<MemoryReader*>(_user);
+            // Once closed, the bytes may be gone: the decoder meets an end instead.
+            std::lock_guard<std::mutex> lock(reader->Lock);
+            if (reader->Closed)
+                return 0;
             const int64_t count = std::max<int64_t>(0, std::min<int64_t>(_count, reader->Size - reader->Position));
             std::copy_n(reader->Data + reader->Position, count, static_cast<uint8_t*>(_buffer));
             reader->Position += count;
@@ -69,6 +70,7 @@ std::shared_ptr<CSource> CSource::OpenMemory(const void* _data, uint64_t _size, 
 std::shared_ptr<CSource> CSource::OpenFile(const std::string& _path, int& _error)
 {
     std::shared_ptr<CSource> source(new CSource());
+    source->m_Name = _path;
     SF_INFO info = {};
     SNDFILE* file = sf_open(_path.c_str(), SFM_READ, &info);
     if (!file)
@@ -107,65 +109,147 @@ bool CSource::Start(SNDFILE* _file, int& _error)
         _error = BASS_ERROR_MEM;
         return false;
     }
-    const uint64_t samples = uint64_t(info.frames) * uint64_t(info.channels);
-    m_Samples = std::unique_ptr<float, SamplesUnmap>(ReserveSamples(samples), SamplesUnmap{samples * sizeof(float)});
-    if (!m_Samples)
-    {
-        sf_close(_file);
-        _error = BASS_ERROR_MEM;
-        return false;
-    }
     m_File = _file;
     m_Rate = uint32_t(info.samplerate);
     m_Channels = uint32_t(info.channels);
     m_HeaderFrames = uint64_t(info.frames);
+    m_Capacity = std::min(m_HeaderFrames, RingFrames);
     return true;
-}
-
-void CSource::SamplesUnmap::operator()(float* _samples) const
-{
-    munmap(_samples, Bytes);
 }
 
 CSource::~CSource()
 {
-    Close();
+    if (m_File)
+        sf_close(m_File);
 }
 
 uint64_t CSource::GetFrames() const
 {
-    return IsFinished() ? GetDecoded() : m_HeaderFrames;
+    const uint64_t total = GetTotal();
+    return total > 0 ? total : m_HeaderFrames;
 }
 
-void CSource::DecodeUntil(uint64_t _frames)
+bool CSource::IsExhausted() const
+{
+    return HasFailed() || IsClosed();
+}
+
+void CSource::SetLooping(bool _loop)
+{
+    m_Looping.store(_loop, std::memory_order_release);
+}
+
+void CSource::Fail()
+{
+    if (m_Failed.exchange(true))
+        return;
+    if (m_Name.empty())
+        std::fprintf(stderr, "bass: a sound in memory cannot be read further; its stream stops\n");
+    else
+        std::fprintf(stderr, "bass: the sound file \"%s\" cannot be read further; its stream stops\n",
+                     m_Name.c_str());
+}
+
+bool CSource::Rewind()
 {
     std::lock_guard<std::mutex> lock(m_DecodeLock);
-    uint64_t decoded = m_Decoded.load(std::memory_order_relaxed);
-    const uint64_t target = std::min(_frames, m_HeaderFrames);
-    while (m_File && decoded < target)
+    if (HasFailed())
+        return false;
+    m_Needed.store(0, std::memory_order_release);
+    // The first frames are still in the ring while nothing has been written over them.
+    if (IsWhole() || m_Decoded.load(std::memory_order_relaxed) <= m_Capacity)
+        return true;
+    m_Decoded.store(0, std::memory_order_release);
+    if (sf_seek(m_File, 0, SEEK_SET) != 0)
     {
-        const sf_count_t read = sf_readf_float(m_File, m_Samples.get() + decoded * m_Channels,
-                                               sf_count_t(target - decoded));
-        if (read <= 0)
-            break;
-        decoded += uint64_t(read);
-        m_Decoded.store(decoded, std::memory_order_release);
+        Fail();
+        return false;
     }
-    // A file shorter than its header said ends where its data ends.
-    if (m_File && (decoded >= m_HeaderFrames || decoded < target))
+    m_FileFrame = 0;
+    return true;
+}
+
+bool CSource::DecodeStep(uint64_t _until)
+{
+    std::lock_guard<std::mutex> lock(m_DecodeLock);
+    if (IsExhausted() || IsWhole())
+        return false;
+    uint64_t decoded = m_Decoded.load(std::memory_order_relaxed);
+    // Never over a frame the mix still needs.
+    const uint64_t until = std::min(_until, m_Needed.load(std::memory_order_acquire) + m_Capacity);
+    if (decoded >= until)
+        return false;
+    uint64_t total = m_Total.load(std::memory_order_relaxed);
+    if (total > 0 && m_FileFrame >= total)
     {
-        sf_close(m_File);
-        m_File = nullptr;
-        m_Finished.store(true, std::memory_order_release);
+        // At the sound's end: on from its start when looping.
+        if (!m_Looping.load(std::memory_order_acquire))
+            return false;
+        if (sf_seek(m_File, 0, SEEK_SET) != 0)
+        {
+            Fail();
+            return false;
+        }
+        m_FileFrame = 0;
+    }
+    if (!m_Ring)
+        m_Ring.reset(new float[(m_Capacity + 1) * m_Channels]);
+    const uint64_t end = total > 0 ? total : m_HeaderFrames;
+    const uint64_t slot = decoded % m_Capacity;
+    const uint64_t count = std::min({until - decoded, StepFrames, m_Capacity - slot, end - m_FileFrame});
+    float* const into = m_Ring.get() + slot * m_Channels;
+    const sf_count_t got = sf_readf_float(m_File, into, sf_count_t(count));
+    if (IsClosed())
+        return false;
+    const uint64_t read = got > 0 ? uint64_t(got) : 0;
+    if (slot == 0 && read > 0)
+        std::copy_n(into, m_Channels, m_Ring.get() + m_Capacity * m_Channels);
+    if (RefillGate gate = GetRefillGate())
+        gate();
+    m_FileFrame += read;
+    decoded += read;
+    if (read < count && (sf_error(m_File) != SF_ERR_NO_ERROR || total > 0))
+    {
+        // What could be read before is gone, or the decoder met bad data: what is decoded still
+        // plays, and nothing more.
+        m_Decoded.store(decoded, std::memory_order_release);
+        Fail();
+        return false;
+    }
+    const bool at_end = read < count || m_FileFrame == end;
+    if (at_end && total == 0)
+    {
+        // The first pass: a file shorter than its header said ends where its data ends.
+        total = m_FileFrame;
+        m_Total.store(total, std::memory_order_release);
+    }
+    m_Decoded.store(decoded, std::memory_order_release);
+    if (at_end && total == 0)
+    {
+        Fail();
+        return false;
+    }
+    if (at_end && total == m_Capacity && decoded == total)
+    {
+        m_Whole.store(true, std::memory_order_release);
+        return false;
+    }
+    return !at_end || m_Looping.load(std::memory_order_acquire);
+}
+
+void CSource::DecodeUntil(uint64_t _until)
+{
+    while (DecodeStep(_until))
+    {
     }
 }
 
 void CSource::Close()
 {
-    std::lock_guard<std::mutex> lock(m_DecodeLock);
-    if (m_File)
-        sf_close(m_File);
-    m_File = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_Reader.Lock);
+        m_Reader.Closed = true;
+    }
     m_Closed.store(true, std::memory_order_release);
 }
 
