@@ -1,7 +1,9 @@
-// Sound files for the audio tests, written with libsndfile: sine tones in WAV or Ogg Vorbis.
+// Sound files for the audio tests, written and read with libsndfile: sine tones or given samples
+// in WAV or Ogg Vorbis.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace oxel::test {
 
@@ -15,5 +17,13 @@ enum SoundFormats
 // could not be written.
 bool WriteTone(const std::string& _path, SoundFormats _format, int _rate, int _channels, long _frames,
                double _hz = 440.0, double _amplitude = 0.5);
+
+// Interleaved samples of _channels channels. False when they could not be written.
+bool WriteSound(const std::string& _path, SoundFormats _format, int _rate, int _channels,
+                const std::vector<float>& _samples);
+
+// The whole file decoded at once, interleaved, with its rate and channels; empty when it
+// cannot be read.
+std::vector<float> ReadSound(const std::string& _path, int& _rate, int& _channels);
 
 }  // namespace oxel::test

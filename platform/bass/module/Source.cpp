@@ -171,6 +171,10 @@ bool CSource::Rewind()
 
 bool CSource::DecodeStep(uint64_t _until)
 {
+    // Decoded frames are only ever added outside a rewind, which its own play follows with
+    // decoding: a pump that needs nothing more takes no lock.
+    if (m_Decoded.load(std::memory_order_acquire) >= _until)
+        return false;
     std::lock_guard<std::mutex> lock(m_DecodeLock);
     if (IsExhausted() || IsWhole())
         return false;
@@ -229,7 +233,9 @@ bool CSource::DecodeStep(uint64_t _until)
         Fail();
         return false;
     }
-    if (at_end && total == m_Capacity && decoded == total)
+    // Held whole only when the file holds what its header says: one cut short (maybe while it
+    // plays) is read again at every pass, so that losing the rest of it shows.
+    if (at_end && total == m_HeaderFrames && total == m_Capacity && decoded == total)
     {
         m_Whole.store(true, std::memory_order_release);
         return false;
