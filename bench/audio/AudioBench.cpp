@@ -1,12 +1,29 @@
-// The sound module's mix against a plain loop.
+// The sound module's mix against a plain loop, and what the first play of a music track costs.
 //
-//   audio_bench
+//   audio_bench              (both)
+//   audio_bench --figures    (only the first play's figures, which bench/run-all.sh gathers)
 //
 // Mixes 10 seconds of output in the module's test mode (OXEL_AUDIO_MANUAL=1, 10 ms per pump)
 // from N = 8, 32 and 128 looping channels: half mono at 22050 Hz, half stereo at 44100 Hz, a third
 // of them at 1.5 times their rate, each with its own volume and pan. The same run mixes the same
 // decoded samples with the same gain, pan and linear resampling in a plain loop. Prints processor
 // milliseconds per second of sound for both, and plain / module (1.0: as fast as the plain loop).
+//
+// The first play of a track, as the audio manager plays a music track (a stream over the file's
+// bytes in memory, its attributes, looping, the play), for the game's menu track (8 s) and for a
+// made 3-minute stereo Ogg Vorbis track at 44.1 kHz:
+//   - the play: wall and processor ms of the game thread from the stream's creation to the play's
+//     return, median and range of 15;
+//   - the largest frame it causes: frames paced at 16 ms, each pumping 16 ms of output and doing
+//     1 ms or so of fixed work, the play in the 31st of 90; the longest frame from there on less
+//     the median frame before, by wall time and by the game thread's processor time, ms, median
+//     and range of 7 runs;
+//   - the decoding beside those frames: the processor time of the module's other threads over
+//     the 60 frames from the play (about a second), ms;
+//   - the memory a playing track holds: growth of the process's resident memory from before the
+//     stream's creation to after one whole pass of it, MB (the file's bytes not counted), measured
+//     first, while the process has freed nothing.
+#include "bench/support/Interleaved.h"
 #include "platform/bass/AudioPump.h"
 #include "platform/bass/Bass.h"
 #include "platform/win32/Library.h"
@@ -14,14 +31,17 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -116,10 +136,240 @@ Function Find(HMODULE _module, const char* _name)
     return reinterpret_cast<Function>(GetProcAddress(_module, _name));
 }
 
+// The calls a first play makes.
+struct Calls
+{
+    BASS_StreamCreateFileFunction Create;
+    BASS_StreamFreeFunction Free;
+    BASS_ChannelSetAttributesFunction Attributes;
+    BASS_ChannelSetFlagsFunction Flags;
+    BASS_ChannelPlayFunction Play;
+};
+
+struct Track
+{
+    std::string Name;
+    std::vector<uint8_t> File;
+    double Seconds = 0.0;
+};
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path& _path)
+{
+    std::ifstream in(_path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Three minutes of stereo chords, encoded once into the temporary folder.
+Track MakeLongTrack(const std::filesystem::path& _path)
+{
+    constexpr int Rate = 44100;
+    constexpr int Seconds = 180;
+    if (!std::filesystem::exists(_path))
+    {
+        const std::filesystem::path part = _path.string() + ".part";
+        SF_INFO info = {};
+        info.samplerate = Rate;
+        info.channels = 2;
+        info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+        SNDFILE* file = sf_open(part.c_str(), SFM_WRITE, &info);
+        std::vector<float> block(2 * size_t(Rate));
+        for (int second = 0; second < Seconds; ++second)
+        {
+            for (int i = 0; i < Rate; ++i)
+            {
+                const double t = second + double(i) / Rate;
+                const double swell = 0.5 + 0.5 * std::sin(2.0 * M_PI * t / 8.0);
+                for (int side = 0; side < 2; ++side)
+                    block[2 * size_t(i) + size_t(side)] =
+                        float(0.2 * swell * (std::sin(2.0 * M_PI * (220.0 + 55.0 * side) * t) +
+                                             std::sin(2.0 * M_PI * 277.2 * t) + std::sin(2.0 * M_PI * 329.6 * t)));
+            }
+            sf_writef_float(file, block.data(), Rate);
+        }
+        sf_close(file);
+        std::filesystem::rename(part, _path);
+    }
+    return {"a 3-minute track", ReadFile(_path), double(Seconds)};
+}
+
+double ThreadCpuMs()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+double WallMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The process's resident memory, bytes, counted from its page tables (the status file's count
+// lags behind the pages other threads have just touched).
+double ResidentBytes()
+{
+    std::ifstream status("/proc/self/smaps_rollup");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Rss:", 0) == 0)
+            return std::stod(line.substr(4)) * 1024.0;
+    return 0.0;
+}
+
+// A play as the audio manager starts a looping music track.
+HSTREAM StartTrack(const Calls& _calls, const Track& _track)
+{
+    const HSTREAM stream = _calls.Create(TRUE, _track.File.data(), 0, _track.File.size(), 0);
+    _calls.Attributes(stream, 44100, 60, 0);
+    _calls.Flags(stream, BASS_SAMPLE_LOOP);
+    _calls.Play(stream, TRUE);
+    return stream;
+}
+
+void PumpFor(uint32_t _ms)
+{
+    for (uint32_t ms = 0; ms < _ms; ms += 100)
+        platform::bass::PumpAudio(std::min<uint32_t>(100, _ms - ms));
+}
+
+// Kept playing, so that the next track's memory is new memory too.
+double MemoryHeldMb(const Calls& _calls, const Track& _track, HSTREAM& _stream)
+{
+    const double before = ResidentBytes();
+    _stream = StartTrack(_calls, _track);
+    PumpFor(uint32_t(_track.Seconds * 1000.0) + 1000);
+    return (ResidentBytes() - before) / (1024.0 * 1024.0);
+}
+
+void PlayFigure(const Calls& _calls, const Track& _track)
+{
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    for (int run = 0; run < 16; ++run)
+    {
+        const double wall_start = WallMs();
+        const double cpu_start = ThreadCpuMs();
+        const HSTREAM stream = StartTrack(_calls, _track);
+        const double cpu_end = ThreadCpuMs();
+        const double wall_end = WallMs();
+        PumpFor(100);
+        _calls.Free(stream);
+        if (run == 0)
+            continue;                           // the warm-up
+        wall.push_back(wall_end - wall_start);
+        cpu.push_back(cpu_end - cpu_start);
+    }
+    oxel::bench::Figure figure;
+    figure.Name = "audio: first play of " + _track.Name + ", ms";
+    figure.Wall = oxel::bench::SpreadOf(wall);
+    figure.Cpu = oxel::bench::SpreadOf(cpu);
+    figure.Pairs = int(wall.size());
+    oxel::bench::PrintFigure(figure);
+}
+
+// Fixed work standing for a frame's own: a millisecond or so, the same in every frame.
+double g_Sink = 0.0;
+void FrameWork()
+{
+    double value = 1.0;
+    for (int i = 0; i < 1000000; ++i)
+        value = value * 1.0000001 + 1e-9;
+    g_Sink += value;
+}
+
+double ProcessCpuMs()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+// Frames paced at 16 ms, as a game's: the play in one of them.
+void StallFigures(const Calls& _calls, const Track& _track)
+{
+    constexpr int Frames = 90;
+    constexpr int PlayFrame = 30;
+    constexpr auto Period = std::chrono::milliseconds(16);
+    std::vector<double> stalls;
+    std::vector<double> cpu_stalls;
+    std::vector<double> beside;
+    for (int run = 0; run < 7; ++run)
+    {
+        std::vector<double> times;
+        std::vector<double> cpu_times;
+        HSTREAM stream = 0;
+        double others_start = 0.0;
+        auto next = std::chrono::steady_clock::now();
+        for (int frame = 0; frame < Frames; ++frame)
+        {
+            if (frame == PlayFrame)
+                others_start = ProcessCpuMs() - ThreadCpuMs();
+            const double start = WallMs();
+            const double cpu_start = ThreadCpuMs();
+            if (frame == PlayFrame)
+                stream = StartTrack(_calls, _track);
+            platform::bass::PumpAudio(16);
+            FrameWork();
+            cpu_times.push_back(ThreadCpuMs() - cpu_start);
+            times.push_back(WallMs() - start);
+            next += Period;
+            std::this_thread::sleep_until(next);
+        }
+        beside.push_back(ProcessCpuMs() - ThreadCpuMs() - others_start);
+        _calls.Free(stream);
+        const auto excess = [](std::vector<double> _times) {
+            std::vector<double> before(_times.begin(), _times.begin() + PlayFrame);
+            std::nth_element(before.begin(), before.begin() + PlayFrame / 2, before.end());
+            return *std::max_element(_times.begin() + PlayFrame, _times.end()) - before[PlayFrame / 2];
+        };
+        stalls.push_back(excess(times));
+        cpu_stalls.push_back(excess(cpu_times));
+    }
+    oxel::bench::Figure figure;
+    figure.Name = "audio: largest frame with a first play of " + _track.Name + ", ms over the median";
+    figure.Wall = oxel::bench::SpreadOf(stalls);
+    figure.Cpu = oxel::bench::SpreadOf(cpu_stalls);
+    figure.Pairs = int(stalls.size());
+    oxel::bench::PrintFigure(figure);
+    figure.Name = "audio: decoding beside the frames in the first second of " + _track.Name + ", cpu ms";
+    figure.Wall = oxel::bench::SpreadOf(beside);
+    figure.HasCpu = false;
+    oxel::bench::PrintFigure(figure);
+}
+
+// The first play's figures for the game's menu track (when the program runs in its folder) and
+// the long track.
+void FirstPlayFigures(const Calls& _calls, const std::filesystem::path& _folder)
+{
+    std::vector<Track> tracks;
+    if (std::filesystem::exists("music/menu_a.ogg"))
+        tracks.push_back({"the menu track (8 s)", ReadFile("music/menu_a.ogg"), 8.0});
+    else
+        std::printf("@figure\taudio: the menu track is not here (run in the program's folder)\t-\t-\t-\n");
+    tracks.push_back(MakeLongTrack(_folder / "oxel_audio_bench_track.ogg"));
+    // Memory first, the streams kept until all are measured: nothing freed yet that a new
+    // stream could reuse.
+    std::vector<HSTREAM> playing(tracks.size());
+    for (size_t i = 0; i < tracks.size(); ++i)
+    {
+        const double held = MemoryHeldMb(_calls, tracks[i], playing[i]);
+        oxel::bench::PrintFigure(oxel::bench::Single(
+            "audio: memory held by a playing " + tracks[i].Name.substr(tracks[i].Name.find(' ') + 1) + ", MB", held));
+    }
+    for (HSTREAM stream : playing)
+        _calls.Free(stream);
+    for (const Track& track : tracks)
+    {
+        PlayFigure(_calls, track);
+        StallFigures(_calls, track);
+    }
+}
+
 }  // namespace
 
-int main()
+int main(int _argc, char** _argv)
 {
+    const bool figures_only = _argc >= 2 && std::strcmp(_argv[1], "--figures") == 0;
     setenv("OXEL_AUDIO_MANUAL", "1", 1);
     HMODULE bass = LoadLibraryW(L"bass.dll");
     if (!bass)
@@ -136,9 +386,18 @@ int main()
     auto play = Find<BASS_ChannelPlayFunction>(bass, "BASS_ChannelPlay");
 
     const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    init(1, OutputRate, 0, nullptr, nullptr);
+    const Calls calls = {create, stream_free, attributes, flags, play};
+    FirstPlayFigures(calls, folder);
+    if (figures_only)
+    {
+        free_all();
+        FreeLibrary(bass);
+        return 0;
+    }
+
     const Sound mono = MakeSound(folder / "oxel_audio_bench_mono.wav", 22050, 1, 330.0);
     const Sound stereo = MakeSound(folder / "oxel_audio_bench_stereo.wav", 44100, 2, 220.0);
-    init(1, OutputRate, 0, nullptr, nullptr);
 
     std::printf("%8s %14s %14s %8s\n", "channels", "module ms/s", "plain ms/s", "ratio");
     for (int count : {8, 32, 128})
