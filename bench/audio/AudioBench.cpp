@@ -9,21 +9,24 @@
 // decoded samples with the same gain, pan and linear resampling in a plain loop. Prints processor
 // milliseconds per second of sound for both, and plain / module (1.0: as fast as the plain loop).
 //
-// The first play of a track, as the audio manager plays a music track (a stream over the file's
-// bytes in memory, its attributes, looping, the play), for the game's menu track (8 s) and for a
-// made 3-minute stereo Ogg Vorbis track at 44.1 kHz:
-//   - the play: wall and processor ms of the game thread from the stream's creation to the play's
-//     return, median and range of 15;
+// The first play of a track, for the game's menu track (8 s) and for a made 3-minute stereo Ogg
+// Vorbis track at 44.1 kHz, each an on-demand type of group "music" with two plays at most, as
+// the game's sound descriptions make them; every play follows an unloading of the on-demand
+// sounds, so that each is a first play (the file read, the streams made, the play):
+//   - the play: wall and processor ms of the game thread in the audio manager's Play, median and
+//     range of 15;
 //   - the largest frame it causes: frames paced at 16 ms, each pumping 16 ms of output and doing
 //     1 ms or so of fixed work, the play in the 31st of 90; the longest frame from there on less
 //     the median frame before, by wall time and by the game thread's processor time, ms, median
 //     and range of 7 runs;
 //   - the decoding beside those frames: the processor time of the module's other threads over
 //     the 60 frames from the play (about a second), ms;
-//   - the memory a playing track holds: growth of the process's resident memory from before the
-//     stream's creation to after one whole pass of it, MB (the file's bytes not counted), measured
-//     first, while the process has freed nothing.
+//   - the memory a playing track holds: growth of the process's resident memory from before a
+//     stream's creation over the file's bytes to after one whole pass of it, MB (the bytes not
+//     counted), measured first, while the process has freed nothing.
 #include "bench/support/Interleaved.h"
+#include "framework/core/TimeManager.h"
+#include "framework/sound/AudioManager.h"
 #include "platform/bass/AudioPump.h"
 #include "platform/bass/Bass.h"
 #include "platform/win32/Library.h"
@@ -149,6 +152,7 @@ struct Calls
 struct Track
 {
     std::string Name;
+    std::filesystem::path Path;
     std::vector<uint8_t> File;
     double Seconds = 0.0;
 };
@@ -189,7 +193,7 @@ Track MakeLongTrack(const std::filesystem::path& _path)
         sf_close(file);
         std::filesystem::rename(part, _path);
     }
-    return {"a 3-minute track", ReadFile(_path), double(Seconds)};
+    return {"a 3-minute track", _path, ReadFile(_path), double(Seconds)};
 }
 
 double ThreadCpuMs()
@@ -241,19 +245,47 @@ double MemoryHeldMb(const Calls& _calls, const Track& _track, HSTREAM& _stream)
     return (ResidentBytes() - before) / (1024.0 * 1024.0);
 }
 
-void PlayFigure(const Calls& _calls, const Track& _track)
+// The track as an on-demand music type of an audio manager of its own.
+class CFirstPlays
 {
+public:
+    explicit CFirstPlays(const Track& _track) : m_Audio(m_Time.AttachTimer(L"AudioManager", nullptr))
+    {
+        m_Audio.AddSoundType(L"track", L"music", _track.Path.wstring(), 2, true);
+        m_Audio.SetVolume(L"track", 60.0f, 0.0f, 0.0f);
+        m_Audio.SetRepeatCount(L"track", -1);
+        m_Audio.SetSpeed(L"track", 1.0f);
+    }
+
+    // Read again at the next play.
+    void Unload() { m_Audio.UnloadAllOnDemandSounds(); }
+    uint32_t Play() { return m_Audio.Play(L"track", -2.0f, -2.0f, -2, -2, -2.0f); }
+    void Stop(uint32_t _handle)
+    {
+        m_Audio.Stop(_handle, 0.0f);
+        m_Audio.Update();
+    }
+
+private:
+    oxel::core::CTimeManager m_Time;
+    oxel::sound::CAudioManager m_Audio;
+};
+
+void PlayFigure(const Track& _track)
+{
+    CFirstPlays plays(_track);
     std::vector<double> wall;
     std::vector<double> cpu;
     for (int run = 0; run < 16; ++run)
     {
+        plays.Unload();
         const double wall_start = WallMs();
         const double cpu_start = ThreadCpuMs();
-        const HSTREAM stream = StartTrack(_calls, _track);
+        const uint32_t handle = plays.Play();
         const double cpu_end = ThreadCpuMs();
         const double wall_end = WallMs();
         PumpFor(100);
-        _calls.Free(stream);
+        plays.Stop(handle);
         if (run == 0)
             continue;                           // the warm-up
         wall.push_back(wall_end - wall_start);
@@ -285,8 +317,9 @@ double ProcessCpuMs()
 }
 
 // Frames paced at 16 ms, as a game's: the play in one of them.
-void StallFigures(const Calls& _calls, const Track& _track)
+void StallFigures(const Track& _track)
 {
+    CFirstPlays plays(_track);
     constexpr int Frames = 90;
     constexpr int PlayFrame = 30;
     constexpr auto Period = std::chrono::milliseconds(16);
@@ -297,7 +330,8 @@ void StallFigures(const Calls& _calls, const Track& _track)
     {
         std::vector<double> times;
         std::vector<double> cpu_times;
-        HSTREAM stream = 0;
+        plays.Unload();
+        uint32_t handle = 0;
         double others_start = 0.0;
         auto next = std::chrono::steady_clock::now();
         for (int frame = 0; frame < Frames; ++frame)
@@ -307,7 +341,7 @@ void StallFigures(const Calls& _calls, const Track& _track)
             const double start = WallMs();
             const double cpu_start = ThreadCpuMs();
             if (frame == PlayFrame)
-                stream = StartTrack(_calls, _track);
+                handle = plays.Play();
             platform::bass::PumpAudio(16);
             FrameWork();
             cpu_times.push_back(ThreadCpuMs() - cpu_start);
@@ -316,7 +350,7 @@ void StallFigures(const Calls& _calls, const Track& _track)
             std::this_thread::sleep_until(next);
         }
         beside.push_back(ProcessCpuMs() - ThreadCpuMs() - others_start);
-        _calls.Free(stream);
+        plays.Stop(handle);
         const auto excess = [](std::vector<double> _times) {
             std::vector<double> before(_times.begin(), _times.begin() + PlayFrame);
             std::nth_element(before.begin(), before.begin() + PlayFrame / 2, before.end());
@@ -343,7 +377,7 @@ void FirstPlayFigures(const Calls& _calls, const std::filesystem::path& _folder)
 {
     std::vector<Track> tracks;
     if (std::filesystem::exists("music/menu_a.ogg"))
-        tracks.push_back({"the menu track (8 s)", ReadFile("music/menu_a.ogg"), 8.0});
+        tracks.push_back({"the menu track (8 s)", "music/menu_a.ogg", ReadFile("music/menu_a.ogg"), 8.0});
     else
         std::printf("@figure\taudio: the menu track is not here (run in the program's folder)\t-\t-\t-\n");
     tracks.push_back(MakeLongTrack(_folder / "oxel_audio_bench_track.ogg"));
@@ -360,8 +394,8 @@ void FirstPlayFigures(const Calls& _calls, const std::filesystem::path& _folder)
         _calls.Free(stream);
     for (const Track& track : tracks)
     {
-        PlayFigure(_calls, track);
-        StallFigures(_calls, track);
+        PlayFigure(track);
+        StallFigures(track);
     }
 }
 

@@ -1,6 +1,6 @@
 // The sound module's test mode (OXEL_AUDIO_MANUAL=1): no device is opened and the channels move
-// only when a test pumps output through here. Kept in the platform library, which the program
-// and the module share.
+// only when a test pumps output through here; and a test's hold on the module's decoder. Kept in
+// the platform library, which the program and the module share.
 #pragma once
 
 #include <cstdint>

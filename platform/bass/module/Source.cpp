@@ -171,8 +171,8 @@ bool CSource::Rewind()
 
 bool CSource::DecodeStep(uint64_t _until)
 {
-    // Decoded frames are only ever added outside a rewind, which its own play follows with
-    // decoding: a pump that needs nothing more takes no lock.
+    // A pump that needs nothing more takes no lock. (Only a rewind lowers the count, and the play
+    // that rewinds decodes after it.)
     if (m_Decoded.load(std::memory_order_acquire) >= _until)
         return false;
     std::lock_guard<std::mutex> lock(m_DecodeLock);
