@@ -19,8 +19,9 @@
 //     1 ms or so of fixed work, the play in the 31st of 90; the longest frame from there on less
 //     the median frame before, by wall time and by the game thread's processor time, ms, median
 //     and range of 7 runs;
-//   - the decoding beside those frames: the processor time of the module's other threads over
-//     the 60 frames from the play (about a second), ms;
+//   - the decoding beside those frames: the processor time of the process's other threads (the
+//     module's decoder) over the 60 frames from the play (about a second), ms, median and range
+//     of the 7 runs;
 //   - the memory a playing track holds: growth of the process's resident memory from before a
 //     stream's creation over the file's bytes to after one whole pass of it, MB (the bytes not
 //     counted), measured first, while the process has freed nothing.
@@ -193,7 +194,7 @@ Track MakeLongTrack(const std::filesystem::path& _path)
         sf_close(file);
         std::filesystem::rename(part, _path);
     }
-    return {"a 3-minute track", _path, ReadFile(_path), double(Seconds)};
+    return {"track of 3 min", _path, ReadFile(_path), double(Seconds)};
 }
 
 double ThreadCpuMs()
@@ -292,7 +293,7 @@ void PlayFigure(const Track& _track)
         cpu.push_back(cpu_end - cpu_start);
     }
     oxel::bench::Figure figure;
-    figure.Name = "audio: first play of " + _track.Name + ", ms";
+    figure.Name = "audio: first play, " + _track.Name + ", ms";
     figure.Wall = oxel::bench::SpreadOf(wall);
     figure.Cpu = oxel::bench::SpreadOf(cpu);
     figure.Pairs = int(wall.size());
@@ -360,12 +361,12 @@ void StallFigures(const Track& _track)
         cpu_stalls.push_back(excess(cpu_times));
     }
     oxel::bench::Figure figure;
-    figure.Name = "audio: largest frame with a first play of " + _track.Name + ", ms over the median";
+    figure.Name = "audio: first play, worst frame - median, " + _track.Name + ", ms";
     figure.Wall = oxel::bench::SpreadOf(stalls);
     figure.Cpu = oxel::bench::SpreadOf(cpu_stalls);
     figure.Pairs = int(stalls.size());
     oxel::bench::PrintFigure(figure);
-    figure.Name = "audio: decoding beside the frames in the first second of " + _track.Name + ", cpu ms";
+    figure.Name = "audio: first play, decoding over 1 s, " + _track.Name + ", cpu ms";
     figure.Wall = oxel::bench::SpreadOf(beside);
     figure.HasCpu = false;
     oxel::bench::PrintFigure(figure);
@@ -377,7 +378,7 @@ void FirstPlayFigures(const Calls& _calls, const std::filesystem::path& _folder)
 {
     std::vector<Track> tracks;
     if (std::filesystem::exists("music/menu_a.ogg"))
-        tracks.push_back({"the menu track (8 s)", "music/menu_a.ogg", ReadFile("music/menu_a.ogg"), 8.0});
+        tracks.push_back({"menu track, 8 s", "music/menu_a.ogg", ReadFile("music/menu_a.ogg"), 8.0});
     else
         std::printf("@figure\taudio: the menu track is not here (run in the program's folder)\t-\t-\t-\n");
     tracks.push_back(MakeLongTrack(_folder / "oxel_audio_bench_track.ogg"));
@@ -388,7 +389,7 @@ void FirstPlayFigures(const Calls& _calls, const std::filesystem::path& _folder)
     {
         const double held = MemoryHeldMb(_calls, tracks[i], playing[i]);
         oxel::bench::PrintFigure(oxel::bench::Single(
-            "audio: memory held by a playing " + tracks[i].Name.substr(tracks[i].Name.find(' ') + 1) + ", MB", held));
+            "audio: memory per playing track, " + tracks[i].Name + ", MB", held));
     }
     for (HSTREAM stream : playing)
         _calls.Free(stream);
