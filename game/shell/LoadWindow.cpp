@@ -48,11 +48,15 @@ void CLoadWindow::Load(const oxel::core::CSettingsGroup& _element, const oxel::c
 void CLoadWindow::DoUpdate()
 {
     CWindow::DoUpdate();
-    if (!m_Started && (!m_Branding || m_Branding->IsFinished()))
+    // The loading thread works while the branding shows: the branding's time is no wait for it.
+    if (!m_Started)
         StartLoadingOnce();
+    if (!m_Shown && (!m_Branding || m_Branding->IsFinished()))
+        ShowContent();
     if (m_Progress)
         ShowProgress();
-    if (!m_Finished && GetLoadingState() == oxel::core::CApplication::LoadingFinished)
+    // The game comes up only once the branding has had its time and everything is loaded.
+    if (m_Shown && !m_Finished && GetLoadingState() == oxel::core::CApplication::LoadingFinished)
     {
         RunFinalStep(FinalStepEffectsSettings);
         RunFinalStep(FinalStepQuest);
@@ -141,6 +145,11 @@ void CLoadWindow::StartLoadingOnce()
     ResetAddedCount();
     m_Started = true;
     StartLoading();
+}
+
+void CLoadWindow::ShowContent()
+{
+    m_Shown = true;
     SetColor(Opaque);
     for (auto children = GetWidgets(); !children.IsEnd(); children.Next())
     {

@@ -32,6 +32,7 @@ public:
     using CLoadWindow::GetProgressLength;
     using CLoadWindow::GetProgressWidget;
     using CLoadWindow::GetTotal;
+    using CLoadWindow::IsShown;
     using CLoadWindow::IsStarted;
 
 protected:
@@ -108,15 +109,46 @@ TEST_F(LoadWindow, CountsEveryDescriptionOnceWithoutLookingIntoIt)
     EXPECT_EQ(7, brim::CLoadWindow::CountResources(settings, 2));
 }
 
-TEST_F(LoadWindow, LoadingStartsOnlyOnceTheBrandingIsDone)
+TEST_F(LoadWindow, LoadingStartsInTheFirstUpdateWithoutABranding)
 {
     boost::intrusive_ptr<CTestLoadWindow> window(new CTestLoadWindow());
     window->DoUpdate();                         // the branding has not had its update yet
-    EXPECT_FALSE(window->IsStarted());
-    EXPECT_EQ(0, window->Starts);
-    window->Update();                           // now it has, and is finished
     EXPECT_TRUE(window->IsStarted());
+    EXPECT_FALSE(window->IsShown());
+    window->Update();                           // now it has, and is finished
+    EXPECT_TRUE(window->IsShown());
     window->Update();
+    EXPECT_EQ(1, window->Starts);
+    EXPECT_EQ(1, window->Resets);
+}
+
+// The loading thread works while the branding shows; the window's content and the game wait for
+// the branding's end, even when loading finished long before it.
+TEST_F(LoadWindow, LoadingWorksWhileTheBrandingShowsAndTheGameComesUpWhenBothAreDone)
+{
+    WritePng("art/splash.png", 200, 100);
+    WriteXml("branch/branch.xml", "<Branding><Resources><image id=\"splash\" file=\"art/splash.png\"/></Resources>"
+                                  "<Branch id=\"loading\"><Splash image=\"splash\" time=\"1000\" show_time=\"200\"/>"
+                                  "</Branch></Branding>");
+    boost::intrusive_ptr<CTestLoadWindow> window(new CTestLoadWindow());
+    window->Update();
+    EXPECT_EQ(1, window->Starts) << "loading starts with the branding";
+    EXPECT_FALSE(window->IsShown());
+    window->State = CApplication::LoadingFinished;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Advance(300.0);                         // up to 900 ms of the splash's 1000
+        window->Update();
+    }
+    EXPECT_FALSE(window->IsShown()) << "the splash still shows";
+    EXPECT_EQ(nullptr, window->GetProgressWidget());
+    EXPECT_TRUE(window->Steps.empty()) << "the game waits for the branding's end";
+    Advance(100.0);
+    // The splash goes in one update, the branding reports its end in the next.
+    for (int frame = 0; frame < 3 && window->Steps.empty(); ++frame)
+        window->Update();
+    EXPECT_TRUE(window->IsShown());
+    EXPECT_EQ(7u, window->Steps.size());
     EXPECT_EQ(1, window->Starts);
     EXPECT_EQ(1, window->Resets);
 }
