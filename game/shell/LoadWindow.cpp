@@ -48,10 +48,13 @@ void CLoadWindow::Load(const oxel::core::CSettingsGroup& _element, const oxel::c
 void CLoadWindow::DoUpdate()
 {
     CWindow::DoUpdate();
-    // The loading thread works while the branding shows: the branding's time is no wait for it.
-    if (!m_Started)
+    // The loading thread works while the branding shows, so the branding's time is no wait for
+    // it. It starts in the update after the window's first frame, which is drawn without the
+    // thread competing for the processor and the device.
+    if (!m_Started && m_Updated)
         StartLoadingOnce();
-    if (!m_Shown && (!m_Branding || m_Branding->IsFinished()))
+    m_Updated = true;
+    if (m_Started && !m_Shown && (!m_Branding || m_Branding->IsFinished()))
         ShowContent();
     if (m_Progress)
         ShowProgress();

@@ -1,5 +1,5 @@
-// The first main window: the branding, with the loading thread working from the window's first
-// update; then the window's own content with a progress clip; then, once the branding is done
+// The first main window: the branding, with the loading thread working from the window's second
+// update on; then the window's own content with a progress clip; then, once the branding is done
 // and loading has finished, the rest of the start-up and the scripts' "Run".
 #pragma once
 
@@ -68,6 +68,7 @@ private:
     void ShowProgress();
 
     CBranch* m_Branding;                        // also held as a child
+    bool m_Updated = false;                     // the window has had its first update
     bool m_Started = false;
     bool m_Shown = false;                       // the branding is done and the content visible
     bool m_Finished = false;

@@ -109,13 +109,16 @@ TEST_F(LoadWindow, CountsEveryDescriptionOnceWithoutLookingIntoIt)
     EXPECT_EQ(7, brim::CLoadWindow::CountResources(settings, 2));
 }
 
-TEST_F(LoadWindow, LoadingStartsInTheFirstUpdateWithoutABranding)
+// Without a branding, loading starts in the window's second update, after its first frame, and
+// the window's content shows at once.
+TEST_F(LoadWindow, LoadingStartsAfterTheFirstFrameAndTheContentShowsWithItWithoutABranding)
 {
     boost::intrusive_ptr<CTestLoadWindow> window(new CTestLoadWindow());
-    window->DoUpdate();                         // the branding has not had its update yet
-    EXPECT_TRUE(window->IsStarted());
+    window->Update();                           // the branding is done in its first update
+    EXPECT_FALSE(window->IsStarted());
     EXPECT_FALSE(window->IsShown());
-    window->Update();                           // now it has, and is finished
+    window->Update();
+    EXPECT_TRUE(window->IsStarted());
     EXPECT_TRUE(window->IsShown());
     window->Update();
     EXPECT_EQ(1, window->Starts);
@@ -132,7 +135,8 @@ TEST_F(LoadWindow, LoadingWorksWhileTheBrandingShowsAndTheGameComesUpWhenBothAre
                                   "</Branch></Branding>");
     boost::intrusive_ptr<CTestLoadWindow> window(new CTestLoadWindow());
     window->Update();
-    EXPECT_EQ(1, window->Starts) << "loading starts with the branding";
+    window->Update();
+    EXPECT_EQ(1, window->Starts) << "loading starts while the branding shows";
     EXPECT_FALSE(window->IsShown());
     window->State = CApplication::LoadingFinished;
     for (int frame = 0; frame < 3; ++frame)
@@ -160,6 +164,7 @@ TEST_F(LoadWindow, TheBarShowsTheShareOfTheDescriptionsAddedSinceLoadingStarted)
     oxel::gui::CClipWidget* other = AddClip(*window, L"other", "looping");
     const int32_t counted = Counted();
     window->Added = 2;                          // added at start-up, before the loading thread
+    window->Update();                           // the first frame; loading starts in the next
     window->Update();
     ASSERT_TRUE(window->IsStarted());
     EXPECT_EQ(counted - 2, window->GetTotal());
@@ -187,6 +192,7 @@ TEST_F(LoadWindow, NothingLeftToLoadShowsTheBarsEndAndAClipWithoutLengthItsStart
         oxel::gui::CClipWidget* bar = AddClip(*window, L"loading_progress", "bar");
         window->Added = uint32_t(Counted());    // everything was added at start-up
         window->Update();
+        window->Update();
         EXPECT_EQ(0, window->GetTotal());
         EXPECT_EQ(1000u, BarTime(*bar));
     }
@@ -194,6 +200,7 @@ TEST_F(LoadWindow, NothingLeftToLoadShowsTheBarsEndAndAClipWithoutLengthItsStart
         boost::intrusive_ptr<CTestLoadWindow> window(new CTestLoadWindow());
         oxel::gui::CClipWidget* looping = AddClip(*window, L"loading_progress", "looping");
         window->Added = 0;
+        window->Update();
         window->Update();
         window->Added = 3;
         window->Update();
@@ -219,6 +226,7 @@ TEST_F(LoadWindow, TheFinalStepsRunOnceInOrderWhenLoadingHasFinishedAndNeverAfte
     EXPECT_EQ(order, window->Steps) << "once";
 
     boost::intrusive_ptr<CTestLoadWindow> aborted(new CTestLoadWindow());
+    aborted->Update();
     aborted->Update();
     aborted->State = CApplication::LoadingAbort;
     aborted->Update();
