@@ -48,11 +48,18 @@ void CLoadWindow::Load(const oxel::core::CSettingsGroup& _element, const oxel::c
 void CLoadWindow::DoUpdate()
 {
     CWindow::DoUpdate();
-    if (!m_Started && (!m_Branding || m_Branding->IsFinished()))
+    // The loading thread works while the branding shows, so the branding's time is no wait for
+    // it. It starts in the update after the window's first frame, which is drawn without the
+    // thread competing for the processor and the device.
+    if (!m_Started && m_Updated)
         StartLoadingOnce();
+    m_Updated = true;
+    if (m_Started && !m_Shown && (!m_Branding || m_Branding->IsFinished()))
+        ShowContent();
     if (m_Progress)
         ShowProgress();
-    if (!m_Finished && GetLoadingState() == oxel::core::CApplication::LoadingFinished)
+    // The game comes up only once the branding has had its time and everything is loaded.
+    if (m_Shown && !m_Finished && GetLoadingState() == oxel::core::CApplication::LoadingFinished)
     {
         RunFinalStep(FinalStepEffectsSettings);
         RunFinalStep(FinalStepQuest);
@@ -141,6 +148,11 @@ void CLoadWindow::StartLoadingOnce()
     ResetAddedCount();
     m_Started = true;
     StartLoading();
+}
+
+void CLoadWindow::ShowContent()
+{
+    m_Shown = true;
     SetColor(Opaque);
     for (auto children = GetWidgets(); !children.IsEnd(); children.Next())
     {

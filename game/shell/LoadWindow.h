@@ -1,5 +1,6 @@
-// The first main window: the branding, then the loading thread with a progress clip, then, once
-// loading has finished, the rest of the start-up and the scripts' "Run".
+// The first main window: the branding, with the loading thread working from the window's second
+// update on; then the window's own content with a progress clip; then, once the branding is done
+// and loading has finished, the rest of the start-up and the scripts' "Run".
 #pragma once
 
 #include "framework/gui/Window.h"
@@ -25,7 +26,7 @@ public:
     CLoadWindow();
     ~CLoadWindow() override;
 
-    // Loads the window, which stays invisible until the branding is done.
+    // Loads the window, whose own content stays invisible until the branding is done.
     void Load(const oxel::core::CSettingsGroup& _element, const oxel::core::CSettingsGroup& _templates) override;
     void DoUpdate() override;
 
@@ -54,6 +55,7 @@ protected:
     virtual void RunFinalStep(FinalSteps _step);
 
     bool IsStarted() const { return m_Started; }
+    bool IsShown() const { return m_Shown; }
     bool IsFinished() const { return m_Finished; }
     oxel::gui::CClipWidget* GetProgressWidget() const { return m_Progress; }
     float GetProgressLength() const { return m_ProgressLength; }
@@ -61,10 +63,14 @@ protected:
 
 private:
     void StartLoadingOnce();
+    // The window's content once the branding is done: visible, its clips restarted.
+    void ShowContent();
     void ShowProgress();
 
     CBranch* m_Branding;                        // also held as a child
+    bool m_Updated = false;                     // the window has had its first update
     bool m_Started = false;
+    bool m_Shown = false;                       // the branding is done and the content visible
     bool m_Finished = false;
     oxel::gui::CClipWidget* m_Progress = nullptr;   // a child, or null
     float m_ProgressLength = 0.0f;              // milliseconds

@@ -193,15 +193,15 @@ TEST(ProgramBackground, OnlyTheFullScreenShowsTheWindowButtonsAndItsCloseButtonE
     EXPECT_TRUE(fs::exists(full.Options())) << "the game closed through \"OnClose\"";
 }
 
-// The branding before loading, on the OpenGL device and on the software one: its splash stands
-// centred on the black screen. The splash is made to last, so that a slow start still sees it.
+// The branding while the game loads, on the OpenGL device and on the software one: its splash
+// stands centred on the black screen. The splash is made to last, so that a slow start sees it.
 TEST(ProgramBackground, TheBrandingShowsItsSplashCentredOnEitherDevice)
 {
     for (const char* device : {"", "OXEL_NO_GL=1"})
     {
         SCOPED_TRACE(*device ? device : "OpenGL");
         CGameCopy copy([](const fs::path& _game) {
-            ASSERT_TRUE(EditCopy(_game / "branch" / "branch.xml", "time=\"1500\" show_time=\"300\"",
+            ASSERT_TRUE(EditCopy(_game / "branch" / "branch.xml", "time=\"1000\" show_time=\"250\"",
                                  "time=\"600000\" show_time=\"100\""));
         });
         copy.Start(*device ? std::vector<std::string>{device} : std::vector<std::string>{});

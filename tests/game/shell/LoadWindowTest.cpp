@@ -32,6 +32,7 @@ public:
     using CLoadWindow::GetProgressLength;
     using CLoadWindow::GetProgressWidget;
     using CLoadWindow::GetTotal;
+    using CLoadWindow::IsShown;
     using CLoadWindow::IsStarted;
 
 protected:
@@ -108,15 +109,50 @@ TEST_F(LoadWindow, CountsEveryDescriptionOnceWithoutLookingIntoIt)
     EXPECT_EQ(7, brim::CLoadWindow::CountResources(settings, 2));
 }
 
-TEST_F(LoadWindow, LoadingStartsOnlyOnceTheBrandingIsDone)
+// Without a branding, loading starts in the window's second update, after its first frame, and
+// the window's content shows at once.
+TEST_F(LoadWindow, LoadingStartsAfterTheFirstFrameAndTheContentShowsWithItWithoutABranding)
 {
     boost::intrusive_ptr<CTestLoadWindow> window(new CTestLoadWindow());
-    window->DoUpdate();                         // the branding has not had its update yet
+    window->Update();                           // the branding is done in its first update
     EXPECT_FALSE(window->IsStarted());
-    EXPECT_EQ(0, window->Starts);
-    window->Update();                           // now it has, and is finished
-    EXPECT_TRUE(window->IsStarted());
+    EXPECT_FALSE(window->IsShown());
     window->Update();
+    EXPECT_TRUE(window->IsStarted());
+    EXPECT_TRUE(window->IsShown());
+    window->Update();
+    EXPECT_EQ(1, window->Starts);
+    EXPECT_EQ(1, window->Resets);
+}
+
+// The loading thread works while the branding shows; the window's content and the game wait for
+// the branding's end, even when loading finished long before it.
+TEST_F(LoadWindow, LoadingWorksWhileTheBrandingShowsAndTheGameComesUpWhenBothAreDone)
+{
+    WritePng("art/splash.png", 200, 100);
+    WriteXml("branch/branch.xml", "<Branding><Resources><image id=\"splash\" file=\"art/splash.png\"/></Resources>"
+                                  "<Branch id=\"loading\"><Splash image=\"splash\" time=\"1000\" show_time=\"200\"/>"
+                                  "</Branch></Branding>");
+    boost::intrusive_ptr<CTestLoadWindow> window(new CTestLoadWindow());
+    window->Update();
+    window->Update();
+    EXPECT_EQ(1, window->Starts) << "loading starts while the branding shows";
+    EXPECT_FALSE(window->IsShown());
+    window->State = CApplication::LoadingFinished;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Advance(300.0);                         // up to 900 ms of the splash's 1000
+        window->Update();
+    }
+    EXPECT_FALSE(window->IsShown()) << "the splash still shows";
+    EXPECT_EQ(nullptr, window->GetProgressWidget());
+    EXPECT_TRUE(window->Steps.empty()) << "the game waits for the branding's end";
+    Advance(100.0);
+    // The splash goes in one update, the branding reports its end in the next.
+    for (int frame = 0; frame < 3 && window->Steps.empty(); ++frame)
+        window->Update();
+    EXPECT_TRUE(window->IsShown());
+    EXPECT_EQ(7u, window->Steps.size());
     EXPECT_EQ(1, window->Starts);
     EXPECT_EQ(1, window->Resets);
 }
@@ -128,6 +164,7 @@ TEST_F(LoadWindow, TheBarShowsTheShareOfTheDescriptionsAddedSinceLoadingStarted)
     oxel::gui::CClipWidget* other = AddClip(*window, L"other", "looping");
     const int32_t counted = Counted();
     window->Added = 2;                          // added at start-up, before the loading thread
+    window->Update();                           // the first frame; loading starts in the next
     window->Update();
     ASSERT_TRUE(window->IsStarted());
     EXPECT_EQ(counted - 2, window->GetTotal());
@@ -155,6 +192,7 @@ TEST_F(LoadWindow, NothingLeftToLoadShowsTheBarsEndAndAClipWithoutLengthItsStart
         oxel::gui::CClipWidget* bar = AddClip(*window, L"loading_progress", "bar");
         window->Added = uint32_t(Counted());    // everything was added at start-up
         window->Update();
+        window->Update();
         EXPECT_EQ(0, window->GetTotal());
         EXPECT_EQ(1000u, BarTime(*bar));
     }
@@ -162,6 +200,7 @@ TEST_F(LoadWindow, NothingLeftToLoadShowsTheBarsEndAndAClipWithoutLengthItsStart
         boost::intrusive_ptr<CTestLoadWindow> window(new CTestLoadWindow());
         oxel::gui::CClipWidget* looping = AddClip(*window, L"loading_progress", "looping");
         window->Added = 0;
+        window->Update();
         window->Update();
         window->Added = 3;
         window->Update();
@@ -187,6 +226,7 @@ TEST_F(LoadWindow, TheFinalStepsRunOnceInOrderWhenLoadingHasFinishedAndNeverAfte
     EXPECT_EQ(order, window->Steps) << "once";
 
     boost::intrusive_ptr<CTestLoadWindow> aborted(new CTestLoadWindow());
+    aborted->Update();
     aborted->Update();
     aborted->State = CApplication::LoadingAbort;
     aborted->Update();
