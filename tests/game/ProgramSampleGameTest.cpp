@@ -358,8 +358,10 @@ void ExpectNoReports(const std::string& _printed)
 TEST_F(ProgramSampleGame, ThreeMovesThenTheSilverTimeLoseTheLevelWhatThePlayerMadeIsSavedAndReadBack)
 {
     ASSERT_TRUE(fs::exists(Staged() / "brim")) << Staged();
+    // The level's clock is the wall clock: its silver time leaves the three moves room on a
+    // loaded machine, where each wait for rest can take seconds.
     CSampleGame game(Staged(), [](const fs::path& _copy) {
-        return EditFile(_copy / LevelStruct, FirstLevel, FirstLevelWith("0:10", "0:20", 500));
+        return EditFile(_copy / LevelStruct, FirstLevel, FirstLevelWith("0:20", "0:45", 500));
     });
     ASSERT_TRUE(game.Edited()) << "the staged first level has changed";
     ASSERT_TRUE(StartToTheMenu(game));
