@@ -6,11 +6,15 @@
 //
 //   field_frame_bench [--frames N] [--device opengl|software]
 //
+// The run ends with the frame in which the benchmark ends (its total delay, the pre-start delay
+// included), or after N frames when that comes first.
+//
 // Prints one line:
 //   benchmark <device> frames N mean <ms> ms p99 <ms> ms max <ms> ms budget 16.7 ms over <frames>
 //   alloc <per frame> rest_alloc <per frame at rest> score <profile score> hash <field hash>
 // and on standard error how update, draw and present split the mean. A frame at rest starts and
-// ends with no effect on the field.
+// ends with no effect on the field. The score and the hash are the game's when the benchmark
+// ends, or after the last frame of a shorter run.
 #include "bench/support/AllocationCounter.h"
 #include "bench/support/DeviceBench.h"
 #include "framework/core/Application.h"
@@ -34,6 +38,7 @@
 #include "game/gameplay/GameFieldWidget.h"
 #include "game/levels/GameStruct.h"
 #include "game/misc/GameMisc.h"
+#include "game/misc/MD5.h"
 #include "game/profiles/Achievements.h"
 #include "game/profiles/ProfileManager.h"
 #include "game/shell/GameBackground.h"
@@ -74,7 +79,7 @@ const wchar_t* const PropertyFiles[] = {
 
 struct Options
 {
-    int Frames = -1;                            // -1: pre-start and total delay at 60 frames a second
+    int Frames = -1;                            // -1: until the benchmark ends
     bool Software = false;
 };
 
@@ -102,6 +107,47 @@ double Ms(Clock::duration _duration)
 {
     return std::chrono::duration<double, std::milli>(_duration).count();
 }
+
+// The game's outcome: the campaign's score and the bytes of the field's hash.
+struct Outcome
+{
+    bool Noted = false;                         // by the benchmark as it ended
+    int Score = -1;
+    uint8_t HashBytes[256] = {};
+};
+
+// The current player's campaign score; -1 without a player.
+int CampaignScore()
+{
+    brim::CProfile* profile = brim::CProfileManager::Instance().GetCurrentProfile();
+    return profile ? profile->GetClassicData().GetScore() : -1;
+}
+
+// The benchmark, noting the game's outcome in the update that ends it. Later in that update the
+// field deletes the finished strategy, whose destructor seeds the runtime's generator from the
+// time of day: from there on the game no longer repeats between runs.
+class CBenchmarkNotingEnd final : public brim::strategy::CBenchmarkStrategy
+{
+public:
+    CBenchmarkNotingEnd(brim::CGameField& _field, Outcome& _outcome)
+        : CBenchmarkStrategy(_field), m_Field(_field), m_Outcome(_outcome)
+    {
+    }
+
+    void Update(float _dt) override
+    {
+        CBenchmarkStrategy::Update(_dt);
+        if (!IsFinished() || m_Outcome.Noted)
+            return;
+        m_Outcome.Noted = true;
+        m_Outcome.Score = CampaignScore();
+        m_Field.GetHashBytes(m_Outcome.HashBytes);
+    }
+
+private:
+    brim::CGameField& m_Field;
+    Outcome& m_Outcome;                         // the stage's
+};
 
 // The game as its start-up and loading leave it, then the level and the benchmark.
 class CFieldStage
@@ -190,10 +236,11 @@ public:
         m_Field = field;
         if (oxel::gui::CBaseWidget* background = m_Window->GetWidget(L"game_background", true).get())
             field->SetShakedWidget(background);
-        auto* benchmark = new brim::strategy::CBenchmarkStrategy(*field);
+        auto* benchmark = new CBenchmarkNotingEnd(*field, m_Outcome);
         benchmark->Load(brim::misc::GetConstants().GetChildRef(L"benchmark"));
-        m_PlannedFrames = static_cast<int>(
-            std::ceil((benchmark->GetPreStartDelay() + benchmark->GetTotalDelay()) / FrameMs));
+        // The update in which the total time passes the total delay, and one more for the
+        // rounding of its sum.
+        m_PlannedFrames = static_cast<int>(std::ceil(benchmark->GetTotalDelay() / FrameMs)) + 1;
         field->SetStrategy(benchmark);
         return true;
     }
@@ -202,6 +249,8 @@ public:
     brim::CGameField* Field() const { return m_Field; }
 
     int GetPlannedFrames() const { return m_PlannedFrames; }
+
+    bool HasEnded() const { return m_Outcome.Noted; }
 
     void Update()
     {
@@ -212,10 +261,16 @@ public:
 
     void Draw(oxel::graphics::CRenderer* _renderer) { m_Application.Draw(_renderer); }
 
-    int Score() const
+    // The outcome noted when the benchmark ended; before its end, the game's now.
+    Outcome GetOutcome() const
     {
-        brim::CProfile* profile = brim::CProfileManager::Instance().GetCurrentProfile();
-        return profile ? profile->GetClassicData().GetScore() : -1;
+        if (m_Outcome.Noted)
+            return m_Outcome;
+        Outcome now;
+        now.Score = CampaignScore();
+        if (m_Field)
+            m_Field->GetHashBytes(now.HashBytes);
+        return now;
     }
 
 private:
@@ -227,6 +282,7 @@ private:
     std::unique_ptr<brim::CSampleGame> m_Game;
     brim::CGameField* m_Field = nullptr;        // the widget's
     int m_PlannedFrames = 0;
+    Outcome m_Outcome;                          // noted by the benchmark as it ends
 };
 
 double Percentile(std::vector<double> _values, double _part)
@@ -280,7 +336,8 @@ int main(int _argc, char** _argv)
             const uint64_t allocations_before = oxel::bench::AllocationCount();
             // Frames that start and end with the field at rest: no effect on it.
             uint64_t rest_frames = 0, rest_allocations = 0;
-            for (int frame = 0; frame < frames; ++frame)
+            int frame = 0;
+            for (; frame < frames && !stage.HasEnded(); ++frame)
             {
                 const bool rest_before = stage.Field() && !stage.Field()->IsEffectsOnField();
                 const uint64_t frame_allocations = oxel::bench::AllocationCount();
@@ -310,7 +367,7 @@ int main(int _argc, char** _argv)
                     rest_allocations += oxel::bench::AllocationCount() - frame_allocations;
                 }
             }
-            const double allocations = double(oxel::bench::AllocationCount() - allocations_before) / frames;
+            const double allocations = double(oxel::bench::AllocationCount() - allocations_before) / frame;
             const auto mean = [](const std::vector<double>& _values) {
                 double sum = 0.0;
                 for (double value : _values)
@@ -319,13 +376,14 @@ int main(int _argc, char** _argv)
             };
             const int over = static_cast<int>(
                 std::count_if(totals.begin(), totals.end(), [](double _ms) { return _ms > BudgetMs; }));
-            brim::CGameField* field = stage.Field();
+            const Outcome outcome = stage.GetOutcome();
+            const std::string hash = brim::misc::CMD5().GetHashString(outcome.HashBytes, sizeof(outcome.HashBytes));
             const double rest = rest_frames ? double(rest_allocations) / double(rest_frames) : 0.0;
             std::printf("benchmark %s frames %d mean %.3f ms p99 %.3f ms max %.3f ms budget %.1f ms over %d alloc %.2f "
                         "rest_alloc %.2f score %d hash %s\n",
-                        device_name, frames, mean(totals), Percentile(totals, 0.99),
+                        device_name, frame, mean(totals), Percentile(totals, 0.99),
                         *std::max_element(totals.begin(), totals.end()), BudgetMs, over, allocations, rest,
-                        stage.Score(), field ? field->GetHash().c_str() : "-");
+                        outcome.Score, hash.c_str());
             std::fprintf(stderr,
                          "split %s mean update %.3f draw %.3f present %.3f ms; p99 update %.3f draw %.3f present %.3f "
                          "ms; at rest %llu frames\n",

@@ -24,6 +24,7 @@
 #include <lua.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -215,6 +216,34 @@ TEST_F(StrategiesTest, PastTheTotalDelayTheBenchmarkFinishesOnceAndTheFieldDrops
     EXPECT_FALSE(Field().HasStrategy());
     Advance(200.0f);
     EXPECT_EQ(1, Count(Calls(), "game.OnFinishBenchmark()"));
+}
+
+TEST_F(StrategiesTest, TheBenchmarkPlaysTheSameGameWhateverTheRuntimeGeneratorHeldBefore)
+{
+    // Every timer short, so totems, bonuses and blows all play within the run.
+    const char* const attributes = R"(pre_start_delay="0" totem_time="200" bonus_delay="100" blow_delay="150")";
+    const uint32_t seeds[] = {1, 7, 0x9E3779B9u};
+    std::vector<std::string> first_rows;
+    std::string first_hash;
+    for (uint32_t seed : seeds)
+    {
+        SCOPED_TRACE(seed);
+        MakeField();
+        oxel::misc::RuntimeSrand(seed);
+        const std::string start = Field().GetHash();
+        InstallBenchmark(attributes);
+        Advance(3000.0f);
+        ASSERT_TRUE(Field().HasStrategy());
+        EXPECT_NE(start, Field().GetHash());
+        if (first_hash.empty())
+        {
+            first_rows = Rows();
+            first_hash = Field().GetHash();
+            continue;
+        }
+        EXPECT_EQ(first_rows, Rows());
+        EXPECT_EQ(first_hash, Field().GetHash());
+    }
 }
 
 TEST_F(StrategiesTest, TotemsStartAfterThePreStartDelayWithTheColoursOfTheTotemCursor)
