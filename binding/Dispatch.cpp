@@ -293,6 +293,23 @@ std::string DescribeMethod(CHost& _host, const GenericMethod& _method)
     return ReportConstructorMiss(_host, _state, _class, selection);
 }
 
+// The one overload with as many parameters as the call gives arguments (_given), when no other
+// has as many: scoring finds every other one impossible, so only it can be called.
+template <class Overload, class Given>
+Overload* OnlyOfArity(const std::vector<Overload*>& _overloads, Given _given)
+{
+    Overload* found = nullptr;
+    for (Overload* overload : _overloads)
+    {
+        if (overload->GetSignature().Arity != _given(*overload))
+            continue;
+        if (found)
+            return nullptr;
+        found = overload;
+    }
+    return found;
+}
+
 [[gnu::always_inline]] inline int CallFunction(CHost& _host, lua_State* _state, GenericFunction& _function)
 {
     const GenericMethodPolicy* policy = _function.GetPolicy();
@@ -313,10 +330,17 @@ std::string DescribeMethod(CHost& _host, const GenericMethod& _method)
                                                    const std::vector<GenericFunction*>& _overloads)
 {
     const int count = static_cast<int>(_overloads.size());
-    // One candidate whose parameters look at the Lua type alone: no scoring, only the check that
-    // it takes the arguments.
-    if (count == 1 && TakesByType(_state, _overloads[0]->GetSignature()))
-        return CallFunction(_host, _state, *_overloads[0]);
+    // The only overload that can take the arguments, without a policy, checks them as it reads
+    // them; only a call that it does not take is scored, to build an argument or to report.
+    GenericFunction* candidate =
+        count == 1 ? _overloads[0]
+                   : OnlyOfArity(_overloads, [given = lua_gettop(_state)](const GenericFunction&) { return given; });
+    if (candidate && !candidate->GetPolicy())
+    {
+        const int results = candidate->CallDirect(_host, _state);
+        if (results != NotTaken)
+            return results;
+    }
     CallArguments arguments(_state);
     Selection selection;
     if (count == 1)
@@ -405,6 +429,7 @@ std::string DescribeMethod(CHost& _host, const GenericMethod& _method)
     found.Generation = _host.GetGeneration();
     if (!FindMethodRoute(_host, _class, _name, _length, found))
         found.Steps.clear();
+    found.Property = _class->FindProperty(_name, _length);
     _host.AnchorString(_state, 2);
     return _class->AddRoute(_name, std::move(found));
 }
@@ -563,8 +588,21 @@ namespace {
                                                  CustomLuaVariable* _original, const void* _self,
                                                  const MethodList& _overloads, const char* _name)
 {
-    CallArguments arguments(_state);
     const int count = static_cast<int>(_overloads.size());
+    // The only method that can take the arguments, without a policy and allowed by the record,
+    // checks them as it reads them, as such a function does.
+    GenericMethod* candidate =
+        count == 1 ? _overloads[0] : OnlyOfArity(_overloads, [top = lua_gettop(_state)](const GenericMethod& _method) {
+              return top - (_method.IsSelfFirst() ? 1 : 0);
+          });
+    if (candidate && !candidate->GetPolicy() && (candidate->IsConst() || !_record.IsConst()) &&
+        (!candidate->IsSelfFirst() || (_self && lua_touserdata(_state, 1) == _self)))
+    {
+        const int results = candidate->CallDirect(_host, _state, &_record, candidate->IsSelfFirst() ? 2 : 1);
+        if (results != NotTaken)
+            return results;
+    }
+    CallArguments arguments(_state);
     Selection selection;
     if (count == 1)
     {
@@ -961,21 +999,34 @@ namespace {
 
 int MetaOperatorIndex(lua_State* _state)
 {
-    // A method name already met on the object's class needs no more than its route.
+    // A name already met on the object's class needs no more than its route: a method, or a
+    // property of the class itself.
     CustomLuaVariable* record = RecordAt(_state, 1);
     if (record && lua_type(_state, 2) == LUA_TSTRING)
     {
         GenericClass* owner = record->GetClass();
-        const CHost* host = owner->GetHost();
+        CHost* host = owner->GetHost();
         const MethodRoute* route = host ? owner->FindRoute(lua_tolstring(_state, 2, nullptr), host->GetGeneration())
                                         : nullptr;
         if (route && route->Methods)
-            return PushMethodClosure(*owner->GetHost(), _state, *record, *route);
+            return PushMethodClosure(*host, _state, *record, *route);
+        if (route && route->Property && record->GetObject())
+        {
+            StateScope scope(*host, _state);
+            if (!IsUsable(*host, *record))
+                return PushNil(_state);
+            CustomLuaVariable copy = *record;
+            return route->Property->Get(*host, _state, &copy);
+        }
     }
     return IndexMember(_state, record);
 }
 
-int MetaOperatorNewIndex(lua_State* _state)
+namespace {
+
+// Every other member assignment: a name met for the first time on this class, a property of a
+// base, and the reports.
+[[gnu::noinline]] int AssignMember(lua_State* _state)
 {
     CHost& host = HostOf(_state, 1);
     StateScope scope(host, _state);
@@ -996,6 +1047,9 @@ int MetaOperatorNewIndex(lua_State* _state)
     }
     if (record)
     {
+        // The next assignment of the name finds the class's own property by its route.
+        if (!record->GetClass()->FindRoute(name, host.GetGeneration()))
+            AddMethodRoute(host, _state, record->GetClass(), name, length);
         // A value given as text, say, is built into an object for the assignment only.
         TemporariesGuard temporaries(host);
         CustomLuaVariable copy = *record;
@@ -1005,6 +1059,33 @@ int MetaOperatorNewIndex(lua_State* _state)
     }
     host.ReportError("MetaOperatorIndex: error - unknown symbol %s.\n", name);
     return 0;
+}
+
+}  // namespace
+
+int MetaOperatorNewIndex(lua_State* _state)
+{
+    // An assignable property of the object's own class, its name already met on the class, is
+    // assigned through its route.
+    CustomLuaVariable* record = RecordAt(_state, 1);
+    if (record && lua_type(_state, 2) == LUA_TSTRING)
+    {
+        GenericClass* owner = record->GetClass();
+        CHost* host = owner->GetHost();
+        const MethodRoute* route = host ? owner->FindRoute(lua_tolstring(_state, 2, nullptr), host->GetGeneration())
+                                        : nullptr;
+        GenericMember* property = route ? route->Property : nullptr;
+        if (property && property->CanSet() && !record->IsConst() && record->GetObject())
+        {
+            StateScope scope(*host, _state);
+            if (!IsUsable(*host, *record))
+                return 0;
+            TemporariesGuard temporaries(*host);
+            CustomLuaVariable copy = *record;
+            return property->Set(*host, _state, &copy, lua_gettop(_state));
+        }
+    }
+    return AssignMember(_state);
 }
 
 }  // namespace tether::impl

@@ -89,12 +89,14 @@ struct MethodBinding
 };
 
 // Where a member name leads from a class: the overloads of the first class in the hierarchy
-// that has such a method, and the up-casts that reach it from the object.
+// that has such a method, and the up-casts that reach it from the object; and the class's own
+// property of the name, which reads and assignments take before they search the bases.
 struct MethodRoute
 {
     const MethodList* Methods = nullptr;             // null when no class of the hierarchy has one
     std::vector<ClassConvertAdapter*> Steps;         // from the object's class to the owner
     GenericClass* Owner = nullptr;
+    GenericMember* Property = nullptr;               // the class's own property of that name, or null
     uint32_t Generation = 0;                         // the host's insertion count when found
     MethodBinding Bindings[2] = {};                  // for a record that is not const, and a const one
 };
