@@ -31,6 +31,15 @@ constexpr int OtherCandidateLimit = 49;
 constexpr size_t FunctionListBytes = 4096;
 constexpr size_t OtherListBytes = 65536;
 
+// What a method closure reads on every call, in one userdata: its first upvalue. The second
+// is the object's userdata, which the closure keeps alive while it lives (the cache alone does
+// not: it belongs to the userdata).
+struct MethodClosureData
+{
+    CustomLuaVariable* Record;
+    const MethodBinding* Binding;
+};
+
 // Deletes the temporaries of one call when it ends, also when it ends in a Lua error.
 class TemporariesGuard
 {
@@ -430,6 +439,7 @@ Overload* OnlyOfArity(const std::vector<Overload*>& _overloads, Given _given)
     if (!FindMethodRoute(_host, _class, _name, _length, found))
         found.Steps.clear();
     found.Property = _class->FindProperty(_name, _length);
+    found.PropertySettable = found.Property && found.Property->CanSet();
     _host.AnchorString(_state, 2);
     return _class->AddRoute(_name, std::move(found));
 }
@@ -632,8 +642,9 @@ int GenericClass::MethodCallDispatcher(CHost& _host, lua_State* _state, CustomLu
 
 int GenericClass::LuaMethodCallProxieFunction(lua_State* _state)
 {
-    CustomLuaVariable* original = static_cast<CustomLuaVariable*>(lua_touserdata(_state, lua_upvalueindex(1)));
-    const MethodBinding* binding = static_cast<const MethodBinding*>(lua_touserdata(_state, lua_upvalueindex(2)));
+    const auto& data = *static_cast<const MethodClosureData*>(lua_touserdata(_state, lua_upvalueindex(1)));
+    CustomLuaVariable* original = data.Record;
+    const MethodBinding* binding = data.Binding;
     CHost* owner_host = original->GetClass()->GetHost();
     CHost& host = owner_host ? *owner_host : HostOf(_state);
     StateScope scope(host, _state);
@@ -649,6 +660,12 @@ int GenericClass::LuaMethodCallProxieFunction(lua_State* _state)
     // The name is the overloads' own; only a report reads it.
     try
     {
+        if (binding->Lone)
+        {
+            const int results = binding->Lone->CallDirect(host, _state, &record, 1);
+            if (results != NotTaken)
+                return results;
+        }
         return DispatchMethod(host, _state, record, original, original, *route.Methods, nullptr);
     }
     catch (const std::bad_alloc&)
@@ -894,9 +911,10 @@ void ClearCache(lua_State* _state, int _cache)
         lua_pushvalue(_state, 2);
         lua_rawget(_state, cache);
         if (lua_tocfunction(_state, -1) == GenericClass::LuaMethodCallProxieFunction &&
-            lua_getupvalue(_state, -1, 2))
+            lua_getupvalue(_state, -1, 1))
         {
-            const bool current = lua_touserdata(_state, -1) == binding;
+            const auto* data = static_cast<const MethodClosureData*>(lua_touserdata(_state, -1));
+            const bool current = data && data->Binding == binding;
             lua_pop(_state, 1);
             if (current)
             {
@@ -917,10 +935,10 @@ void ClearCache(lua_State* _state, int _cache)
         lua_pushvalue(_state, -1);
         lua_setfenv(_state, 1);
     }
-    // The closure keeps the object's userdata alive while it lives (the cache alone does not:
-    // it belongs to the userdata).
+    auto* data = static_cast<MethodClosureData*>(lua_newuserdata(_state, sizeof(MethodClosureData)));
+    data->Record = static_cast<CustomLuaVariable*>(lua_touserdata(_state, 1));
+    data->Binding = binding;
     lua_pushvalue(_state, 1);
-    lua_pushlightuserdata(_state, binding);
     lua_pushcclosure(_state, GenericClass::LuaMethodCallProxieFunction, 2);
     lua_pushvalue(_state, 2);
     lua_pushvalue(_state, -2);
@@ -1074,15 +1092,14 @@ int MetaOperatorNewIndex(lua_State* _state)
         CHost* host = owner->GetHost();
         const MethodRoute* route = host ? owner->FindRoute(lua_tolstring(_state, 2, nullptr), host->GetGeneration())
                                         : nullptr;
-        GenericMember* property = route ? route->Property : nullptr;
-        if (property && property->CanSet() && !record->IsConst() && record->GetObject())
+        if (route && route->PropertySettable && !record->IsConst() && record->GetObject())
         {
             StateScope scope(*host, _state);
             if (!IsUsable(*host, *record))
                 return 0;
             TemporariesGuard temporaries(*host);
             CustomLuaVariable copy = *record;
-            return property->Set(*host, _state, &copy, lua_gettop(_state));
+            return route->Property->Set(*host, _state, &copy, lua_gettop(_state));
         }
     }
     return AssignMember(_state);

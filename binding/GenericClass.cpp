@@ -113,12 +113,26 @@ ClassConvertAdapter* GenericClass::FindBase(TypeId _type) const
     return nullptr;
 }
 
+namespace {
+
+// The method a call of the name goes to directly from a record of that constness, or null.
+GenericMethod* LoneMethod(const MethodList* _methods, bool _const)
+{
+    if (!_methods || _methods->size() != 1)
+        return nullptr;
+    GenericMethod* method = _methods->front();
+    const bool direct = !method->GetPolicy() && !method->IsSelfFirst() && (method->IsConst() || !_const);
+    return direct ? method : nullptr;
+}
+
+}  // namespace
+
 const MethodRoute* GenericClass::AddRoute(const void* _key, MethodRoute _route)
 {
     m_RouteStore.push_back(std::make_unique<MethodRoute>(std::move(_route)));
     MethodRoute* route = m_RouteStore.back().get();
-    route->Bindings[0] = MethodBinding{route, false};
-    route->Bindings[1] = MethodBinding{route, true};
+    route->Bindings[0] = MethodBinding{route, false, LoneMethod(route->Methods, false)};
+    route->Bindings[1] = MethodBinding{route, true, LoneMethod(route->Methods, true)};
     m_Routes.Set(_key, route);
     return route;
 }

@@ -80,12 +80,14 @@ using MethodList = std::vector<GenericMethod*>;
 
 struct MethodRoute;
 
-// What a method closure carries besides the object's userdata: where the name led, and whether
-// the record was const when the method was looked up.
+// What a method closure carries besides the object's userdata: where the name led, whether
+// the record was const when the method was looked up, and the method a call goes to directly
+// when the name has only one that such a record may call without a policy (else null).
 struct MethodBinding
 {
     const MethodRoute* Route;
     bool Const;
+    GenericMethod* Lone;
 };
 
 // Where a member name leads from a class: the overloads of the first class in the hierarchy
@@ -97,6 +99,7 @@ struct MethodRoute
     std::vector<ClassConvertAdapter*> Steps;         // from the object's class to the owner
     GenericClass* Owner = nullptr;
     GenericMember* Property = nullptr;               // the class's own property of that name, or null
+    bool PropertySettable = false;
     uint32_t Generation = 0;                         // the host's insertion count when found
     MethodBinding Bindings[2] = {};                  // for a record that is not const, and a const one
 };
