@@ -335,15 +335,18 @@ Overload* OnlyOfArity(const std::vector<Overload*>& _overloads, Given _given)
 }
 
 // Resolves among a function's overloads and calls the one chosen.
+// _direct_tried: the caller already gave the call to the overload of its argument count.
 [[gnu::always_inline]] inline int DispatchFunction(CHost& _host, lua_State* _state,
-                                                   const std::vector<GenericFunction*>& _overloads)
+                                                   const std::vector<GenericFunction*>& _overloads,
+                                                   bool _direct_tried)
 {
     const int count = static_cast<int>(_overloads.size());
     // The only overload that can take the arguments, without a policy, checks them as it reads
     // them; only a call that it does not take is scored, to build an argument or to report.
     GenericFunction* candidate =
-        count == 1 ? _overloads[0]
-                   : OnlyOfArity(_overloads, [given = lua_gettop(_state)](const GenericFunction&) { return given; });
+        _direct_tried ? nullptr
+        : count == 1  ? _overloads[0]
+                      : OnlyOfArity(_overloads, [given = lua_gettop(_state)](const GenericFunction&) { return given; });
     if (candidate && !candidate->GetPolicy())
     {
         const int results = candidate->CallDirect(_host, _state);
@@ -384,7 +387,7 @@ Overload* OnlyOfArity(const std::vector<Overload*>& _overloads, Given _given)
     }
     try
     {
-        return DispatchFunction(host, _state, *overloads);
+        return DispatchFunction(host, _state, *overloads, false);
     }
     catch (const std::bad_alloc&)
     {
@@ -583,7 +586,14 @@ int LuaGlobalFunctionDispatcher(lua_State* _state)
     StateScope scope(host, _state);
     try
     {
-        return DispatchFunction(host, _state, entry->Overloads);
+        const int given = lua_gettop(_state);
+        if (given < DirectCounts && entry->Direct[given])
+        {
+            const int results = entry->Direct[given]->CallDirect(host, _state);
+            if (results != NotTaken)
+                return results;
+        }
+        return DispatchFunction(host, _state, entry->Overloads, true);
     }
     catch (const std::bad_alloc&)
     {
@@ -596,15 +606,17 @@ namespace {
 // The method dispatcher, inline in the method closure that every method call runs.
 [[gnu::always_inline]] inline int DispatchMethod(CHost& _host, lua_State* _state, CustomLuaVariable& _record,
                                                  CustomLuaVariable* _original, const void* _self,
-                                                 const MethodList& _overloads, const char* _name)
+                                                 const MethodList& _overloads, const char* _name, bool _direct_tried)
 {
     const int count = static_cast<int>(_overloads.size());
     // The only method that can take the arguments, without a policy and allowed by the record,
     // checks them as it reads them, as such a function does.
     GenericMethod* candidate =
-        count == 1 ? _overloads[0] : OnlyOfArity(_overloads, [top = lua_gettop(_state)](const GenericMethod& _method) {
-              return top - (_method.IsSelfFirst() ? 1 : 0);
-          });
+        _direct_tried ? nullptr
+        : count == 1  ? _overloads[0]
+                      : OnlyOfArity(_overloads, [top = lua_gettop(_state)](const GenericMethod& _method) {
+                            return top - (_method.IsSelfFirst() ? 1 : 0);
+                        });
     if (candidate && !candidate->GetPolicy() && (candidate->IsConst() || !_record.IsConst()) &&
         (!candidate->IsSelfFirst() || (_self && lua_touserdata(_state, 1) == _self)))
     {
@@ -637,7 +649,7 @@ int GenericClass::MethodCallDispatcher(CHost& _host, lua_State* _state, CustomLu
                                        CustomLuaVariable* _original, const void* _self, const MethodList& _overloads,
                                        const char* _name)
 {
-    return DispatchMethod(_host, _state, _record, _original, _self, _overloads, _name);
+    return DispatchMethod(_host, _state, _record, _original, _self, _overloads, _name, false);
 }
 
 int GenericClass::LuaMethodCallProxieFunction(lua_State* _state)
@@ -660,13 +672,14 @@ int GenericClass::LuaMethodCallProxieFunction(lua_State* _state)
     // The name is the overloads' own; only a report reads it.
     try
     {
-        if (binding->Lone)
+        const int given = lua_gettop(_state);
+        if (given < DirectCounts && binding->Direct[given])
         {
-            const int results = binding->Lone->CallDirect(host, _state, &record, 1);
+            const int results = binding->Direct[given]->CallDirect(host, _state, &record, 1);
             if (results != NotTaken)
                 return results;
         }
-        return DispatchMethod(host, _state, record, original, original, *route.Methods, nullptr);
+        return DispatchMethod(host, _state, record, original, original, *route.Methods, nullptr, true);
     }
     catch (const std::bad_alloc&)
     {

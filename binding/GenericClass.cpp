@@ -115,14 +115,18 @@ ClassConvertAdapter* GenericClass::FindBase(TypeId _type) const
 
 namespace {
 
-// The method a call of the name goes to directly from a record of that constness, or null.
-GenericMethod* LoneMethod(const MethodList* _methods, bool _const)
+// The binding of a route for records of that constness, with its direct methods.
+MethodBinding BindingOf(const MethodRoute* _route, bool _const)
 {
-    if (!_methods || _methods->size() != 1)
-        return nullptr;
-    GenericMethod* method = _methods->front();
-    const bool direct = !method->GetPolicy() && !method->IsSelfFirst() && (method->IsConst() || !_const);
-    return direct ? method : nullptr;
+    MethodBinding binding{_route, _const, {}};
+    if (_route->Methods)
+        FindDirectOverloads(
+            *_route->Methods, binding.Direct,
+            [](const GenericMethod& _method) { return _method.GetSignature().Arity + (_method.IsSelfFirst() ? 1 : 0); },
+            [_const](const GenericMethod& _method) {
+                return !_method.GetPolicy() && !_method.IsSelfFirst() && (_method.IsConst() || !_const);
+            });
+    return binding;
 }
 
 }  // namespace
@@ -131,8 +135,8 @@ const MethodRoute* GenericClass::AddRoute(const void* _key, MethodRoute _route)
 {
     m_RouteStore.push_back(std::make_unique<MethodRoute>(std::move(_route)));
     MethodRoute* route = m_RouteStore.back().get();
-    route->Bindings[0] = MethodBinding{route, false, LoneMethod(route->Methods, false)};
-    route->Bindings[1] = MethodBinding{route, true, LoneMethod(route->Methods, true)};
+    route->Bindings[0] = BindingOf(route, false);
+    route->Bindings[1] = BindingOf(route, true);
     m_Routes.Set(_key, route);
     return route;
 }

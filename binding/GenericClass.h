@@ -81,13 +81,14 @@ using MethodList = std::vector<GenericMethod*>;
 struct MethodRoute;
 
 // What a method closure carries besides the object's userdata: where the name led, whether
-// the record was const when the method was looked up, and the method a call goes to directly
-// when the name has only one that such a record may call without a policy (else null).
+// the record was const when the method was looked up, and by argument count the method a call
+// goes to directly: the only one of that count, when such a record may call it and it has no
+// policy (else null).
 struct MethodBinding
 {
     const MethodRoute* Route;
     bool Const;
-    GenericMethod* Lone;
+    GenericMethod* Direct[DirectCounts];
 };
 
 // Where a member name leads from a class: the overloads of the first class in the hierarchy

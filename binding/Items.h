@@ -5,6 +5,7 @@
 #include "binding/Signature.h"
 
 #include <cstdint>
+#include <vector>
 
 struct lua_State;
 
@@ -59,6 +60,29 @@ private:
 // What a direct call of a lone overload gives when an argument is not taken as it stands; the
 // call then goes through scoring, which converts or reports.
 constexpr int NotTaken = -1;
+// Fills _direct, by argument count, with the only overload of that count (_count gives an
+// overload's), where _direct_ok allows it; null where none or several have the count.
+template <class Overload, class Count, class DirectOk>
+void FindDirectOverloads(const std::vector<Overload*>& _overloads, Overload* (&_direct)[DirectCounts], Count _count,
+                         DirectOk _direct_ok)
+{
+    bool shared[DirectCounts] = {};
+    for (Overload*& direct : _direct)
+        direct = nullptr;
+    for (Overload* overload : _overloads)
+    {
+        const int count = _count(*overload);
+        if (count < 0 || count >= DirectCounts)
+            continue;
+        shared[count] = shared[count] || _direct[count] != nullptr;
+        _direct[count] = overload;
+    }
+    for (int count = 0; count < DirectCounts; ++count)
+    {
+        if (shared[count] || (_direct[count] && !_direct_ok(*_direct[count])))
+            _direct[count] = nullptr;
+    }
+}
 
 class GenericFunction : public DeclaratedClass
 {
