@@ -332,12 +332,10 @@ struct Slots<std::index_sequence<I...>, A...> : Slot<I, A>...
                               ArgPack<A...>::Params[I]) &&
                 ...);
     }
-    // Fetch for a lone candidate: exactly as many arguments as parameters, each taken as it
-    // stands; false, with nothing reported, leaves the call to scoring.
-    bool Take([[maybe_unused]] CHost& _host, lua_State* _state, int _first)
+    // Fetch for the only candidate of the call's argument count (the caller checked the count):
+    // each argument taken as it stands; false, with nothing reported, leaves the call to scoring.
+    bool Take([[maybe_unused]] CHost& _host, [[maybe_unused]] lua_State* _state, [[maybe_unused]] int _first)
     {
-        if (lua_gettop(_state) - _first + 1 != static_cast<int>(sizeof...(A)))
-            return false;
         return (Arg<A>::Take(_host, _state, _first + static_cast<int>(I), static_cast<Slot<I, A>&>(*this).Value,
                              ArgPack<A...>::Params[I]) &&
                 ...);

@@ -179,8 +179,8 @@ int Invoke(CHost& _host, lua_State* _state, int _first, void* _object, const Cal
     return CallWithSlots<R, A...>(_host, _state, _object, _callee, _caller, slots);
 }
 
-// Invoke for a lone candidate, the arguments checked as they are read: NotTaken when one is
-// not taken as it stands.
+// Invoke for the only candidate of the call's argument count, the arguments checked as they
+// are read: NotTaken when one is not taken as it stands.
 template <class R, class... A>
 int InvokeDirect(CHost& _host, lua_State* _state, int _first, void* _object, const CalleeStorage& _callee,
                  ErasedCaller _caller)

@@ -345,7 +345,6 @@ Overload* OnlyOfArity(const std::vector<Overload*>& _overloads, Given _given)
     // them; only a call that it does not take is scored, to build an argument or to report.
     GenericFunction* candidate =
         _direct_tried ? nullptr
-        : count == 1  ? _overloads[0]
                       : OnlyOfArity(_overloads, [given = lua_gettop(_state)](const GenericFunction&) { return given; });
     if (candidate && !candidate->GetPolicy())
     {
@@ -612,11 +611,9 @@ namespace {
     // The only method that can take the arguments, without a policy and allowed by the record,
     // checks them as it reads them, as such a function does.
     GenericMethod* candidate =
-        _direct_tried ? nullptr
-        : count == 1  ? _overloads[0]
-                      : OnlyOfArity(_overloads, [top = lua_gettop(_state)](const GenericMethod& _method) {
-                            return top - (_method.IsSelfFirst() ? 1 : 0);
-                        });
+        _direct_tried ? nullptr : OnlyOfArity(_overloads, [top = lua_gettop(_state)](const GenericMethod& _method) {
+            return top - (_method.IsSelfFirst() ? 1 : 0);
+        });
     if (candidate && !candidate->GetPolicy() && (candidate->IsConst() || !_record.IsConst()) &&
         (!candidate->IsSelfFirst() || (_self && lua_touserdata(_state, 1) == _self)))
     {

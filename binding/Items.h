@@ -57,7 +57,7 @@ private:
     GenericMethodPolicy* m_Policy = nullptr;   // owned; null for no policy
 };
 
-// What a direct call of a lone overload gives when an argument is not taken as it stands; the
+// What a direct call of an overload gives when an argument is not taken as it stands; the
 // call then goes through scoring, which converts or reports.
 constexpr int NotTaken = -1;
 // Fills _direct, by argument count, with the only overload of that count (_count gives an
@@ -92,8 +92,9 @@ public:
     {
     }
     virtual int Call(CHost& _host, lua_State* _state) = 0;
-    // Call for the lone overload of a name: the arguments checked as they are read, with
-    // NotTaken (nothing reported) when one is not taken as it stands; the caller then scores.
+    // Call for the only overload of a name with as many parameters as the call has arguments
+    // (the caller checked the count): the arguments checked as they are read, with NotTaken
+    // (nothing reported) when one is not taken as it stands; the caller then scores.
     virtual int CallDirect(CHost& _host, lua_State* _state);
 
     const Signature& GetSignature() const { return m_Signature; }
@@ -118,8 +119,9 @@ public:
 
     // Arguments start at index 1 (the object itself was removed for self-first handlers).
     virtual int Call(CHost& _host, lua_State* _state, CustomLuaVariable* _record);
-    // Call for the lone overload of a name, the arguments from _first checked as they are read
-    // (see GenericFunction::CallDirect); the stack is left as it is when it gives NotTaken.
+    // Call for the only method of a name with as many parameters as the call has arguments from
+    // _first, checked as they are read (see GenericFunction::CallDirect); the stack is left as it
+    // is when it gives NotTaken.
     virtual int CallDirect(CHost& _host, lua_State* _state, CustomLuaVariable* _record, int _first);
 
     bool IsConst() const { return m_Const; }
