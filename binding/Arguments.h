@@ -6,6 +6,7 @@
 #include "binding/Dispatch.h"
 #include "binding/GenericClass.h"
 #include "binding/Pins.h"
+#include "binding/Scoring.h"
 #include "binding/Signature.h"
 
 #include <lua.hpp>
@@ -116,17 +117,25 @@ struct IntegerOf<B, true>
 // An unsigned type also takes the negative numbers of its signed twin as their two's complement:
 // scripts pass -1 for "all bits set" (the published constant LayerAlwaysOnTop is -1).
 template <class B>
-B ToIntegerOf(lua_State* _state, int _index)
+B IntegerFromNumber(double _number)
 {
     using I = typename IntegerOf<B>::Type;
     using Signed = std::make_signed_t<I>;
-    const double value = std::trunc(ToNumber(_state, _index));
-    if (!(value == value))
-        return static_cast<B>(I{0});
     // The limits are powers of two or one less: exact in a double up to 32 bits; a 64-bit
     // maximum rounds up to the next power of two, which is itself out of range.
     constexpr double low = static_cast<double>(std::numeric_limits<Signed>::min());
     constexpr double high = static_cast<double>(std::numeric_limits<I>::max());
+    // Well inside the range the conversion truncates toward zero by itself (not-a-number fails
+    // both tests).
+    if (_number > low - 1.0 && _number < high)
+    {
+        if (std::numeric_limits<I>::is_signed || _number >= 0.0)
+            return static_cast<B>(static_cast<I>(_number));
+        return static_cast<B>(static_cast<I>(static_cast<Signed>(_number)));
+    }
+    const double value = std::trunc(_number);
+    if (!(value == value))
+        return static_cast<B>(I{0});
     if (value < low)
         return static_cast<B>(std::numeric_limits<I>::is_signed ? std::numeric_limits<I>::min() : I{0});
     if (value >= high)
@@ -136,11 +145,53 @@ B ToIntegerOf(lua_State* _state, int _index)
     return static_cast<B>(static_cast<I>(value));
 }
 
+template <class B>
+B ToIntegerOf(lua_State* _state, int _index)
+{
+    return IntegerFromNumber<B>(ToNumber(_state, _index));
+}
+
 inline bool ToBool(lua_State* _state, int _index)
 {
     if (lua_type(_state, _index) == LUA_TNUMBER)
         return std::fabs(lua_tonumber(_state, _index)) >= 1.0;   // non-zero once truncated toward zero
     return lua_toboolean(_state, _index) != 0;
+}
+
+// The number of an argument that a numeric or boolean parameter takes as it stands (a number,
+// or a boolean as 0 or 1: what ToNumber reads), with the type read once.
+inline bool TakeNumber(lua_State* _state, int _index, double& _number)
+{
+    const int type = lua_type(_state, _index);
+    if (type == LUA_TNUMBER)
+        _number = lua_tonumber(_state, _index);
+    else if (type == LUA_TBOOLEAN)
+        _number = lua_toboolean(_state, _index) ? 1.0 : 0.0;
+    else
+        return false;
+    return true;
+}
+
+// The object of a class argument that is a record of the parameter's class (or of a class
+// derived from it) and may be passed as it stands. Nil, implicit construction, a null object
+// for a reference and every report are left to scoring and ExtractParam.
+inline bool TakeObject(CHost& _host, lua_State* _state, const ParamInfo& _param, int _index, void*& _object)
+{
+    CustomLuaVariable* record = RecordAt(_state, _index);
+    if (!record || !IsUsable(_host, *record) || (record->IsConst() && !_param.AcceptsConst))
+        return false;
+    const GenericClass* owner = record->GetClass();
+    void* object = record->GetObject();
+    if (owner->GetType() != _param.Type)
+    {
+        if (!owner->IsDerivedFrom(_param.Type))
+            return false;
+        object = owner->UpCastPointer(_param.Type, object);
+    }
+    if (!object && !_param.Pointer)
+        return false;
+    _object = object;
+    return true;
 }
 
 struct WideArgument
@@ -149,7 +200,9 @@ struct WideArgument
     bool Null = true;
 };
 
-// Fetch: reads the argument at _index into a store (false after a report); Pass: hands it on.
+// Fetch: reads the argument at _index into a store (false after a report); Take: the same in
+// one pass with the check, for a lone candidate (false, with no report, where scoring must
+// decide); Pass: hands it on.
 template <class A, ParamKind Kind = KindOf<A>()>
 struct Arg
 {
@@ -169,6 +222,29 @@ struct Arg
             _store = static_cast<B>(ToNumber(_state, _index));
         return true;
     }
+    static bool Take(CHost& _host, lua_State* _state, int _index, Store& _store, const ParamInfo& _param)
+    {
+        if constexpr (Kind == ParamKind::ParamChar || Kind == ParamKind::ParamWChar)
+        {
+            if (OtherScalarCost(_state, _param, _index, lua_type(_state, _index)) >= CostImpossible)
+                return false;
+            return Fetch(_host, _state, _index, _store, _param);
+        }
+        else
+        {
+            // The cost table's numeric and boolean rows take exactly numbers and booleans.
+            double number = 0;
+            if (!TakeNumber(_state, _index, number))
+                return false;
+            if constexpr (Kind == ParamKind::ParamBool)
+                _store = std::fabs(number) >= 1.0;
+            else if constexpr (Kind == ParamKind::ParamInteger || Kind == ParamKind::ParamUnsigned)
+                _store = IntegerFromNumber<B>(number);
+            else
+                _store = static_cast<B>(number);
+            return true;
+        }
+    }
     static B& Pass(Store& _store) { return _store; }
 };
 
@@ -179,6 +255,17 @@ struct Arg<A, ParamKind::ParamString>
     static bool Fetch(CHost&, lua_State* _state, int _index, Store& _store, const ParamInfo&)
     {
         _store = lua_isnil(_state, _index) ? nullptr : lua_tostring(_state, _index);
+        return true;
+    }
+    static bool Take(CHost&, lua_State* _state, int _index, Store& _store, const ParamInfo&)
+    {
+        const int type = lua_type(_state, _index);
+        if (type == LUA_TSTRING)
+            _store = lua_tostring(_state, _index);
+        else if (type == LUA_TNIL)
+            _store = nullptr;
+        else
+            return false;
         return true;
     }
     static Bare<A> Pass(Store& _store) { return const_cast<Bare<A>>(_store); }
@@ -195,6 +282,11 @@ struct Arg<A, ParamKind::ParamWString>
             _store.Text = ToWString(_state, _index);
         return true;
     }
+    static bool Take(CHost& _host, lua_State* _state, int _index, Store& _store, const ParamInfo& _param)
+    {
+        const int type = lua_type(_state, _index);
+        return (type == LUA_TSTRING || type == LUA_TNIL) && Fetch(_host, _state, _index, _store, _param);
+    }
     static Bare<A> Pass(Store& _store) { return _store.Null ? nullptr : const_cast<Bare<A>>(_store.Text.c_str()); }
 };
 
@@ -206,6 +298,10 @@ struct Arg<A, ParamKind::ParamClass>
     static bool Fetch(CHost& _host, lua_State* _state, int _index, Store& _store, const ParamInfo& _param)
     {
         return ParameterMatcher::ExtractParam(_host, _state, _param, _index, _store);
+    }
+    static bool Take(CHost& _host, lua_State* _state, int _index, Store& _store, const ParamInfo& _param)
+    {
+        return TakeObject(_host, _state, _param, _index, _store);
     }
     static decltype(auto) Pass(Store& _store)
     {
@@ -234,6 +330,14 @@ struct Slots<std::index_sequence<I...>, A...> : Slot<I, A>...
     {
         return (Arg<A>::Fetch(_host, _state, _first + static_cast<int>(I), static_cast<Slot<I, A>&>(*this).Value,
                               ArgPack<A...>::Params[I]) &&
+                ...);
+    }
+    // Fetch for the only candidate of the call's argument count (the caller checked the count):
+    // each argument taken as it stands; false, with nothing reported, leaves the call to scoring.
+    bool Take([[maybe_unused]] CHost& _host, [[maybe_unused]] lua_State* _state, [[maybe_unused]] int _first)
+    {
+        return (Arg<A>::Take(_host, _state, _first + static_cast<int>(I), static_cast<Slot<I, A>&>(*this).Value,
+                             ArgPack<A...>::Params[I]) &&
                 ...);
     }
     template <class F>

@@ -155,20 +155,40 @@ using Invoker = int (*)(CHost& _host, lua_State* _state, int _first, void* _obje
 template <class R, class... A>
 using Caller = R (*)(void* _object, const CalleeStorage& _callee, A... _arguments);
 
+// Calls with the arguments read and pushes the result.
+template <class R, class... A>
+int CallWithSlots(CHost& _host, lua_State* _state, void* _object, const CalleeStorage& _callee, ErasedCaller _caller,
+                  SlotsFor<A...>& _slots)
+{
+    const Caller<R, A...> caller = reinterpret_cast<Caller<R, A...>>(_caller);
+    return CallAndPush<R>(_host, _state, [&]() -> decltype(auto) {
+        [[maybe_unused]] const PinRenewal<SlotsFor<A...>> renewal(_host, _slots);
+        return _slots.Apply([&](auto&&... _arguments) -> decltype(auto) {
+            return caller(_object, _callee, std::forward<decltype(_arguments)>(_arguments)...);
+        });
+    });
+}
+
 template <class R, class... A>
 int Invoke(CHost& _host, lua_State* _state, int _first, void* _object, const CalleeStorage& _callee,
            ErasedCaller _caller)
 {
-    const Caller<R, A...> caller = reinterpret_cast<Caller<R, A...>>(_caller);
     SlotsFor<A...> slots;
     if (!slots.Fetch(_host, _state, _first))
         return 0;
-    return CallAndPush<R>(_host, _state, [&]() -> decltype(auto) {
-        [[maybe_unused]] const PinRenewal<SlotsFor<A...>> renewal(_host, slots);
-        return slots.Apply([&](auto&&... _arguments) -> decltype(auto) {
-            return caller(_object, _callee, std::forward<decltype(_arguments)>(_arguments)...);
-        });
-    });
+    return CallWithSlots<R, A...>(_host, _state, _object, _callee, _caller, slots);
+}
+
+// Invoke for the only candidate of the call's argument count, the arguments checked as they
+// are read: NotTaken when one is not taken as it stands.
+template <class R, class... A>
+int InvokeDirect(CHost& _host, lua_State* _state, int _first, void* _object, const CalleeStorage& _callee,
+                 ErasedCaller _caller)
+{
+    SlotsFor<A...> slots;
+    if (!slots.Take(_host, _state, _first))
+        return NotTaken;
+    return CallWithSlots<R, A...>(_host, _state, _object, _callee, _caller, slots);
 }
 
 template <class R, class... A>
@@ -198,8 +218,9 @@ class FunctionClass final : public GenericFunction
 {
 public:
     FunctionClass(const char* _name, const Signature& _signature, GenericMethodPolicy* _policy, Invoker _invoke,
-                  const CalleeStorage& _callee, ErasedCaller _caller)
-        : GenericFunction(_name, _signature, _policy), m_Invoke(_invoke), m_Callee(_callee), m_Caller(_caller)
+                  Invoker _invoke_direct, const CalleeStorage& _callee, ErasedCaller _caller)
+        : GenericFunction(_name, _signature, _policy), m_Invoke(_invoke), m_InvokeDirect(_invoke_direct),
+          m_Callee(_callee), m_Caller(_caller)
     {
     }
 
@@ -207,9 +228,14 @@ public:
     {
         return m_Invoke(_host, _state, 1, nullptr, m_Callee, m_Caller);
     }
+    int CallDirect(CHost& _host, lua_State* _state) override
+    {
+        return m_InvokeDirect(_host, _state, 1, nullptr, m_Callee, m_Caller);
+    }
 
 private:
     Invoker m_Invoke;
+    Invoker m_InvokeDirect;
     CalleeStorage m_Callee;
     ErasedCaller m_Caller;
 };
@@ -220,9 +246,10 @@ class MethodClass final : public GenericMethod
 {
 public:
     MethodClass(const char* _name, bool _const, bool _self_first, bool _needs_object, const Signature& _signature,
-                GenericMethodPolicy* _policy, Invoker _invoke, const CalleeStorage& _callee, ErasedCaller _caller)
+                GenericMethodPolicy* _policy, Invoker _invoke, Invoker _invoke_direct, const CalleeStorage& _callee,
+                ErasedCaller _caller)
         : GenericMethod(_name, _const, _self_first, _signature, _policy), m_NeedsObject(_needs_object),
-          m_Invoke(_invoke), m_Callee(_callee), m_Caller(_caller)
+          m_Invoke(_invoke), m_InvokeDirect(_invoke_direct), m_Callee(_callee), m_Caller(_caller)
     {
     }
 
@@ -233,10 +260,18 @@ public:
             return ReportNullObject(_host, _record, GetName());
         return m_Invoke(_host, _state, 1, object, m_Callee, m_Caller);
     }
+    int CallDirect(CHost& _host, lua_State* _state, CustomLuaVariable* _record, int _first) override
+    {
+        void* object = _record ? _record->GetObject() : nullptr;
+        if (m_NeedsObject && !object)
+            return NotTaken;
+        return m_InvokeDirect(_host, _state, _first, object, m_Callee, m_Caller);
+    }
 
 private:
     bool m_NeedsObject;
     Invoker m_Invoke;
+    Invoker m_InvokeDirect;
     CalleeStorage m_Callee;
     ErasedCaller m_Caller;
 };
@@ -244,7 +279,8 @@ private:
 template <class R, class... A>
 GenericFunction* MakeFunction(const char* _name, R (*_function)(A...), GenericMethodPolicy* _policy)
 {
-    return new FunctionClass(_name, ArgPack<A...>::Sig, _policy, &Invoke<R, A...>, StoreCallee(_function),
+    return new FunctionClass(_name, ArgPack<A...>::Sig, _policy, &Invoke<R, A...>,
+                             &InvokeDirect<R, A...>, StoreCallee(_function),
                              reinterpret_cast<ErasedCaller>(&CallFree<R, A...>));
 }
 
@@ -253,7 +289,8 @@ GenericMethod* MakeMethod(const char* _name, bool _self_first, R (C::*_method)(A
 {
     using P = R (T::*)(A...);   // a base's member applies to T directly
     return new MethodClass(_name, false, _self_first, true, ArgPack<A...>::Sig, _policy, &Invoke<R, A...>,
-                           StoreCallee(P(_method)), reinterpret_cast<ErasedCaller>(&CallMember<T, P, R, A...>));
+                           &InvokeDirect<R, A...>, StoreCallee(P(_method)),
+                           reinterpret_cast<ErasedCaller>(&CallMember<T, P, R, A...>));
 }
 
 template <class T, class C, class R, class... A>
@@ -262,7 +299,8 @@ GenericMethod* MakeMethod(const char* _name, bool _self_first, R (C::*_method)(A
 {
     using P = R (T::*)(A...) const;
     return new MethodClass(_name, true, _self_first, true, ArgPack<A...>::Sig, _policy, &Invoke<R, A...>,
-                           StoreCallee(P(_method)), reinterpret_cast<ErasedCaller>(&CallMember<T, P, R, A...>));
+                           &InvokeDirect<R, A...>, StoreCallee(P(_method)),
+                           reinterpret_cast<ErasedCaller>(&CallMember<T, P, R, A...>));
 }
 
 template <class T, class R, class Self, class... A>
@@ -270,7 +308,8 @@ GenericMethod* MakeGlobalMethod(const char* _name, R (*_function)(Self, A...), G
 {
     constexpr bool is_const = std::is_const_v<std::remove_pointer_t<std::remove_reference_t<Self>>>;
     return new MethodClass(_name, is_const, false, true, ArgPack<A...>::Sig, _policy, &Invoke<R, A...>,
-                           StoreCallee(_function), reinterpret_cast<ErasedCaller>(&CallWithSelf<T, Self, R, A...>));
+                           &InvokeDirect<R, A...>, StoreCallee(_function),
+                           reinterpret_cast<ErasedCaller>(&CallWithSelf<T, Self, R, A...>));
 }
 
 // BinaryOperatorGenerator: a handler over every operand in Lua's order, the object usually first.
@@ -278,7 +317,8 @@ template <class R, class... A>
 GenericMethod* MakeBinaryOperatorGenerator(R (*_function)(A...), GenericMethodPolicy* _policy)
 {
     return new MethodClass("", true, false, false, ArgPack<A...>::Sig, _policy, &Invoke<R, A...>,
-                           StoreCallee(_function), reinterpret_cast<ErasedCaller>(&CallFree<R, A...>));
+                           &InvokeDirect<R, A...>, StoreCallee(_function),
+                           reinterpret_cast<ErasedCaller>(&CallFree<R, A...>));
 }
 
 // A data member; class-typed members are read as owned copies.
@@ -302,6 +342,14 @@ public:
         if constexpr (CanAssign)
         {
             const ParamInfo& param = ArgPack<const M&>::Params[0];
+            C* object = static_cast<T*>(_record->GetObject());
+            typename Arg<const M&>::Store store{};
+            // A value taken as it stands needs no scoring.
+            if (Arg<const M&>::Take(_host, _state, _index, store, param))
+            {
+                object->*m_Member = Arg<const M&>::Pass(store);
+                return 0;
+            }
             const int32_t cost = param.Kind == ParamKind::ParamClass
                                      ? ParameterMatcherForClasses::MatchParam(_host, _state, param, _index, true)
                                      : MatchScalar(_state, param, _index);
@@ -311,10 +359,8 @@ public:
                                   "unconvertable parameter!");
                 return 0;
             }
-            typename Arg<const M&>::Store store{};
             if (!Arg<const M&>::Fetch(_host, _state, _index, store, param))
                 return 0;
-            C* object = static_cast<T*>(_record->GetObject());
             object->*m_Member = Arg<const M&>::Pass(store);
         }
         return 0;

@@ -31,6 +31,15 @@ constexpr int OtherCandidateLimit = 49;
 constexpr size_t FunctionListBytes = 4096;
 constexpr size_t OtherListBytes = 65536;
 
+// What a method closure reads on every call, in one userdata: its first upvalue. The second
+// is the object's userdata, which the closure keeps alive while it lives (the cache alone does
+// not: it belongs to the userdata).
+struct MethodClosureData
+{
+    CustomLuaVariable* Record;
+    const MethodBinding* Binding;
+};
+
 // Deletes the temporaries of one call when it ends, also when it ends in a Lua error.
 class TemporariesGuard
 {
@@ -293,6 +302,23 @@ std::string DescribeMethod(CHost& _host, const GenericMethod& _method)
     return ReportConstructorMiss(_host, _state, _class, selection);
 }
 
+// The one overload with as many parameters as the call gives arguments (_given), when no other
+// has as many: scoring finds every other one impossible, so only it can be called.
+template <class Overload, class Given>
+Overload* OnlyOfArity(const std::vector<Overload*>& _overloads, Given _given)
+{
+    Overload* found = nullptr;
+    for (Overload* overload : _overloads)
+    {
+        if (overload->GetSignature().Arity != _given(*overload))
+            continue;
+        if (found)
+            return nullptr;
+        found = overload;
+    }
+    return found;
+}
+
 [[gnu::always_inline]] inline int CallFunction(CHost& _host, lua_State* _state, GenericFunction& _function)
 {
     const GenericMethodPolicy* policy = _function.GetPolicy();
@@ -309,14 +335,23 @@ std::string DescribeMethod(CHost& _host, const GenericMethod& _method)
 }
 
 // Resolves among a function's overloads and calls the one chosen.
+// _direct_tried: the caller already gave the call to the overload of its argument count.
 [[gnu::always_inline]] inline int DispatchFunction(CHost& _host, lua_State* _state,
-                                                   const std::vector<GenericFunction*>& _overloads)
+                                                   const std::vector<GenericFunction*>& _overloads,
+                                                   bool _direct_tried)
 {
     const int count = static_cast<int>(_overloads.size());
-    // One candidate whose parameters look at the Lua type alone: no scoring, only the check that
-    // it takes the arguments.
-    if (count == 1 && TakesByType(_state, _overloads[0]->GetSignature()))
-        return CallFunction(_host, _state, *_overloads[0]);
+    // The only overload that can take the arguments, without a policy, checks them as it reads
+    // them; only a call that it does not take is scored, to build an argument or to report.
+    GenericFunction* candidate =
+        _direct_tried ? nullptr
+                      : OnlyOfArity(_overloads, [given = lua_gettop(_state)](const GenericFunction&) { return given; });
+    if (candidate && !candidate->GetPolicy())
+    {
+        const int results = candidate->CallDirect(_host, _state);
+        if (results != NotTaken)
+            return results;
+    }
     CallArguments arguments(_state);
     Selection selection;
     if (count == 1)
@@ -351,7 +386,7 @@ std::string DescribeMethod(CHost& _host, const GenericMethod& _method)
     }
     try
     {
-        return DispatchFunction(host, _state, *overloads);
+        return DispatchFunction(host, _state, *overloads, false);
     }
     catch (const std::bad_alloc&)
     {
@@ -405,6 +440,8 @@ std::string DescribeMethod(CHost& _host, const GenericMethod& _method)
     found.Generation = _host.GetGeneration();
     if (!FindMethodRoute(_host, _class, _name, _length, found))
         found.Steps.clear();
+    found.Property = _class->FindProperty(_name, _length);
+    found.PropertySettable = found.Property && found.Property->CanSet();
     _host.AnchorString(_state, 2);
     return _class->AddRoute(_name, std::move(found));
 }
@@ -548,7 +585,14 @@ int LuaGlobalFunctionDispatcher(lua_State* _state)
     StateScope scope(host, _state);
     try
     {
-        return DispatchFunction(host, _state, entry->Overloads);
+        const int given = lua_gettop(_state);
+        if (given < DirectCounts && entry->Direct[given])
+        {
+            const int results = entry->Direct[given]->CallDirect(host, _state);
+            if (results != NotTaken)
+                return results;
+        }
+        return DispatchFunction(host, _state, entry->Overloads, true);
     }
     catch (const std::bad_alloc&)
     {
@@ -561,10 +605,23 @@ namespace {
 // The method dispatcher, inline in the method closure that every method call runs.
 [[gnu::always_inline]] inline int DispatchMethod(CHost& _host, lua_State* _state, CustomLuaVariable& _record,
                                                  CustomLuaVariable* _original, const void* _self,
-                                                 const MethodList& _overloads, const char* _name)
+                                                 const MethodList& _overloads, const char* _name, bool _direct_tried)
 {
-    CallArguments arguments(_state);
     const int count = static_cast<int>(_overloads.size());
+    // The only method that can take the arguments, without a policy and allowed by the record,
+    // checks them as it reads them, as such a function does.
+    GenericMethod* candidate =
+        _direct_tried ? nullptr : OnlyOfArity(_overloads, [top = lua_gettop(_state)](const GenericMethod& _method) {
+            return top - (_method.IsSelfFirst() ? 1 : 0);
+        });
+    if (candidate && !candidate->GetPolicy() && (candidate->IsConst() || !_record.IsConst()) &&
+        (!candidate->IsSelfFirst() || (_self && lua_touserdata(_state, 1) == _self)))
+    {
+        const int results = candidate->CallDirect(_host, _state, &_record, candidate->IsSelfFirst() ? 2 : 1);
+        if (results != NotTaken)
+            return results;
+    }
+    CallArguments arguments(_state);
     Selection selection;
     if (count == 1)
     {
@@ -589,13 +646,14 @@ int GenericClass::MethodCallDispatcher(CHost& _host, lua_State* _state, CustomLu
                                        CustomLuaVariable* _original, const void* _self, const MethodList& _overloads,
                                        const char* _name)
 {
-    return DispatchMethod(_host, _state, _record, _original, _self, _overloads, _name);
+    return DispatchMethod(_host, _state, _record, _original, _self, _overloads, _name, false);
 }
 
 int GenericClass::LuaMethodCallProxieFunction(lua_State* _state)
 {
-    CustomLuaVariable* original = static_cast<CustomLuaVariable*>(lua_touserdata(_state, lua_upvalueindex(1)));
-    const MethodBinding* binding = static_cast<const MethodBinding*>(lua_touserdata(_state, lua_upvalueindex(2)));
+    const auto& data = *static_cast<const MethodClosureData*>(lua_touserdata(_state, lua_upvalueindex(1)));
+    CustomLuaVariable* original = data.Record;
+    const MethodBinding* binding = data.Binding;
     CHost* owner_host = original->GetClass()->GetHost();
     CHost& host = owner_host ? *owner_host : HostOf(_state);
     StateScope scope(host, _state);
@@ -611,7 +669,14 @@ int GenericClass::LuaMethodCallProxieFunction(lua_State* _state)
     // The name is the overloads' own; only a report reads it.
     try
     {
-        return DispatchMethod(host, _state, record, original, original, *route.Methods, nullptr);
+        const int given = lua_gettop(_state);
+        if (given < DirectCounts && binding->Direct[given])
+        {
+            const int results = binding->Direct[given]->CallDirect(host, _state, &record, 1);
+            if (results != NotTaken)
+                return results;
+        }
+        return DispatchMethod(host, _state, record, original, original, *route.Methods, nullptr, true);
     }
     catch (const std::bad_alloc&)
     {
@@ -856,9 +921,10 @@ void ClearCache(lua_State* _state, int _cache)
         lua_pushvalue(_state, 2);
         lua_rawget(_state, cache);
         if (lua_tocfunction(_state, -1) == GenericClass::LuaMethodCallProxieFunction &&
-            lua_getupvalue(_state, -1, 2))
+            lua_getupvalue(_state, -1, 1))
         {
-            const bool current = lua_touserdata(_state, -1) == binding;
+            const auto* data = static_cast<const MethodClosureData*>(lua_touserdata(_state, -1));
+            const bool current = data && data->Binding == binding;
             lua_pop(_state, 1);
             if (current)
             {
@@ -879,10 +945,10 @@ void ClearCache(lua_State* _state, int _cache)
         lua_pushvalue(_state, -1);
         lua_setfenv(_state, 1);
     }
-    // The closure keeps the object's userdata alive while it lives (the cache alone does not:
-    // it belongs to the userdata).
+    auto* data = static_cast<MethodClosureData*>(lua_newuserdata(_state, sizeof(MethodClosureData)));
+    data->Record = static_cast<CustomLuaVariable*>(lua_touserdata(_state, 1));
+    data->Binding = binding;
     lua_pushvalue(_state, 1);
-    lua_pushlightuserdata(_state, binding);
     lua_pushcclosure(_state, GenericClass::LuaMethodCallProxieFunction, 2);
     lua_pushvalue(_state, 2);
     lua_pushvalue(_state, -2);
@@ -961,21 +1027,34 @@ namespace {
 
 int MetaOperatorIndex(lua_State* _state)
 {
-    // A method name already met on the object's class needs no more than its route.
+    // A name already met on the object's class needs no more than its route: a method, or a
+    // property of the class itself.
     CustomLuaVariable* record = RecordAt(_state, 1);
     if (record && lua_type(_state, 2) == LUA_TSTRING)
     {
         GenericClass* owner = record->GetClass();
-        const CHost* host = owner->GetHost();
+        CHost* host = owner->GetHost();
         const MethodRoute* route = host ? owner->FindRoute(lua_tolstring(_state, 2, nullptr), host->GetGeneration())
                                         : nullptr;
         if (route && route->Methods)
-            return PushMethodClosure(*owner->GetHost(), _state, *record, *route);
+            return PushMethodClosure(*host, _state, *record, *route);
+        if (route && route->Property && record->GetObject())
+        {
+            StateScope scope(*host, _state);
+            if (!IsUsable(*host, *record))
+                return PushNil(_state);
+            CustomLuaVariable copy = *record;
+            return route->Property->Get(*host, _state, &copy);
+        }
     }
     return IndexMember(_state, record);
 }
 
-int MetaOperatorNewIndex(lua_State* _state)
+namespace {
+
+// Every other member assignment: a name met for the first time on this class, a property of a
+// base, and the reports.
+[[gnu::noinline]] int AssignMember(lua_State* _state)
 {
     CHost& host = HostOf(_state, 1);
     StateScope scope(host, _state);
@@ -996,6 +1075,9 @@ int MetaOperatorNewIndex(lua_State* _state)
     }
     if (record)
     {
+        // The next assignment of the name finds the class's own property by its route.
+        if (!record->GetClass()->FindRoute(name, host.GetGeneration()))
+            AddMethodRoute(host, _state, record->GetClass(), name, length);
         // A value given as text, say, is built into an object for the assignment only.
         TemporariesGuard temporaries(host);
         CustomLuaVariable copy = *record;
@@ -1005,6 +1087,32 @@ int MetaOperatorNewIndex(lua_State* _state)
     }
     host.ReportError("MetaOperatorIndex: error - unknown symbol %s.\n", name);
     return 0;
+}
+
+}  // namespace
+
+int MetaOperatorNewIndex(lua_State* _state)
+{
+    // An assignable property of the object's own class, its name already met on the class, is
+    // assigned through its route.
+    CustomLuaVariable* record = RecordAt(_state, 1);
+    if (record && lua_type(_state, 2) == LUA_TSTRING)
+    {
+        GenericClass* owner = record->GetClass();
+        CHost* host = owner->GetHost();
+        const MethodRoute* route = host ? owner->FindRoute(lua_tolstring(_state, 2, nullptr), host->GetGeneration())
+                                        : nullptr;
+        if (route && route->PropertySettable && !record->IsConst() && record->GetObject())
+        {
+            StateScope scope(*host, _state);
+            if (!IsUsable(*host, *record))
+                return 0;
+            TemporariesGuard temporaries(*host);
+            CustomLuaVariable copy = *record;
+            return route->Property->Set(*host, _state, &copy, lua_gettop(_state));
+        }
+    }
+    return AssignMember(_state);
 }
 
 }  // namespace tether::impl

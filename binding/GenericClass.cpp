@@ -113,12 +113,30 @@ ClassConvertAdapter* GenericClass::FindBase(TypeId _type) const
     return nullptr;
 }
 
+namespace {
+
+// The binding of a route for records of that constness, with its direct methods.
+MethodBinding BindingOf(const MethodRoute* _route, bool _const)
+{
+    MethodBinding binding{_route, _const, {}};
+    if (_route->Methods)
+        FindDirectOverloads(
+            *_route->Methods, binding.Direct,
+            [](const GenericMethod& _method) { return _method.GetSignature().Arity + (_method.IsSelfFirst() ? 1 : 0); },
+            [_const](const GenericMethod& _method) {
+                return !_method.GetPolicy() && !_method.IsSelfFirst() && (_method.IsConst() || !_const);
+            });
+    return binding;
+}
+
+}  // namespace
+
 const MethodRoute* GenericClass::AddRoute(const void* _key, MethodRoute _route)
 {
     m_RouteStore.push_back(std::make_unique<MethodRoute>(std::move(_route)));
     MethodRoute* route = m_RouteStore.back().get();
-    route->Bindings[0] = MethodBinding{route, false};
-    route->Bindings[1] = MethodBinding{route, true};
+    route->Bindings[0] = BindingOf(route, false);
+    route->Bindings[1] = BindingOf(route, true);
     m_Routes.Set(_key, route);
     return route;
 }

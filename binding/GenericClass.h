@@ -80,21 +80,27 @@ using MethodList = std::vector<GenericMethod*>;
 
 struct MethodRoute;
 
-// What a method closure carries besides the object's userdata: where the name led, and whether
-// the record was const when the method was looked up.
+// What a method closure carries besides the object's userdata: where the name led, whether
+// the record was const when the method was looked up, and by argument count the method a call
+// goes to directly: the only one of that count, when such a record may call it and it has no
+// policy (else null).
 struct MethodBinding
 {
     const MethodRoute* Route;
     bool Const;
+    GenericMethod* Direct[DirectCounts];
 };
 
 // Where a member name leads from a class: the overloads of the first class in the hierarchy
-// that has such a method, and the up-casts that reach it from the object.
+// that has such a method, and the up-casts that reach it from the object; and the class's own
+// property of the name, which reads and assignments take before they search the bases.
 struct MethodRoute
 {
     const MethodList* Methods = nullptr;             // null when no class of the hierarchy has one
     std::vector<ClassConvertAdapter*> Steps;         // from the object's class to the owner
     GenericClass* Owner = nullptr;
+    GenericMember* Property = nullptr;               // the class's own property of that name, or null
+    bool PropertySettable = false;
     uint32_t Generation = 0;                         // the host's insertion count when found
     MethodBinding Bindings[2] = {};                  // for a record that is not const, and a const one
 };

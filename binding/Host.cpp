@@ -316,6 +316,10 @@ void CHost::InsertFunction(impl::GenericFunction* _function)
     impl::FunctionEntry& entry = m_Functions[_function->GetFullName()];
     entry.Host = this;
     entry.Overloads.push_back(_function);
+    impl::FindDirectOverloads(
+        entry.Overloads, entry.Direct,
+        [](const impl::GenericFunction& _overload) { return _overload.GetSignature().Arity; },
+        [](const impl::GenericFunction& _overload) { return !_overload.GetPolicy(); });
 }
 
 impl::GenericClass* CHost::FindClassByName(const char* _full_name) const

@@ -33,6 +33,9 @@ struct FunctionEntry
 {
     CHost* Host = nullptr;
     std::vector<GenericFunction*> Overloads;   // owned, in registration order
+    // By argument count, the overload a call goes to directly: the only one of that count,
+    // when it has no policy (else null).
+    GenericFunction* Direct[DirectCounts] = {};
 };
 
 // What the iterators of a bound container know about it: a change count and whether it died.

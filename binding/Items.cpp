@@ -23,6 +23,16 @@ int GenericMethod::Call(CHost&, lua_State*, CustomLuaVariable*)
     return 0;
 }
 
+int GenericMethod::CallDirect(CHost&, lua_State*, CustomLuaVariable*, int)
+{
+    return NotTaken;
+}
+
+int GenericFunction::CallDirect(CHost&, lua_State*)
+{
+    return NotTaken;
+}
+
 const char* GetOperatorName(int _index)
 {
     static const char* const names[OperatorCount] = {"__add", "__sub", "__mul",      "__div",    "__mod",

@@ -5,6 +5,7 @@
 #include "binding/Signature.h"
 
 #include <cstdint>
+#include <vector>
 
 struct lua_State;
 
@@ -56,6 +57,33 @@ private:
     GenericMethodPolicy* m_Policy = nullptr;   // owned; null for no policy
 };
 
+// What a direct call of an overload gives when an argument is not taken as it stands; the
+// call then goes through scoring, which converts or reports.
+constexpr int NotTaken = -1;
+// Fills _direct, by argument count, with the only overload of that count (_count gives an
+// overload's), where _direct_ok allows it; null where none or several have the count.
+template <class Overload, class Count, class DirectOk>
+void FindDirectOverloads(const std::vector<Overload*>& _overloads, Overload* (&_direct)[DirectCounts], Count _count,
+                         DirectOk _direct_ok)
+{
+    bool shared[DirectCounts] = {};
+    for (Overload*& direct : _direct)
+        direct = nullptr;
+    for (Overload* overload : _overloads)
+    {
+        const int count = _count(*overload);
+        if (count < 0 || count >= DirectCounts)
+            continue;
+        shared[count] = shared[count] || _direct[count] != nullptr;
+        _direct[count] = overload;
+    }
+    for (int count = 0; count < DirectCounts; ++count)
+    {
+        if (shared[count] || (_direct[count] && !_direct_ok(*_direct[count])))
+            _direct[count] = nullptr;
+    }
+}
+
 class GenericFunction : public DeclaratedClass
 {
 public:
@@ -64,6 +92,10 @@ public:
     {
     }
     virtual int Call(CHost& _host, lua_State* _state) = 0;
+    // Call for the only overload of a name with as many parameters as the call has arguments
+    // (the caller checked the count): the arguments checked as they are read, with NotTaken
+    // (nothing reported) when one is not taken as it stands; the caller then scores.
+    virtual int CallDirect(CHost& _host, lua_State* _state);
 
     const Signature& GetSignature() const { return m_Signature; }
     const GenericMethodPolicy* GetPolicy() const { return m_Policy.Get(); }
@@ -87,6 +119,10 @@ public:
 
     // Arguments start at index 1 (the object itself was removed for self-first handlers).
     virtual int Call(CHost& _host, lua_State* _state, CustomLuaVariable* _record);
+    // Call for the only method of a name with as many parameters as the call has arguments from
+    // _first, checked as they are read (see GenericFunction::CallDirect); the stack is left as it
+    // is when it gives NotTaken.
+    virtual int CallDirect(CHost& _host, lua_State* _state, CustomLuaVariable* _record, int _first);
 
     bool IsConst() const { return m_Const; }
     bool IsSelfFirst() const { return m_SelfFirst; }

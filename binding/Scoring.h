@@ -98,24 +98,4 @@ inline int32_t MatchArguments(CHost& _host, lua_State* _state, const Signature& 
     return static_cast<int32_t>(cost);
 }
 
-// For a lone candidate: whether it takes the arguments when each of its parameters looks at the
-// Lua type alone, read straight from the stack; false also where the answer needs MatchArguments
-// (other kinds, or a miss, whose report wants the cost).
-inline bool TakesByType(lua_State* _state, const Signature& _signature)
-{
-    if (lua_gettop(_state) != _signature.Arity)
-        return false;
-    int64_t cost = CostExact;
-    for (int i = 0; i < _signature.Arity; ++i)
-    {
-        const int kind = static_cast<int>(_signature.Params[i].Kind);
-        if (kind >= TypedKinds)
-            return false;
-        cost *= ScalarCosts[kind][lua_type(_state, i + 1) + 1];
-        if (cost >= CostImpossible)
-            return false;
-    }
-    return true;
-}
-
 }  // namespace tether::impl

@@ -50,6 +50,10 @@ struct ParamInfo
     TypeId Type;          // the class of a class parameter
 };
 
+// Argument counts (0 to 5) for which a name keeps the overload that alone has as many
+// parameters, so that a call of that count goes to it without looking at the others.
+constexpr int DirectCounts = 6;
+
 struct Signature
 {
     const ParamInfo* Params;

@@ -27,13 +27,27 @@ bool IsPresent(const A& _argument)
 }
 
 // A method with its own name at hand for reports.
+// The checked calls of one signature: the arguments fetched from index 1, or taken as they
+// stand from _first (NotTaken when one is not; null where every call is scored).
+struct CheckedCalls
+{
+    using Function = int (*)(tether::CHost&, lua_State*, void*, const char*);
+    using DirectFunction = int (*)(tether::CHost&, lua_State*, void*, const char*, int _first);
+
+    Function Call;
+    DirectFunction Direct = nullptr;
+};
+
 class CheckedMethod final : public tether::impl::GenericMethod
 {
 public:
-    using Function = int (*)(tether::CHost&, lua_State*, void*, const char*);
-
-    CheckedMethod(const char* _name, bool _const, const tether::impl::Signature& _signature, Function _function)
-        : GenericMethod(_name, _const, false, _signature, nullptr), m_Function(_function)
+    CheckedMethod(const char* _name, bool _const, const tether::impl::Signature& _signature, CheckedCalls _calls)
+        : GenericMethod(_name, _const, false, _signature, nullptr), m_Calls(_calls)
+    {
+    }
+    CheckedMethod(const char* _name, bool _const, const tether::impl::Signature& _signature,
+                  CheckedCalls::Function _function)
+        : CheckedMethod(_name, _const, _signature, CheckedCalls{_function})
     {
     }
 
@@ -41,42 +55,51 @@ public:
     {
         if (!_record->GetObject())
             return tether::impl::ReportNullObject(_host, _record, GetName());
-        return m_Function(_host, _state, _record->GetObject(), GetName().c_str());
+        return m_Calls.Call(_host, _state, _record->GetObject(), GetName().c_str());
+    }
+    int CallDirect(tether::CHost& _host, lua_State* _state, tether::impl::CustomLuaVariable* _record,
+                   int _first) override
+    {
+        if (!m_Calls.Direct || !_record->GetObject())
+            return tether::impl::NotTaken;
+        return m_Calls.Direct(_host, _state, _record->GetObject(), GetName().c_str(), _first);
     }
 
 private:
-    Function m_Function;
+    CheckedCalls m_Calls;
 };
 
 class CheckedFunction final : public tether::impl::GenericFunction
 {
 public:
-    using Function = int (*)(tether::CHost&, lua_State*, void*, const char*);
-
-    CheckedFunction(const char* _name, const tether::impl::Signature& _signature, Function _function)
-        : GenericFunction(_name, _signature, nullptr), m_Function(_function)
+    CheckedFunction(const char* _name, const tether::impl::Signature& _signature, CheckedCalls _calls)
+        : GenericFunction(_name, _signature, nullptr), m_Calls(_calls)
     {
     }
 
     int Call(tether::CHost& _host, lua_State* _state) override
     {
-        return m_Function(_host, _state, nullptr, GetLuaName().c_str());
+        return m_Calls.Call(_host, _state, nullptr, GetLuaName().c_str());
+    }
+    int CallDirect(tether::CHost& _host, lua_State* _state) override
+    {
+        if (!m_Calls.Direct)
+            return tether::impl::NotTaken;
+        return m_Calls.Direct(_host, _state, nullptr, GetLuaName().c_str(), 1);
     }
 
 private:
-    Function m_Function;
+    CheckedCalls m_Calls;
 };
 
-// Fetches the arguments, refuses nil objects among them, then calls Callee: a member function
-// of T, a free function taking the T first (Self is T& or const T&), or, for T void, a free
-// function of the arguments alone.
+// Refuses nil objects among the arguments read, then calls Callee: a member function of T, a
+// free function taking the T first (Self is T& or const T&), or, for T void, a free function of
+// the arguments alone.
 template <class T, auto Callee, class Self, class R, class... A>
-int CallChecked(tether::CHost& _host, lua_State* _state, void* _object, const char* _name)
+int CallCheckedWith(tether::CHost& _host, lua_State* _state, void* _object, const char* _name,
+                    tether::impl::SlotsFor<A...>& _slots)
 {
-    tether::impl::SlotsFor<A...> slots;
-    if (!slots.Fetch(_host, _state, 1))
-        return 0;
-    return slots.Apply([&](auto&&... _arguments) -> int {
+    return _slots.Apply([&](auto&&... _arguments) -> int {
         if (!(IsPresent(_arguments) && ...))
             return ReportNilArgument(_host, _name);
         return tether::impl::CallAndPush<R>(_host, _state, [&]() -> decltype(auto) {
@@ -90,29 +113,51 @@ int CallChecked(tether::CHost& _host, lua_State* _state, void* _object, const ch
     });
 }
 
+template <class T, auto Callee, class Self, class R, class... A>
+int CallChecked(tether::CHost& _host, lua_State* _state, void* _object, const char* _name)
+{
+    tether::impl::SlotsFor<A...> slots;
+    if (!slots.Fetch(_host, _state, 1))
+        return 0;
+    return CallCheckedWith<T, Callee, Self, R, A...>(_host, _state, _object, _name, slots);
+}
+
+template <class T, auto Callee, class Self, class R, class... A>
+int CallCheckedDirect(tether::CHost& _host, lua_State* _state, void* _object, const char* _name, int _first)
+{
+    tether::impl::SlotsFor<A...> slots;
+    if (!slots.Take(_host, _state, _first))
+        return tether::impl::NotTaken;
+    return CallCheckedWith<T, Callee, Self, R, A...>(_host, _state, _object, _name, slots);
+}
+
+template <class T, auto Callee, class Self, class R, class... A>
+constexpr CheckedCalls CheckedCallsOf{&CallChecked<T, Callee, Self, R, A...>,
+                                      &CallCheckedDirect<T, Callee, Self, R, A...>};
+
 template <class T, auto Callee, class C, class R, class... A>
 tether::impl::GenericMethod* MakeChecked(const char* _name, bool _const, R (C::*)(A...))
 {
-    return new CheckedMethod(_name, _const, tether::impl::ArgPack<A...>::Sig, &CallChecked<T, Callee, T&, R, A...>);
+    return new CheckedMethod(_name, _const, tether::impl::ArgPack<A...>::Sig, CheckedCallsOf<T, Callee, T&, R, A...>);
 }
 
 template <class T, auto Callee, class C, class R, class... A>
 tether::impl::GenericMethod* MakeChecked(const char* _name, bool _const, R (C::*)(A...) const)
 {
-    return new CheckedMethod(_name, _const, tether::impl::ArgPack<A...>::Sig, &CallChecked<T, Callee, T&, R, A...>);
+    return new CheckedMethod(_name, _const, tether::impl::ArgPack<A...>::Sig, CheckedCallsOf<T, Callee, T&, R, A...>);
 }
 
 template <class T, auto Callee, class Self, class R, class... A>
 tether::impl::GenericMethod* MakeChecked(const char* _name, bool _const, R (*)(Self, A...))
 {
     return new CheckedMethod(_name, _const, tether::impl::ArgPack<A...>::Sig,
-                             &CallChecked<T, Callee, Self, R, A...>);
+                             CheckedCallsOf<T, Callee, Self, R, A...>);
 }
 
 template <auto Callee, class R, class... A>
 tether::impl::GenericFunction* MakeCheckedFunction(const char* _name, R (*)(A...))
 {
-    return new CheckedFunction(_name, tether::impl::ArgPack<A...>::Sig, &CallChecked<void, Callee, void, R, A...>);
+    return new CheckedFunction(_name, tether::impl::ArgPack<A...>::Sig, CheckedCallsOf<void, Callee, void, R, A...>);
 }
 
 }  // namespace impl
@@ -138,7 +183,7 @@ void AddOperator(tether::impl::GenericClass* _class, int _index, R (*_handler)(S
 {
     using namespace tether::impl;
     _class->AddOperator(_index, new MethodClass("", true, true, true, ArgPack<A>::Sig, nullptr, &Invoke<R, A>,
-                                                StoreCallee(_handler),
+                                                &InvokeDirect<R, A>, StoreCallee(_handler),
                                                 reinterpret_cast<ErasedCaller>(&CallWithSelf<T, Self, R, A>)));
 }
 

@@ -109,10 +109,15 @@ void GetInteger(T _value)
         g_Integer = std::to_string(_value);
 }
 
+void GetIntegerText(const char* _text) { g_Integer = _text; }
+
 TEST(Dispatch, ClampsIntegerArgumentsToTheirOwnTypesRange)
 {
     test::CLuaFixture lua;
+    // "o" is "i" with a rival of the same count, so its calls are scored before they are read.
     lua.Host().Insert(Declare("")
+                          ->AddFunction(Function("o", &GetInteger<int>))
+                          ->AddFunction(Function("o", &GetIntegerText))
                           ->AddFunction(Function("i", &GetInteger<int>))
                           ->AddFunction(Function("u", &GetInteger<unsigned>))
                           ->AddFunction(Function("s", &GetInteger<short>))
@@ -129,6 +134,10 @@ TEST(Dispatch, ClampsIntegerArgumentsToTheirOwnTypesRange)
         {"i(4294967296)", "2147483647"},   // used to wrap to 0
         {"i(2147483647.5)", "2147483647"},
         {"i(-2147483648.5)", "-2147483648"},
+        {"i(-2147483648.9)", "-2147483648"},
+        {"i(-2147483649)", "-2147483648"},
+        {"i(2147483646.9)", "2147483646"},
+        {"i(2147483647)", "2147483647"},
         {"i(0/0)", "0"},
         {"i(1/0)", "2147483647"},
         {"i(-1/0)", "-2147483648"},
@@ -139,6 +148,8 @@ TEST(Dispatch, ClampsIntegerArgumentsToTheirOwnTypesRange)
         {"u(5e9)", "4294967295"},
         {"u(4294967295)", "4294967295"},
         {"u(0/0)", "0"},
+        {"u(-0.5)", "0"},
+        {"u(4294967294.5)", "4294967294"},
         {"s(40000)", "32767"},
         {"s(-40000)", "-32768"},
         {"us(-3)", "65533"},
@@ -151,6 +162,7 @@ TEST(Dispatch, ClampsIntegerArgumentsToTheirOwnTypesRange)
         {"l(1e19)", "9223372036854775807"},
         {"l(-1e19)", "-9223372036854775808"},
         {"l(-9007199254740993)", "-9007199254740992"},   // the nearest double, not clamped
+        {"l(-9223372036854775808)", "-9223372036854775808"},
         {"ul(-1)", "18446744073709551615"},
         {"ul(-1e19)", "0"},
         {"ul(1e20)", "18446744073709551615"},
@@ -163,6 +175,12 @@ TEST(Dispatch, ClampsIntegerArgumentsToTheirOwnTypesRange)
         g_Integer = "none";
         EXPECT_EQ("", lua.Run(c.Code));
         EXPECT_EQ(c.Got, g_Integer);
+        if (c.Code[0] == 'i')
+        {
+            g_Integer = "none";
+            EXPECT_EQ("", lua.Run(std::string("o") + (c.Code + 1)));
+            EXPECT_EQ(c.Got, g_Integer);
+        }
     }
 }
 
@@ -277,6 +295,67 @@ TEST(Dispatch, MultipliesParameterCostsAndDropsTemporariesAfterTheCall)
     EXPECT_EQ("Can't match function to call t.One, candidates are:\nOne(const t.CBase&)\nOne(const t.CText&)\n"
               "Parameters are:\n* number\nCaused by: no one can be used.\n",
               lua.Run("t.One(5)"));
+}
+
+const char* TakeTwo(int, int) { return "two"; }
+const char* TakeBaseAndNumber(const CBase&, int) { return "base and number"; }
+
+struct CPen
+{
+    const char* Move(int) { return "one"; }
+    const char* Move(int, int) { return "two"; }
+    const char* Mark(const CBase&) const { return "marked"; }
+};
+
+// Overloads of different counts: only the one with as many parameters as the call has arguments
+// can take them, as it stands or through a conversion; a miss reports every candidate still.
+TEST(Dispatch, TellsOverloadsApartByTheirArgumentCount)
+{
+    test::CLuaFixture lua;
+    RegisterHierarchy(lua.Host());
+    auto* pen = new impl::CustomClass<CPen>("CPen");
+    pen->Constructor<>()
+        ->Method("Move", static_cast<const char* (CPen::*)(int)>(&CPen::Move))
+        ->Method("Move", static_cast<const char* (CPen::*)(int, int)>(&CPen::Move))
+        ->Method("Mark", &CPen::Mark);
+    lua.Host().Insert(Declare("t")
+                          ->AddClass(pen)
+                          ->AddFunction(Function("Count", &TakeBase))
+                          ->AddFunction(Function("Count", &TakeTwo))
+                          ->AddFunction(Function("Count", &TakeBaseAndNumber))
+                          ->AddFunction(Function("Built", &TakeText))
+                          ->AddFunction(Function("Built", &TakeTwo)));
+    ASSERT_EQ("", lua.Run("d = t.CDerived(); p = t.CPen(); k = __const(t.CPen())"));
+    const std::string count_candidates = "Can't match function to call t.Count, candidates are:\n"
+                                         "Count(const t.CBase&)\nCount(int, int)\nCount(const t.CBase&, int)\n";
+    const std::string move_candidates = "Can't match method to call 't.CPen.Move const', candidates are:\n"
+                                        "Move(int)\nMove(int, int)\n";
+    struct Case { const char* Code; const char* Result; std::string Error; };
+    const Case cases[] = {
+        {"r = t.Count(d)", "base", ""},                  // a derived object, up-cast
+        {"r = t.Count(1, true)", "two", ""},
+        {"r = t.Count(d, 2)", "base and number", ""},
+        {"r = t.Count(1, d)", "", count_candidates + "Parameters are:\n* number\n* custom class: t.CDerived\n"
+                                                     "Caused by: no one can be used.\n"},
+        {"r = t.Count('words')", "", count_candidates + "Parameters are:\n* string\n"
+                                                        "Caused by: no one can be used.\n"},
+        {"r = t.Built('words')", "text", ""},             // built for the call, then dropped
+        {"r = p.Move(1)", "one", ""},
+        {"r = p.Move(1, 2)", "two", ""},
+        {"r = p.Mark(d)", "marked", ""},
+        {"r = k.Mark(d)", "marked", ""},
+        {"r = k.Move(1)", "", move_candidates + "Parameters are:\n* number\nCaused by: no one can be used.\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Code);
+        EXPECT_EQ("", lua.Run("r = nil"));
+        EXPECT_EQ(c.Error, lua.Run(c.Code));
+        EXPECT_EQ(c.Error.empty() ? c.Result : "<nil>", lua.GlobalString("r"));
+    }
+    EXPECT_EQ(1, g_AliveDuringCall);
+    EXPECT_EQ(0, CText::s_Alive);
+    EXPECT_EQ(0u, lua.Host().GetTemporaryCount());
 }
 
 TEST(Dispatch, TemporariesGoAlsoWhenTheCallFailsItsChecks)

@@ -30,6 +30,8 @@ public:
     int Get() const { return m_Value; }
     std::weak_ptr<const void> Token() const { return m_Token; }
 
+    int Mark = 0;   // a member scripts assign
+
 private:
     int m_Value;
     std::shared_ptr<int> m_Token;
@@ -61,7 +63,7 @@ protected:
     Liveness()
     {
         auto* item = new impl::CustomClass<CItem>("CItem");
-        item->Constructor<int>()->Method("Get", &CItem::Get)->Property("Value", &ValueOfRef);
+        item->Constructor<int>()->Method("Get", &CItem::Get)->Property("Value", &ValueOfRef)->Property("Mark", &CItem::Mark);
         m_Lua.Host().Insert(Declare("")
                                 ->AddClass(item)
                                 ->AddFunction(Function("Put", &Put))
@@ -109,6 +111,15 @@ const LivenessCase LivenessCases[] = {
     {"a gone item's property reads nil",
      "i = Put(0, 7); Take(0); local ok, e = pcall(function() return i.Value end); r = e .. '|' .. tostring(i.Value)",
      "CItem used after it was destroyed|nil"},
+    {"a property read and assigned before the item went reports once, then reads nil and assigns nothing",
+     "i = Put(0, 7); i.Mark = 1; i.Mark = i.Value + i.Mark; local v = i.Mark; Take(0);"
+     " local ok, e = pcall(function() i.Mark = 3 end); i.Mark = 4;"
+     " r = v .. '|' .. e .. '|' .. tostring(i.Value) .. '|' .. tostring(i.Mark)",
+     "8|CItem used after it was destroyed|nil|nil"},
+    {"a kept method keeps the record it reads, also once nothing else holds it",
+     "local get = Put(0, 7).Get; local made = CItem(5).Get; collectgarbage(); collectgarbage();"
+     " r = get() .. made()",
+     "75"},
     {"an item put at a gone item's address does not revive its record",
      "i = Put(0, 7); Take(0); j = Put(0, 8); local ok, e = pcall(function() return i.Get() end);"
      " r = j.Get() .. '|' .. e .. '|' .. tostring(i.Get()) .. '|' .. ValueOf(i) .. '|' .. j.Get()",
