@@ -52,7 +52,7 @@ if [ -x "$bin/field_frame_bench" ]; then
         done
         i=$((i + 1))
     done
-    # "benchmark <device> frames N mean X ms p99 X ms max X ms ... rest_alloc X score S hash H"
+    # "benchmark <device> frames N mean X ms p99 X ms max X ms ... rest_alloc X rest_lua_alloc X score S hash H"
     awk '
     function spread(list,    value, count, i, j, t) {
         count = split(list, value, " ")
@@ -68,6 +68,7 @@ if [ -x "$bin/field_frame_bench" ]; then
         p99[device] = p99[device] " " field["p99"]
         top[device] = top[device] " " field["max"]
         rest[device] = rest[device] " " field["rest_alloc"]
+        rest_lua[device] = rest_lua[device] " " field["rest_lua_alloc"]
         outcome = "score " field["score"] ", hash " field["hash"]
         if (!(device in first)) first[device] = outcome
         else if (first[device] != outcome) differs[device] = 1
@@ -82,6 +83,7 @@ if [ -x "$bin/field_frame_bench" ]; then
             printf "@figure\tframe: benchmark strategy, %s, p99 ms\t%s\t-\t<=16.7\n", name, spread(p99[device])
             printf "@figure\tframe: benchmark strategy, %s, max ms\t%s\t-\t<=50\n", name, spread(top[device])
             printf "@figure\tframe: benchmark strategy, %s, operator new per frame at rest\t%s\t-\t<=0\n", name, spread(rest[device])
+            printf "@figure\tframe: benchmark strategy, %s, Lua blocks per frame at rest\t%s\t-\t<=0\n", name, spread(rest_lua[device])
             printf "@figure\tbenchmark strategy, %s: %s%s\t-\t-\t-\n", name, first[device], (device in differs) ? " (runs differ)" : ""
         }
     }' "$runtime/field" >> "$figures"

@@ -11,9 +11,12 @@
 //
 // Prints one line:
 //   benchmark <device> frames N mean <ms> ms p99 <ms> ms max <ms> ms budget 16.7 ms over <frames>
-//   alloc <per frame> rest_alloc <per frame at rest> score <profile score> hash <field hash>
+//   alloc <per frame> rest_alloc <per frame at rest> rest_lua_alloc <per frame at rest>
+//   score <profile score> hash <field hash>
 // and on standard error how update, draw and present split the mean. A frame at rest starts and
-// ends with no effect on the field. The score and the hash are the game's when the benchmark
+// ends with no effect on the field and leaves its caps as they were (no bonus placed, nothing
+// moved): the player is idle. rest_alloc counts operator new, rest_lua_alloc the blocks the
+// scripts' Lua state makes or grows. The score and the hash are the game's when the benchmark
 // ends, or after the last frame of a shorter run.
 #include "bench/support/AllocationCounter.h"
 #include "bench/support/DeviceBench.h"
@@ -52,6 +55,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <lua.hpp>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,6 +105,22 @@ bool ParseOptions(int _argc, char** _argv, Options& _options)
             return false;
     }
     return _options.Frames != 0;
+}
+
+// Lua's allocator with a count of the blocks it makes or grows.
+struct LuaAllocations
+{
+    lua_Alloc Inner = nullptr;
+    void* InnerData = nullptr;
+    uint64_t Count = 0;
+};
+
+void* CountLuaAllocation(void* _counter, void* _block, size_t _old_size, size_t _new_size)
+{
+    auto* counter = static_cast<LuaAllocations*>(_counter);
+    if (_new_size > (_block ? _old_size : 0))
+        ++counter->Count;
+    return counter->Inner(counter->InnerData, _block, _old_size, _new_size);
 }
 
 double Ms(Clock::duration _duration)
@@ -170,6 +190,9 @@ public:
         m_GameTimer.Reset(m_Application.GetTimeManager().AttachTimer(L"game_timer", nullptr));
 
         m_Lua = std::make_unique<lua::CLua>(L"main", false);
+        lua_State* state = m_Lua->GetLuaState();
+        m_LuaAllocations.Inner = lua_getallocf(state, &m_LuaAllocations.InnerData);
+        lua_setallocf(state, &CountLuaAllocation, &m_LuaAllocations);
         lua::RegisterFrameworkApi(*m_Lua);
         brim::RegisterLuaApi(*m_Lua);
         m_Lua->LoadScript(L"scripts/main.lua");
@@ -252,6 +275,8 @@ public:
 
     bool HasEnded() const { return m_Outcome.Noted; }
 
+    uint64_t LuaAllocationCount() const { return m_LuaAllocations.Count; }
+
     void Update()
     {
         g_ClockMs += FrameMs;
@@ -276,6 +301,7 @@ public:
 private:
     oxel::bench::CBenchApplication& m_Application;
     oxel::core::CTimerWrapper m_GameTimer;
+    LuaAllocations m_LuaAllocations;           // the state's allocator while m_Lua lives
     std::unique_ptr<oxel::lua::CLua> m_Lua;
     fs::path m_Saves;
     boost::intrusive_ptr<oxel::gui::CWindow> m_Window;
@@ -334,12 +360,16 @@ int main(int _argc, char** _argv)
             draws.reserve(size_t(frames));
             presents.reserve(size_t(frames));
             const uint64_t allocations_before = oxel::bench::AllocationCount();
-            // Frames that start and end with the field at rest: no effect on it.
-            uint64_t rest_frames = 0, rest_allocations = 0;
+            // Frames at rest: the field without effects before and after, its caps unchanged.
+            uint64_t rest_frames = 0, rest_allocations = 0, rest_lua_allocations = 0;
+            uint8_t caps_before[256], caps_after[256];
             int frame = 0;
             for (; frame < frames && !stage.HasEnded(); ++frame)
             {
                 const bool rest_before = stage.Field() && !stage.Field()->IsEffectsOnField();
+                if (rest_before)
+                    stage.Field()->GetHashBytes(caps_before);
+                const uint64_t frame_lua_allocations = stage.LuaAllocationCount();
                 const uint64_t frame_allocations = oxel::bench::AllocationCount();
                 const Clock::time_point start = Clock::now();
                 stage.Update();
@@ -361,10 +391,17 @@ int main(int _argc, char** _argv)
                     totals.push_back(Ms(updated - start));
                 }
                 updates.push_back(Ms(updated - start));
+                const uint64_t allocated = oxel::bench::AllocationCount() - frame_allocations;
+                const uint64_t lua_allocated = stage.LuaAllocationCount() - frame_lua_allocations;
                 if (rest_before && stage.Field() && !stage.Field()->IsEffectsOnField())
                 {
-                    ++rest_frames;
-                    rest_allocations += oxel::bench::AllocationCount() - frame_allocations;
+                    stage.Field()->GetHashBytes(caps_after);
+                    if (std::memcmp(caps_before, caps_after, sizeof(caps_before)) == 0)
+                    {
+                        ++rest_frames;
+                        rest_allocations += allocated;
+                        rest_lua_allocations += lua_allocated;
+                    }
                 }
             }
             const double allocations = double(oxel::bench::AllocationCount() - allocations_before) / frame;
@@ -379,10 +416,11 @@ int main(int _argc, char** _argv)
             const Outcome outcome = stage.GetOutcome();
             const std::string hash = brim::misc::CMD5().GetHashString(outcome.HashBytes, sizeof(outcome.HashBytes));
             const double rest = rest_frames ? double(rest_allocations) / double(rest_frames) : 0.0;
+            const double rest_lua = rest_frames ? double(rest_lua_allocations) / double(rest_frames) : 0.0;
             std::printf("benchmark %s frames %d mean %.3f ms p99 %.3f ms max %.3f ms budget %.1f ms over %d alloc %.2f "
-                        "rest_alloc %.2f score %d hash %s\n",
+                        "rest_alloc %.2f rest_lua_alloc %.2f score %d hash %s\n",
                         device_name, frame, mean(totals), Percentile(totals, 0.99),
-                        *std::max_element(totals.begin(), totals.end()), BudgetMs, over, allocations, rest,
+                        *std::max_element(totals.begin(), totals.end()), BudgetMs, over, allocations, rest, rest_lua,
                         outcome.Score, hash.c_str());
             std::fprintf(stderr,
                          "split %s mean update %.3f draw %.3f present %.3f ms; p99 update %.3f draw %.3f present %.3f "

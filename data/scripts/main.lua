@@ -63,9 +63,12 @@ local function PlayMusic(group)
     brim.g_TrackManager.Instance().UpdateCurrentTrack(group, false)
 end
 
--- The living background behind the menu and the field.
+-- The living background behind the menu and the field, looked up once: it lives as long as the
+-- game, and each lookup would make a new handle for the scripts to collect.
+local background
 local function Background()
-    return brim.g_GameBackground.Instance()
+    background = background or brim.g_GameBackground.Instance()
+    return background
 end
 
 -- The player: the profiles read from disk, or a first one, "Player", whose six bonuses are at
@@ -501,14 +504,28 @@ function shader_flush.DoDraw(widget, renderer)
     return true
 end
 
+-- What the game window's update reads on every frame, looked up once for the level's field: the
+-- labels as they are found and the player's campaign data. A lookup on every frame would make new
+-- handles for the scripts to collect.
+local function LevelHandles()
+    local handles = game.handles
+    if handles == nil or not rawequal(handles.field, game.field) then
+        handles = {field = game.field, labels = {}, data = ClassicData()}
+        game.handles = handles
+    end
+    return handles
+end
+
 -- A label of the window, set only when its text changes.
 local function ShowText(window, id, text)
     game.shown = game.shown or {}
     if game.shown[id] == text then
         return
     end
-    local label = Find(window, id, oxel.gui.CLabelWidget)
+    local labels = LevelHandles().labels
+    local label = labels[id] or Find(window, id, oxel.gui.CLabelWidget)
     if label then
+        labels[id] = label
         label.SetText(text)
         game.shown[id] = text
     end
@@ -535,7 +552,7 @@ end
 -- stops there, while the last blows play out.
 local function ShowLevelState(window)
     local field = game.field
-    local data = ClassicData()
+    local data = field and LevelHandles().data
     if field == nil or data == nil then
         return
     end
@@ -555,8 +572,11 @@ local EndingTexts = {no_moves = "No moves left!"}
 -- How long the message of a level's end stays unless it is clicked away, in milliseconds.
 local MessageTime = 3000
 
+-- The time manager lives as long as the game: looked up once, as the background is.
+local time_manager
 local function Now()
-    return oxel.core.g_Application.GetTimeManager().GetTime()
+    time_manager = time_manager or oxel.core.g_Application.GetTimeManager()
+    return time_manager.GetTime()
 end
 
 function game_window.DoUpdate(window)
@@ -637,10 +657,6 @@ for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMous
     end
 end
 
-local function Now()
-    return oxel.core.g_Application.GetTimeManager().GetTime()
-end
-
 -- A new field: the bar starts from the gems it has collected, its goal the level's gem target.
 function gem_bar.Reset(field)
     gem_bar.flying = {}
@@ -672,16 +688,23 @@ function gem_bar.DoUpdate(widget)
     if not bar then
         return false
     end
+    -- The gems still in flight close up in place: no new list on every frame.
     local now = Now()
-    local waiting = {}
-    for _, gem in ipairs(gem_bar.flying) do
+    local flying = gem_bar.flying
+    local count = #flying
+    local waiting = 0
+    for i = 1, count do
+        local gem = flying[i]
         if now >= gem.lands then
             bar.AddGem(true, gem.color)
         else
-            waiting[#waiting + 1] = gem
+            waiting = waiting + 1
+            flying[waiting] = gem
         end
     end
-    gem_bar.flying = waiting
+    for i = count, waiting + 1, -1 do
+        flying[i] = nil
+    end
     bar.Update()
     return false
 end

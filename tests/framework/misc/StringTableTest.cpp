@@ -48,10 +48,14 @@ TEST(StringTable, ResolvesDollarReferences)
         {L"$$", L"$"},
         {L"no references", L"no references"},
     };
+    // The form that writes into a string of the caller's gets one that still holds the case before.
+    std::wstring reused = L"an earlier, longer text";
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "text: " << testing::PrintToString(std::wstring(c.Text)));
         EXPECT_EQ(c.Expected, table.FormatByStringsID(c.Text));
+        table.FormatInto(c.Text, reused);
+        EXPECT_EQ(c.Expected, reused);
     }
 }
 
