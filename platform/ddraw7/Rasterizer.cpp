@@ -394,9 +394,10 @@ void SampleLinearRun(const Context& _c, SpanValues& _s, uint32_t _diffuse, bool 
     };
     // One pixel's texel pairs mixed along u: its top and bottom rows, 16 bits a channel. At the
     // texture's border the four texels are addressed one by one.
+    bool all_inside = false;
     auto across = [&](int64_t _u, int64_t _v) {
         __m128i pairs;                          // top left, bottom left, top right, bottom right
-        if (inside(_u, _v))
+        if (all_inside || inside(_u, _v))
         {
             const uint32_t* texel = _c.Texels + size_t(_v >> 16) * pitch + size_t(_u >> 16);
             pairs = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(texel)),
@@ -444,6 +445,9 @@ void SampleLinearRun(const Context& _c, SpanValues& _s, uint32_t _diffuse, bool 
         }
         _s.U += int64_t(i) * 0x10000;
     }
+    // The texels of a straight run lie between those of its ends.
+    const int64_t steps = _count - i - 1;
+    all_inside = inside(_s.U, _s.V) && inside(_s.U + _s.DU * steps, _s.V + _s.DV * steps);
     while (i + 2 <= _count)
     {
         const int64_t u = _s.U + _s.DU, v = _s.V + _s.DV;
@@ -602,7 +606,7 @@ void FillRect(const Image& _target, int _left, int _top, int _right, int _bottom
 }
 
 void DrawTriangle(const Image& _target, const RasterState& _state, const Vertex& _a, const Vertex& _b,
-                  const Vertex& _c)
+                  const Vertex& _c, const RowBand& _rows)
 {
     if (!_target.Pixels || _target.Width <= 0 || _target.Height <= 0)
         return;
@@ -625,8 +629,8 @@ void DrawTriangle(const Image& _target, const RasterState& _state, const Vertex&
 
     const int64_t min_y = std::min({y[0], y[1], y[2]});
     const int64_t max_y = std::max({y[0], y[1], y[2]});
-    const int64_t first_row = std::max<int64_t>(FloorDiv(min_y + SubPixels - 1, SubPixels), 0);
-    const int64_t last_row = std::min<int64_t>(FloorDiv(max_y, SubPixels), _target.Height - 1);
+    const int64_t first_row = std::max<int64_t>(FloorDiv(min_y + SubPixels - 1, SubPixels), std::max(_rows.Top, 0));
+    const int64_t last_row = std::min<int64_t>(FloorDiv(max_y, SubPixels), std::min(_rows.Bottom, _target.Height) - 1);
     if (first_row > last_row)
         return;
 
@@ -753,7 +757,8 @@ void DrawTriangle(const Image& _target, const RasterState& _state, const Vertex&
     }
 }
 
-void DrawRectangle(const Image& _target, const RasterState& _state, const Vertex& _a, const Vertex& _b)
+void DrawRectangle(const Image& _target, const RasterState& _state, const Vertex& _a, const Vertex& _b,
+                   const RowBand& _rows)
 {
     if (!_target.Pixels || _target.Width <= 0 || _target.Height <= 0)
         return;
@@ -774,8 +779,9 @@ void DrawRectangle(const Image& _target, const RasterState& _state, const Vertex
     // Left and top edges hold the centres on them, right and bottom ones do not.
     const int64_t left = std::max<int64_t>(FloorDiv(x0 + SubPixels - 1, SubPixels), 0);
     const int64_t right = std::min<int64_t>(FloorDiv(x1 + SubPixels - 1, SubPixels) - 1, _target.Width - 1);
-    const int64_t top = std::max<int64_t>(FloorDiv(y0 + SubPixels - 1, SubPixels), 0);
-    const int64_t bottom = std::min<int64_t>(FloorDiv(y1 + SubPixels - 1, SubPixels) - 1, _target.Height - 1);
+    const int64_t top = std::max<int64_t>(FloorDiv(y0 + SubPixels - 1, SubPixels), std::max(_rows.Top, 0));
+    const int64_t bottom =
+        std::min<int64_t>(FloorDiv(y1 + SubPixels - 1, SubPixels) - 1, std::min(_rows.Bottom, _target.Height) - 1);
     if (left > right || top > bottom)
         return;
 
@@ -831,10 +837,10 @@ void DrawRectangle(const Image& _target, const RasterState& _state, const Vertex
 namespace {
 
 // One pixel of a line or point, with its interpolated values.
-void ShadeOne(const Image& _target, const Context& _c, bool _textured, bool _linear, int64_t _x, int64_t _y,
-              double _u, double _v, const double* _color)
+void ShadeOne(const Image& _target, const RowBand& _rows, const Context& _c, bool _textured, bool _linear,
+              int64_t _x, int64_t _y, double _u, double _v, const double* _color)
 {
-    if (_x < 0 || _y < 0 || _x >= _target.Width || _y >= _target.Height)
+    if (_x < 0 || _y < std::max(_rows.Top, 0) || _x >= _target.Width || _y >= std::min(_rows.Bottom, _target.Height))
         return;
     SpanValues s{};
     s.U = FixedCoordinate(_u);
@@ -855,7 +861,8 @@ int64_t NearestBelow(double _value)
 
 }  // namespace
 
-void DrawLine(const Image& _target, const RasterState& _state, const Vertex& _a, const Vertex& _b)
+void DrawLine(const Image& _target, const RasterState& _state, const Vertex& _a, const Vertex& _b,
+              const RowBand& _rows)
 {
     if (!_target.Pixels)
         return;
@@ -888,11 +895,11 @@ void DrawLine(const Image& _target, const RasterState& _state, const Vertex& _a,
             color[k] = a_color[k] + (b_color[k] - a_color[k]) * tc;
         const double u = (double(_a.U) + (double(_b.U) - _a.U) * tc) * c.TexWidth - 0.5;
         const double v = (double(_a.V) + (double(_b.V) - _a.V) * tc) * c.TexHeight - 0.5;
-        ShadeOne(_target, c, textured, linear, x_major ? p : q, x_major ? q : p, u, v, color);
+        ShadeOne(_target, _rows, c, textured, linear, x_major ? p : q, x_major ? q : p, u, v, color);
     }
 }
 
-void DrawPoint(const Image& _target, const RasterState& _state, const Vertex& _a)
+void DrawPoint(const Image& _target, const RasterState& _state, const Vertex& _a, const RowBand& _rows)
 {
     if (!_target.Pixels)
         return;
@@ -900,7 +907,7 @@ void DrawPoint(const Image& _target, const RasterState& _state, const Vertex& _a
     const bool textured = c.Texels && !(c.ColorSource == SourceDiffuse && c.AlphaSource == SourceDiffuse);
     const double color[4] = {double(Channel(_a.Diffuse, 24)), double(Channel(_a.Diffuse, 16)),
                              double(Channel(_a.Diffuse, 8)), double(Channel(_a.Diffuse, 0))};
-    ShadeOne(_target, c, textured, _state.MagLinear, int64_t(std::floor(Clamped(_a.X) + 0.5)),
+    ShadeOne(_target, _rows, c, textured, _state.MagLinear, int64_t(std::floor(Clamped(_a.X) + 0.5)),
              int64_t(std::floor(Clamped(_a.Y) + 0.5)), double(_a.U) * c.TexWidth - 0.5,
              double(_a.V) * c.TexHeight - 0.5, color);
 }
