@@ -392,25 +392,23 @@ void SampleLinearRun(const Context& _c, SpanValues& _s, uint32_t _diffuse, bool 
     auto modulate = [&](__m128i _texels) {
         return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(_texels, diffuse), half), by257);
     };
-    // One pixel's texel pairs mixed along u: its top and bottom rows, 16 bits a channel. At the
-    // texture's border the four texels are addressed one by one.
-    bool all_inside = false;
-    auto across = [&](int64_t _u, int64_t _v) {
-        __m128i pairs;                          // top left, bottom left, top right, bottom right
-        if (all_inside || inside(_u, _v))
-        {
-            const uint32_t* texel = _c.Texels + size_t(_v >> 16) * pitch + size_t(_u >> 16);
-            pairs = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(texel)),
-                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texel + pitch)));
-        }
-        else
-        {
-            const int64_t x = _u >> 16, y = _v >> 16;
-            pairs = _mm_setr_epi32(int(Texel(_c, x, y)), int(Texel(_c, x, y + 1)), int(Texel(_c, x + 1, y)),
-                                   int(Texel(_c, x + 1, y + 1)));
-        }
+    // One pixel's texel pairs mixed along u: its top and bottom rows, 16 bits a channel.
+    auto across = [&](__m128i _pairs, int64_t _u) {   // top left, bottom left, top right, bottom right
         const __m128i fx = weight(_u);
-        return mix(_mm_unpacklo_epi8(pairs, zero), _mm_unpackhi_epi8(pairs, zero), _mm_sub_epi16(whole, fx), fx);
+        return mix(_mm_unpacklo_epi8(_pairs, zero), _mm_unpackhi_epi8(_pairs, zero), _mm_sub_epi16(whole, fx), fx);
+    };
+    auto pairs_inside = [&](int64_t _u, int64_t _v) {
+        const uint32_t* texel = _c.Texels + size_t(_v >> 16) * pitch + size_t(_u >> 16);
+        return _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(texel)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texel + pitch)));
+    };
+    // At the texture's border the four texels are addressed one by one.
+    auto pairs_anywhere = [&](int64_t _u, int64_t _v) {
+        if (inside(_u, _v))
+            return pairs_inside(_u, _v);
+        const int64_t x = _u >> 16, y = _v >> 16;
+        return _mm_setr_epi32(int(Texel(_c, x, y)), int(Texel(_c, x, y + 1)), int(Texel(_c, x + 1, y)),
+                              int(Texel(_c, x + 1, y + 1)));
     };
     // One texel a pixel along a texel row: the weights stay, and four pixels read their texels at once.
     const int64_t x = _s.U >> 16;
@@ -445,24 +443,29 @@ void SampleLinearRun(const Context& _c, SpanValues& _s, uint32_t _diffuse, bool 
         }
         _s.U += int64_t(i) * 0x10000;
     }
+    auto filter_pairs = [&](auto _pairs) {
+        while (i + 2 <= _count)
+        {
+            const int64_t u = _s.U + _s.DU, v = _s.V + _s.DV;
+            const __m128i first = across(_pairs(_s.U, _s.V), _s.U);
+            const __m128i second = across(_pairs(u, v), u);
+            const __m128i fy = _mm_unpacklo_epi64(weight(_s.V), weight(v));
+            __m128i texels = mix(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second),
+                                 _mm_sub_epi16(whole, fy), fy);
+            if (!_white)
+                texels = modulate(texels);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(_out + i), _mm_packus_epi16(texels, texels));
+            i += 2;
+            _s.U = u + _s.DU;
+            _s.V = v + _s.DV;
+        }
+    };
     // The texels of a straight run lie between those of its ends.
     const int64_t steps = _count - i - 1;
-    all_inside = inside(_s.U, _s.V) && inside(_s.U + _s.DU * steps, _s.V + _s.DV * steps);
-    while (i + 2 <= _count)
-    {
-        const int64_t u = _s.U + _s.DU, v = _s.V + _s.DV;
-        const __m128i first = across(_s.U, _s.V);
-        const __m128i second = across(u, v);
-        const __m128i fy = _mm_unpacklo_epi64(weight(_s.V), weight(v));
-        __m128i texels = mix(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second),
-                             _mm_sub_epi16(whole, fy), fy);
-        if (!_white)
-            texels = modulate(texels);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(_out + i), _mm_packus_epi16(texels, texels));
-        i += 2;
-        _s.U = u + _s.DU;
-        _s.V = v + _s.DV;
-    }
+    if (inside(_s.U, _s.V) && inside(_s.U + _s.DU * steps, _s.V + _s.DV * steps))
+        filter_pairs(pairs_inside);
+    else
+        filter_pairs(pairs_anywhere);
 #endif
     while (i < _count)
         one();
