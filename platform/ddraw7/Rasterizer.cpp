@@ -443,10 +443,12 @@ void SampleLinearRun(const Context& _c, SpanValues& _s, uint32_t _diffuse, bool 
         }
         _s.U += int64_t(i) * 0x10000;
     }
+    // The last pixel of an odd run is filtered as a pair with itself.
     auto filter_pairs = [&](auto _pairs) {
-        while (i + 2 <= _count)
+        while (i < _count)
         {
-            const int64_t u = _s.U + _s.DU, v = _s.V + _s.DV;
+            const bool single = i + 1 == _count;
+            const int64_t u = single ? _s.U : _s.U + _s.DU, v = single ? _s.V : _s.V + _s.DV;
             const __m128i first = across(_pairs(_s.U, _s.V), _s.U);
             const __m128i second = across(_pairs(u, v), u);
             const __m128i fy = _mm_unpacklo_epi64(weight(_s.V), weight(v));
@@ -454,14 +456,22 @@ void SampleLinearRun(const Context& _c, SpanValues& _s, uint32_t _diffuse, bool 
                                  _mm_sub_epi16(whole, fy), fy);
             if (!_white)
                 texels = modulate(texels);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(_out + i), _mm_packus_epi16(texels, texels));
+            texels = _mm_packus_epi16(texels, texels);
+            if (single)
+            {
+                _out[i++] = uint32_t(_mm_cvtsi128_si32(texels));
+                _s.U += _s.DU;
+                _s.V += _s.DV;
+                break;
+            }
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(_out + i), texels);
             i += 2;
             _s.U = u + _s.DU;
             _s.V = v + _s.DV;
         }
     };
     // The texels of a straight run lie between those of its ends.
-    const int64_t steps = _count - i - 1;
+    const int64_t steps = std::max(_count - i - 1, 0);
     if (inside(_s.U, _s.V) && inside(_s.U + _s.DU * steps, _s.V + _s.DV * steps))
         filter_pairs(pairs_inside);
     else
@@ -604,8 +614,16 @@ void FillRect(const Image& _target, int _left, int _top, int _right, int _bottom
     _right = std::min(_right, _target.Width);
     _bottom = std::min(_bottom, _target.Height);
     for (int y = _top; y < _bottom; ++y)
-        std::fill(_target.Pixels + size_t(y) * size_t(_target.Pitch) + _left,
-                  _target.Pixels + size_t(y) * size_t(_target.Pitch) + _right, _color);
+    {
+        uint32_t* row = _target.Pixels + size_t(y) * size_t(_target.Pitch);
+        int x = _left;
+#if defined(__SSE2__)
+        const __m128i color = _mm_set1_epi32(int(_color));
+        for (; x + 4 <= _right; x += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), color);
+#endif
+        std::fill(row + x, row + std::max(x, _right), _color);
+    }
 }
 
 void DrawTriangle(const Image& _target, const RasterState& _state, const Vertex& _a, const Vertex& _b,
