@@ -407,8 +407,11 @@ void SampleLinearRun(const Context& _c, SpanValues& _s, uint32_t _diffuse, bool 
         if (inside(_u, _v))
             return pairs_inside(_u, _v);
         const int64_t x = _u >> 16, y = _v >> 16;
-        return _mm_setr_epi32(int(Texel(_c, x, y)), int(Texel(_c, x, y + 1)), int(Texel(_c, x + 1, y)),
-                              int(Texel(_c, x + 1, y + 1)));
+        const size_t left = size_t(Address(x, _c.TexWidth, _c.ClampU));
+        const size_t right = size_t(Address(x + 1, _c.TexWidth, _c.ClampU));
+        const uint32_t* top = _c.Texels + size_t(Address(y, _c.TexHeight, _c.ClampV)) * pitch;
+        const uint32_t* bottom = _c.Texels + size_t(Address(y + 1, _c.TexHeight, _c.ClampV)) * pitch;
+        return _mm_setr_epi32(int(top[left]), int(bottom[left]), int(top[right]), int(bottom[right]));
     };
     // One texel a pixel along a texel row: the weights stay, and four pixels read their texels at once.
     const int64_t x = _s.U >> 16;
