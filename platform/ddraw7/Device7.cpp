@@ -344,13 +344,15 @@ HRESULT CDevice7::DrawPrimitive(DWORD _type, DWORD _format, const void* _vertice
         return _type == 6 && _corner == 0 ? 0 : _triangle + DWORD(_corner);
     };
 
-    // Lines and points are too little work to share out.
+    // The work of the call: its triangles' area and the rows they span. Lines and points are too
+    // little to share out.
     double pixels = 0.0, top = HUGE_VAL, bottom = -HUGE_VAL;
     const double target_pixels = double(target.Width) * double(target.Height);
     for (DWORD t = 0; triangles && t < triangle_count; ++t)
     {
         const Vertex a = vertex(corner(t, 0)), b = vertex(corner(t, 1)), c = vertex(corner(t, 2));
-        const double area = 0.5 * std::fabs((double(b.X) - a.X) * (double(c.Y) - a.Y) - (double(c.X) - a.X) * (double(b.Y) - a.Y));
+        const double area =
+            0.5 * std::fabs((double(b.X) - a.X) * (double(c.Y) - a.Y) - (double(c.X) - a.X) * (double(b.Y) - a.Y));
         pixels += std::min(area, target_pixels);
         top = std::min({top, double(a.Y), double(b.Y), double(c.Y)});
         bottom = std::max({bottom, double(a.Y), double(b.Y), double(c.Y)});

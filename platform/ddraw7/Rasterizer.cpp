@@ -1,5 +1,6 @@
 // The software rasteriser: edge functions in 1/256 pixel per triangle, stepped row by row without
 // division, and one span loop per combination of texture, colour and blending chosen per span.
+// Bilinear spans are filtered a few pixels at a time with SSE2 and then blended as runs.
 #include "platform/ddraw7/Rasterizer.h"
 
 #include <algorithm>
