@@ -408,11 +408,8 @@ void SampleLinearRun(const Context& _c, SpanValues& _s, uint32_t _diffuse, bool 
         if (inside(_u, _v))
             return pairs_inside(_u, _v);
         const int64_t x = _u >> 16, y = _v >> 16;
-        const size_t left = size_t(Address(x, _c.TexWidth, _c.ClampU));
-        const size_t right = size_t(Address(x + 1, _c.TexWidth, _c.ClampU));
-        const uint32_t* top = _c.Texels + size_t(Address(y, _c.TexHeight, _c.ClampV)) * pitch;
-        const uint32_t* bottom = _c.Texels + size_t(Address(y + 1, _c.TexHeight, _c.ClampV)) * pitch;
-        return _mm_setr_epi32(int(top[left]), int(bottom[left]), int(top[right]), int(bottom[right]));
+        return _mm_setr_epi32(int(Texel(_c, x, y)), int(Texel(_c, x, y + 1)), int(Texel(_c, x + 1, y)),
+                              int(Texel(_c, x + 1, y + 1)));
     };
     // One texel a pixel along a texel row: the weights stay, and four pixels read their texels at once.
     const int64_t x = _s.U >> 16;
@@ -447,12 +444,10 @@ void SampleLinearRun(const Context& _c, SpanValues& _s, uint32_t _diffuse, bool 
         }
         _s.U += int64_t(i) * 0x10000;
     }
-    // The last pixel of an odd run is filtered as a pair with itself.
     auto filter_pairs = [&](auto _pairs) {
-        while (i < _count)
+        for (; i + 2 <= _count; i += 2)
         {
-            const bool single = i + 1 == _count;
-            const int64_t u = single ? _s.U : _s.U + _s.DU, v = single ? _s.V : _s.V + _s.DV;
+            const int64_t u = _s.U + _s.DU, v = _s.V + _s.DV;
             const __m128i first = across(_pairs(_s.U, _s.V), _s.U);
             const __m128i second = across(_pairs(u, v), u);
             const __m128i fy = _mm_unpacklo_epi64(weight(_s.V), weight(v));
@@ -460,16 +455,7 @@ void SampleLinearRun(const Context& _c, SpanValues& _s, uint32_t _diffuse, bool 
                                  _mm_sub_epi16(whole, fy), fy);
             if (!_white)
                 texels = modulate(texels);
-            texels = _mm_packus_epi16(texels, texels);
-            if (single)
-            {
-                _out[i++] = uint32_t(_mm_cvtsi128_si32(texels));
-                _s.U += _s.DU;
-                _s.V += _s.DV;
-                break;
-            }
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(_out + i), texels);
-            i += 2;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(_out + i), _mm_packus_epi16(texels, texels));
             _s.U = u + _s.DU;
             _s.V = v + _s.DV;
         }
