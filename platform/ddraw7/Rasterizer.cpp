@@ -444,13 +444,14 @@ void SampleLinearRun(const Context& _c, SpanValues& _s, uint32_t _diffuse, bool 
         }
         _s.U += int64_t(i) * 0x10000;
     }
-    auto filter_pairs = [&](auto _pairs) {
+    // _down(v0, v1): the two pixels' weights of their lower texel rows.
+    auto filter_pairs = [&](auto _pairs, auto _down) {
         for (; i + 2 <= _count; i += 2)
         {
             const int64_t u = _s.U + _s.DU, v = _s.V + _s.DV;
             const __m128i first = across(_pairs(_s.U, _s.V), _s.U);
             const __m128i second = across(_pairs(u, v), u);
-            const __m128i fy = _mm_unpacklo_epi64(weight(_s.V), weight(v));
+            const __m128i fy = _down(_s.V, v);
             __m128i texels = mix(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second),
                                  _mm_sub_epi16(whole, fy), fy);
             if (!_white)
@@ -462,10 +463,24 @@ void SampleLinearRun(const Context& _c, SpanValues& _s, uint32_t _diffuse, bool 
     };
     // The texels of a straight run lie between those of its ends.
     const int64_t steps = std::max(_count - i - 1, 0);
-    if (inside(_s.U, _s.V) && inside(_s.U + _s.DU * steps, _s.V + _s.DV * steps))
-        filter_pairs(pairs_inside);
+    auto down = [&](int64_t _v0, int64_t _v1) { return _mm_unpacklo_epi64(weight(_v0), weight(_v1)); };
+    if (!inside(_s.U, _s.V) || !inside(_s.U + _s.DU * steps, _s.V + _s.DV * steps))
+        filter_pairs(pairs_anywhere, down);
+    else if (_s.DV != 0)
+        filter_pairs(pairs_inside, down);
     else
-        filter_pairs(pairs_anywhere);
+    {
+        // Along one texel row (rectangles, and triangles with a level side): its rows and the
+        // weight between them stay.
+        const uint32_t* row = _c.Texels + size_t(_s.V >> 16) * pitch;
+        const __m128i row_weight = weight(_s.V);
+        auto pairs_in_row = [&](int64_t _u, int64_t) {
+            const uint32_t* texel = row + size_t(_u >> 16);
+            return _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(texel)),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texel + pitch)));
+        };
+        filter_pairs(pairs_in_row, [&](int64_t, int64_t) { return row_weight; });
+    }
 #endif
     while (i < _count)
         one();
