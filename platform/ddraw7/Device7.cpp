@@ -3,10 +3,7 @@
 #include "platform/ddraw7/Objects7.h"
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 #include <cstring>
-#include <thread>
 
 namespace platform::ddraw7 {
 
@@ -105,43 +102,10 @@ bool FormRectangle(const Vertex* _v, Vertex& _first, Vertex& _last)
     return true;
 }
 
-// Threads that draw the bands of one call, the caller's among them; beyond four the bands get
-// too thin for the hand-over to pay.
-int BandWorkers()
-{
-    constexpr int MaxBandThreads = 4;
-    return std::clamp(int(std::thread::hardware_concurrency()), 1, MaxBandThreads) - 1;
-}
-
-// Work below this many pixels a band costs more to hand to another thread than it saves.
-constexpr double BandPixels = 16384.0;
-
 }  // namespace
 
-template <class Draw>
-void CDevice7::InBands(double _pixels, double _top, double _bottom, int _height, Draw& _draw)
-{
-    const double top = std::max(_top, 0.0), bottom = std::min(_bottom, double(_height));
-    const int threads = m_Bands.Threads();
-    // Comparisons with NaN are false: such calls stay in one piece.
-    if (threads < 2 || !(_pixels >= 2.0 * BandPixels) || !(bottom - top >= 4.0 * threads))
-    {
-        _draw(RowBand{});
-        return;
-    }
-    // Twice as many bands as threads: a thread that starts late, or is kept waiting by the
-    // system, leaves its bands to the others.
-    const int bands = int(std::min(2.0 * threads, _pixels / BandPixels));
-    // The first band reaches up and the last down without end, so every row is in one band.
-    auto edge = [&](int _band) {
-        return _band == 0 ? INT_MIN : (_band == bands ? INT_MAX : int(top + (bottom - top) * _band / bands));
-    };
-    auto band = [&](int _band) { _draw(RowBand{edge(_band), edge(_band + 1)}); };
-    m_Bands.Run(bands, band);
-}
-
 CDevice7::CDevice7(CSurface7* _target)
-    : m_Target(_target), m_Bands(BandWorkers())
+    : m_Target(_target)
 {
     m_Target->AddRef();
     m_RenderStates[StateSrcBlend] = BlendOne;
@@ -243,10 +207,7 @@ HRESULT CDevice7::Clear(DWORD _count, const void* _rects, DWORD _flags, DWORD _c
     const Image target = m_Target->Pixels();
     if (_count == 0 || !_rects)
     {
-        auto fill = [&](const RowBand& _rows) {
-            FillRect(target, 0, std::max(_rows.Top, 0), target.Width, std::min(_rows.Bottom, target.Height), _color);
-        };
-        InBands(double(target.Width) * double(target.Height), 0.0, double(target.Height), target.Height, fill);
+        FillRect(target, 0, 0, target.Width, target.Height, _color);
         return DD_OK;
     }
     // Rectangles as x1, y1, x2, y2.
@@ -335,66 +296,47 @@ HRESULT CDevice7::DrawPrimitive(DWORD _type, DWORD _format, const void* _vertice
         std::memcpy(&v, bytes + size_t(_i) * sizeof(Vertex), sizeof(Vertex));
         return v;
     };
-    // The triangles of a list, a strip or a fan, as the indices of their corners.
-    const bool triangles = _type >= 4;
-    const DWORD triangle_count = _type == 4 ? _count / 3 : (_count >= 3 ? _count - 2 : 0);
-    auto corner = [_type](DWORD _triangle, int _corner) {
-        if (_type == 4)
-            return 3 * _triangle + DWORD(_corner);
-        return _type == 6 && _corner == 0 ? 0 : _triangle + DWORD(_corner);
-    };
-
-    // The work of the call: its triangles' area and the rows they span. Lines and points are too
-    // little to share out.
-    double pixels = 0.0, top = HUGE_VAL, bottom = -HUGE_VAL;
-    const double target_pixels = double(target.Width) * double(target.Height);
-    for (DWORD t = 0; triangles && t < triangle_count; ++t)
+    switch (_type)
     {
-        const Vertex a = vertex(corner(t, 0)), b = vertex(corner(t, 1)), c = vertex(corner(t, 2));
-        const double area =
-            0.5 * std::fabs((double(b.X) - a.X) * (double(c.Y) - a.Y) - (double(c.X) - a.X) * (double(b.Y) - a.Y));
-        pixels += std::min(area, target_pixels);
-        top = std::min({top, double(a.Y), double(b.Y), double(c.Y)});
-        bottom = std::max({bottom, double(a.Y), double(b.Y), double(c.Y)});
-    }
-
-    auto draw = [&](const RowBand& _rows) {
-        switch (_type)
+    case 1:                                     // point list
+        for (DWORD i = 0; i < _count; ++i)
+            DrawPoint(target, state, vertex(i));
+        break;
+    case 2:                                     // line list
+        for (DWORD i = 0; i + 1 < _count; i += 2)
+            DrawLine(target, state, vertex(i), vertex(i + 1));
+        break;
+    case 3:                                     // line strip
+        for (DWORD i = 0; i + 1 < _count; ++i)
+            DrawLine(target, state, vertex(i), vertex(i + 1));
+        break;
+    case 4:                                     // triangle list
+        for (DWORD i = 0; i + 2 < _count; i += 3)
         {
-        case 1:                                 // point list
-            for (DWORD i = 0; i < _count; ++i)
-                DrawPoint(target, state, vertex(i), _rows);
-            break;
-        case 2:                                 // line list
-            for (DWORD i = 0; i + 1 < _count; i += 2)
-                DrawLine(target, state, vertex(i), vertex(i + 1), _rows);
-            break;
-        case 3:                                 // line strip
-            for (DWORD i = 0; i + 1 < _count; ++i)
-                DrawLine(target, state, vertex(i), vertex(i + 1), _rows);
-            break;
-        default:
-            for (DWORD t = 0; t < triangle_count; ++t)
+            // Two triangles that make an axis-aligned rectangle (sprites) are drawn as one.
+            if (i + 5 < _count)
             {
-                // Two triangles of a list that make an axis-aligned rectangle (sprites) are drawn as one.
-                if (_type == 4 && t + 1 < triangle_count)
+                const Vertex six[6] = {vertex(i), vertex(i + 1), vertex(i + 2), vertex(i + 3), vertex(i + 4), vertex(i + 5)};
+                Vertex first, last;
+                if (FormRectangle(six, first, last))
                 {
-                    const Vertex six[6] = {vertex(3 * t),     vertex(3 * t + 1), vertex(3 * t + 2),
-                                           vertex(3 * t + 3), vertex(3 * t + 4), vertex(3 * t + 5)};
-                    Vertex first, last;
-                    if (FormRectangle(six, first, last))
-                    {
-                        DrawRectangle(target, state, first, last, _rows);
-                        ++t;
-                        continue;
-                    }
+                    DrawRectangle(target, state, first, last);
+                    i += 3;
+                    continue;
                 }
-                DrawTriangle(target, state, vertex(corner(t, 0)), vertex(corner(t, 1)), vertex(corner(t, 2)), _rows);
             }
-            break;
+            DrawTriangle(target, state, vertex(i), vertex(i + 1), vertex(i + 2));
         }
-    };
-    InBands(pixels, top, bottom + 1.0, target.Height, draw);
+        break;
+    case 5:                                     // triangle strip
+        for (DWORD i = 0; i + 2 < _count; ++i)
+            DrawTriangle(target, state, vertex(i), vertex(i + 1), vertex(i + 2));
+        break;
+    case 6:                                     // triangle fan
+        for (DWORD i = 1; i + 1 < _count; ++i)
+            DrawTriangle(target, state, vertex(0), vertex(i), vertex(i + 1));
+        break;
+    }
     return DD_OK;
 }
 

@@ -2,7 +2,6 @@
 // also the Direct3D object, and the device that draws with the rasteriser.
 #pragma once
 
-#include "platform/ddraw7/BandPool.h"
 #include "platform/ddraw7/DDraw7.h"
 #include "platform/ddraw7/Rasterizer.h"
 
@@ -100,10 +99,6 @@ public:
 private:
     ~CDevice7() override;
     RasterState MakeState(Image& _texture_image);
-    // Calls _draw(rows) for the whole target, or for bands of it on the pool's threads when the
-    // work of about _pixels between the rows _top and _bottom is worth it.
-    template <class Draw>
-    void InBands(double _pixels, double _top, double _bottom, int _height, Draw& _draw);
 
     static constexpr DWORD StageCount = 8;
     static constexpr DWORD StageStateCount = 32;
@@ -115,7 +110,6 @@ private:
     DWORD m_RenderStates[RenderStateCount] = {};
     DWORD m_StageStates[StageCount][StageStateCount] = {};
     bool m_InScene = false;
-    CBandPool m_Bands;
 };
 
 class CDirectDraw7 final : public IDirectDraw7, public IDirect3D7

@@ -632,7 +632,7 @@ void FillRect(const Image& _target, int _left, int _top, int _right, int _bottom
 }
 
 void DrawTriangle(const Image& _target, const RasterState& _state, const Vertex& _a, const Vertex& _b,
-                  const Vertex& _c, const RowBand& _rows)
+                  const Vertex& _c)
 {
     if (!_target.Pixels || _target.Width <= 0 || _target.Height <= 0)
         return;
@@ -655,8 +655,8 @@ void DrawTriangle(const Image& _target, const RasterState& _state, const Vertex&
 
     const int64_t min_y = std::min({y[0], y[1], y[2]});
     const int64_t max_y = std::max({y[0], y[1], y[2]});
-    const int64_t first_row = std::max<int64_t>(FloorDiv(min_y + SubPixels - 1, SubPixels), std::max(_rows.Top, 0));
-    const int64_t last_row = std::min<int64_t>(FloorDiv(max_y, SubPixels), std::min(_rows.Bottom, _target.Height) - 1);
+    const int64_t first_row = std::max<int64_t>(FloorDiv(min_y + SubPixels - 1, SubPixels), 0);
+    const int64_t last_row = std::min<int64_t>(FloorDiv(max_y, SubPixels), _target.Height - 1);
     if (first_row > last_row)
         return;
 
@@ -783,8 +783,7 @@ void DrawTriangle(const Image& _target, const RasterState& _state, const Vertex&
     }
 }
 
-void DrawRectangle(const Image& _target, const RasterState& _state, const Vertex& _a, const Vertex& _b,
-                   const RowBand& _rows)
+void DrawRectangle(const Image& _target, const RasterState& _state, const Vertex& _a, const Vertex& _b)
 {
     if (!_target.Pixels || _target.Width <= 0 || _target.Height <= 0)
         return;
@@ -805,9 +804,8 @@ void DrawRectangle(const Image& _target, const RasterState& _state, const Vertex
     // Left and top edges hold the centres on them, right and bottom ones do not.
     const int64_t left = std::max<int64_t>(FloorDiv(x0 + SubPixels - 1, SubPixels), 0);
     const int64_t right = std::min<int64_t>(FloorDiv(x1 + SubPixels - 1, SubPixels) - 1, _target.Width - 1);
-    const int64_t top = std::max<int64_t>(FloorDiv(y0 + SubPixels - 1, SubPixels), std::max(_rows.Top, 0));
-    const int64_t bottom =
-        std::min<int64_t>(FloorDiv(y1 + SubPixels - 1, SubPixels) - 1, std::min(_rows.Bottom, _target.Height) - 1);
+    const int64_t top = std::max<int64_t>(FloorDiv(y0 + SubPixels - 1, SubPixels), 0);
+    const int64_t bottom = std::min<int64_t>(FloorDiv(y1 + SubPixels - 1, SubPixels) - 1, _target.Height - 1);
     if (left > right || top > bottom)
         return;
 
@@ -863,10 +861,10 @@ void DrawRectangle(const Image& _target, const RasterState& _state, const Vertex
 namespace {
 
 // One pixel of a line or point, with its interpolated values.
-void ShadeOne(const Image& _target, const RowBand& _rows, const Context& _c, bool _textured, bool _linear,
-              int64_t _x, int64_t _y, double _u, double _v, const double* _color)
+void ShadeOne(const Image& _target, const Context& _c, bool _textured, bool _linear, int64_t _x, int64_t _y,
+              double _u, double _v, const double* _color)
 {
-    if (_x < 0 || _y < std::max(_rows.Top, 0) || _x >= _target.Width || _y >= std::min(_rows.Bottom, _target.Height))
+    if (_x < 0 || _y < 0 || _x >= _target.Width || _y >= _target.Height)
         return;
     SpanValues s{};
     s.U = FixedCoordinate(_u);
@@ -887,8 +885,7 @@ int64_t NearestBelow(double _value)
 
 }  // namespace
 
-void DrawLine(const Image& _target, const RasterState& _state, const Vertex& _a, const Vertex& _b,
-              const RowBand& _rows)
+void DrawLine(const Image& _target, const RasterState& _state, const Vertex& _a, const Vertex& _b)
 {
     if (!_target.Pixels)
         return;
@@ -921,11 +918,11 @@ void DrawLine(const Image& _target, const RasterState& _state, const Vertex& _a,
             color[k] = a_color[k] + (b_color[k] - a_color[k]) * tc;
         const double u = (double(_a.U) + (double(_b.U) - _a.U) * tc) * c.TexWidth - 0.5;
         const double v = (double(_a.V) + (double(_b.V) - _a.V) * tc) * c.TexHeight - 0.5;
-        ShadeOne(_target, _rows, c, textured, linear, x_major ? p : q, x_major ? q : p, u, v, color);
+        ShadeOne(_target, c, textured, linear, x_major ? p : q, x_major ? q : p, u, v, color);
     }
 }
 
-void DrawPoint(const Image& _target, const RasterState& _state, const Vertex& _a, const RowBand& _rows)
+void DrawPoint(const Image& _target, const RasterState& _state, const Vertex& _a)
 {
     if (!_target.Pixels)
         return;
@@ -933,7 +930,7 @@ void DrawPoint(const Image& _target, const RasterState& _state, const Vertex& _a
     const bool textured = c.Texels && !(c.ColorSource == SourceDiffuse && c.AlphaSource == SourceDiffuse);
     const double color[4] = {double(Channel(_a.Diffuse, 24)), double(Channel(_a.Diffuse, 16)),
                              double(Channel(_a.Diffuse, 8)), double(Channel(_a.Diffuse, 0))};
-    ShadeOne(_target, _rows, c, textured, _state.MagLinear, int64_t(std::floor(Clamped(_a.X) + 0.5)),
+    ShadeOne(_target, c, textured, _state.MagLinear, int64_t(std::floor(Clamped(_a.X) + 0.5)),
              int64_t(std::floor(Clamped(_a.Y) + 0.5)), double(_a.U) * c.TexWidth - 0.5,
              double(_a.V) * c.TexHeight - 0.5, color);
 }

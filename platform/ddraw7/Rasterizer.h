@@ -3,7 +3,6 @@
 // blend factors of the drawing devices.
 #pragma once
 
-#include <climits>
 #include <cstdint>
 
 namespace platform::ddraw7 {
@@ -64,14 +63,6 @@ struct RasterState
     uint32_t DestBlend = BlendInvSrcAlpha;
 };
 
-// The rows [Top, Bottom) of the target that a call may change: one call can be drawn in bands,
-// each on its own thread, and every pixel comes out as when the call draws the whole target.
-struct RowBand
-{
-    int Top = 0;
-    int Bottom = INT_MAX;
-};
-
 // Fills the rectangle [left, right) × [top, bottom), clipped to the image.
 void FillRect(const Image& _target, int _left, int _top, int _right, int _bottom, uint32_t _color);
 
@@ -79,21 +70,19 @@ void FillRect(const Image& _target, int _left, int _top, int _right, int _bottom
 // exactly on an edge belong to the triangle only on its top and left edges, so triangles that
 // share an edge never draw a pixel twice. Everything is clipped to the target.
 void DrawTriangle(const Image& _target, const RasterState& _state, const Vertex& _a, const Vertex& _b,
-                  const Vertex& _c, const RowBand& _rows = {});
+                  const Vertex& _c);
 
 // An axis-aligned rectangle from the corner (_a.X, _a.Y) to the corner (_b.X, _b.Y), u varying
 // with x and v with y, one diffuse colour (_a's): exactly the pixels and values of the two
 // triangles that split it, drawn without their set-up. Only scaled bilinear texels may differ, by
 // a step of their weights: the triangles start their steps again at the diagonal.
-void DrawRectangle(const Image& _target, const RasterState& _state, const Vertex& _a, const Vertex& _b,
-                   const RowBand& _rows = {});
+void DrawRectangle(const Image& _target, const RasterState& _state, const Vertex& _a, const Vertex& _b);
 
 // Diamond-exit lines: a pixel is drawn when the line leaves the diamond around its centre, so
 // the last pixel of a line is left for the next one.
-void DrawLine(const Image& _target, const RasterState& _state, const Vertex& _a, const Vertex& _b,
-              const RowBand& _rows = {});
+void DrawLine(const Image& _target, const RasterState& _state, const Vertex& _a, const Vertex& _b);
 
 // The pixel whose square holds the point.
-void DrawPoint(const Image& _target, const RasterState& _state, const Vertex& _a, const RowBand& _rows = {});
+void DrawPoint(const Image& _target, const RasterState& _state, const Vertex& _a);
 
 }  // namespace platform::ddraw7

@@ -1,13 +1,10 @@
 // The software rasteriser called directly: a scene of every kind of primitive, filter, blend and
-// addressing, drawn whole and in bands.
+// addressing.
 #include "platform/ddraw7/Rasterizer.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstdint>
-#include <cstdio>
-#include <functional>
 #include <random>
 #include <vector>
 
@@ -26,9 +23,9 @@ struct Scene
     std::vector<Image> Textures;
 };
 
-// Draws a fixed scene of 600 primitives on _target, each through _draw, which may split it.
-// The scene is made by its own generator, so it is the same on every machine.
-void DrawScene(const Image& _target, const std::function<void(const std::function<void(const RowBand&)>&)>& _draw)
+// Draws a fixed scene of 600 primitives on _target. The scene is made by its own generator, so it
+// is the same on every machine.
+void DrawScene(const Image& _target)
 {
     std::mt19937 random(20261215u);
     auto below = [&](uint32_t _n) { return random() % _n; };
@@ -90,11 +87,9 @@ void DrawScene(const Image& _target, const std::function<void(const std::functio
         };
         const Vertex a = corner(x0, y0, u0, v0), b = corner(x0 + w, y0 + h, u1, v1);
         if (kind <= 2 && below(2) == 0)
-            _draw([&](const RowBand& _rows) { DrawRectangle(_target, state, a, b, _rows); });
+            DrawRectangle(_target, state, a, b);
         else if (kind <= 2)
-            _draw([&](const RowBand& _rows) {
-                DrawTriangle(_target, state, a, corner(x0 + w, y0, u1, v0), corner(x0, y0 + h, u0, v1), _rows);
-            });
+            DrawTriangle(_target, state, a, corner(x0 + w, y0, u1, v0), corner(x0, y0 + h, u0, v1));
         else
         {
             Vertex v[3];
@@ -105,11 +100,11 @@ void DrawScene(const Image& _target, const std::function<void(const std::functio
                     vertex.Diffuse = random();
             }
             if (below(8) == 0)
-                _draw([&](const RowBand& _rows) { DrawLine(_target, state, v[0], v[1], _rows); });
+                DrawLine(_target, state, v[0], v[1]);
             else if (below(8) == 0)
-                _draw([&](const RowBand& _rows) { DrawPoint(_target, state, v[0], _rows); });
+                DrawPoint(_target, state, v[0]);
             else
-                _draw([&](const RowBand& _rows) { DrawTriangle(_target, state, v[0], v[1], v[2], _rows); });
+                DrawTriangle(_target, state, v[0], v[1], v[2]);
         }
     }
 }
@@ -139,41 +134,6 @@ TEST(Rasterizer, DrawsTheSceneAsThePixelByPixelSpansDrewIt)
 {
     std::vector<uint32_t> pixels = Background();
     const Image target{pixels.data(), Width, Height, Width};
-    DrawScene(target, [](const std::function<void(const RowBand&)>& _primitive) { _primitive(RowBand{}); });
+    DrawScene(target);
     EXPECT_EQ(0xf4897bc26256a563ull, Hash(pixels)) << std::hex << "0x" << Hash(pixels);
-}
-
-// Bands in any order, empty ones and ones reaching past the target among them.
-TEST(Rasterizer, DrawsInBandsWhatItDrawsWhole)
-{
-    std::vector<uint32_t> whole = Background();
-    DrawScene(Image{whole.data(), Width, Height, Width},
-              [](const std::function<void(const RowBand&)>& _primitive) { _primitive(RowBand{}); });
-    struct Case { const char* Name; std::vector<RowBand> Bands; };
-    const Case cases[] = {
-        {"two halves", {{INT_MIN, Height / 2}, {Height / 2, INT_MAX}}},
-        {"four, last first", {{90, INT_MAX}, {61, 90}, {1, 61}, {INT_MIN, 1}}},
-        {"one row each", {}},
-        {"empty and outside bands too", {{INT_MIN, -5}, {-5, 0}, {0, 0}, {0, 37}, {37, Height + 3}, {Height + 3, INT_MAX}}},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.Name);
-        std::vector<RowBand> bands = c.Bands;
-        if (bands.empty())
-            for (int row = -1; row <= Height; ++row)
-                bands.push_back({row == -1 ? INT_MIN : row, row == Height ? INT_MAX : row + 1});
-        std::vector<uint32_t> banded = Background();
-        DrawScene(Image{banded.data(), Width, Height, Width},
-                  [&](const std::function<void(const RowBand&)>& _primitive) {
-                      for (const RowBand& band : bands)
-                          _primitive(band);
-                  });
-        int differing = 0;
-        for (size_t i = 0; i < whole.size(); ++i)
-            if (whole[i] != banded[i] && differing++ < 3)
-                ADD_FAILURE() << "pixel " << i % Width << ", " << i / Width << ": " << std::hex << whole[i]
-                              << " whole, " << banded[i] << " in bands";
-        EXPECT_EQ(0, differing);
-    }
 }
