@@ -18,8 +18,12 @@ bool PresentPixels(HWND _window, const Image& _pixels, const RECT& _client_rect)
     SDL_Surface* screen = SDL_GetWindowSurface(_window->SdlWindow);
     if (!screen)
         return false;
-    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(_pixels.Pixels, _pixels.Width, _pixels.Height, 32,
-                                                            _pixels.Pitch * 4, SDL_PIXELFORMAT_ARGB8888);
+    // A window of 32-bit pixels without alpha takes the frame's bytes as they are: its blit is a
+    // copy of rows instead of a conversion of pixels, and the alpha byte is not shown anyway.
+    const Uint32 format =
+        screen->format->format == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888;
+    SDL_Surface* frame =
+        SDL_CreateRGBSurfaceWithFormatFrom(_pixels.Pixels, _pixels.Width, _pixels.Height, 32, _pixels.Pitch * 4, format);
     if (!frame)
         return false;
     SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);

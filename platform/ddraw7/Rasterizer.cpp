@@ -1,5 +1,6 @@
 // The software rasteriser: edge functions in 1/256 pixel per triangle, stepped row by row without
 // division, and one span loop per combination of texture, colour and blending chosen per span.
+// Bilinear spans are filtered a few pixels at a time with SSE2 and then blended as runs.
 #include "platform/ddraw7/Rasterizer.h"
 
 #include <algorithm>
@@ -232,6 +233,31 @@ uint32_t BlendOther(const Context& _c, uint32_t _src, uint32_t _dst)
     return out;
 }
 
+// Source over target with source α. Clear and opaque sources give the same as the sum.
+inline uint32_t BlendNormal(uint32_t _src, uint32_t _dst)
+{
+    const uint32_t a = _src >> 24;
+    const uint32_t ia = 255 - a;
+    const uint32_t rb = Div255Lanes((_src & 0x00FF00FF) * a + (_dst & 0x00FF00FF) * ia);
+    const uint32_t ag = Div255Lanes(((_src >> 8) & 0x00FF00FF) * a + ((_dst >> 8) & 0x00FF00FF) * ia);
+    return rb | (ag << 8);
+}
+
+// Source α times the source added to the target, each channel saturated.
+inline uint32_t BlendAdd(uint32_t _src, uint32_t _dst)
+{
+    const uint32_t a = _src >> 24;
+    const uint32_t rb = Div255Lanes((_src & 0x00FF00FF) * a);
+    const uint32_t ag = Div255Lanes(((_src >> 8) & 0x00FF00FF) * a);
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+    {
+        const uint32_t added = Channel(shift & 8 ? ag << 8 : rb, shift) + Channel(_dst, shift);
+        out |= std::min<uint32_t>(added, 255) << shift;
+    }
+    return out;
+}
+
 template <int Blend>
 inline uint32_t BlendPixel(const Context& _c, uint32_t _src, uint32_t _dst)
 {
@@ -239,30 +265,9 @@ inline uint32_t BlendPixel(const Context& _c, uint32_t _src, uint32_t _dst)
         return _src;
     const uint32_t a = _src >> 24;
     if (Blend == BlendKindNormal)
-    {
-        if (a == 0)
-            return _dst;
-        if (a == 255)
-            return _src;
-        const uint32_t ia = 255 - a;
-        const uint32_t rb = Div255Lanes((_src & 0x00FF00FF) * a + (_dst & 0x00FF00FF) * ia);
-        const uint32_t ag = Div255Lanes(((_src >> 8) & 0x00FF00FF) * a + ((_dst >> 8) & 0x00FF00FF) * ia);
-        return rb | (ag << 8);
-    }
+        return a == 0 ? _dst : (a == 255 ? _src : BlendNormal(_src, _dst));
     if (Blend == BlendKindAdd)
-    {
-        if (a == 0)
-            return _dst;
-        const uint32_t rb = Div255Lanes((_src & 0x00FF00FF) * a);
-        const uint32_t ag = Div255Lanes(((_src >> 8) & 0x00FF00FF) * a);
-        uint32_t out = 0;
-        for (int shift = 0; shift < 32; shift += 8)
-        {
-            const uint32_t added = Channel(shift & 8 ? ag << 8 : rb, shift) + Channel(_dst, shift);
-            out |= std::min<uint32_t>(added, 255) << shift;
-        }
-        return out;
-    }
+        return a == 0 ? _dst : BlendAdd(_src, _dst);
     return BlendOther(_c, _src, _dst);
 }
 
@@ -304,14 +309,33 @@ void BlendNormalRun(const uint32_t* _src, uint32_t* _dst, int _count)
     }
 #endif
     for (; i < _count; ++i)
+        _dst[i] = BlendNormal(_src[i], _dst[i]);
+}
+
+// Source α times the source, added to the target with saturation, for a run of texels.
+void BlendAddRun(const uint32_t* _src, uint32_t* _dst, int _count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i by257 = _mm_set1_epi16(257);
+    auto scale_half = [&](__m128i _s) {
+        __m128i a = _mm_shufflelo_epi16(_s, 0xFF);
+        a = _mm_shufflehi_epi16(a, 0xFF);
+        return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(_s, a), half), by257);
+    };
+    for (; i + 4 <= _count; i += 4)
     {
-        const uint32_t src = _src[i];
-        const uint32_t a = src >> 24;
-        const uint32_t ia = 255 - a;
-        const uint32_t rb = Div255Lanes((src & 0x00FF00FF) * a + (_dst[i] & 0x00FF00FF) * ia);
-        const uint32_t ag = Div255Lanes(((src >> 8) & 0x00FF00FF) * a + ((_dst[i] >> 8) & 0x00FF00FF) * ia);
-        _dst[i] = rb | (ag << 8);
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_src + i));
+        const __m128i scaled = _mm_packus_epi16(scale_half(_mm_unpacklo_epi8(s, zero)),
+                                                scale_half(_mm_unpackhi_epi8(s, zero)));
+        __m128i* dst = reinterpret_cast<__m128i*>(_dst + i);
+        _mm_storeu_si128(dst, _mm_adds_epu8(_mm_loadu_si128(dst), scaled));
     }
+#endif
+    for (; i < _count; ++i)
+        _dst[i] = BlendAdd(_src[i], _dst[i]);
 }
 
 // Interpolated values at the current pixel of a span, in 16.16.
@@ -339,6 +363,131 @@ enum TextureKinds
     TextureLinear,
 };
 
+// Bilinear samples of _count pixels stepped from _s (left at the pixel after them), times the
+// diffuse colour unless it is white. Pixels are filtered two at a time with the integer steps of
+// SampleLinear and Modulate, so they come out the same.
+void SampleLinearRun(const Context& _c, SpanValues& _s, uint32_t _diffuse, bool _white, uint32_t* _out, int _count)
+{
+    int i = 0;
+    auto one = [&] {
+        const uint32_t texel = SampleLinear(_c, _s.U, _s.V);
+        _out[i++] = _white ? texel : Modulate(texel, _diffuse);
+        _s.U += _s.DU;
+        _s.V += _s.DV;
+    };
+#if defined(__SSE2__)
+    const uint64_t inner_x = uint64_t(_c.TexWidth - 1), inner_y = uint64_t(_c.TexHeight - 1);
+    const size_t pitch = size_t(_c.TexPitch);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i whole = _mm_set1_epi16(256);
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i by257 = _mm_set1_epi16(257);
+    const __m128i diffuse = _mm_unpacklo_epi8(_mm_set1_epi32(int(_diffuse)), zero);
+    auto inside = [&](int64_t _u, int64_t _v) { return uint64_t(_u >> 16) < inner_x && uint64_t(_v >> 16) < inner_y; };
+    auto weight = [](int64_t _t) { return _mm_set1_epi16(short((uint32_t(_t) >> 8) & 0xFF)); };
+    // (a·wa + b·wb + 128) >> 8 a channel, as Lerp; the weights add up to 256.
+    auto mix = [&](__m128i _a, __m128i _b, __m128i _wa, __m128i _wb) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_a, _wa), _mm_mullo_epi16(_b, _wb)), half), 8);
+    };
+    // Div255(texel · diffuse) a channel, as Modulate.
+    auto modulate = [&](__m128i _texels) {
+        return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(_texels, diffuse), half), by257);
+    };
+    // One pixel's texel pairs mixed along u: its top and bottom rows, 16 bits a channel.
+    auto across = [&](__m128i _pairs, int64_t _u) {   // top left, bottom left, top right, bottom right
+        const __m128i fx = weight(_u);
+        return mix(_mm_unpacklo_epi8(_pairs, zero), _mm_unpackhi_epi8(_pairs, zero), _mm_sub_epi16(whole, fx), fx);
+    };
+    auto pairs_inside = [&](int64_t _u, int64_t _v) {
+        const uint32_t* texel = _c.Texels + size_t(_v >> 16) * pitch + size_t(_u >> 16);
+        return _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(texel)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texel + pitch)));
+    };
+    // At the texture's border the four texels are addressed one by one.
+    auto pairs_anywhere = [&](int64_t _u, int64_t _v) {
+        if (inside(_u, _v))
+            return pairs_inside(_u, _v);
+        const int64_t x = _u >> 16, y = _v >> 16;
+        return _mm_setr_epi32(int(Texel(_c, x, y)), int(Texel(_c, x, y + 1)), int(Texel(_c, x + 1, y)),
+                              int(Texel(_c, x + 1, y + 1)));
+    };
+    // One texel a pixel along a texel row: the weights stay, and four pixels read their texels at once.
+    const int64_t x = _s.U >> 16;
+    if (_s.DU == 0x10000 && _s.DV == 0 && x >= 0 && x + _count < _c.TexWidth && inside(_s.U, _s.V))
+    {
+        const uint32_t* top = _c.Texels + size_t(_s.V >> 16) * pitch + size_t(x);
+        const uint32_t* bottom = top + pitch;
+        const __m128i fx = weight(_s.U), fy = weight(_s.V);
+        const __m128i ix = _mm_sub_epi16(whole, fx), iy = _mm_sub_epi16(whole, fy);
+        const bool vertical = (_s.V & 0xFF00) != 0;     // else the lower row weighs nothing
+        auto load = [](const uint32_t* _texels) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(_texels)); };
+        for (; i + 4 <= _count; i += 4)
+        {
+            const __m128i left = load(top + i), right = load(top + i + 1);
+            __m128i low = mix(_mm_unpacklo_epi8(left, zero), _mm_unpacklo_epi8(right, zero), ix, fx);
+            __m128i high = mix(_mm_unpackhi_epi8(left, zero), _mm_unpackhi_epi8(right, zero), ix, fx);
+            if (vertical)
+            {
+                const __m128i below_left = load(bottom + i), below_right = load(bottom + i + 1);
+                low = mix(low, mix(_mm_unpacklo_epi8(below_left, zero), _mm_unpacklo_epi8(below_right, zero), ix, fx),
+                          iy, fy);
+                high = mix(high,
+                           mix(_mm_unpackhi_epi8(below_left, zero), _mm_unpackhi_epi8(below_right, zero), ix, fx),
+                           iy, fy);
+            }
+            if (!_white)
+            {
+                low = modulate(low);
+                high = modulate(high);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(_out + i), _mm_packus_epi16(low, high));
+        }
+        _s.U += int64_t(i) * 0x10000;
+    }
+    // _down(v0, v1): the two pixels' weights of their lower texel rows.
+    auto filter_pairs = [&](auto _pairs, auto _down) {
+        for (; i + 2 <= _count; i += 2)
+        {
+            const int64_t u = _s.U + _s.DU, v = _s.V + _s.DV;
+            const __m128i first = across(_pairs(_s.U, _s.V), _s.U);
+            const __m128i second = across(_pairs(u, v), u);
+            const __m128i fy = _down(_s.V, v);
+            __m128i texels = mix(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second),
+                                 _mm_sub_epi16(whole, fy), fy);
+            if (!_white)
+                texels = modulate(texels);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(_out + i), _mm_packus_epi16(texels, texels));
+            _s.U = u + _s.DU;
+            _s.V = v + _s.DV;
+        }
+    };
+    // The texels of a straight run lie between those of its ends.
+    const int64_t steps = std::max(_count - i - 1, 0);
+    auto down = [&](int64_t _v0, int64_t _v1) { return _mm_unpacklo_epi64(weight(_v0), weight(_v1)); };
+    if (!inside(_s.U, _s.V) || !inside(_s.U + _s.DU * steps, _s.V + _s.DV * steps))
+        filter_pairs(pairs_anywhere, down);
+    else if (_s.DV != 0)
+        filter_pairs(pairs_inside, down);
+    else
+    {
+        // Along one texel row (rectangles, and triangles with a level side): its rows and the
+        // weight between them stay.
+        const uint32_t* row = _c.Texels + size_t(_s.V >> 16) * pitch;
+        const __m128i row_weight = weight(_s.V);
+        auto pairs_in_row = [&](int64_t _u, int64_t) {
+            const uint32_t* texel = row + size_t(_u >> 16);
+            return _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(texel)),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texel + pitch)));
+        };
+        filter_pairs(pairs_in_row, [&](int64_t, int64_t) { return row_weight; });
+    }
+#endif
+    while (i < _count)
+        one();
+}
+
+constexpr int SpanChunk = 128;                  // texels filtered ahead of their blending
+
 template <int Tex, bool Varying, int Blend>
 void Span(const Context& _c, uint32_t* _dst, int _count, SpanValues _s, uint32_t _diffuse)
 {
@@ -358,6 +507,22 @@ void Span(const Context& _c, uint32_t* _dst, int _count, SpanValues _s, uint32_t
                 std::memcpy(_dst, texels, size_t(_count) * 4);
             return;
         }
+    }
+    if (Tex == TextureLinear && !Varying && _c.PlainModulate && Blend != BlendKindOther)
+    {
+        uint32_t texels[SpanChunk];
+        for (int done = 0; done < _count; done += SpanChunk)
+        {
+            const int count = std::min(SpanChunk, _count - done);
+            SampleLinearRun(_c, _s, _diffuse, white, texels, count);
+            if (Blend == BlendKindNormal)
+                BlendNormalRun(texels, _dst + done, count);
+            else if (Blend == BlendKindAdd)
+                BlendAddRun(texels, _dst + done, count);
+            else
+                std::memcpy(_dst + done, texels, size_t(count) * 4);
+        }
+        return;
     }
     for (int i = 0; i < _count; ++i)
     {
@@ -454,8 +619,16 @@ void FillRect(const Image& _target, int _left, int _top, int _right, int _bottom
     _right = std::min(_right, _target.Width);
     _bottom = std::min(_bottom, _target.Height);
     for (int y = _top; y < _bottom; ++y)
-        std::fill(_target.Pixels + size_t(y) * size_t(_target.Pitch) + _left,
-                  _target.Pixels + size_t(y) * size_t(_target.Pitch) + _right, _color);
+    {
+        uint32_t* row = _target.Pixels + size_t(y) * size_t(_target.Pitch);
+        int x = _left;
+#if defined(__SSE2__)
+        const __m128i color = _mm_set1_epi32(int(_color));
+        for (; x + 4 <= _right; x += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), color);
+#endif
+        std::fill(row + x, row + std::max(x, _right), _color);
+    }
 }
 
 void DrawTriangle(const Image& _target, const RasterState& _state, const Vertex& _a, const Vertex& _b,
