@@ -80,13 +80,20 @@ const std::wstring& CStringTable::GetString(int32_t _id) const
 std::wstring CStringTable::FormatByStringsID(const std::wstring& _text) const
 {
     std::wstring result;
-    result.reserve(_text.size());
+    FormatByStringsIDInto(_text, result);
+    return result;
+}
+
+void CStringTable::FormatByStringsIDInto(const std::wstring& _text, std::wstring& _result) const
+{
+    _result.clear();
+    _result.reserve(_text.size());
     bool reading = false;
     uint32_t number = 0;                        // wraps on absurdly long digit runs
     const auto resolve = [&] {
         const auto found = m_Strings.find(static_cast<int32_t>(number));
         if (found != m_Strings.end())
-            result += found->second;
+            _result += found->second;
         reading = false;
     };
     for (size_t i = 0; i < _text.size(); ++i)
@@ -102,10 +109,10 @@ std::wstring CStringTable::FormatByStringsID(const std::wstring& _text) const
             resolve();                          // the same character is then read as plain text
         }
         if (c != L'$')
-            result += c;
+            _result += c;
         else if (i + 1 < _text.size() && _text[i + 1] == L'$')
         {
-            result += L'$';
+            _result += L'$';
             ++i;
         }
         else
@@ -116,7 +123,6 @@ std::wstring CStringTable::FormatByStringsID(const std::wstring& _text) const
     }
     if (reading)
         resolve();
-    return result;
 }
 
 void CStringTable::Register(CLocalString* _string)
@@ -218,14 +224,14 @@ CLocalString::~CLocalString()
 CLocalString& CLocalString::operator=(const std::wstring& _text)
 {
     m_Source = _text;
-    m_Resolved = CStringTable::Instance().FormatByStringsID(m_Source);
+    CStringTable::Instance().FormatByStringsIDInto(m_Source, m_Resolved);
     return *this;
 }
 
 void CLocalString::Refresh()
 {
     m_Changed = true;
-    m_Resolved = CStringTable::Instance().FormatByStringsID(m_Source);
+    CStringTable::Instance().FormatByStringsIDInto(m_Source, m_Resolved);
 }
 
 bool CLocalString::operator==(const wchar_t* _text) const

@@ -34,6 +34,8 @@ public:
     const std::wstring& GetString(int32_t _id) const;
     // "$n" becomes string n (nothing when missing), "$$" a plain "$".
     std::wstring FormatByStringsID(const std::wstring& _text) const;
+    // The same into _result (not _text itself), whose buffer is kept.
+    void FormatByStringsIDInto(const std::wstring& _text, std::wstring& _result) const;
 
     void Register(CLocalString* _string);
     void Unregister(CLocalString* _string);
