@@ -5,6 +5,7 @@
 
 #include "binding/Dispatch.h"
 #include "binding/GenericClass.h"
+#include "binding/Host.h"
 #include "binding/Pins.h"
 #include "binding/Scoring.h"
 #include "binding/Signature.h"
@@ -290,11 +291,23 @@ struct Arg<A, ParamKind::ParamWString>
     static Bare<A> Pass(Store& _store) { return _store.Null ? nullptr : const_cast<Bare<A>>(_store.Text.c_str()); }
 };
 
+// A class argument's object as the parameter takes it: a pointer, a moved value or a reference.
 template <class A>
-struct Arg<A, ParamKind::ParamClass>
+decltype(auto) PassObject(void* _object)
+{
+    using C = std::remove_pointer_t<std::remove_reference_t<A>>;
+    if constexpr (std::is_pointer_v<std::remove_reference_t<A>>)
+        return static_cast<C*>(_object);
+    else if constexpr (std::is_rvalue_reference_v<A>)
+        return std::move(*static_cast<ClassOf<A>*>(_object));
+    else
+        return static_cast<std::remove_reference_t<A>&>(*static_cast<ClassOf<A>*>(_object));
+}
+
+template <class A>
+struct ObjectArg
 {
     using Store = void*;
-    using C = std::remove_pointer_t<std::remove_reference_t<A>>;
     static bool Fetch(CHost& _host, lua_State* _state, int _index, Store& _store, const ParamInfo& _param)
     {
         return ParameterMatcher::ExtractParam(_host, _state, _param, _index, _store);
@@ -303,15 +316,68 @@ struct Arg<A, ParamKind::ParamClass>
     {
         return TakeObject(_host, _state, _param, _index, _store);
     }
-    static decltype(auto) Pass(Store& _store)
+    static decltype(auto) Pass(Store& _store) { return PassObject<A>(_store); }
+};
+
+// The argument of a text class parameter. A Lua string becomes the text that the class's
+// implicit construction from chars makes, but in a text the host lends for the call, which
+// keeps its buffer from call to call: no object, holder or buffer is made per call. Anything
+// else goes as for any class.
+template <class Text>
+struct TextArgument
+{
+    TextArgument() = default;
+    TextArgument(const TextArgument&) = delete;
+    TextArgument& operator=(const TextArgument&) = delete;
+    ~TextArgument()
     {
-        if constexpr (std::is_pointer_v<std::remove_reference_t<A>>)
-            return static_cast<C*>(_store);
-        else if constexpr (std::is_rvalue_reference_v<A>)
-            return std::move(*static_cast<ClassOf<A>*>(_store));
-        else
-            return static_cast<std::remove_reference_t<A>&>(*static_cast<ClassOf<A>*>(_store));
+        if (Lender)
+            Lender->GiveBack(Mark);
     }
+
+    void* Object = nullptr;
+    TextLender<Text>* Lender = nullptr;   // set while a lent text holds the argument
+    size_t Mark = 0;
+};
+
+template <class A>
+struct TextArg
+{
+    using Text = ClassOf<A>;
+    using Store = TextArgument<Text>;
+    static bool Fetch(CHost& _host, lua_State* _state, int _index, Store& _store, const ParamInfo& _param)
+    {
+        return TakeText(_host, _state, _index, _store, _param) ||
+               ParameterMatcher::ExtractParam(_host, _state, _param, _index, _store.Object);
+    }
+    static bool Take(CHost& _host, lua_State* _state, int _index, Store& _store, const ParamInfo& _param)
+    {
+        return TakeText(_host, _state, _index, _store, _param) ||
+               TakeObject(_host, _state, _param, _index, _store.Object);
+    }
+    static decltype(auto) Pass(Store& _store) { return PassObject<A>(_store.Object); }
+
+private:
+    // A Lua string, when the host knows the class (else scoring reports it as for any class).
+    static bool TakeText(CHost& _host, lua_State* _state, int _index, Store& _store, const ParamInfo& _param)
+    {
+        if (lua_type(_state, _index) != LUA_TSTRING || !_host.FindClassByType(_param.Type))
+            return false;
+        size_t length = 0;
+        const char* chars = lua_tolstring(_state, _index, &length);
+        TextLender<Text>& lender = _host.Texts<Text>();
+        _store.Mark = lender.GetLent();
+        Text& text = lender.Lend();
+        _store.Lender = &lender;
+        ConvertText(chars, length, text);
+        _store.Object = &text;
+        return true;
+    }
+};
+
+template <class A>
+struct Arg<A, ParamKind::ParamClass> : std::conditional_t<IsTextClass<ClassOf<A>>, TextArg<A>, ObjectArg<A>>
+{
 };
 
 template <size_t I, class A>

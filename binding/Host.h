@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -51,6 +52,32 @@ struct ElementPins
 {
     std::vector<void*> Objects;             // one count each
     void (*Release)(void*) = nullptr;       // gives one back
+};
+
+// The text classes whose parameters take a Lua string as a text the host lends (see TextArg).
+template <class T>
+constexpr bool IsTextClass = std::is_same_v<T, std::string> || std::is_same_v<T, std::wstring>;
+
+// Texts lent to the arguments of bound calls, one per argument, and given back when the call
+// ends. A call made while another's texts are lent (from a script the other one runs) gets
+// texts of its own. Each text keeps its buffer for the next call.
+template <class Text>
+class TextLender
+{
+public:
+    size_t GetLent() const { return m_Lent; }
+    Text& Lend()
+    {
+        if (m_Lent == m_Texts.size())
+            m_Texts.push_back(std::make_unique<Text>());
+        return *m_Texts[m_Lent++];
+    }
+    // Gives back every text lent since _mark, in whatever order a call's arguments end.
+    void GiveBack(size_t _mark) { m_Lent = _mark < m_Lent ? _mark : m_Lent; }
+
+private:
+    std::vector<std::unique_ptr<Text>> m_Texts;   // the texts never move
+    size_t m_Lent = 0;
 };
 
 }  // namespace impl
@@ -101,6 +128,16 @@ public:
     size_t GetTemporaryCount() const { return m_Temporaries.size(); }
     void ReleaseTemporaries(size_t _mark);
 
+    // The texts lent to text arguments of one class.
+    template <class Text>
+    impl::TextLender<Text>& Texts()
+    {
+        if constexpr (std::is_same_v<Text, std::string>)
+            return m_NarrowTexts;
+        else
+            return m_WideTexts;
+    }
+
     // The overloads of the function whose full name is the Lua string at _index, or null.
     const std::vector<impl::GenericFunction*>* FindFunctions(lua_State* _state, int _index) const;
 
@@ -132,6 +169,8 @@ private:
     std::vector<std::unique_ptr<impl::GenericClass>> m_OwnedClasses;   // also those replaced by type
     std::map<impl::NameString, impl::FunctionEntry, impl::NameLess> m_Functions;
     std::vector<impl::ImplicitCreatedHolder*> m_Temporaries;   // owned, used as a stack
+    impl::TextLender<std::string> m_NarrowTexts;
+    impl::TextLender<std::wstring> m_WideTexts;
     std::unordered_map<const void*, std::shared_ptr<impl::ContainerState>> m_Containers;
     std::unordered_map<const void*, impl::ElementPins> m_ElementPins;
     uint32_t m_Generation = 0;

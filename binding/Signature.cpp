@@ -67,6 +67,25 @@ std::wstring WidenText(const char* _text, size_t _length)
     return result;
 }
 
+void ConvertText(const char* _chars, size_t _length, std::string& _text)
+{
+    _text.assign(_chars, ::strnlen(_chars, _length));
+}
+
+void ConvertText(const char* _chars, size_t _length, std::wstring& _text)
+{
+    _text.clear();
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(_chars);
+    const unsigned char* end = text + _length;
+    while (text < end)
+    {
+        const wchar_t character = DecodeOne(text, end);
+        if (character == L'\0')
+            break;
+        _text.push_back(character);
+    }
+}
+
 std::string NarrowText(const wchar_t* _text, size_t _length)
 {
     std::string result;

@@ -119,6 +119,10 @@ std::string DescribeArguments(lua_State* _state, int _start);
 // The system code page is UTF-8.
 std::string NarrowText(const wchar_t* _text, size_t _length);
 std::wstring WidenText(const char* _text, size_t _length);
+// The text a text class builds from the chars of a Lua string (widened for a wide one): up to
+// the first zero character, into _text, whose buffer is kept.
+void ConvertText(const char* _chars, size_t _length, std::string& _text);
+void ConvertText(const char* _chars, size_t _length, std::wstring& _text);
 
 }  // namespace impl
 }  // namespace tether

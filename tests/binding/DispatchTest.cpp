@@ -723,5 +723,79 @@ TEST(Dispatch, ReportsAConstructorCallThatNoConstructorTakes)
     EXPECT_EQ(0, CText::s_Alive);
 }
 
+// Text parameters whose calls nest: the outer call's arguments run a script that calls the inner
+// function with texts of its own.
+lua_State* g_NestingState = nullptr;
+std::wstring g_InnerWide;
+std::string g_InnerNarrow;
+std::wstring g_OuterWideAfter;
+std::string g_OuterNarrowAfter;
+
+void Inner(const std::wstring& _wide, const std::string& _narrow)
+{
+    g_InnerWide = _wide;
+    g_InnerNarrow = _narrow;
+}
+
+void Outer(const std::wstring& _wide, const std::string& _narrow, const char* _script)
+{
+    if (luaL_dostring(g_NestingState, _script) != 0)
+        lua_pop(g_NestingState, 1);
+    g_OuterWideAfter = _wide;
+    g_OuterNarrowAfter = _narrow;
+}
+
+void Refuse(const std::wstring&, int) {}
+void Fail(const std::wstring&) { luaL_error(g_NestingState, "stopped"); }
+
+// Lua strings reach text parameters with the text the class's implicit construction from chars
+// gives (widened, cut at the first zero); the texts of a call made while an outer call's are
+// still in use are its own, and every text is given back when its call ends, also by an error.
+TEST(Dispatch, TextArgumentsOfNestedCallsKeepTheirOwnTexts)
+{
+    test::CLuaFixture lua;
+    g_NestingState = lua.State();
+    auto* wide = new impl::CustomClass<std::wstring>("wstring");
+    wide->Constructor<const wchar_t*>();
+    auto* narrow = new impl::CustomClass<std::string>("string");
+    narrow->Constructor<const char*>();
+    lua.Host().Insert(Declare("t")
+                          ->AddClass(wide)
+                          ->AddClass(narrow)
+                          ->AddFunction(Function("Inner", &Inner))
+                          ->AddFunction(Function("Outer", &Outer))
+                          ->AddFunction(Function("Refuse", &Refuse))
+                          ->AddFunction(Function("Fail", &Fail)));
+    struct Case { const char* Code; std::wstring InnerWide; std::string InnerNarrow; std::wstring OuterWide;
+                  std::string OuterNarrow; };
+    const Case cases[] = {
+        {"t.Outer('outer words', 'narrow words', \"t.Inner('inner words, long enough for the heap', 'inner')\")",
+         L"inner words, long enough for the heap", "inner", L"outer words", "narrow words"},
+        // Three deep: the innermost texts are lent while both outer calls' are.
+        {"t.Outer('d\\195\\169j\\195\\160', 'a',"
+         " \"t.Outer('second', 'b', 't.Inner(string.char(120, 0, 121), string.char(112, 0, 113))')\")",
+         L"x", "p", L"d\u00e9j\u00e0", "a"},
+        // The inner call is refused after its first text was lent, or raises an error with it lent.
+        {"t.Outer('kept', 'kept too', \"t.Refuse('lent', 'no number')\")", L"", "", L"kept", "kept too"},
+        {"t.Outer('kept', 'kept too', \"t.Fail('lent')\")", L"", "", L"kept", "kept too"},
+        {"t.Outer('\\255ok', '', '')", L"", "", L"\ufffdok", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Code);
+        g_InnerWide.clear();
+        g_InnerNarrow.clear();
+        EXPECT_EQ("", lua.Run(c.Code));
+        EXPECT_EQ(c.InnerWide, g_InnerWide);
+        EXPECT_EQ(c.InnerNarrow, g_InnerNarrow);
+        EXPECT_EQ(c.OuterWide, g_OuterWideAfter);
+        EXPECT_EQ(c.OuterNarrow, g_OuterNarrowAfter);
+        EXPECT_EQ(0u, lua.Host().Texts<std::wstring>().GetLent());
+        EXPECT_EQ(0u, lua.Host().Texts<std::string>().GetLent());
+    }
+    EXPECT_NE("", lua.Run("t.Fail('lent')"));
+    EXPECT_EQ(0u, lua.Host().Texts<std::wstring>().GetLent());
+}
+
 }  // namespace
 }  // namespace tether
