@@ -191,6 +191,10 @@ void CReferenceSprites::Frame()
                  GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(s.Vertices.size()));
     SDL_GL_SwapWindow(s.Window);
+    // The frame is drawn before the next begins, as the renderer's are: its present reads the
+    // finished back buffer. A hidden window's swap (an offscreen pbuffer's) submits nothing, and
+    // the driver would keep every frame queued, undrawn, with its memory growing.
+    glFinish();
     ++s.Frames;
 }
 
