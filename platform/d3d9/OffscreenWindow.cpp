@@ -32,4 +32,10 @@ void DestroyOffscreenWindow(HWND _window)
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+void ResizeOffscreenWindow(HWND _window, int _width, int _height)
+{
+    if (_window)
+        SDL_SetWindowSize(_window->SdlWindow, _width, _height);
+}
+
 }  // namespace platform::d3d9

@@ -10,5 +10,7 @@ namespace platform::d3d9 {
 // program's window (OpenGL-capable), so the device treats both alike.
 HWND CreateOffscreenWindow(int _width, int _height);
 void DestroyOffscreenWindow(HWND _window);
+// Gives the window another size, as a user's resizing would.
+void ResizeOffscreenWindow(HWND _window, int _width, int _height);
 
 }  // namespace platform::d3d9

@@ -73,6 +73,7 @@ struct CReferenceSprites::State
     GLuint VertexArray = 0;
     GLuint Buffer = 0;
     GLuint Texture = 0;
+    GLsync LastFrame = nullptr;                         // the end of the frame shown last
     std::vector<Vertex> Vertices;                       // rebuilt and uploaded every frame
     uint32_t Count = 0;
     int Width = 0;
@@ -191,6 +192,16 @@ void CReferenceSprites::Frame()
                  GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(s.Vertices.size()));
     SDL_GL_SwapWindow(s.Window);
+    // At most one frame waits for the rasteriser, as the device paces its presents: a hidden
+    // window's swap (an offscreen pbuffer's) neither submits nor waits, and the driver would
+    // keep every frame queued, undrawn, with its memory growing.
+    if (s.LastFrame != nullptr)
+    {
+        glClientWaitSync(s.LastFrame, GL_SYNC_FLUSH_COMMANDS_BIT, ~GLuint64(0));
+        glDeleteSync(s.LastFrame);
+    }
+    s.LastFrame = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
     ++s.Frames;
 }
 
@@ -206,6 +217,8 @@ void CReferenceSprites::Close()
         glDeleteVertexArrays(1, &s.VertexArray);
         glDeleteTextures(1, &s.Texture);
         glDeleteProgram(s.Program);
+        if (s.LastFrame != nullptr)
+            glDeleteSync(s.LastFrame);
         SDL_GL_MakeCurrent(s.Window, nullptr);
         SDL_GL_DeleteContext(s.Context);
     }

@@ -9,7 +9,7 @@ namespace platform::d3d9 {
 
 // Per frame: the vertices of N textured, alpha-blended 32 by 32 quads (six 32-byte vertices
 // each, as the renderer sends them) uploaded into one vertex buffer and drawn with one call,
-// then the frame is shown. Main thread only.
+// then the frame is shown, with at most one frame queued. Main thread only.
 class CReferenceSprites
 {
 public:

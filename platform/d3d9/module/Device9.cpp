@@ -288,7 +288,9 @@ CDevice9::~CDevice9()
         SDL_SetCursor(SDL_GetDefaultCursor());
         SDL_FreeCursor(m_Cursor);
     }
-    m_Core->BackFramebuffer = 0;
+    m_Core->HasBackBuffer = false;
+    if (m_FrameFence)
+        glDeleteSync(m_FrameFence);
     glDeleteFramebuffers(1, &m_BackFramebuffer);
     glDeleteRenderbuffers(1, &m_BackColor);
     m_BackBuffer->Release();
@@ -298,6 +300,18 @@ CDevice9::~CDevice9()
 
 bool CDevice9::SetUpObjects()
 {
+    GLint major = 0;
+    GLint minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    bool clip_control = major > 4 || (major == 4 && minor >= 5);
+    GLint extensions = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+    for (GLint i = 0; i < extensions && !clip_control; ++i)
+        clip_control = std::strcmp(reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i))),
+                                   "GL_ARB_clip_control") == 0;
+    if (clip_control)
+        m_ClipControl = reinterpret_cast<PFNGLCLIPCONTROLPROC>(SDL_GL_GetProcAddress("glClipControl"));
     m_VertexShader = CompileShader(GL_VERTEX_SHADER, VertexShaderText);
     if (!m_VertexShader)
         return false;
@@ -402,8 +416,49 @@ HRESULT CDevice9::ApplyPresentParameters(const D3DPRESENT_PARAMETERS& _parameter
     return D3D_OK;
 }
 
+bool CDevice9::WindowHasBackBufferSize() const
+{
+    int width = 0;
+    int height = 0;
+    SDL_GL_GetDrawableSize(m_Window, &width, &height);
+    return UINT(width) == m_BackBuffer->Width() && UINT(height) == m_BackBuffer->Height();
+}
+
+bool CDevice9::WindowHoldsBackBuffer() const
+{
+    if (!m_ClipControl || !WindowHasBackBufferSize())
+        return false;
+    // Eight bits a colour and no alpha, as X8R8G8B8 keeps them; one sample a pixel.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLint bits[4] = {};
+    const GLenum sizes[4] = {GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE,
+                             GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE};
+    for (int i = 0; i < 4; ++i)
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, sizes[i], &bits[i]);
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    return glGetError() == GL_NO_ERROR && bits[0] == 8 && bits[1] == 8 && bits[2] == 8 && bits[3] == 0 &&
+           samples == 0;
+}
+
+void CDevice9::SetClipOrigin(GLenum _origin)
+{
+    if (_origin == m_ClipOrigin || !m_ClipControl)
+        return;
+    m_ClipControl(_origin, GL_NEGATIVE_ONE_TO_ONE);
+    m_ClipOrigin = _origin;
+}
+
 bool CDevice9::MakeBackFramebuffer()
 {
+    if (WindowHoldsBackBuffer())
+    {
+        m_Core->BackFramebuffer = 0;
+        m_Core->BackInWindow = true;
+        m_Core->HasBackBuffer = true;
+        return true;
+    }
+    m_Core->BackInWindow = false;
     if (!m_BackFramebuffer)
         glGenFramebuffers(1, &m_BackFramebuffer);
     if (!m_BackColor)
@@ -413,7 +468,8 @@ bool CDevice9::MakeBackFramebuffer()
     glBindFramebuffer(GL_FRAMEBUFFER, m_BackFramebuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_BackColor);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    m_Core->BackFramebuffer = complete ? m_BackFramebuffer : 0;
+    m_Core->BackFramebuffer = m_BackFramebuffer;
+    m_Core->HasBackBuffer = complete;
     return complete;
 }
 
@@ -469,13 +525,23 @@ HRESULT CDevice9::Present(const RECT*, const RECT*, HWND, const RGNDATA*)
     SDL_GL_GetDrawableSize(m_Window, &drawable_width, &drawable_height);
     const GLint width = GLint(m_BackBuffer->Width());
     const GLint height = GLint(m_BackBuffer->Height());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_BackFramebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glDisable(GL_SCISSOR_TEST);
-    // Window rows run bottom to top; a window of another size shows the back buffer stretched.
-    glBlitFramebuffer(0, 0, width, height, 0, drawable_height, drawable_width, 0, GL_COLOR_BUFFER_BIT,
-                      (drawable_width == width && drawable_height == height) ? GL_NEAREST : GL_LINEAR);
+    if (!m_Core->BackInWindow)
+    {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_BackFramebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glDisable(GL_SCISSOR_TEST);
+        // Window rows run bottom to top; a window of another size shows the back buffer stretched.
+        glBlitFramebuffer(0, 0, width, height, 0, drawable_height, drawable_width, 0, GL_COLOR_BUFFER_BIT,
+                          (drawable_width == width && drawable_height == height) ? GL_NEAREST : GL_LINEAR);
+    }
     SDL_GL_SwapWindow(m_Window);
+    if (m_FrameFence)
+    {
+        glClientWaitSync(m_FrameFence, GL_SYNC_FLUSH_COMMANDS_BIT, std::numeric_limits<GLuint64>::max());
+        glDeleteSync(m_FrameFence);
+    }
+    m_FrameFence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
     std::lock_guard<std::recursive_mutex> lock(m_Core->Lock);
     DeleteDeadObjects();
     BindTarget();
@@ -532,10 +598,12 @@ void CDevice9::BindTarget()
     CTexture9* texture = m_Core->Bound[BoundTarget];
     if (m_TargetIsBackBuffer || !texture)
     {
-        glBindFramebuffer(GL_FRAMEBUFFER, m_BackFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_Core->BackFramebuffer);
+        SetClipOrigin(m_Core->BackInWindow ? GL_UPPER_LEFT : GL_LOWER_LEFT);
         glViewport(0, 0, GLsizei(m_BackBuffer->Width()), GLsizei(m_BackBuffer->Height()));
         return;
     }
+    SetClipOrigin(GL_LOWER_LEFT);
     glBindFramebuffer(GL_FRAMEBUFFER, texture->Framebuffer());
     glViewport(0, 0, GLsizei(texture->Level(0)->Width()), GLsizei(texture->Level(0)->Height()));
 }
@@ -585,6 +653,13 @@ HRESULT CDevice9::BeginScene()
     m_InScene = true;
     std::lock_guard<std::recursive_mutex> lock(m_Core->Lock);
     DeleteDeadObjects();
+    // A window that changed its size no longer holds the back buffer: it moves to its own
+    // framebuffer, from the frame that begins, and Present stretches it.
+    if (m_Core->BackInWindow && !WindowHasBackBufferSize())
+    {
+        MakeBackFramebuffer();
+        BindTarget();
+    }
     return D3D_OK;
 }
 
@@ -635,11 +710,15 @@ HRESULT CDevice9::StretchRect(IDirect3DSurface9* _source, const RECT* _source_re
     std::lock_guard<std::recursive_mutex> lock(m_Core->Lock);
     // Both keep their rows top to bottom, as they are drawn: no flip.
     const GLuint target_framebuffer = target->Texture()->Framebuffer();  // made on first use, bound then
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_BackFramebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_Core->BackFramebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target_framebuffer);
     glDisable(GL_SCISSOR_TEST);
-    glBlitFramebuffer(from.left, from.top, from.right, from.bottom, to.left, to.top, to.right, to.bottom,
-                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    // The window's rows run bottom to top: read upside down from there.
+    const LONG height = LONG(m_BackBuffer->Height());
+    const LONG top = m_Core->BackInWindow ? height - from.top : from.top;
+    const LONG bottom = m_Core->BackInWindow ? height - from.bottom : from.bottom;
+    glBlitFramebuffer(from.left, top, from.right, bottom, to.left, to.top, to.right, to.bottom, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
     target->Texture()->MarkDrawn();
     BindTarget();
     return D3D_OK;

@@ -74,8 +74,12 @@ private:
     HRESULT ApplyPresentParameters(const D3DPRESENT_PARAMETERS& _parameters);
     void SetDefaultStates();
     void BindTarget();
-    // (Re)makes the back buffer's framebuffer at the back buffer's size.
+    // Places the back buffer at its size: in the window's own framebuffer where that holds it
+    // pixel for pixel, else in a framebuffer of its own.
     bool MakeBackFramebuffer();
+    bool WindowHoldsBackBuffer() const;
+    bool WindowHasBackBufferSize() const;
+    void SetClipOrigin(GLenum _origin);
     void DeleteDeadObjects();
     void ApplySampler(CTexture9& _texture, DWORD _stage);
     // A fragment program made for one texture-stage set-up, so drawing runs no branches.
@@ -107,9 +111,17 @@ private:
     SDL_Cursor* m_Cursor = nullptr;
 
     // The back buffer is drawn like a render target, rows top to bottom, so both break ties of
-    // edges through pixel centres alike; Present copies it upside down into the window.
+    // edges through pixel centres alike; Present copies it upside down into the window. When
+    // the window's framebuffer has its size and format, the back buffer is drawn there with the
+    // clip origin at the top, which puts every pixel where the render-target drawing would, and
+    // Present copies nothing.
     GLuint m_BackFramebuffer = 0;
     GLuint m_BackColor = 0;                     // its renderbuffer, without alpha as X8R8G8B8
+    PFNGLCLIPCONTROLPROC m_ClipControl = nullptr;   // null: the context cannot move the origin
+    GLenum m_ClipOrigin = GL_LOWER_LEFT;
+    // The last presented frame's end: the next present waits for it, so that no more than one
+    // frame is queued ahead of the rasteriser (a hidden window's swap never waits).
+    GLsync m_FrameFence = nullptr;
     GLuint m_VertexArray = 0;
     GLuint m_VertexBuffer = 0;
     GLuint m_VertexShader = 0;

@@ -67,8 +67,9 @@ HRESULT CSurface9::LockRect(D3DLOCKED_RECT* _locked, const RECT* _rect, DWORD)
     if (m_Texture)
         return m_Texture->LockLevel(m_Level, _locked);
 
-    // The back buffer: its framebuffer keeps the rows top to bottom, as they are read.
-    if (m_Locked || !m_Core->OnRenderThread() || !m_Core->BackFramebuffer)
+    // The back buffer: its own framebuffer keeps the rows top to bottom, as they are read; the
+    // window's keeps them bottom to top.
+    if (m_Locked || !m_Core->OnRenderThread() || !m_Core->HasBackBuffer)
         return D3DERR_INVALIDCALL;
     m_Pixels.assign(size_t(m_Width) * m_Height, 0);
     GLint read_binding = 0;
@@ -77,6 +78,10 @@ HRESULT CSurface9::LockRect(D3DLOCKED_RECT* _locked, const RECT* _rect, DWORD)
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, GLsizei(m_Width), GLsizei(m_Height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, m_Pixels.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read_binding));
+    if (m_Core->BackInWindow)
+        for (UINT top = 0, bottom = m_Height; top + 1 < bottom; ++top, --bottom)
+            std::swap_ranges(m_Pixels.begin() + ptrdiff_t(top) * m_Width, m_Pixels.begin() + ptrdiff_t(top + 1) * m_Width,
+                             m_Pixels.begin() + ptrdiff_t(bottom - 1) * m_Width);
     m_Locked = true;
     _locked->pBits = m_Pixels.data();
     _locked->Pitch = int32_t(m_Width * 4);

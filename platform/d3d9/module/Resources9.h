@@ -27,7 +27,9 @@ struct DeviceCore
     std::vector<GLuint> DeadPrograms;
     std::vector<CTexture9*> Bound;              // textures the device points at (stages, target)
     int DefaultPoolCount = 0;                   // live render-target textures; they block Reset
-    GLuint BackFramebuffer = 0;                 // the back buffer's rows, top to bottom; 0 before set-up
+    bool HasBackBuffer = false;                 // false before set-up
+    GLuint BackFramebuffer = 0;                 // the back buffer's: its own, or the window's (0)
+    bool BackInWindow = false;                  // the window's framebuffer, rows bottom to top
 
     bool OnRenderThread() const { return Alive && std::this_thread::get_id() == RenderThread; }
 };

@@ -437,6 +437,67 @@ TEST_F(DX9GL, FullScreenUsesTheGivenSizeAndWindowedTheClientArea)
     EXPECT_EQ(misc::Vector<int>(64, 48), back_buffer_size());
 }
 
+// The back buffer lives in the window's framebuffer while the window has its size, and in a
+// framebuffer of its own once the window has another: read whole or copied into a render
+// target, it shows the same rows, top to bottom, both ways.
+TEST_F(DX9GL, TheBackBufferReadsAndCopiesTheSameWhereverItLives)
+{
+    constexpr uint32_t Orange = 0xFFFF8000;
+    constexpr uint32_t Blue = 0xFF0040FF;
+    constexpr uint32_t Black = 0xFF000000;
+    DXTexture* target = MakeTexture(64, 48, true);
+    ASSERT_NE(nullptr, target);
+    for (bool window_resized : {false, true})
+    {
+        SCOPED_TRACE(window_resized ? "in its own framebuffer" : "in the window's");
+        if (window_resized)
+            platform::d3d9::ResizeOffscreenWindow(m_Window, 80, 60);
+        ASSERT_TRUE(g_DX->BeginScene());
+        g_DX->SetRenderTarget(target);
+        g_DX->Clear(Black);
+        g_DX->SetRenderTarget(nullptr);
+        g_DX->SetTexture(0, nullptr);
+        Draw(Quad(0, 0, 2, Orange));
+        Draw(Quad(10, 20, 4, Blue));
+        ASSERT_EQ(0, g_DX->CopyBackBufferRect(target, RECT{8, 18, 16, 26}));
+
+        DXSurface* back_buffer = g_DX->GetBackBuffer();
+        ASSERT_NE(nullptr, back_buffer);
+        void* bits = nullptr;
+        uint32_t width = 0;
+        uint32_t height = 0;
+        int32_t pitch = 0;
+        g_DX->LockSurface(back_buffer, &bits, &width, &height, &pitch);
+        ASSERT_NE(nullptr, bits);
+        EXPECT_EQ(64u, width);
+        EXPECT_EQ(48u, height);
+        const auto screen = [&](uint32_t _x, uint32_t _y) {
+            return reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(bits) + _y * pitch)[_x] | 0xFF000000;
+        };
+        ExpectPixel(Orange, screen(0, 0), 0, "screen, top left");
+        ExpectPixel(Black, screen(0, 47), 0, "screen, bottom left");
+        ExpectPixel(Blue, screen(10, 20), 0, "screen, the blue quad's first pixel");
+        ExpectPixel(Blue, screen(13, 23), 0, "screen, the blue quad's last pixel");
+        ExpectPixel(Black, screen(14, 24), 0, "screen, past the blue quad");
+        g_DX->UnlockSurface(back_buffer);
+        g_DX->ReleaseSurface(back_buffer);
+
+        g_DX->LockTexture(target, &bits, &width, &height, &pitch);
+        ASSERT_NE(nullptr, bits);
+        const auto copy = [&](uint32_t _x, uint32_t _y) {
+            return reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(bits) + _y * pitch)[_x] | 0xFF000000;
+        };
+        ExpectPixel(Black, copy(0, 0), 0, "copy, outside the copied rectangle");
+        ExpectPixel(Black, copy(9, 19), 0, "copy, before the blue quad");
+        ExpectPixel(Blue, copy(10, 20), 0, "copy, the blue quad's first pixel");
+        ExpectPixel(Blue, copy(13, 23), 0, "copy, the blue quad's last pixel");
+        ExpectPixel(Black, copy(14, 24), 0, "copy, past the blue quad");
+        g_DX->UnlockTexture(target);
+        EXPECT_TRUE(g_DX->EndScene());
+    }
+    g_DX->ReleaseTexture(target);
+}
+
 // The loading thread creates and fills a texture while the main thread draws frames; both hold
 // one lock around device calls, as the renderer's lock does.
 TEST_F(DX9GL, ShowsATextureMadeOnAnotherThread)
