@@ -13,9 +13,9 @@
 //   benchmark <device> frames N mean <ms> ms p99 <ms> ms max <ms> ms budget 16.7 ms over <frames>
 //   alloc <per frame> rest_alloc <per frame at rest> rest_lua_alloc <per frame at rest>
 //   score <profile score> hash <field hash>
-// and on standard error how update, draw and present split the mean. A frame at rest starts and
-// ends with no effect on the field and leaves its caps as they were (no bonus placed, nothing
-// moved): the player is idle. rest_alloc counts operator new, rest_lua_alloc the blocks the
+// and on standard error how update, draw and present split the mean, and the frames over three
+// budgets. A frame at rest starts and ends with no effect on the field and leaves its caps as they
+// were (no bonus placed, nothing moved): the player is idle. rest_alloc counts operator new, rest_lua_alloc the blocks the
 // scripts' Lua state makes or grows. The score and the hash are the game's when the benchmark
 // ends, or after the last frame of a shorter run.
 #include "bench/support/AllocationCounter.h"
@@ -428,6 +428,14 @@ int main(int _argc, char** _argv)
                          device_name, mean(updates), mean(draws), mean(presents), Percentile(updates, 0.99),
                          Percentile(draws, 0.99), Percentile(presents, 0.99),
                          static_cast<unsigned long long>(rest_frames));
+            // Which frames go over the budget's three times, to tell a first-use stall from a
+            // heavy stretch of play.
+            std::fprintf(stderr, "slow %s:", device_name);
+            for (size_t index = 0; index < totals.size(); ++index)
+                if (totals[index] > 3.0 * BudgetMs)
+                    std::fprintf(stderr, " frame %zu %.1f ms (update %.1f draw %.1f present %.1f);", index,
+                                 totals[index], updates[index], draws[index], presents[index]);
+            std::fprintf(stderr, "\n");
             std::fflush(stdout);
         }
     }
