@@ -1023,6 +1023,17 @@ namespace {
     return 0;
 }
 
+// The route of a record's member whose name the record's class has met already, with the host
+// in _host; null for a key that is not text or a name not met yet.
+inline const MethodRoute* KnownRoute(lua_State* _state, CustomLuaVariable* _record, CHost*& _host)
+{
+    if (!_record || lua_type(_state, 2) != LUA_TSTRING)
+        return nullptr;
+    GenericClass* owner = _record->GetClass();
+    _host = owner->GetHost();
+    return _host ? owner->FindRoute(lua_tolstring(_state, 2, nullptr), _host->GetGeneration()) : nullptr;
+}
+
 }  // namespace
 
 int MetaOperatorIndex(lua_State* _state)
@@ -1030,15 +1041,12 @@ int MetaOperatorIndex(lua_State* _state)
     // A name already met on the object's class needs no more than its route: a method, or a
     // property of the class itself.
     CustomLuaVariable* record = RecordAt(_state, 1);
-    if (record && lua_type(_state, 2) == LUA_TSTRING)
+    CHost* host = nullptr;
+    if (const MethodRoute* route = KnownRoute(_state, record, host))
     {
-        GenericClass* owner = record->GetClass();
-        CHost* host = owner->GetHost();
-        const MethodRoute* route = host ? owner->FindRoute(lua_tolstring(_state, 2, nullptr), host->GetGeneration())
-                                        : nullptr;
-        if (route && route->Methods)
+        if (route->Methods)
             return PushMethodClosure(*host, _state, *record, *route);
-        if (route && route->Property && record->GetObject())
+        if (route->Property && record->GetObject())
         {
             StateScope scope(*host, _state);
             if (!IsUsable(*host, *record))
@@ -1096,13 +1104,10 @@ int MetaOperatorNewIndex(lua_State* _state)
     // An assignable property of the object's own class, its name already met on the class, is
     // assigned through its route.
     CustomLuaVariable* record = RecordAt(_state, 1);
-    if (record && lua_type(_state, 2) == LUA_TSTRING)
+    CHost* host = nullptr;
+    if (const MethodRoute* route = KnownRoute(_state, record, host))
     {
-        GenericClass* owner = record->GetClass();
-        CHost* host = owner->GetHost();
-        const MethodRoute* route = host ? owner->FindRoute(lua_tolstring(_state, 2, nullptr), host->GetGeneration())
-                                        : nullptr;
-        if (route && route->PropertySettable && !record->IsConst() && record->GetObject())
+        if (route->PropertySettable && !record->IsConst() && record->GetObject())
         {
             StateScope scope(*host, _state);
             if (!IsUsable(*host, *record))

@@ -20,6 +20,7 @@
 // ends, or after the last frame of a shorter run.
 #include "bench/support/AllocationCounter.h"
 #include "bench/support/DeviceBench.h"
+#include "bench/support/LuaBlockCounter.h"
 #include "framework/core/Application.h"
 #include "framework/core/ResourceManager.h"
 #include "framework/core/Settings.h"
@@ -107,22 +108,6 @@ bool ParseOptions(int _argc, char** _argv, Options& _options)
     return _options.Frames != 0;
 }
 
-// Lua's allocator with a count of the blocks it makes or grows.
-struct LuaAllocations
-{
-    lua_Alloc Inner = nullptr;
-    void* InnerData = nullptr;
-    uint64_t Count = 0;
-};
-
-void* CountLuaAllocation(void* _counter, void* _block, size_t _old_size, size_t _new_size)
-{
-    auto* counter = static_cast<LuaAllocations*>(_counter);
-    if (_new_size > (_block ? _old_size : 0))
-        ++counter->Count;
-    return counter->Inner(counter->InnerData, _block, _old_size, _new_size);
-}
-
 double Ms(Clock::duration _duration)
 {
     return std::chrono::duration<double, std::milli>(_duration).count();
@@ -191,8 +176,7 @@ public:
 
         m_Lua = std::make_unique<lua::CLua>(L"main", false);
         lua_State* state = m_Lua->GetLuaState();
-        m_LuaAllocations.Inner = lua_getallocf(state, &m_LuaAllocations.InnerData);
-        lua_setallocf(state, &CountLuaAllocation, &m_LuaAllocations);
+        m_LuaBlocks.Install(state);
         lua::RegisterFrameworkApi(*m_Lua);
         brim::RegisterLuaApi(*m_Lua);
         m_Lua->LoadScript(L"scripts/main.lua");
@@ -275,7 +259,7 @@ public:
 
     bool HasEnded() const { return m_Outcome.Noted; }
 
-    uint64_t LuaAllocationCount() const { return m_LuaAllocations.Count; }
+    uint64_t LuaAllocationCount() const { return m_LuaBlocks.MadeOrGrown(); }
 
     void Update()
     {
@@ -301,7 +285,7 @@ public:
 private:
     oxel::bench::CBenchApplication& m_Application;
     oxel::core::CTimerWrapper m_GameTimer;
-    LuaAllocations m_LuaAllocations;           // the state's allocator while m_Lua lives
+    oxel::bench::CLuaBlockCounter m_LuaBlocks;  // the state's allocator while m_Lua lives
     std::unique_ptr<oxel::lua::CLua> m_Lua;
     fs::path m_Saves;
     boost::intrusive_ptr<oxel::gui::CWindow> m_Window;

@@ -6,6 +6,7 @@
 // (operator new) and Lua's heap (the state's allocator) apart.
 #include "bench/support/AllocationCounter.h"
 #include "bench/support/Interleaved.h"
+#include "bench/support/LuaBlockCounter.h"
 #include "framework/core/Settings.h"
 #include "framework/graphics/AnimatedTexture.h"
 #include "framework/graphics/Image.h"
@@ -38,21 +39,6 @@ constexpr int ImageSize = 32;
 constexpr float ScreenWidth = 1024.0f;
 constexpr int MeasuredFrames = 200;
 
-// Counts the blocks Lua's allocator hands out, forwarding to the state's own allocator.
-struct LuaHeap
-{
-    lua_Alloc Inner = nullptr;
-    void* InnerData = nullptr;
-    uint64_t Allocations = 0;
-};
-
-void* CountingAlloc(void* _data, void* _block, size_t _old_size, size_t _new_size)
-{
-    auto* heap = static_cast<LuaHeap*>(_data);
-    if (_block == nullptr && _new_size > 0)
-        ++heap->Allocations;
-    return heap->Inner(heap->InnerData, _block, _old_size, _new_size);
-}
 
 // The place of image i at a frame: rows of 25 moving right by one unit a frame, wrapping.
 float StartX(int _index)
@@ -189,8 +175,7 @@ public:
         lua_setglobal(state, "bench_texture");
         if (!m_Lua->Run(std::string(Handlers)))
             return false;
-        m_Heap.Inner = lua_getallocf(state, &m_Heap.InnerData);
-        lua_setallocf(state, &CountingAlloc, &m_Heap);
+        m_LuaBlocks.Install(state);
 
         m_Scripted = ScriptedWindow(L"handlers");
         m_Bound = ScriptedWindow(L"bound");
@@ -205,7 +190,7 @@ public:
         m_Bound.reset();
         m_Compiled.reset();
         if (m_Lua)
-            lua_setallocf(m_Lua->GetLuaState(), m_Heap.Inner, m_Heap.InnerData);
+            m_LuaBlocks.Uninstall(m_Lua->GetLuaState());
         m_Lua.reset();
         m_Surface.reset();
         m_Application.reset();
@@ -225,7 +210,7 @@ public:
     gui::CWindow& Scripted() { return *m_Scripted; }
     gui::CWindow& Bound() { return *m_Bound; }
     gui::CWindow& Compiled() { return *m_Compiled; }
-    const LuaHeap& Heap() const { return m_Heap; }
+    const bench::CLuaBlockCounter& LuaBlocks() const { return m_LuaBlocks; }
     // Draw calls and vertices of one frame of the window (the device keeps them until cleared).
     size_t VerticesOfOneFrame(gui::CWindow& _window)
     {
@@ -261,7 +246,7 @@ private:
     std::unique_ptr<graphics::CSurface> m_Surface;
     graphics::CAnimatedTexture m_Texture;
     std::unique_ptr<lua::CLua> m_Lua;
-    LuaHeap m_Heap;
+    bench::CLuaBlockCounter m_LuaBlocks;
     boost::intrusive_ptr<gui::CWindow> m_Scripted;
     boost::intrusive_ptr<gui::CWindow> m_Bound;
     boost::intrusive_ptr<CMovingWindow> m_Compiled;
@@ -315,10 +300,10 @@ int main(int _argc, char** _argv)
         const bench::Sample time = bench::TimeUnits(*sides[side], MeasuredFrames);
         bench::PrintFigure(Single(name + ", us", time.Wall * 1e6));
         bench::AllocationsPerCall(MeasuredFrames, *sides[side]);     // warm
-        const uint64_t lua_before = stage.Heap().Allocations;
+        const uint64_t lua_before = stage.LuaBlocks().Made();
         const double allocations = bench::AllocationsPerCall(MeasuredFrames, *sides[side]);
         // Half of the calls above are the unmeasured warm-up.
-        const double lua_blocks = double(stage.Heap().Allocations - lua_before) / (2.0 * MeasuredFrames);
+        const double lua_blocks = double(stage.LuaBlocks().Made() - lua_before) / (2.0 * MeasuredFrames);
         bench::PrintFigure(Single(name + ", operator new per frame", allocations, "<=0"));
         bench::PrintFigure(Single(name + ", Lua blocks per frame", lua_blocks));
     }

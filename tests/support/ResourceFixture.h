@@ -75,6 +75,18 @@ protected:
         Folder.Write(_path, EncodePng(png));
     }
 
+    // "glyphs.png" and "font.xml": a font of two glyphs, "a" and "b", on a 64 by 32 image.
+    void WriteTwoGlyphFont()
+    {
+        WritePng("glyphs.png", 64, 32);
+        Folder.Write("font.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
+<data>
+  <Font Space="4" PixHeight="16" Baseline="3"/>
+  <Char Code="a" Rect="0 0 8 15" Width="8"/>
+  <Char Code="b" Rect="8 16 16 31" Width="7"/>
+</data>)");
+    }
+
     // Loads XML text as one more file of the application's settings; its root element.
     const core::CSettingsGroup& LoadSettings(const std::string& _xml)
     {

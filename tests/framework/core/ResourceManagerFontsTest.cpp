@@ -19,13 +19,7 @@ using ResourceManagerFonts = test::CResourceFixture;
 
 TEST_F(ResourceManagerFonts, BuildsADescribedFontOnItsImageAndKeepsItById)
 {
-    WritePng("glyphs.png", 64, 32);
-    Folder.Write("font.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
-<data>
-  <Font Space="4" PixHeight="16" Baseline="3"/>
-  <Char Code="a" Rect="0 0 8 15" Width="8"/>
-  <Char Code="b" Rect="8 16 16 31" Width="7"/>
-</data>)");
+    WriteTwoGlyphFont();
     Folder.Write("bad.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
 <data><Font/><Char Code="z" Rect="60 0 70 10" Width="8"/></data>)");
     core::CResourceManager& manager = MakeManager();

@@ -145,13 +145,7 @@ protected:
         CWidgetFixture::SetUp();
         if (HasFatalFailure())
             return;
-        WritePng("glyphs.png", 64, 32);
-        Folder.Write("font.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
-<data>
-  <Font Space="4" PixHeight="16" Baseline="3"/>
-  <Char Code="a" Rect="0 0 8 15" Width="8"/>
-  <Char Code="b" Rect="8 16 16 31" Width="7"/>
-</data>)");
+        WriteTwoGlyphFont();
         g_Application = Application.get();
         MakeManager();
         m_Resources = &LoadSettings(Resources);

@@ -306,6 +306,23 @@ protected:
         g_Hold.Changed.notify_all();
     }
 
+    // A stream of _bytes at its own rate and full volume, looping; 0 when the module refuses it.
+    HSTREAM Looping(const std::vector<uint8_t>& _bytes)
+    {
+        const HSTREAM stream = module.FromMemory(_bytes);
+        if (stream != 0)
+            module.Set(stream, 44100, 100, 0, true);
+        return stream;
+    }
+
+    // What was pumped is the file decoded whole, from its first frame on.
+    void ExpectTheFileFromItsStart(const std::vector<float>& _got) const
+    {
+        const std::vector<float> expected = Expected(Decoded, Channels, 44100, 100, 0, true, _got.size() / 2);
+        const long at = FirstDifference(_got, expected, SameSample);
+        EXPECT_EQ(-1, at) << Around(_got, expected, at);
+    }
+
     // Runs a call of the module on a thread of its own: false when it did not return within
     // the tests' bound, which means it waited for the held decoder.
     template <typename Call>
@@ -324,9 +341,8 @@ protected:
 
 TEST_F(BassStreamHeld, StoppingWhileTheWorkerRefillsSilencesTheStreamWithoutWaiting)
 {
-    const HSTREAM stream = module.FromMemory(Image);
+    const HSTREAM stream = Looping(Image);
     ASSERT_NE(0u, stream);
-    module.Set(stream, 44100, 100, 0, true);
     Arm();
     ASSERT_TRUE(module.Play(stream, true));
     ASSERT_TRUE(WorkerHeld()) << "the worker never refilled the stream";
@@ -343,9 +359,8 @@ TEST_F(BassStreamHeld, StoppingWhileTheWorkerRefillsSilencesTheStreamWithoutWait
 
 TEST_F(BassStreamHeld, FreeingWhileTheWorkerRefillsNeverReadsTheBytesAgain)
 {
-    const HSTREAM stream = module.FromMemory(Image);
+    const HSTREAM stream = Looping(Image);
     ASSERT_NE(0u, stream);
-    module.Set(stream, 44100, 100, 0, true);
     Arm();
     ASSERT_TRUE(module.Play(stream, true));
     ASSERT_TRUE(WorkerHeld()) << "the worker never refilled the stream";
@@ -359,22 +374,17 @@ TEST_F(BassStreamHeld, FreeingWhileTheWorkerRefillsNeverReadsTheBytesAgain)
     Release();
     // Another stream plays on the same worker, from its first frame.
     const std::vector<uint8_t> again = ReadBytes(folder.Path() / "long.wav");
-    const HSTREAM other = module.FromMemory(again);
+    const HSTREAM other = Looping(again);
     ASSERT_NE(0u, other);
-    module.Set(other, 44100, 100, 0, true);
     ASSERT_TRUE(module.Play(other, true));
-    const std::vector<float> got = PumpFor(500);
-    const std::vector<float> expected = Expected(Decoded, Channels, 44100, 100, 0, true, got.size() / 2);
-    const long at = FirstDifference(got, expected, SameSample);
-    EXPECT_EQ(-1, at) << Around(got, expected, at);
+    ExpectTheFileFromItsStart(PumpFor(500));
     EXPECT_TRUE(module.Free(other));
 }
 
 TEST_F(BassStreamHeld, APlayFromTheStartWhileTheWorkerRefillsStartsAtTheFirstFrame)
 {
-    const HSTREAM stream = module.FromMemory(Image);
+    const HSTREAM stream = Looping(Image);
     ASSERT_NE(0u, stream);
-    module.Set(stream, 44100, 100, 0, true);
     ASSERT_TRUE(module.Play(stream, true));
     // Past what the stream holds, so that its first frames have been written over: the play
     // from the start decodes them again, and the worker refills after it.
@@ -386,10 +396,7 @@ TEST_F(BassStreamHeld, APlayFromTheStartWhileTheWorkerRefillsStartsAtTheFirstFra
     Release();
     ASSERT_EQ(std::future_status::ready, restarted.wait_for(std::chrono::milliseconds(oxel::test::WaitTimeoutMs)));
     EXPECT_TRUE(restarted.get());
-    const std::vector<float> got = PumpFor(2000);
-    const std::vector<float> expected = Expected(Decoded, Channels, 44100, 100, 0, true, got.size() / 2);
-    const long at = FirstDifference(got, expected, SameSample);
-    EXPECT_EQ(-1, at) << Around(got, expected, at);
+    ExpectTheFileFromItsStart(PumpFor(2000));
     EXPECT_TRUE(module.Free(stream));
 }
 
