@@ -211,6 +211,11 @@ bool WaitForRest(CSampleGame& _game, Layout& _field)
 struct Move
 {
     int FromX, FromY, ToX, ToY;
+
+    bool operator==(const Move& _other) const
+    {
+        return FromX == _other.FromX && FromY == _other.FromY && ToX == _other.ToX && ToY == _other.ToY;
+    }
 };
 
 // Input lines that drag the cap of one cell onto the other, then take the pointer off the field.
@@ -337,6 +342,33 @@ protected:
                              move.TargetCell->GetCellPos().X, move.TargetCell->GetCellPos().Y});
         return moves;
     }
+
+    // The moves to try on a field read at rest, leaving out those already tried on it: first the
+    // ones the searcher names, then the ones a gem would make in some colour. The screen shows
+    // neither a gem's colour nor whether a chain holds a cap, so a move may not take; the next
+    // one is tried then.
+    std::vector<Move> MovesToTry(const Layout& _field, const std::vector<Move>& _tried)
+    {
+        std::vector<Move> moves;
+        const auto add = [&](const std::vector<Move>& _named) {
+            for (const Move& move : _named)
+                if (std::find(moves.begin(), moves.end(), move) == moves.end() &&
+                    std::find(_tried.begin(), _tried.end(), move) == _tried.end())
+                    moves.push_back(move);
+        };
+        add(NamedMoves(_field));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                if (_field[y][x] == Gem)
+                    for (int colour = brim::CFieldCap::CapTypeGreen; colour <= brim::CFieldCap::CapTypeViolet;
+                         ++colour)
+                    {
+                        Layout coloured = _field;
+                        coloured[y][x] = colour;
+                        add(NamedMoves(coloured));
+                    }
+        return moves;
+    }
 };
 
 // Starts the game and waits for its menu.
@@ -369,31 +401,39 @@ TEST_F(ProgramSampleGame, ThreeMovesThenTheSilverTimeLoseTheLevelWhatThePlayerMa
     ASSERT_TRUE(game.ShotUntil("", [](const Picture& _shot) { return !ShowsMenu(_shot) && Whole(ReadField(_shot)); }))
         << "the field never showed; the game printed:\n" << game.Printed();
 
-    // Three moves that the searcher names on the field at rest, each dragged; a named move that
-    // does not take (a cap read wrong) leaves the field as it was and is not counted.
+    // Three moves found on the field at rest, each dragged; a move that does not take (a chained
+    // cap, a gem's colour guessed wrong) leaves the field as it was, is not counted and is not
+    // tried again on that field.
     Layout before;
     ASSERT_TRUE(WaitForRest(game, before)) << "the field never came to rest; the game printed:\n" << game.Printed();
     int moves = 0;
-    for (int tries = 0; moves < 3 && tries < 12; ++tries)
+    std::vector<Move> tried;
+    for (int tries = 0; moves < 3 && tries < 24; ++tries)
     {
-        const std::vector<Move> named = NamedMoves(before);
+        const std::vector<Move> candidates = MovesToTry(before, tried);
         Layout after;
-        if (named.empty())
+        if (candidates.empty())
         {
             // A field at rest without a move is shuffled by the game; on a slow machine the
             // shots can catch it before the shuffle starts. The shuffled field is the next one.
             ASSERT_TRUE(WaitForRest(game, after)) << "the field never came to rest after a shuffle; the game printed:\n"
                                                   << game.Printed();
-            before = after;
-            continue;
         }
-        game.Append(Drag(named.front()));
-        ASSERT_TRUE(WaitForRest(game, after)) << "the field never came to rest after move " << moves + 1
-                                              << "; the game printed:\n" << game.Printed();
-        moves += after != before ? 1 : 0;
+        else
+        {
+            game.Append(Drag(candidates.front()));
+            ASSERT_TRUE(WaitForRest(game, after)) << "the field never came to rest after move " << moves + 1
+                                                  << "; the game printed:\n" << game.Printed();
+            if (after == before)
+                tried.push_back(candidates.front());
+            else
+                ++moves;
+        }
+        if (after != before)
+            tried.clear();
         before = after;
     }
-    ASSERT_EQ(3, moves);
+    ASSERT_EQ(3, moves) << "the game printed:\n" << game.Printed();
 
     ASSERT_TRUE(game.ShotUntil("", [](const Picture& _shot) { return ShowsMessage(_shot, false); }))
         << "no message of the lost level; the game printed:\n" << game.Printed();

@@ -76,11 +76,12 @@ protected:
         return count;
     }
 
-    // Frames of 16 ms until the field is idle, at most _ms.
-    void Settle(float _ms = 4000.0f)
+    // Frames of 16 ms until the field is idle, at most _ms: a long cascade takes its time.
+    void Settle(float _ms = 60000.0f)
     {
         for (float passed = 0.0f; passed < _ms && Field().IsEffectsOnField(); passed += 16.0f)
             Frame(16.0f);
+        EXPECT_FALSE(Field().IsEffectsOnField()) << "the field comes to rest";
     }
 
     // Benchmark settings as a group "benchmark" with the attributes given.

@@ -3,6 +3,7 @@
 
 #include "framework/core/Settings.h"
 #include "framework/lua/RegisterFramework.h"
+#include "framework/misc/RuntimeRandom.h"
 #include "game/RegisterGame.h"
 #include "game/effects/EffectsSettings.h"
 #include "game/profiles/Achievements.h"
@@ -124,6 +125,9 @@ double CManualClock::Now()
 
 CFieldFixture::CFieldFixture()
 {
+    // The application seeds the game's generator from the clock; a field test plays the same
+    // caps on every run, so a long cascade cannot come only now and then.
+    oxel::misc::RuntimeSrand(1);
     WriteFile("constants.xml", Constants);
     EXPECT_TRUE(Application.GetSettings().LoadXml(L"constants.xml"));
     Application.GetTimeManager().Update();      // from here on, time moves only with the clock
