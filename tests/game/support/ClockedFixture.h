@@ -4,6 +4,7 @@
 
 #include "framework/core/Application.h"
 #include "framework/core/TimeManager.h"
+#include "framework/misc/RuntimeRandom.h"
 #include "tests/game/support/FieldFixture.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -14,6 +15,10 @@ namespace brim::test {
 class CClockedFixture : public testing::Test
 {
 protected:
+    // The application seeds the game's generator from the clock: an effect draws the same
+    // numbers on every run.
+    CClockedFixture() { oxel::misc::RuntimeSrand(1); }
+
     // One frame: the clock moves _ms, then the time manager updates.
     void Frame(float _ms)
     {
