@@ -151,7 +151,6 @@ void CColorToOffsetShader::Init()
     m_Enabled = true;
     oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Info, L"Colour-to-offset pass on (%d x %d)", m_Width,
                                    m_Height);
-    WarmUp();
 }
 
 void CColorToOffsetShader::WarmUp()

@@ -42,7 +42,7 @@ public:
     // the pass's states: into the offset surface in each of the renderer's blend modes, and the
     // composite onto the screen. A device that builds its programs when a combination of program,
     // blending, target and sampling is first drawn (llvmpipe) builds them here, not in the first
-    // frame that draws offsets. Init does it once the pass is on.
+    // frame that draws offsets. Nothing while the pass is off or open.
     void WarmUp();
 
     // Opens the pass: the screen and the offset surface cleared to opaque black, the screen bound.

@@ -5,6 +5,7 @@
 #include "framework/core/ResourceManager.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/ClipWidget.h"
+#include "game/effects/ColorToOffsetShader.h"
 #include "game/effects/EffectsSettings.h"
 #include "game/levels/GameStruct.h"
 #include "game/misc/GameMisc.h"
@@ -148,6 +149,9 @@ void CLoadWindow::StartLoadingOnce()
     ResetAddedCount();
     m_Started = true;
     StartLoading();
+    // The device's programs for the colour-to-offset pass are built here, beside the loading
+    // thread and behind the branding, so neither the first frame nor any frame of play waits for them.
+    effects::g_ColorToOffsetShader.WarmUp();
 }
 
 void CLoadWindow::ShowContent()
