@@ -55,6 +55,13 @@ void CLoadWindow::DoUpdate()
     if (!m_Started && m_Updated)
         StartLoadingOnce();
     m_Updated = true;
+    // The device builds the colour-to-offset pass's programs beside the loading thread while the
+    // branding holds still, so its stall shows in no fade and in no frame of play.
+    if (m_Started && !m_WarmedUp && (!m_Branding || m_Branding->IsFinished() || m_Branding->IsHeld()))
+    {
+        effects::g_ColorToOffsetShader.WarmUp();
+        m_WarmedUp = true;
+    }
     if (m_Started && !m_Shown && (!m_Branding || m_Branding->IsFinished()))
         ShowContent();
     if (m_Progress)
@@ -149,9 +156,6 @@ void CLoadWindow::StartLoadingOnce()
     ResetAddedCount();
     m_Started = true;
     StartLoading();
-    // The device's programs for the colour-to-offset pass are built here, beside the loading
-    // thread and behind the branding, so neither the first frame nor any frame of play waits for them.
-    effects::g_ColorToOffsetShader.WarmUp();
 }
 
 void CLoadWindow::ShowContent()
