@@ -202,6 +202,8 @@ public:
         // The heat haze where the device has pixel shaders: the game window's script opens and
         // closes the pass around the window's children.
         brim::effects::g_ColorToOffsetShader.Init();
+        // As the game's loading window does while its loading thread works.
+        brim::effects::g_ColorToOffsetShader.WarmUp();
         brim::CGameStruct::Instance().Init();
         brim::CGameBackground::Instance().LoadSettings();
         brim::CGameBackground::Instance().Init(0, 0);

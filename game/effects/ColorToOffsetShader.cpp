@@ -153,6 +153,43 @@ void CColorToOffsetShader::Init()
                                    m_Height);
 }
 
+void CColorToOffsetShader::WarmUp()
+{
+    using namespace oxel::graphics;
+    CRenderer* renderer = ApplicationRenderer();
+    if (!m_Enabled || m_Running || !renderer || !IsReady())
+        return;
+    CRendererLock lock(renderer);
+    CRenderCache* batch = renderer->GetBatch();
+    batch->Flush();
+    const bool additive = renderer->GetBlendMode() == BlendAdditive;
+    // The effects drawn into the offset surface sample textures of one level with sides of powers
+    // of two, filtered as the renderer filters every texture.
+    DXTexture* texture = nullptr;
+    if (SUCCEEDED(g_DX->CreateTexture(1, 1, false, 1, &texture)) && texture)
+    {
+        const RenderVertex point{0.0f, 0.0f, 0.0f, 1.0f, 0u, 0u, 0.0f, 0.0f};
+        const RenderVertex nothing[3] = {point, point, point};
+        renderer->SetRenderTarget(m_OffsetSurface);
+        batch->SetPixelShader(DXPixelShader{});
+        batch->SetTexture(0, texture);
+        for (const bool mode : {false, true})
+        {
+            batch->SetAlphaBlend(mode);
+            batch->AddTriangles(PrimitiveTriangleList, nothing, 3);
+            batch->Flush();
+        }
+        batch->SetTexture(0, nullptr);
+        batch->SetAlphaBlend(additive);
+        renderer->SetRenderTarget(nullptr);
+        batch->ApplyStates(false);
+        g_DX->ReleaseTexture(texture);
+    }
+    std::array<RenderVertex, QuadVertexCount> nothing;
+    SetQuad(nothing, m_Width, m_Height, RECT{0, 0, 0, 0});
+    Compose(renderer, RECT{0, 0, 1, 1}, nothing);
+}
+
 void CColorToOffsetShader::Release()
 {
     if (m_Running)
@@ -271,12 +308,20 @@ void CColorToOffsetShader::FlushSurface(oxel::graphics::CRenderer* _renderer)
     const int32_t reach_y = static_cast<int32_t>(std::ceil(ShaderReach * static_cast<float>(m_Height))) + 1;
     const RECT read{std::max(0, composed.left - reach_x), std::max(0, composed.top - reach_y),
                     std::min(m_Width, composed.right + reach_x), std::min(m_Height, composed.bottom + reach_y)};
-    batch->ApplyStates(false);
-    if (CheckDXResult(g_DX->CopyBackBufferRect(m_SceneSurface->GetDeviceTexture(), read), L"CopyBackBufferRect", 30))
-        return;
-    m_Composed = composed;
     std::array<RenderVertex, QuadVertexCount> quad;
     SetQuad(quad, m_Width, m_Height, composed);
+    if (Compose(_renderer, read, quad))
+        m_Composed = composed;
+}
+
+bool CColorToOffsetShader::Compose(oxel::graphics::CRenderer* _renderer, const RECT& _read,
+                                   const std::array<oxel::graphics::RenderVertex, QuadVertexCount>& _quad)
+{
+    using namespace oxel::graphics;
+    CRenderCache* batch = _renderer->GetBatch();
+    batch->ApplyStates(false);
+    if (CheckDXResult(g_DX->CopyBackBufferRect(m_SceneSurface->GetDeviceTexture(), _read), L"CopyBackBufferRect", 30))
+        return false;
     const bool additive = _renderer->GetBlendMode() == BlendAdditive;
     batch->SetTexture(0, m_SceneSurface->GetDeviceTexture());
     batch->SetTexture(1, m_OffsetSurface->GetDeviceTexture());
@@ -293,7 +338,7 @@ void CColorToOffsetShader::FlushSurface(oxel::graphics::CRenderer* _renderer)
     batch->ApplyStates(false);
     g_DX->SetRenderState(RenderStateSrcBlend, BlendFactorOne);
     g_DX->SetRenderState(RenderStateDestBlend, BlendFactorZero);
-    batch->AddTriangles(PrimitiveTriangleList, quad.data(), QuadVertexCount);
+    batch->AddTriangles(PrimitiveTriangleList, _quad.data(), QuadVertexCount);
     batch->Flush();
     batch->SetPixelShader(DXPixelShader{});
     batch->SetTexture(1, nullptr);
@@ -305,6 +350,7 @@ void CColorToOffsetShader::FlushSurface(oxel::graphics::CRenderer* _renderer)
     // Back to the blending the renderer's mode draws with, which is what the cache last applied.
     g_DX->SetRenderState(RenderStateSrcBlend, BlendFactorSrcAlpha);
     g_DX->SetRenderState(RenderStateDestBlend, additive ? BlendFactorOne : BlendFactorInvSrcAlpha);
+    return true;
 }
 
 void CColorToOffsetShader::SetEnabled(bool _enabled)

@@ -37,6 +37,13 @@ public:
     void Init();
     // Drops the surfaces and the shader (before the drawing device goes); the pass is off.
     void Release();
+    // Does the device work of a pass once on nothing: a copy of one pixel of the screen into the
+    // scene surface (which every pass copies again before it reads it), and draws of no area with
+    // the pass's states: into the offset surface in each of the renderer's blend modes, and the
+    // composite onto the screen. A device that builds its programs when a combination of program,
+    // blending, target and sampling is first drawn (llvmpipe) builds them here, not in the first
+    // frame that draws offsets. Nothing while the pass is off or open.
+    void WarmUp();
 
     // Opens the pass: the screen and the offset surface cleared to opaque black, the screen bound.
     void StartSurface(oxel::graphics::CRenderer* _renderer);
@@ -66,6 +73,10 @@ public:
 private:
     // Everything the pass needs is there: the shader's device code and both device textures.
     bool IsReady() const;
+    // Copies the scene's pixels within _read and draws the composite quad over the screen, with
+    // the states every composite draws with; false when the copy failed and nothing was drawn.
+    bool Compose(oxel::graphics::CRenderer* _renderer, const RECT& _read,
+                 const std::array<oxel::graphics::RenderVertex, QuadVertexCount>& _quad);
     void CreateSurfaces(int32_t _width, int32_t _height);
     void ReleaseSurfaces();
 

@@ -179,6 +179,7 @@ void CBranch::ShowNextSplash()
 void CBranch::DoUpdate()
 {
     CWidget::DoUpdate();
+    m_Held = false;
     if (m_Finished)
         return;
     if (m_Splashes.empty())
@@ -210,6 +211,7 @@ void CBranch::DoUpdate()
     }
     const int32_t whole = static_cast<int32_t>(std::clamp(std::trunc(alpha), 0.0f, static_cast<float>(Opaque)));
     m_SplashWidget->SetColor(oxel::graphics::Color(whole, 255, 255, 255));
+    m_Held = whole == Opaque;
 }
 
 void CBranch::DoDraw(oxel::graphics::CRenderer* _renderer) const

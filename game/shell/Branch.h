@@ -69,6 +69,9 @@ public:
     ~CBranch() override;
 
     bool IsFinished() const { return m_Finished; }
+    // The current splash shows at full strength, between its fades: a late frame now shows
+    // nothing of it.
+    bool IsHeld() const { return m_Held; }
 
     void OnChildAction(const std::wstring& _action, oxel::gui::CWidget* _child) override;
     void DoDraw(oxel::graphics::CRenderer* _renderer) const override;
@@ -92,6 +95,7 @@ private:
     boost::intrusive_ptr<oxel::gui::CImageWidget> m_SplashWidget;
     float m_SplashStart = 0.0f;                                          // process clock, ms
     bool m_Finished = false;
+    bool m_Held = false;
 };
 
 }  // namespace brim

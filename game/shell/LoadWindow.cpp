@@ -5,6 +5,7 @@
 #include "framework/core/ResourceManager.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/ClipWidget.h"
+#include "game/effects/ColorToOffsetShader.h"
 #include "game/effects/EffectsSettings.h"
 #include "game/levels/GameStruct.h"
 #include "game/misc/GameMisc.h"
@@ -54,6 +55,13 @@ void CLoadWindow::DoUpdate()
     if (!m_Started && m_Updated)
         StartLoadingOnce();
     m_Updated = true;
+    // The device builds the colour-to-offset pass's programs beside the loading thread while the
+    // branding holds still, so its stall shows in no fade and in no frame of play.
+    if (m_Started && !m_WarmedUp && (!m_Branding || m_Branding->IsFinished() || m_Branding->IsHeld()))
+    {
+        effects::g_ColorToOffsetShader.WarmUp();
+        m_WarmedUp = true;
+    }
     if (m_Started && !m_Shown && (!m_Branding || m_Branding->IsFinished()))
         ShowContent();
     if (m_Progress)

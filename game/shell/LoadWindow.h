@@ -70,6 +70,7 @@ private:
     CBranch* m_Branding;                        // also held as a child
     bool m_Updated = false;                     // the window has had its first update
     bool m_Started = false;
+    bool m_WarmedUp = false;                    // the device has built the heat haze's programs
     bool m_Shown = false;                       // the branding is done and the content visible
     bool m_Finished = false;
     oxel::gui::CClipWidget* m_Progress = nullptr;   // a child, or null

@@ -274,6 +274,9 @@ bool CDX9::EndScene()
 void CDX9::SetDefaultRenderStates()
 {
     ApplyDefaultRenderStates(false);
+    // Every draw has the one vertex format, outside a frame too (work done while loading).
+    if (m_Direct3DDevice)
+        m_Direct3DDevice->SetFVF(VertexFormat);
 }
 
 void CDX9::SetRenderState(uint32_t _state, uint32_t _value)

@@ -446,6 +446,48 @@ TEST_F(ColorToOffsetGL, TheBlendingAfterThePassIsTheRenderersMode)
     }
 }
 
+// The warm-up's copy and draws change no pixel of the screen or of the offset surface, and the
+// drawing after it blends in the renderer's mode as before, whichever mode that is.
+TEST_F(ColorToOffsetGL, TheWarmUpChangesNoPixelAndLeavesTheRenderersBlending)
+{
+    if (!StartOn(false))
+        GTEST_SKIP() << "no OpenGL device here";
+    ASSERT_TRUE(g_ColorToOffsetShader.IsEnabled());
+    for (const oxel::graphics::BlendModes mode : {oxel::graphics::BlendNormal, oxel::graphics::BlendAdditive})
+    {
+        SCOPED_TRACE(mode == oxel::graphics::BlendAdditive ? "additive" : "normal");
+        Frame screen_before, screen_after, offsets_before, offsets_after;
+        const auto frame = [&](CRenderer* _renderer, bool _warm_up) {
+            DrawScene(_renderer);
+            _renderer->SetRenderTarget(g_ColorToOffsetShader.GetOffsetSurface());
+            DrawSquare(_renderer, 0xFFFF0000u);
+            _renderer->SetRenderTarget(nullptr);
+            _renderer->SetBlendMode(mode);
+            if (_warm_up)
+            {
+                oxel::graphics::DXTexture* offsets = g_ColorToOffsetShader.GetOffsetSurface()->GetDeviceTexture();
+                _renderer->GetBatch()->Flush();
+                screen_before = oxel::test::ReadBackBuffer(m_Width, m_Height);
+                offsets_before = oxel::test::ReadTexture(offsets);
+                g_ColorToOffsetShader.WarmUp();
+                screen_after = oxel::test::ReadBackBuffer(m_Width, m_Height);
+                offsets_after = oxel::test::ReadTexture(offsets);
+            }
+            _renderer->RenderFilledPoly4(oxel::misc::Poly4FromRect(oxel::misc::Rect<float>(100, 100, 800, 500)),
+                                         oxel::graphics::Color(0x80406080u));
+            _renderer->SetBlendMode(oxel::graphics::BlendNormal);
+        };
+        const Frame direct = Draw([&](CRenderer* _renderer) { frame(_renderer, false); });
+        const Frame warmed = Draw([&](CRenderer* _renderer) { frame(_renderer, true); });
+        ASSERT_EQ(size_t(ScreenWidth) * ScreenHeight, screen_before.size());
+        ASSERT_EQ(size_t(ScreenWidth) * ScreenHeight, offsets_before.size());
+        EXPECT_EQ(0xFFFF0000u, offsets_before[size_t(Square.Y) * ScreenWidth + size_t(Square.X)] | 0xFF000000u);
+        EXPECT_TRUE(screen_before == screen_after) << "the screen is unchanged";
+        EXPECT_TRUE(offsets_before == offsets_after) << "the offset surface is unchanged";
+        EXPECT_TRUE(direct == warmed) << "the veil drawn after it blends as without it";
+    }
+}
+
 // A shader that does not compile, or a device without pixel shaders: the pass stays off,
 // switching it on is refused, and every call leaves the drawing on the screen.
 void ColorToOffsetGL::ExpectThePassOff()

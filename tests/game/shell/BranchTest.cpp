@@ -94,22 +94,26 @@ TEST_F(Branch, ASplashFadesInStaysAndFadesOutCentredThenTheNextBegins)
     ASSERT_NE(nullptr, splash);
     EXPECT_EQ(oxel::misc::Vector<float>(412.0f, 334.0f), splash->GetOffset()) << "centred";
     EXPECT_EQ(oxel::misc::Vector<float>(200.0f, 100.0f), splash->GetSize());
-    struct Step { double Ms; int Alpha; };
-    const Step steps[] = {{0, 0}, {100, 127}, {200, 255}, {500, 255}, {800, 255}, {900, 127}, {999, 1},
-                          {1000, 0}};
+    // Held: at full strength between the fades, where a late frame shows no jump.
+    struct Step { double Ms; int Alpha; bool Held; };
+    const Step steps[] = {{0, 0, false},      {100, 127, false}, {200, 255, true}, {500, 255, true},
+                          {800, 255, true},   {900, 127, false}, {999, 1, false},  {1000, 0, false}};
     for (const Step& step : steps)
     {
         At(*branch, step.Ms);
         EXPECT_EQ(step.Alpha, splash->GetColor().Alpha) << "at " << step.Ms << " ms";
+        EXPECT_EQ(step.Held, branch->IsHeld()) << "at " << step.Ms << " ms";
     }
     // The missing image was skipped; the next splash has no fade.
     m_Start += 1000.0;
     At(*branch, 1);
     EXPECT_EQ(255, splash->GetColor().Alpha);
+    EXPECT_TRUE(branch->IsHeld());
     EXPECT_FALSE(branch->IsFinished());
     At(*branch, 400);
     At(*branch, 401);
     EXPECT_TRUE(branch->IsFinished());
+    EXPECT_FALSE(branch->IsHeld());
     EXPECT_EQ(0, splash->GetColor().Alpha);
 }
 
