@@ -183,9 +183,9 @@ bool Whole(const Layout& _field)
 }
 
 // Watches the field until it has come to rest: every cell read, and the same in three pictures a
-// quarter of a second apart at least. False when the game ends, the menu is back (the level has
-// ended) or the time runs out first.
-bool WaitForRest(CSampleGame& _game, Layout& _field)
+// quarter of a second apart at least; the last picture into _shot when given. False when the game
+// ends, the menu is back (the level has ended) or the time runs out first.
+bool WaitForRest(CSampleGame& _game, Layout& _field, Picture* _shot = nullptr)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(StartTimeoutMs);
     int same = 0;
@@ -201,11 +201,27 @@ bool WaitForRest(CSampleGame& _game, Layout& _field)
         if (same == 2)
         {
             _field = now;
+            if (_shot)
+                *_shot = shot;
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     return false;
+}
+
+// The white pixels of the total beside the field (its label at (864, 60), 152 by 32): a match
+// changes them, the game's shuffle of a field without a move does not.
+std::vector<bool> TotalShown(const Picture& _shot)
+{
+    std::vector<bool> white;
+    for (int y = 60; y < 92; ++y)
+        for (int x = 864; x < 1016; ++x)
+        {
+            const std::array<int, 3> pixel = ScreenshotPixel(_shot, static_cast<float>(x), static_cast<float>(y));
+            white.push_back(pixel[0] > 200 && pixel[1] > 200 && pixel[2] > 200);
+        }
+    return white;
 }
 
 struct Move
@@ -401,37 +417,42 @@ TEST_F(ProgramSampleGame, ThreeMovesThenTheSilverTimeLoseTheLevelWhatThePlayerMa
     ASSERT_TRUE(game.ShotUntil("", [](const Picture& _shot) { return !ShowsMenu(_shot) && Whole(ReadField(_shot)); }))
         << "the field never showed; the game printed:\n" << game.Printed();
 
-    // Three moves found on the field at rest, each dragged; a move that does not take (a chained
-    // cap, a gem's colour guessed wrong) leaves the field as it was, is not counted and is not
-    // tried again on that field.
+    // Three moves found on the field at rest, each dragged. A move that does not take (a chained
+    // cap, a gem's colour guessed wrong) leaves the field as it was and is not tried again on it.
+    // A move that took has scored; a field that changed without a score was shuffled by the game,
+    // which it does to a field without a move.
     Layout before;
-    ASSERT_TRUE(WaitForRest(game, before)) << "the field never came to rest; the game printed:\n" << game.Printed();
+    Picture rest;
+    ASSERT_TRUE(WaitForRest(game, before, &rest)) << "the field never came to rest; the game printed:\n"
+                                                  << game.Printed();
     int moves = 0;
     std::vector<Move> tried;
     for (int tries = 0; moves < 3 && tries < 24; ++tries)
     {
         const std::vector<Move> candidates = MovesToTry(before, tried);
         Layout after;
+        Picture shot;
         if (candidates.empty())
         {
-            // A field at rest without a move is shuffled by the game; on a slow machine the
-            // shots can catch it before the shuffle starts. The shuffled field is the next one.
-            ASSERT_TRUE(WaitForRest(game, after)) << "the field never came to rest after a shuffle; the game printed:\n"
-                                                  << game.Printed();
+            // On a slow machine the shots can catch a field without a move before its shuffle
+            // starts. The shuffled field is the next one.
+            ASSERT_TRUE(WaitForRest(game, after, &shot))
+                << "the field never came to rest after a shuffle; the game printed:\n" << game.Printed();
         }
         else
         {
             game.Append(Drag(candidates.front()));
-            ASSERT_TRUE(WaitForRest(game, after)) << "the field never came to rest after move " << moves + 1
-                                                  << "; the game printed:\n" << game.Printed();
-            if (after == before)
-                tried.push_back(candidates.front());
-            else
+            ASSERT_TRUE(WaitForRest(game, after, &shot)) << "the field never came to rest after move " << moves + 1
+                                                         << "; the game printed:\n" << game.Printed();
+            if (TotalShown(shot) != TotalShown(rest))
                 ++moves;
+            else if (after == before)
+                tried.push_back(candidates.front());
         }
         if (after != before)
             tried.clear();
         before = after;
+        rest = shot;
     }
     ASSERT_EQ(3, moves) << "the game printed:\n" << game.Printed();
 
