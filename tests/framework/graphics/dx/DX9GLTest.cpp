@@ -461,38 +461,27 @@ TEST_F(DX9GL, TheBackBufferReadsAndCopiesTheSameWhereverItLives)
         Draw(Quad(10, 20, 4, Blue));
         ASSERT_EQ(0, g_DX->CopyBackBufferRect(target, RECT{8, 18, 16, 26}));
 
-        DXSurface* back_buffer = g_DX->GetBackBuffer();
-        ASSERT_NE(nullptr, back_buffer);
-        void* bits = nullptr;
         uint32_t width = 0;
         uint32_t height = 0;
-        int32_t pitch = 0;
-        g_DX->LockSurface(back_buffer, &bits, &width, &height, &pitch);
-        ASSERT_NE(nullptr, bits);
+        const std::vector<uint32_t> screen_pixels = test::ReadBackBuffer(width, height);
+        ASSERT_EQ(size_t(64) * 48, screen_pixels.size());
         EXPECT_EQ(64u, width);
         EXPECT_EQ(48u, height);
-        const auto screen = [&](uint32_t _x, uint32_t _y) {
-            return reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(bits) + _y * pitch)[_x] | 0xFF000000;
-        };
+        const auto screen = [&](uint32_t _x, uint32_t _y) { return screen_pixels[size_t(_y) * 64 + _x] | 0xFF000000; };
         ExpectPixel(Orange, screen(0, 0), 0, "screen, top left");
         ExpectPixel(Black, screen(0, 47), 0, "screen, bottom left");
         ExpectPixel(Blue, screen(10, 20), 0, "screen, the blue quad's first pixel");
         ExpectPixel(Blue, screen(13, 23), 0, "screen, the blue quad's last pixel");
         ExpectPixel(Black, screen(14, 24), 0, "screen, past the blue quad");
-        g_DX->UnlockSurface(back_buffer);
-        g_DX->ReleaseSurface(back_buffer);
 
-        g_DX->LockTexture(target, &bits, &width, &height, &pitch);
-        ASSERT_NE(nullptr, bits);
-        const auto copy = [&](uint32_t _x, uint32_t _y) {
-            return reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(bits) + _y * pitch)[_x] | 0xFF000000;
-        };
+        const std::vector<uint32_t> copied = test::ReadTexture(target);
+        ASSERT_EQ(size_t(64) * 48, copied.size());
+        const auto copy = [&](uint32_t _x, uint32_t _y) { return copied[size_t(_y) * 64 + _x] | 0xFF000000; };
         ExpectPixel(Black, copy(0, 0), 0, "copy, outside the copied rectangle");
         ExpectPixel(Black, copy(9, 19), 0, "copy, before the blue quad");
         ExpectPixel(Blue, copy(10, 20), 0, "copy, the blue quad's first pixel");
         ExpectPixel(Blue, copy(13, 23), 0, "copy, the blue quad's last pixel");
         ExpectPixel(Black, copy(14, 24), 0, "copy, past the blue quad");
-        g_DX->UnlockTexture(target);
         EXPECT_TRUE(g_DX->EndScene());
     }
     g_DX->ReleaseTexture(target);
