@@ -1,6 +1,8 @@
 // XML loading speed on a small and a large widget-style file: the scanner alone, the settings
 // tree's LoadXml, and TinyXML's LoadFile. Prints MB/s for each and how the tree compares.
+#include "framework/core/SavedFile.h"
 #include "framework/core/Settings.h"
+#include "framework/misc/XmlDocumentEnd.h"
 #include "framework/misc/XmlScanner.h"
 #include "bench/support/Interleaved.h"
 
@@ -76,6 +78,24 @@ const File& GetFile(int _kilobytes)
     return file;
 }
 
+// A file of one tag with _count attributes, _target_bytes long (an edited "options.xml" at the
+// saved files' size limit): the well-formedness check must not compare every pair.
+std::string MakeOneTagFile(int _count, size_t _target_bytes)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Options";
+    const size_t per_attribute = _target_bytes / static_cast<size_t>(_count);
+    for (int i = 0; i < _count; ++i)
+    {
+        char name[16];
+        std::snprintf(name, sizeof(name), " a%07d=\"", i);
+        text += name;
+        text.append(per_attribute > 12 ? per_attribute - 12 : 1, 'v');   // 11 characters before, 1 after
+        text += '"';
+    }
+    text += "/>\n";
+    return text;
+}
+
 void CountElement(void* _context, oxel::misc::XmlStackEntry*, int)
 {
     ++*static_cast<size_t*>(_context);
@@ -126,7 +146,16 @@ void TinyXmlLoadFile(benchmark::State& _state)
     _state.SetBytesProcessed(static_cast<int64_t>(_state.iterations() * file.Bytes.size()));
 }
 
+void WellFormedOneTag(benchmark::State& _state)
+{
+    const std::string text = MakeOneTagFile(static_cast<int>(_state.range(0)), oxel::core::MaxSavedFileBytes);
+    for (auto _ : _state)
+        benchmark::DoNotOptimize(oxel::misc::IsXmlWellFormed(text.data(), text.size()));
+    _state.SetBytesProcessed(static_cast<int64_t>(_state.iterations() * text.size()));
+}
+
 BENCHMARK(Scanner)->Arg(3)->Arg(400);
+BENCHMARK(WellFormedOneTag)->Arg(160000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SettingsLoadXml)->Arg(3)->Arg(400);
 BENCHMARK(TinyXmlLoadFile)->Arg(3)->Arg(400);
 
@@ -204,6 +233,21 @@ void PrintFigures()
                     std::abort();
             }));
     }
+
+    // The check a saved file passes before it is read, on the largest file read: one tag of
+    // 160,000 attributes.
+    const std::string one_tag = MakeOneTagFile(160000, oxel::core::MaxSavedFileBytes);
+    std::vector<double> times;
+    for (int i = 0; i < 5; ++i)
+        times.push_back(oxel::bench::TimeUnits(
+                            [&] {
+                                if (!oxel::misc::IsXmlWellFormed(one_tag.data(), one_tag.size()))
+                                    std::abort();
+                            },
+                            1)
+                            .Wall);
+    oxel::bench::PrintFigure(oxel::bench::Single("xml: well-formedness, one tag of 160,000 attributes (16 MiB), ms",
+                                                 oxel::bench::SpreadOf(times).Median * 1e3, "<=1000"));
 }
 
 }  // namespace

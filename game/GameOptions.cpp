@@ -37,8 +37,15 @@ void ReadBool(const oxel::core::CSettingsGroup& _group, const wchar_t* _id, bool
     Option(_group, _id).ReadValue(L"value", _value);
 }
 
-// The file may have been edited: a value that is not a finite number keeps the volume, one out
-// of range is brought to 0..100, as scripts read it.
+// A value that is not a finite number keeps the volume, one out of range is brought to 0..100,
+// so that what is saved reads back the same.
+void StoreVolume(float _read, float& _volume)
+{
+    if (std::isfinite(_read))
+        _volume = std::clamp(_read, 0.0f, MaxVolume);
+}
+
+// The file may have been edited: the volume is stored as a script's would be.
 void ReadVolume(const oxel::core::CSettingsGroup& _group, const wchar_t* _id, float& _value)
 {
     const oxel::core::CSettingsGroup& option = Option(_group, _id);
@@ -46,8 +53,7 @@ void ReadVolume(const oxel::core::CSettingsGroup& _group, const wchar_t* _id, fl
         return;
     float read = _value;
     option.ReadOptionalFloat(L"value", read);
-    if (std::isfinite(read))
-        _value = std::clamp(read, 0.0f, MaxVolume);
+    StoreVolume(read, _value);
 }
 
 void ReadCommon(const oxel::core::CSettingsGroup& _group, CGameOptions::CommonOptions& _common)
@@ -160,6 +166,16 @@ void CGameOptions::Save()
         oxel::misc::SetNamedFullAccess(path, false);
     m_SavedOptions = m_CurrentOptions;
     m_SavedCommon = m_Common;
+}
+
+void CGameOptions::SetSoundVolume(float _volume)
+{
+    StoreVolume(_volume, m_CurrentOptions.SoundVolume);
+}
+
+void CGameOptions::SetMusicVolume(float _volume)
+{
+    StoreVolume(_volume, m_CurrentOptions.MusicVolume);
 }
 
 void CGameOptions::SelectProfile(const std::wstring& _guid)

@@ -72,10 +72,11 @@ public:
     void SelectProfile(const std::wstring& _guid);
     void UpdateLocalSettings();
 
+    // A volume is stored as the file's is read: brought to 0..100, kept when not a finite number.
     float GetSoundVolume() const { return m_CurrentOptions.SoundVolume; }
-    void SetSoundVolume(float _volume) { m_CurrentOptions.SoundVolume = _volume; }
+    void SetSoundVolume(float _volume);
     float GetMusicVolume() const { return m_CurrentOptions.MusicVolume; }
-    void SetMusicVolume(float _volume) { m_CurrentOptions.MusicVolume = _volume; }
+    void SetMusicVolume(float _volume);
     ScreenModeInfo GetScreenMode() const;
     bool SetScreenMode(const ScreenModeInfo& _mode);
     bool GetFullScreenMode() { return m_Common.FullScreen; }

@@ -408,9 +408,20 @@ bool CSubSystemLogClient::LogFormat(uint32_t _level, const wchar_t* _format, ...
     return LogString(_level, text.c_str());
 }
 
+namespace {
+
+CSubSystemLogClient& MakeLogChannel(const wchar_t* _name)
+{
+    // Never destroyed, as the client is not: globals log from their destructors at exit, after
+    // the statics made later than them have gone.
+    return *new CSubSystemLogClient(&CLogClient::Instance(), _name);
+}
+
+}  // namespace
+
 CSubSystemLogClient& GetLog()
 {
-    static CSubSystemLogClient channel(&CLogClient::Instance(), L"core");
+    static CSubSystemLogClient& channel = MakeLogChannel(L"core");
     return channel;
 }
 
@@ -419,7 +430,7 @@ CSubSystemLogClient& GetLog()
 namespace oxel::graphics {
 core::CSubSystemLogClient& GetLog()
 {
-    static core::CSubSystemLogClient channel(&core::CLogClient::Instance(), L"graphics");
+    static core::CSubSystemLogClient& channel = core::MakeLogChannel(L"graphics");
     return channel;
 }
 }  // namespace oxel::graphics
@@ -427,7 +438,7 @@ core::CSubSystemLogClient& GetLog()
 namespace oxel::gui {
 core::CSubSystemLogClient& GetLog()
 {
-    static core::CSubSystemLogClient channel(&core::CLogClient::Instance(), L"gui");
+    static core::CSubSystemLogClient& channel = core::MakeLogChannel(L"gui");
     return channel;
 }
 }  // namespace oxel::gui
@@ -435,7 +446,7 @@ core::CSubSystemLogClient& GetLog()
 namespace oxel::lua {
 core::CSubSystemLogClient& GetLog()
 {
-    static core::CSubSystemLogClient channel(&core::CLogClient::Instance(), L"lua");
+    static core::CSubSystemLogClient& channel = core::MakeLogChannel(L"lua");
     return channel;
 }
 }  // namespace oxel::lua
@@ -443,7 +454,7 @@ core::CSubSystemLogClient& GetLog()
 namespace oxel::misc {
 core::CSubSystemLogClient& GetLog()
 {
-    static core::CSubSystemLogClient channel(&core::CLogClient::Instance(), L"misc");
+    static core::CSubSystemLogClient& channel = core::MakeLogChannel(L"misc");
     return channel;
 }
 }  // namespace oxel::misc

@@ -6,14 +6,18 @@
 #include "framework/misc/XmlDocumentEnd.h"
 #include "framework/misc/XmlWriter.h"
 #include "framework/misc/SystemUtilities.h"
+#include "platform/win32/Error.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Folders.h"
 #include "platform/win32/Handle.h"
 #include "platform/win32/Path.h"
+#include "platform/win32/SingleInstance.h"
 #include "platform/win32/Stdio.h"
 #include "platform/win32/Time.h"
 
 #include <cwchar>
+#include <functional>
+#include <mutex>
 #include <vector>
 
 namespace oxel::core {
@@ -143,12 +147,127 @@ SavedFileStates LoadSavedXml(CSettings& _settings, const std::wstring& _path, co
     return SavedFileMissing;
 }
 
+namespace {
+
+constexpr wchar_t SavesLockName[] = L"saves.lock";
+
+// The lock of the one saves folder of the process. Saving happens on the main thread; the lock
+// is taken on it too.
+struct SavesLock
+{
+    std::mutex Guard;
+    std::wstring LockPath;                      // empty while no folder is locked
+    HANDLE Handle = nullptr;                    // null while the lock is not held
+    bool SavingOff = false;                     // the lock was not had: nothing is written for good
+    std::function<void()> LostHandler;
+
+    static SavesLock& Instance()
+    {
+        // Never destroyed: a save at exit still finds it; the process's end lets the lock go.
+        static SavesLock* const lock = new SavesLock;
+        return *lock;
+    }
+
+    void Release()
+    {
+        if (Handle)
+            CloseHandle(Handle);
+        Handle = nullptr;
+    }
+
+    // Takes the lock file; an entry of its name that is no lockable file is set aside first.
+    SavesLockStates Take()
+    {
+        Release();
+        Handle = platform::TakeLockFile(LockPath);
+        if (!Handle && GetLastError() == ERROR_FILE_INVALID)
+        {
+            SetAside(LockPath, L"is not a lock file");
+            Handle = platform::TakeLockFile(LockPath);
+        }
+        if (Handle)
+            return SavesLockHeld;
+        const bool in_use = GetLastError() == ERROR_ALREADY_EXISTS;
+        GetLog().LogFormat(CLogClient::Error, in_use ? L"The saves folder's lock %s is held by another copy"
+                                                     : L"The saves folder's lock %s cannot be taken",
+                           LockPath.c_str());
+        return in_use ? SavesLockInUse : SavesLockUnavailable;
+    }
+};
+
+// The lock file of the folder the file is in, as LockSavesFolder names it.
+std::wstring LockPathOf(const std::wstring& _file)
+{
+    std::wstring folder = _file;
+    if (!PathRemoveFileSpecW(folder))
+        folder.clear();
+    return misc::AppendPath(folder, SavesLockName);
+}
+
+}  // namespace
+
+SavesLockStates LockSavesFolder(const std::wstring& _folder)
+{
+    SavesLock& lock = SavesLock::Instance();
+    std::lock_guard<std::mutex> guard(lock.Guard);
+    const std::wstring path = misc::AppendPath(_folder, SavesLockName);
+    if (path == lock.LockPath && lock.Handle && platform::IsLockFileAt(lock.Handle, path))
+        return SavesLockHeld;
+    lock.LockPath = path;
+    const SavesLockStates state = lock.Take();
+    lock.SavingOff = state != SavesLockHeld;
+    return state;
+}
+
+void UnlockSavesFolder()
+{
+    SavesLock& lock = SavesLock::Instance();
+    std::lock_guard<std::mutex> guard(lock.Guard);
+    lock.Release();
+    lock.LockPath.clear();
+    lock.SavingOff = false;
+}
+
+void SetSavesLockLostHandler(std::function<void()> _handler)
+{
+    SavesLock& lock = SavesLock::Instance();
+    std::lock_guard<std::mutex> guard(lock.Guard);
+    lock.LostHandler = std::move(_handler);
+}
+
 bool SaveXmlFile(const misc::CXmlWriter& _document, const std::wstring& _path)
 {
-    // The folder may have been removed while the game ran; the progress still has a place.
-    std::wstring folder = _path;
-    if (PathRemoveFileSpecW(folder) && !folder.empty() && !misc::CheckExistPath(folder))
-        SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    SavesLock& lock = SavesLock::Instance();
+    std::function<void()> lost;
+    {
+        std::lock_guard<std::mutex> guard(lock.Guard);
+        const bool locked_folder = !lock.LockPath.empty() && LockPathOf(_path) == lock.LockPath;
+        if (locked_folder && lock.SavingOff)
+        {
+            GetLog().LogFormat(CLogClient::Error, L"Saved file %s is not written: the saves folder is not locked",
+                               _path.c_str());
+            return false;
+        }
+        // The folder may have been removed while the game ran; the progress still has a place.
+        std::wstring folder = _path;
+        if (PathRemoveFileSpecW(folder) && !folder.empty() && !misc::CheckExistPath(folder))
+            SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+        // A folder made again, or a lock file removed or replaced, is locked again before anything
+        // is written: another copy may have taken the folder meanwhile.
+        if (locked_folder && !(lock.Handle && platform::IsLockFileAt(lock.Handle, lock.LockPath)) &&
+            lock.Take() != SavesLockHeld)
+        {
+            lock.SavingOff = true;
+            lost = lock.LostHandler;
+            if (!lost)
+                return false;
+        }
+    }
+    if (lost)
+    {
+        lost();
+        return false;
+    }
     return _document.SaveKeepingBackup(_path);
 }
 

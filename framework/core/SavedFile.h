@@ -38,7 +38,30 @@ SavedFileStates LoadSavedXml(CSettings& _settings, const std::wstring& _path,
 
 // Saves the document over the file, keeping the replaced version as "<name>.bak"
 // (CXmlWriter::SaveKeepingBackup); the file's folder is made again (0700) when it has gone.
+// In the locked saves folder (LockSavesFolder) only while this process holds its lock.
 // False, with an error in the log, when it failed.
 bool SaveXmlFile(const misc::CXmlWriter& _document, const std::wstring& _path);
+
+enum SavesLockStates
+{
+    SavesLockHeld,                              // this process holds the folder's lock
+    SavesLockInUse,                             // another process (another copy) holds it
+    SavesLockUnavailable,                       // no lock can be had
+};
+
+// Copies of a program that share a saves folder write into it one at a time. Takes the lock file
+// "saves.lock" in the folder for this process, the one saves folder of the process (a lock taken
+// before is let go). An entry of that name that is no lockable regular file (a folder, a link, a
+// pipe, an unwritable file) is set aside as a damaged saved file is, and a fresh lock is made.
+// From then on SaveXmlFile writes a file of the folder only under the lock: when the folder or
+// the lock file was removed or replaced, the lock is taken again first. Once the lock cannot be
+// had (here or at a save), saving into the folder is off for the rest of the run: SaveXmlFile
+// gives false there and touches nothing.
+SavesLockStates LockSavesFolder(const std::wstring& _folder);
+// Lets the lock go; the folder is no longer one that needs it.
+void UnlockSavesFolder();
+// Called once, on the main thread, by the save that finds the lock lost for good (not when
+// LockSavesFolder itself fails: its caller hears that from its result).
+void SetSavesLockLostHandler(std::function<void()> _handler);
 
 }  // namespace oxel::core

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 namespace oxel::misc {
 
@@ -42,8 +43,14 @@ const char* FormatFloats(char (&_buffer)[N], const float (&_values)[Count])
 int GetFloatDecimals(float _value)
 {
     float whole = 0.0f;
-    const float fraction = std::modf(_value, &whole);
-    return static_cast<float>(fraction * 1000.0f) != 0.0f ? FloatDecimals : 0;
+    if (std::modf(_value, &whole) == 0.0f)
+        return 0;
+    // Decided on the rounded text: "80.000" would read back as 80 and be written "80" the next
+    // time. A float with a fraction is below 2^23, so its text is short.
+    char text[FloatTextChars];
+    const int length = std::snprintf(text, sizeof(text), "%.*f", FloatDecimals, static_cast<double>(_value));
+    const bool whole_when_rounded = length > FloatDecimals + 1 && std::strcmp(text + length - 4, ".000") == 0;
+    return whole_when_rounded ? 0 : FloatDecimals;
 }
 
 const char* FormatFloat(float _value)

@@ -16,8 +16,8 @@ namespace oxel::misc {
 // function on that thread overwrites. The buffers hold the longest text of their values (every
 // float at +-3.4e38), so nothing is ever cut.
 
-// 3 when the value has a fractional part (its fraction times 1000, as a float, is not zero),
-// else 0.
+// 3 when the value written with three decimals keeps a fraction, else 0: a value that rounds
+// to a whole number is written as one, so that every text reads back and writes again the same.
 int GetFloatDecimals(float _value);
 // With GetFloatDecimals decimals: "2", "0.500", "-1.250".
 const char* FormatFloat(float _value);

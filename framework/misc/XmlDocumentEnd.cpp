@@ -1,6 +1,7 @@
 // Whether an XML document is whole and well-formed.
 #include "framework/misc/XmlDocumentEnd.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -83,6 +84,7 @@ private:
     std::string_view m_Text;
     size_t m_At = 0;
     std::vector<std::string_view> m_Open;       // the names of the elements open, outermost first
+    std::vector<std::string_view> m_Attributes; // the attribute names of the start tag being read
 
     bool Skip(size_t _opening, std::string_view _terminator)
     {
@@ -113,7 +115,7 @@ private:
         const std::string_view name = Name();
         if (name.empty())
             return false;
-        std::vector<std::string_view> attributes;
+        m_Attributes.clear();
         for (;;)
         {
             const size_t before = m_At;
@@ -135,10 +137,7 @@ private:
             const std::string_view attribute = Name();
             if (attribute.empty())
                 return false;
-            for (const std::string_view& earlier : attributes)
-                if (earlier == attribute)
-                    return false;
-            attributes.push_back(attribute);
+            m_Attributes.push_back(attribute);
             SkipSpace();
             if (m_At >= m_Text.size() || m_Text[m_At] != '=')
                 return false;
@@ -152,6 +151,10 @@ private:
                 return false;
             m_At = end + 1;
         }
+        // No name twice; sorted, as one tag may hold a whole file of attributes.
+        std::sort(m_Attributes.begin(), m_Attributes.end());
+        if (std::adjacent_find(m_Attributes.begin(), m_Attributes.end()) != m_Attributes.end())
+            return false;
         if (!_empty)
             m_Open.push_back(name);
         return true;

@@ -26,24 +26,30 @@ int CProfileAchievements::AddProgress(const char* _id, unsigned _amount)
         return 0;
     AchievementProgress& entry = progress->second;
     const CAchievements::AchievementSettings& setting = m_Settings->GetAchievementSettings(_id);
-    // A progress beyond the target can only come from an edited file: it is kept as it is.
-    if (!OXEL_ASSERT(entry.Progress <= setting.MaxProgress) || entry.Progress == setting.MaxProgress)
-        return entry.CompletionNumber;
-    // Summed wide: a large amount must not wrap the counter below the maximum.
-    const int64_t grown = std::min<int64_t>(int64_t(entry.Progress) + _amount, setting.MaxProgress);
-    entry.Progress = static_cast<int>(grown);
-    if (entry.Progress == setting.MaxProgress)
+    if (entry.Progress < setting.MaxProgress)
     {
-        m_Score = profiles::AddClamped(m_Score, setting.Score);
-        const auto completed = std::count_if(m_AchievementsProgress.begin(), m_AchievementsProgress.end(),
-                                             [](const ProgressT::value_type& _other)
-                                             { return _other.second.CompletionNumber != 0; });
-        entry.CompletionNumber = 1 + static_cast<int>(completed);
+        // Summed wide: a large amount must not wrap the counter below the maximum.
+        const int64_t grown = std::min<int64_t>(int64_t(entry.Progress) + _amount, setting.MaxProgress);
+        entry.Progress = static_cast<int>(grown);
+    }
+    // At its maximum an achievement is complete, however it got there.
+    if (entry.Progress >= setting.MaxProgress && entry.CompletionNumber == 0)
+    {
+        Complete(entry, setting.Score);
         // Completions are rare and worth keeping through a crash; play goes on if it fails.
         if (!m_Path.empty())
             Save(m_Path);
     }
     return entry.CompletionNumber;
+}
+
+void CProfileAchievements::Complete(AchievementProgress& _entry, int _score)
+{
+    m_Score = profiles::AddClamped(m_Score, _score);
+    const auto completed = std::count_if(m_AchievementsProgress.begin(), m_AchievementsProgress.end(),
+                                         [](const ProgressT::value_type& _other)
+                                         { return _other.second.CompletionNumber != 0; });
+    _entry.CompletionNumber = 1 + static_cast<int>(completed);
 }
 
 int CProfileAchievements::IsCompleted(const char* _id) const
@@ -81,6 +87,13 @@ void CProfileAchievements::Load(const std::wstring& _path)
         const int max_progress = m_Settings->GetAchievementSettings(entry->first.c_str()).MaxProgress;
         entry->second.Progress = std::clamp(entry->second.Progress, 0, max_progress);
         ach->ReadValue(L"completion", entry->second.CompletionNumber);
+    }
+    // A progress at its maximum is complete; numbered after the completions the file holds.
+    for (auto& [id, entry] : m_AchievementsProgress)
+    {
+        const CAchievements::AchievementSettings& setting = m_Settings->GetAchievementSettings(id.c_str());
+        if (entry.Progress >= setting.MaxProgress && entry.CompletionNumber == 0)
+            Complete(entry, setting.Score);
     }
 }
 

@@ -47,6 +47,8 @@ private:
     using ProgressT = std::map<std::string, AchievementProgress>;
 
     const AchievementProgress* Find(const char* _id) const;
+    // Gives the entry the next completion number and adds the achievement's score.
+    void Complete(AchievementProgress& _entry, int _score);
 
     const CAchievements* m_Settings;            // not owned; the achievements object that made this
     ProgressT m_AchievementsProgress;           // ordered by id, as the file lists them

@@ -9,15 +9,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
+#include <cwctype>
 #include <limits>
 
 namespace brim {
 
 void ProfileInfo::Load(const oxel::core::CSettingsGroup& _element)
 {
-    _element.ReadValue(L"money", Money);
+    profiles::ReadClampedInt(_element, L"money", Money);
     _element.ReadValue(L"player_level", PlayerLevel);
-    _element.ReadValue(L"score", Score);
+    profiles::ReadClampedInt(_element, L"score", Score);
 }
 
 void ProfileInfo::Save(oxel::misc::CXmlElement& _element) const
@@ -193,6 +195,22 @@ int AddClamped(int _value, int _more)
     const int64_t sum = int64_t(_value) + _more;
     return static_cast<int>(
         std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+void ReadClampedInt(const oxel::core::CSettingsGroup& _element, const wchar_t* _name, int& _value)
+{
+    if (!_element.IsValue(_name))
+        return;
+    const std::wstring text = _element.GetStringValue(_name);
+    const bool integer = !text.empty() && (std::iswdigit(text[0]) || text[0] == L'-' || text[0] == L'+');
+    wchar_t* end = nullptr;
+    // Saturates at the 64-bit range, far past the int's.
+    const long long read = integer ? std::wcstoll(text.c_str(), &end, 10) : 0;
+    if (integer && end != text.c_str() && *end == L'\0')
+        _value = static_cast<int>(std::clamp<long long>(read, std::numeric_limits<int>::min(),
+                                                        std::numeric_limits<int>::max()));
+    else
+        _element.ReadValue(_name, _value);      // an empty text is 0; one that is no number stays
 }
 
 void ReadFiniteFloat(const oxel::core::CSettingsGroup& _element, const wchar_t* _name, float& _value)

@@ -117,6 +117,10 @@ LevelCoordinates GetNextNotPlayedLevel(const CLevelsSystem& _catalogue, const Le
 // The sum, staying within the integer range instead of wrapping.
 int AddClamped(int _value, int _more);
 
+// The attribute as an int when present; a whole number past the int's range reads as its
+// nearest end. Otherwise as the settings' ReadValue.
+void ReadClampedInt(const oxel::core::CSettingsGroup& _element, const wchar_t* _name, int& _value);
+
 // The attribute as a float when present; a value that is not finite reads as 0.
 void ReadFiniteFloat(const oxel::core::CSettingsGroup& _element, const wchar_t* _name, float& _value);
 

@@ -14,6 +14,8 @@
 #include "platform/win32/Folders.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 
 namespace brim {
 
@@ -37,12 +39,10 @@ void KeepBestOfEachProfile(std::vector<RecordInfo>& _records)
                      [](const RecordInfo& _a, const RecordInfo& _b) { return _a.Score > _b.Score; });
     std::vector<RecordInfo> kept;
     kept.reserve(_records.size());
+    std::unordered_set<std::wstring> seen;      // a file may hold many thousands of entries
     for (RecordInfo& record : _records)
     {
-        const bool seen = !record.ProfileGuid.empty() &&
-                          std::any_of(kept.begin(), kept.end(), [&](const RecordInfo& _other)
-                                      { return _other.ProfileGuid == record.ProfileGuid; });
-        if (!seen)
+        if (record.ProfileGuid.empty() || seen.insert(record.ProfileGuid).second)
             kept.push_back(std::move(record));
     }
     _records.swap(kept);
@@ -96,7 +96,7 @@ void CRecordTable::Load()
         std::vector<RecordInfo>& records = m_Records[mode];
         for (const auto& child : element->GetChildren())
         {
-            if (child->GetName() != L"record" || static_cast<int>(records.size()) >= MaxRecordsCount)
+            if (child->GetName() != L"record")
                 continue;
             RecordInfo record;
             record.Name = child->GetStringValue(L"name");
@@ -108,7 +108,10 @@ void CRecordTable::Load()
             if (record.Score >= 0)
                 records.push_back(record);
         }
+        // The best entries stay, wherever the file has them.
         KeepBestOfEachProfile(records);
+        if (records.size() > static_cast<size_t>(MaxRecordsCount))
+            records.resize(static_cast<size_t>(MaxRecordsCount));
     }
 }
 
@@ -206,8 +209,9 @@ int CRecordTable::AddRecord(int _mode)
     size_t position = 0;
     while (position < records.size() && records[position].Score >= record.Score)
         ++position;
-    // A profile's own record that gave way is never lost: the new one takes the bottom place.
-    if (position == records.size() && !replaced)
+    // A profile's own record that gave way is never lost: the new one takes the bottom place,
+    // as it does in a table with places still free.
+    if (position == records.size() && !replaced && records.size() >= static_cast<size_t>(m_RecordsCount))
         return -1;
     records.insert(records.begin() + static_cast<std::ptrdiff_t>(position), record);
     const RecordInfo filler;                    // fillers have no name, unlike default records

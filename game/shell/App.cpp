@@ -3,6 +3,7 @@
 
 #include "framework/core/LogClient.h"
 #include "framework/core/ResourceManager.h"
+#include "framework/core/SavedFile.h"
 #include "framework/core/Settings.h"
 #include "framework/core/StandaloneApplication.h"
 #include "framework/graphics/ParticleSystem.h"
@@ -32,8 +33,8 @@
 #include "platform/win32/Error.h"
 #include "platform/win32/Folders.h"
 #include "platform/win32/Handle.h"
+#include "platform/win32/MessageBox.h"
 #include "platform/win32/Messages.h"
-#include "platform/win32/SingleInstance.h"
 #include "platform/win32/Stdio.h"
 #include "scene/EffectsList.h"
 #include "scene/LuaThreadManager.h"
@@ -101,8 +102,17 @@ CApp::~CApp()
     // The framework goes first (once): it still uses the shell.
     CApplication::Deinit();
     m_Lua.reset();
-    if (m_SavesLock)
-        CloseHandle(m_SavesLock);
+    oxel::core::SetSavesLockLostHandler(nullptr);
+    oxel::core::UnlockSavesFolder();
+}
+
+void CApp::TellSavingOff()
+{
+    if (m_SavingOffTold)
+        return;
+    m_SavingOffTold = true;
+    MessageBoxW(nullptr, L"The saves folder cannot be locked for this copy of the game: it plays on without saving.",
+                L"Brim", MB_OK);
 }
 
 bool CApp::Init()
@@ -141,8 +151,9 @@ bool CApp::Init()
     // Copies of the game that do not share a runtime folder (another session, another machine
     // on a shared home) still share this folder, and each would write its own profiles over
     // the other's: the second one ends here as a second copy ends.
-    m_SavesLock = platform::TakeLockFile(misc::AppendPath(saves, L"saves.lock"));
-    if (!m_SavesLock && GetLastError() == ERROR_ALREADY_EXISTS)
+    // A copy that loses the folder later (removed and taken by another copy) stops saving then.
+    const core::SavesLockStates lock = core::LockSavesFolder(saves);
+    if (lock == core::SavesLockInUse)
     {
         GetLog().LogString(core::CLogClient::Error, L"Another copy of the game uses the saves folder");
         m_SecondCopy = true;
@@ -150,8 +161,9 @@ bool CApp::Init()
             PostMessageW(HWND_BROADCAST, m_NotifyMessage, 0, 0);
         return false;
     }
-    if (!m_SavesLock)
-        GetLog().LogFormat(core::CLogClient::Warning, L"The saves folder %s cannot be locked", saves.c_str());
+    core::SetSavesLockLostHandler([this] { TellSavingOff(); });
+    if (lock != core::SavesLockHeld)
+        TellSavingOff();
 
     // Saved state: the options, then the profile list (making its current profile current
     // selects that profile's options), then the record table, then the options applied.

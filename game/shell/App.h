@@ -84,8 +84,11 @@ private:
     RateDisplay m_RateDisplay;
     std::unique_ptr<CGameShell> m_Shell;        // the framework's platform object; outlives its use
     std::unique_ptr<CDemo> m_Demo;              // with OXEL_DEMO=1, once "Run" is called
-    HANDLE m_SavesLock = nullptr;               // keeps a second copy off the saves folder
     bool m_SecondCopy = false;                  // another copy holds the saves folder
+    bool m_SavingOffTold = false;               // the player knows this copy saves nothing
+
+    // Tells the player, once, that nothing this copy does reaches the saves folder.
+    void TellSavingOff();
 };
 
 // The game's application, or null when the application is not the game's.

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,18 +39,34 @@ public:
             close(m_Fd);                        // releases the lock when it was ours
     }
 
+    int GetFd() const { return m_Fd; }
+
 private:
     int m_Fd;                                   // the lock file, or -1 for a private mutex
 };
 
 // The handle holding the lock of the file, made when missing; null with the last error set
-// (ERROR_ALREADY_EXISTS when another process holds it).
+// (ERROR_ALREADY_EXISTS when another process holds it, ERROR_FILE_INVALID when the entry at the
+// path is no lockable regular file).
 HANDLE TakeLock(const std::string& _path)
 {
-    const int fd = open(_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Not following a link, not waiting on a pipe or device under the name.
+    const int fd = open(_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0)
     {
-        platform::SetLastErrorFromErrno(errno);
+        const int error = errno;
+        struct stat entry{};
+        if (error != ENOENT && lstat(_path.c_str(), &entry) == 0)
+            SetLastError(ERROR_FILE_INVALID);
+        else
+            platform::SetLastErrorFromErrno(error);
+        return nullptr;
+    }
+    struct stat opened{};
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))
+    {
+        close(fd);
+        SetLastError(ERROR_FILE_INVALID);
         return nullptr;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
@@ -95,6 +112,15 @@ namespace platform {
 HANDLE TakeLockFile(const std::wstring& _path)
 {
     return TakeLock(ToOsPath(_path));
+}
+
+bool IsLockFileAt(HANDLE _lock, const std::wstring& _path)
+{
+    const CNamedMutex* lock = FromHandleAs<CNamedMutex>(_lock);
+    struct stat held{};
+    struct stat entry{};
+    return lock && lock->GetFd() >= 0 && fstat(lock->GetFd(), &held) == 0 &&
+           lstat(ToOsPath(_path).c_str(), &entry) == 0 && held.st_dev == entry.st_dev && held.st_ino == entry.st_ino;
 }
 
 }  // namespace platform

@@ -17,9 +17,15 @@ HANDLE CreateMutexW(SECURITY_ATTRIBUTES* _security, BOOL _initial_owner, const w
 namespace platform {
 
 // Takes the lock of the file at the path (made, 0600, when missing) for this process until the
-// handle is closed or the process ends. Null with the last error set when it cannot, with
-// ERROR_ALREADY_EXISTS when another process holds the lock. Copies of a program that share a
-// data folder but not a runtime folder meet here.
+// handle is closed or the process ends. Null with the last error set when it cannot: with
+// ERROR_ALREADY_EXISTS when another process (or another handle) holds the lock, with
+// ERROR_FILE_INVALID when what stands at the path is no regular file that can be opened for
+// writing (a folder, a link, a pipe, a file without write permission). Copies of a program that
+// share a data folder but not a runtime folder meet here.
 HANDLE TakeLockFile(const std::wstring& _path);
+
+// Whether the lock file that the handle holds is still the entry at the path: false once the
+// file, or its folder, was removed or replaced.
+bool IsLockFileAt(HANDLE _lock, const std::wstring& _path);
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -268,6 +269,46 @@ TEST_F(GameOptions, RestoringTheResolutionKeepsTheCursorsButRestoringTheOptionsD
     options.RestoreOptions();
     EXPECT_TRUE(options.GetUseCustomCursors());
     EXPECT_EQ((std::vector<bool>{false, true}), options.Cursors);
+}
+
+// A script's volume is stored as the file's is read, so a save and a reload give it back.
+TEST_F(GameOptions, AVolumeSetIsStoredAsItReadsBack)
+{
+    const struct
+    {
+        const char* What;
+        float Set;
+        float Stored;                           // the volume was 40
+    } cases[] = {
+        {"within the scale", 37.5f, 37.5f},
+        {"above it", 250.0f, 100.0f},
+        {"below it", -4.0f, 0.0f},
+        {"not a number", std::numeric_limits<float>::quiet_NaN(), 40.0f},
+        {"infinite", std::numeric_limits<float>::infinity(), 40.0f},
+    };
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.What);
+        {
+            CRecordingOptions options;
+            options.SetSavesFolder(Saves());
+            options.SelectProfile(L"p");
+            options.SetSoundVolume(40.0f);
+            options.SetMusicVolume(40.0f);
+            options.SetSoundVolume(one.Set);
+            options.SetMusicVolume(one.Set);
+            EXPECT_EQ(one.Stored, options.GetSoundVolume());
+            EXPECT_EQ(one.Stored, options.GetMusicVolume());
+            options.UpdateLocalSettings();
+            options.Save();
+        }
+        CRecordingOptions read;
+        read.SetSavesFolder(Saves());
+        read.Load();
+        read.SelectProfile(L"p");
+        EXPECT_EQ(one.Stored, read.GetSoundVolume());
+        EXPECT_EQ(one.Stored, read.GetMusicVolume());
+    }
 }
 
 TEST_F(GameOptions, AGroupVolumeStaysOnItsScale)

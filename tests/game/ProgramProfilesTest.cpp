@@ -3,6 +3,7 @@
 #include "tests/game/support/StagedGame.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -240,6 +241,78 @@ TEST(ProgramProfiles, ASecondCopyWithItsOwnRuntimeFolderRefusesToRun)
         classic_files += entry.path().filename().string().find("_classic.sav") != std::string::npos &&
                          entry.path().extension() == ".sav";
     EXPECT_EQ(1u, classic_files);
+}
+
+// The saves folder removed while the game runs, and a second copy (with a runtime folder of its
+// own) that then starts takes the folder made again: the first copy saves nothing more and tells
+// the player once; the folder keeps the second copy's profiles only.
+TEST(ProgramProfiles, ACopyThatLostTheSavesFolderToAnotherSavesNothingAndSaysSo)
+{
+    const fs::path saves = EmptySavesFolder();
+    CScriptedGame first("", false);
+    ASSERT_TRUE(first.ShotUntil("", brim::test::ShowsMenu)) << "the menu never showed; the game printed:\n"
+                                                             << ReadText(first.Output());
+    fs::remove_all(saves);
+    oxel::test::CTempDir runtime;
+    fs::permissions(runtime.Path(), fs::perms::owner_all);
+    const fs::path output = runtime.Path() / "second.txt";
+    const fs::path shot = runtime.Path() / "second.png";
+    oxel::test::CChildProcess second(brim::test::Program(), {}, output,
+                                     brim::test::GameEnvironment({"XDG_RUNTIME_DIR=" + runtime.Path().string(),
+                                                                  "OXEL_SCREENSHOT=" + shot.string()}));
+    ASSERT_TRUE(oxel::test::WaitUntil(
+                    [&] { return brim::test::ShowsMenu(brim::test::ReadPicture(shot)) || !second.IsRunning(); },
+                    oxel::test::ChildTimeoutMs) &&
+                second.IsRunning())
+        << "the second copy's menu never showed; it printed:\n" << ReadText(output);
+
+    // Closing the first copy saves everything, which the lost lock refuses.
+    brim::test::ExpectCleanEndOnSignal(first.Game(), first.Output(), SIGTERM);
+    const std::string told = ReadText(first.Output());
+    const std::string message = "it plays on without saving";
+    EXPECT_NE(std::string::npos, told.find(message)) << told;
+    EXPECT_EQ(told.find(message), told.rfind(message)) << "told more than once:\n" << told;
+    EXPECT_FALSE(fs::exists(saves / "saves_new.xml"));
+
+    brim::test::ExpectCleanEndOnSignal(second, output, SIGTERM);
+    const std::string list = ReadText(saves / "saves_new.xml");
+    size_t profiles = 0;
+    for (size_t at = list.find("<profile "); at != std::string::npos; at = list.find("<profile ", at + 1))
+        ++profiles;
+    EXPECT_EQ(1u, profiles) << list;
+}
+
+// What stands under the name of the saves folder's lock and is no lock file is set aside as a
+// damaged save is; the game takes a fresh lock and saves.
+TEST(ProgramProfiles, AnEntryNamedLikeTheLockIsSetAsideAndTheGameSaves)
+{
+    const struct
+    {
+        const char* What;
+        bool (*Make)(const fs::path& _lock);
+    } cases[] = {
+        {"a folder", [](const fs::path& _lock) { return fs::create_directory(_lock); }},
+        {"a dangling link", [](const fs::path& _lock)
+         {
+             fs::create_symlink(_lock.parent_path() / "nowhere", _lock);
+             return fs::is_symlink(_lock);
+         }},
+    };
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.What);
+        const fs::path saves = EmptySavesFolder();
+        fs::create_directories(saves);
+        fs::permissions(saves, fs::perms::owner_all);
+        ASSERT_TRUE(one.Make(saves / "saves.lock"));
+        RunToTheMenu();
+        EXPECT_TRUE(fs::is_regular_file(saves / "saves_new.xml"));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(saves / "saves.lock")));
+        size_t set_aside = 0;
+        for (const auto& entry : fs::directory_iterator(saves))
+            set_aside += entry.path().filename().string().rfind("saves.lock.corrupt-", 0) == 0;
+        EXPECT_EQ(1u, set_aside);
+    }
 }
 
 // A FIFO named like the profile list would block the start-up for ever in its open: it is set

@@ -5,6 +5,7 @@
 #include "platform/win32/Mailslot.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeLogService.h"
+#include "tests/support/LogRecorder.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Wait.h"
 
@@ -280,6 +281,25 @@ TEST(LogClient, OurServicePrintsTheRecordsOfAClient)
     const std::string printed = test::WaitForText(output, "BeginScene failed!", test::ChildTimeoutMs);
     EXPECT_NE(std::string::npos, printed.find("project untitled_project")) << printed;
     EXPECT_NE(std::string::npos, printed.find("[core] 20 BeginScene failed! (72 bytes)")) << printed;
+}
+
+// Logs from its destructor, as a global that releases settings at exit does.
+struct LogsAtExit
+{
+    ~LogsAtExit() { graphics::GetLog().LogString(CLogClient::Info, L"logged at exit"); }
+};
+
+// A global made before a channel's first use ends after it; what it logs at exit still goes
+// through the channel. Under the sanitizers the child's end fails on a channel already gone.
+TEST(LogClient, AGlobalLogsThroughAChannelFromItsDestructorAtExit)
+{
+    if (test::RunThisTestInChild("the process whose global logs at exit"))
+        return;
+    static LogsAtExit global;
+    test::CLogRecorder recorder;
+    // The channel is made now, after the global.
+    EXPECT_TRUE(graphics::GetLog().LogString(CLogClient::Info, L"logged while running"));
+    EXPECT_TRUE(recorder.WaitFor(L"logged while running"));
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include "framework/core/Settings.h"
 #include "framework/misc/XmlDocumentEnd.h"
 #include "framework/misc/XmlWriter.h"
+#include "platform/win32/Error.h"
+#include "platform/win32/Handle.h"
+#include "platform/win32/SingleInstance.h"
 #include "platform/win32/Stdio.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/TestEnvironment.h"
@@ -13,12 +16,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -94,6 +99,8 @@ TEST(XmlDocumentEnd, OnlyAWellFormedDocumentIsWhole)
         {"<?xml version=\"1.0\"?>\n<a><b></c></a>", false},              // end tag of another name
         {"<?xml version=\"1.0\"?>\n<a><b></a>", false},                  // inner element left open
         {"<?xml version=\"1.0\"?>\n<a x=\"1\" x=\"2\" />", false},      // an attribute twice
+        {"<?xml version=\"1.0\"?>\n<a y=\"1\" x=\"2\" z=\"3\" x=\"4\" />", false},
+        {"<?xml version=\"1.0\"?>\n<a z=\"1\" y=\"2\"><b z=\"1\" y=\"2\" /></a>", true},
         {"<?xml version=\"1.0\"?>\n<a x=\"1 />\n", false},               // a quote never closed
         {"<?xml version=\"1.0\"?>\n<a x=\"<b>\" />", false},              // '<' in a value
         {"<?xml version=\"1.0\"?>\n<a x=1 />", false},                    // a value without quotes
@@ -412,6 +419,96 @@ TEST_F(SavedFileTest, ASaveThatFailsAtAnyStepLeavesTheFileAndItsBackupAsTheyWere
     platform::SetFileFaultForTesting(platform::FileFaults::FileFaultRename);
     EXPECT_FALSE(Save("new"));
     EXPECT_TRUE(fs::is_empty(m_Folder.Path()));
+}
+
+// A saves folder whose files go to disk only under its lock: what stands in the lock's place
+// before it is taken, and what happens to the folder between the lock and a save. "Another
+// copy" is a second lock of the file held by the test, which the folder's lock cannot share.
+TEST(SavesLock, TheSavesFolderIsWrittenOnlyUnderItsLock)
+{
+    using Step = std::function<void(const fs::path& _folder, HANDLE& _other)>;
+    const auto take_other = [](const fs::path& _folder, HANDLE& _other)
+    { _other = platform::TakeLockFile((_folder / "saves.lock").wstring()); };
+    const Step nothing = [](const fs::path&, HANDLE&) {};
+    const bool root = geteuid() == 0;           // opens a file without write permission
+    const struct
+    {
+        const char* What;
+        Step Before;                            // in the folder before the lock is taken
+        SavesLockStates State;
+        Step Between;                           // between the lock and the save
+        bool Saved;
+        size_t SetAside;                        // "saves.lock.corrupt-..."
+        int Told;                               // calls of the lost handler over two saves
+    } cases[] = {
+        {"a fresh folder", nothing, SavesLockHeld, nothing, true, 0, 0},
+        {"a folder named like the lock", [](const fs::path& _folder, HANDLE&)
+         { fs::create_directory(_folder / "saves.lock"); }, SavesLockHeld, nothing, true, 1, 0},
+        {"a dangling link", [](const fs::path& _folder, HANDLE&)
+         { fs::create_symlink(_folder / "nowhere", _folder / "saves.lock"); }, SavesLockHeld, nothing, true, 1, 0},
+        {"a link to a file", [](const fs::path& _folder, HANDLE&)
+         {
+             std::ofstream(_folder / "elsewhere") << "x";
+             fs::create_symlink(_folder / "elsewhere", _folder / "saves.lock");
+         }, SavesLockHeld, nothing, true, 1, 0},
+        {"a pipe", [](const fs::path& _folder, HANDLE&) { mkfifo((_folder / "saves.lock").c_str(), 0600); },
+         SavesLockHeld, nothing, true, 1, 0},
+        {"an unwritable file", [](const fs::path& _folder, HANDLE&)
+         {
+             std::ofstream(_folder / "saves.lock") << "";
+             fs::permissions(_folder / "saves.lock", fs::perms::owner_read);
+         }, SavesLockHeld, nothing, true, root ? 0u : 1u, 0},
+        {"another copy", take_other, SavesLockInUse, nothing, false, 0, 0},
+        {"the folder removed", nothing, SavesLockHeld,
+         [](const fs::path& _folder, HANDLE&) { fs::remove_all(_folder); }, true, 0, 0},
+        {"the lock file removed", nothing, SavesLockHeld,
+         [](const fs::path& _folder, HANDLE&) { fs::remove(_folder / "saves.lock"); }, true, 0, 0},
+        {"the folder removed and taken by another copy", nothing, SavesLockHeld,
+         [&](const fs::path& _folder, HANDLE& _other)
+         {
+             fs::remove_all(_folder);
+             fs::create_directory(_folder);
+             take_other(_folder, _other);
+         }, false, 0, 1},
+    };
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.What);
+        test::CTempDir temp;
+        const fs::path folder = temp.Path() / "saves";
+        fs::create_directory(folder);
+        HANDLE other = nullptr;
+        int told = 0;
+        SetSavesLockLostHandler([&told] { ++told; });
+        one.Before(folder, other);
+        EXPECT_EQ(one.State, LockSavesFolder(folder.wstring()));
+        one.Between(folder, other);
+        misc::CXmlWriter writer;
+        {
+            misc::CXmlElement root_element(&writer, "Saved");
+        }
+        EXPECT_EQ(one.Saved, SaveXmlFile(writer, (folder / "saved.xml").wstring()));
+        EXPECT_EQ(one.Saved, SaveXmlFile(writer, (folder / "saved.xml").wstring()));
+        EXPECT_EQ(one.Saved, fs::exists(folder / "saved.xml"));
+        EXPECT_EQ(one.Told, told);
+        EXPECT_EQ(one.SetAside, CountCorrupt(Others(folder), "saves.lock"));
+        // While the folder's files are written, the lock is this process's.
+        if (one.Saved)
+        {
+            EXPECT_TRUE(fs::is_regular_file(folder / "saves.lock"));
+            HANDLE again = platform::TakeLockFile((folder / "saves.lock").wstring());
+            EXPECT_EQ(nullptr, again);
+            EXPECT_EQ(ERROR_ALREADY_EXISTS, GetLastError());
+            if (again)
+                CloseHandle(again);
+        }
+        // Files of other folders are written as before.
+        EXPECT_TRUE(SaveXmlFile(writer, (temp.Path() / "elsewhere.xml").wstring()));
+        SetSavesLockLostHandler(nullptr);
+        UnlockSavesFolder();
+        if (other)
+            CloseHandle(other);
+    }
 }
 
 }  // namespace

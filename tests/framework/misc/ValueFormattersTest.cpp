@@ -1,6 +1,7 @@
 // The text forms of values in saved XML files.
 #include "framework/misc/ValueFormatters.h"
 
+#include <boost/lexical_cast.hpp>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -10,16 +11,22 @@
 namespace oxel::misc {
 namespace {
 
+// Every text reads back (as the settings read it) to a value written as the same text.
 TEST(ValueFormatters, WritesDecimalsOnlyForFractions)
 {
     struct Case { float Value; const char* Text; };
     const Case cases[] = {
         {2.0f, "2"}, {0.5f, "0.500"}, {-1.25f, "-1.250"}, {0.0f, "0"}, {-3.0f, "-3"},
-        {0.0001f, "0.000"},                     // a fraction, though too small to show
-        {1234567.0f, "1234567"}, {10.0625f, "10.062"},
+        {1234567.0f, "1234567"}, {10.0625f, "10.062"}, {0.001f, "0.001"}, {8388607.5f, "8388607.500"},
+        // A fraction that rounds away is written as the whole number it rounds to.
+        {0.0001f, "0"}, {79.9996f, "80"}, {80.0004f, "80"}, {-2.9999f, "-3"}, {-0.0004f, "-0"},
+        {79.9994f, "79.999"},
     };
     for (const Case& c : cases)
+    {
         EXPECT_STREQ(c.Text, FormatFloat(c.Value)) << c.Value;
+        EXPECT_STREQ(c.Text, FormatFloat(boost::lexical_cast<float>(std::string(c.Text)))) << c.Value;
+    }
     EXPECT_STREQ("1 0.250", FormatFloatPair(Vector<float>(1.0f, 0.25f)));
     EXPECT_STREQ("-0.500 7", FormatFloatPair(Vector<float>(-0.5f, 7.0f)));
 }

@@ -110,18 +110,21 @@ TEST_F(AchievementFiles, ReadingSkipsWhatItCannotUseAndKeepsTheRest)
     const uint32_t reports = oxel::misc::GetAssertReportCount();
     CProfileAchievements& progress = m_Achievements.GetProfileAchievements(profile);
     EXPECT_EQ(2u, oxel::misc::GetAssertReportCount() - reports);   // no "completion", not "ach"
-    EXPECT_EQ(33, progress.GetScore());
     EXPECT_EQ(0, progress.GetProgress("supercombo"));
     EXPECT_EQ(0, progress.IsCompleted("supercombo"));
-    // A progress beyond the maximum is brought down to it; adding to it changes nothing.
+    // A progress beyond the maximum is brought down to it and completes the achievement, with
+    // its score; adding to it changes nothing.
     EXPECT_EQ(300, progress.GetProgress("cups_destroyer"));
-    EXPECT_EQ(0, progress.AddProgress("cups_destroyer", 1));
+    EXPECT_EQ(1, progress.IsCompleted("cups_destroyer"));
+    EXPECT_EQ(53, progress.GetScore());
+    EXPECT_EQ(1, progress.AddProgress("cups_destroyer", 1));
     EXPECT_EQ(2u, oxel::misc::GetAssertReportCount() - reports);
-    EXPECT_EQ(33, progress.GetScore());
+    EXPECT_EQ(53, progress.GetScore());
 }
 
 // Values an edited file may hold: a progress is brought to 0..max progress and a score to 0
-// or more as read, and a completion adds its score without passing the largest int.
+// or more as read, a progress at the maximum is complete (its score, 20, counted), and a
+// completion adds its score without passing the largest int.
 TEST_F(AchievementFiles, ValuesOutOfRangeAreBroughtIntoRangeAsRead)
 {
     const struct
@@ -129,14 +132,18 @@ TEST_F(AchievementFiles, ValuesOutOfRangeAreBroughtIntoRangeAsRead)
         const char* What;
         const char* Score;
         const char* Progress;                   // of "cups_destroyer", maximum 300
+        const char* Completion;
         int ScoreRead;
         int ProgressRead;
+        int CompletionRead;
         int ScoreAfter;                         // after one more progress and "supercombo" (10)
     } cases[] = {
-        {"negative", "-1", "-5", 0, 0, 10},
-        {"past the maximum", "7", "900", 7, 300, 17},
-        {"the largest score", "2147483647", "299", 2147483647, 299, 2147483647},
-        {"a score near the largest", "2147483640", "0", 2147483640, 0, 2147483647},
+        {"negative", "-1", "-5", "0", 0, 0, 0, 10},
+        {"past the maximum", "7", "900", "0", 27, 300, 1, 37},
+        {"at the maximum, not complete", "7", "300", "0", 27, 300, 1, 37},
+        {"at the maximum and complete", "27", "300", "1", 27, 300, 1, 37},
+        {"the largest score", "2147483647", "299", "0", 2147483647, 299, 0, 2147483647},
+        {"a score near the largest", "2147483640", "0", "0", 2147483640, 0, 0, 2147483647},
     };
     for (const auto& one : cases)
     {
@@ -145,10 +152,11 @@ TEST_F(AchievementFiles, ValuesOutOfRangeAreBroughtIntoRangeAsRead)
         fs::create_directories(Saves());
         std::ofstream(FileOf(profile)) << Declaration << "<Achievements score=\"" << one.Score << "\">"
                                        << "<ach id=\"cups_destroyer\" progress=\"" << one.Progress
-                                       << "\" completion=\"0\"/></Achievements>";
+                                       << "\" completion=\"" << one.Completion << "\"/></Achievements>";
         CProfileAchievements& progress = m_Achievements.GetProfileAchievements(profile);
         EXPECT_EQ(one.ScoreRead, progress.GetScore());
         EXPECT_EQ(one.ProgressRead, progress.GetProgress("cups_destroyer"));
+        EXPECT_EQ(one.CompletionRead, progress.IsCompleted("cups_destroyer"));
         progress.AddProgress("cups_destroyer", 1);
         EXPECT_EQ(std::min(one.ProgressRead + 1, 300), progress.GetProgress("cups_destroyer"));
         progress.AddProgress("supercombo", 1);

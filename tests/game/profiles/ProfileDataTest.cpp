@@ -333,6 +333,39 @@ TEST(ProfileData, ReadingKeepsWhatIsMissingAndBoundsWhatIsTooMuch)
     EXPECT_EQ(0, puzzle.GetFieldSnapShotIndex());
 }
 
+// Money and score past the int's range (an edited file) read as its nearest end; a text that is
+// no number keeps the value.
+TEST(ProfileData, MoneyAndScorePastTheRangeAreClamped)
+{
+    const struct
+    {
+        const char* Text;
+        int Read;                               // the values were 7
+    } cases[] = {
+        {"99999999999", 2147483647},
+        {"-99999999999", -2147483647 - 1},
+        {"999999999999999999999999999", 2147483647},
+        {"2147483647", 2147483647},
+        {"-12", -12},
+        {"+5", 5},
+        {"", 0},
+        {"lots", 7},
+        {"12abc", 7},
+    };
+    oxel::test::CXmlTree tree;
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.Text);
+        CProfileDataClassic classic;
+        classic.SetMoney(7);
+        classic.SetScore(7);
+        classic.Load(tree.Load(std::string("<game_info><profile_data money=\"") + one.Text + "\" score=\"" +
+                               one.Text + "\" /></game_info>"));
+        EXPECT_EQ(one.Read, classic.GetMoney());
+        EXPECT_EQ(one.Read, classic.GetScore());
+    }
+}
+
 // The walks over the sample catalogues of the staged data.
 class ProfileDataCatalogue : public testing::Test
 {

@@ -276,8 +276,18 @@ TEST_F(RecordTableTest, AModeTheFileLacksIsClearedAndADamagedFileGivesWayToItsBa
     EXPECT_EQ(10u, table.EnumRecords(0));
 }
 
+// Records of scores 1 to _count in file order, the best last.
+std::string RisingRecords(int _count)
+{
+    std::string records;
+    for (int score = 1; score <= _count; ++score)
+        records += "<record name=\"r\" score=\"" + std::to_string(score) + "\"/>";
+    return records;
+}
+
 // An edited file: its table is put in order, negative scores go and a profile keeps its best
-// entry; entries of no profile all stay. A record entered afterwards takes its true place.
+// entry; entries of no profile all stay; the longest table keeps the best entries. A record
+// entered afterwards takes its true place, also below the entries while places are free.
 TEST_F(RecordTableTest, AReadTableIsSortedWithoutNegativesAndOnceEachProfile)
 {
     const fs::path saves = m_Folder.Path() / "saves";
@@ -285,20 +295,24 @@ TEST_F(RecordTableTest, AReadTableIsSortedWithoutNegativesAndOnceEachProfile)
     const struct
     {
         const char* What;
-        const char* Records;
-        std::vector<std::wstring> Read;
+        std::string Records;
+        std::vector<std::wstring> Read;         // the first entries read
+        unsigned Count;                         // entries read
         int Rank;                               // of a new record scoring 100
         std::vector<std::wstring> After;
     } cases[] = {
         {"out of order", R"(<record name="a" score="1"/><record name="b" score="500"/><record name="c" score="30"/>)",
-         {L"b:500", L"c:30", L"a:1"}, 2, {L"b:500", L"New:100", L"c:30", L"a:1"}},
+         {L"b:500", L"c:30", L"a:1"}, 3, 2, {L"b:500", L"New:100", L"c:30", L"a:1"}},
         {"a negative first", R"(<record name="x" score="-50000"/><record name="a" score="49999"/>)",
-         {L"a:49999"}, -1, {L"a:49999"}},
+         {L"a:49999"}, 1, 2, {L"a:49999", L"New:100", L":0"}},
         {"a profile twice", R"(<record name="p" score="5" profile_guid="g1"/><record name="q" score="9" profile_guid="g2"/>)"
                             R"(<record name="p2" score="7" profile_guid="g1"/>)",
-         {L"q:9", L"p2:7"}, 1, {L"New:100", L"q:9", L"p2:7"}},
+         {L"q:9", L"p2:7"}, 2, 1, {L"New:100", L"q:9", L"p2:7"}},
         {"default records", R"(<record name="Player" score="0"/><record name="Player" score="0"/>)",
-         {L"Player:0", L"Player:0"}, 1, {L"New:100", L"Player:0", L"Player:0"}},
+         {L"Player:0", L"Player:0"}, 2, 1, {L"New:100", L"Player:0", L"Player:0"}},
+        {"an element without records", "", {}, 0, 1, {L"New:100", L":0"}},
+        {"more than the largest table, the best last", RisingRecords(1005), {L"r:1005", L"r:1004"}, 1000, -1,
+         {L"r:1005", L"r:1004"}},
     };
     for (const auto& one : cases)
     {
@@ -308,7 +322,10 @@ TEST_F(RecordTableTest, AReadTableIsSortedWithoutNegativesAndOnceEachProfile)
         CRecordTable table;
         table.SetSavesFolder(saves.wstring());
         table.Load();
-        EXPECT_EQ(one.Read, Names(table, 0));
+        EXPECT_EQ(one.Count, table.EnumRecords(0));
+        std::vector<std::wstring> read = Names(table, 0);
+        read.resize(std::min(read.size(), one.Read.size()));
+        EXPECT_EQ(one.Read, read);
         Play(L"New", 100);
         EXPECT_EQ(one.Rank, table.AddRecord(0));
         std::vector<std::wstring> after = Names(table, 0);
