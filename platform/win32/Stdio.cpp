@@ -6,6 +6,7 @@
 #include "platform/win32/Text.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -348,6 +349,50 @@ void RemoveStaleTemporaries(const wchar_t* _path)
             unlink((folder + "/" + entry_name).c_str());
     }
     closedir(entries);
+}
+
+namespace {
+
+// Whether the path names the very file open at the descriptor (not a link, not a newer file).
+bool NamesOpenFile(const std::string& _path, int _descriptor)
+{
+    struct stat open_status;
+    struct stat named_status;
+    return fstat(_descriptor, &open_status) == 0 && lstat(_path.c_str(), &named_status) == 0 &&
+           open_status.st_dev == named_status.st_dev && open_status.st_ino == named_status.st_ino;
+}
+
+}  // namespace
+
+bool HoldWrittenFile(FILE* _file, const wchar_t* _path)
+{
+    if (!_file || !_path)
+        return false;
+    const int descriptor = fileno(_file);
+    // A lock of its own open file description: another open of the file, in this process too,
+    // does not share it.
+    if (flock(descriptor, LOCK_EX | LOCK_NB) != 0)
+        return errno != EWOULDBLOCK && errno != EINTR;
+    // A remover may have taken the file between its making and the lock.
+    return NamesOpenFile(ToOsPath(std::wstring(_path)), descriptor);
+}
+
+bool RemoveUnheldFile(const wchar_t* _path)
+{
+    if (!_path)
+        return false;
+    const std::string path = ToOsPath(std::wstring(_path));
+    // Never through a link, and a FIFO must not wait for a writer.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    struct stat status;
+    bool removed = false;
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && flock(descriptor, LOCK_EX | LOCK_NB) == 0 &&
+        NamesOpenFile(path, descriptor))
+        removed = unlink(path.c_str()) == 0;
+    close(descriptor);
+    return removed;
 }
 
 bool RenameToFreeName(const wchar_t* _from, const wchar_t* _to)

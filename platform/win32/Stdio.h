@@ -33,6 +33,14 @@ bool ReserveFileSpace(FILE* _file, uint64_t _bytes);
 void KeepBackupOnClose(FILE* _file);
 // Removes what a save of the file that was killed midway left in its folder: its temporaries.
 void RemoveStaleTemporaries(const wchar_t* _path);
+// Takes the lock of a file this process made and writes (opened with "w+bx"), held until it is
+// closed, so that RemoveUnheldFile leaves it alone. False when another holds the lock or the
+// path no longer names the open file (it was removed meanwhile): the caller writes elsewhere.
+// Where the file system has no locks, true: nothing can take the file away then either.
+bool HoldWrittenFile(FILE* _file, const wchar_t* _path);
+// Removes the file at the path when it is a regular file whose lock nobody holds: its writer
+// closed it or died. Links, folders, pipes and files still being written stay. True when removed.
+bool RemoveUnheldFile(const wchar_t* _path);
 // Renames a file to a name that is not taken; false, changing nothing, when it is taken or the
 // rename fails.
 bool RenameToFreeName(const wchar_t* _from, const wchar_t* _to);

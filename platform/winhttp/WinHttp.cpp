@@ -748,8 +748,10 @@ BOOL WinHttpSendRequest(HINTERNET _request, const wchar_t* _headers, DWORD _head
     if (curl_multi_add_handle(request.Multi, easy) != CURLM_OK)
         return Fail(ERROR_WINHTTP_INTERNAL_ERROR);
     request.State = CRequest::Sent;
-    // The connection is made here, so that one that cannot be made fails this call.
-    return Drive(request, request.Limits.Send, [&] { return request.Connected; }) ? TRUE : FALSE;
+    // The connection is made here, within the connect time-out (and the proxy's lookup), so that
+    // one that cannot be made, or is never answered, fails this call.
+    const int connect_wait = proxy.empty() ? request.Limits.Connect : static_cast<int>(resolve_and_connect);
+    return Drive(request, connect_wait, [&] { return request.Connected; }) ? TRUE : FALSE;
 }
 
 BOOL WinHttpSetCredentials(HINTERNET, DWORD, DWORD, const wchar_t*, const wchar_t*, void*)
@@ -796,8 +798,11 @@ BOOL WinHttpQueryHeaders(HINTERNET _request, DWORD _info_level, const wchar_t*, 
     std::string value;
     if (info == WINHTTP_QUERY_CONTENT_LENGTH || info == WINHTTP_QUERY_CONTENT_ENCODING)
     {
-        const std::vector<std::string> values =
+        std::vector<std::string> values =
             FieldValues(request.Header, info == WINHTTP_QUERY_CONTENT_LENGTH ? "Content-Length" : "Content-Encoding");
+        // A transfer coding overrides the length (RFC 7230, 3.3.3): the body is not that long.
+        if (info == WINHTTP_QUERY_CONTENT_LENGTH && !FieldValues(request.Header, "Transfer-Encoding").empty())
+            values.clear();
         if (occurrence >= values.size())
             return Fail(ERROR_WINHTTP_HEADER_NOT_FOUND);
         value = values[occurrence];

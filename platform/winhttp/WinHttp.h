@@ -101,8 +101,9 @@ HINTERNET WinHttpOpenRequest(HINTERNET _connection, const wchar_t* _verb, const 
                              const wchar_t* _version, const wchar_t* _referrer, const wchar_t** _accept_types,
                              DWORD _flags);
 BOOL WinHttpAddRequestHeaders(HINTERNET _request, const wchar_t* _headers, DWORD _length, DWORD _modifiers);
-// Starts the request with the optional body (all of it: _total must equal _optional_length);
-// connection failures show at WinHttpReceiveResponse. Extra headers are not supported.
+// Starts the request with the optional body (all of it: _total must equal _optional_length) and
+// returns once connected: a connection refused or not made within the connect time-out fails
+// here (ERROR_WINHTTP_CANNOT_CONNECT, ERROR_WINHTTP_TIMEOUT). Extra headers are not supported.
 BOOL WinHttpSendRequest(HINTERNET _request, const wchar_t* _headers, DWORD _headers_length, void* _optional,
                         DWORD _optional_length, DWORD _total_length, DWORD_PTR _context);
 BOOL WinHttpSetCredentials(HINTERNET _request, DWORD _targets, DWORD _scheme, const wchar_t* _user,
@@ -111,7 +112,8 @@ BOOL WinHttpQueryAuthSchemes(HINTERNET _request, DWORD* _supported, DWORD* _firs
 // Returns once the response's header has arrived (informational responses skipped).
 BOOL WinHttpReceiveResponse(HINTERNET _request, void* _reserved);
 // Content-Length, the status code and the raw header; _buffer_length in bytes. With _index the
-// occurrence to read (advanced on success). ERROR_INSUFFICIENT_BUFFER tells the size needed.
+// occurrence to read (advanced on success). ERROR_INSUFFICIENT_BUFFER tells the size needed. A
+// response with a Transfer-Encoding has no Content-Length (the coding overrides it).
 BOOL WinHttpQueryHeaders(HINTERNET _request, DWORD _info_level, const wchar_t* _name, void* _buffer,
                          DWORD* _buffer_length, DWORD* _index);
 BOOL WinHttpGetProxyForUrl(HINTERNET _session, const wchar_t* _url, WINHTTP_AUTOPROXY_OPTIONS* _options,

@@ -203,4 +203,34 @@ void CScriptedPeer::Run()
     }
 }
 
+CSilentListener::CSilentListener()
+{
+    m_Listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    // A queue of one: the filler's connection takes it.
+    if (m_Listen < 0 || bind(m_Listen, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(m_Listen, 0) != 0 || getsockname(m_Listen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return;
+    m_Filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_Filler < 0 || connect(m_Filler, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+        return;
+    // The listener reads as ready once the filler's connection sits in its queue: the queue is
+    // full from then on.
+    pollfd entry = {m_Listen, POLLIN, 0};
+    if (poll(&entry, 1, static_cast<int>(WaitTimeoutMs)) != 1)
+        return;
+    m_Port = ntohs(address.sin_port);
+}
+
+CSilentListener::~CSilentListener()
+{
+    if (m_Filler >= 0)
+        close(m_Filler);
+    if (m_Listen >= 0)
+        close(m_Listen);
+}
+
 }  // namespace oxel::test

@@ -76,4 +76,23 @@ private:
     std::thread m_Thread;
 };
 
+// A port on 127.0.0.1 that never answers a connection: its listener's queue is full and it
+// accepts nothing, so the system drops every new request to connect, which waits unanswered.
+class CSilentListener
+{
+public:
+    CSilentListener();
+    ~CSilentListener();
+    CSilentListener(const CSilentListener&) = delete;
+    CSilentListener& operator=(const CSilentListener&) = delete;
+
+    // 0 when the listener could not be set up.
+    uint16_t Port() const { return m_Port; }
+
+private:
+    int m_Listen = -1;
+    int m_Filler = -1;                          // the one connection that fills the queue
+    uint16_t m_Port = 0;
+};
+
 }  // namespace oxel::test

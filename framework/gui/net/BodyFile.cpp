@@ -3,6 +3,7 @@
 #include "framework/gui/net/BodyFile.h"
 
 #include "platform/win32/File.h"
+#include "platform/win32/Find.h"
 #include "platform/win32/Path.h"
 #include "platform/win32/Stdio.h"
 
@@ -30,6 +31,45 @@ std::wstring RandomSuffix()
     wchar_t text[17];
     swprintf(text, 17, L"%016llx", static_cast<unsigned long long>(value));
     return text;
+}
+
+constexpr size_t SuffixDigits = 16;
+const wchar_t PartEnding[] = L".part";
+
+// Whether a name is "<file name>.<16 hex digits>.part", the name of one of the file's parts.
+bool IsPartName(const std::wstring& _name, const std::wstring& _file_name)
+{
+    const size_t ending = sizeof(PartEnding) / sizeof(wchar_t) - 1;
+    if (_name.size() != _file_name.size() + 1 + SuffixDigits + ending ||
+        _name.compare(0, _file_name.size(), _file_name) != 0 || _name[_file_name.size()] != L'.' ||
+        _name.compare(_name.size() - ending, ending, PartEnding) != 0)
+        return false;
+    for (size_t i = _file_name.size() + 1; i < _file_name.size() + 1 + SuffixDigits; ++i)
+        if (!((_name[i] >= L'0' && _name[i] <= L'9') || (_name[i] >= L'a' && _name[i] <= L'f')))
+            return false;
+    return true;
+}
+
+// Removes the parts of the file that no writer holds: those a transfer killed midway left.
+void RemoveAbandonedParts(const std::wstring& _file)
+{
+    size_t split = _file.size();
+    while (split > 0 && _file[split - 1] != L'\\' && _file[split - 1] != L'/')
+        --split;
+    const std::wstring folder = _file.substr(0, split);
+    const std::wstring file_name = _file.substr(split);
+    if (file_name.empty())
+        return;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((_file + L".*" + PartEnding).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do
+    {
+        if (IsPartName(found.cFileName, file_name))
+            platform::RemoveUnheldFile((folder + found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
 }
 
 }  // namespace
@@ -72,14 +112,22 @@ CBodyFile::CBodyFile(const std::wstring& _file_name, uint64_t _limit) : m_FileNa
 
 void CBodyFile::Create()
 {
+    RemoveAbandonedParts(m_FileName);
     // Another transfer into the same file has a partial file of its own, and whatever lies at a
-    // taken name (a file, a link) is never opened, followed or removed.
+    // taken name (a file, a link) is never opened, followed or removed. The part is held while it
+    // is written, so that only the parts of transfers that ended without cleaning up are removed.
     for (int i = 0; i < NameTries && !m_File; ++i)
     {
-        m_TempName = m_FileName + L"." + RandomSuffix() + L".part";
+        m_TempName = m_FileName + L"." + RandomSuffix() + PartEnding;
         m_File = _wfopen(m_TempName.c_str(), L"w+bx");
         if (!m_File && errno != EEXIST)
             break;
+        if (m_File && !platform::HoldWrittenFile(m_File, m_TempName.c_str()))
+        {
+            // A remover took it between its making and the lock: it goes with the remover.
+            fclose(m_File);
+            m_File = nullptr;
+        }
     }
     if (!m_File)
     {
@@ -131,15 +179,17 @@ bool CBodyFile::Flush()
 
 bool CBodyFile::Commit()
 {
-    const bool flushed = Flush();
-    FILE* file = m_File;
-    m_File = nullptr;
-    if (fclose(file) != 0 || !flushed)
+    if (!Flush() || fflush(m_File) != 0)
         return false;
+    // Renamed while still open, so the part stays held (and no other download removes it) until
+    // it has the file's name; the stream writes unbuffered, so closing it writes nothing more.
     std::error_code error;
     std::filesystem::rename(platform::ToOsPath(m_TempName), platform::ToOsPath(m_FileName), error);
     m_Kept = !error;
-    return m_Kept;
+    FILE* file = m_File;
+    m_File = nullptr;
+    const bool closed = fclose(file) == 0;
+    return m_Kept && closed;
 }
 
 bool ParseContentCoding(const std::vector<std::string>& _values, Codings& _coding)
@@ -172,8 +222,33 @@ bool CDecoder::Put(const unsigned char* _data, size_t _count)
     // Bytes after the stream's end are not body.
     if (m_Ended || _count == 0)
         return true;
-    if (!m_Started && !Begin(_data[0], _count > 1 ? _data[1] : 0))
-        return false;
+    if (!m_Started)
+    {
+        // Deflate's wrapping shows in its first two bytes: a first one alone waits for the next.
+        if (m_Coding == CodingDeflate && !m_HeldFirst && _count == 1)
+        {
+            m_First = _data[0];
+            m_HeldFirst = true;
+            return true;
+        }
+        const unsigned char first = m_HeldFirst ? m_First : _data[0];
+        const unsigned char second = m_HeldFirst ? _data[0] : (_count > 1 ? _data[1] : 0);
+        if (!Begin(first, second))
+            return false;
+        if (m_HeldFirst)
+        {
+            m_HeldFirst = false;
+            if (!Inflate(&first, 1))
+                return false;
+        }
+    }
+    return Inflate(_data, _count);
+}
+
+bool CDecoder::Inflate(const unsigned char* _data, size_t _count)
+{
+    if (m_Ended)
+        return true;
     m_Stream.next_in = const_cast<unsigned char*>(_data);
     m_Stream.avail_in = static_cast<uInt>(_count);
     unsigned char out[64 * 1024];

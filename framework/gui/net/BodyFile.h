@@ -17,10 +17,12 @@ std::string Lower(std::string _text);
 // Digits only, at most 2^31 - 1; every value the same. _length is -1 when there is none.
 bool ParseContentLength(const std::vector<std::string>& _values, int64_t& _length);
 
-// Writes the body into a partial file of its own beside the file, "<file>.<random>.part",
+// Writes the body into a partial file of its own beside the file, "<file>.<16 hex>.part",
 // created only where no file or link has that name, under a size limit; only Commit renames it
-// into the file's place, otherwise it goes with the object. Small writes are gathered into
-// blocks; a block goes to the file in one write.
+// into the file's place, otherwise it goes with the object. The part is held (locked) while it
+// is written, and making one first removes the file's parts that nobody holds, which a process
+// killed midway left. Small writes are gathered into blocks; a block goes to the file in one
+// write.
 class CBodyFile
 {
 public:
@@ -79,12 +81,15 @@ public:
 
 private:
     bool Begin(unsigned char _first, unsigned char _second);
+    bool Inflate(const unsigned char* _data, size_t _count);
 
     Codings m_Coding;
     CBodyFile& m_Out;
     z_stream m_Stream{};
     bool m_Started = false;
     bool m_Ended = false;
+    bool m_HeldFirst = false;                   // a deflate body's first byte, waiting for its second
+    unsigned char m_First = 0;
 };
 
 }  // namespace oxel::gui::detail

@@ -3,7 +3,8 @@
 
 #include "framework/core/LogClient.h"
 #include "framework/misc/Base64.h"
-#include "platform/win32/Stdio.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Handle.h"
 #include "platform/win32/Text.h"
 #include "platform/win32/Time.h"
 
@@ -146,11 +147,22 @@ public:
         CutEndByte,         // a byte 0x1A ended the text
     };
 
-    explicit CAttachmentText(const std::wstring& _path) : m_File(_wfopen(_path.c_str(), L"rb")) {}
+    // Only a regular file: a pipe would hold the mail until someone writes to it, a device
+    // would never end. The opening itself never waits.
+    explicit CAttachmentText(const std::wstring& _path)
+        : m_File(CreateFileW(_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr))
+    {
+        if (m_File != INVALID_HANDLE_VALUE && GetFileType(m_File) != FILE_TYPE_DISK)
+        {
+            CloseHandle(m_File);
+            m_File = INVALID_HANDLE_VALUE;
+        }
+    }
     ~CAttachmentText()
     {
-        if (m_File)
-            fclose(m_File);
+        if (m_File != INVALID_HANDLE_VALUE)
+            CloseHandle(m_File);
     }
     CAttachmentText(const CAttachmentText&) = delete;
     CAttachmentText& operator=(const CAttachmentText&) = delete;
@@ -201,9 +213,12 @@ private:
     bool Translate(std::string& _bytes)
     {
         _bytes.clear();
-        while (_bytes.empty() && m_File && !m_Ended)
+        while (_bytes.empty() && m_File != INVALID_HANDLE_VALUE && !m_Ended)
         {
-            const size_t got = fread(m_Block, 1, sizeof(m_Block), m_File);
+            DWORD read = 0;
+            if (!ReadFile(m_File, m_Block, sizeof(m_Block), &read, nullptr))
+                read = 0;
+            const size_t got = read;
             if (got == 0)
                 m_Ended = true;
             for (size_t i = 0; i < got && !m_Ended; ++i)
@@ -283,7 +298,7 @@ private:
         return text;
     }
 
-    FILE* m_File;
+    HANDLE m_File;
     char m_Block[64 * 1024];
     bool m_PendingCr = false;
     bool m_Ended = false;
@@ -298,31 +313,119 @@ private:
 
 }  // namespace
 
-CSMTPClient::CSMTPClient(const std::wstring& _id) : CWidget(_id, 0, 0)
+struct CSMTPClient::CMail
 {
-    m_Socket.SetWakeEvent(&m_Wake);
+    explicit CMail(const std::wstring& _id) : Id(_id) { Socket.SetWakeEvent(&Wake); }
+
+    // Runs on the worker: everything below belongs to it while Busy is set.
+    void Run();
+    // Reads one whole reply (to its last line); false, logged, on an error or another code.
+    bool ReadReply(const char* _code);
+    bool SendLine(const std::string& _line);
+    // The message up to the attachment's text (or to the closing boundary), dots doubled.
+    std::string MessageHead() const;
+    std::wstring AttachmentName() const;
+    // The message, its attachment built and sent a block at a time; false with the final state set.
+    bool SendMessage();
+    // Sends in pieces, each followed by the stop, error and deadline checks and the progress.
+    bool SendText(const std::string& _text, uint64_t& _sent, uint64_t _total);
+    // True, logged, once the mail's deadline has passed.
+    bool PastDeadline() const;
+    void SetState(int32_t _state);
+    void SetProgress(float _progress);
+    void Finish();
+
+    const std::wstring Id;                      // the client's, for the log
+    misc::CSocket Socket;
+    uint32_t WaitMs = DefaultTimeoutMs;         // the limit of every network wait
+    std::wstring Server;
+    std::wstring To;
+    std::wstring From;
+    std::wstring Subject;
+    std::wstring Body;
+    std::wstring Attachment;
+    std::atomic<int32_t> State{StateConnecting};
+    std::atomic<float> Progress{0.0f};
+    std::atomic<bool> Stop{false};
+    std::atomic<bool> Busy{false};              // cleared (release) as the worker's last access
+    std::atomic<bool> Changed{false};
+    platform::winsock::CWakeEvent Wake;         // signalled by Abort to end the worker's waits
+    std::mutex IdleLock;                        // with Idle: wakes Abort as the worker goes idle
+    std::condition_variable Idle;
+    uint32_t DeadlineMs = DefaultDeadlineMs;
+    std::chrono::steady_clock::time_point Deadline;
+    std::function<void()> BlockHook;
+};
+
+CSMTPClient::CSMTPClient(const std::wstring& _id) : CWidget(_id, 0, 0), m_Mail(std::make_shared<CMail>(_id))
+{
 }
 
 CSMTPClient::~CSMTPClient()
 {
-    if (m_Busy.load(std::memory_order_acquire))
+    if (m_Mail->Busy.load(std::memory_order_acquire))
         Abort();
-    if (m_Worker.joinable())
+    if (!m_Worker.joinable())
+        return;
+    if (!m_Mail->Busy.load(std::memory_order_acquire))
+    {
         m_Worker.join();
+        return;
+    }
+    // The worker holds the mail's state itself, so it may finish after the client has gone.
+    GetLog().LogFormat(core::CLogClient::Warning, L"SMTP client '%s': the mail did not stop in time, left to end",
+                       GetId().c_str());
+    m_Worker.detach();
 }
 
-void CSMTPClient::SetState(int32_t _state)
+int CSMTPClient::GetState() const
+{
+    return m_Mail->State.load();
+}
+
+float CSMTPClient::GetProgress() const
+{
+    return m_Mail->Progress.load();
+}
+
+bool CSMTPClient::IsBusy() const
+{
+    return m_Mail->Busy.load(std::memory_order_acquire);
+}
+
+bool CSMTPClient::IsStopRequested() const
+{
+    return m_Mail->Stop.load();
+}
+
+void CSMTPClient::SetTimeout(unsigned int _ms)
+{
+    m_Mail->Socket.SetTimeout(_ms);
+    m_Mail->WaitMs = _ms;
+}
+
+void CSMTPClient::SetDeadline(uint32_t _ms)
+{
+    m_Mail->DeadlineMs = _ms;
+}
+
+void CSMTPClient::SetBlockHook(std::function<void()> _hook)
+{
+    m_Mail->BlockHook = std::move(_hook);
+}
+
+void CSMTPClient::CMail::SetState(int32_t _state)
 {
     if (_state < 0 || _state >= 7)
         return;
-    m_State.store(_state);
-    m_Changed.store(true);
+    State.store(_state);
+    Changed.store(true);
 }
 
-void CSMTPClient::SetProgress(float _progress)
+void CSMTPClient::CMail::SetProgress(float _progress)
 {
-    m_Progress.store(_progress);
-    m_Changed.store(true);
+    Progress.store(_progress);
+    Changed.store(true);
 }
 
 std::string CSMTPClient::StuffDots(const std::string& _message)
@@ -343,7 +446,8 @@ std::string CSMTPClient::StuffDots(const std::string& _message)
 void CSMTPClient::Send(const std::wstring& _server, const std::wstring& _to, const std::wstring& _from,
                        const std::wstring& _subject, const std::wstring& _body, const std::wstring& _attachment)
 {
-    if (m_Busy.load(std::memory_order_acquire))
+    CMail& mail = *m_Mail;
+    if (mail.Busy.load(std::memory_order_acquire))
     {
         GetLog().LogFormat(core::CLogClient::Warning, L"SMTP client '%s': a mail is being sent, mail refused",
                            GetId().c_str());
@@ -360,40 +464,45 @@ void CSMTPClient::Send(const std::wstring& _server, const std::wstring& _to, con
     {
         GetLog().LogFormat(core::CLogClient::Error, L"SMTP client '%s': the mail's addresses or headers are unsafe, mail refused",
                            GetId().c_str());
-        SetState(StateTransferringFailed);
+        mail.SetState(StateTransferringFailed);
         return;
     }
-    m_Server = _server;
-    m_To = _to;
-    m_From = _from;
-    m_Subject = _subject;
-    m_Body = _body;
-    m_Attachment = _attachment;
-    m_Stop.store(false);
+    mail.Server = _server;
+    mail.To = _to;
+    mail.From = _from;
+    mail.Subject = _subject;
+    mail.Body = _body;
+    mail.Attachment = _attachment;
+    mail.Stop.store(false);
     m_Pause.store(false);
-    m_Wake.Reset();
-    m_Busy.store(true, std::memory_order_release);
+    mail.Wake.Reset();
+    mail.Busy.store(true, std::memory_order_release);
     try
     {
-        m_Worker = std::thread([this] { RunMail(); });
+        m_Worker = std::thread([held = m_Mail] { held->Run(); });
     }
     catch (const std::system_error&)
     {
         GetLog().LogFormat(core::CLogClient::Error, L"SMTP client '%s': no thread for the mail", GetId().c_str());
-        SetState(StateConnectingFailed);
-        m_Busy.store(false, std::memory_order_release);
+        mail.SetState(StateConnectingFailed);
+        mail.Busy.store(false, std::memory_order_release);
     }
 }
 
 void CSMTPClient::Abort()
 {
-    m_Stop.store(true);
-    m_Wake.Signal();
+    CMail& mail = *m_Mail;
+    mail.Stop.store(true);
+    mail.Wake.Signal();
+    // Every wait of the worker ends at the wake-up; one network time-out bounds what remains.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(mail.WaitMs);
     {
-        std::unique_lock<std::mutex> lock(m_IdleLock);
-        while (m_Busy.load(std::memory_order_acquire))
-            m_Idle.wait_for(lock, std::chrono::milliseconds(AbortPollMs));
+        std::unique_lock<std::mutex> lock(mail.IdleLock);
+        while (mail.Busy.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < limit)
+            mail.Idle.wait_for(lock, std::chrono::milliseconds(AbortPollMs));
     }
+    if (mail.Busy.load(std::memory_order_acquire))
+        return;
     if (m_Worker.joinable() && m_Worker.get_id() != std::this_thread::get_id())
         m_Worker.join();
 }
@@ -401,19 +510,19 @@ void CSMTPClient::Abort()
 void CSMTPClient::DoUpdate()
 {
     CWidget::DoUpdate();
-    if (m_Pause.load() || !m_Parent || !m_Changed.load())
+    if (m_Pause.load() || !m_Parent || !m_Mail->Changed.load())
         return;
-    m_Changed.store(false);
+    m_Mail->Changed.store(false);
     m_Parent->OnChildAction(L"changed", this);
 }
 
-bool CSMTPClient::SendLine(const std::string& _line)
+bool CSMTPClient::CMail::SendLine(const std::string& _line)
 {
-    const int sent = m_Socket.Send(_line.data(), static_cast<int>(_line.size()));
+    const int sent = Socket.Send(_line.data(), static_cast<int>(_line.size()));
     return sent == static_cast<int>(_line.size()) && WSAGetLastError() == 0;
 }
 
-bool CSMTPClient::ReadReply(const char* _code)
+bool CSMTPClient::CMail::ReadReply(const char* _code)
 {
     std::string reply;
     char block[ReplyBlockBytes];
@@ -427,7 +536,7 @@ bool CSMTPClient::ReadReply(const char* _code)
     };
     while (!complete())
     {
-        const unsigned int got = m_Socket.Receive(block, sizeof(block));
+        const unsigned int got = Socket.Receive(block, sizeof(block));
         const int error = WSAGetLastError();
         if (got == 0 && error != 0)
         {
@@ -455,14 +564,14 @@ bool CSMTPClient::ReadReply(const char* _code)
     return true;
 }
 
-std::string CSMTPClient::MessageHead() const
+std::string CSMTPClient::CMail::MessageHead() const
 {
     misc::CBase64 base64;
     std::string message;
     message += "DATE: " + MailDate() + "\r\n";
-    message += "FROM: " + platform::ToUtf8(m_From) + "\r\n";
-    message += "To: " + platform::ToUtf8(m_To) + "\r\n";
-    message += "Subject: " + EncodedSubject(m_Subject) + "\r\n";
+    message += "FROM: " + platform::ToUtf8(From) + "\r\n";
+    message += "To: " + platform::ToUtf8(To) + "\r\n";
+    message += "Subject: " + EncodedSubject(Subject) + "\r\n";
     message += "MIME-Version: 1.0\r\n";
     message += std::string("Content-Type: multipart/mixed; boundary=\"") + Boundary + "\"\r\n";
     message += "\r\n";
@@ -471,8 +580,8 @@ std::string CSMTPClient::MessageHead() const
     message += "Content-Type: text/plain; charset=utf-8\r\n";
     message += "Content-Transfer-Encoding: base64\r\n";
     message += "\r\n";
-    message += Folded(platform::ToUtf8(m_Body));
-    if (!m_Attachment.empty())
+    message += Folded(platform::ToUtf8(Body));
+    if (!Attachment.empty())
     {
         const std::string name = platform::ToUtf8(AttachmentName());
         message += std::string("--") + Boundary + "\r\n";
@@ -484,27 +593,27 @@ std::string CSMTPClient::MessageHead() const
     return StuffDots(message);
 }
 
-std::wstring CSMTPClient::AttachmentName() const
+std::wstring CSMTPClient::CMail::AttachmentName() const
 {
-    const size_t name_start = m_Attachment.find_last_of(L"\\/");
-    return name_start == std::wstring::npos ? m_Attachment : m_Attachment.substr(name_start + 1);
+    const size_t name_start = Attachment.find_last_of(L"\\/");
+    return name_start == std::wstring::npos ? Attachment : Attachment.substr(name_start + 1);
 }
 
-bool CSMTPClient::PastDeadline() const
+bool CSMTPClient::CMail::PastDeadline() const
 {
-    if (std::chrono::steady_clock::now() <= m_Deadline)
+    if (std::chrono::steady_clock::now() <= Deadline)
         return false;
     core::GetLog().LogString(core::CLogClient::Error, L"SMTP dialogue past its deadline");
     return true;
 }
 
-bool CSMTPClient::SendText(const std::string& _text, uint64_t& _sent, uint64_t _total)
+bool CSMTPClient::CMail::SendText(const std::string& _text, uint64_t& _sent, uint64_t _total)
 {
     for (size_t start = 0; start < _text.size(); start += MessageBlockBytes)
     {
         const size_t count = std::min(MessageBlockBytes, _text.size() - start);
-        const int sent = m_Socket.Send(_text.data() + start, static_cast<int>(count));
-        if (m_Stop.load())
+        const int sent = Socket.Send(_text.data() + start, static_cast<int>(count));
+        if (Stop.load())
         {
             SetState(StateCancelled);
             return false;
@@ -520,19 +629,19 @@ bool CSMTPClient::SendText(const std::string& _text, uint64_t& _sent, uint64_t _
     return true;
 }
 
-bool CSMTPClient::SendMessage()
+bool CSMTPClient::CMail::SendMessage()
 {
     // The attachment's text is measured first, so that the progress has its whole; both passes
     // go a block at a time and stop between blocks when asked to.
     uint64_t content = 0;
     std::string text;
-    if (!m_Attachment.empty())
+    if (!Attachment.empty())
     {
-        CAttachmentText measured(m_Attachment);
+        CAttachmentText measured(Attachment);
         while (measured.Next(text))
         {
             content += text.size();
-            if (m_Stop.load())
+            if (Stop.load())
             {
                 SetState(StateCancelled);
                 return false;
@@ -540,14 +649,14 @@ bool CSMTPClient::SendMessage()
         }
     }
     const std::string head = MessageHead();
-    const std::string tail = std::string(m_Attachment.empty() ? "" : "\r\n") + "--" + Boundary + "--\r\n" + "\r\n.\r\n";
-    const uint64_t total = head.size() + (m_Attachment.empty() ? 0 : FoldedLength(content)) + tail.size();
+    const std::string tail = std::string(Attachment.empty() ? "" : "\r\n") + "--" + Boundary + "--\r\n" + "\r\n.\r\n";
+    const uint64_t total = head.size() + (Attachment.empty() ? 0 : FoldedLength(content)) + tail.size();
     uint64_t sent = 0;
     if (!SendText(head, sent, total))
         return false;
-    if (!m_Attachment.empty())
+    if (!Attachment.empty())
     {
-        CAttachmentText attachment(m_Attachment);
+        CAttachmentText attachment(Attachment);
         std::string carry;                      // bytes short of a whole Base64 line
         bool any = false;
         bool more = true;
@@ -561,36 +670,36 @@ bool CSMTPClient::SendMessage()
                 continue;
             const std::string block = StuffDots(Folded(carry.substr(0, whole)));
             carry.erase(0, whole);
-            if (m_BlockHook)
-                m_BlockHook();
+            if (BlockHook)
+                BlockHook();
             if (!SendText(block, sent, total))
                 return false;
         }
         if (attachment.Cut() != CAttachmentText::CutNone)
             GetLog().LogFormat(core::CLogClient::Warning, L"SMTP client '%s': attachment '%s' cut %s; %llu bytes of it sent",
-                               GetId().c_str(), AttachmentName().c_str(),
+                               Id.c_str(), AttachmentName().c_str(),
                                attachment.Cut() == CAttachmentText::CutLimit ? L"at 32 MiB" : L"at a byte 0x1A",
                                static_cast<unsigned long long>(attachment.Read()));
     }
     return SendText(tail, sent, total);
 }
 
-void CSMTPClient::Finish()
+void CSMTPClient::CMail::Finish()
 {
-    m_Socket.Close();
-    std::lock_guard<std::mutex> lock(m_IdleLock);
-    m_Busy.store(false, std::memory_order_release);
-    m_Idle.notify_all();
+    Socket.Close();
+    std::lock_guard<std::mutex> lock(IdleLock);
+    Busy.store(false, std::memory_order_release);
+    Idle.notify_all();
 }
 
-void CSMTPClient::RunMail()
+void CSMTPClient::CMail::Run()
 {
-    m_Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_DeadlineMs);
-    m_Socket.Startup();
+    Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(DeadlineMs);
+    Socket.Startup();
     SetProgress(0.0f);
     SetState(StateConnecting);
     const auto step = [&](bool _ok, int32_t _failed) {
-        if (m_Stop.load())
+        if (Stop.load())
         {
             SetState(StateCancelled);
             return false;
@@ -602,10 +711,10 @@ void CSMTPClient::RunMail()
         }
         return true;
     };
-    const std::string server = platform::ToUtf8(m_Server);
-    if (!m_Socket.Connect(m_Server, 25))
+    const std::string server = platform::ToUtf8(Server);
+    if (!Socket.Connect(Server, 25))
     {
-        SetState(m_Stop.load() ? StateCancelled : StateConnectingFailed);
+        SetState(Stop.load() ? StateCancelled : StateConnectingFailed);
         Finish();
         return;
     }
@@ -618,7 +727,7 @@ void CSMTPClient::RunMail()
     SetState(StateConnectingSuccessful);
     SetState(StateTransferring);
     if (!step(SendLine("MAIL FROM: <>\r\n") && ReadReply("250"), StateTransferringFailed) ||
-        !step(SendLine("RCPT TO: <" + platform::ToUtf8(m_To) + ">\r\n") && ReadReply("250"), StateTransferringFailed) ||
+        !step(SendLine("RCPT TO: <" + platform::ToUtf8(To) + ">\r\n") && ReadReply("250"), StateTransferringFailed) ||
         !step(SendLine("DATA\r\n") && ReadReply("354"), StateTransferringFailed))
     {
         Finish();

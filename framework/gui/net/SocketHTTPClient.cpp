@@ -310,25 +310,15 @@ void CSocketHTTPClient::HTTPSend()
         }
     }
 
-    // The header, read in blocks; what follows its end is the body's start.
+    // The header, read in blocks; what follows its end is the body's start. Interim (1xx)
+    // responses before the final one are passed over; all headers together stay under the limit.
     std::vector<unsigned char> buffer(ReceiveBlockBytes);
     std::string header_text;
     std::string body_start;
     size_t scan = 0;
+    size_t interim_bytes = 0;
     for (;;)
     {
-        const unsigned int got = socket.Receive(buffer.data(), static_cast<unsigned int>(buffer.size()));
-        if (StopRequested())
-        {
-            SetState(StateCancelled);
-            return;
-        }
-        if (got == 0 || past_deadline())
-        {
-            SetState(StateTransferringFailed);
-            return;
-        }
-        header_text.append(reinterpret_cast<const char*>(buffer.data()), got);
         // A line of nothing but carriage returns ends the header.
         size_t end = std::string::npos;
         size_t line_start = scan;
@@ -346,24 +336,40 @@ void CSocketHTTPClient::HTTPSend()
             line_start = line_end + 1;
         }
         scan = line_start;
-        if (end != std::string::npos)
+        if (end != std::string::npos && interim_bytes + end <= HeaderLimitBytes)
         {
+            int status = 0;
+            const size_t first_line = header_text.find('\n');
+            if (ParseStatusLine(header_text.substr(0, first_line), status) && status / 100 == 1 && status != 101)
+            {
+                interim_bytes += end;
+                header_text.erase(0, end);
+                scan = 0;
+                continue;
+            }
             body_start = header_text.substr(end);
             header_text.resize(end);
             break;
         }
-        if (header_text.size() > HeaderLimitBytes)
+        if (interim_bytes + header_text.size() > HeaderLimitBytes)
         {
             GetLog().LogFormat(core::CLogClient::Error, L"CSocketHTTPClient: response header over %u bytes",
                                HeaderLimitBytes);
             SetState(StateTransferringFailed);
             return;
         }
-    }
-    if (header_text.size() > HeaderLimitBytes)
-    {
-        SetState(StateTransferringFailed);
-        return;
+        const unsigned int got = socket.Receive(buffer.data(), static_cast<unsigned int>(buffer.size()));
+        if (StopRequested())
+        {
+            SetState(StateCancelled);
+            return;
+        }
+        if (got == 0 || past_deadline())
+        {
+            SetState(StateTransferringFailed);
+            return;
+        }
+        header_text.append(reinterpret_cast<const char*>(buffer.data()), got);
     }
 
     const Header header = ParseHeader(header_text);

@@ -260,15 +260,16 @@ void CWinHTTPClient::HTTPSend()
     platform::winhttp::WatchWakeEvent(request, &m_Wake);
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     platform::winhttp::SetRequestDeadline(request, static_cast<DWORD>(std::max<int64_t>(left.count(), 0)));
-    // The library connects while it sends: a name that is unknown or a server that refuses is
-    // no connection, not a failed transfer.
+    // The library connects while it sends: a name that is unknown, a server that refuses and a
+    // connection never answered are no connection, not a failed transfer.
     if (!send_request(request, nullptr, 0, post.empty() ? nullptr : post.data(), static_cast<DWORD>(post.size()),
                       static_cast<DWORD>(post.size()), 0))
     {
         const DWORD error = GetLastError();
         if (StopRequested())
             return SetState(StateCancelled);
-        if (error != ERROR_WINHTTP_NAME_NOT_RESOLVED && error != ERROR_WINHTTP_CANNOT_CONNECT)
+        if (error != ERROR_WINHTTP_NAME_NOT_RESOLVED && error != ERROR_WINHTTP_CANNOT_CONNECT &&
+            error != ERROR_WINHTTP_TIMEOUT)
             return failed(L"the request cannot be sent");
         gui::GetLog().LogFormat(core::CLogClient::Error, L"CWinHTTPClient: no connection to '%s' (error %u)",
                                 m_Url.Host.c_str(), static_cast<unsigned>(error));

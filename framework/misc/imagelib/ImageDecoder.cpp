@@ -1,6 +1,7 @@
 // The decoders' base: where a file's bytes come from, and the choice of a decoder.
 #include "framework/misc/imagelib/ImageDecoder.h"
 
+#include "framework/core/LogClient.h"
 #include "framework/misc/FilePak.h"
 #include "framework/misc/MappedFile.h"
 #include "framework/misc/imagelib/JPEGDecoder.h"
@@ -97,20 +98,38 @@ std::unique_ptr<CImageDecoder> ChooseDecoder(const std::wstring& _path, std::wst
     return decoder;
 }
 
+// The one record of a canvas the decoder refused.
+void ReportRefusal(const CImageDecoder& _decoder, const std::wstring& _path)
+{
+    if (_decoder.GetRefusal() != nullptr)
+        GetLog().LogFormat(core::CLogClient::Error, L"Image '%s' of %ux%u pixels refused: %s", _path.c_str(),
+                           _decoder.GetRefusedWidth(), _decoder.GetRefusedHeight(), _decoder.GetRefusal());
+}
+
 }  // namespace
 
 bool ReadImageSize(const std::wstring& _path, uint32_t& _width, uint32_t& _height)
 {
     std::wstring full_path;
     const std::unique_ptr<CImageDecoder> decoder = ChooseDecoder(_path, full_path);
-    return decoder != nullptr && decoder->ReadHeader(full_path, _width, _height);
+    if (decoder == nullptr)
+        return false;
+    if (decoder->ReadHeader(full_path, _width, _height))
+        return true;
+    ReportRefusal(*decoder, full_path);
+    return false;
 }
 
 bool DecodeImageFile(const std::wstring& _path, CImageData& _image)
 {
     std::wstring full_path;
     const std::unique_ptr<CImageDecoder> decoder = ChooseDecoder(_path, full_path);
-    return decoder != nullptr && decoder->Decode(full_path, _image);
+    if (decoder == nullptr)
+        return false;
+    if (decoder->Decode(full_path, _image))
+        return true;
+    ReportRefusal(*decoder, full_path);
+    return false;
 }
 
 bool CImageDecoder::ReadHeader(const uint8_t*, uint32_t, uint32_t&, uint32_t&)
@@ -143,6 +162,22 @@ uint32_t CImageDecoder::ReadFromMemory(void* _destination, uint32_t _count)
     std::memcpy(_destination, m_Data + m_Position, count);
     m_Position += count;
     return count;
+}
+
+bool CImageDecoder::AllowCanvas(uint32_t _width, uint32_t _height, uint64_t _bytes, uint64_t _pixels_per_byte)
+{
+    const uint64_t pixels = uint64_t(_width) * _height;
+    if (_width > MaxImageSide || _height > MaxImageSide)
+        m_Refusal = L"larger than any texture";
+    else if (pixels > MaxImagePixels)
+        m_Refusal = L"over the budget of pixels";
+    else if (pixels > _bytes * _pixels_per_byte)
+        m_Refusal = L"more than the file's bytes could fill";
+    else
+        return true;
+    m_RefusedWidth = _width;
+    m_RefusedHeight = _height;
+    return false;
 }
 
 void CImageDecoder::SetMemory(const uint8_t* _data, uint32_t _size)

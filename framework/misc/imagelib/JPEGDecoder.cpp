@@ -14,6 +14,9 @@ namespace oxel::misc::imagelib {
 namespace {
 
 constexpr uint32_t SourceBufferBytes = 4096;
+// Each block of 8 × 8 pixels of the finest component costs a Huffman code of one bit at least:
+// the most pixels a byte of the file can fill.
+constexpr uint64_t PixelsPerFileByte = 64 * 8;
 
 }  // namespace
 
@@ -155,12 +158,15 @@ bool CJPEGDecoder::Run(Context& _context, bool _decode)
 #else
     info->out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
 #endif
+    // The output size before the decompression starts, which for a progressive file allocates
+    // the coefficients of the whole image.
+    jpeg_calc_output_dimensions(info);
+    // Arithmetic coding has no least cost per block, so nothing bounds its canvas by its bytes
+    // (and the 6b library never read it).
+    if (info->arith_code || !AllowCanvas(info->output_width, info->output_height, m_Size, PixelsPerFileByte))
+        return false;
     if (!_decode)
     {
-        // The output size without starting the decompression, which reads a progressive file whole.
-        jpeg_calc_output_dimensions(info);
-        if (info->output_width > MaxImageSide || info->output_height > MaxImageSide)
-            return false;
         _context.Width = info->output_width;
         _context.Height = info->output_height;
         return true;
@@ -169,8 +175,6 @@ bool CJPEGDecoder::Run(Context& _context, bool _decode)
     jpeg_start_decompress(info);
     const uint32_t width = info->output_width;
     const uint32_t height = info->output_height;
-    if (width > MaxImageSide || height > MaxImageSide)
-        return false;
     const int components = info->output_components;
     if (components != 1 && components != 3 && components != 4)
         return false;

@@ -10,6 +10,14 @@
 
 namespace oxel::misc::imagelib {
 
+namespace {
+
+// Deflate inflates a byte to at most 1032, and a pixel takes one bit at least: the most pixels
+// a byte of the file can fill.
+constexpr uint64_t PixelsPerFileByte = 1032 * 8;
+
+}  // namespace
+
 // Everything one call holds; on the heap, so the jump back from libpng's errors leaves it intact.
 struct CPNGDecoder::Context
 {
@@ -96,7 +104,7 @@ bool CPNGDecoder::Run(Context& _context, bool _decode)
     int color_type = 0;
     int interlace_type = 0;
     png_get_IHDR(png, info, &width, &height, &bit_depth, &color_type, &interlace_type, nullptr, nullptr);
-    if (width > MaxImageSide || height > MaxImageSide)
+    if (!AllowCanvas(width, height, m_Size, PixelsPerFileByte))
         return false;
     _context.Width = width;
     _context.Height = height;

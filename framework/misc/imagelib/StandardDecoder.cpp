@@ -16,6 +16,9 @@ namespace {
 
 constexpr uint32_t MaxCodes = 4096;
 constexpr uint32_t PaletteEntries = 256;
+// Codes are two bits at least, so a byte holds at most four, and no code stands for more than
+// 4096 pixels: the most pixels a byte of image data can fill.
+constexpr uint64_t PixelsPerDataByte = 4 * MaxCodes;
 
 // Closes the file on every way out.
 class CFileCloser
@@ -264,6 +267,15 @@ bool CStandardDecoder::Decode(const std::wstring& _path, CImageData& _image)
 
 bool CStandardDecoder::DecodeGif(FILE* _file, CImageData& _image)
 {
+    // The file's size, so that a canvas its bytes could never fill is refused before it is made.
+    uint64_t file_size = 0;
+    if (std::fseek(_file, 0, SEEK_END) == 0)
+    {
+        const long end = std::ftell(_file);
+        file_size = end > 0 ? uint64_t(end) : 0;
+    }
+    if (std::fseek(_file, 0, SEEK_SET) != 0)
+        return false;
     char signature[6];
     if (std::fread(signature, 1, 6, _file) != 6 ||
         (std::memcmp(signature, "GIF87", 5) != 0 && std::memcmp(signature, "GIF89", 5) != 0))
@@ -318,7 +330,7 @@ bool CStandardDecoder::DecodeGif(FILE* _file, CImageData& _image)
     if (!ReadU16(_file, left) || !ReadU16(_file, top) || !ReadU16(_file, width) || !ReadU16(_file, height))
         return false;
     const int flags = ReadByte(_file);
-    if (flags == EOF || width == 0 || height == 0 || width > MaxImageSide || height > MaxImageSide)
+    if (flags == EOF || width == 0 || height == 0)
         return false;
     std::array<uint32_t, PaletteEntries> local_palette{};
     const bool local = (flags & 0x80) != 0;
@@ -327,8 +339,12 @@ bool CStandardDecoder::DecodeGif(FILE* _file, CImageData& _image)
     const int minimum_size = ReadByte(_file);
     if (minimum_size == EOF)
         return false;
+    const long position = std::ftell(_file);
+    const uint64_t data_bytes = position > 0 && uint64_t(position) < file_size ? file_size - uint64_t(position) : 0;
+    if (!AllowCanvas(width, height, data_bytes, PixelsPerDataByte))
+        return false;
 
-    // A size the memory cannot hold fails the image rather than the program.
+    // A size the memory cannot hold still fails the image rather than the program.
     std::unique_ptr<uint32_t[]> pixels(new (std::nothrow) uint32_t[size_t(width) * height]());
     if (pixels == nullptr)
         return false;

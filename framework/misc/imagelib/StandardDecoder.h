@@ -16,7 +16,7 @@ public:
     bool Decode(const std::wstring& _path, CImageData& _image) override;
 
     // Decodes the first image of a GIF file open for reading.
-    static bool DecodeGif(FILE* _file, CImageData& _image);
+    bool DecodeGif(FILE* _file, CImageData& _image);
 };
 
 }  // namespace oxel::misc::imagelib

@@ -201,19 +201,100 @@ TEST_F(HTTPClients, AConnectionThatCannotBeMadeEndsInConnectingFailed)
         const char* Label;
         std::wstring Url;
     };
+    const test::CSilentListener silent;
+    ASSERT_NE(0, silent.Port());
     const Case cases[] = {
         {"a refused port", Url("127.0.0.1", closed_port)},
         {"an unknown host", Url("no-such-host.example", 80)},
+        // The socket client waits out its time-out of every wait; the other, its deadline.
+        {"a connection never answered", Url("127.0.0.1", silent.Port())},
     };
     for (const ClientKind& kind : ClientKinds())
         for (const Case& c : cases)
         {
             SCOPED_TRACE(testing::Message() << kind.Label << ", " << c.Label);
             boost::intrusive_ptr<CBaseHTTPClient> client(kind.Make());
+            client->SetDeadline(300);
             client->Get(c.Url, (m_Folder.Path() / "never.txt").wstring(), false);
             EXPECT_EQ(CBaseHTTPClient::StateConnectingFailed, client->GetState());
             EXPECT_FALSE(std::filesystem::exists(m_Folder.Path() / "never.txt"));
         }
+}
+
+TEST_F(HTTPClients, ADeflateBodyWhoseFirstReadHoldsOneByteIsInflated)
+{
+    const std::string body = test::Pattern(5000);
+    const std::string wrapped = test::Compress(body, false);
+    for (const ClientKind& kind : ClientKinds())
+    {
+        SCOPED_TRACE(kind.Label);
+        boost::intrusive_ptr<CBaseHTTPClient> client(kind.Make());
+        // The header comes with the body's first byte alone; the rest only once the client has
+        // taken that byte.
+        CScriptedPeer peer([&](CPeerConnection& _connection) {
+            _connection.ReadUntil("\r\n\r\n");
+            _connection.Write(Response("200 OK",
+                                       "Content-Encoding: deflate\r\nContent-Length: " +
+                                           std::to_string(wrapped.size()) + "\r\n",
+                                       wrapped.substr(0, 1)));
+            test::WaitUntil([&] { return client->GetProgress() > 0.0f || !client->IsBusy(); });
+            _connection.Write(wrapped.substr(1));
+        });
+        const std::filesystem::path file = m_Folder.Path() / "deflate.bin";
+        ASSERT_TRUE(test::Download(*client, Url("127.0.0.1", peer.Port()), file));
+        EXPECT_EQ(CBaseHTTPClient::StateTransferringSuccessful, client->GetState());
+        EXPECT_TRUE(ReadWhole(file) == body) << ReadWhole(file).value_or("<missing>").size() << " bytes";
+    }
+}
+
+TEST_F(HTTPClients, ADownloadRemovesThePartialFilesOfItsTargetThatNoWriterHolds)
+{
+    const std::string slow_body = test::Pattern(300000);
+    const std::string quick_body = "the quick one";
+    for (const ClientKind& kind : ClientKinds())
+    {
+        SCOPED_TRACE(kind.Label);
+        test::CTempDir folder;
+        const std::filesystem::path file = folder.Path() / "download.bin";
+        // The slow download holds its partial file while the quick one starts.
+        std::atomic<bool> quick_done{false};
+        CScriptedPeer slow([&](CPeerConnection& _connection) {
+            _connection.ReadUntil("\r\n\r\n");
+            _connection.Write(Response("200 OK", "Content-Length: 300000\r\n", slow_body.substr(0, 1000)));
+            test::WaitUntil([&] { return quick_done.load(); });
+            _connection.Write(slow_body.substr(1000));
+        });
+        CScriptedPeer quick([&](CPeerConnection& _connection) {
+            _connection.ReadUntil("\r\n\r\n");
+            _connection.Write(Response("200 OK", "Content-Length: 13\r\n", quick_body));
+        });
+        boost::intrusive_ptr<CBaseHTTPClient> first(kind.Make());
+        first->Get(Url("127.0.0.1", slow.Port()), file.wstring(), true);
+        ASSERT_TRUE(test::WaitUntil([&] { return first->GetProgress() > 0.0f; }));
+
+        // What a download killed midway leaves, and names that only look alike.
+        folder.Write("download.bin.0123456789abcdef.part", std::string(4096, 'k'));
+        const std::set<std::string> others = {"download.bin.part", "download.bin.0123456789abcde.part",
+                                              "download.bin.0123456789ABCDEF.part", "other.bin.0123456789abcdef.part",
+                                              "download.bin.0123456789abcdef.part.old"};
+        for (const std::string& name : others)
+            folder.Write(name, "not a partial file of this target");
+        std::filesystem::create_directory(folder.Path() / "download.bin.fedcba9876543210.part");
+
+        boost::intrusive_ptr<CBaseHTTPClient> second(kind.Make());
+        second->Get(Url("127.0.0.1", quick.Port()), file.wstring(), false);
+        EXPECT_EQ(CBaseHTTPClient::StateTransferringSuccessful, second->GetState());
+        EXPECT_EQ(quick_body, ReadWhole(file).value_or("<missing>"));
+        quick_done = true;
+        ASSERT_TRUE(test::WaitUntil([&] { return !first->IsBusy(); }));
+        // The slow download's partial file was left alone: it completes.
+        EXPECT_EQ(CBaseHTTPClient::StateTransferringSuccessful, first->GetState());
+        EXPECT_TRUE(ReadWhole(file) == slow_body);
+        std::set<std::string> expected = others;
+        expected.insert("download.bin");
+        expected.insert("download.bin.fedcba9876543210.part");
+        EXPECT_EQ(expected, Listing(folder.Path()));
+    }
 }
 
 }  // namespace

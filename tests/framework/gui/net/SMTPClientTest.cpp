@@ -16,7 +16,13 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -166,17 +172,81 @@ TEST_F(SMTPClient, RepliesAreReadToTheirLastLine)
     }
 }
 
-TEST_F(SMTPClient, AMissingAttachmentGoesAsAnEmptyPart)
+TEST_F(SMTPClient, AnAttachmentThatIsNoRegularFileGoesAsAnEmptyPart)
 {
+    struct Case
+    {
+        const char* Label;
+        std::function<std::filesystem::path(const std::filesystem::path&)> Make;
+    };
+    const Case cases[] = {
+        {"a missing file", [](const std::filesystem::path& _folder) { return _folder / "none.xml"; }},
+        {"a pipe that no one writes",
+         [](const std::filesystem::path& _folder) {
+             const auto path = _folder / "pipe.xml";
+             EXPECT_EQ(0, mkfifo(path.c_str(), 0600));
+             return path;
+         }},
+        {"a folder",
+         [](const std::filesystem::path& _folder) {
+             const auto path = _folder / "folder.xml";
+             std::filesystem::create_directory(path);
+             return path;
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Label);
+        test::CTempDir folder;
+        const std::filesystem::path attachment = c.Make(folder.Path());
+        Mail mail;
+        CScriptedPeer server(AcceptingServer(mail, {"250 ok\r\n"}));
+        test::CScopedVariable port("OXEL_SMTP_PORT", std::to_string(server.Port()).c_str());
+        boost::intrusive_ptr<CSMTPClient> client(new CSMTPClient(L"mail"));
+        client->Send(L"127.0.0.1", L"to@example.com", L"from", L"s", L"", attachment.wstring());
+        const bool idle = WaitIdle(*client);
+        if (!idle && std::filesystem::is_fifo(attachment))
+        {
+            // A worker stuck opening the pipe goes on once a writer comes and goes.
+            const int writer = open(attachment.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0)
+                close(writer);
+        }
+        ASSERT_TRUE(idle);
+        EXPECT_EQ(CSMTPClient::StateTransferringSuccessful, client->GetState());
+        EXPECT_EQ("\r\n", SectionBase64(mail.Data, 0));          // an empty body: an empty line
+        EXPECT_EQ("\r\n\r\n", SectionBase64(mail.Data, 1));      // no content, its line end, the empty line
+    }
+}
+
+TEST_F(SMTPClient, AbortAndTheDestructorReturnWhileTheWorkerIsHeldElsewhere)
+{
+    const auto attachment = m_Folder.Write("a.xml", "x");
     Mail mail;
-    CScriptedPeer server(AcceptingServer(mail, {"250 ok\r\n"}));
+    CScriptedPeer server(AcceptingServer(mail, {"250 ok\r\n"}, false));
     test::CScopedVariable port("OXEL_SMTP_PORT", std::to_string(server.Port()).c_str());
     boost::intrusive_ptr<CSMTPClient> client(new CSMTPClient(L"mail"));
-    client->Send(L"127.0.0.1", L"to@example.com", L"from", L"s", L"", (m_Folder.Path() / "none.xml").wstring());
-    ASSERT_TRUE(WaitIdle(*client));
-    EXPECT_EQ(CSMTPClient::StateTransferringSuccessful, client->GetState());
-    EXPECT_EQ("\r\n", SectionBase64(mail.Data, 0));          // an empty body: an empty line
-    EXPECT_EQ("\r\n\r\n", SectionBase64(mail.Data, 1));      // no content, its line end, the empty line
+    client->SetTimeout(100);
+    // The worker is held where no wake-up reaches it (as by a slow disk) until the test lets go.
+    std::atomic<bool> held{false};
+    std::atomic<bool> released{false};
+    std::atomic<bool> hook_returned{false};
+    client->SetBlockHook([&] {
+        held = true;
+        test::WaitUntil([&] { return released.load(); });
+        hook_returned = true;
+    });
+    client->Send(L"127.0.0.1", L"to@example.com", L"from", L"s", L"b", attachment.wstring());
+    ASSERT_TRUE(test::WaitUntil([&] { return held.load(); }));
+    client->Abort();
+    EXPECT_FALSE(hook_returned.load()) << "Abort waited for the held worker";
+    EXPECT_TRUE(client->IsBusy());
+    client.reset();
+    EXPECT_FALSE(hook_returned.load()) << "the destructor waited for the held worker";
+    released = true;
+    // The worker, let go, ends the mail on its own and closes the connection.
+    ASSERT_TRUE(test::WaitUntil([&] { return server.Finished() == 1; }));
+    EXPECT_TRUE(hook_returned.load());
 }
 
 TEST_F(SMTPClient, ServersThatRefuseOrSayNothingEndTheMail)

@@ -96,6 +96,16 @@ TEST_F(SocketHTTPClient, ThePeerTableEndsInTheRightStateAndFile)
         {"a status with a letter", {Response("20x OK", "Content-Length: 2\r\n", "ok")}, 4, std::nullopt},
         {"no version", {"HTTP/ 200 OK\r\nContent-Length: 2\r\n\r\nok"}, 4, std::nullopt},
         {"a status without a reason", {"HTTP/1.0 200\r\nContent-Length: 2\r\n\r\nok"}, 5, std::string("ok")},
+        {"an interim response first",
+         {"HTTP/1.1 100 Continue\r\n\r\n", Response("200 OK", "Content-Length: 37\r\n", body)}, 5, body},
+        {"two interim responses and the final one in one block",
+         {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\nX-Step: 1\r\n\r\n" +
+          Response("200 OK", "Content-Length: 37\r\n", body)},
+         5, body},
+        {"an interim response, then close", {"HTTP/1.1 100 Continue\r\n\r\n"}, 4, std::nullopt},
+        {"a switch of protocols",
+         {"HTTP/1.1 101 Switching Protocols\r\n\r\n" + Response("200 OK", "Content-Length: 37\r\n", body)}, 4,
+         std::nullopt},
     };
     for (const Case& c : cases)
     {

@@ -65,6 +65,10 @@ TEST_F(WinHTTPClient, ThePeerTableEndsInTheRightStateAndFile)
         {"no length, then close", {Response("200 OK", "", body)}, 4, std::nullopt},
         {"chunked", {Response("200 OK", "Transfer-Encoding: chunked\r\n", "25\r\n" + body + "\r\n0\r\n\r\n")}, 4,
          std::nullopt},
+        // The chunks carry the body: the length the coding overrides is no length.
+        {"chunked, with a shorter length",
+         {Response("200 OK", "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n", "a\r\n0123456789\r\n0\r\n\r\n")}, 4,
+         std::nullopt},
         {"Content-Length 10^12", {Response("200 OK", "Content-Length: 1000000000000\r\n", body)}, 4, std::nullopt},
         {"Content-Length 12ab", {Response("200 OK", "Content-Length: 12ab\r\n", body)}, 4, std::nullopt},
         {"two differing lengths", {Response("200 OK", "Content-Length: 37\r\nContent-Length: 36\r\n", body)}, 4,

@@ -9,6 +9,7 @@
 #include "platform/win32/Folders.h"
 #include "platform/win32/Path.h"
 #include "platform/win32/Text.h"
+#include "tests/support/HTTPPeer.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/PackFiles.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <string>
@@ -323,21 +325,105 @@ TEST(MappedFile, LogsTheFileItCannotOpen)
     }
 }
 
-TEST_F(ImageDecoderTest, RefusesImagesLargerThanAnyTexture)
+namespace {
+
+void PutU16(std::string& _bytes, size_t _at, uint32_t _value)
+{
+    _bytes[_at] = char(_value & 0xFF);
+    _bytes[_at + 1] = char(_value >> 8);
+}
+
+// A GIF of 35 bytes whose screen and image declare the size, with one short block of codes.
+std::string ShortGif(uint32_t _width, uint32_t _height)
+{
+    std::string bytes = std::string("GIF89a") + std::string(7, '\0') + "," + std::string(9, '\0');
+    PutU16(bytes, 6, _width);
+    PutU16(bytes, 8, _height);
+    PutU16(bytes, 18, _width);
+    PutU16(bytes, 20, _height);
+    bytes += std::string("\x02\x08", 2) + std::string(8, '\x55') + std::string("\0;", 2);
+    return bytes;
+}
+
+// A small PNG whose header is made to declare the size (its check sum made again).
+std::string PngDeclaring(uint32_t _width, uint32_t _height)
+{
+    std::string bytes = EncodePng({1, 1, PNG_COLOR_TYPE_RGB, 8, false, {1, 2, 3}, {}, {}});
+    for (int i = 0; i < 4; ++i)
+    {
+        bytes[16 + i] = char(_width >> (24 - 8 * i));
+        bytes[20 + i] = char(_height >> (24 - 8 * i));
+    }
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(bytes.data() + 12), 17);
+    for (int i = 0; i < 4; ++i)
+        bytes[29 + i] = char(crc >> (24 - 8 * i));
+    return bytes;
+}
+
+// A small JPEG whose frame header is made to declare the size.
+std::string JpegDeclaring(uint32_t _width, uint32_t _height)
+{
+    std::string bytes = EncodeJpeg(8, 8, 3, std::vector<uint8_t>(8 * 8 * 3, 77));
+    const size_t frame = bytes.find("\xFF\xC0");
+    if (frame == std::string::npos)
+        return bytes;
+    bytes[frame + 5] = char(_height >> 8);
+    bytes[frame + 6] = char(_height);
+    bytes[frame + 7] = char(_width >> 8);
+    bytes[frame + 8] = char(_width);
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(ImageDecoderTest, RefusesCanvasesBeyondTheTexturesTheBudgetOrTheFileWithOneReport)
 {
     const std::vector<uint8_t> wide(20000 * 3, 5);
-    Write("wide.png", EncodePng({20000, 1, PNG_COLOR_TYPE_RGB, 8, false, wide, {}, {}}));
-    Write("wide.jpg", EncodeJpeg(20000, 1, 3, wide));
-    Write("wide.gif", EncodeGif({20000, 1, {0x112233}, std::vector<uint8_t>(20000, 0)}));
-    Write("edge.png", EncodePng({16384, 1, PNG_COLOR_TYPE_RGB, 8, false, std::vector<uint8_t>(16384 * 3, 5), {}, {}}));
-    for (const wchar_t* name : {L"wide.png", L"wide.jpg", L"wide.gif"})
+    struct Case
     {
+        const char* Name;
+        std::string Bytes;
+        const wchar_t* Refusal;                 // null: the image decodes
+        uint32_t Width;
+        uint32_t Height;
+    };
+    const Case cases[] = {
+        {"wide.png", EncodePng({20000, 1, PNG_COLOR_TYPE_RGB, 8, false, wide, {}, {}}), L"larger than any texture",
+         20000, 1},
+        {"wide.jpg", EncodeJpeg(20000, 1, 3, wide), L"larger than any texture", 20000, 1},
+        {"wide.gif", EncodeGif({20000, 1, {0x112233}, std::vector<uint8_t>(20000, 0)}), L"larger than any texture",
+         20000, 1},
+        {"edge.png", EncodePng({16384, 1, PNG_COLOR_TYPE_RGB, 8, false, std::vector<uint8_t>(16384 * 3, 5), {}, {}}),
+         nullptr, 16384, 1},
+        // 35 bytes that declare 431 MB of pixels.
+        {"huge.gif", ShortGif(9476, 11264), L"over the budget of pixels", 9476, 11264},
+        {"huge.png", PngDeclaring(9476, 11264), L"over the budget of pixels", 9476, 11264},
+        {"huge.jpg", JpegDeclaring(9476, 11264), L"over the budget of pixels", 9476, 11264},
+        // Within the budget, but far more than the few bytes could ever fill.
+        {"short.gif", ShortGif(4000, 4000), L"more than the file's bytes could fill", 4000, 4000},
+        {"short.png", PngDeclaring(4000, 4000), L"more than the file's bytes could fill", 4000, 4000},
+        {"short.jpg", JpegDeclaring(4000, 4000), L"more than the file's bytes could fill", 4000, 4000},
+    };
+    oxel::test::CLogRecorder log;
+    const oxel::test::CPeakMemory memory;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        const std::wstring path = Write(c.Name, c.Bytes);
         CImageData image;
-        EXPECT_FALSE(DecodeImageFile(Full(name), image));
+        EXPECT_EQ(c.Refusal == nullptr, DecodeImageFile(path, image));
+        if (c.Refusal == nullptr)
+            continue;
+        EXPECT_EQ(nullptr, image.Pixels);
         uint32_t width = 0;
         uint32_t height = 0;
-        EXPECT_FALSE(ReadImageSize(Full(name), width, height));
+        EXPECT_FALSE(ReadImageSize(path, width, height));
+        // GIF reads no header alone, so its size is refused only by the decode.
+        const bool gif = std::string(c.Name).find(".gif") != std::string::npos;
+        const std::wstring report = L"Image '" + path + L"' of " + std::to_wstring(c.Width) + L"x" +
+                                    std::to_wstring(c.Height) + L" pixels refused: " + c.Refusal;
+        ASSERT_TRUE(log.Sync());
+        EXPECT_EQ(gif ? 1u : 2u, log.Count(report)) << platform::ToUtf8(report);
     }
-    CImageData edge;
-    EXPECT_TRUE(DecodeImageFile(Full(L"edge.png"), edge));
+    EXPECT_LT(memory.GrowthBytes(), 64u << 20);
 }
