@@ -37,7 +37,7 @@ int LookUpByPath(lua_State* _state)
 
 // Registry keys: the addresses are unique, and light userdata keys cost no allocation.
 const char MessageHandlerKey = 0;
-const char HookCacheKey = 0;
+const char ReportedMissingKey = 0;
 const char MissingTablesKey = 0;
 
 // The message handler: a text error gains the traceback of debug.traceback, whose first line is
@@ -120,6 +120,55 @@ int ReadField(lua_State* _state)
     return 1;
 }
 
+// Pushes the field of the table at _index as an ordinary read gives it, nil included, and
+// returns true, when plain reads can find it: the table's own field, else along a chain of
+// "__index" tables. False, with nothing pushed, where the read would run a function (an
+// "__index" function, a userdata's metatable), which only a protected read may run.
+bool PushFieldFast(lua_State* _state, int _index, const char* _name)
+{
+    constexpr int MaxChain = 100;               // Lua's own reads end a longer chain as a loop
+    lua_pushstring(_state, _name);
+    const int key = lua_gettop(_state);
+    lua_pushvalue(_state, _index);
+    for (int step = 0; step < MaxChain && lua_istable(_state, -1); ++step)
+    {
+        lua_pushvalue(_state, key);
+        lua_rawget(_state, -2);
+        if (!lua_isnil(_state, -1) || !lua_getmetatable(_state, -2))
+        {
+            lua_replace(_state, key);
+            lua_settop(_state, key);
+            return true;
+        }
+        lua_pushliteral(_state, "__index");
+        lua_rawget(_state, -2);
+        if (lua_isnil(_state, -1))
+        {
+            lua_replace(_state, key);           // no "__index": the read gives nil
+            lua_settop(_state, key);
+            return true;
+        }
+        lua_replace(_state, key + 1);           // on along the chain
+        lua_settop(_state, key + 1);
+    }
+    lua_settop(_state, key - 1);
+    return false;
+}
+
+// Pushes the field of the table at _index by an ordinary read in protected mode and returns
+// true; false, with nothing pushed, when the read raised (reported).
+bool PushFieldProtected(CHost& _host, lua_State* _state, int _index, const char* _name)
+{
+    lua_pushcfunction(_state, &ReadField);
+    lua_pushvalue(_state, _index);
+    lua_pushstring(_state, _name);
+    const int status = lua_pcall(_state, 2, 1, 0);
+    if (status == 0)
+        return true;
+    SettleCall(_host, _state, status, false);
+    return false;
+}
+
 // Reports the missing function the first time for this key of the record on top (a table of
 // names already reported); pops nothing.
 void ReportMissingOnce(CHost& _host, lua_State* _state, const std::string& _table, const char* _name)
@@ -188,62 +237,30 @@ bool PushHook(CHost& _host, lua_State* _state, const std::string& _table, const 
     }
     const int table = lua_gettop(_state);
 
-    // A function of the table itself is taken as it is now, so that a script may replace it.
-    if (lua_istable(_state, table))
+    // Looked up afresh at every call: Lua tells nothing when a table or its metatables change,
+    // so a method replaced or defined since the last call is the one called now.
+    if (!PushFieldFast(_state, table, _name) && !PushFieldProtected(_host, _state, table, _name))
     {
-        lua_pushstring(_state, _name);
-        lua_rawget(_state, table);
-        if (!lua_isnil(_state, -1))
-        {
-            lua_remove(_state, table);
-            return true;
-        }
-        lua_pop(_state, 1);
+        lua_settop(_state, top);
+        return false;
     }
-
-    // Otherwise the table's record in the cache, which forgets it with the table: the function
-    // its metatable gave, or false once its absence was reported.
-    PushRegistryTable(_state, &HookCacheKey, "k");
-    lua_pushvalue(_state, table);
-    lua_rawget(_state, -2);
-    if (!lua_istable(_state, -1))
-    {
-        lua_pop(_state, 1);
-        lua_newtable(_state);
-        lua_pushvalue(_state, table);
-        lua_pushvalue(_state, -2);
-        lua_rawset(_state, -4);
-    }
-    const int record = lua_gettop(_state);
-    lua_getfield(_state, record, _name);
     if (lua_isnil(_state, -1))
     {
+        // Reported once for this table and name; the record goes with the table.
         lua_pop(_state, 1);
-        lua_pushcfunction(_state, &ReadField);
+        PushRegistryTable(_state, &ReportedMissingKey, "k");
         lua_pushvalue(_state, table);
-        lua_pushstring(_state, _name);
-        const int status = lua_pcall(_state, 2, 1, 0);
-        if (status != 0)
-        {
-            SettleCall(_host, _state, status, false);
-            lua_settop(_state, top);
-            return false;
-        }
-        if (lua_isnil(_state, -1))
+        lua_rawget(_state, -2);
+        if (!lua_istable(_state, -1))
         {
             lua_pop(_state, 1);
-            lua_pushboolean(_state, 0);
-            lua_setfield(_state, record, _name);
-            lua_settop(_state, top);
-            _host.Report("CallLuaFunction: error - can't find function %s.", (_table + "." + _name).c_str());
-            return false;
+            lua_newtable(_state);
+            lua_pushvalue(_state, table);
+            lua_pushvalue(_state, -2);
+            lua_rawset(_state, -4);
         }
-        lua_pushvalue(_state, -1);
-        lua_setfield(_state, record, _name);
-    }
-    else if (lua_type(_state, -1) == LUA_TBOOLEAN && !lua_toboolean(_state, -1))
-    {
-        lua_settop(_state, top);                // reported before
+        ReportMissingOnce(_host, _state, _table, _name);
+        lua_settop(_state, top);
         return false;
     }
     lua_replace(_state, top + 1);

@@ -67,22 +67,6 @@ uint32_t CellCount(const CSettingsGroup& _node, const wchar_t* _key, int32_t _ex
     return static_cast<uint32_t>(std::min(value, std::max(_extent, 1)));
 }
 
-// An image description's values as one text: the same description read twice (the loading
-// screen's group is loaded first and walked again with the rest) compares equal.
-std::wstring DescriptionText(const CSettingsGroup& _node)
-{
-    std::wstring text;
-    for (uint32_t i = 0, n = _node.EnumAttributes(); i < n; ++i)
-    {
-        const std::wstring& name = _node.GetAttribute(i);
-        text += name;
-        text += L'=';
-        text += _node.GetValue(name);
-        text += L'\n';
-    }
-    return text;
-}
-
 std::wstring FullPath(const std::wstring& _relative)
 {
     return platform::GetCurrentFolder() + L"\\" + _relative;
@@ -105,7 +89,6 @@ CResourceManager::~CResourceManager()
     for (const std::weak_ptr<CAnimatedTexture>& made : m_MadeTextures)
         if (const std::shared_ptr<CAnimatedTexture> held = made.lock())
             held->ForgetSurfaces();
-    m_ImageDescriptions.clear();
     m_SurfacePool.reset();
     m_Surfaces.clear();
 }
@@ -129,9 +112,7 @@ void CResourceManager::AddResource(const CSettingsGroup& _node)
             std::lock_guard<std::recursive_mutex> lock(m_Lock);
             if (m_Textures.count(key) != 0)
             {
-                const auto held = m_ImageDescriptions.find(key);
-                if (held == m_ImageDescriptions.end() || held->second != DescriptionText(_node))
-                    GetLog().LogFormat(CLogClient::Warning, L"Texture \"%s\" already loaded.", id.c_str());
+                GetLog().LogFormat(CLogClient::Warning, L"Texture \"%s\" already loaded.", id.c_str());
                 return;
             }
         }
@@ -152,7 +133,6 @@ void CResourceManager::AddResource(const CSettingsGroup& _node)
                                                         [](const auto& _made) { return _made.expired(); }),
                                          m_MadeTextures.end());
                 m_MadeTextures.push_back(slot.first->second);
-                m_ImageDescriptions[key] = DescriptionText(_node);
             }
             // The pieces of a texture that lost the race give their uses back under the lock.
             texture = CAnimatedTexture();
@@ -480,7 +460,6 @@ void CResourceManager::RemoveTexture(const std::wstring& _id)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     m_Textures.erase(misc::CStringPoolRef(_id));
-    m_ImageDescriptions.erase(misc::CStringPoolRef(_id));
 }
 
 void CResourceManager::RemoveTexture(const CAnimatedTexture* _texture)
@@ -490,7 +469,6 @@ void CResourceManager::RemoveTexture(const CAnimatedTexture* _texture)
     {
         if (entry->second.get() == _texture)
         {
-            m_ImageDescriptions.erase(entry->first);
             m_Textures.erase(entry);
             return;
         }

@@ -130,10 +130,6 @@ private:
     // Every texture made here, named or not: those that users still hold when the manager goes
     // let go of the pool's surfaces.
     std::vector<std::weak_ptr<graphics::CAnimatedTexture>> m_MadeTextures;
-    // The description of each texture held, by id: the start-up loads the loading screen's group
-    // before the loader walks every group, that one included, and the same description handed in
-    // again is no second one.
-    std::map<misc::CStringPoolRef, std::wstring> m_ImageDescriptions;
     std::atomic<uint32_t> m_LoadedCount{0};     // descriptions handed in since the last reset
     CImageCache m_ImageCache;
     std::unique_ptr<std::list<graphics::CSurface>> m_SurfacePool;  // every surface; nodes never move

@@ -49,25 +49,20 @@ void CLoadWindow::Load(const oxel::core::CSettingsGroup& _element, const oxel::c
 void CLoadWindow::DoUpdate()
 {
     CWindow::DoUpdate();
-    // The loading thread works while the branding shows, so the branding's time is no wait for
-    // it. It starts in the update after the window's first frame, which is drawn without the
-    // thread competing for the processor and the device.
-    if (!m_Started && m_Updated)
-        StartLoadingOnce();
-    m_Updated = true;
-    // The device builds the colour-to-offset pass's programs beside the loading thread while the
-    // branding holds still, so its stall shows in no fade and in no frame of play.
-    if (m_Started && !m_WarmedUp && (!m_Branding || m_Branding->IsFinished() || m_Branding->IsHeld()))
+    const bool branded = !m_Branding || m_Branding->IsFinished();
+    // The device builds the colour-to-offset pass's programs while the branding holds still, so
+    // its stall shows in no fade and in no frame of play.
+    if (!m_WarmedUp && (branded || m_Branding->IsHeld()))
     {
         effects::g_ColorToOffsetShader.WarmUp();
         m_WarmedUp = true;
     }
-    if (m_Started && !m_Shown && (!m_Branding || m_Branding->IsFinished()))
-        ShowContent();
+    // Loading starts once the branding is done, and the window shows its progress meanwhile.
+    if (!m_Started && branded)
+        StartLoadingOnce();
     if (m_Progress)
         ShowProgress();
-    // The game comes up only once the branding has had its time and everything is loaded.
-    if (m_Shown && !m_Finished && GetLoadingState() == oxel::core::CApplication::LoadingFinished)
+    if (m_Started && !m_Finished && GetLoadingState() == oxel::core::CApplication::LoadingFinished)
     {
         RunFinalStep(FinalStepEffectsSettings);
         RunFinalStep(FinalStepQuest);
@@ -156,11 +151,6 @@ void CLoadWindow::StartLoadingOnce()
     ResetAddedCount();
     m_Started = true;
     StartLoading();
-}
-
-void CLoadWindow::ShowContent()
-{
-    m_Shown = true;
     SetColor(Opaque);
     for (auto children = GetWidgets(); !children.IsEnd(); children.Next())
     {

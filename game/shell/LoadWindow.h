@@ -1,6 +1,6 @@
-// The first main window: the branding, with the loading thread working from the window's second
-// update on; then the window's own content with a progress clip; then, once the branding is done
-// and loading has finished, the rest of the start-up and the scripts' "Run".
+// The first main window: the branding; once it is done, the window's own content with a progress
+// clip while the loading thread works; once loading has finished, the rest of the start-up and
+// the scripts' "Run".
 #pragma once
 
 #include "framework/gui/Window.h"
@@ -55,23 +55,20 @@ protected:
     virtual void RunFinalStep(FinalSteps _step);
 
     bool IsStarted() const { return m_Started; }
-    bool IsShown() const { return m_Shown; }
     bool IsFinished() const { return m_Finished; }
     oxel::gui::CClipWidget* GetProgressWidget() const { return m_Progress; }
     float GetProgressLength() const { return m_ProgressLength; }
     int32_t GetTotal() const { return m_Total; }
 
 private:
+    // Once the branding is done: the loading thread starts and the window's content shows, its
+    // clips restarted.
     void StartLoadingOnce();
-    // The window's content once the branding is done: visible, its clips restarted.
-    void ShowContent();
     void ShowProgress();
 
     CBranch* m_Branding;                        // also held as a child
-    bool m_Updated = false;                     // the window has had its first update
     bool m_Started = false;
     bool m_WarmedUp = false;                    // the device has built the heat haze's programs
-    bool m_Shown = false;                       // the branding is done and the content visible
     bool m_Finished = false;
     oxel::gui::CClipWidget* m_Progress = nullptr;   // a child, or null
     float m_ProgressLength = 0.0f;              // milliseconds

@@ -342,7 +342,9 @@ void BlendAddRun(const uint32_t* _src, uint32_t* _dst, int _count)
 struct SpanValues
 {
     int64_t U, V, DU, DV;                       // within MaxFixedCoordinate at the span's start
-    int32_t Color[4], DColor[4];                // a, r, g, b
+    // a, r, g, b, each within 32 bits at the span's start and stepped in 64: across a sliver the
+    // step may be as large as the start, and a span of up to 2^16 pixels stays far inside.
+    int64_t Color[4], DColor[4];
 };
 
 inline uint32_t ColorAt(const SpanValues& _s)
@@ -350,7 +352,7 @@ inline uint32_t ColorAt(const SpanValues& _s)
     uint32_t channel[4];
     for (int i = 0; i < 4; ++i)
     {
-        const int32_t value = (_s.Color[i] + 0x8000) >> 16;
+        const int64_t value = (_s.Color[i] + 0x8000) >> 16;
         channel[i] = uint32_t(value < 0 ? 0 : (value > 255 ? 255 : value));
     }
     return Pack(channel[0], channel[1], channel[2], channel[3]);
@@ -759,7 +761,7 @@ void DrawTriangle(const Image& _target, const RasterState& _state, const Vertex&
         const double py = double(row) - g.Y0;
         auto at = [&](int _k) { return g.Value[_k] + g.DX[_k] * px + g.DY[_k] * py; };
         auto fixed = [](double _value) {
-            return int32_t(RoundToInt(std::clamp(_value * FixedOne, -2147483648.0, 2147483647.0)));
+            return RoundToInt(std::clamp(_value * FixedOne, -2147483648.0, 2147483647.0));
         };
         SpanFunction run = span;
         if (texture != TextureNone)
@@ -870,7 +872,7 @@ void ShadeOne(const Image& _target, const Context& _c, bool _textured, bool _lin
     s.U = FixedCoordinate(_u);
     s.V = FixedCoordinate(_v);
     for (int k = 0; k < 4; ++k)
-        s.Color[k] = int32_t(std::llround(_color[k] * FixedOne));
+        s.Color[k] = std::llround(_color[k] * FixedOne);
     const SpanFunction span =
         PickSpan(_textured ? (_linear ? TextureLinear : TexturePoint) : TextureNone, true, _c.Blend);
     span(_c, _target.Pixels + size_t(_y) * size_t(_target.Pitch) + size_t(_x), 1, s, 0);

@@ -364,6 +364,60 @@ TEST_F(CallLuaFunctionTest, HandlersFollowTheScriptsTables)
     EXPECT_EQ(0, lua_gettop(m_State));
 }
 
+// A hook is looked up when it is called, wherever the handler table finds it: its own field, a
+// chain of "__index" tables or an "__index" function. Each row runs its steps, each a script and
+// then one call of instance.DoUpdate; a hook that is missing is reported once however often.
+TEST_F(CallLuaFunctionTest, AHookIsTheOneTheTableFindsAtEachCall)
+{
+    struct Case
+    {
+        const char* Label;
+        const char* Setup;
+        std::vector<const char*> Steps;
+        const char* Heard;
+        size_t Reports;
+    };
+    const Case cases[] = {
+        {"a method replaced after the first event",
+         "Class = {} Class.__index = Class function Class.DoUpdate() say('old') end "
+         "instance = setmetatable({}, Class)",
+         {"", "function Class.DoUpdate() say('new') end"}, "old new", 0},
+        {"a method defined after a first event that found none",
+         "Class = {} Class.__index = Class instance = setmetatable({}, Class)",
+         {"", "", "function Class.DoUpdate() say('late') end"}, "late", 1},
+        {"the handler table's own function, replaced",
+         "instance = { DoUpdate = function() say('old') end }",
+         {"", "instance.DoUpdate = function() say('new') end"}, "old new", 0},
+        {"along a chain of __index tables, overridden nearer and given back",
+         "Base = { DoUpdate = function() say('base') end } Class = setmetatable({}, { __index = Base }) "
+         "instance = setmetatable({}, { __index = Class })",
+         {"", "Class.DoUpdate = function() say('class') end", "Class.DoUpdate = nil"}, "base class base", 0},
+        {"an __index function whose answer changes",
+         "handlers = { DoUpdate = function() say('old') end } "
+         "instance = setmetatable({}, { __index = function(_, key) return handlers[key] end })",
+         {"", "handlers.DoUpdate = function() say('new') end", "handlers.DoUpdate = nil"}, "old new", 1},
+        {"a method taken away, missing again and brought back",
+         "Class = { DoUpdate = function() say('here') end } instance = setmetatable({}, { __index = Class })",
+         {"", "Class.DoUpdate = nil", "", "Class.DoUpdate = function() say('back') end"}, "here back", 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Label);
+        m_Host.Reports.clear();
+        Run("heard = '' function say(word) heard = heard == '' and word or heard .. ' ' .. word end");
+        Run(c.Setup);
+        for (const char* step : c.Steps)
+        {
+            Run(step);
+            CallLuaHook(m_Host, "instance", "DoUpdate", 0);
+        }
+        EXPECT_EQ(c.Heard, Global("heard"));
+        EXPECT_EQ(std::vector<std::string>(c.Reports, "CallLuaFunction: error - can't find function instance.DoUpdate."),
+                  m_Host.Reports);
+        EXPECT_EQ(0, lua_gettop(m_State));
+    }
+}
+
 // The globals of a strict script raise on unknown names: a handler of a table that is not there
 // is reported, not raised through compiled code.
 TEST_F(CallLuaFunctionTest, AHandlerLookupThatRaisesIsReported)

@@ -1,5 +1,6 @@
 // The staged game starts without noise in the developers' log: every file the start-up reads is
-// there, and no image is described twice.
+// there, and no image is described twice; only the loading screen's images, which the start-up
+// loads before the loader walks every group, are each logged once as already loaded.
 #include "tests/game/support/StagedGame.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnvironment.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 
 namespace {
@@ -19,7 +21,7 @@ using namespace brim::test;
 // Where the service listens, below the runtime folder it and its clients share.
 constexpr char ServiceSocket[] = "oxel_logging_service_mailslot";
 
-TEST(ProgramStartLog, TheStartUpToTheMenuLogsNoMissingFileAndNoImageLoadedTwice)
+TEST(ProgramStartLog, TheStartUpToTheMenuLogsNoMissingFileAndOnlyTheLoadingScreensImagesAsLoadedTwice)
 {
     const fs::path service_program = fs::current_path() / "oxel_log_service";
     ASSERT_TRUE(fs::exists(service_program)) << service_program;
@@ -48,8 +50,26 @@ TEST(ProgramStartLog, TheStartUpToTheMenuLogsNoMissingFileAndNoImageLoadedTwice)
     service.Stop();
     const std::string records = ReadText(printed);
     EXPECT_NE(std::string::npos, records.find("... end load")) << records;
-    for (const char* noise : {"LoadXml failed", "already loaded"})
-        EXPECT_EQ(std::string::npos, records.find(noise)) << records;
+    EXPECT_EQ(std::string::npos, records.find("LoadXml failed")) << records;
+    // The ids of the group "loading" in the staged descriptions.
+    const std::string described = ReadText(Program().parent_path() / "properties" / "resources.xml");
+    const size_t group = described.find("<group id=\"loading\">");
+    ASSERT_NE(std::string::npos, group);
+    const std::string loading = described.substr(group, described.find("</group>", group) - group);
+    const std::regex image(R"re(<image id="([^"]+)")re");
+    size_t images = 0;
+    for (std::sregex_iterator at(loading.begin(), loading.end(), image), end; at != end; ++at, ++images)
+    {
+        const std::string record = "Texture \"" + (*at)[1].str() + "\" already loaded.";
+        const size_t first = records.find(record);
+        EXPECT_NE(std::string::npos, first) << record << " in:\n" << records;
+        EXPECT_EQ(std::string::npos, records.find(record, first + 1)) << record << " twice in:\n" << records;
+    }
+    EXPECT_GT(images, 0u);
+    size_t logged = 0;
+    for (size_t at = records.find("already loaded"); at != std::string::npos; at = records.find("already loaded", at + 1))
+        ++logged;
+    EXPECT_EQ(images, logged) << records;
 }
 
 }  // namespace

@@ -14,11 +14,12 @@ namespace platform::bass {
 
 namespace {
 
-// The longest sound a stream accepts: 20 minutes of 48 kHz stereo. A header that claims more is
-// refused rather than believed, since a few bytes can claim anything.
-constexpr uint64_t MaxSamples = uint64_t(48000) * 2 * 60 * 20;
-// Frames a stream holds decoded: 1.5 s at 44.1 kHz, 512 KB of stereo floats. A sound no longer
-// than this is decoded once and then held whole.
+// A stream decodes a stretch at a time, so its length costs no memory: a header may claim hours.
+// Only a claim whose length in bytes or play position could not be counted exactly is no sound
+// (2^40 frames is some 260 days at 48 kHz).
+constexpr uint64_t MaxFrames = uint64_t(1) << 40;
+// Frames a stream holds decoded: 1.5 s at 44.1 kHz, 512 KB of stereo floats. This bounds the
+// sounds held whole: one no longer than this is decoded once and then held; any longer one streams.
 constexpr uint64_t RingFrames = 65536;
 // Frames decoded under the lock at a time: what a play from the start or a pump may wait for.
 constexpr uint64_t StepFrames = 4096;
@@ -97,16 +98,11 @@ bool CSource::Start(SNDFILE* _file, int& _error)
     }
     SF_INFO info = {};
     sf_command(_file, SFC_GET_CURRENT_SF_INFO, &info, sizeof(info));
-    if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0 || info.frames <= 0)
+    if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0 || info.frames <= 0 ||
+        uint64_t(info.frames) > MaxFrames)
     {
         sf_close(_file);
         _error = BASS_ERROR_FILEFORM;
-        return false;
-    }
-    if (uint64_t(info.frames) * uint64_t(info.channels) > MaxSamples)
-    {
-        sf_close(_file);
-        _error = BASS_ERROR_MEM;
         return false;
     }
     m_File = _file;

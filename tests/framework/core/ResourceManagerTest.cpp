@@ -189,19 +189,26 @@ TEST_F(ResourceManagerTest, KeepsTheFirstOfTwoImagesWithOneIdAndWarnsOnce)
 }
 
 // The start-up loads the loading screen's group, then the loader walks every group, that one
-// too: the same description handed in again is counted and is no second description.
-TEST_F(ResourceManagerTest, TheSameDescriptionHandedInAgainIsNoSecondOne)
+// too: each time an id is handed in again it is counted and logged at level 20 on the "core"
+// channel, and the texture loaded first stays.
+TEST_F(ResourceManagerTest, AnIdHandedInAgainIsCountedAndLoggedAsAlreadyLoaded)
 {
     WritePng("a.png", 8, 8, 0xFF000001);
     core::CResourceManager& manager = MakeManager();
     const core::CSettingsGroup& loading = LoadSettings(R"(<Resources><image id="logo" file="a.png"/></Resources>)");
     manager.LoadResources(loading);
+    const CAnimatedTexture* first = manager.GetTexture(L"logo");
+    ASSERT_NE(nullptr, first);
     manager.LoadResources(loading);
     EXPECT_EQ(2u, manager.GetLoadedResourceCount());
+    test::CLogRecorder::Record record;
+    ASSERT_TRUE(Log.WaitFor(L"Texture \"logo\" already loaded.", &record));
+    EXPECT_EQ(20u, record.Level);
+    EXPECT_EQ(L"core", record.Channel);
     manager.LoadResources(LoadSettings(R"(<Resources><image id="logo" file="a.png" cols="1"/></Resources>)"));
-    ASSERT_TRUE(Log.WaitFor(L"Texture \"logo\" already loaded."));
-    EXPECT_EQ(1u, Log.Count(L"Texture \"logo\" already loaded."));
-    ASSERT_NE(nullptr, manager.GetTexture(L"logo"));
+    ASSERT_TRUE(Log.Sync());
+    EXPECT_EQ(2u, Log.Count(L"Texture \"logo\" already loaded."));
+    EXPECT_EQ(first, manager.GetTexture(L"logo"));
 }
 
 TEST_F(ResourceManagerTest, CopiesATextureOntoFreshCopiesOfItsSurfacesOnce)

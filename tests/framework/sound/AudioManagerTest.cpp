@@ -472,17 +472,71 @@ TEST_F(AudioManager, ReportsAFileThatIsNoSound)
     EXPECT_FALSE(Audio->AddSoundType(L"gone", L"sound", File("none.wav"), 3, false));
 }
 
-// A FLAC file of its 42-byte header alone: the stream description, claiming _frames mono frames
-// at 44.1 kHz, and no audio frames.
-void WriteFlacHeader(const fs::path& _file, uint64_t _frames)
+// The start of a FLAC file: its stream description for 16-bit frames of the rate and channels,
+// claiming _frames frames in blocks of _block frames.
+std::string FlacHead(uint32_t _rate, uint32_t _channels, uint64_t _frames, uint32_t _block)
 {
     std::string bytes = "fLaC";
     bytes += {char(0x80), 0, 0, 34};            // the last block: the stream description, 34 bytes
-    bytes += {0x10, 0, 0x10, 0, 0, 0, 0, 0, 0, 0};  // block sizes 4096, frame sizes unknown
-    const uint64_t packed = (uint64_t(44100) << 44) | (uint64_t(15) << 36) | _frames;  // mono, 16 bits
+    for (int i = 0; i < 2; ++i)
+        bytes += {char(_block >> 8), char(_block & 0xFF)};  // smallest and largest block
+    bytes += std::string(6, '\0');              // frame sizes unknown
+    const uint64_t packed =
+        (uint64_t(_rate) << 44) | (uint64_t(_channels - 1) << 41) | (uint64_t(15) << 36) | _frames;
     for (int shift = 56; shift >= 0; shift -= 8)
         bytes += char((packed >> shift) & 0xFF);
     bytes += std::string(16, '\0');             // no checksum
+    return bytes;
+}
+
+// A FLAC file of its 42-byte header alone, claiming _frames mono frames at 44.1 kHz, and no audio
+// frames.
+void WriteFlacHeader(const fs::path& _file, uint64_t _frames)
+{
+    std::ofstream(_file, std::ios::binary) << FlacHead(44100, 1, _frames, 4096);
+}
+
+// The check sums of FLAC frames, most significant bit first from 0.
+template <class T>
+T FlacCrc(const std::string& _bytes, T _polynomial)
+{
+    constexpr int Bits = int(sizeof(T)) * 8;
+    T crc = 0;
+    for (const char byte : _bytes)
+    {
+        crc = T(crc ^ (T(uint8_t(byte)) << (Bits - 8)));
+        for (int bit = 0; bit < 8; ++bit)
+            crc = T((crc & (T(1) << (Bits - 1))) ? (crc << 1) ^ _polynomial : crc << 1);
+    }
+    return crc;
+}
+
+// A FLAC file of _frames 16-bit frames holding _level on every channel: each block of 64000
+// frames is one constant per channel, some 17 bytes, so hours of sound take a few kilobytes and
+// decode fast.
+void WriteLevelFlac(const fs::path& _file, uint32_t _rate, uint32_t _channels, uint64_t _frames, int16_t _level)
+{
+    constexpr uint32_t Block = 64000;
+    std::string bytes = FlacHead(_rate, _channels, _frames, Block);
+    for (uint64_t index = 0, done = 0; done < _frames; ++index, done += Block)
+    {
+        const uint32_t block = uint32_t(std::min<uint64_t>(Block, _frames - done));
+        // Sync and fixed blocks; the size follows the number; rate and sample size as described.
+        std::string frame = {char(0xFF), char(0xF8), char(0x70), char((_channels - 1) << 4)};
+        if (index < 0x80)                       // the block's number, coded as UTF-8
+            frame += char(index);
+        else if (index < 0x800)
+            frame += {char(0xC0 | (index >> 6)), char(0x80 | (index & 0x3F))};
+        else
+            frame += {char(0xE0 | (index >> 12)), char(0x80 | ((index >> 6) & 0x3F)), char(0x80 | (index & 0x3F))};
+        frame += {char((block - 1) >> 8), char((block - 1) & 0xFF)};
+        frame += char(FlacCrc<uint8_t>(frame, 0x07));
+        for (uint32_t channel = 0; channel < _channels; ++channel)
+            frame += {0, char(uint16_t(_level) >> 8), char(uint16_t(_level) & 0xFF)};  // a constant
+        const uint16_t crc = FlacCrc<uint16_t>(frame, 0x8005);
+        frame += {char(crc >> 8), char(crc & 0xFF)};
+        bytes += frame;
+    }
     std::ofstream(_file, std::ios::binary) << bytes;
 }
 
@@ -497,16 +551,20 @@ uint64_t ReservedBytes()
     return 0;
 }
 
-// A header can claim any length: one beyond what a stream may hold is refused, and one within it
-// takes no memory for frames the file does not have; either way the manager goes on.
-TEST_F(AudioManager, AHeaderClaimingMoreThanAStreamHoldsIsRefused)
+// A header can claim hours: the stream is made and takes no memory for frames the file does not
+// have; its plays end for want of data, and the manager goes on.
+TEST_F(AudioManager, AHeaderClaimingHoursIsAStreamThatReservesNothingForItsClaim)
 {
-    WriteFlacHeader(Folder.Path() / "huge.flac", uint64_t(1) << 32);
+    WriteFlacHeader(Folder.Path() / "huge.flac", uint64_t(1) << 32);  // 27 hours
     ASSERT_EQ(42u, fs::file_size(Folder.Path() / "huge.flac"));
     const uint64_t before = ReservedBytes();
-    EXPECT_FALSE(Audio->AddSoundType(L"huge", L"sound", File("huge.flac"), 3, false));
+    EXPECT_TRUE(Audio->AddSoundType(L"huge", L"sound", File("huge.flac"), 3, false));
     EXPECT_LT(ReservedBytes(), before + (uint64_t(1) << 30)) << "the claim reserved gigabytes";
-    EXPECT_TRUE(Log.WaitFor(L"Cannot create sound from file \"" + File("huge.flac") + L"\""));
+    EXPECT_NEAR(double(uint64_t(1) << 32) / 44.1, Audio->GetLength(L"huge"), 1e3);
+    Play(L"huge");
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(50.0);
+    EXPECT_LT(ReservedBytes(), before + (uint64_t(1) << 30)) << "the play reserved gigabytes";
 
     WriteFlacHeader(Folder.Path() / "claims.flac", 1000000);
     ASSERT_TRUE(Audio->AddSoundType(L"claims", L"sound", File("claims.flac"), 3, false));
@@ -515,6 +573,33 @@ TEST_F(AudioManager, AHeaderClaimingMoreThanAStreamHoldsIsRefused)
         Frame(50.0);
     AddType(L"short", "short.wav", 3);
     EXPECT_NE(0u, Play(L"short")) << "the other sounds still play";
+}
+
+// A sound longer than 20 minutes of 48 kHz stereo plays, streamed from its file or from its
+// image in memory, and its decoding takes no memory for the whole of it.
+TEST_F(AudioManager, AStreamOfTwentyFiveMinutesPlays)
+{
+    const uint64_t frames = uint64_t(48000) * 60 * 25;
+    WriteLevelFlac(Folder.Path() / "film.flac", 48000, 2, frames, 8192);
+    ASSERT_LT(fs::file_size(Folder.Path() / "film.flac"), 64u * 1024);
+    for (const int32_t plays : {1, 3})          // streamed from the file; an image in memory
+    {
+        SCOPED_TRACE(plays);
+        const std::wstring name = L"film" + std::to_wstring(plays);
+        const uint64_t before = ReservedBytes();
+        AddType(name, "film.flac", plays);
+        EXPECT_NEAR(25 * 60 * 1000.0, Audio->GetLength(name), 1.0);
+        const uint32_t handle = Play(name);
+        ASSERT_NE(0u, handle);
+        Frame(50.0);
+        Frame(50.0);
+        EXPECT_TRUE(Audio->IsSound(handle));
+        EXPECT_NEAR(100.0f, Audio->GetPosition(handle), 0.5f);
+        EXPECT_NEAR(0.25f, Peak(LastMix), 0.01f) << "the file's level is heard";
+        // Decoded whole, the sound would take 576 MB of floats (a new thread's heap reserves 64).
+        EXPECT_LT(ReservedBytes(), before + (uint64_t(256) << 20)) << "the whole sound was decoded";
+        EXPECT_TRUE(Audio->Stop(handle, 0.0f));
+    }
 }
 
 TEST_F(AudioManager, ItsTimerStaysWithTheTimeManager)

@@ -32,7 +32,6 @@ public:
     using CLoadWindow::GetProgressLength;
     using CLoadWindow::GetProgressWidget;
     using CLoadWindow::GetTotal;
-    using CLoadWindow::IsShown;
     using CLoadWindow::IsStarted;
 
 protected:
@@ -80,6 +79,15 @@ protected:
                                       "<image id=\"spin\" i_id=\"logo\" vis=\"true\" at=\"1\"><kp t=\"0\"/>"
                                       "<kp t=\"4000\"/></image></Clip>");
         LoadLibrary();
+        Folder.Write("window.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                   "<Gui><window id=\"loading\" width=\"1024\" height=\"768\"/></Gui>");
+        ASSERT_TRUE(WindowElement.LoadXml((Folder.Path() / "window.xml").wstring()));
+    }
+
+    // Loads the window from its element, as the game does.
+    void LoadElement(CTestLoadWindow& _window)
+    {
+        _window.Load(WindowElement.GetChildByAttribute(L"window", L"id", L"loading", true), WindowElement);
     }
 
     // Adds a clip widget of that id playing the clip.
@@ -99,6 +107,8 @@ protected:
 
     // Counted in the application's settings before the test added its own.
     int32_t Counted() const { return brim::CLoadWindow::CountResources(Application->GetSettings(), 0); }
+
+    oxel::core::CSettings WindowElement;
 };
 
 TEST_F(LoadWindow, CountsEveryDescriptionOnceWithoutLookingIntoIt)
@@ -109,50 +119,63 @@ TEST_F(LoadWindow, CountsEveryDescriptionOnceWithoutLookingIntoIt)
     EXPECT_EQ(7, brim::CLoadWindow::CountResources(settings, 2));
 }
 
-// Without a branding, loading starts in the window's second update, after its first frame, and
-// the window's content shows at once.
-TEST_F(LoadWindow, LoadingStartsAfterTheFirstFrameAndTheContentShowsWithItWithoutABranding)
+// A branding without splash images is done in its first update: loading starts as soon as the
+// window sees that, and the window's content shows with it.
+TEST_F(LoadWindow, WithoutASplashLoadingStartsOnceTheBrandingHasHadItsUpdate)
 {
     boost::intrusive_ptr<CTestLoadWindow> window(new CTestLoadWindow());
-    window->Update();                           // the branding is done in its first update
+    LoadElement(*window);
+    window->DoUpdate();                         // the branding has not had its update yet
     EXPECT_FALSE(window->IsStarted());
-    EXPECT_FALSE(window->IsShown());
-    window->Update();
+    EXPECT_EQ(0u, window->GetColor().Alpha);
+    window->Update();                           // now it has, and is done
     EXPECT_TRUE(window->IsStarted());
-    EXPECT_TRUE(window->IsShown());
+    EXPECT_EQ(255u, window->GetColor().Alpha);
     window->Update();
     EXPECT_EQ(1, window->Starts);
     EXPECT_EQ(1, window->Resets);
 }
 
-// The loading thread works while the branding shows; the window's content and the game wait for
-// the branding's end, even when loading finished long before it.
-TEST_F(LoadWindow, LoadingWorksWhileTheBrandingShowsAndTheGameComesUpWhenBothAreDone)
+// Loading waits for the branding's end: meanwhile only the branding shows and nothing is
+// counted; then the thread starts and the window's content and its progress show, and the game
+// comes up once loading has finished.
+TEST_F(LoadWindow, LoadingStartsWhenTheBrandingIsDoneAndTheGameComesUpWhenLoadingHasFinished)
 {
     WritePng("art/splash.png", 200, 100);
     WriteXml("branch/branch.xml", "<Branding><Resources><image id=\"splash\" file=\"art/splash.png\"/></Resources>"
                                   "<Branch id=\"loading\"><Splash image=\"splash\" time=\"1000\" show_time=\"200\"/>"
                                   "</Branch></Branding>");
     boost::intrusive_ptr<CTestLoadWindow> window(new CTestLoadWindow());
+    LoadElement(*window);
+    oxel::gui::CClipWidget* bar = AddClip(*window, L"loading_progress", "bar");
+    window->Added = 2;                          // the group the start-up loaded
     window->Update();
-    window->Update();
-    EXPECT_EQ(1, window->Starts) << "loading starts while the branding shows";
-    EXPECT_FALSE(window->IsShown());
-    window->State = CApplication::LoadingFinished;
     for (int frame = 0; frame < 3; ++frame)
     {
         Advance(300.0);                         // up to 900 ms of the splash's 1000
         window->Update();
     }
-    EXPECT_FALSE(window->IsShown()) << "the splash still shows";
+    EXPECT_EQ(0, window->Starts) << "loading waits while the splash shows";
+    EXPECT_EQ(0u, window->GetColor().Alpha);
     EXPECT_EQ(nullptr, window->GetProgressWidget());
-    EXPECT_TRUE(window->Steps.empty()) << "the game waits for the branding's end";
+    EXPECT_EQ(2u, window->Added) << "the counter is reset only when loading starts";
     Advance(100.0);
     // The splash goes in one update, the branding reports its end in the next.
-    for (int frame = 0; frame < 3 && window->Steps.empty(); ++frame)
+    for (int frame = 0; frame < 3 && window->Starts == 0; ++frame)
         window->Update();
-    EXPECT_TRUE(window->IsShown());
+    ASSERT_EQ(1, window->Starts);
+    EXPECT_EQ(255u, window->GetColor().Alpha);
+    EXPECT_EQ(bar, window->GetProgressWidget());
+    EXPECT_EQ(0u, window->Added);
+    // The bar moves with the loading thread, and the game waits for its end.
+    window->Added = 1;
+    window->Update();
+    EXPECT_EQ(uint32_t(1000 / window->GetTotal()), BarTime(*bar));
+    EXPECT_TRUE(window->Steps.empty());
+    window->State = CApplication::LoadingFinished;
+    window->Update();
     EXPECT_EQ(7u, window->Steps.size());
+    EXPECT_EQ("Run", window->Steps.back());
     EXPECT_EQ(1, window->Starts);
     EXPECT_EQ(1, window->Resets);
 }
@@ -164,7 +187,6 @@ TEST_F(LoadWindow, TheBarShowsTheShareOfTheDescriptionsAddedSinceLoadingStarted)
     oxel::gui::CClipWidget* other = AddClip(*window, L"other", "looping");
     const int32_t counted = Counted();
     window->Added = 2;                          // added at start-up, before the loading thread
-    window->Update();                           // the first frame; loading starts in the next
     window->Update();
     ASSERT_TRUE(window->IsStarted());
     EXPECT_EQ(counted - 2, window->GetTotal());
@@ -192,7 +214,6 @@ TEST_F(LoadWindow, NothingLeftToLoadShowsTheBarsEndAndAClipWithoutLengthItsStart
         oxel::gui::CClipWidget* bar = AddClip(*window, L"loading_progress", "bar");
         window->Added = uint32_t(Counted());    // everything was added at start-up
         window->Update();
-        window->Update();
         EXPECT_EQ(0, window->GetTotal());
         EXPECT_EQ(1000u, BarTime(*bar));
     }
@@ -200,7 +221,6 @@ TEST_F(LoadWindow, NothingLeftToLoadShowsTheBarsEndAndAClipWithoutLengthItsStart
         boost::intrusive_ptr<CTestLoadWindow> window(new CTestLoadWindow());
         oxel::gui::CClipWidget* looping = AddClip(*window, L"loading_progress", "looping");
         window->Added = 0;
-        window->Update();
         window->Update();
         window->Added = 3;
         window->Update();
@@ -226,7 +246,6 @@ TEST_F(LoadWindow, TheFinalStepsRunOnceInOrderWhenLoadingHasFinishedAndNeverAfte
     EXPECT_EQ(order, window->Steps) << "once";
 
     boost::intrusive_ptr<CTestLoadWindow> aborted(new CTestLoadWindow());
-    aborted->Update();
     aborted->Update();
     aborted->State = CApplication::LoadingAbort;
     aborted->Update();

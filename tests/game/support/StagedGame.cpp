@@ -354,20 +354,26 @@ function first_window.OnChildAction(window, action, child) window.SuperOnChildAc
 function first_window.DoDraw(window, renderer) end
 )lua";
 
-ScriptRun RunWithMainScript(const std::string& _script)
+ScriptRun RunWithMainScript(const std::string& _script,
+                            const std::function<bool(const std::filesystem::path&)>& _edit)
 {
     namespace fs = std::filesystem;
     oxel::test::CTempDir temp;
     const fs::path copy = temp.Path() / "game";
     fs::create_directory(copy);
     CopyStagedGame(copy);
+    ScriptRun run;
+    if (_edit && !_edit(copy))
+    {
+        ADD_FAILURE() << "the copy's data could not be changed";
+        return run;
+    }
     const fs::path main = copy / "scripts" / "main.lua";
     fs::remove(main);   // a link to the staged file: never write through it
     std::ofstream(main, std::ios::binary) << NotingScriptStart << _script;
     const fs::path log = temp.Path() / "script.txt";
     const fs::path output = temp.Path() / "output.txt";
 
-    ScriptRun run;
     oxel::test::CChildProcess game(copy / "brim", {}, output, GameEnvironment({"LIFETIME_LOG=" + log.string()}));
     if (game.IsRunning())
         run.ExitCode = game.WaitForExit("the script to end the game", ExitTimeoutMs);

@@ -103,8 +103,10 @@ struct ScriptRun
 };
 
 // Runs a copy of the staged game whose main script is NotingScriptStart followed by _script,
-// until the script ends the game.
-ScriptRun RunWithMainScript(const std::string& _script);
+// until the script ends the game; _edit, when given, changes the copy's data first (false: it
+// could not, and nothing runs).
+ScriptRun RunWithMainScript(const std::string& _script,
+                            const std::function<bool(const std::filesystem::path&)>& _edit = nullptr);
 
 // A game driven through OXEL_INPUT. The script file grows as the test goes: the game plays the
 // lines appended while it runs, so the test gives its input once it has seen the screen it needs.

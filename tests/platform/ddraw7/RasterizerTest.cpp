@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -136,4 +137,48 @@ TEST(Rasterizer, DrawsTheSceneAsThePixelByPixelSpansDrewIt)
     const Image target{pixels.data(), Width, Height, Width};
     DrawScene(target);
     EXPECT_EQ(0xf4897bc26256a563ull, Hash(pixels)) << std::hex << "0x" << Hash(pixels);
+}
+
+// Slivers whose corners differ in colour: across them a colour's step from one pixel to the next
+// is as large as 32 bits of fixed point hold, and adding it to the colour overflowed (triangles
+// found by a random search under the undefined-behaviour sanitizer). Each pixel drawn is a mix
+// of the corners' colours, channel by channel.
+TEST(Rasterizer, ASliverStepsItsColoursWithoutOverflow)
+{
+    auto corner = [](float _x, float _y, uint32_t _diffuse) { return Vertex{_x, _y, 0, 1, _diffuse, 0, 0, 0}; };
+    const Vertex cases[][3] = {
+        {corner(43.0961761f, 2.08053231f, 0x00A9311E), corner(11.7120752f, 36.6287651f, 0xC3450E76),
+         corner(19.2903347f, 28.2868099f, 0x0FC2C233)},
+        {corner(53.5135002f, 52.0504761f, 0x329C5279), corner(0.557879448f, 7.07842112f, 0x3816758B),
+         corner(7.04043627f, 12.5764017f, 0xEC682C04)},
+    };
+    constexpr int Side = 64;
+    for (const auto& corners : cases)
+    {
+        SCOPED_TRACE(testing::Message() << corners[0].X << ", " << corners[0].Y);
+        // Drawn over black and over white: a pixel drawn is the same on both.
+        std::vector<uint32_t> black(Side * Side, 0u), white(Side * Side, 0xFFFFFFFFu);
+        for (std::vector<uint32_t>* pixels : {&black, &white})
+            DrawTriangle(Image{pixels->data(), Side, Side, Side}, RasterState(), corners[0], corners[1], corners[2]);
+        int drawn = 0;
+        for (size_t i = 0; i < black.size(); ++i)
+        {
+            if (black[i] != white[i])
+                continue;
+            ++drawn;
+            for (int shift = 0; shift < 32; shift += 8)
+            {
+                uint32_t low = 255, high = 0;
+                for (const Vertex& vertex : corners)
+                {
+                    low = std::min(low, (vertex.Diffuse >> shift) & 0xFF);
+                    high = std::max(high, (vertex.Diffuse >> shift) & 0xFF);
+                }
+                const uint32_t channel = (black[i] >> shift) & 0xFF;
+                EXPECT_LE(low, channel + 1) << "pixel " << i << ", bits " << shift;
+                EXPECT_LE(channel, high + 1) << "pixel " << i << ", bits " << shift;
+            }
+        }
+        EXPECT_GT(drawn, 0);
+    }
 }
