@@ -238,7 +238,8 @@ Picture Spinner()
     return picture;
 }
 
-// A panel for box drawing: a frame of 32-pixel tiles around a translucent middle.
+// A panel for box drawing: a light frame of 32-pixel tiles around a dark middle, which shows a
+// little of what lies behind it and keeps the panels' light texts well over 4.5:1 whatever that is.
 Picture Panel()
 {
     Picture picture(96, 96);
@@ -249,8 +250,8 @@ Picture Panel()
             const float fy = float(y) + 0.5f;
             const float outer = RoundedRect(fx, fy, 96.0f, 96.0f, 20.0f);
             const float inner = RoundedRect(fx - 6.0f, fy - 6.0f, 84.0f, 84.0f, 15.0f);
-            const float alpha = outer * (0.85f - 0.2f * inner);
-            const float light = 0.9f - 0.3f * inner;
+            const float alpha = outer * (0.85f + 0.05f * inner);
+            const float light = 0.9f - 0.68f * inner;
             picture.At(x, y) = Pack(alpha, 0.85f * light, 0.78f * light, 0.62f * light);
         }
     return picture;
@@ -685,7 +686,8 @@ Picture LightningStrip()
 // tree's signs (two 12 by 12 frames: open, closed) and its icons (16 by 16).
 bool SaveContainerArt(const std::wstring& _folder)
 {
-    bool ok = Save(StateTiles(96, 28, 0.62f, 0.42f, 0.20f, -1), _folder + L"\\tab_button.png");
+    // Deep enough for the tabs' light captions.
+    bool ok = Save(StateTiles(96, 28, 0.42f, 0.28f, 0.13f, -1), _folder + L"\\tab_button.png");
     ok = Save(Frame(64, 64, 4.0f, 0.9f, 0.62f, 0.42f, 0.20f), _folder + L"\\tab_back.png") && ok;
     // Arms of each part: left, right, up, down.
     static const bool arms[15][4] = {
