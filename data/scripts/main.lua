@@ -117,57 +117,108 @@ local function ClassicData()
     return profile and profile.GetClassicData()
 end
 
--- A level that ends reaches the disk at once: its moves and its time played, for a win also the
--- finish, the lower best time and the prize money its time reached; the score the player made
--- stays either way and enters the campaign's records. The field scores nothing from now on. The
--- game window then shows its message, the one of the reason when given.
+-- What a level keeps when it ends: its moves and its time played, for a win also the finish, the
+-- lower best time and the prize money its time reached; the score the player made stays either
+-- way and enters the campaign's records, so that the records and the total agree.
+local function KeepLevel(field, level, won)
+    local data = ClassicData()
+    if data == nil then
+        return
+    end
+    local time = field.GetGameTime()
+    local progress = data.GetLevelProgress(level.dif, level.index)
+    progress.SetMovesCount(field.GetGameInfo().GetMovesCount())
+    if won then
+        progress.SetFinished(true)
+        local best = progress.GetBestTime()
+        if best <= 0 or time < best then
+            progress.SetBestTime(time)
+        end
+        data.SetMoney(data.GetMoney() + field.GetMoneyPrize())
+    end
+    data.SetLevelProgress(level.dif, level.index, progress)
+    local profile = brim.g_ProfileManager.Instance().GetCurrentProfile()
+    profile.SetGameplayTime(profile.GetGameplayTime() + time / 1000)
+    brim.g_RecordTable.Instance().AddRecord(brim.CGameStruct.GameTypeClassic)
+end
+
+-- A level that ends reaches the disk at once. The field scores nothing from now on. The game
+-- window then shows its message, the one of the reason when given.
 function LevelEnded(won, reason)
     local field = game.field
     local level = game.level
     if field == nil or level == nil or game.ending then
         return
     end
-    local data = ClassicData()
-    if data then
-        local time = field.GetGameTime()
-        local progress = data.GetLevelProgress(level.dif, level.index)
-        progress.SetMovesCount(field.GetGameInfo().GetMovesCount())
-        if won then
-            progress.SetFinished(true)
-            local best = progress.GetBestTime()
-            if best <= 0 or time < best then
-                progress.SetBestTime(time)
-            end
-            data.SetMoney(data.GetMoney() + field.GetMoneyPrize())
-        end
-        data.SetLevelProgress(level.dif, level.index, progress)
-        local profile = brim.g_ProfileManager.Instance().GetCurrentProfile()
-        profile.SetGameplayTime(profile.GetGameplayTime() + time / 1000)
-        brim.g_RecordTable.Instance().AddRecord(brim.CGameStruct.GameTypeClassic)
-    end
+    KeepLevel(field, level, won)
     SaveAll()
     game.ending = {won = won, reason = reason}
 end
 
--- The campaign's table, one "name  score" a line, for the main menu.
-function RecordsText()
+-- The campaign's table for the main menu, as three columns of lines: the ranks, the names and the
+-- scores. A place no player has taken yet holds no score above 0 (the table fills its empty places
+-- with such entries, whatever their name), and shows only its rank.
+function RecordsColumns()
     local records = brim.g_RecordTable.Instance()
-    local lines = {}
-    for index = 0, records.EnumRecords(0) - 1 do
-        local record = records.GetRecord(0, index)
-        lines[#lines + 1] = string.format("%d. %s  %d", index + 1, tostring(record.Name), record.Score)
+    local ranks, names, scores = {}, {}, {}
+    for index = 0, records.EnumRecords(brim.CGameStruct.GameTypeClassic) - 1 do
+        local record = records.GetRecord(brim.CGameStruct.GameTypeClassic, index)
+        ranks[#ranks + 1] = string.format("%d.", index + 1)
+        if record.Score > 0 then
+            names[#names + 1] = tostring(record.Name)
+            scores[#scores + 1] = tostring(record.Score)
+        else
+            names[#names + 1] = ""
+            scores[#scores + 1] = ""
+        end
     end
-    return table.concat(lines, "\n")
+    return table.concat(ranks, "\n"), table.concat(names, "\n"), table.concat(scores, "\n")
 end
 
 -- The main menu with the records as they are now.
 local function MainMenu()
     local menu = LoadWindow("main_menu")
-    local records = menu.GetWidget("records", true).get()
-    if records then
-        __cast(records, oxel.gui.CLabelWidget).SetText(RecordsText())
+    local ranks, names, scores = RecordsColumns()
+    for id, text in pairs({records_rank = ranks, records_name = names, records_score = scores}) do
+        local label = menu.GetWidget(id, true).get()
+        if label then
+            __cast(label, oxel.gui.CLabelWidget).SetText(text)
+        end
     end
     return menu
+end
+
+-- A dark backing under text that stands over a changing picture (a lua_widget with the table
+-- "text_backing"): the widget's own rectangle filled in the widget's colour. It takes no input.
+text_backing = {polys = {}}
+
+for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
+                        "OnDoubleClick", "OnMouseWheel", "OnChildAction", "DoUpdate"}) do
+    text_backing[event] = function()
+        return false
+    end
+end
+
+function text_backing.__CreateInstance()
+    return ""
+end
+
+function text_backing.Load(widget, element, templates)
+end
+
+-- The widget's colour tints the drawing; the rectangle of each size is made once.
+local White = oxel.graphics.Color()
+
+function text_backing.DoDraw(widget, renderer)
+    local size = widget.GetSize()
+    local key = size.X .. "x" .. size.Y
+    local poly = text_backing.polys[key]
+    if poly == nil then
+        poly = oxel.misc.Poly4FromRect(oxel.misc.FloatRect(0, 0, size.X, size.Y))
+        text_backing.polys[key] = poly
+    end
+    renderer.RenderFilledPoly4(poly, White)
+    return true
 end
 
 -- Loading has finished: the main menu over the first background and the menu's music.
@@ -181,7 +232,13 @@ function OnActivate(active)
     game.active = active
 end
 
+-- The window closes, and the game with it: a level still being played ends there, not won, and
+-- keeps what it made as a level that ends any other way.
 function OnClose()
+    if game.field and game.level and not game.ending then
+        KeepLevel(game.field, game.level, false)
+        game.ending = {won = false}
+    end
     SaveAll()
 end
 
@@ -251,14 +308,37 @@ local function LeaveLevel()
     end
 end
 
--- The main menu's buttons: "play" opens the field on the first classic level, "quit" asks first.
+-- The level "play" opens: the first of the first chapter's match levels, in their order, that the
+-- player's saved progress does not hold as won; once every one of them is won, the first again.
+local function NextClassicLevel()
+    local levels = brim.g_GameStruct.Instance().GetLevelsSystem(brim.CGameStruct.GameTypeClassic)
+    local data = ClassicData()
+    local first = levels and levels.GetLevel(0, 0)
+    if first == nil or data == nil then
+        return 0, 0
+    end
+    local chapter = first.GetChapterIndex()
+    for index = 0, levels.GetLevelsCount(0) - 1 do
+        local info = levels.GetLevel(0, index)
+        if info == nil or info.GetChapterIndex() ~= chapter then
+            break
+        end
+        if __cast(info, brim.CMatchLevelInfo) and not data.GetLevelProgress(0, index).IsFinished() then
+            return 0, index
+        end
+    end
+    return 0, 0
+end
+
+-- The main menu's buttons: "play" opens the field on the player's next level, "quit" asks first,
+-- "attic" shows the hidden-object scene.
 function MenuAction(window, action_text, child)
     local id = child and tostring(child.GetId()) or ""
     if tostring(action_text) ~= "pressed" then
         return
     end
     if id == "play" then
-        StartClassic(0, 0)
+        StartClassic(NextClassicLevel())
     elseif id == "quit" then
         window.AddChildWindow(oxel.gui.CBaseWindowPtrT(LoadWindow("quit_dialog")))
     elseif id == "attic" then
@@ -819,6 +899,14 @@ function Wait(milliseconds)
     end
 end
 
+-- The hint of the object under the pointer: its white text stands at the pointer's upper right,
+-- clear of the pointer's picture (which lies below and right of its tip) and of the spot it points
+-- at, on a dark backing of its own (hog_hint below), which the scene does not show through.
+local HintFont = "main"
+local HintOffset = {x = 22, y = -38}
+local HintPadding = 6
+local HintBacking = oxel.graphics.Color(224, 22, 16, 10)
+
 local InitBeforeScenes = Init
 
 function Init()
@@ -826,11 +914,14 @@ function Init()
     local manager = zorn.g_LuaThreadManager.Instance()
     manager.SetLua(oxel.lua.CLua.GetLua("main"))
     manager.SetTimer(oxel.core.g_Application.GetTimeManager().GetTimer("game_timer"))
-    zorn.g_Cursor.Instance().SetHintFont("main")
+    local cursor = zorn.g_Cursor.Instance()
+    cursor.SetHintFont(HintFont)
+    cursor.SetHintOffset(oxel.misc.FloatVector(HintOffset.x, HintOffset.y))
 end
 
--- Shows the scene of the level, read afresh, in the window "hog" and runs the level's start
--- script.
+-- Shows the scene of the level, read afresh, in the window "hog", which comes in through black as
+-- every screen does, and runs the level's start script. Nothing happens while the screen is still
+-- changing.
 function ShowScene(level_id, scene_id)
     local quest_file = zorn.g_Quest.Instance()
     quest_file.Load()
@@ -844,13 +935,15 @@ function ShowScene(level_id, scene_id)
     level.SetShowChildSceneAreas(false)
     local window = LoadWindow("hog")
     __cast(window.GetWidget("scene_widget", true).get(), zorn.CSceneWidget).SetScene(scene)
+    if not ChangeTo(window) then
+        return
+    end
     -- The fonts are loaded once the loading window is done.
-    zorn.g_Cursor.Instance().SetHintFont("main")
+    zorn.g_Cursor.Instance().SetHintFont(HintFont)
     quest.level = level
     quest.level_id = level_id
     threads = {}
     click_thread = false
-    Show(window)
     level.RunStartLevelScript()
 end
 
@@ -952,6 +1045,30 @@ end
 -- The layer over the scene: it draws the hint and takes no input.
 hog_hint = {}
 
+-- The backing under the hint's text, where the scene cursor will draw the text: at the pointer
+-- and the hint offset, moved left to end at the screen's right edge.
+local function DrawHintBacking(cursor, renderer)
+    if not cursor.GetShowHints() or cursor.GetDisableHints() then
+        return
+    end
+    local text = cursor.GetHintText()
+    if tostring(text) == "" then
+        return
+    end
+    hog_hint.font = hog_hint.font or oxel.core.g_Application.GetResourceManager().GetFont(HintFont)
+    local font = hog_hint.font
+    if font == nil then
+        return
+    end
+    local width = font.GetStringWidth(text)
+    local pointer = oxel.gui.g_Cursor.Instance().GetPosition()
+    local x = math.min(pointer.X + HintOffset.x, 1024 - width)
+    local y = pointer.Y + HintOffset.y
+    local box = oxel.misc.FloatRect(x - HintPadding, y - HintPadding / 2, width + 2 * HintPadding,
+                                    font.PixHeight + HintPadding)
+    renderer.RenderFilledPoly4(oxel.misc.Poly4FromRect(box), HintBacking)
+end
+
 for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
                         "OnDoubleClick", "OnMouseWheel", "OnChildAction", "DoUpdate"}) do
     hog_hint[event] = function()
@@ -967,7 +1084,9 @@ function hog_hint.Load(widget, element, templates)
 end
 
 function hog_hint.DoDraw(widget, renderer)
-    zorn.g_Cursor.Instance().Draw(renderer)
+    local cursor = zorn.g_Cursor.Instance()
+    DrawHintBacking(cursor, renderer)
+    cursor.Draw(renderer)
     return true
 end
 

@@ -1,8 +1,9 @@
 // The sample game as a player plays it, on the staged data and scripts: "play" in the menu starts
-// the campaign's first level, whose moves the field's searcher names from what the screen shows;
-// the level ends lost at its silver time or won with its last gem, with its message, then the
-// menu; what the player made is saved at once and read back at the next start. The attic pays its
-// prize points once its key and coin are found.
+// the campaign's next level not won yet, whose moves the field's searcher names from what the
+// screen shows; the level ends lost at its silver time or won with its last gem, with its message,
+// then the menu; what the player made is saved at once, also when the window closes during a level,
+// and read back at the next start. The attic pays its prize points once its ring and coin are
+// found. Every text stands out from what lies behind it, measured on the screen of both devices.
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
 #include "game/gameplay/MovesSearcher.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -80,15 +82,21 @@ public:
     fs::path Shot(const std::string& _name) const { return m_Temp.Path() / (_name + ".png"); }
     std::string Printed() const { return ReadText(Output()); }
 
+    // Every start from now on draws with the software device instead of OpenGL.
+    void UseSoftwareDevice() { m_Software = true; }
+
     void Start()
     {
         m_Game.reset();
         ++m_Starts;
         m_Script = m_Temp.Path() / ("input" + std::to_string(m_Starts) + ".txt");
         std::ofstream(m_Script) << "";
-        m_Game = std::make_unique<oxel::test::CChildProcess>(
-            Copy() / "brim", std::vector<std::string>{}, Output(),
-            GameEnvironment({"OXEL_INPUT=" + m_Script.string(), "XDG_DATA_HOME=" + (m_Temp.Path() / "data").string()}));
+        std::vector<std::string> environment{"OXEL_INPUT=" + m_Script.string(),
+                                             "XDG_DATA_HOME=" + (m_Temp.Path() / "data").string()};
+        if (m_Software)
+            environment.push_back("OXEL_NO_GL=1");
+        m_Game = std::make_unique<oxel::test::CChildProcess>(Copy() / "brim", std::vector<std::string>{}, Output(),
+                                                             GameEnvironment(environment));
     }
 
     oxel::test::CChildProcess& Game() { return *m_Game; }
@@ -124,6 +132,49 @@ public:
         return false;
     }
 
+    // Hands the pictures of consecutive frames, from the one after _before has played on, to _see
+    // until it takes one: every frame is written, however slowly the test reads them, as the
+    // input asks for the next pictures before the game has drawn the last ones asked for. False
+    // when none is taken in 2000 frames, or the game ends or the time runs out first.
+    bool WatchFrames(const std::string& _before, const std::function<bool(const Picture&)>& _see)
+    {
+        constexpr int Ahead = 12;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(StartTimeoutMs);
+        const int first = m_Shots;
+        int asked = first;
+        const auto ask = [&](const std::string& _lines) {
+            std::string lines = _lines;
+            for (const int until = asked + Ahead; asked < until; ++asked)
+                lines += "0 shot " + Shot("frame" + std::to_string(asked)).string() + "\n";
+            Append(lines);
+        };
+        ask(_before);
+        for (; m_Shots < first + 2000; ++m_Shots)
+        {
+            const fs::path shot = Shot("frame" + std::to_string(m_Shots));
+            while (!fs::exists(shot))
+            {
+                if (!m_Game->IsRunning() || std::chrono::steady_clock::now() >= deadline)
+                    return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            if (asked - m_Shots < Ahead)
+                ask("");
+            const bool seen = _see(ReadPicture(shot));
+            fs::remove(shot);
+            if (seen)
+            {
+                // The pictures asked for beyond it are taken as they come, so that none is read later.
+                for (++m_Shots; m_Shots < asked; ++m_Shots)
+                    oxel::test::WaitUntil([&] { return fs::exists(Shot("frame" + std::to_string(m_Shots))) ||
+                                                       !m_Game->IsRunning(); },
+                                          StartTimeoutMs);
+                return true;
+            }
+        }
+        return false;
+    }
+
     // Closes the window as the player does; the game ends well.
     void Close()
     {
@@ -137,6 +188,7 @@ private:
     std::unique_ptr<oxel::test::CChildProcess> m_Game;
     fs::path m_Script;
     bool m_Edited = false;
+    bool m_Software = false;
     int m_Starts = 0;
     int m_Shots = 0;
 };
@@ -262,6 +314,79 @@ bool ShowsMessage(const Picture& _shot, bool _won)
             text += (_won ? green : red) ? 1 : 0;
         }
     return text > 40;
+}
+
+// The relative luminance of a colour of the screen (sRGB), 0 for black to 1 for white.
+double Luminance(const std::array<int, 3>& _pixel)
+{
+    const auto linear = [](int _channel) {
+        const double c = _channel / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(_pixel[0]) + 0.7152 * linear(_pixel[1]) + 0.0722 * linear(_pixel[2]);
+}
+
+// A rectangle of the 1024 by 768 screen, from (X0, Y0) up to (X1, Y1).
+struct Area
+{
+    int X0, Y0, X1, Y1;
+};
+
+// The luminances of an area's pixels, in order.
+std::vector<double> Luminances(const Picture& _shot, const Area& _area)
+{
+    std::vector<double> values;
+    for (int y = _area.Y0; y < _area.Y1; ++y)
+        for (int x = _area.X0; x < _area.X1; ++x)
+            values.push_back(Luminance(ScreenshotPixel(_shot, float(x), float(y))));
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+// The contrast ratio of a text with what lies behind it, in an area that holds some of the text
+// on its plain back: the back is the area's median luminance, the text the luminance farthest from
+// it on either side, taken at the 0.5th or 99.5th percentile so that the cores of the glyphs count
+// and no stray pixel does. 1 for an area without text.
+double TextContrast(const Picture& _shot, const Area& _area)
+{
+    const std::vector<double> values = Luminances(_shot, _area);
+    if (values.empty())
+        return 0.0;
+    const double back = values[values.size() / 2];
+    const double dark = values[values.size() / 200];
+    const double light = values[values.size() - 1 - values.size() / 200];
+    const double text = light - back > back - dark ? light : dark;
+    return (std::max(text, back) + 0.05) / (std::min(text, back) + 0.05);
+}
+
+// A text the sample shows, where it shows it, and the contrast it needs: 4.5 for text, 3 for the
+// title font's size.
+struct TextRow
+{
+    const char* Text;
+    Area Where;
+    double Minimum;
+};
+
+void ExpectLegible(const Picture& _shot, const std::vector<TextRow>& _rows, const std::string& _device)
+{
+    for (const TextRow& row : _rows)
+        EXPECT_GE(TextContrast(_shot, row.Where), row.Minimum) << "\"" << row.Text << "\" on the " << _device;
+}
+
+// The mean of the screen's red, green and blue over a coarse grid: near 0 for a black frame.
+double MeanBrightness(const Picture& _shot)
+{
+    double sum = 0.0;
+    int count = 0;
+    for (int y = 16; y < 768; y += 32)
+        for (int x = 16; x < 1024; x += 32)
+        {
+            const std::array<int, 3> pixel = ScreenshotPixel(_shot, float(x), float(y));
+            sum += pixel[0] + pixel[1] + pixel[2];
+            count += 3;
+        }
+    return sum / count;
 }
 
 // The value of an attribute of the first element that the pattern finds from _from on; "" when
@@ -524,7 +649,7 @@ TEST_F(ProgramSampleGame, AMoveThatCollectsTheLevelsOneGemWinsItAndAClickTakesTh
     ExpectNoReports(game.Printed());
 }
 
-// The key lies at (300, 620), the coin at (880, 700); the menu's "attic" at (412, 520).
+// The ring lies at (300, 620), the coin at (880, 700); the menu's "attic" at (412, 520).
 TEST_F(ProgramSampleGame, TheAtticEndsWithKeyAndCoinFoundAndItsPrizePointsJoinTheSavedScore)
 {
     ASSERT_TRUE(fs::exists(Staged() / "brim")) << Staged();
@@ -536,7 +661,7 @@ TEST_F(ProgramSampleGame, TheAtticEndsWithKeyAndCoinFoundAndItsPrizePointsJoinTh
     };
     ASSERT_TRUE(game.ShotUntil("0 click 512 550\n", shows_key))
         << "the attic never showed; the game printed:\n" << game.Printed();
-    // While the key's own script runs no other click counts: the coin is clicked until the
+    // While the ring's own script runs no other click counts: the coin is clicked until the
     // menu is back.
     game.Append("0 click 330 620\n");
     ASSERT_TRUE(game.ShotUntil("0 click 880 700\n", ShowsMenu))
@@ -657,6 +782,261 @@ TEST_F(ProgramSampleGame, AShortLevelPlayedThroughItsInputSavesThePlayerItsMoves
     ASSERT_FALSE(saved.Moves.empty()) << "no move of the first level saved";
     EXPECT_GE(std::stoi(saved.Moves), 1);
     EXPECT_EQ(std::vector<std::string>{saved.Score}, saved.RecordScores) << ReadText(game.Saves() / "records.xml");
+}
+
+// A run on one of the two devices: OpenGL, or the software device that OXEL_NO_GL=1 chooses.
+class ProgramSampleGameOnDevice : public ProgramSampleGame, public ::testing::WithParamInterface<bool>
+{
+protected:
+    std::string Device() const { return GetParam() ? "software device" : "OpenGL device"; }
+
+    void Choose(CSampleGame& _game) const
+    {
+        if (GetParam())
+            _game.UseSoftwareDevice();
+    }
+};
+
+// A records file whose classic table holds one player's record, "Ada" with 8300, and nine empty
+// places as the game fills them.
+void WriteRecords(const fs::path& _saves)
+{
+    fs::create_directories(_saves);
+    std::ofstream out(_saves / "records.xml");
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Records><Classic last_record_num=\"1\">"
+        << "<record name=\"Ada\" score=\"8300\" time=\"60\" level=\"\" "
+           "profile_guid=\"0123456789abcdef0123456789abcdef\"/>";
+    for (int place = 1; place < 10; ++place)
+        out << "<record name=\"- - -\" score=\"0\" time=\"0\" level=\"\" profile_guid=\"\"/>";
+    out << "</Classic></Records>\n";
+}
+
+// Waits for the menu at rest: shown, and the "play" button the same in three pictures in a row,
+// so that it no longer comes out of black and takes clicks.
+::testing::AssertionResult WaitForTheMenuAtRest(CSampleGame& _game)
+{
+    std::array<int, 3> last{-1, -1, -1};
+    int same = 0;
+    const bool rest = _game.ShotUntil("", [&](const Picture& _shot) {
+        const std::array<int, 3> button = ScreenshotPixel(_shot, 440, 350);
+        same = ShowsMenu(_shot) && Near(button, last, 1) ? same + 1 : 0;
+        last = button;
+        return same == 2;
+    });
+    if (rest)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the menu never came to rest; the game printed:\n" << _game.Printed();
+}
+
+// The dialog over the menu (400 by 250 at (312, 259)) at its full size: its light back at its four
+// corners.
+bool ShowsQuitDialog(const Picture& _shot)
+{
+    const std::array<int, 3> back = ScreenshotPixel(_shot, 330, 280);
+    for (const auto& [x, y] : {std::pair<float, float>{694, 280}, {330, 490}, {694, 490}})
+        if (!Near(ScreenshotPixel(_shot, x, y), back, 10))
+            return false;
+    return Luminance(back) > 0.4;
+}
+
+// Where the sample shows its texts. The menu's buttons are 200 by 60 at (412, 320), (412, 420) and
+// (412, 520); the records' columns of ten lines of 22 pixels start at y 248: ranks at x 708 to 752,
+// names 764 to 908, scores 908 to 992. The quit dialog's title is at y 299, its buttons at
+// (352, 409) and (532, 409), 140 by 60. The level's name stands at the middle of the field, its state
+// at (864, 60), 152 by 4 lines of 40; a level's message at (340, 364) over the dialog's middle.
+const std::vector<TextRow> MenuTexts = {
+    {"Play", {452, 336, 572, 364}, 4.5},
+    {"Quit", {452, 436, 572, 464}, 4.5},
+    {"Attic", {452, 536, 572, 564}, 4.5},
+    {"the records' ranks", {708, 248, 752, 468}, 4.5},
+    {"the first record's name", {764, 248, 908, 270}, 4.5},
+    {"the first record's score", {908, 248, 992, 270}, 4.5},
+};
+const Area EmptyPlaces = {764, 271, 992, 468};
+const std::vector<TextRow> QuitDialogTexts = {
+    {"Quit?", {340, 295, 690, 335}, 3.0},
+    {"Yes", {392, 430, 452, 448}, 4.5},
+    {"No", {572, 430, 632, 448}, 4.5},
+};
+const Area LevelName = {462, 338, 562, 366};
+const Area LevelState = {864, 62, 1010, 210};
+const Area Message = {340, 364, 690, 404};
+
+// The texts of the menu, its quit dialog, a level with its name, its state and the message of
+// its loss, and the attic's hint, each measured against what lies behind it where the player sees
+// it; the attic comes in through black, and its hint stands beside the pointer, not over the spot
+// it points at.
+TEST_P(ProgramSampleGameOnDevice, EveryTextStandsOutFromWhatLiesBehindItAndTheAtticFadesIn)
+{
+    ASSERT_TRUE(fs::exists(Staged() / "brim")) << Staged();
+    CSampleGame game(Staged(), [](const fs::path& _copy) {
+        return EditFile(_copy / LevelStruct, FirstLevel, FirstLevelWith("0:02", "0:05", 100));
+    });
+    ASSERT_TRUE(game.Edited()) << "the staged first level has changed";
+    Choose(game);
+    WriteRecords(game.Saves());
+    ASSERT_TRUE(StartToTheMenu(game));
+    ASSERT_TRUE(WaitForTheMenuAtRest(game));
+    Picture menu;
+    ASSERT_TRUE(game.ShotUntil("", [&](const Picture& _shot) { return ShowsMenu(menu = _shot); }));
+    ExpectLegible(menu, MenuTexts, Device());
+    EXPECT_LT(TextContrast(menu, EmptyPlaces), 1.2) << "the empty places of the records show something";
+
+    Picture dialog;
+    game.Append("0 click 512 450\n");
+    ASSERT_TRUE(game.ShotUntil("", [&](const Picture& _shot) { return ShowsQuitDialog(dialog = _shot); }))
+        << "no quit dialog; the game printed:\n" << game.Printed();
+    ExpectLegible(dialog, QuitDialogTexts, Device());
+    // "No", once: a second click there would fall on the menu's "quit".
+    game.Append("0 click 602 439\n");
+    ASSERT_TRUE(game.ShotUntil("", [](const Picture& _shot) { return !ShowsQuitDialog(_shot); }));
+    ASSERT_TRUE(WaitForTheMenuAtRest(game));
+
+    // The level's name on its plate at full strength, while its state stands as it does all along.
+    Picture named;
+    ASSERT_TRUE(game.WatchFrames("0 click 512 350\n", [&](const Picture& _shot) {
+        named = _shot;
+        const std::vector<double> name = Luminances(_shot, LevelName);
+        const std::vector<double> state = Luminances(_shot, LevelState);
+        return name[name.size() / 2] < 0.03 && state.back() > 0.5;
+    })) << "the level's name never showed on a dark plate; the game printed:\n" << game.Printed();
+    ExpectLegible(named, {{"the level's name", LevelName, 3.0}, {"the level's state", LevelState, 4.5}}, Device());
+
+    Picture lost;
+    ASSERT_TRUE(game.WatchFrames("", [&](const Picture& _shot) { return ShowsMessage(lost = _shot, false); }))
+        << "no message of the lost level; the game printed:\n" << game.Printed();
+    ExpectLegible(lost, {{"Time is up!", Message, 3.0}}, Device());
+    ASSERT_TRUE(game.ShotUntil("0 click 100 100\n", ShowsMenu)) << "the menu never came back";
+    ASSERT_TRUE(WaitForTheMenuAtRest(game));
+
+    // Every frame from the click on "attic" until the attic shows: the menu goes to black first.
+    double darkest = 255.0;
+    ASSERT_TRUE(game.WatchFrames("0 click 512 550\n", [&](const Picture& _shot) {
+        darkest = std::min(darkest, MeanBrightness(_shot));
+        const std::array<int, 3> ring = ScreenshotPixel(_shot, 268, 620);
+        return ring[0] > 150 && ring[0] - ring[2] > 80;
+    })) << "the attic never showed; the game printed:\n" << game.Printed();
+    EXPECT_LT(darkest, 8.0) << "the attic came in without going through black";
+
+    // The ring's hint: the pointer rests on the ring at (330, 620); the hint stands at its upper
+    // right, and what lies at the pointer and under its picture looks as it does without a hint.
+    const Area pointer = {322, 612, 356, 650};
+    const Area hint = {356, 585, 440, 601};
+    Picture bare;
+    ASSERT_TRUE(game.ShotUntil("0 move 700 400\n", [&](const Picture& _shot) { return (bare = _shot).Width > 0; }));
+    Picture hinted;
+    ASSERT_TRUE(game.ShotUntil("0 move 330 620\n", [&](const Picture& _shot) {
+        const std::vector<double> back = Luminances(hinted = _shot, hint);
+        return back[back.size() / 2] < 0.03;
+    })) << "the ring's hint never showed on a dark backing; the game printed:\n" << game.Printed();
+    ExpectLegible(hinted, {{"A brass ring", hint, 4.5}}, Device());
+    int covered = 0;
+    for (int y = pointer.Y0; y < pointer.Y1; ++y)
+        for (int x = pointer.X0; x < pointer.X1; ++x)
+            covered += Near(ScreenshotPixel(hinted, float(x), float(y)), ScreenshotPixel(bare, float(x), float(y)), 12)
+                           ? 0
+                           : 1;
+    EXPECT_EQ(0, covered) << "the hint covers the spot the pointer points at";
+
+    game.Close();
+    ExpectNoReports(game.Printed());
+}
+
+// A field of steel as the screen shows it.
+Layout Steel()
+{
+    Layout steel;
+    for (auto& row : steel)
+        row.fill(7);
+    return steel;
+}
+
+// The first level won with one drag, with its message; then "play" opens the second level, not the
+// first again, whose field of steel ends it at once with the message of no moves.
+TEST_P(ProgramSampleGameOnDevice, AWonLevelIsFollowedByTheNextOneAndEachEndsWithALegibleMessage)
+{
+    ASSERT_TRUE(fs::exists(Staged() / "brim")) << Staged();
+    Layout field = QuietField();
+    field[4][0] = field[4][1] = field[4][3] = 5;
+    const auto first = StartingOn(field, 0, 4, " gem=\"true\"", FirstLevelWith("2:30", "3:00", 1));
+    CSampleGame game(Staged(), [&](const fs::path& _copy) {
+        const fs::path second = _copy / "properties/common_settings/level_info/sample_sparse.xml";
+        fs::remove(second);
+        std::ofstream(second) << StartFieldXml(Steel());
+        return first(_copy);
+    });
+    ASSERT_TRUE(game.Edited()) << "the staged first level has changed";
+    Choose(game);
+    const std::vector<Move> named = NamedMoves(field);
+    ASSERT_FALSE(named.empty()) << "the searcher names no move";
+    Layout seen = field;
+    seen[4][0] = Gem;
+
+    ASSERT_TRUE(StartToTheMenu(game));
+    ASSERT_TRUE(WaitForTheMenuAtRest(game));
+    game.Append("0 click 512 350\n");
+    ASSERT_TRUE(game.ShotUntil("", [&](const Picture& _shot) { return FieldMismatches(_shot, seen).empty(); })) << "the first level never showed; the game printed:\n" << game.Printed();
+    Picture won;
+    ASSERT_TRUE(game.WatchFrames(Drag(named.front()), [&](const Picture& _shot) { return ShowsMessage(won = _shot, true); }))
+        << "no message of the won level; the game printed:\n" << game.Printed();
+    ExpectLegible(won, {{"Level complete!", Message, 3.0}}, Device());
+    ASSERT_TRUE(game.ShotUntil("0 click 100 100\n", ShowsMenu)) << "the menu never came back";
+    ASSERT_TRUE(WaitForTheMenuAtRest(game));
+
+    // Most of the field shows steel (the level's name and its shuffle hide some of it at times);
+    // the first level has none.
+    const Layout steel = Steel();
+    game.Append("0 click 512 350\n");
+    ASSERT_TRUE(game.ShotUntil("", [&](const Picture& _shot) { return FieldMismatches(_shot, steel).size() <= 16; })) << "\"play\" after the first level's win did not open the second; the game printed:\n" << game.Printed();
+    Picture lost;
+    ASSERT_TRUE(game.WatchFrames("", [&](const Picture& _shot) { return ShowsMessage(lost = _shot, false); }))
+        << "no message of the second level's end; the game printed:\n" << game.Printed();
+    ExpectLegible(lost, {{"No moves left!", Message, 3.0}}, Device());
+    game.Close();
+    // The shuffle of a field of steel fails its check on the count of moves it made, as it always
+    // has; nothing else may be reported.
+    const std::string printed = game.Printed();
+    for (const char* report : {"Lua Error", "can't find function", "runtime error:", "AddressSanitizer"})
+        EXPECT_EQ(std::string::npos, printed.find(report)) << printed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ProgramSampleGameOnDevice, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& _info) {
+                             return std::string(_info.param ? "Software" : "OpenGL");
+                         });
+
+// The window closed while a level is played: the points the level made (its start field's match)
+// reach the records as they reach the total, and the next start shows them in the records.
+TEST_F(ProgramSampleGame, ClosingTheWindowInALevelKeepsItsPointsInTheRecordsAsInTheTotal)
+{
+    ASSERT_TRUE(fs::exists(Staged() / "brim")) << Staged();
+    Layout field = QuietField();
+    field[7][0] = field[7][1] = field[7][2] = 0;
+    CSampleGame game(Staged(), StartingOn(field, -1, -1, "", FirstLevelWith("2:30", "3:00", 100)));
+    ASSERT_TRUE(game.Edited()) << "the staged first level has changed";
+    ASSERT_TRUE(StartToTheMenu(game));
+    game.Append("0 click 512 350\n");
+    ASSERT_TRUE(game.ShotUntil("", [](const Picture& _shot) { return !ShowsMenu(_shot) && Whole(ReadField(_shot)); }))
+        << "the field never showed; the game printed:\n" << game.Printed();
+    Layout rest;
+    ASSERT_TRUE(WaitForRest(game, rest)) << "the field never came to rest; the game printed:\n" << game.Printed();
+    game.Close();
+    const Saved closed = ReadSaves(game.Saves());
+    ASSERT_FALSE(closed.Score.empty()) << ReadText(game.Saves() / "saves_new.xml");
+    EXPECT_GT(std::stoi(closed.Score), 0);
+    EXPECT_EQ(std::vector<std::string>{closed.Score}, closed.RecordScores) << ReadText(game.Saves() / "records.xml");
+
+    // The next start reads the same: the player's record at the top of the menu's table.
+    ASSERT_TRUE(StartToTheMenu(game));
+    ASSERT_TRUE(WaitForTheMenuAtRest(game));
+    Picture menu;
+    ASSERT_TRUE(game.ShotUntil("", [&](const Picture& _shot) { return ShowsMenu(menu = _shot); }));
+    EXPECT_GE(TextContrast(menu, MenuTexts[5].Where), 4.5) << "the menu shows no score in the first record";
+    game.Close();
+    const Saved again = ReadSaves(game.Saves());
+    EXPECT_EQ(closed.Score, again.Score);
+    EXPECT_EQ(closed.RecordScores, again.RecordScores);
+    ExpectNoReports(game.Printed());
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 // side), the field's caps in eight colours (83 by 83): "caps_<colour>_capNN.png", the same with a
 // gem "caps_<colour>_capNN_gem.png" and the highlight sheets
 // "caps_caps_specular_cursor_<colour>_cap_specular_<colour>.png" (eight 83 by 83 frames side by
-// side, frame k lit from the upper left turned on by k × 45° counter-clockwise), "spinner.png" (eight 64 by 64 frames side by side), "panel.png" and "dialog.png" (96 by 96, 3 by 3 tiles), the
+// side, frame k lit from the upper left turned on by k × 45° counter-clockwise), "spinner.png" (eight 64 by 64 frames side by side), "panel.png" and "dialog.png" (96 by 96, 3 by 3 tiles),
+// "text_plate.png" (128 by 48, the dark plate under the texts over the field), the
 // pictures of the simple widgets (check box, scroll bar, slider, frames, progress, toolbar; sheets
 // of four button states side by side) and eight cursor pictures: "gui_cursors_<kind>.png" centred
 // on the mouse (64 by 64 for the pointer and the hand, 32 by 32 for the others),
@@ -125,7 +126,8 @@ float RoundedRect(float _x, float _y, float _width, float _height, float _radius
 // Four button states side by side: normal, over, pressed, disabled.
 Picture Button()
 {
-    const float tints[4][3] = {{0.20f, 0.50f, 0.85f}, {0.30f, 0.62f, 0.95f}, {0.14f, 0.38f, 0.70f}, {0.45f, 0.45f, 0.48f}};
+    // Deep enough that the white captions stand at least 4.5:1 where they lie, in every state.
+    const float tints[4][3] = {{0.10f, 0.30f, 0.80f}, {0.14f, 0.36f, 0.84f}, {0.07f, 0.22f, 0.62f}, {0.30f, 0.30f, 0.34f}};
     Picture picture(640, 48);
     for (uint32_t state = 0; state < 4; ++state)
         for (uint32_t y = 0; y < 48; ++y)
@@ -236,7 +238,8 @@ Picture Spinner()
     return picture;
 }
 
-// A panel for box drawing: a frame of 32-pixel tiles around a translucent middle.
+// A panel for box drawing: a light frame of 32-pixel tiles around a dark middle, which shows a
+// little of what lies behind it and keeps the panels' light texts well over 4.5:1 whatever that is.
 Picture Panel()
 {
     Picture picture(96, 96);
@@ -247,14 +250,15 @@ Picture Panel()
             const float fy = float(y) + 0.5f;
             const float outer = RoundedRect(fx, fy, 96.0f, 96.0f, 20.0f);
             const float inner = RoundedRect(fx - 6.0f, fy - 6.0f, 84.0f, 84.0f, 15.0f);
-            const float alpha = outer * (0.85f - 0.2f * inner);
-            const float light = 0.9f - 0.3f * inner;
+            const float alpha = outer * (0.85f + 0.05f * inner);
+            const float light = 0.9f - 0.68f * inner;
             picture.At(x, y) = Pack(alpha, 0.85f * light, 0.78f * light, 0.62f * light);
         }
     return picture;
 }
 
-// A dialog's back: the panel's frame around a middle that hides whatever lies under the dialog.
+// A dialog's back: a darker frame around a light parchment middle that hides whatever lies under
+// the dialog, light enough for dark text, coloured or not, to stand well over 4.5:1 on it.
 Picture DialogPanel()
 {
     Picture picture(96, 96);
@@ -265,8 +269,25 @@ Picture DialogPanel()
             const float fy = float(y) + 0.5f;
             const float outer = RoundedRect(fx, fy, 96.0f, 96.0f, 20.0f);
             const float inner = RoundedRect(fx - 6.0f, fy - 6.0f, 84.0f, 84.0f, 15.0f);
-            const float light = 0.9f - 0.3f * inner;
+            const float light = 0.62f + 0.38f * inner;
             picture.At(x, y) = Pack(outer, 0.85f * light, 0.78f * light, 0.62f * light);
+        }
+    return picture;
+}
+
+// The plate under a text that flies over the field: a dark box with soft rounded ends, nearly
+// opaque in its middle, so that a light text reads over caps and chains of every colour.
+Picture TextPlate()
+{
+    Picture picture(128, 48);
+    for (uint32_t y = 0; y < 48; ++y)
+        for (uint32_t x = 0; x < 128; ++x)
+        {
+            const float fx = float(x) + 0.5f;
+            const float fy = float(y) + 0.5f;
+            const float outer = RoundedRect(fx, fy, 128.0f, 48.0f, 18.0f);
+            const float inner = RoundedRect(fx - 4.0f, fy - 4.0f, 120.0f, 40.0f, 15.0f);
+            picture.At(x, y) = Pack(outer * (0.55f + 0.37f * inner), 0.07f, 0.05f, 0.09f);
         }
     return picture;
 }
@@ -336,7 +357,8 @@ bool InPolygon(float _x, float _y, const std::vector<float>& _points)
 template <typename G>
 Picture StateSheet(uint32_t _width, uint32_t _height, G _glyph)
 {
-    const float tints[4][3] = {{0.20f, 0.50f, 0.85f}, {0.30f, 0.62f, 0.95f}, {0.14f, 0.38f, 0.70f}, {0.45f, 0.45f, 0.48f}};
+    // Deep enough that the white captions stand at least 4.5:1 where they lie, in every state.
+    const float tints[4][3] = {{0.10f, 0.30f, 0.80f}, {0.14f, 0.36f, 0.84f}, {0.07f, 0.22f, 0.62f}, {0.30f, 0.30f, 0.34f}};
     return Sampled(_width * 4, _height, [&](float _x, float _y) -> uint32_t {
         const uint32_t state = std::min(uint32_t(_x) / _width, 3u);
         const float x = _x - float(state * _width);
@@ -664,7 +686,8 @@ Picture LightningStrip()
 // tree's signs (two 12 by 12 frames: open, closed) and its icons (16 by 16).
 bool SaveContainerArt(const std::wstring& _folder)
 {
-    bool ok = Save(StateTiles(96, 28, 0.62f, 0.42f, 0.20f, -1), _folder + L"\\tab_button.png");
+    // Deep enough for the tabs' light captions.
+    bool ok = Save(StateTiles(96, 28, 0.42f, 0.28f, 0.13f, -1), _folder + L"\\tab_button.png");
     ok = Save(Frame(64, 64, 4.0f, 0.9f, 0.62f, 0.42f, 0.20f), _folder + L"\\tab_back.png") && ok;
     // Arms of each part: left, right, up, down.
     static const bool arms[15][4] = {
@@ -1157,6 +1180,7 @@ int main(int _argc, char** _argv)
     ok = Save(Spinner(), folder + L"\\spinner.png") && ok;
     ok = Save(Panel(), folder + L"\\panel.png") && ok;
     ok = Save(DialogPanel(), folder + L"\\dialog.png") && ok;
+    ok = Save(TextPlate(), folder + L"\\text_plate.png") && ok;
     ok = Save(Glow(), folder + L"\\glow.png") && ok;
     ok = Save(Chain(), folder + L"\\cap_chain.png") && ok;
     ok = Save(Spark(), folder + L"\\spark.png") && ok;
