@@ -27,17 +27,22 @@
 #include "game/profiles/ProfileDataClassic.h"
 #include "game/profiles/ProfileDataEndless.h"
 #include "game/profiles/ProfileDataPuzzle.h"
+#include "game/profiles/ProfileManager.h"
 #include "game/profiles/ProfileRecords.h"
+#include "game/profiles/RecordTable.h"
 #include "game/shell/App.h"
 #include "game/strategy/BaseFieldStrategy.h"
 #include "tests/framework/lua/ApiTable.h"
 #include "tests/framework/lua/ReportingLua.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include <lua.hpp>
+
+#include <filesystem>
 
 #include <iterator>
 #include <map>
@@ -656,6 +661,14 @@ TEST_F(RegisterGameApi, EveryReadOnlyRowWithoutArgumentsRunsOnAnObjectOfItsClass
     // no dependences, and reading at the end of a list is reported.
     const std::set<std::string> refused = {"brim.CGameOptions.GetScreenMode",
                                            "brim.CMatchLevelInfo.ConstDependenceIteratorT.Get"};
+    // The game's singletons save here, not in the current folder; their folders are put back
+    // (the record table's was none).
+    oxel::test::CTempDir saves;
+    CProfileManager& profiles = CProfileManager::Instance();
+    CRecordTable& records = CRecordTable::Instance();
+    const std::wstring profiles_folder = profiles.GetSavesFolder();
+    profiles.SetSavesFolder(saves.Path().wstring());
+    records.SetSavesFolder(saves.Path().wstring());
     std::set<std::string> classes;
     for (const ApiRow& row : Rows)
     {
@@ -676,4 +689,8 @@ TEST_F(RegisterGameApi, EveryReadOnlyRowWithoutArgumentsRunsOnAnObjectOfItsClass
     }
     EXPECT_EQ(objects.size(), classes.size());
     EXPECT_EQ(0, lua_gettop(m_Lua.GetLuaState()));
+    EXPECT_TRUE(std::filesystem::exists(saves.Path() / "saves_new.xml"));
+    EXPECT_TRUE(std::filesystem::exists(saves.Path() / "records.xml"));
+    profiles.SetSavesFolder(profiles_folder);
+    records.SetSavesFolder(std::wstring());
 }
