@@ -62,7 +62,7 @@ void CLoadWindow::DoUpdate()
         StartLoadingOnce();
     if (m_Progress)
         ShowProgress();
-    if (m_Started && !m_Finished && GetLoadingState() == oxel::core::CApplication::LoadingFinished)
+    if (!m_Finished && GetLoadingState() == oxel::core::CApplication::LoadingFinished)
     {
         RunFinalStep(FinalStepEffectsSettings);
         RunFinalStep(FinalStepQuest);
