@@ -460,6 +460,56 @@ private:
     S& m_Slots;
 };
 
+// A class whose objects a list or manager owns declares, beside the class, a free function
+// std::weak_ptr<const void> TetherLiveness(const T*) that expires when the object goes; its
+// records check it on every use. Found by argument-dependent lookup. It is the one protocol of
+// checked handles, whatever the token behind it (a life token, a shared owner's weak count, the
+// host's alive token).
+template <class T, class = void>
+struct HasLiveness : std::false_type
+{
+};
+template <class T>
+struct HasLiveness<T, std::void_t<decltype(TetherLiveness(std::declval<const T*>()))>> : std::true_type
+{
+};
+
+// A value class whose copies point into the object they came from (a position in a container)
+// says so with a static constexpr bool PointsIntoSource = true.
+template <class T, class = void>
+struct PointsIntoSource : std::false_type
+{
+};
+template <class T>
+struct PointsIntoSource<T, std::void_t<decltype(T::PointsIntoSource)>> : std::bool_constant<T::PointsIntoSource>
+{
+};
+
+// The kind of record a result of type R becomes. A pointer or reference into an object that
+// is counted holds a count of its own; one that a list owns is checked through its token; any
+// other keeps the record it came from (the dispatcher gives it that record).
+template <class R>
+constexpr ResultKind ResultKindOf()
+{
+    using B = Bare<R>;
+    if constexpr (std::is_void_v<R> || KindOf<R>() != ParamKind::ParamClass)
+        return ResultKind::NoRecord;
+    else if constexpr (std::is_pointer_v<B> || std::is_lvalue_reference_v<R>)
+    {
+        using C = ClassOf<R>;
+        if constexpr (IsCounted<C>::value)
+            return ResultKind::Owner;
+        else if constexpr (HasLiveness<C>::value)
+            return ResultKind::Checked;
+        else
+            return ResultKind::Borrowed;
+    }
+    else if constexpr (PointsIntoSource<B>::value)
+        return ResultKind::Borrowed;
+    else
+        return ResultKind::Owner;
+}
+
 // Pushes a result by its type; returns the number of values pushed.
 template <class R>
 int PushResult(CHost& _host, lua_State* _state, R&& _value)

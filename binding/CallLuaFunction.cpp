@@ -351,3 +351,19 @@ std::string TakeStringResult(CHost& _host, lua_State* _state)
 }
 
 }  // namespace tether::impl
+
+namespace tether {
+
+void CollectGarbage(CHost& _host)
+{
+    // Each failed run leaves the finaliser that raised behind it (Lua takes a finaliser off its
+    // list before it calls it), so the runs end; a bound keeps a finaliser that makes more
+    // failing objects from holding the caller forever.
+    for (int run = 0; run < 1000; ++run)
+    {
+        if (RunProtected(_host, [](lua_State* _state) { lua_gc(_state, LUA_GCCOLLECT, 0); }))
+            return;
+    }
+}
+
+}  // namespace tether

@@ -108,6 +108,36 @@ bool PushHook(CHost& _host, lua_State* _state, const std::string& _table, const 
 
 }  // namespace impl
 
+namespace impl {
+
+template <class F>
+int RunCallable(lua_State* _state)
+{
+    (*static_cast<F*>(lua_touserdata(_state, 1)))(_state);
+    return 0;
+}
+
+}  // namespace impl
+
+// Runs _function(lua_State*) inside a protected call on the host's state: what it does in Lua
+// (allocations, collection steps that run finalisers, metamethods) may raise, and an error is
+// reported once through the host instead of ending the program. False after an error.
+template <class F>
+bool RunProtected(CHost& _host, F&& _function)
+{
+    lua_State* state = _host.GetLuaState();
+    const int top = lua_gettop(state);
+    const int status = lua_cpcall(state, &impl::RunCallable<std::remove_reference_t<F>>, &_function);
+    if (status != 0)
+        impl::SettleCall(_host, state, status, false);
+    lua_settop(state, top);
+    return status == 0;
+}
+
+// A full collection from compiled code, protected: a finaliser that raises is reported once and
+// the collection goes on with the others.
+void CollectGarbage(CHost& _host);
+
 // Calls the function at the dotted global path _name with the first _count of the arguments.
 // R is void, bool or std::string. Failures are reported through the host; the bool form then
 // gives false and the string form an empty text. The stack is left as it was found.
@@ -117,14 +147,20 @@ R CallLuaFunction(CHost& _host, const std::string& _name, int _count, const A&..
     static_assert(sizeof...(A) <= impl::MaxLuaCallArguments, "at most ten arguments");
     static_assert(std::is_void_v<R> || std::is_same_v<R, bool> || std::is_same_v<R, std::string>,
                   "the result is void, bool or std::string");
-    lua_State* state = _host.GetLuaState();
-    const int top = lua_gettop(state);
-    if (!impl::PushLuaFunction(_host, state, _name))
-    {
-        lua_settop(state, top);
-        return R();
-    }
-    return impl::CallPushedFunction<R>(_host, state, top, _count, _arguments...);
+    // The lookup and the arguments allocate before the call's own protection: all of it runs
+    // protected.
+    std::conditional_t<std::is_void_v<R>, bool, R> result{};
+    RunProtected(_host, [&](lua_State* _state) {
+        const int top = lua_gettop(_state);
+        if (!impl::PushLuaFunction(_host, _state, _name))
+            return;
+        if constexpr (std::is_void_v<R>)
+            impl::CallPushedFunction<R>(_host, _state, top, _count, _arguments...);
+        else
+            result = impl::CallPushedFunction<R>(_host, _state, top, _count, _arguments...);
+    });
+    if constexpr (!std::is_void_v<R>)
+        return result;
 }
 
 // CallLuaFunction for the handlers of a script table that compiled code calls again and again
@@ -137,14 +173,18 @@ R CallLuaHook(CHost& _host, const std::string& _table, const char* _name, int _c
     static_assert(sizeof...(A) <= impl::MaxLuaCallArguments, "at most ten arguments");
     static_assert(std::is_void_v<R> || std::is_same_v<R, bool> || std::is_same_v<R, std::string>,
                   "the result is void, bool or std::string");
-    lua_State* state = _host.GetLuaState();
-    const int top = lua_gettop(state);
-    if (!impl::PushHook(_host, state, _table, _name))
-    {
-        lua_settop(state, top);
-        return R();
-    }
-    return impl::CallPushedFunction<R>(_host, state, top, _count, _arguments...);
+    std::conditional_t<std::is_void_v<R>, bool, R> result{};
+    RunProtected(_host, [&](lua_State* _state) {
+        const int top = lua_gettop(_state);
+        if (!impl::PushHook(_host, _state, _table, _name))
+            return;
+        if constexpr (std::is_void_v<R>)
+            impl::CallPushedFunction<R>(_host, _state, top, _count, _arguments...);
+        else
+            result = impl::CallPushedFunction<R>(_host, _state, top, _count, _arguments...);
+    });
+    if constexpr (!std::is_void_v<R>)
+        return result;
 }
 
 }  // namespace tether

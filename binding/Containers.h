@@ -43,9 +43,11 @@ class RawMethod final : public GenericMethod
 public:
     using Function = int (*)(CHost&, lua_State*, CustomLuaVariable*);
 
-    RawMethod(const char* _name, bool _const, const Signature& _signature, Function _function)
+    // The function pushes its results itself: _kind says what they are.
+    RawMethod(const char* _name, bool _const, const Signature& _signature, Function _function, ResultKind _kind)
         : GenericMethod(_name, _const, false, _signature, nullptr), m_Function(_function)
     {
+        SetResultKind(_kind);
     }
 
     int Call(CHost& _host, lua_State* _state, CustomLuaVariable* _record) override
@@ -65,6 +67,8 @@ class STLIteratorHolder
 public:
     using Container = std::conditional_t<Const, const C, C>;
     using Element = typename C::value_type;
+    // A copy of a position still points into its container: the record keeps the container's.
+    static constexpr bool PointsIntoSource = true;
 
     STLIteratorHolder(CHost& _host, Container* _container, std::ptrdiff_t _position)
         : m_Host(&_host), m_Container(_container), m_State(_host.TrackContainer(_container)),
@@ -154,6 +158,7 @@ public:
     }
 
     bool CanSet() const override { return Writable; }
+    ResultKind GetResultKind() const override { return ResultKindOf<Element>(); }
 };
 
 template <class C>
@@ -528,49 +533,52 @@ private:
         klass->AddConstructor(new ConstructorDescriptor(&typeid(C), ArgPack<unsigned>::Sig, &Create<>, nullptr, false));
         klass->AddConstructor(
             new ConstructorDescriptor(&typeid(C), ArgPack<unsigned, Element>::Sig, &Create<Element>, nullptr, false));
-        auto add = [klass](const char* _method, bool _const, const Signature& _signature, RawMethod::Function _call) {
-            klass->AddMethod(new RawMethod(_method, _const, _signature, _call));
-        };
-        add("begin", false, ArgPack<>::Sig, &Ends<false, false, false>);
-        add("begin", true, ArgPack<>::Sig, &Ends<true, false, false>);
-        add("_end", false, ArgPack<>::Sig, &Ends<false, false, true>);
-        add("_end", true, ArgPack<>::Sig, &Ends<true, false, true>);
-        add("rbegin", false, ArgPack<>::Sig, &Ends<false, true, false>);
-        add("rbegin", true, ArgPack<>::Sig, &Ends<true, true, false>);
-        add("rend", false, ArgPack<>::Sig, &Ends<false, true, true>);
-        add("rend", true, ArgPack<>::Sig, &Ends<true, true, true>);
-        add("clear", false, ArgPack<>::Sig, &Clear);
-        add("empty", true, ArgPack<>::Sig, &Empty);
-        add("erase", false, ArgPack<const Iterator&>::Sig, &EraseOne);
-        add("erase", false, ArgPack<const Iterator&, const Iterator&>::Sig, &EraseRange);
-        add("insert", false, ArgPack<const Iterator&, Element>::Sig, &InsertOne);
-        add("insert", false, ArgPack<const Iterator&, unsigned, Element>::Sig, &InsertCount);
-        add("insert", false, ArgPack<const Iterator&, const Iterator&, const Iterator&>::Sig, &InsertRange<Iterator>);
+        // Positions are records that point into the container; elements are copies.
+        constexpr ResultKind Position = ResultKind::Borrowed;
+        constexpr ResultKind Value = ResultKindOf<Element>();
+        constexpr ResultKind None = ResultKind::NoRecord;
+        auto add = [klass](const char* _method, bool _const, const Signature& _signature, RawMethod::Function _call,
+                           ResultKind _kind) { klass->AddMethod(new RawMethod(_method, _const, _signature, _call, _kind)); };
+        add("begin", false, ArgPack<>::Sig, &Ends<false, false, false>, Position);
+        add("begin", true, ArgPack<>::Sig, &Ends<true, false, false>, Position);
+        add("_end", false, ArgPack<>::Sig, &Ends<false, false, true>, Position);
+        add("_end", true, ArgPack<>::Sig, &Ends<true, false, true>, Position);
+        add("rbegin", false, ArgPack<>::Sig, &Ends<false, true, false>, Position);
+        add("rbegin", true, ArgPack<>::Sig, &Ends<true, true, false>, Position);
+        add("rend", false, ArgPack<>::Sig, &Ends<false, true, true>, Position);
+        add("rend", true, ArgPack<>::Sig, &Ends<true, true, true>, Position);
+        add("clear", false, ArgPack<>::Sig, &Clear, None);
+        add("empty", true, ArgPack<>::Sig, &Empty, None);
+        add("erase", false, ArgPack<const Iterator&>::Sig, &EraseOne, Position);
+        add("erase", false, ArgPack<const Iterator&, const Iterator&>::Sig, &EraseRange, Position);
+        add("insert", false, ArgPack<const Iterator&, Element>::Sig, &InsertOne, Position);
+        add("insert", false, ArgPack<const Iterator&, unsigned, Element>::Sig, &InsertCount, None);
+        add("insert", false, ArgPack<const Iterator&, const Iterator&, const Iterator&>::Sig, &InsertRange<Iterator>, None);
         add("insert", false, ArgPack<const Iterator&, const ConstIterator&, const ConstIterator&>::Sig,
-            &InsertRange<ConstIterator>);
+            &InsertRange<ConstIterator>, None);
         add("insert", false, ArgPack<const Iterator&, const ReverseIterator&, const ReverseIterator&>::Sig,
-            &InsertRange<ReverseIterator>);
+            &InsertRange<ReverseIterator>, None);
         add("insert", false, ArgPack<const Iterator&, const ConstReverseIterator&, const ConstReverseIterator&>::Sig,
-            &InsertRange<ConstReverseIterator>);
-        add("size", true, ArgPack<>::Sig, &Size);
-        add("swap", false, ArgPack<C&>::Sig, &Swap);
-        add("assign", false, ArgPack<unsigned, Element>::Sig, &AssignCount);
-        add("assign", false, ArgPack<const Iterator&, const Iterator&>::Sig, &AssignRange<Iterator>);
-        add("assign", false, ArgPack<const ConstIterator&, const ConstIterator&>::Sig, &AssignRange<ConstIterator>);
+            &InsertRange<ConstReverseIterator>, None);
+        add("size", true, ArgPack<>::Sig, &Size, None);
+        add("swap", false, ArgPack<C&>::Sig, &Swap, None);
+        add("assign", false, ArgPack<unsigned, Element>::Sig, &AssignCount, None);
+        add("assign", false, ArgPack<const Iterator&, const Iterator&>::Sig, &AssignRange<Iterator>, None);
+        add("assign", false, ArgPack<const ConstIterator&, const ConstIterator&>::Sig, &AssignRange<ConstIterator>, None);
         add("assign", false, ArgPack<const ReverseIterator&, const ReverseIterator&>::Sig,
-            &AssignRange<ReverseIterator>);
+            &AssignRange<ReverseIterator>, None);
         add("assign", false, ArgPack<const ConstReverseIterator&, const ConstReverseIterator&>::Sig,
-            &AssignRange<ConstReverseIterator>);
-        add("at", false, ArgPack<unsigned>::Sig, &At);
-        add("at", true, ArgPack<unsigned>::Sig, &At);
-        add("back", false, ArgPack<>::Sig, &Edge<true>);
-        add("back", true, ArgPack<>::Sig, &Edge<true>);
-        add("front", false, ArgPack<>::Sig, &Edge<false>);
-        add("front", true, ArgPack<>::Sig, &Edge<false>);
-        add("max_size", true, ArgPack<>::Sig, &MaxSize);
-        add("pop_back", false, ArgPack<>::Sig, &PopBack);
-        add("push_back", false, ArgPack<Element>::Sig, &PushBack);
-        add("resize", false, ArgPack<unsigned, Element>::Sig, &Resize);
+            &AssignRange<ConstReverseIterator>, None);
+        add("at", false, ArgPack<unsigned>::Sig, &At, Value);
+        add("at", true, ArgPack<unsigned>::Sig, &At, Value);
+        add("back", false, ArgPack<>::Sig, &Edge<true>, Value);
+        add("back", true, ArgPack<>::Sig, &Edge<true>, Value);
+        add("front", false, ArgPack<>::Sig, &Edge<false>, Value);
+        add("front", true, ArgPack<>::Sig, &Edge<false>, Value);
+        add("max_size", true, ArgPack<>::Sig, &MaxSize, None);
+        add("pop_back", false, ArgPack<>::Sig, &PopBack, None);
+        add("push_back", false, ArgPack<Element>::Sig, &PushBack, None);
+        add("resize", false, ArgPack<unsigned, Element>::Sig, &Resize, None);
         return klass;
     }
 

@@ -18,11 +18,16 @@ namespace tether {
 
 namespace impl {
 
+// The finaliser of T's records. It finalises a record of T alone (a script that reached
+// another class's "__gc" through the debug library gets nothing done), and a record once: its
+// object is let go of and forgotten.
 template <class T>
 int Finalise(lua_State* _state)
 {
     CustomLuaVariable* record = GetRecord(_state, 1);
-    if (record && record->IsOwned() && record->GetObject())
+    if (!record || record->GetClass()->GetType() != &typeid(T))
+        return 0;
+    if (record->IsOwned() && record->GetObject())
     {
         T* object = static_cast<T*>(record->GetObject());
         record->SetObject(nullptr);
@@ -41,18 +46,6 @@ int Finalise(lua_State* _state)
     }
     return 0;
 }
-
-// A class whose objects a list or manager owns declares, beside the class, a free function
-// std::weak_ptr<const void> TetherLiveness(const T*) that expires when the object goes; its
-// records check it on every use. Found by argument-dependent lookup.
-template <class T, class = void>
-struct HasLiveness : std::false_type
-{
-};
-template <class T>
-struct HasLiveness<T, std::void_t<decltype(TetherLiveness(std::declval<const T*>()))>> : std::true_type
-{
-};
 
 template <class T>
 std::weak_ptr<const void> LivenessOf(const void* _object)
@@ -276,21 +269,30 @@ private:
     ErasedCaller m_Caller;
 };
 
+// A method with the result kind of its result type.
+template <class R>
+GenericMethod* WithResultKind(GenericMethod* _method)
+{
+    _method->SetResultKind(ResultKindOf<R>());
+    return _method;
+}
+
 template <class R, class... A>
 GenericFunction* MakeFunction(const char* _name, R (*_function)(A...), GenericMethodPolicy* _policy)
 {
-    return new FunctionClass(_name, ArgPack<A...>::Sig, _policy, &Invoke<R, A...>,
-                             &InvokeDirect<R, A...>, StoreCallee(_function),
-                             reinterpret_cast<ErasedCaller>(&CallFree<R, A...>));
+    auto* function = new FunctionClass(_name, ArgPack<A...>::Sig, _policy, &Invoke<R, A...>, &InvokeDirect<R, A...>,
+                                       StoreCallee(_function), reinterpret_cast<ErasedCaller>(&CallFree<R, A...>));
+    function->SetResultKind(ResultKindOf<R>());
+    return function;
 }
 
 template <class T, class C, class R, class... A>
 GenericMethod* MakeMethod(const char* _name, bool _self_first, R (C::*_method)(A...), GenericMethodPolicy* _policy)
 {
     using P = R (T::*)(A...);   // a base's member applies to T directly
-    return new MethodClass(_name, false, _self_first, true, ArgPack<A...>::Sig, _policy, &Invoke<R, A...>,
-                           &InvokeDirect<R, A...>, StoreCallee(P(_method)),
-                           reinterpret_cast<ErasedCaller>(&CallMember<T, P, R, A...>));
+    return WithResultKind<R>(new MethodClass(_name, false, _self_first, true, ArgPack<A...>::Sig, _policy,
+                                             &Invoke<R, A...>, &InvokeDirect<R, A...>, StoreCallee(P(_method)),
+                                             reinterpret_cast<ErasedCaller>(&CallMember<T, P, R, A...>)));
 }
 
 template <class T, class C, class R, class... A>
@@ -298,27 +300,27 @@ GenericMethod* MakeMethod(const char* _name, bool _self_first, R (C::*_method)(A
                           GenericMethodPolicy* _policy)
 {
     using P = R (T::*)(A...) const;
-    return new MethodClass(_name, true, _self_first, true, ArgPack<A...>::Sig, _policy, &Invoke<R, A...>,
-                           &InvokeDirect<R, A...>, StoreCallee(P(_method)),
-                           reinterpret_cast<ErasedCaller>(&CallMember<T, P, R, A...>));
+    return WithResultKind<R>(new MethodClass(_name, true, _self_first, true, ArgPack<A...>::Sig, _policy,
+                                             &Invoke<R, A...>, &InvokeDirect<R, A...>, StoreCallee(P(_method)),
+                                             reinterpret_cast<ErasedCaller>(&CallMember<T, P, R, A...>)));
 }
 
 template <class T, class R, class Self, class... A>
 GenericMethod* MakeGlobalMethod(const char* _name, R (*_function)(Self, A...), GenericMethodPolicy* _policy)
 {
     constexpr bool is_const = std::is_const_v<std::remove_pointer_t<std::remove_reference_t<Self>>>;
-    return new MethodClass(_name, is_const, false, true, ArgPack<A...>::Sig, _policy, &Invoke<R, A...>,
-                           &InvokeDirect<R, A...>, StoreCallee(_function),
-                           reinterpret_cast<ErasedCaller>(&CallWithSelf<T, Self, R, A...>));
+    return WithResultKind<R>(new MethodClass(_name, is_const, false, true, ArgPack<A...>::Sig, _policy,
+                                             &Invoke<R, A...>, &InvokeDirect<R, A...>, StoreCallee(_function),
+                                             reinterpret_cast<ErasedCaller>(&CallWithSelf<T, Self, R, A...>)));
 }
 
 // BinaryOperatorGenerator: a handler over every operand in Lua's order, the object usually first.
 template <class R, class... A>
 GenericMethod* MakeBinaryOperatorGenerator(R (*_function)(A...), GenericMethodPolicy* _policy)
 {
-    return new MethodClass("", true, false, false, ArgPack<A...>::Sig, _policy, &Invoke<R, A...>,
-                           &InvokeDirect<R, A...>, StoreCallee(_function),
-                           reinterpret_cast<ErasedCaller>(&CallFree<R, A...>));
+    return WithResultKind<R>(new MethodClass("", true, false, false, ArgPack<A...>::Sig, _policy, &Invoke<R, A...>,
+                                             &InvokeDirect<R, A...>, StoreCallee(_function),
+                                             reinterpret_cast<ErasedCaller>(&CallFree<R, A...>)));
 }
 
 // A data member; class-typed members are read as owned copies.
@@ -367,6 +369,8 @@ public:
     }
 
     bool CanSet() const override { return CanAssign; }
+    // A class-typed member is read as a copy.
+    ResultKind GetResultKind() const override { return ResultKindOf<std::remove_cv_t<M>>(); }
 
 private:
     static constexpr bool CanAssign = !std::is_const_v<M> && std::is_copy_assignable_v<M>;
@@ -408,6 +412,7 @@ public:
     }
 
     bool CanSet() const override { return m_Set != nullptr; }
+    ResultKind GetResultKind() const override { return ResultKindOf<R>(); }
 
 private:
     R (*m_Get)(const T&);
@@ -431,6 +436,12 @@ public:
         }
         else
             lua_pushnumber(_state, static_cast<lua_Number>(m_Value));
+    }
+
+    // A pointer constant is an object the program keeps for the state's whole life.
+    ResultKind GetResultKind() const override
+    {
+        return std::is_pointer_v<V> ? ResultKindOf<V>() : ResultKind::NoRecord;
     }
 
 private:

@@ -51,6 +51,17 @@ public:
     // Once its object is found gone, a record stands for nothing and says so no more.
     bool IsDestroyed() const { return m_Destroyed != 0; }
     void SetDestroyed() { m_Destroyed = 1; }
+    // The record's finaliser ran: it stands for nothing any more, also when a finaliser of
+    // another object makes it reachable again.
+    bool IsFinalised() const { return m_Finalised != 0; }
+    void SetFinalised() { m_Finalised = 1; }
+    // A tethered record's token went with its finaliser.
+    void DropLiveness()
+    {
+        std::destroy_at(&GetLiveness());
+        m_Tethered = 0;
+        m_Destroyed = 1;
+    }
 
 private:
     void* m_Object;            // the compiled object, typed as the class below; may be null
@@ -61,6 +72,7 @@ private:
     uint8_t m_Tethered = 0;    // a liveness token follows the record
     uint8_t m_Destroyed = 0;   // the token expired and the use was reported
     uint8_t m_MadeByLua;       // shown as owned
+    uint8_t m_Finalised = 0;   // the finaliser ran
 };
 
 static_assert(sizeof(CustomLuaVariable) == CustomLuaVariable::PlainSize, "a record's size is part of its tag");

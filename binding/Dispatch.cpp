@@ -95,20 +95,41 @@ void AppendCandidate(std::string& _list, const std::string& _description, size_t
         _list += _description + "\n";
 }
 
-// The finaliser of the classes whose records may carry a liveness token: an object that went
-// is not the record's to delete any more, and the token goes with the record.
-int FinaliseTethered(lua_State* _state)
+// The "__gc" of every class's metatable. It finalises a record of that class alone (the debug
+// library can hand any value to any metatable's handlers) and a record once. A record of an
+// object that went is not the record's to delete any more; a tethered record's token goes with
+// it. From then on the record stands for nothing: a finaliser of another object that makes it
+// reachable again finds nil there.
+int FinaliseRecord(lua_State* _state)
 {
     CustomLuaVariable* record = GetRecord(_state, 1);
-    if (!record)
+    const auto* owner = static_cast<const GenericClass*>(lua_touserdata(_state, lua_upvalueindex(1)));
+    if (!record || record->GetClass() != owner || record->IsFinalised())
         return 0;
+    record->SetFinalised();
     const bool tethered = record->IsTethered();
     if (tethered && record->GetLiveness().expired())
         record->SetObject(nullptr);
-    record->GetClass()->GetFinaliser()(_state);
+    owner->GetFinaliser()(_state);
     if (tethered)
-        std::destroy_at(&record->GetLiveness());
+        record->DropLiveness();
+    record->SetObject(nullptr);
     return 0;
+}
+
+// What getmetatable gives for a record: the class's operators, so that a script may still
+// call one by hand, but none of the handlers that reach the record's memory.
+void PushPublicMetatable(lua_State* _state, int _metatable)
+{
+    lua_newtable(_state);
+    for (int index = 0; index < OperatorCount; ++index)
+    {
+        lua_getfield(_state, _metatable, GetOperatorName(index));
+        if (lua_isnil(_state, -1))
+            lua_pop(_state, 1);
+        else
+            lua_setfield(_state, -2, GetOperatorName(index));
+    }
 }
 
 void PushMetatable(CHost& _host, lua_State* _state, GenericClass* _class)
@@ -127,7 +148,8 @@ void PushMetatable(CHost& _host, lua_State* _state, GenericClass* _class)
         lua_setfield(_state, LUA_GLOBALSINDEX, MetatableStorageName);
     }
     lua_newtable(_state);
-    lua_pushcfunction(_state, _class->GetLivenessGetter() ? &FinaliseTethered : _class->GetFinaliser());
+    lua_pushlightuserdata(_state, _class);
+    lua_pushcclosure(_state, &FinaliseRecord, 1);
     lua_setfield(_state, -2, "__gc");
     // The handlers carry their host, so that a call needs no lookup of it.
     lua_pushlightuserdata(_state, &_host);
@@ -145,6 +167,9 @@ void PushMetatable(CHost& _host, lua_State* _state, GenericClass* _class)
         lua_pushcclosure(_state, GenericClass::LuaOperatorCallProxieFunction, 2);
         lua_setfield(_state, -2, GetOperatorName(index));
     }
+    // The metatable is the binding's own: scripts get its public face.
+    PushPublicMetatable(_state, lua_gettop(_state));
+    lua_setfield(_state, -2, "__metatable");
     lua_pushvalue(_state, -1);
     lua_setfield(_state, -3, _class->GetFullName().c_str());
     lua_remove(_state, -2);
@@ -186,7 +211,8 @@ int ReadMember(CHost& _host, lua_State* _state, CustomLuaVariable& _record, cons
             lua_pushnil(_state);
             return 1;
         }
-        return property->Get(_host, _state, &_record);
+        // The record read is at index 1; a borrowed value keeps it.
+        return SettleResult(_state, property->GetResultKind(), property->Get(_host, _state, &_record), 1);
     }
     if (GenericConstant* constant = owner->FindConstant(_name, _length))
     {
@@ -319,19 +345,34 @@ Overload* OnlyOfArity(const std::vector<Overload*>& _overloads, Given _given)
     return found;
 }
 
+// A free function's borrowed result keeps the first record among the arguments (the _given
+// values below the results), the object it was read from.
+inline int SettleFunctionResult(lua_State* _state, const GenericFunction& _function, int _results, int _given)
+{
+    if (_function.GetResultKind() != ResultKind::Borrowed || _results != 1)
+        return _results;
+    for (int index = 1; index <= _given; ++index)
+    {
+        if (RecordAt(_state, index))
+            return SettleResult(_state, ResultKind::Borrowed, _results, index);
+    }
+    return _results;
+}
+
 [[gnu::always_inline]] inline int CallFunction(CHost& _host, lua_State* _state, GenericFunction& _function)
 {
     const GenericMethodPolicy* policy = _function.GetPolicy();
+    const int given = lua_gettop(_state);
     // Only class arguments are ever built for a call; without them nothing is left to release.
     if (!policy && !_function.GetSignature().HasClass)
-        return _function.Call(_host, _state);
+        return SettleFunctionResult(_state, _function, _function.Call(_host, _state), given);
     TemporariesGuard temporaries(_host);
     if (policy)
         policy->RunBefore(_host, _state, nullptr, false);
     int results = _function.Call(_host, _state);
     if (policy)
         results = policy->RunAfter(_host, _state, nullptr, false, results);
-    return results;
+    return SettleFunctionResult(_state, _function, results, given);
 }
 
 // Resolves among a function's overloads and calls the one chosen.
@@ -348,9 +389,10 @@ Overload* OnlyOfArity(const std::vector<Overload*>& _overloads, Given _given)
                       : OnlyOfArity(_overloads, [given = lua_gettop(_state)](const GenericFunction&) { return given; });
     if (candidate && !candidate->GetPolicy())
     {
+        const int given = lua_gettop(_state);
         const int results = candidate->CallDirect(_host, _state);
         if (results != NotTaken)
-            return results;
+            return SettleFunctionResult(_state, *candidate, results, given);
     }
     CallArguments arguments(_state);
     Selection selection;
@@ -569,6 +611,24 @@ GenericClass* FindClassForValue(CHost& _host, TypeId _type)
     return owner;
 }
 
+int PushWatchedObject(CHost& _host, lua_State* _state, TypeId _type, void* _object, bool _const,
+                      std::weak_ptr<const void> _token)
+{
+    GenericClass* owner = _host.FindClassByType(_type);
+    if (!owner)
+    {
+        _host.ReportError("CreateCustomLuaVariable<ByPtr> can't find GenericClass for %s!\n",
+                          RuntimeTypeName(_type).c_str());
+        return 0;
+    }
+    void* memory = lua_newuserdata(_state, CustomLuaVariable::TetheredSize);
+    CustomLuaVariable* record = new (memory) CustomLuaVariable(false, _const, owner, _object, false);
+    new (&record->GetLiveness()) Liveness(std::move(_token));
+    record->SetTethered();
+    SetRecordMetatable(_host, _state, owner);
+    return 1;
+}
+
 int PushObjectByValue(CHost& _host, lua_State* _state, GenericClass* _class, void* _copy, bool _const)
 {
     CreateRecord(_host, _state, _class, _copy, RecordKind::Owned, _const);
@@ -590,7 +650,7 @@ int LuaGlobalFunctionDispatcher(lua_State* _state)
         {
             const int results = entry->Direct[given]->CallDirect(host, _state);
             if (results != NotTaken)
-                return results;
+                return SettleFunctionResult(_state, *entry->Direct[given], results, given);
         }
         return DispatchFunction(host, _state, entry->Overloads, true);
     }
@@ -602,10 +662,18 @@ int LuaGlobalFunctionDispatcher(lua_State* _state)
 
 namespace {
 
+// Where the source of a method's result is once the method ran: a handler that takes its object
+// first had it removed from the stack (an upvalue stays).
+inline int SourceAfter(const GenericMethod& _method, int _source)
+{
+    return _method.IsSelfFirst() && _source > 0 ? 0 : _source;
+}
+
 // The method dispatcher, inline in the method closure that every method call runs.
 [[gnu::always_inline]] inline int DispatchMethod(CHost& _host, lua_State* _state, CustomLuaVariable& _record,
                                                  CustomLuaVariable* _original, const void* _self,
-                                                 const MethodList& _overloads, const char* _name, bool _direct_tried)
+                                                 const MethodList& _overloads, const char* _name, bool _direct_tried,
+                                                 int _source)
 {
     const int count = static_cast<int>(_overloads.size());
     // The only method that can take the arguments, without a policy and allowed by the record,
@@ -619,7 +687,7 @@ namespace {
     {
         const int results = candidate->CallDirect(_host, _state, &_record, candidate->IsSelfFirst() ? 2 : 1);
         if (results != NotTaken)
-            return results;
+            return SettleResult(_state, candidate->GetResultKind(), results, SourceAfter(*candidate, _source));
     }
     CallArguments arguments(_state);
     Selection selection;
@@ -629,14 +697,19 @@ namespace {
         GenericMethod& method = *_overloads[0];
         const int32_t cost = ScoreMethod(_host, _state, _record, _self, method, arguments);
         if (cost < CostImpossible)
-            return CallMethod(_host, _state, method, _record, _original);
+            return SettleResult(_state, method.GetResultKind(), CallMethod(_host, _state, method, _record, _original),
+                                SourceAfter(method, _source));
         selection.Offer(0, cost, OtherCandidateLimit);
         return ReportMethodMiss(_host, _state, _record, _overloads, _name, selection);
     }
     for (int i = 0; i < count; ++i)
         selection.Offer(i, ScoreMethod(_host, _state, _record, _self, *_overloads[i], arguments), OtherCandidateLimit);
     if (selection.HasWinner())
-        return CallMethod(_host, _state, *_overloads[selection.Listed[0]], _record, _original);
+    {
+        GenericMethod& method = *_overloads[selection.Listed[0]];
+        return SettleResult(_state, method.GetResultKind(), CallMethod(_host, _state, method, _record, _original),
+                            SourceAfter(method, _source));
+    }
     return ReportMethodMiss(_host, _state, _record, _overloads, _name, selection);
 }
 
@@ -646,7 +719,7 @@ int GenericClass::MethodCallDispatcher(CHost& _host, lua_State* _state, CustomLu
                                        CustomLuaVariable* _original, const void* _self, const MethodList& _overloads,
                                        const char* _name)
 {
-    return DispatchMethod(_host, _state, _record, _original, _self, _overloads, _name, false);
+    return DispatchMethod(_host, _state, _record, _original, _self, _overloads, _name, false, 0);
 }
 
 int GenericClass::LuaMethodCallProxieFunction(lua_State* _state)
@@ -672,11 +745,14 @@ int GenericClass::LuaMethodCallProxieFunction(lua_State* _state)
         const int given = lua_gettop(_state);
         if (given < DirectCounts && binding->Direct[given])
         {
-            const int results = binding->Direct[given]->CallDirect(host, _state, &record, 1);
+            GenericMethod& method = *binding->Direct[given];
+            const int results = method.CallDirect(host, _state, &record, 1);
             if (results != NotTaken)
-                return results;
+                return SettleResult(_state, method.GetResultKind(), results, lua_upvalueindex(2));
         }
-        return DispatchMethod(host, _state, record, original, original, *route.Methods, nullptr, true);
+        // The closure's second upvalue is the object's userdata: a borrowed result keeps it.
+        return DispatchMethod(host, _state, record, original, original, *route.Methods, nullptr, true,
+                              lua_upvalueindex(2));
     }
     catch (const std::bad_alloc&)
     {
@@ -715,8 +791,9 @@ int GenericClass::LuaOperatorCallProxieFunction(lua_State* _state)
     CustomLuaVariable record = *owner;
     try
     {
-        return MethodCallDispatcher(host, _state, record, owner, self, record.GetClass()->GetOperators(index),
-                                    GetOperatorName(index));
+        // A handler over all operands leaves them in place: a borrowed result keeps the owner's.
+        return DispatchMethod(host, _state, record, owner, self, record.GetClass()->GetOperators(index),
+                              GetOperatorName(index), false, owner_index);
     }
     catch (const std::bad_alloc&)
     {
@@ -795,6 +872,8 @@ namespace {
 // the cache's mark, and the userdata itself for the cache's misses.
 const char ClosureCacheTag = 0;
 const char CacheObjectKey = 0;
+// The key of the record that a borrowed record points into, in the borrowed record's table.
+const char SourceKey = 0;
 // Registry keys: the weak set of the caches that serve lookups without a C call, and the
 // metatable that sends their misses back to the member lookup.
 const char CacheSetKey = 0;
@@ -988,6 +1067,22 @@ void ForgetAllMethodClosures(lua_State* _state)
     lua_pop(_state, 1);
 }
 
+void KeepSource(lua_State* _state, int _source)
+{
+    if (!RecordAt(_state, -1))
+        return;
+    // The environment table doubles as the record's closure cache, so that its first method
+    // lookup makes no second table; emptying the cache leaves the source, whose key is no name.
+    lua_createtable(_state, 0, 2);
+    lua_pushlightuserdata(_state, const_cast<char*>(&ClosureCacheTag));
+    lua_pushboolean(_state, 1);
+    lua_rawset(_state, -3);
+    lua_pushlightuserdata(_state, const_cast<char*>(&SourceKey));
+    lua_pushvalue(_state, _source);
+    lua_rawset(_state, -3);
+    lua_setfenv(_state, -2);
+}
+
 namespace {
 
 // Every other member read: a name met for the first time on this class, a property or a
@@ -1052,7 +1147,8 @@ int MetaOperatorIndex(lua_State* _state)
             if (!IsUsable(*host, *record))
                 return PushNil(_state);
             CustomLuaVariable copy = *record;
-            return route->Property->Get(*host, _state, &copy);
+            return SettleResult(_state, route->Property->GetResultKind(), route->Property->Get(*host, _state, &copy),
+                                1);
         }
     }
     return IndexMember(_state, record);

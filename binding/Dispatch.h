@@ -4,6 +4,8 @@
 #include "binding/Host.h"
 #include "binding/Signature.h"
 
+#include <memory>
+
 struct lua_State;
 
 namespace tether {
@@ -36,6 +38,23 @@ int PushObjectByPointer(CHost& _host, lua_State* _state, TypeId _type, void* _ob
 // The class for a value result, or null after the report; the caller then pushes nothing.
 GenericClass* FindClassForValue(CHost& _host, TypeId _type);
 int PushObjectByValue(CHost& _host, lua_State* _state, GenericClass* _class, void* _copy, bool _const);
+// Pushes a checked record of an object that a list owns, watched through _token (the list's,
+// for an element without a token of its own): it reads nil, with one report, once the token
+// expired.
+int PushWatchedObject(CHost& _host, lua_State* _state, TypeId _type, void* _object, bool _const,
+                      std::weak_ptr<const void> _token);
+
+// Makes the new record on top keep the value at _source (an absolute or upvalue index)
+// reachable for as long as it lives: the record it points into.
+void KeepSource(lua_State* _state, int _source);
+
+// A bound call's results as its result kind has them: a borrowed record keeps its source.
+inline int SettleResult(lua_State* _state, ResultKind _kind, int _results, int _source)
+{
+    if (_kind == ResultKind::Borrowed && _results == 1 && _source != 0)
+        KeepSource(_state, _source);
+    return _results;
+}
 
 int LuaGlobalFunctionDispatcher(lua_State* _state);
 int MetaOperatorIndex(lua_State* _state);

@@ -121,6 +121,15 @@ public:
     void Insert(impl::Declarator* _declarator);
 
     impl::GenericClass* FindClassByType(impl::TypeId _type) const { return m_ClassesByType.Find(_type); }
+    // Every class and function taken in, for checks over the whole registry.
+    const std::map<impl::NameString, impl::GenericClass*, impl::NameLess>& GetClasses() const
+    {
+        return m_ClassesByName;
+    }
+    const std::map<impl::NameString, impl::FunctionEntry, impl::NameLess>& GetFunctions() const
+    {
+        return m_Functions;
+    }
     impl::GenericClass* FindClassByName(const char* _full_name) const;
 
     // Objects built implicitly for one call, released by the dispatcher when the call ends.

@@ -33,6 +33,24 @@ int GenericFunction::CallDirect(CHost&, lua_State*)
     return NotTaken;
 }
 
+const char* ResultKindName(ResultKind _kind)
+{
+    switch (_kind)
+    {
+    case ResultKind::NoRecord:
+        return "no record";
+    case ResultKind::Owner:
+        return "owner";
+    case ResultKind::Borrowed:
+        return "borrowed";
+    case ResultKind::Checked:
+        return "checked handle";
+    case ResultKind::Unset:
+        break;
+    }
+    return "unset";
+}
+
 const char* GetOperatorName(int _index)
 {
     static const char* const names[OperatorCount] = {"__add", "__sub", "__mul",      "__div",    "__mod",

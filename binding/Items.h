@@ -41,6 +41,7 @@ class GenericConstant : public DeclaratedClass
 public:
     using DeclaratedClass::DeclaratedClass;
     virtual void Push(CHost& _host, lua_State* _state) const = 0;
+    virtual ResultKind GetResultKind() const { return ResultKind::Unset; }
 };
 
 // Policies handed to items: an empty one is dropped, any other is kept and owned.
@@ -99,10 +100,13 @@ public:
 
     const Signature& GetSignature() const { return m_Signature; }
     const GenericMethodPolicy* GetPolicy() const { return m_Policy.Get(); }
+    ResultKind GetResultKind() const { return m_ResultKind; }
+    void SetResultKind(ResultKind _kind) { m_ResultKind = _kind; }
 
 private:
     Signature m_Signature;   // its parameter table is shared by every binding of the signature
     PolicyHolder m_Policy;
+    ResultKind m_ResultKind = ResultKind::Unset;
 };
 
 class GenericMethod
@@ -130,10 +134,13 @@ public:
     void SetName(const NameString& _name) { m_Name = _name; }
     const Signature& GetSignature() const { return m_Signature; }
     const GenericMethodPolicy* GetPolicy() const { return m_Policy.Get(); }
+    ResultKind GetResultKind() const { return m_ResultKind; }
+    void SetResultKind(ResultKind _kind) { m_ResultKind = _kind; }
 
 private:
     bool m_Const;                   // may be called on a const object
     bool m_SelfFirst;               // the first Lua argument is the object itself
+    ResultKind m_ResultKind = ResultKind::Unset;
     NameString m_Name;
     Signature m_Signature;
     PolicyHolder m_Policy;
@@ -150,6 +157,7 @@ public:
     virtual int Get(CHost& _host, lua_State* _state, CustomLuaVariable* _record) = 0;
     virtual int Set(CHost& _host, lua_State* _state, CustomLuaVariable* _record, int _index) = 0;
     virtual bool CanSet() const { return true; }
+    virtual ResultKind GetResultKind() const { return ResultKind::Unset; }
 };
 
 struct ConstructorDescriptor

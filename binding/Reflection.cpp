@@ -134,7 +134,10 @@ int LuaCast(lua_State* _state)
         return 1;
     }
     const bool is_const = source->IsConst();
-    CreateRecord(host, _state, target, object, RecordKind::Reference, is_const);
+    // A record of the same object under another class: it keeps its source, whose object it
+    // may point into (a counted object's record holds a count of its own anyway).
+    if (CreateRecord(host, _state, target, object, RecordKind::Reference, is_const))
+        KeepSource(_state, 1);
     return 1;
 }
 

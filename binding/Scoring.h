@@ -38,7 +38,7 @@ bool StillAlive(CHost& _host, CustomLuaVariable& _record);
 // Whether the record's object may be used: always, unless the record is tethered and it went.
 inline bool IsUsable(CHost& _host, CustomLuaVariable& _record)
 {
-    return !_record.IsTethered() || StillAlive(_host, _record);
+    return !(_record.IsTethered() || _record.IsDestroyed()) || StillAlive(_host, _record);
 }
 
 // The scalar kinds that look further than the type, and class parameters.

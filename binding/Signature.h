@@ -50,6 +50,19 @@ struct ParamInfo
     TypeId Type;          // the class of a class parameter
 };
 
+// What a bound call's result is in Lua: no record at all, or a record of one of three kinds,
+// chosen from the result's type where the binding is made.
+enum class ResultKind : uint8_t
+{
+    Unset,      // a binding that never said which; the registry refuses it
+    NoRecord,   // nothing, a number, a boolean or a text
+    Owner,      // holds its object: a count of a counted one, or a copy (or a made object) Lua deletes
+    Borrowed,   // points into the record it came from, which it keeps reachable while it lives
+    Checked,    // an object a list owns, read as nil once its liveness token expired
+};
+
+const char* ResultKindName(ResultKind _kind);
+
 // Argument counts (0 to 5) for which a name keeps the overload that alone has as many
 // parameters, so that a call of that count goes to it without looking at the others.
 constexpr int DirectCounts = 6;

@@ -684,7 +684,7 @@ using ConstDependenceIteratorT = oxel::misc::CConstGenericIterator<std::vector<D
 // A walk over the level's own list, which lives as long as the catalogue.
 ConstDependenceIteratorT GetLevelDependences(const CMatchLevelInfo& _level)
 {
-    return ConstDependenceIteratorT(_level.GetDependences());
+    return ConstDependenceIteratorT(_level.GetDependences(), _level.GetDependencesVersion());
 }
 
 CustomClass<CMatchLevelInfo>* DeclareMatchLevelInfo()
@@ -1025,18 +1025,16 @@ void RegisterLuaApi(tether::CHost& _host)
 
 bool SetLuaGameField(tether::CHost& _host, CGameField* _field)
 {
-    lua_State* state = _host.GetLuaState();
-    const int top = lua_gettop(state);
-    lua_pushcfunction(state, &StoreGameField);
-    if (tether::impl::PushResult<CGameField*>(_host, state, static_cast<CGameField*>(_field)) != 1)
-    {
-        lua_settop(state, top);         // the host has reported the class it lacks
-        return false;
-    }
-    const int status = lua_pcall(state, 1, 0, 0);
-    tether::impl::SettleCall(_host, state, status, false);
-    lua_settop(state, top);
-    return status == 0;
+    // The record is allocated before the store's own protected call: both run protected.
+    bool stored = false;
+    tether::RunProtected(_host, [&](lua_State* _state) {
+        lua_pushcfunction(_state, &StoreGameField);
+        if (tether::impl::PushResult<CGameField*>(_host, _state, static_cast<CGameField*>(_field)) != 1)
+            return;                     // the host has reported the class it lacks
+        const int status = lua_pcall(_state, 1, 0, 0);
+        stored = tether::impl::SettleCall(_host, _state, status, false);
+    });
+    return stored;
 }
 
 }  // namespace brim

@@ -33,10 +33,13 @@ public:
 
     std::wstring GetId() const { return m_Id; }
     void SetId(const std::wstring& _id) { m_Id = _id; }
-    oxel::misc::CGenericIterator<SceneList> GetScenes() { return oxel::misc::CGenericIterator<SceneList>(m_Scenes); }
+    oxel::misc::CGenericIterator<SceneList> GetScenes()
+    {
+        return oxel::misc::CGenericIterator<SceneList>(m_Scenes, m_ScenesVersion);
+    }
     oxel::misc::CConstGenericIterator<SceneList> GetScenes() const
     {
-        return oxel::misc::CConstGenericIterator<SceneList>(m_Scenes);
+        return oxel::misc::CConstGenericIterator<SceneList>(m_Scenes, m_ScenesVersion);
     }
     unsigned int EnumScenes() const { return static_cast<unsigned int>(m_Scenes.size()); }
     CScene* GetSceneById(const std::wstring& _id) const;
@@ -70,6 +73,7 @@ public:
 
 private:
     SceneList m_Scenes;
+    oxel::misc::CListVersion m_ScenesVersion;   // changes whenever a scene comes or goes
     std::wstring m_Id;
     std::string m_LuaScripts[ScriptsCount];     // the level script, the start script
     // Held, so that a leave script never gets an object its scene has let go.

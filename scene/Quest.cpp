@@ -22,6 +22,7 @@ CQuest::~CQuest() = default;
 void CQuest::RemoveLevel(CLevel& _level)
 {
     m_Levels.remove_if([&_level](const CLevelPtr& _entry) { return _entry.get() == &_level; });
+    m_LevelsVersion.Change();
 }
 
 void CQuest::InsertLevel(const CLevelPtr& _level, CLevel* _before)
@@ -32,6 +33,7 @@ void CQuest::InsertLevel(const CLevelPtr& _level, CLevel* _before)
     if (_before == nullptr)
         position = m_Levels.end();
     m_Levels.insert(position, _level);
+    m_LevelsVersion.Change();
 }
 
 void CQuest::Load()
@@ -42,6 +44,7 @@ void CQuest::Load()
 void CQuest::LoadFile(const std::wstring& _path)
 {
     m_Levels.clear();
+    m_LevelsVersion.Change();
     oxel::core::CSettings settings;
     settings.LoadXml(_path);
     // The first "level" anywhere, then its siblings whatever their names.
@@ -76,6 +79,7 @@ CLevel* CQuest::GetLevelById(const std::wstring& _id) const
 void CQuest::Clear()
 {
     m_Levels.clear();
+    m_LevelsVersion.Change();
 }
 
 }  // namespace zorn

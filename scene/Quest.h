@@ -33,16 +33,20 @@ public:
     // False, reported by the writer, when the file cannot be written.
     bool Save(const std::wstring& _path);
     CLevel* GetLevelById(const std::wstring& _id) const;
-    oxel::misc::CGenericIterator<LevelList> GetLevels() { return oxel::misc::CGenericIterator<LevelList>(m_Levels); }
+    oxel::misc::CGenericIterator<LevelList> GetLevels()
+    {
+        return oxel::misc::CGenericIterator<LevelList>(m_Levels, m_LevelsVersion);
+    }
     oxel::misc::CConstGenericIterator<LevelList> GetLevels() const
     {
-        return oxel::misc::CConstGenericIterator<LevelList>(m_Levels);
+        return oxel::misc::CConstGenericIterator<LevelList>(m_Levels, m_LevelsVersion);
     }
     unsigned int EnumLevels() const { return static_cast<unsigned int>(m_Levels.size()); }
     void Clear();
 
 private:
     LevelList m_Levels;
+    oxel::misc::CListVersion m_LevelsVersion;   // changes whenever a level comes or goes
 };
 
 }  // namespace zorn

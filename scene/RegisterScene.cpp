@@ -294,7 +294,7 @@ CustomClass<CSceneGroup>* DeclareSceneGroup()
     using ConstChildren = CConstGenericIterator<C::ChildList> (C::*)() const;
     auto* group = new CustomClass<C>("CSceneGroup");
     group->Base<CBaseSceneObject>()->Constructor<>()->Method("RemoveChild", &C::RemoveChild);
-    oxel::lua::AddRaw<C, &InsertChild, const CBaseSceneObjectPtr&, CBaseSceneObject*>(group, "InsertChild", false);
+    oxel::lua::AddRaw<C, &InsertChild, const CBaseSceneObjectPtr&, CBaseSceneObject*>(group, "InsertChild", false, tether::impl::ResultKind::NoRecord);
     group->Method("EnumChilds", &C::EnumChilds)
         ->Method("GetChilds", Children(&C::GetChilds))
         ->Method("GetChilds", ConstChildren(&C::GetChilds))

@@ -39,21 +39,25 @@ CScene::~CScene() = default;
 void CScene::RemoveObject(CBaseSceneObject& _object)
 {
     m_ObjectWalks.Remove(m_Objects, _object);
+    m_ObjectsVersion.Change();
 }
 
 void CScene::InsertObject(const CBaseSceneObjectPtr& _object, CBaseSceneObject* _before)
 {
     InsertBefore(m_Objects, _object, _before);
+    m_ObjectsVersion.Change();
 }
 
 void CScene::RemoveArea(CBaseSceneObject& _area)
 {
     m_AreaWalks.Remove(m_Areas, _area);
+    m_AreasVersion.Change();
 }
 
 void CScene::InsertArea(const CBaseSceneObjectPtr& _area, CBaseSceneObject* _before)
 {
     InsertBefore(m_Areas, _area, _before);
+    m_AreasVersion.Change();
 }
 
 CBaseSceneObject* CScene::IsContentObject(const std::wstring& _id) const
@@ -69,6 +73,7 @@ CBaseSceneObject* CScene::IsContentArea(const std::wstring& _id) const
 void CScene::UpdateContentObjects()
 {
     m_ContentObjects.clear();
+    m_ContentVersion.Change();
     for (const CBaseSceneObjectPtr& object : m_Objects)
     {
         const int type = object->GetType();
@@ -141,6 +146,8 @@ void CScene::Load(const oxel::core::CSettingsGroup* _group, bool _state_only)
             m_Areas.push_back(area);
         }
     }
+    m_ObjectsVersion.Change();
+    m_AreasVersion.Change();
     if (!_state_only)
         UpdateContentObjects();
 }

@@ -41,23 +41,29 @@ public:
     CLevel* GetParentLevel() const { return m_ParentLevel; }
     void SetParentLevel(CLevel* _level) { m_ParentLevel = _level; }
 
-    oxel::misc::CGenericIterator<ObjectList> GetObjects() { return oxel::misc::CGenericIterator<ObjectList>(m_Objects); }
+    oxel::misc::CGenericIterator<ObjectList> GetObjects()
+    {
+        return oxel::misc::CGenericIterator<ObjectList>(m_Objects, m_ObjectsVersion);
+    }
     oxel::misc::CConstGenericIterator<ObjectList> GetObjects() const
     {
-        return oxel::misc::CConstGenericIterator<ObjectList>(m_Objects);
+        return oxel::misc::CConstGenericIterator<ObjectList>(m_Objects, m_ObjectsVersion);
     }
-    oxel::misc::CGenericIterator<ObjectList> GetAreas() { return oxel::misc::CGenericIterator<ObjectList>(m_Areas); }
+    oxel::misc::CGenericIterator<ObjectList> GetAreas()
+    {
+        return oxel::misc::CGenericIterator<ObjectList>(m_Areas, m_AreasVersion);
+    }
     oxel::misc::CConstGenericIterator<ObjectList> GetAreas() const
     {
-        return oxel::misc::CConstGenericIterator<ObjectList>(m_Areas);
+        return oxel::misc::CConstGenericIterator<ObjectList>(m_Areas, m_AreasVersion);
     }
     oxel::misc::CGenericIterator<ObjectList> GetContentObjects()
     {
-        return oxel::misc::CGenericIterator<ObjectList>(m_ContentObjects);
+        return oxel::misc::CGenericIterator<ObjectList>(m_ContentObjects, m_ContentVersion);
     }
     oxel::misc::CConstGenericIterator<ObjectList> GetContentObjects() const
     {
-        return oxel::misc::CConstGenericIterator<ObjectList>(m_ContentObjects);
+        return oxel::misc::CConstGenericIterator<ObjectList>(m_ContentObjects, m_ContentVersion);
     }
     unsigned int EnumObjects() const { return static_cast<unsigned int>(m_Objects.size()); }
     unsigned int EnumAreas() const { return static_cast<unsigned int>(m_Areas.size()); }
@@ -89,6 +95,11 @@ private:
     ObjectList m_Objects;                       // file order; the first is drawn on top
     ObjectList m_Areas;
     ObjectList m_ContentObjects;                // the objects with groups replaced by their children
+    // Each list's version changes whenever an entry comes or goes (a removal asked during a
+    // walk too, though the entry leaves at the walk's end).
+    oxel::misc::CListVersion m_ObjectsVersion;
+    oxel::misc::CListVersion m_AreasVersion;
+    oxel::misc::CListVersion m_ContentVersion;
     std::wstring m_Id;
     oxel::misc::Vector<float> m_Size;
     oxel::misc::Vector<float> m_Offset;         // kept for the scripts

@@ -93,6 +93,7 @@ void CSceneGroup::Load(const oxel::core::CSettingsGroup* _group, bool _state_onl
         m_Childs.push_back(child);
         child->SetParentGroup(this);
     }
+    m_ChildsVersion.Change();
 }
 
 CBaseSceneObject* CSceneGroup::Clone()
@@ -125,6 +126,7 @@ void CSceneGroup::InsertChild(const CBaseSceneObjectPtr& _child, CBaseSceneObjec
     if (_before == nullptr)
         position = m_Childs.end();
     m_Childs.insert(position, _child);
+    m_ChildsVersion.Change();
 }
 
 void CSceneGroup::RemoveChild(CBaseSceneObject& _child)
@@ -136,6 +138,7 @@ void CSceneGroup::RemoveChild(CBaseSceneObject& _child)
     // Held until the end: the list may hold its last reference.
     const CBaseSceneObjectPtr keep = *first;
     m_Walks.Remove(m_Childs, _child);
+    m_ChildsVersion.Change();
     if (_child.GetParentGroup() == this)
         _child.SetParentGroup(nullptr);
 }

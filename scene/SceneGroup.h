@@ -37,10 +37,13 @@ public:
     // A copy with a clone of every child.
     CBaseSceneObject* Clone() override;
 
-    oxel::misc::CGenericIterator<ChildList> GetChilds() { return oxel::misc::CGenericIterator<ChildList>(m_Childs); }
+    oxel::misc::CGenericIterator<ChildList> GetChilds()
+    {
+        return oxel::misc::CGenericIterator<ChildList>(m_Childs, m_ChildsVersion);
+    }
     oxel::misc::CConstGenericIterator<ChildList> GetChilds() const
     {
-        return oxel::misc::CConstGenericIterator<ChildList>(m_Childs);
+        return oxel::misc::CConstGenericIterator<ChildList>(m_Childs, m_ChildsVersion);
     }
     unsigned int EnumChilds() const { return static_cast<unsigned int>(m_Childs.size()); }
     // In front of _before, or at the end when it is null or not a child; the parent is not set.
@@ -64,6 +67,7 @@ public:
 
 private:
     ChildList m_Childs;
+    oxel::misc::CListVersion m_ChildsVersion;   // changes whenever a child comes or goes
     mutable CObjectListWalks m_Walks;           // drawing walks the children too
 };
 

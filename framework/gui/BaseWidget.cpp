@@ -193,6 +193,7 @@ CBaseWidget::CBaseWidget(const std::wstring& _id)
 CBaseWidget::~CBaseWidget()
 {
     m_Effects.clear();
+    m_EffectsVersion.Change();
     m_LayoutBox.reset();
     // Children that outlive this widget (held by scripts) must not reach it any more.
     for (const boost::intrusive_ptr<CWidget>& child : m_Children)
@@ -416,7 +417,10 @@ void CBaseWidget::Update()
 {
     DropDeadChildren();
 
+    const size_t effects_before = m_Effects.size();
     m_Effects.remove_if([](const boost::intrusive_ptr<CEffect>& _effect) { return _effect->IsDead(); });
+    if (m_Effects.size() != effects_before)
+        m_EffectsVersion.Change();
     const std::vector<boost::intrusive_ptr<CEffect>> effects(m_Effects.begin(), m_Effects.end());
     for (const boost::intrusive_ptr<CEffect>& effect : effects)
         effect->UpdateWidget(*this);
@@ -567,12 +571,14 @@ void CBaseWidget::AddEffect(const boost::intrusive_ptr<CEffect>& _effect)
     if (!_effect)
         return;
     m_Effects.push_back(_effect);
+    m_EffectsVersion.Change();
     _effect->InitWidget(*this);
 }
 
 void CBaseWidget::RemoveAllEffects()
 {
     m_Effects.clear();
+    m_EffectsVersion.Change();
 }
 
 void CBaseWidget::SetFlags(int _flags)

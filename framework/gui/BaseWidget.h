@@ -122,10 +122,13 @@ public:
     void LayChildWidgetInFront(CWidget& _child, const CWidget& _other);
 
     void AddEffect(const boost::intrusive_ptr<CEffect>& _effect);
-    misc::CGenericIterator<EffectList> GetEffects() { return misc::CGenericIterator<EffectList>(m_Effects); }
+    misc::CGenericIterator<EffectList> GetEffects()
+    {
+        return misc::CGenericIterator<EffectList>(m_Effects, m_EffectsVersion);
+    }
     misc::CConstGenericIterator<EffectList> GetEffects() const
     {
-        return misc::CConstGenericIterator<EffectList>(m_Effects);
+        return misc::CConstGenericIterator<EffectList>(m_Effects, m_EffectsVersion);
     }
     void RemoveAllEffects();
 
@@ -172,6 +175,7 @@ protected:
     boost::shared_ptr<CLayoutBox> m_LayoutBox;  // empty until Load
     bool m_ResortPending = false;               // a child's layer changed since the last Update
     EffectList m_Effects;                       // owned; in the order they were added
+    misc::CListVersion m_EffectsVersion;        // changes whenever an effect comes or goes
 
 private:
     struct MouseEvent;

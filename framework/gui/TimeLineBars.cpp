@@ -200,6 +200,7 @@ CTimeLineWidget::CKeyPointWidget* CTimeLineWidget::CAnimationBarWidget::InsertKe
     key_point->SetFrame(_frame, false);
     key_point->SetInterpolate(_interpolate);
     m_KeyPoints.insert(place, key_point);
+    m_KeyPointsVersion.Change();
     AddWidget(key_point);
 
     if (m_KeyPoints.size() >= 2)
@@ -238,6 +239,7 @@ CTimeLineWidget::CKeyPointWidget* CTimeLineWidget::CAnimationBarWidget::InsertKe
         boost::intrusive_ptr<CAnimationWidget> span(
             new CAnimationWidget(left, right, graphics::CImage(normal), graphics::CImage(assigned)));
         m_Animations.insert(span_place, span);
+        m_AnimationsVersion.Change();
         AddWidget(span);
     }
     UpdateLayers();
@@ -248,6 +250,7 @@ void CTimeLineWidget::CAnimationBarWidget::RemoveSpan(AnimationList::iterator _s
 {
     RemoveWidget(_span->get());
     m_Animations.erase(_span);
+    m_AnimationsVersion.Change();
 }
 
 bool CTimeLineWidget::CAnimationBarWidget::RemoveKeyPoint(CKeyPointWidget& _key_point)
@@ -288,6 +291,7 @@ bool CTimeLineWidget::CAnimationBarWidget::RemoveKeyPoint(CKeyPointWidget& _key_
         m_RightLimit = nullptr;
     RemoveWidget(&_key_point);
     m_KeyPoints.erase(found);
+    m_KeyPointsVersion.Change();
     return true;
 }
 
@@ -340,7 +344,9 @@ void CTimeLineWidget::CAnimationBarWidget::Clear()
     for (const boost::intrusive_ptr<CKeyPointWidget>& key_point : m_KeyPoints)
         RemoveWidget(key_point.get());
     m_Animations.clear();
+    m_AnimationsVersion.Change();
     m_KeyPoints.clear();
+    m_KeyPointsVersion.Change();
     m_SelectedKeyPoint = nullptr;
     m_RightLimit = nullptr;
     m_Dragging = false;

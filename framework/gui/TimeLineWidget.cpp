@@ -337,6 +337,7 @@ CTimeLineWidget::CAnimationBarWidget* CTimeLineWidget::AddAnimationBar(const std
     label->SetJustifications(CLabelWidget::JustifyCenterH, CLabelWidget::JustifyCenterV);
     m_LabelsContainer->AddWidget(label);
     m_AnimationBars.emplace_back(bar, label);
+    m_BarsVersion.Change();
     UpdateBarsSize();
     UpdateVerticalScroll();
     UpdateBarsPosition();
@@ -370,6 +371,7 @@ bool CTimeLineWidget::RemoveAnimationBar(CAnimationBarWidget& _bar)
     if (m_LabelsContainer)
         m_LabelsContainer->RemoveWidget(pair.second.get());
     m_AnimationBars.erase(found);
+    m_BarsVersion.Change();
     const bool grouped = std::any_of(m_Group.begin(), m_Group.end(),
                                      [&pair](const auto& _entry) { return _entry.first == pair.first; });
     if (m_GroupBar == pair.first || grouped)
@@ -391,6 +393,7 @@ void CTimeLineWidget::Clear()
             m_LabelsContainer->RemoveWidget(pair.second.get());
     }
     m_AnimationBars.clear();
+    m_BarsVersion.Change();
     ResetGroup();
     UpdateVerticalScroll();
 }

@@ -84,8 +84,11 @@ public:
     CAnimationBarWidget* GetAnimationBarByUserData(int32_t _user_data);
     const CAnimationBarWidget* GetAnimationBarByUserData(int32_t _user_data) const;
     bool RemoveAnimationBar(CAnimationBarWidget& _bar);
-    AnimationBarIteratorT GetAnimationBars() { return AnimationBarIteratorT(m_AnimationBars); }
-    ConstAnimationBarIteratorT GetAnimationBars() const { return ConstAnimationBarIteratorT(m_AnimationBars); }
+    AnimationBarIteratorT GetAnimationBars() { return AnimationBarIteratorT(m_AnimationBars, m_BarsVersion); }
+    ConstAnimationBarIteratorT GetAnimationBars() const
+    {
+        return ConstAnimationBarIteratorT(m_AnimationBars, m_BarsVersion);
+    }
     CKeyPointWidget* GetSelectedKeyPoint() const;
     CAnimationWidget* GetSelectedAnimation() const;
     void Clear();
@@ -133,6 +136,7 @@ private:
     boost::intrusive_ptr<CWidget> m_LabelsContainer;      // holds the bars' name labels
     boost::intrusive_ptr<CScaleBarWidget> m_ScaleBar;
     AnimationBarList m_AnimationBars;           // top to bottom
+    misc::CListVersion m_BarsVersion;           // changes whenever a bar comes or goes
     boost::intrusive_ptr<CScrollWidget> m_HorizontalScroll;
     boost::intrusive_ptr<CScrollWidget> m_VerticalScroll;
     boost::intrusive_ptr<CImageWidget> m_Background;
@@ -263,10 +267,10 @@ public:
 
     int32_t GetUserData() const { return m_UserData; }
     uint32_t EnumKeyPoints() const { return static_cast<uint32_t>(m_KeyPoints.size()); }
-    KeyPointIteratorT GetKeyPoints() { return KeyPointIteratorT(m_KeyPoints); }
-    ConstKeyPointIteratorT GetKeyPoints() const { return ConstKeyPointIteratorT(m_KeyPoints); }
-    AnimationIteratorT GetAnimations() { return AnimationIteratorT(m_Animations); }
-    ConstAnimationIteratorT GetAnimations() const { return ConstAnimationIteratorT(m_Animations); }
+    KeyPointIteratorT GetKeyPoints() { return KeyPointIteratorT(m_KeyPoints, m_KeyPointsVersion); }
+    ConstKeyPointIteratorT GetKeyPoints() const { return ConstKeyPointIteratorT(m_KeyPoints, m_KeyPointsVersion); }
+    AnimationIteratorT GetAnimations() { return AnimationIteratorT(m_Animations, m_AnimationsVersion); }
+    ConstAnimationIteratorT GetAnimations() const { return ConstAnimationIteratorT(m_Animations, m_AnimationsVersion); }
     // The key point already at that frame, or a new one.
     CKeyPointWidget* InsertKeyPoint(int32_t _frame, bool _interpolate, int32_t _user_value);
     bool RemoveKeyPoint(CKeyPointWidget& _key_point);
@@ -296,6 +300,8 @@ private:
     CTimeLineWidget* m_TimeLine;                // the owner
     KeyPointList m_KeyPoints;                   // ascending frames, unique; also children
     AnimationList m_Animations;                 // left to right; also children
+    misc::CListVersion m_KeyPointsVersion;      // changes whenever a key point comes or goes
+    misc::CListVersion m_AnimationsVersion;     // changes whenever an animation comes or goes
     CKeyPointWidget* m_SelectedKeyPoint = nullptr;
     int32_t m_LeftLimit = NoLeftLimit;
     CKeyPointWidget* m_RightLimit = nullptr;

@@ -138,26 +138,31 @@ constexpr CheckedCalls CheckedCallsOf{&CallChecked<T, Callee, Self, R, A...>,
 template <class T, auto Callee, class C, class R, class... A>
 tether::impl::GenericMethod* MakeChecked(const char* _name, bool _const, R (C::*)(A...))
 {
-    return new CheckedMethod(_name, _const, tether::impl::ArgPack<A...>::Sig, CheckedCallsOf<T, Callee, T&, R, A...>);
+    return tether::impl::WithResultKind<R>(
+        new CheckedMethod(_name, _const, tether::impl::ArgPack<A...>::Sig, CheckedCallsOf<T, Callee, T&, R, A...>));
 }
 
 template <class T, auto Callee, class C, class R, class... A>
 tether::impl::GenericMethod* MakeChecked(const char* _name, bool _const, R (C::*)(A...) const)
 {
-    return new CheckedMethod(_name, _const, tether::impl::ArgPack<A...>::Sig, CheckedCallsOf<T, Callee, T&, R, A...>);
+    return tether::impl::WithResultKind<R>(
+        new CheckedMethod(_name, _const, tether::impl::ArgPack<A...>::Sig, CheckedCallsOf<T, Callee, T&, R, A...>));
 }
 
 template <class T, auto Callee, class Self, class R, class... A>
 tether::impl::GenericMethod* MakeChecked(const char* _name, bool _const, R (*)(Self, A...))
 {
-    return new CheckedMethod(_name, _const, tether::impl::ArgPack<A...>::Sig,
-                             CheckedCallsOf<T, Callee, Self, R, A...>);
+    return tether::impl::WithResultKind<R>(new CheckedMethod(_name, _const, tether::impl::ArgPack<A...>::Sig,
+                                                             CheckedCallsOf<T, Callee, Self, R, A...>));
 }
 
 template <auto Callee, class R, class... A>
 tether::impl::GenericFunction* MakeCheckedFunction(const char* _name, R (*)(A...))
 {
-    return new CheckedFunction(_name, tether::impl::ArgPack<A...>::Sig, CheckedCallsOf<void, Callee, void, R, A...>);
+    auto* function =
+        new CheckedFunction(_name, tether::impl::ArgPack<A...>::Sig, CheckedCallsOf<void, Callee, void, R, A...>);
+    function->SetResultKind(tether::impl::ResultKindOf<R>());
+    return function;
 }
 
 }  // namespace impl
@@ -182,9 +187,9 @@ template <class T, class R, class Self, class A>
 void AddOperator(tether::impl::GenericClass* _class, int _index, R (*_handler)(Self, A))
 {
     using namespace tether::impl;
-    _class->AddOperator(_index, new MethodClass("", true, true, true, ArgPack<A>::Sig, nullptr, &Invoke<R, A>,
-                                                &InvokeDirect<R, A>, StoreCallee(_handler),
-                                                reinterpret_cast<ErasedCaller>(&CallWithSelf<T, Self, R, A>)));
+    _class->AddOperator(_index, WithResultKind<R>(new MethodClass(
+                                    "", true, true, true, ArgPack<A>::Sig, nullptr, &Invoke<R, A>, &InvokeDirect<R, A>,
+                                    StoreCallee(_handler), reinterpret_cast<ErasedCaller>(&CallWithSelf<T, Self, R, A>))));
 }
 
 }  // namespace oxel::lua

@@ -1,6 +1,7 @@
 // Script classes of the framework's list iterators (CGenericIterator, CConstGenericIterator):
 // "IsEnd", "Next" and "Get", walked as: while not IsEnd(), Get(), then Next(). An iterator
-// whose list changed or went reports each use: "IsEnd" answers true, "Get" nil.
+// whose list changed or went reports each use: "IsEnd" answers true, "Get" nil. Every such
+// iterator carries its list's version.
 #pragma once
 
 #include "binding/Containers.h"
@@ -46,7 +47,31 @@ int Next(tether::CHost& _host, lua_State*, tether::impl::CustomLuaVariable* _rec
     return 0;
 }
 
-// The current element as a reference into the list (not Lua's); at the end, nothing.
+// A counted pointer element (an intrusive pointer to a counted object): its copy holds a count.
+template <class Element, class = void>
+struct IsCountedPointer : std::false_type
+{
+};
+template <class Element>
+struct IsCountedPointer<Element, std::void_t<typename Element::element_type>>
+    : tether::impl::IsCounted<typename Element::element_type>
+{
+};
+
+// What "Get" gives: a counted pointer element is a copy, whose record holds a count of the
+// object; a number or a text is its value; any other element is a checked record of the
+// element in the list, watched through its own token or else the list's version, so that it
+// reads nil once the list changed or went. Never a bare record of the list's node.
+template <class Element>
+constexpr tether::impl::ResultKind ElementKind()
+{
+    if constexpr (IsCountedPointer<Element>::value ||
+                  tether::impl::KindOf<Element>() != tether::impl::ParamKind::ParamClass)
+        return tether::impl::ResultKindOf<Element>();
+    else
+        return tether::impl::ResultKind::Checked;
+}
+
 template <class Iterator, bool Writable>
 int Get(tether::CHost& _host, lua_State* _state, tether::impl::CustomLuaVariable* _record)
 {
@@ -56,15 +81,24 @@ int Get(tether::CHost& _host, lua_State* _state, tether::impl::CustomLuaVariable
         return ReportStaleListIterator(_host);
     if (iterator.IsEnd())
         return ReportIteratorAtEnd(_host, "Get");
-    if constexpr (Writable)
-        return tether::impl::PushResult<Element&>(_host, _state, const_cast<Element&>(iterator.Get()));
+    if constexpr (ElementKind<Element>() != tether::impl::ResultKind::Checked)
+        return tether::impl::PushResult<Element>(_host, _state, Element(iterator.Get()));
+    else if constexpr (tether::impl::HasLiveness<Element>::value)
+    {
+        if constexpr (Writable)
+            return tether::impl::PushResult<Element&>(_host, _state, const_cast<Element&>(iterator.Get()));
+        else
+            return tether::impl::PushResult<const Element&>(_host, _state, iterator.Get());
+    }
     else
-        return tether::impl::PushResult<const Element&>(_host, _state, iterator.Get());
+        return tether::impl::PushWatchedObject(_host, _state, &typeid(Element),
+                                               const_cast<Element*>(&iterator.Get()), !Writable,
+                                               iterator.WatchList());
 }
 
-// Adds a method without parameters that reads the record itself.
+// Adds a method without parameters that reads the record itself; _kind is what it pushes.
 void AddMethod(tether::impl::GenericClass* _class, const char* _name, bool _const,
-               tether::impl::RawMethod::Function _call);
+               tether::impl::RawMethod::Function _call, tether::impl::ResultKind _kind);
 
 }  // namespace impl
 
@@ -76,11 +110,13 @@ tether::impl::GenericClass* DeclareIterator(const char* _name)
 {
     static_assert(!std::is_const_v<std::remove_reference_t<decltype(std::declval<Iterator&>().Get())>>,
                   "DeclareIterator takes a writable iterator; use DeclareConstIterator");
+    using tether::impl::ResultKind;
+    constexpr ResultKind element = impl::ElementKind<typename Iterator::Element>();
     auto* klass = new tether::impl::CustomClass<Iterator>(_name);
-    impl::AddMethod(klass, "Get", true, &impl::Get<Iterator, false>);
-    impl::AddMethod(klass, "Get", false, &impl::Get<Iterator, true>);
-    impl::AddMethod(klass, "Next", false, &impl::Next<Iterator>);
-    impl::AddMethod(klass, "IsEnd", true, &impl::IsEnd<Iterator>);
+    impl::AddMethod(klass, "Get", true, &impl::Get<Iterator, false>, element);
+    impl::AddMethod(klass, "Get", false, &impl::Get<Iterator, true>, element);
+    impl::AddMethod(klass, "Next", false, &impl::Next<Iterator>, ResultKind::NoRecord);
+    impl::AddMethod(klass, "IsEnd", true, &impl::IsEnd<Iterator>, ResultKind::NoRecord);
     return klass;
 }
 
@@ -88,10 +124,12 @@ tether::impl::GenericClass* DeclareIterator(const char* _name)
 template <class Iterator>
 tether::impl::GenericClass* DeclareConstIterator(const char* _name)
 {
+    using tether::impl::ResultKind;
     auto* klass = new tether::impl::CustomClass<Iterator>(_name);
-    impl::AddMethod(klass, "Next", false, &impl::Next<Iterator>);
-    impl::AddMethod(klass, "Get", true, &impl::Get<Iterator, false>);
-    impl::AddMethod(klass, "IsEnd", true, &impl::IsEnd<Iterator>);
+    impl::AddMethod(klass, "Next", false, &impl::Next<Iterator>, ResultKind::NoRecord);
+    impl::AddMethod(klass, "Get", true, &impl::Get<Iterator, false>,
+                    impl::ElementKind<typename Iterator::Element>());
+    impl::AddMethod(klass, "IsEnd", true, &impl::IsEnd<Iterator>, ResultKind::NoRecord);
     return klass;
 }
 

@@ -23,11 +23,12 @@ int CallRaw(tether::CHost& _host, lua_State* _state, tether::impl::CustomLuaVari
     });
 }
 
+// _kind: what the body's results are (it pushes them itself).
 template <class T, auto Body, class... A>
-void AddRaw(tether::impl::GenericClass* _class, const char* _name, bool _const)
+void AddRaw(tether::impl::GenericClass* _class, const char* _name, bool _const, tether::impl::ResultKind _kind)
 {
     _class->AddMethod(new tether::impl::RawMethod(_name, _const, tether::impl::ArgPack<A...>::Sig,
-                                                  &CallRaw<T, Body, A...>));
+                                                  &CallRaw<T, Body, A...>, _kind));
 }
 
 }  // namespace oxel::lua

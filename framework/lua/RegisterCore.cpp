@@ -216,7 +216,7 @@ tether::impl::Declarator* DeclareCore()
         ->Method("GetTime", &CTimeManager::GetTimeMs)     // scripts' numbers are doubles
         ->Method("AttachTimer", &CTimeManager::AttachTimer)
         ->GlobalMethod("GetTimer", &GetTimer);
-    lua::AddRaw<CTimeManager, &RemoveTimer, const CTimer*>(time_manager, "RemoveTimer", false);
+    lua::AddRaw<CTimeManager, &RemoveTimer, const CTimer*>(time_manager, "RemoveTimer", false, tether::impl::ResultKind::NoRecord);
     auto* wrapper = new CustomClass<CTimerWrapper>("CTimerWrapper");
     wrapper->AddConstructor(new tether::impl::ConstructorDescriptor(
         &typeid(CTimerWrapper), tether::impl::ArgPack<CTimer*>::Sig, &CreateWrapper, nullptr, false));
@@ -234,7 +234,7 @@ tether::impl::Declarator* DeclareCore()
         ->Method("GetFrameDelta", &CTimer::GetFrameDelta)
         ->Method("Pause", &CTimer::Pause)
         ->Method("IsPaused", &CTimer::IsPaused);
-    lua::AddRaw<CTimer, &DestroyTimer>(timer, "Destroy", false);
+    lua::AddRaw<CTimer, &DestroyTimer>(timer, "Destroy", false, tether::impl::ResultKind::NoRecord);
 
     auto* settings = new CustomClass<CSettings>("CSettings");
     settings->Base<CSettingsGroup>()->Constructor<>()->Method("LoadXml", &CSettings::LoadXml);

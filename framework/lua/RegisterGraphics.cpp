@@ -246,7 +246,7 @@ GenericClass* DeclareRenderer()
     AddChecked<R, &RenderTextureInto>(renderer, "RenderTexture", true);
     AddChecked<R, &R::RenderTextureBox>(renderer, "RenderTextureBox", true);
     renderer->GlobalMethod("BeginScene", &BeginScene);
-    lua::AddRaw<R, &EndScene>(renderer, "EndScene", false);
+    lua::AddRaw<R, &EndScene>(renderer, "EndScene", false, tether::impl::ResultKind::NoRecord);
     renderer->GlobalMethod("SetBlendMode", &SetBlendMode)
         ->Method("SetColor", &R::SetColor)
         ->Method("GetColor", &R::GetColor)
@@ -261,7 +261,7 @@ GenericClass* DeclareRenderer()
         ->Method("IsFullscreen", &R::IsFullscreen)
         ->Method("GetActiveRect", &R::GetActiveRect)
         ->Method("GetScale", &R::GetScale);
-    lua::AddRaw<R, &GetAvailableResolutions, ResolutionList&>(renderer, "GetAvailableResolutions", true);
+    lua::AddRaw<R, &GetAvailableResolutions, ResolutionList&>(renderer, "GetAvailableResolutions", true, tether::impl::ResultKind::NoRecord);
     return renderer;
 }
 
@@ -323,7 +323,8 @@ int Edge(tether::CHost& _host, lua_State* _state, ResolutionList& _list)
 {
     if (_list.empty())
         return ReportOutsideContainer(_host, Back ? "back" : "front");
-    return tether::impl::PushResult<Mode&>(_host, _state, Back ? _list.back() : _list.front());
+    // A copy: a reference into the list would outlive the element once the list changes.
+    return tether::impl::PushResult<Mode>(_host, _state, Mode(Back ? _list.back() : _list.front()));
 }
 
 bool InsertPosition(tether::CHost& _host, const ResolutionList& _list, const ListIterator& _at)
@@ -456,30 +457,30 @@ tether::impl::Declarator* DeclareResolutions()
     using lua::AddRaw;
     auto* list = new CustomClass<L>("ResolutionsT", &FinaliseList);
     list->Constructor<>()->Constructor<const L&>(nullptr, true);
-    AddRaw<L, &AssignCount, unsigned, const Mode&>(list, "assign", false);
-    AddRaw<L, &AssignRange<ListIterator>, const ListIterator&, const ListIterator&>(list, "assign", false);
+    AddRaw<L, &AssignCount, unsigned, const Mode&>(list, "assign", false, tether::impl::ResultKind::NoRecord);
+    AddRaw<L, &AssignRange<ListIterator>, const ListIterator&, const ListIterator&>(list, "assign", false, tether::impl::ResultKind::NoRecord);
     AddRaw<L, &AssignRange<ListConstIterator>, const ListConstIterator&, const ListConstIterator&>(list, "assign",
-                                                                                                   false);
+                                                                                                   false, tether::impl::ResultKind::NoRecord);
     AddRaw<L, &AssignRange<ListReverseIterator>, const ListReverseIterator&, const ListReverseIterator&>(
-        list, "assign", false);
+        list, "assign", false, tether::impl::ResultKind::NoRecord);
     AddRaw<L, &AssignRange<ListConstReverseIterator>, const ListConstReverseIterator&,
-           const ListConstReverseIterator&>(list, "assign", false);
-    AddRaw<L, &Edge<true>>(list, "back", false);
-    AddRaw<L, &Edge<true>>(list, "back", true);
-    AddRaw<L, &Edge<false>>(list, "front", false);
-    AddRaw<L, &Edge<false>>(list, "front", true);
-    AddRaw<L, &InsertCount, const ListIterator&, unsigned, const Mode&>(list, "insert", false);
-    AddRaw<L, &InsertOne, const ListIterator&, const Mode&>(list, "insert", false);
-    AddRaw<L, &MaxSize>(list, "max_size", true);
-    AddRaw<L, &Merge, L&>(list, "merge", false);
-    AddRaw<L, &Pop<true>>(list, "pop_back", false);
-    AddRaw<L, &Pop<false>>(list, "pop_front", false);
-    AddRaw<L, &Push<true>, const Mode&>(list, "push_back", false);
-    AddRaw<L, &Push<false>, const Mode&>(list, "push_front", false);
-    AddRaw<L, &Remove, const Mode&>(list, "remove", false);
-    AddRaw<L, &Reverse>(list, "reverse", false);
-    AddRaw<L, &ResizeWith, unsigned, const Mode&>(list, "resize", false);
-    AddRaw<L, &Resize, unsigned>(list, "resize", false);
+           const ListConstReverseIterator&>(list, "assign", false, tether::impl::ResultKind::NoRecord);
+    AddRaw<L, &Edge<true>>(list, "back", false, tether::impl::ResultKind::Owner);
+    AddRaw<L, &Edge<true>>(list, "back", true, tether::impl::ResultKind::Owner);
+    AddRaw<L, &Edge<false>>(list, "front", false, tether::impl::ResultKind::Owner);
+    AddRaw<L, &Edge<false>>(list, "front", true, tether::impl::ResultKind::Owner);
+    AddRaw<L, &InsertCount, const ListIterator&, unsigned, const Mode&>(list, "insert", false, tether::impl::ResultKind::NoRecord);
+    AddRaw<L, &InsertOne, const ListIterator&, const Mode&>(list, "insert", false, tether::impl::ResultKind::Borrowed);
+    AddRaw<L, &MaxSize>(list, "max_size", true, tether::impl::ResultKind::NoRecord);
+    AddRaw<L, &Merge, L&>(list, "merge", false, tether::impl::ResultKind::NoRecord);
+    AddRaw<L, &Pop<true>>(list, "pop_back", false, tether::impl::ResultKind::NoRecord);
+    AddRaw<L, &Pop<false>>(list, "pop_front", false, tether::impl::ResultKind::NoRecord);
+    AddRaw<L, &Push<true>, const Mode&>(list, "push_back", false, tether::impl::ResultKind::NoRecord);
+    AddRaw<L, &Push<false>, const Mode&>(list, "push_front", false, tether::impl::ResultKind::NoRecord);
+    AddRaw<L, &Remove, const Mode&>(list, "remove", false, tether::impl::ResultKind::NoRecord);
+    AddRaw<L, &Reverse>(list, "reverse", false, tether::impl::ResultKind::NoRecord);
+    AddRaw<L, &ResizeWith, unsigned, const Mode&>(list, "resize", false, tether::impl::ResultKind::NoRecord);
+    AddRaw<L, &Resize, unsigned>(list, "resize", false, tether::impl::ResultKind::NoRecord);
 
     using Binding = ContainerBinding<L>;
     tether::impl::Declarator* iterators =

@@ -304,7 +304,7 @@ tether::impl::Declarator* DeclareGui()
         ->Method("OnMouseDown", &CBaseWidget::OnMouseDown)
         ->Method("OnMouseUp", &CBaseWidget::OnMouseUp)
         ->Method("AddToolTip", &CBaseWidget::AddToolTip);
-    lua::AddRaw<CBaseWidget, &AddWidget, const boost::intrusive_ptr<CWidget>&>(base, "AddWidget", false);
+    lua::AddRaw<CBaseWidget, &AddWidget, const boost::intrusive_ptr<CWidget>&>(base, "AddWidget", false, tether::impl::ResultKind::NoRecord);
 
     auto* widget = new CustomClass<CWidget>("CWidget");
     widget->Base<CBaseWidget>()
@@ -346,8 +346,8 @@ tether::impl::Declarator* DeclareGui()
         ->GlobalMethod("GetChildWindow", &GetChildWindowConst)
         ->GlobalMethod("GetChildWindow", &GetChildWindow)
         ->Method("OnMouseMove", &CBaseWindow::OnMouseMove);
-    lua::AddRaw<CBaseWindow, &DoModal, boost::intrusive_ptr<CBaseWindow>>(window, "DoModal", false);
-    lua::AddRaw<CBaseWindow, &AddChildWindow, boost::intrusive_ptr<CBaseWindow>>(window, "AddChildWindow", false);
+    lua::AddRaw<CBaseWindow, &DoModal, boost::intrusive_ptr<CBaseWindow>>(window, "DoModal", false, tether::impl::ResultKind::NoRecord);
+    lua::AddRaw<CBaseWindow, &AddChildWindow, boost::intrusive_ptr<CBaseWindow>>(window, "AddChildWindow", false, tether::impl::ResultKind::NoRecord);
 
     using gui::CWindow;
     auto* framework_window = new CustomClass<CWindow>("CWindow");

@@ -352,8 +352,8 @@ void DeclareUtilities(tether::impl::Declarator& _misc)
     element->AddConstructor(new tether::impl::ConstructorDescriptor(
         &typeid(CXmlElement), tether::impl::ArgPack<CXmlWriter&, const char*>::Sig, &CreateRootElement, nullptr,
         false));
-    lua::AddRaw<CXmlElement, &FlushElement>(element, "Flush", false);
-    lua::AddRaw<CXmlElement, &AddAttribute, const char*, const char*>(element, "Attr", false);
+    lua::AddRaw<CXmlElement, &FlushElement>(element, "Flush", false, tether::impl::ResultKind::NoRecord);
+    lua::AddRaw<CXmlElement, &AddAttribute, const char*, const char*>(element, "Attr", false, tether::impl::ResultKind::NoRecord);
 
     using tether::Function;
     auto* proxy = new CustomClass<ProxySettings>("ProxySettings");
@@ -601,7 +601,7 @@ tether::impl::Declarator* DeclareClipObject()
         ->Method("SetSound", &O::SetSound)
         ->Method("UnsetSound", &O::UnsetSound)
         ->Method("GetSound", &O::GetSound);
-    lua::AddRaw<O, &SaveObject, CXmlElement&>(object, "Save", true);
+    lua::AddRaw<O, &SaveObject, CXmlElement&>(object, "Save", true, tether::impl::ResultKind::NoRecord);
     object->Method("Reload", &O::Reload)->GlobalMethod("Load", &LoadObject);
     AddChecked<O, &O::Draw>(object, "Draw", true);
     object->Method("Update", &O::Update)
@@ -639,7 +639,7 @@ tether::impl::Declarator* DeclareClipObject()
         ->Method("GetState", &O::GetState)
         ->Method("GetResourceId", &O::GetResourceId)
         ->Method("DisableSounds", &O::DisableSounds);
-    lua::AddRaw<O, &SetObjectPath, CPathObject*>(object, "SetPath", false);
+    lua::AddRaw<O, &SetObjectPath, CPathObject*>(object, "SetPath", false, tether::impl::ResultKind::NoRecord);
 
     auto* key = new CustomClass<KeyState>("KeyState");
     key->Property("Time", &KeyState::Time)
@@ -977,9 +977,9 @@ tether::impl::Declarator* DeclarePath()
         ->Method("IsClosed", &CPath::IsClosed)
         ->GlobalMethod("SetPoint", &SetPoint);
     lua::AddRaw<CPath, &AddAbsPoint, const FloatVector&, const FloatVector&, const FloatVector&>(path, "AddAbsPoint",
-                                                                                                 false);
+                                                                                                 false, tether::impl::ResultKind::Checked);
     path->GlobalMethod("AddLocalPoint", &AddLocalPoint);
-    lua::AddRaw<CPath, &InsertPoint, float>(path, "InsertPoint", false);
+    lua::AddRaw<CPath, &InsertPoint, float>(path, "InsertPoint", false, tether::impl::ResultKind::Checked);
     path->GlobalMethod("DeletePoint", &DeletePoint)
         ->Method("GetPosByCoef", &CPath::GetPosByCoef)
         ->Method("GetCoefByPos", &CPath::GetCoefByPos)

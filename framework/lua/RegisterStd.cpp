@@ -31,6 +31,7 @@ using tether::impl::ArgPack;
 using tether::impl::CustomClass;
 using tether::impl::CustomLuaVariable;
 using tether::impl::GenericClass;
+using tether::impl::ResultKind;
 using tether::impl::STLIteratorHolder;
 
 constexpr uint32_t Npos = UINT32_MAX;
@@ -453,10 +454,12 @@ struct Strings
         });
     }
 
+    // _kind: what the body pushes. A text's own record (the forms that give the text back) and
+    // its positions are borrowed from the text's record.
     template <auto Body, class... A>
-    static void Add(GenericClass* _class, const char* _name, bool _const)
+    static void Add(GenericClass* _class, const char* _name, bool _const, ResultKind _kind)
     {
-        _class->AddMethod(new tether::impl::RawMethod(_name, _const, ArgPack<A...>::Sig, &Call<Body, A...>));
+        _class->AddMethod(new tether::impl::RawMethod(_name, _const, ArgPack<A...>::Sig, &Call<Body, A...>, _kind));
     }
 
     // Constructors; a position past the end makes nothing.
@@ -532,26 +535,26 @@ struct Strings
     static void AddPut(GenericClass* _class, const char* _name)
     {
         using P = Put<Assign>;
-        Add<&P::FromChars, Chars>(_class, _name, false);
-        Add<&P::FromCharsCount, Chars, uint32_t>(_class, _name, false);
-        Add<&P::FromPart, const Text&, uint32_t, uint32_t>(_class, _name, false);
-        Add<&P::FromText, const Text&>(_class, _name, false);
-        Add<&P::FromCount, uint32_t, Char>(_class, _name, false);
-        Add<&P::template FromRange<Iterator>, const Iterator&, const Iterator&>(_class, _name, false);
-        Add<&P::template FromRange<ConstIterator>, const ConstIterator&, const ConstIterator&>(_class, _name, false);
+        Add<&P::FromChars, Chars>(_class, _name, false, ResultKind::Borrowed);
+        Add<&P::FromCharsCount, Chars, uint32_t>(_class, _name, false, ResultKind::Borrowed);
+        Add<&P::FromPart, const Text&, uint32_t, uint32_t>(_class, _name, false, ResultKind::Borrowed);
+        Add<&P::FromText, const Text&>(_class, _name, false, ResultKind::Borrowed);
+        Add<&P::FromCount, uint32_t, Char>(_class, _name, false, ResultKind::Borrowed);
+        Add<&P::template FromRange<Iterator>, const Iterator&, const Iterator&>(_class, _name, false, ResultKind::NoRecord);
+        Add<&P::template FromRange<ConstIterator>, const ConstIterator&, const ConstIterator&>(_class, _name, false, ResultKind::NoRecord);
         Add<&P::template FromRange<ReverseIterator>, const ReverseIterator&, const ReverseIterator&>(_class, _name,
-                                                                                                     false);
+                                                                                                     false, ResultKind::NoRecord);
         Add<&P::template FromRange<ConstReverseIterator>, const ConstReverseIterator&, const ConstReverseIterator&>(
-            _class, _name, false);
+            _class, _name, false, ResultKind::NoRecord);
     }
 
     template <Finder Find>
     static void AddSearch(GenericClass* _class, const char* _name)
     {
         using S = Search<Find>;
-        Add<&S::Chars_, Chars, uint32_t>(_class, _name, true);
-        Add<&S::CharsCount, Chars, uint32_t, uint32_t>(_class, _name, true);
-        Add<&S::Text_, const Text&, uint32_t>(_class, _name, true);
+        Add<&S::Chars_, Chars, uint32_t>(_class, _name, true, ResultKind::NoRecord);
+        Add<&S::CharsCount, Chars, uint32_t, uint32_t>(_class, _name, true, ResultKind::NoRecord);
+        Add<&S::Text_, const Text&, uint32_t>(_class, _name, true, ResultKind::NoRecord);
     }
 
     static tether::impl::Declarator* Declare(const char* _name)
@@ -575,60 +578,60 @@ struct Strings
             ->Operator(tether::impl::OperatorConcat, &CharsConcat);
         AddPut<false>(klass, "append");
         AddPut<true>(klass, "assign");
-        Add<&At, uint32_t>(klass, "at", false);
-        Add<&At, uint32_t>(klass, "at", true);
-        Add<&Ends<false, false, false>>(klass, "begin", false);
-        Add<&Ends<true, false, false>>(klass, "begin", true);
-        Add<&Ends<false, false, true>>(klass, "_end", false);
-        Add<&Ends<true, false, true>>(klass, "_end", true);
-        Add<&Ends<false, true, false>>(klass, "rbegin", false);
-        Add<&Ends<true, true, false>>(klass, "rbegin", true);
-        Add<&Ends<false, true, true>>(klass, "rend", false);
-        Add<&Ends<true, true, true>>(klass, "rend", true);
-        Add<&CStr>(klass, "c_str", true);
-        Add<&Size<&Text::capacity>>(klass, "capacity", true);
-        Add<&Size<&Text::length>>(klass, "length", true);
-        Add<&Size<&Text::size>>(klass, "size", true);
-        Add<&Size<&Text::max_size>>(klass, "max_size", true);
-        Add<&Clear>(klass, "clear", false);
-        Add<&Empty>(klass, "empty", true);
-        Add<&CompareText, const Text&>(klass, "compare", true);
-        Add<&ComparePartText, uint32_t, uint32_t, const Text&>(klass, "compare", true);
-        Add<&CompareChars, Chars>(klass, "compare", true);
-        Add<&ComparePartChars, uint32_t, uint32_t, Chars>(klass, "compare", true);
-        Add<&ErasePart, uint32_t, uint32_t>(klass, "erase", false);
-        Add<&EraseAt, const Iterator&>(klass, "erase", false);
-        Add<&EraseRange, const Iterator&, const Iterator&>(klass, "erase", false);
+        Add<&At, uint32_t>(klass, "at", false, ResultKind::NoRecord);
+        Add<&At, uint32_t>(klass, "at", true, ResultKind::NoRecord);
+        Add<&Ends<false, false, false>>(klass, "begin", false, ResultKind::Borrowed);
+        Add<&Ends<true, false, false>>(klass, "begin", true, ResultKind::Borrowed);
+        Add<&Ends<false, false, true>>(klass, "_end", false, ResultKind::Borrowed);
+        Add<&Ends<true, false, true>>(klass, "_end", true, ResultKind::Borrowed);
+        Add<&Ends<false, true, false>>(klass, "rbegin", false, ResultKind::Borrowed);
+        Add<&Ends<true, true, false>>(klass, "rbegin", true, ResultKind::Borrowed);
+        Add<&Ends<false, true, true>>(klass, "rend", false, ResultKind::Borrowed);
+        Add<&Ends<true, true, true>>(klass, "rend", true, ResultKind::Borrowed);
+        Add<&CStr>(klass, "c_str", true, ResultKind::NoRecord);
+        Add<&Size<&Text::capacity>>(klass, "capacity", true, ResultKind::NoRecord);
+        Add<&Size<&Text::length>>(klass, "length", true, ResultKind::NoRecord);
+        Add<&Size<&Text::size>>(klass, "size", true, ResultKind::NoRecord);
+        Add<&Size<&Text::max_size>>(klass, "max_size", true, ResultKind::NoRecord);
+        Add<&Clear>(klass, "clear", false, ResultKind::NoRecord);
+        Add<&Empty>(klass, "empty", true, ResultKind::NoRecord);
+        Add<&CompareText, const Text&>(klass, "compare", true, ResultKind::NoRecord);
+        Add<&ComparePartText, uint32_t, uint32_t, const Text&>(klass, "compare", true, ResultKind::NoRecord);
+        Add<&CompareChars, Chars>(klass, "compare", true, ResultKind::NoRecord);
+        Add<&ComparePartChars, uint32_t, uint32_t, Chars>(klass, "compare", true, ResultKind::NoRecord);
+        Add<&ErasePart, uint32_t, uint32_t>(klass, "erase", false, ResultKind::Borrowed);
+        Add<&EraseAt, const Iterator&>(klass, "erase", false, ResultKind::Borrowed);
+        Add<&EraseRange, const Iterator&, const Iterator&>(klass, "erase", false, ResultKind::Borrowed);
         AddSearch<&Text::find>(klass, "find");
         AddSearch<&Text::find_first_of>(klass, "find_first_of");
         AddSearch<&Text::find_first_not_of>(klass, "find_first_not_of");
         AddSearch<&Text::find_last_of>(klass, "find_last_of");
         AddSearch<&Text::find_last_not_of>(klass, "find_last_not_of");
-        Add<&RFindChar, Char, uint32_t>(klass, "rfind", true);
+        Add<&RFindChar, Char, uint32_t>(klass, "rfind", true, ResultKind::NoRecord);
         AddSearch<&Text::rfind>(klass, "rfind");
-        Add<&InsertChars, uint32_t, Chars>(klass, "insert", false);
-        Add<&InsertCharsCount, uint32_t, Chars, uint32_t>(klass, "insert", false);
-        Add<&InsertText, uint32_t, const Text&>(klass, "insert", false);
-        Add<&InsertPart, uint32_t, const Text&, uint32_t, uint32_t>(klass, "insert", false);
-        Add<&InsertCount, uint32_t, uint32_t, Char>(klass, "insert", false);
-        Add<&InsertCountAt, const Iterator&, uint32_t, Char>(klass, "insert", false);
-        Add<&InsertRange<Iterator>, const Iterator&, const Iterator&, const Iterator&>(klass, "insert", false);
+        Add<&InsertChars, uint32_t, Chars>(klass, "insert", false, ResultKind::Borrowed);
+        Add<&InsertCharsCount, uint32_t, Chars, uint32_t>(klass, "insert", false, ResultKind::Borrowed);
+        Add<&InsertText, uint32_t, const Text&>(klass, "insert", false, ResultKind::Borrowed);
+        Add<&InsertPart, uint32_t, const Text&, uint32_t, uint32_t>(klass, "insert", false, ResultKind::Borrowed);
+        Add<&InsertCount, uint32_t, uint32_t, Char>(klass, "insert", false, ResultKind::Borrowed);
+        Add<&InsertCountAt, const Iterator&, uint32_t, Char>(klass, "insert", false, ResultKind::NoRecord);
+        Add<&InsertRange<Iterator>, const Iterator&, const Iterator&, const Iterator&>(klass, "insert", false, ResultKind::NoRecord);
         Add<&InsertRange<ConstIterator>, const Iterator&, const ConstIterator&, const ConstIterator&>(klass, "insert",
-                                                                                                     false);
+                                                                                                     false, ResultKind::NoRecord);
         Add<&InsertRange<ReverseIterator>, const Iterator&, const ReverseIterator&, const ReverseIterator&>(
-            klass, "insert", false);
+            klass, "insert", false, ResultKind::NoRecord);
         Add<&InsertRange<ConstReverseIterator>, const Iterator&, const ConstReverseIterator&,
-            const ConstReverseIterator&>(klass, "insert", false);
-        Add<&InsertCharAt, const Iterator&, Char>(klass, "insert", false);
-        Add<&PushBack, Char>(klass, "push_back", false);
-        Add<&ReplaceChars, uint32_t, uint32_t, Chars>(klass, "replace", false);
-        Add<&ReplaceText, uint32_t, uint32_t, const Text&>(klass, "replace", false);
-        Add<&ReplaceCharsCount, uint32_t, uint32_t, Chars, uint32_t>(klass, "replace", false);
-        Add<&ReplaceCount, uint32_t, uint32_t, uint32_t, Char>(klass, "replace", false);
-        Add<&Reserve, uint32_t>(klass, "reserve", false);
-        Add<&Resize, uint32_t, Char>(klass, "resize", false);
-        Add<&Substr, uint32_t, uint32_t>(klass, "substr", false);
-        Add<&Swap, Text&>(klass, "swap", false);
+            const ConstReverseIterator&>(klass, "insert", false, ResultKind::NoRecord);
+        Add<&InsertCharAt, const Iterator&, Char>(klass, "insert", false, ResultKind::Borrowed);
+        Add<&PushBack, Char>(klass, "push_back", false, ResultKind::NoRecord);
+        Add<&ReplaceChars, uint32_t, uint32_t, Chars>(klass, "replace", false, ResultKind::Borrowed);
+        Add<&ReplaceText, uint32_t, uint32_t, const Text&>(klass, "replace", false, ResultKind::Borrowed);
+        Add<&ReplaceCharsCount, uint32_t, uint32_t, Chars, uint32_t>(klass, "replace", false, ResultKind::Borrowed);
+        Add<&ReplaceCount, uint32_t, uint32_t, uint32_t, Char>(klass, "replace", false, ResultKind::Borrowed);
+        Add<&Reserve, uint32_t>(klass, "reserve", false, ResultKind::NoRecord);
+        Add<&Resize, uint32_t, Char>(klass, "resize", false, ResultKind::NoRecord);
+        Add<&Substr, uint32_t, uint32_t>(klass, "substr", false, ResultKind::Owner);
+        Add<&Swap, Text&>(klass, "swap", false, ResultKind::NoRecord);
         auto* iterators = tether::Declare(_name)
                               ->AddClass(IteratorClass<Iterator>("iterator"))
                               ->AddClass(IteratorClass<ConstIterator>("const_iterator"))

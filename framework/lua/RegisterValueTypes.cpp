@@ -133,7 +133,7 @@ tether::impl::GenericClass* DeclareMatrix(const char* _name)
         ->Operator(tether::impl::OperatorMul, static_cast<M (M::*)(float) const>(&M::operator*))
         ->Operator(tether::impl::OperatorDiv, &M::operator/)
         ->Operator(tether::impl::OperatorEq, &M::operator==);
-    lua::AddRaw<M, &ElemAt, unsigned, unsigned>(matrix, "Elem", true);
+    lua::AddRaw<M, &ElemAt, unsigned, unsigned>(matrix, "Elem", true, tether::impl::ResultKind::NoRecord);
     return matrix;
 }
 
@@ -158,8 +158,8 @@ void DeclareValueTypes(tether::impl::Declarator& _misc)
         ->Operator(tether::impl::OperatorMul, static_cast<Poly4 (Poly4::*)(const FloatMatrix&) const>(&Poly4::operator*))
         ->Operator(tether::impl::OperatorMul, static_cast<Poly4 (Poly4::*)(float) const>(&Poly4::operator*))
         ->Operator(tether::impl::OperatorEq, &Poly4::operator==);
-    lua::AddRaw<Poly4, &PointAt<true>, unsigned>(poly, "Point", true);
-    lua::AddRaw<Poly4, &PointAt<false>, unsigned>(poly, "Point", false);
+    lua::AddRaw<Poly4, &PointAt<true>, unsigned>(poly, "Point", true, tether::impl::ResultKind::Borrowed);
+    lua::AddRaw<Poly4, &PointAt<false>, unsigned>(poly, "Point", false, tether::impl::ResultKind::Borrowed);
 
     auto* location = new CustomClass<Location>("Location");
     location->Constructor<>()

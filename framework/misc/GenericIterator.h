@@ -19,6 +19,8 @@ public:
     {
         uint32_t Changes = 0;
         bool Alive = true;
+        // Expires with every change and with the list: script records of elements watch it.
+        mutable std::shared_ptr<const char> Token;
     };
 
     CListVersion() = default;
@@ -33,13 +35,19 @@ public:
     ~CListVersion()
     {
         if (m_State)
+        {
             m_State->Alive = false;
+            m_State->Token.reset();
+        }
     }
 
     void Change()
     {
         if (m_State)
+        {
             ++m_State->Changes;
+            m_State->Token.reset();
+        }
     }
     // Made when the first iterator asks: a list nobody walks costs nothing.
     std::shared_ptr<const State> Share() const
@@ -53,7 +61,7 @@ private:
     mutable std::shared_ptr<State> m_State;
 };
 
-// What an iterator keeps of its list's version; an iterator made without one is never stale.
+// What an iterator keeps of its list's version.
 class CListStamp
 {
 public:
@@ -61,6 +69,15 @@ public:
     explicit CListStamp(const CListVersion& _version) : m_State(_version.Share()), m_Changes(m_State->Changes) {}
 
     bool IsStale() const { return m_State && (!m_State->Alive || m_State->Changes != m_Changes); }
+    // A token that expires at the list's next change or with the list; expired when stale.
+    std::weak_ptr<const void> Watch() const
+    {
+        if (!m_State || IsStale())
+            return {};
+        if (!m_State->Token)
+            m_State->Token = std::make_shared<const char>(0);
+        return m_State->Token;
+    }
 
 private:
     std::shared_ptr<const CListVersion::State> m_State;
@@ -78,8 +95,8 @@ Element& EmptyElement()
 }
 
 // Walks a list: while !IsEnd(), use Get(), then Next(). An iterator over no list is at its end
-// at once. Made with the list's version, it is at its end once the list changed or went (and
-// IsStale() tells why); made without, the list must outlive it and keep the current element.
+// at once. It is made with the list's version, the only way to make one over a list, and is at
+// its end once the list changed or went (IsStale() tells why).
 template <typename List>
 class CGenericIterator
 {
@@ -87,15 +104,15 @@ public:
     using Element = typename List::value_type;
 
     CGenericIterator() = default;
-    explicit CGenericIterator(List& _list) : m_List(&_list), m_Position(_list.begin()) {}
     CGenericIterator(List& _list, const CListVersion& _version)
         : m_List(&_list), m_Position(_list.begin()), m_Stamp(_version)
     {
     }
-    CGenericIterator(List& _list, typename List::iterator _position) : m_List(&_list), m_Position(_position) {}
 
     bool IsStale() const { return m_Stamp.IsStale(); }
     bool IsEnd() const { return !m_List || m_Stamp.IsStale() || m_Position == m_List->end(); }
+    // Expires when the list changes or goes: what a record of an element watches.
+    std::weak_ptr<const void> WatchList() const { return m_Stamp.Watch(); }
     // Stepping past the end is reported and does nothing.
     void Next()
     {
@@ -124,18 +141,14 @@ public:
     using Element = typename List::value_type;
 
     CConstGenericIterator() = default;
-    explicit CConstGenericIterator(const List& _list) : m_List(&_list), m_Position(_list.begin()) {}
     CConstGenericIterator(const List& _list, const CListVersion& _version)
         : m_List(&_list), m_Position(_list.begin()), m_Stamp(_version)
-    {
-    }
-    CConstGenericIterator(const List& _list, typename List::const_iterator _position)
-        : m_List(&_list), m_Position(_position)
     {
     }
 
     bool IsStale() const { return m_Stamp.IsStale(); }
     bool IsEnd() const { return !m_List || m_Stamp.IsStale() || m_Position == m_List->end(); }
+    std::weak_ptr<const void> WatchList() const { return m_Stamp.Watch(); }
     void Next()
     {
         if (OXEL_ASSERT(!IsEnd()))

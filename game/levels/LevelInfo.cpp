@@ -79,6 +79,7 @@ void CMatchLevelInfo::Load(const oxel::core::CSettingsGroup& _element)
     _element.ReadOptionalFloat(L"dust_out_speed", m_DustOutSpeed);
 
     m_Dependences.clear();
+    m_DependencesVersion.Change();
     for (const auto& child : _element.GetChildren())
     {
         if (child->GetName() != L"building_dep")

@@ -2,6 +2,7 @@
 // dependences and start field, and hidden-object levels.
 #pragma once
 
+#include "framework/misc/GenericIterator.h"
 #include "framework/misc/Vector.h"
 #include "game/gameplay/FieldCap.h"
 
@@ -84,6 +85,7 @@ public:
     int GetCupsOnStartLevel() const { return m_CapsOnStart; }
     unsigned EnumDependences() const { return static_cast<unsigned>(m_Dependences.size()); }
     const std::vector<Dependence>& GetDependences() const { return m_Dependences; }
+    const oxel::misc::CListVersion& GetDependencesVersion() const { return m_DependencesVersion; }
     // A colour 0..6 whose bit in the forbidden mask is clear.
     bool IsCapAllowed(int _cap_type) const;
     float GetDustOutSpeed() const { return m_DustOutSpeed; }
@@ -106,6 +108,7 @@ private:
     std::vector<StartCell> m_StartCells;
     PrizeTime m_PrizeTimes[PrizeTimesCount];
     std::vector<Dependence> m_Dependences;
+    oxel::misc::CListVersion m_DependencesVersion;   // changes whenever the dependences are read again
     bool m_ForbidSteel = false;
     bool m_ForbidChain = false;
     int m_GemsTarget = 0;

@@ -1,6 +1,7 @@
 // The game's application.
 #include "game/shell/App.h"
 
+#include "binding/CallLuaFunction.h"
 #include "framework/core/LogClient.h"
 #include "framework/core/ResourceManager.h"
 #include "framework/core/SavedFile.h"
@@ -202,7 +203,7 @@ void CApp::Deinit()
     // What the scripts have let go of but not yet collected (a window handed to the GUI through
     // a pointer, with its field) goes now, while the timers it holds still exist.
     if (m_Lua)
-        lua_gc(m_Lua->GetLuaState(), LUA_GCCOLLECT, 0);
+        tether::CollectGarbage(*m_Lua);
     if (m_Demo)
         m_Demo->Release();
     GetGUI().ReleaseWindows();

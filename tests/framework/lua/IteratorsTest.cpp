@@ -27,10 +27,11 @@ struct Items
     using ItemIteratorT = CGenericIterator<List>;
     using ConstItemIteratorT = CConstGenericIterator<List>;
 
-    ItemIteratorT GetItems() { return ItemIteratorT(m_List); }
-    ConstItemIteratorT GetItems() const { return ConstItemIteratorT(m_List); }
+    ItemIteratorT GetItems() { return ItemIteratorT(m_List, m_Version); }
+    ConstItemIteratorT GetItems() const { return ConstItemIteratorT(m_List, m_Version); }
 
     List m_List;
+    CListVersion m_Version;
 };
 
 const Items& ReadOnly(const Items& _items)
