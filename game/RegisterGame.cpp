@@ -10,6 +10,7 @@
 #include "framework/gui/Window.h"
 #include "framework/lua/Iterators.h"
 #include "framework/lua/PointerClass.h"
+#include "framework/lua/ScriptShare.h"
 #include "framework/misc/Assert.h"
 #include "framework/misc/GenericIterator.h"
 #include "framework/misc/StringConversions.h"
@@ -266,12 +267,16 @@ void* CreateGameplaySettings(lua_State* _state, tether::CHost& _host, int _first
     tether::impl::SlotsFor<CMatchLevelInfo&> slots;
     if (!slots.Fetch(_host, _state, _first))
         return nullptr;
-    return slots.Apply([](CMatchLevelInfo& _level) -> void* { return new GameplaySettings(&_level); });
+    // Made shared: a field given them keeps its own share beside the record's.
+    return slots.Apply([_state](CMatchLevelInfo& _level) -> void* {
+        return oxel::lua::ShareWithRecord(_state, std::make_shared<GameplaySettings>(&_level));
+    });
 }
 
 CustomClass<GameplaySettings>* DeclareGameplaySettings()
 {
-    auto* settings = new CustomClass<GameplaySettings>("GameplaySettings");
+    auto* settings =
+        new CustomClass<GameplaySettings>("GameplaySettings", &oxel::lua::FinaliseShared<GameplaySettings>);
     settings->AddConstructor(new tether::impl::ConstructorDescriptor(
         &typeid(GameplaySettings), tether::impl::ArgPack<CMatchLevelInfo&>::Sig, &CreateGameplaySettings, nullptr,
         false));
@@ -294,7 +299,11 @@ CustomClass<GameplaySettings>* DeclareGameplaySettings()
 void InitWidgetGameField(CGameFieldWidget& _widget, const CMatchLevelInfo& _level, CBaseProfileData& _profile_data,
                          GameplaySettings& _settings, bool _restore)
 {
-    _widget.InitGameField(&_level, &_profile_data, &_settings, _restore);
+    // The field keeps a share; settings that no share holds could go under it, and are refused.
+    std::shared_ptr<GameplaySettings> share = _settings.weak_from_this().lock();
+    if (!OXEL_ASSERT(share != nullptr))
+        return;
+    _widget.InitGameField(&_level, &_profile_data, std::move(share), _restore);
 }
 
 // Scripts reach the field through the widget they hold, as a field they may change.

@@ -26,10 +26,10 @@ bool CSampleGame::Start(oxel::gui::CWindow& _window)
     CProfile* profile = CProfileManager::Instance().GetCurrentProfile();
     if (!level || !profile)
         return false;
-    m_Settings = std::make_unique<GameplaySettings>(level);
+    m_Settings = std::make_shared<GameplaySettings>(level);
     m_Settings->GetInfoFromProfile(&profile->GetClassicData());
     m_Settings->FormSettingsInfo();
-    widget->InitGameField(level, &profile->GetClassicData(), m_Settings.get(), false);
+    widget->InitGameField(level, &profile->GetClassicData(), m_Settings, false);
     // The scripts play on it as "game.field".
     if (oxel::lua::CLua* scripts = oxel::lua::GetLua(L"main"))
         SetLuaGameField(*scripts, widget->GetGameField());

@@ -27,7 +27,7 @@ public:
     static void TakeFieldFromScripts();
 
 private:
-    std::unique_ptr<GameplaySettings> m_Settings;     // the field's; the field must go first
+    std::shared_ptr<GameplaySettings> m_Settings;     // the field's; the field must go first
 };
 
 }  // namespace brim

@@ -6,6 +6,7 @@
 #include "framework/misc/Matrix.h"
 #include "framework/misc/Rect.h"
 #include "framework/misc/XmlWriter.h"
+#include "scene/SceneGroup.h"
 
 #include <atomic>
 #include <cmath>
@@ -38,6 +39,11 @@ CBaseSceneObject::CBaseSceneObject(const CBaseSceneObject& _other)
 }
 
 CBaseSceneObject::~CBaseSceneObject() = default;
+
+void CBaseSceneObject::SetParentGroup(CSceneGroup* _group)
+{
+    m_ParentGroup = _group;
+}
 
 std::wstring CBaseSceneObject::GetSourceId() const
 {

@@ -97,9 +97,10 @@ public:
     // A kind outside 0..2 reads one shared empty text; setting it is ignored.
     const std::string& GetLuaScript(Scripts _kind) const;
     void SetLuaScript(const std::string& _script, Scripts _kind);
-    // Not owning: the group's list is not touched.
-    CSceneGroup* GetParentGroup() const { return m_ParentGroup; }
-    void SetParentGroup(CSceneGroup* _group) { m_ParentGroup = _group; }
+    // Not owning: the group's list is not touched. Null once the group is gone, whether or
+    // not the object is in its list.
+    CSceneGroup* GetParentGroup() const { return m_ParentGroup.get(); }
+    void SetParentGroup(CSceneGroup* _group);
     // Unique in the process and never copied, so that whatever is keyed on an object (the
     // scene widget's compiled scripts) never passes to another object at the same address.
     uint64_t GetSerial() const { return m_Serial; }
@@ -109,7 +110,7 @@ protected:
     float m_FadeAlpha = -1.0f;                  // the colour's alpha factor while a fade runs; -1: none
     std::string m_UserData;                     // free text for the scripts
     std::string m_LuaScripts[ScriptsCount];     // Lua source by Scripts
-    CSceneGroup* m_ParentGroup = nullptr;       // not owning
+    oxel::misc::CWatchedLink<CSceneGroup> m_ParentGroup;   // not owning
     std::wstring m_Id;                          // unique within the scene
     std::wstring m_Hint;                        // shown on the cursor while focused
 

@@ -36,6 +36,11 @@ CBaseSceneObject* FindLast(const CScene::ObjectList& _list, const std::wstring& 
 
 CScene::~CScene() = default;
 
+void CScene::SetParentLevel(CLevel* _level)
+{
+    m_ParentLevel = _level;
+}
+
 void CScene::RemoveObject(CBaseSceneObject& _object)
 {
     m_ObjectWalks.Remove(m_Objects, _object);

@@ -38,8 +38,9 @@ public:
     oxel::misc::Vector<float> GetOffset() const { return m_Offset; }
     void SetOffset(const oxel::misc::Vector<float>& _offset) { m_Offset = _offset; }
     // Not owning.
-    CLevel* GetParentLevel() const { return m_ParentLevel; }
-    void SetParentLevel(CLevel* _level) { m_ParentLevel = _level; }
+    // Null once the level is gone, whether or not it lists the scene.
+    CLevel* GetParentLevel() const { return m_ParentLevel.get(); }
+    void SetParentLevel(CLevel* _level);
 
     oxel::misc::CGenericIterator<ObjectList> GetObjects()
     {
@@ -103,7 +104,7 @@ private:
     std::wstring m_Id;
     oxel::misc::Vector<float> m_Size;
     oxel::misc::Vector<float> m_Offset;         // kept for the scripts
-    CLevel* m_ParentLevel = nullptr;            // not owning
+    oxel::misc::CWatchedLink<CLevel> m_ParentLevel;   // not owning
     mutable CObjectListWalks m_ObjectWalks;     // drawing walks the objects and areas too
     mutable CObjectListWalks m_AreaWalks;
 };

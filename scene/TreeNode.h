@@ -1,6 +1,7 @@
 // The common base of every node of the scene tree: quest, level, scene and scene objects.
 #pragma once
 
+#include "framework/misc/LifeToken.h"
 #include "framework/misc/RefCountedObj.h"
 
 #include <boost/intrusive_ptr.hpp>
@@ -15,6 +16,12 @@ public:
     CTreeNode(const CTreeNode&) = default;
     CTreeNode& operator=(const CTreeNode&) = default;
     ~CTreeNode() override = default;
+
+    // Expires when the node goes: back links that nothing clears watch it.
+    std::weak_ptr<const void> WatchLife() const { return m_Life.Watch(); }
+
+private:
+    oxel::misc::CLifeToken m_Life;              // a copy is another node, with its own
 };
 
 }  // namespace zorn

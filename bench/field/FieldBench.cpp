@@ -173,9 +173,9 @@ public:
         brim::effects::LoadEffectsSettings();
         CProfileManager::Instance().CreateProfile(L"Bench", true);
         m_Level.SetDustOutSpeed(0.02f);
-        m_Settings = std::make_unique<GameplaySettings>(&m_Level);
+        m_Settings = std::make_shared<GameplaySettings>(&m_Level);
         oxel::misc::RuntimeSrand(42);
-        m_Field = std::make_unique<CGameField>(&m_Level, &m_ProfileData, m_Settings.get(), false);
+        m_Field = std::make_unique<CGameField>(&m_Level, &m_ProfileData, m_Settings, false);
     }
 
     ~CFieldStage()
@@ -215,7 +215,7 @@ private:
     oxel::core::CApplication& m_Application;
     CDifLevelInfo m_Dif;
     CMatchLevelInfo m_Level{0, 0, &m_Dif};
-    std::unique_ptr<GameplaySettings> m_Settings;
+    std::shared_ptr<GameplaySettings> m_Settings;
     CProfileDataClassic m_ProfileData;
     std::unique_ptr<CGameField> m_Field;
 };

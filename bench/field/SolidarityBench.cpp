@@ -92,9 +92,9 @@ public:
         brim::effects::LoadEffectsSettings();
         brim::CProfileManager::Instance().CreateProfile(L"Bench", true);
         m_Level.SetDustOutSpeed(0.02f);
-        m_Settings = std::make_unique<brim::GameplaySettings>(&m_Level);
+        m_Settings = std::make_shared<brim::GameplaySettings>(&m_Level);
         oxel::misc::RuntimeSrand(42);
-        m_Field = std::make_unique<brim::CGameField>(&m_Level, &m_ProfileData, m_Settings.get(), false);
+        m_Field = std::make_unique<brim::CGameField>(&m_Level, &m_ProfileData, m_Settings, false);
         for (int y = 0; y < brim::CGameField::FieldSize; ++y)
         {
             std::istringstream tokens(Rows[y]);
@@ -215,7 +215,7 @@ private:
     oxel::core::CTimer* m_GameTimer = nullptr;
     brim::CDifLevelInfo m_Dif;
     brim::CMatchLevelInfo m_Level{0, 0, &m_Dif};
-    std::unique_ptr<brim::GameplaySettings> m_Settings;
+    std::shared_ptr<brim::GameplaySettings> m_Settings;
     brim::CProfileDataClassic m_ProfileData;
     std::unique_ptr<brim::CGameField> m_Field;
     std::unique_ptr<CSolidarity> m_Effect;

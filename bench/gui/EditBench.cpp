@@ -11,6 +11,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -44,11 +45,12 @@ std::wstring LongText()
 // One typed character at the position; the text is put back outside the timing.
 void Type(benchmark::State& _state, size_t _position)
 {
-    graphics::CFont font = MakeFont();
+    // Shared, as edit fields hold their fonts.
+    const auto font = std::make_shared<graphics::CFont>(MakeFont());
     const std::wstring text = LongText();
     const graphics::CImage none;
     boost::intrusive_ptr<gui::CEditWidget> field(
-        new gui::CEditWidget(none, none, text, &font, gui::Insets<float>(), L"bench", 0, 0));
+        new gui::CEditWidget(none, none, text, font.get(), gui::Insets<float>(), L"bench", 0, 0));
     field->SetSize(800.0f, 600.0f);
     for (auto _ : _state)
     {

@@ -162,16 +162,16 @@ public:
         m_Surface = std::make_unique<graphics::CSurface>(ImageSize, ImageSize, graphics::PF_A8R8G8B8, 0);
         if (!m_Renderer->CreateSurface(m_Surface.get(), true))
             return false;
-        m_Texture.m_Frames.resize(1);
-        m_Texture.m_Frames[0].Texture = graphics::CTexture(m_Surface.get());
-        m_Texture.m_FrameMap = {0};
-        m_Texture.m_FrameWidth = ImageSize;
-        m_Texture.m_FrameHeight = ImageSize;
+        m_Texture->m_Frames.resize(1);
+        m_Texture->m_Frames[0].Texture = graphics::CTexture(m_Surface.get());
+        m_Texture->m_FrameMap = {0};
+        m_Texture->m_FrameWidth = ImageSize;
+        m_Texture->m_FrameHeight = ImageSize;
 
         m_Lua = std::make_unique<lua::CLua>(L"window_bench", false);
         lua::RegisterFrameworkApi(*m_Lua);
         lua_State* state = m_Lua->GetLuaState();
-        tether::impl::PushResult<graphics::CAnimatedTexture*>(*m_Lua, state, &m_Texture);
+        tether::impl::PushResult<graphics::CAnimatedTexture*>(*m_Lua, state, m_Texture.get());
         lua_setglobal(state, "bench_texture");
         if (!m_Lua->Run(std::string(Handlers)))
             return false;
@@ -179,7 +179,7 @@ public:
 
         m_Scripted = ScriptedWindow(L"handlers");
         m_Bound = ScriptedWindow(L"bound");
-        m_Compiled.reset(new CMovingWindow(&m_Texture));
+        m_Compiled.reset(new CMovingWindow(m_Texture.get()));
         m_Compiled->SetSize(1024.0f, 768.0f);
         return m_Scripted->GetLua() != nullptr && m_Bound->GetLua() != nullptr;
     }
@@ -244,7 +244,8 @@ private:
     std::unique_ptr<test::CRendererApplication> m_Application;
     graphics::CRenderer* m_Renderer = nullptr;
     std::unique_ptr<graphics::CSurface> m_Surface;
-    graphics::CAnimatedTexture m_Texture;
+    // Shared, as every texture an image holds.
+    std::shared_ptr<graphics::CAnimatedTexture> m_Texture = std::make_shared<graphics::CAnimatedTexture>();
     std::unique_ptr<lua::CLua> m_Lua;
     bench::CLuaBlockCounter m_LuaBlocks;
     boost::intrusive_ptr<gui::CWindow> m_Scripted;

@@ -2,6 +2,7 @@
 #include "framework/core/Settings.h"
 
 #include "framework/core/LogClient.h"
+#include "framework/misc/Assert.h"
 #include "framework/misc/XmlScanner.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Find.h"
@@ -16,6 +17,7 @@
 #include <cctype>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace oxel::core {
 
@@ -207,10 +209,39 @@ void CSettingsGroup::AddChild(const boost::shared_ptr<CSettingsGroup>& _child, c
 {
     if (!_child)
         return;
+    if (!OXEL_ASSERT(Depth() + _child->Height() <= MaxDepth))
+        return;
     _child->m_Parent = this;
     m_Children.push_back(_child);
     if (!_name.empty())
         m_NamedChildren.push_back({misc::CStringPoolRef(_name), static_cast<uint32_t>(_name.size()), _child});
+}
+
+int CSettingsGroup::Depth() const
+{
+    int depth = 1;
+    for (const CSettingsGroup* parent = m_Parent; parent != nullptr && depth <= MaxDepth; parent = parent->m_Parent)
+        ++depth;
+    return depth;
+}
+
+int CSettingsGroup::Height() const
+{
+    // Walked without recursion, and no further than the limit: a loaded tree may be deeper,
+    // and a group added inside itself has no bottom.
+    int height = 0;
+    std::vector<std::pair<const CSettingsGroup*, int>> pending{{this, 1}};
+    while (!pending.empty())
+    {
+        const auto [group, level] = pending.back();
+        pending.pop_back();
+        height = std::max(height, level);
+        if (height >= MaxDepth)
+            return MaxDepth + 1;
+        for (const boost::shared_ptr<CSettingsGroup>& child : group->m_Children)
+            pending.emplace_back(child.get(), level + 1);
+    }
+    return height;
 }
 
 void CSettingsGroup::AddValue(const std::wstring& _name, const std::wstring& _text)

@@ -90,7 +90,10 @@ public:
 
     // Changes.
     // Makes this group the child's parent (its previous parent is not told); a non-empty name
-    // also registers the child under that name for GetNamedChild.
+    // also registers the child under that name for GetNamedChild. A child that would nest the
+    // tree deeper than MaxDepth levels (or inside itself) is refused with a report: copies,
+    // lookups and the release of a tree walk it recursively.
+    static constexpr int MaxDepth = 2000;
     void AddChild(const boost::shared_ptr<CSettingsGroup>& _child, const std::wstring& _name = std::wstring());
     // Appends a value; an existing value of the same name stays in front of it.
     void AddValue(const std::wstring& _name, const std::wstring& _text);
@@ -136,6 +139,10 @@ private:
     std::vector<Value> m_Values;                // names may repeat
 
     const Value* FindValue(const std::wstring& _name) const;
+    // Levels from the root down to this group, this one included.
+    int Depth() const;
+    // Levels of this group's subtree, this one included; MaxDepth once it reaches that.
+    int Height() const;
 
     misc::CLifeToken m_Life;                    // script records of the group watch it
 

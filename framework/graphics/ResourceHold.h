@@ -2,19 +2,22 @@
 // name away at once and the object goes with its last user.
 #pragma once
 
+#include "framework/misc/Assert.h"
+
 #include <memory>
 
 namespace oxel::graphics {
 
-// A share of a shared font or texture. An object that no share owns (a caller's own copy) is
-// pointed at without one, its owner keeping it alive as before.
+// A share of a shared font or texture. An object that no share owns could go at any time under
+// its holder, so it is refused with a report and the holder holds nothing.
 template <class T>
 std::shared_ptr<T> HoldResource(T* _resource)
 {
     if (_resource == nullptr)
         return nullptr;
     std::shared_ptr<T> share = _resource->weak_from_this().lock();
-    return share != nullptr ? share : std::shared_ptr<T>(std::shared_ptr<T>(), _resource);
+    OXEL_ASSERT(share != nullptr);
+    return share;
 }
 
 // A member that reads like the plain pointer it replaces and holds a share of what it points at.

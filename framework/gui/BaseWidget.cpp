@@ -120,7 +120,11 @@ public:
     CWalk(const CWalk&) = delete;
     CWalk& operator=(const CWalk&) = delete;
 
-    bool Visits(const CWidget& _child) const { return _child.m_AddedAt <= m_Start; }
+    // A child that another widget took meanwhile waits in the list for the next Update, unvisited.
+    bool Visits(const CWidget& _child) const
+    {
+        return _child.m_AddedAt <= m_Start && _child.GetParentWidget() == &m_Widget;
+    }
     bool Cleared() const { return m_Widget.m_Clears != m_Clears; }
 
 private:
@@ -390,12 +394,60 @@ void CBaseWidget::Draw(graphics::CRenderer* _renderer) const
         effect->PostDraw(*this, _renderer);
 }
 
+int CBaseWidget::Depth() const
+{
+    int depth = 1;
+    const auto* widget = dynamic_cast<const CWidget*>(this);
+    for (const CBaseWidget* parent = widget ? widget->GetParentWidget() : nullptr; parent != nullptr;
+         parent = widget ? widget->GetParentWidget() : nullptr)
+    {
+        ++depth;
+        widget = dynamic_cast<const CWidget*>(parent);
+    }
+    return depth;
+}
+
+int CBaseWidget::Height() const
+{
+    // Recursive, as the other walks: every tree was built under the limit.
+    int height = 0;
+    for (const boost::intrusive_ptr<CWidget>& child : m_Children)
+        height = std::max(height, child->Height());
+    return height + 1;
+}
+
+void CBaseWidget::LetGo(CWidget& _child)
+{
+    if (m_LayoutBox)
+    {
+        if (const boost::shared_ptr<CLayoutBox> box = _child.GetLayoutBox())
+            m_LayoutBox->RemoveBox(box);
+    }
+    _child.ResetParent();
+    // Left in the list while it is walked: the walks skip it, and the next Update drops it.
+    if (m_Walks > 0)
+        return;
+    const auto listed = std::find(m_Children.begin(), m_Children.end(), &_child);
+    if (listed == m_Children.end())
+        return;
+    const boost::intrusive_ptr<CWidget> held(&_child);
+    m_Children.erase(listed);
+    m_ChildrenVersion.Change();
+}
+
 void CBaseWidget::DropDeadChildren()
 {
     if (m_Walks > 0)
         return;
     for (auto child = m_Children.begin(); child != m_Children.end();)
     {
+        // Taken by another widget while this list was walked: it only leaves the list.
+        if ((*child)->GetParentWidget() != this)
+        {
+            child = m_Children.erase(child);
+            m_ChildrenVersion.Change();
+            continue;
+        }
         if (!((*child)->GetFlags() & FlagDead))
         {
             ++child;
@@ -449,10 +501,27 @@ void CBaseWidget::AddWidget(const boost::intrusive_ptr<CWidget>& _child)
 {
     if (!_child)
         return;
-    if (std::find(m_Children.begin(), m_Children.end(), _child) != m_Children.end())
+    const auto listed = std::find(m_Children.begin(), m_Children.end(), _child);
+    if (listed != m_Children.end() && _child->GetParentWidget() == this)
+    {
+        // Removed and added back before the next Update: it stays where it is.
+        _child->RemFlags(FlagDead);
         return;
+    }
     if (!OXEL_ASSERT(!_child->HoldsWidget(*this)))
         return;
+    if (!OXEL_ASSERT(Depth() + _child->Height() <= MaxDepth))
+        return;
+    // A child of another widget leaves that widget's list first: a widget is in one list only.
+    if (CBaseWidget* parent = _child->GetParentWidget(); parent != nullptr && parent != this)
+        parent->LetGo(*_child);
+    _child->RemFlags(FlagDead);
+    if (listed != m_Children.end())
+    {
+        // Still waiting here after another widget took it: back where it was.
+        _child->SetParent(this);
+        return;
+    }
     if (_child->GetLayer() == CWidget::LayerTop)
     {
         uint32_t layer = 1;

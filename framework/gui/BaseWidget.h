@@ -97,7 +97,11 @@ public:
     void Update();
 
     // A widget that holds this one (itself, or this one in its subtree) is refused with a report:
-    // the tree would hold itself.
+    // the tree would hold itself. So is a child that would nest the tree deeper than
+    // MaxDepth levels: updates, drawing and input walk it recursively. A child of another
+    // widget moves: it leaves that one's list. A child removed from this one and added back
+    // before the next Update stays.
+    static constexpr int MaxDepth = 2000;
     void AddWidget(const boost::intrusive_ptr<CWidget>& _child);
     // Marks a child of this widget dead; it leaves the list at the next Update.
     bool RemoveWidget(CWidget* _child);
@@ -162,6 +166,13 @@ protected:
     // Takes the children marked dead out of the list now rather than at the next Update; left
     // for a later Update while the list is walked.
     void DropDeadChildren();
+    // Levels from the root down to this widget, this one included.
+    int Depth() const;
+    // Levels of this widget's subtree, this one included.
+    int Height() const;
+    // Gives up a child that another widget takes: out of the list now, or at the next Update
+    // while the list is walked.
+    void LetGo(CWidget& _child);
 
     std::wstring m_Id;
     misc::Vector<float> m_Offset;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace oxel::gui {
 
@@ -44,10 +45,14 @@ void CBaseWidget::Load(const core::CSettingsGroup& _element, const core::CSettin
     if (_element.IsValue(L"color"))
         m_Color = _element.GetColorValue(L"color");
 
-    m_LayoutBox.reset(new CLayoutBox(this));
-    m_LayoutBox->Load(_element, _templates, this);
-
+    // Read first: a child's Load hook may change the element, and the element may then go.
     const std::wstring tool_tip = _element.GetStringValue(L"tool_tip_text");
+    // Held until it is filled: a child's Load hook may drop this widget's box (RemoveAllWidgets)
+    // or load it again.
+    const boost::shared_ptr<CLayoutBox> box(new CLayoutBox(this));
+    m_LayoutBox = box;
+    box->Load(_element, _templates, this);
+
     if (!tool_tip.empty())
         AddToolTip(tool_tip);
 }
@@ -86,7 +91,10 @@ void CBaseWidget::CLayoutBox::Load(const core::CSettingsGroup& _element, const c
                                 insets->GetFloatValue(L"right"), insets->GetFloatValue(L"bottom")));
     }
 
-    for (const boost::shared_ptr<core::CSettingsGroup>& child : _element.GetChildren())
+    // A copy of the list, which also holds the elements: a child's Load hook may add or remove
+    // elements; what it changes is there for the next load, not this one.
+    const std::vector<boost::shared_ptr<core::CSettingsGroup>> children = _element.GetChildren();
+    for (const boost::shared_ptr<core::CSettingsGroup>& child : children)
     {
         const std::wstring& name = child->GetName();
         if (name == L"vbox" || name == L"hbox" || name == L"spacer")

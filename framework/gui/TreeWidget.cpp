@@ -122,10 +122,7 @@ bool CTreeWidget::IsBelow(const CNode* _node, const CNode* _ancestor)
 
 CTreeWidget::CNode* CTreeWidget::LastChild(const CNode& _parent)
 {
-    CNode* child = _parent.m_FirstChild.get();
-    while (child != nullptr && child->m_NextSibling)
-        child = child->m_NextSibling.get();
-    return child;
+    return _parent.m_LastChild;
 }
 
 void CTreeWidget::Detach(CNode& _node)
@@ -138,6 +135,8 @@ void CTreeWidget::Detach(CNode& _node)
         _node.m_Parent->m_FirstChild = next;
     if (next)
         next->m_PrevSibling = _node.m_PrevSibling;
+    else if (_node.m_Parent != nullptr && _node.m_Parent->m_LastChild == &_node)
+        _node.m_Parent->m_LastChild = _node.m_PrevSibling;
     _node.m_NextSibling.reset();
     _node.m_PrevSibling = nullptr;
     _node.m_Parent = nullptr;
@@ -159,6 +158,8 @@ void CTreeWidget::LinkAfter(CNode& _node, CNode& _parent, CNode* _after)
     }
     if (_node.m_NextSibling)
         _node.m_NextSibling->m_PrevSibling = &_node;
+    else
+        _parent.m_LastChild = &_node;
     _node.m_Parent = &_parent;
 }
 
@@ -200,11 +201,14 @@ CTreeWidget::CNode* CTreeWidget::AddNode(const graphics::CImage& _icon, const st
                                          int32_t _user_type, int32_t _user_data)
 {
     const NodePtr parent(_parent != nullptr ? _parent : m_Root.get());
+    // Another tree's node would gain a child that tree never hears of.
+    if (!OXEL_ASSERT(OwnsParent(*parent)))
+        return nullptr;
     if (!(parent->m_Flags & CNode::FlagGroup))
         return nullptr;
     const NodePtr node(new CNode(_icon, _text, _user_type, _user_data));
     LinkAfter(*node, *parent, LastChild(*parent));
-    UpdateScrollRanges();
+    AddToScrollRanges(*node);
     RaiseEvent(EventNodeAdded, *node, nullptr, false);
     // The handler may have removed the node, or cleared the tree: then only this holder is left.
     if (!IsBelow(node.get(), m_Root.get()))
@@ -216,6 +220,10 @@ bool CTreeWidget::MoveNodeTo(CNode& _node, CNode* _new_parent, CNode* _after)
 {
     CNode* parent = _new_parent != nullptr ? _new_parent : m_Root.get();
     if (&_node == m_Root.get() || &_node == _after)
+        return false;
+    // Only within this tree: a node of another tree (or of none) would leave that tree's state
+    // pointing at it, and a parent out of the tree would take the node out with it.
+    if (!HoldsNode(_node) || !OwnsParent(*parent))
         return false;
     if (_after != nullptr && _after->m_Parent != parent)
         return false;
@@ -236,8 +244,17 @@ bool CTreeWidget::MoveNode(CNode& _node, CNode* _new_parent, CNode* _after)
     const NodePtr node(&_node);
     const NodePtr parent(_new_parent);
     const NodePtr after(_after);
+    const auto ours = [this, &_node, _new_parent, _after] {
+        return HoldsNode(_node) && (_new_parent == nullptr || OwnsParent(*_new_parent)) &&
+               (_after == nullptr || HoldsNode(*_after));
+    };
+    if (!OXEL_ASSERT(ours()))
+        return false;
     CNode* proposed = _new_parent == m_Root.get() ? nullptr : _new_parent;
     if (!RaiseEvent(EventCheckNodeParent, _node, proposed, true))
+        return false;
+    // The handler may have taken the node, the parent or the sibling out of the tree.
+    if (!ours())
         return false;
     const NodePtr old_parent(_node.m_Parent);
     if (!MoveNodeTo(_node, _new_parent, _after))
@@ -252,16 +269,13 @@ bool CTreeWidget::HoldsNode(const CNode& _node) const
     return IsBelow(&_node, m_Root.get());
 }
 
-void CTreeWidget::RemoveNode(CNode& _node)
+bool CTreeWidget::OwnsParent(const CNode& _node) const
 {
-    // The root stays, and a node already detached has nothing to leave.
-    if (&_node == m_Root.get() || _node.m_Parent == nullptr)
-        return;
-    // Another tree's node: detaching it here would leave that tree's state pointing at it.
-    if (!OXEL_ASSERT(HoldsNode(_node)))
-        return;
-    const NodePtr node(&_node);
-    Detach(_node);
+    return &_node == m_Root.get() || HoldsNode(_node);
+}
+
+void CTreeWidget::ForgetLinksInto(const CNode& _node)
+{
     const auto gone = [&](const CNode* _link) { return _link == &_node || IsBelow(_link, &_node); };
     if (gone(m_DraggedNode) || gone(m_DropTarget))
     {
@@ -271,6 +285,20 @@ void CTreeWidget::RemoveNode(CNode& _node)
     }
     if (gone(m_Anchor))
         m_Anchor = nullptr;
+}
+
+void CTreeWidget::RemoveNode(CNode& _node)
+{
+    // The root stays, and a node already detached has nothing to leave.
+    if (&_node == m_Root.get() || _node.m_Parent == nullptr)
+        return;
+    // Another tree's node: detaching it here would leave that tree's state pointing at it.
+    if (!OXEL_ASSERT(HoldsNode(_node)))
+        return;
+    const NodePtr node(&_node);
+    // Asked before the node leaves: below it, the links are found through its parents.
+    ForgetLinksInto(_node);
+    Detach(_node);
     UpdateScrollRanges();
     RaiseEvent(EventNodeRemoved, _node, nullptr, false);
 }
@@ -284,6 +312,9 @@ void CTreeWidget::Clear()
     m_Dragging = false;
     m_DraggedNode = nullptr;
     m_DropTarget = nullptr;
+    // The bars keep their ranges until the next relayout; the next node counts from none.
+    m_VisibleRows = 0;
+    m_WidestRow = 0.0f;
 }
 
 CTreeWidget::CNode* CTreeWidget::FindNodeByUserData(int32_t _data)
@@ -386,9 +417,8 @@ misc::Vector<float> CTreeWidget::GetPreferredSize() const
 
 void CTreeWidget::UpdateScrollRanges()
 {
-    const float row_height = GetRowHeight();
     float widest = 0.0f;
-    int rows = 0;
+    int32_t rows = 0;
     ForEachNode(GetFirstNode(), true, [&](CNode& _node, int _depth) {
         const float right = static_cast<float>(_depth) * m_Indent + m_Indent + _node.m_Icon.GetRect().Width +
                             TextWidth(_node);
@@ -396,10 +426,36 @@ void CTreeWidget::UpdateScrollRanges()
         ++rows;
         return false;
     });
+    m_VisibleRows = rows;
+    m_WidestRow = widest;
+    ApplyScrollRanges();
+}
+
+void CTreeWidget::AddToScrollRanges(const CNode& _node)
+{
+    // A row only when every group above it is expanded.
+    int depth = 0;
+    for (const CNode* parent = _node.m_Parent; parent != m_Root.get(); parent = parent->m_Parent)
+    {
+        if (parent == nullptr || !(parent->m_Flags & CNode::FlagExpanded))
+            return;
+        ++depth;
+    }
+    ++m_VisibleRows;
+    m_WidestRow = std::max(m_WidestRow, static_cast<float>(depth) * m_Indent + m_Indent +
+                                            _node.m_Icon.GetRect().Width + TextWidth(_node));
+    ApplyScrollRanges();
+}
+
+void CTreeWidget::ApplyScrollRanges()
+{
+    const float row_height = GetRowHeight();
+    const float rows = static_cast<float>(m_VisibleRows);
+    const float widest = m_WidestRow;
     const misc::Vector<float> bars = BarsSize();
     if (m_VerticalBar)
     {
-        m_VerticalBar->SetMaxValue(static_cast<float>(rows) * row_height + 1.0f);
+        m_VerticalBar->SetMaxValue(rows * row_height + 1.0f);
         m_VerticalBar->SetPageSize(m_Size.Y - bars.Y - m_Insets.Top - m_Insets.Bottom);
     }
     if (m_HorizontalBar)

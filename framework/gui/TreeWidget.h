@@ -80,6 +80,7 @@ public:
         int32_t m_UserType;
         CNode* m_Parent = nullptr;                      // back link; null while detached
         boost::intrusive_ptr<CNode> m_FirstChild;       // owned
+        CNode* m_LastChild = nullptr;                   // back link: the end of the children, for appends
         CNode* m_PrevSibling = nullptr;                 // back link
         boost::intrusive_ptr<CNode> m_NextSibling;      // owned
         uint32_t m_Flags = 0;
@@ -127,11 +128,14 @@ public:
     void Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates) override;
     void DoDraw(graphics::CRenderer* _renderer) const override;
 
-    // Appended under the parent (null: the top level); null when the parent is no group.
+    // Appended under the parent (null: the top level); null when the parent is no group, or is
+    // not this tree's (refused with a report).
     CNode* AddNode(const graphics::CImage& _icon, const std::wstring& _text, CNode* _parent, int32_t _user_type,
                    int32_t _user_data);
     // Under the new parent (null: the top level) after the given node (null: first); false when
-    // the handler refuses or the move is impossible or changes nothing.
+    // the handler refuses or the move is impossible or changes nothing. Only this tree's nodes
+    // move, under its own parents: another tree's node, parent or sibling is refused with a
+    // report, and so is a move whose parent or sibling the handler took out of the tree.
     bool MoveNode(CNode& _node, CNode* _new_parent, CNode* _after);
     // Only a node under this tree's root is removed; another tree's node is refused with a report.
     void RemoveNode(CNode& _node);
@@ -184,6 +188,14 @@ private:
     static bool DeselectDescendants(CNode& _node);
 
     bool MoveNodeTo(CNode& _node, CNode* _new_parent, CNode* _after);
+    // True when the node is this tree's root or lies under it.
+    bool OwnsParent(const CNode& _node) const;
+    // Drops the anchor, the dragged node and the drop target when they are the node or below it.
+    void ForgetLinksInto(const CNode& _node);
+    // A node just appended: counted into the scroll ranges without walking the others.
+    void AddToScrollRanges(const CNode& _node);
+    // Hands the rows and the widest row to the scroll bars.
+    void ApplyScrollRanges();
     // The handler's answer, or _answer when no handler is set.
     bool RaiseEvent(Events _event, CNode& _node, CNode* _other, bool _answer);
     // Selects a node by a click unless the handler refuses; true when it is selected.
@@ -210,6 +222,8 @@ private:
     CNode* m_DropTarget = nullptr;              // likewise
     DropModes m_DropMode = DropBefore;
     CNode* m_Anchor = nullptr;                  // start of the next Shift range; cleared when it goes
+    int32_t m_VisibleRows = 0;                  // rows in expanded groups, as last laid out
+    float m_WidestRow = 0.0f;                   // right end of the widest of them
     EventHandlerT m_Handler;
     bool m_HasHandler = false;
     boost::intrusive_ptr<CScrollWidget> m_VerticalBar;      // children; empty until loaded

@@ -16,6 +16,7 @@
 #include "framework/graphics/Texture.h"
 #include "framework/lua/CheckedCall.h"
 #include "framework/lua/RawCall.h"
+#include "framework/lua/ScriptShare.h"
 #include "framework/misc/Matrix.h"
 #include "framework/misc/Poly.h"
 #include "framework/misc/Rect.h"
@@ -559,12 +560,20 @@ int32_t EnumFrames(const CAnimatedTexture& _texture)
     return static_cast<int32_t>(_texture.m_Frames.size());
 }
 
+// A texture a script makes is shared, as the resource manager's are: images, text objects, the
+// cursor and widgets that show it hold their own shares beside its record's.
+void* CreateAnimatedTexture(lua_State* _state, tether::CHost&, int)
+{
+    return lua::ShareWithRecord(_state, std::make_shared<CAnimatedTexture>());
+}
+
 GenericClass* DeclareAnimatedTexture()
 {
     using T = CAnimatedTexture;
-    auto* texture = new CustomClass<T>("CAnimatedTexture");
-    texture->Constructor<>()
-        ->GlobalMethod("GetTexture", &FrameTexture)
+    auto* texture = new CustomClass<T>("CAnimatedTexture", &lua::FinaliseShared<T>);
+    texture->AddConstructor(new tether::impl::ConstructorDescriptor(&typeid(T), tether::impl::ArgPack<>::Sig,
+                                                                    &CreateAnimatedTexture, nullptr, false));
+    texture->GlobalMethod("GetTexture", &FrameTexture)
         ->Method("GetFrameTime", &T::GetFrameTime)
         ->Method("GetWidth", &T::GetWidth)
         ->Method("GetHeight", &T::GetHeight)

@@ -27,4 +27,25 @@ private:
     mutable std::shared_ptr<const char> m_Token;
 };
 
+// A back link to an object that another holds, for when nothing promises to clear the link
+// before the object goes: it reads null from then on. T gives its token through WatchLife().
+template <class T>
+class CWatchedLink
+{
+public:
+    CWatchedLink() = default;
+    CWatchedLink(T* _object)   // NOLINT: reads as a pointer
+        : m_Object(_object), m_Alive(_object != nullptr ? _object->WatchLife() : std::weak_ptr<const void>())
+    {
+    }
+
+    T* get() const { return m_Alive.expired() ? nullptr : m_Object; }
+    operator T*() const { return get(); }   // NOLINT: reads as a pointer
+    T* operator->() const { return get(); }
+
+private:
+    T* m_Object = nullptr;
+    std::weak_ptr<const void> m_Alive;      // expired once the object is gone
+};
+
 }  // namespace oxel::misc

@@ -47,10 +47,10 @@ std::map<CGameField::AchievementFlags, std::string>& AchievementIds()
 }  // namespace
 
 CGameField::CGameField(const CMatchLevelInfo* _level_info, CBaseProfileData* _profile_data,
-                       GameplaySettings* _settings, bool _restore)
+                       std::shared_ptr<GameplaySettings> _settings, bool _restore)
     : m_MovesSearcher(this),
       m_MatchFinder(this),
-      m_GameplaySettings(_settings),
+      m_GameplaySettings(std::move(_settings)),
       m_ProfileData(_profile_data),
       m_LevelInfo(_level_info),
       m_HintClip(std::make_unique<oxel::misc::anim::CClip>()),
@@ -513,7 +513,7 @@ void CGameField::CreateCapEffects(CFieldCap* _cap)
 void CGameField::CreateBonusEffect(CFieldCap* _cap)
 {
     if (OXEL_ASSERT(!_cap->GetEffect("bonus_effect")))
-        if (effects::cap::CBaseCapEffect* effect = MakeBonusEffect(*_cap, m_GameplaySettings))
+        if (effects::cap::CBaseCapEffect* effect = MakeBonusEffect(*_cap, m_GameplaySettings.get()))
             _cap->AddEffect(effect);
 }
 

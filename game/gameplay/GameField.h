@@ -93,10 +93,10 @@ public:
 
     using CellsT = std::vector<CFieldCell*>;
 
-    // The level, profile data and settings are not owned and must outlive the field. With
-    // _restore the caps and counters come from the profile data's saved game.
+    // The level and profile data are not owned and must outlive the field; the settings are
+    // shared. With _restore the caps and counters come from the profile data's saved game.
     CGameField(const CMatchLevelInfo* _level_info, CBaseProfileData* _profile_data,
-               GameplaySettings* _settings, bool _restore);
+               std::shared_ptr<GameplaySettings> _settings, bool _restore);
     ~CGameField();
     CGameField(const CGameField&) = delete;
     CGameField& operator=(const CGameField&) = delete;
@@ -115,7 +115,7 @@ public:
     oxel::core::CTimer* GetTimer() const { return m_GameTimer.Get(); }
     GameInfo& GetGameInfo() { return m_SnapShot; }
     const GameInfo& GetGameInfo() const { return m_SnapShot; }
-    GameplaySettings* GetGameplaySettings() const { return m_GameplaySettings; }
+    GameplaySettings* GetGameplaySettings() const { return m_GameplaySettings.get(); }
     CBaseProfileData* GetProfileData() const { return m_ProfileData; }
     const CMatchLevelInfo* GetLevelInfo() const { return m_LevelInfo; }
     oxel::lua::CLua* GetLua() const { return m_Lua; }
@@ -442,7 +442,7 @@ private:
     float m_FrenzyTimeLeft = 0.0f;              // milliseconds
     bool m_MatchCheckRequest = false;
     uint64_t m_MatchChecksRun = 0;
-    GameplaySettings* m_GameplaySettings;       // not owned
+    std::shared_ptr<GameplaySettings> m_GameplaySettings;   // shared with whoever made them
     int m_GemsOnField = 0;
     int m_SteelCount = 0;
     int m_ChainCount = 0;

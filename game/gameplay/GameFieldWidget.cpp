@@ -46,12 +46,12 @@ CGameFieldWidget::CGameFieldWidget(const std::wstring& /*_id*/, unsigned int /*_
 CGameFieldWidget::~CGameFieldWidget() = default;
 
 void CGameFieldWidget::InitGameField(const CMatchLevelInfo* _level_info, CBaseProfileData* _profile_data,
-                                     GameplaySettings* _settings, bool _restore)
+                                     std::shared_ptr<GameplaySettings> _settings, bool _restore)
 {
     if (m_FieldCalls > 0)
         m_Replaced.push_back(std::move(m_GameField));
     m_GameField.reset();
-    m_GameField = std::make_unique<CGameField>(_level_info, _profile_data, _settings, _restore);
+    m_GameField = std::make_unique<CGameField>(_level_info, _profile_data, std::move(_settings), _restore);
     if (OXEL_ASSERT(m_GameField))
         m_GameField->SetOffsetOnGameWindow(GetOffset());
 }

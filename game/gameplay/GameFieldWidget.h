@@ -28,7 +28,7 @@ public:
     // owned and must outlive the field. Called from inside the field's own frame or mouse
     // handling (a script hook), the old field lives on until that call has returned.
     void InitGameField(const CMatchLevelInfo* _level_info, CBaseProfileData* _profile_data,
-                       GameplaySettings* _settings, bool _restore);
+                       std::shared_ptr<GameplaySettings> _settings, bool _restore);
     // Null until the first InitGameField.
     CGameField* GetGameField() const { return m_GameField.get(); }
 

@@ -8,6 +8,7 @@
 #include "game/levels/LevelInfo.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,9 @@ namespace brim {
 
 class CProfileDataClassic;
 
-struct GameplaySettings
+// Shared: the field keeps a share of the settings it plays by, so that whoever made them (a
+// script among them) may let go, and changes made later still reach the field.
+struct GameplaySettings : std::enable_shared_from_this<GameplaySettings>
 {
     enum BonusesLists
     {

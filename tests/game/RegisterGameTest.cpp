@@ -5,9 +5,14 @@
 #include "game/effects/CapsMove.h"
 
 #include "game/gameplay/FieldCap.h"
+#include "game/gameplay/GameFieldWidget.h"
+#include "game/levels/LevelInfo.h"
+#include "game/profiles/BaseProfileData.h"
 #include "tests/game/support/FieldFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <boost/intrusive_ptr.hpp>
 
 #include <lua.hpp>
 
@@ -85,6 +90,31 @@ TEST_F(RegisterGameTest, ScriptsReadCellsAndCapsThroughTheirMethods)
         EXPECT_EQ(c.Expected, Lua->CallLuaFunction<std::string>("Seen"));
     }
     EXPECT_EQ(0, lua_gettop(Lua->GetLuaState()));
+}
+
+TEST_F(RegisterGameTest, TheFieldKeepsTheSettingsAScriptGaveItAndSeesTheScriptsLaterChanges)
+{
+    ASSERT_TRUE(Lua->Run(R"lua(
+        function Give(widget, level, data)
+            held = brim.GameplaySettings(level)
+            held.SetGemTarget(3)
+            widget.InitGameField(level, data, held, false)
+        end
+        function ChangeAndLetGo()
+            held.SetGemTarget(9)
+            held = nil
+            collectgarbage()
+            collectgarbage()
+        end
+    )lua"));
+    const boost::intrusive_ptr<CGameFieldWidget> widget(new CGameFieldWidget());
+    // The fixture's own level, which scripts take as a writable one.
+    auto* level = const_cast<CMatchLevelInfo*>(Field().GetLevelInfo());
+    Lua->CallLuaFunction("Give", widget.get(), level, static_cast<CBaseProfileData*>(&ProfileData));
+    ASSERT_NE(nullptr, widget->GetGameField());
+    EXPECT_EQ(3, widget->GetGameField()->GetGemsCountToWin());
+    Lua->CallLuaFunction("ChangeAndLetGo");
+    EXPECT_EQ(9, widget->GetGameField()->GetGemsCountToWin());
 }
 
 TEST_F(RegisterGameTest, ScriptsChangeTheProgramsOwnCellsAndCaps)

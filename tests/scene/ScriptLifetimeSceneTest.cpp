@@ -30,6 +30,18 @@ const oxel::test::LifetimeRow SceneLifetimeCases[] = {
      "local c do local s = zorn.CScene() c = s.Clone() end collectgarbage() collectgarbage()"
      " result = type(c.GetId()) .. __get_typeex(c)",
      "userdatazorn.CScene"},
+    {"an object's parent group reads nil once the group went, and the object still updates",
+     "local o = zorn.CClipObject() do local g = zorn.CSceneGroup() o.SetParentGroup(g) end"
+     " collectgarbage() collectgarbage() o.Update() result = tostring(o.GetParentGroup())",
+     "nil"},
+    {"an object's parent group reads while the group lives",
+     "local o = zorn.CClipObject() local g = zorn.CSceneGroup() o.SetParentGroup(g)"
+     " collectgarbage() o.Update() result = tostring(o.GetParentGroup() ~= nil)",
+     "true"},
+    {"a scene's parent level reads nil once the level went",
+     "local s = zorn.CScene() do local l = zorn.CLevel() s.SetParentLevel(l) end"
+     " collectgarbage() collectgarbage() result = tostring(s.GetParentLevel())",
+     "nil"},
     {"the cursor draws its hint in its font after the font was removed",
      "local rm = oxel.core.g_Application.GetResourceManager() local c = zorn.CCursor() c.SetHintFont('hint')"
      " c.SetHintText('ab', false) rm.RemoveFont('hint') collectgarbage() collectgarbage()"

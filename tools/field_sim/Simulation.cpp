@@ -246,10 +246,10 @@ void CSimulation::MakeField(const CMatchLevelInfo* _level)
     m_Field.reset();
     m_Watch.Reset();
     // The game's order: the level, then the player's items, then the values they select.
-    m_Settings = std::make_unique<GameplaySettings>(_level);
+    m_Settings = std::make_shared<GameplaySettings>(_level);
     m_Settings->GetInfoFromProfile(m_ProfileData);
     m_Settings->FormSettingsInfo();
-    m_Field = std::make_unique<CGameField>(_level, m_ProfileData, m_Settings.get(), false);
+    m_Field = std::make_unique<CGameField>(_level, m_ProfileData, m_Settings, false);
     // The scripts reach the field as the game's do.
     if (m_Lua)
         SetLuaGameField(*m_Lua, m_Field.get());

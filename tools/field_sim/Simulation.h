@@ -82,7 +82,7 @@ private:
     CProfileDataClassic* m_ProfileData = nullptr;       // the current profile's; not owned
     std::unique_ptr<CDifLevelInfo> m_FileDifLevel;      // for a start-field file's level
     std::unique_ptr<CMatchLevelInfo> m_FileLevel;
-    std::unique_ptr<GameplaySettings> m_Settings;
+    std::shared_ptr<GameplaySettings> m_Settings;
     std::unique_ptr<CGameField> m_Field;
     CFieldWatch m_Watch;
 };

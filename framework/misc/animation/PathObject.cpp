@@ -47,7 +47,7 @@ CPath::CPath() : m_Location(UnitLocation())
 {
 }
 
-CPath::CPath(const CPath& _other) : m_Closed(_other.m_Closed), m_Location(_other.m_Location)
+CPath::CPath(const CPath& _other) : m_Closed(_other.m_Closed), m_Location(_other.GetLocation())
 {
     CopyPoints(_other);
 }
@@ -58,7 +58,7 @@ CPath& CPath::operator=(const CPath& _other)
         return *this;
     Clear();
     m_Closed = _other.m_Closed;
-    m_Location = _other.m_Location;
+    m_Location = _other.GetLocation();
     CopyPoints(_other);
     return *this;
 }
@@ -73,6 +73,7 @@ void CPath::CopyPoints(const CPath& _other)
 
 void CPath::Clear()
 {
+    Fit();                              // the location stays as the points fitted it
     m_Segments.clear();
     m_Points.clear();
     m_Version.Change();
@@ -92,7 +93,7 @@ CPath::Point* CPath::AddAbsPoint(const misc::Vector<float>& _pos, const misc::Ve
     if (m_Points.size() >= 2)
     {
         AppendLastSegments();
-        Refit();
+        m_FitPending = true;
     }
     return added;
 }
@@ -101,6 +102,7 @@ CPath::Point* CPath::AddLocalPoint(const Point& _point)
 {
     if (!IsInside01(_point.Pos.X) || !IsInside01(_point.Pos.Y))
         return nullptr;
+    Fit();
     AppendPoint(_point);
     if (m_Points.size() >= 2)
         SumLength();
@@ -124,6 +126,7 @@ void CPath::SumLength()
 
 CPath::Point* CPath::InsertPoint(float _coef)
 {
+    Fit();
     const misc::Vector<float> pos = GetPosByCoef(_coef);
     float before = 0.0f;
     const auto found = FindSegment(Clamp01(_coef) * m_Length, before);
@@ -134,10 +137,10 @@ CPath::Point* CPath::InsertPoint(float _coef)
     Point* start = found->Start;
     Point* end = found->End;
 
-    const misc::Vector<float> a = ToClip(start->Pos);
-    const misc::Vector<float> b = ToClip(end->Pos);
-    start->ControlPoints[0] = m_Location.GetPolyPos(a + (ToClip(start->ControlPoints[0]) - a) * fraction);
-    end->ControlPoints[1] = m_Location.GetPolyPos(b + (ToClip(end->ControlPoints[1]) - b) * (1.0f - fraction));
+    const misc::Vector<float> a = LocalToClip(start->Pos);
+    const misc::Vector<float> b = LocalToClip(end->Pos);
+    start->ControlPoints[0] = m_Location.GetPolyPos(a + (LocalToClip(start->ControlPoints[0]) - a) * fraction);
+    end->ControlPoints[1] = m_Location.GetPolyPos(b + (LocalToClip(end->ControlPoints[1]) - b) * (1.0f - fraction));
 
     Point inserted;
     inserted.Pos = m_Location.GetPolyPos(pos);
@@ -161,6 +164,7 @@ CPath::Point* CPath::InsertPoint(float _coef)
 
 void CPath::DeletePoint(Point* _point)
 {
+    Fit();
     auto found = std::find_if(m_Points.begin(), m_Points.end(), [_point](const Point& _p) { return &_p == _point; });
     if (found == m_Points.end())
         return;
@@ -196,6 +200,7 @@ void CPath::SetPoint(Point* _point, const Point& _value)
 {
     if (GetPointNum(_point) < 0)
         return;
+    Fit();
     *_point = _value;
     Segment* changed = nullptr;
     for (Segment& segment : m_Segments)
@@ -213,6 +218,7 @@ void CPath::SetPoint(Point* _point, const Point& _value)
 
 void CPath::SetClosed(bool _closed)
 {
+    Fit();
     if (m_Closed && !_closed)
     {
         if (!m_Segments.empty() && m_Points.size() >= 2)
@@ -252,6 +258,7 @@ float CPath::Cumulative(const Segment& _segment, int _index)
 
 misc::Vector<float> CPath::GetPosByCoef(float _coef) const
 {
+    Fit();
     const float distance = Clamp01(_coef) * m_Length;
     float before = 0.0f;
     const auto found = FindSegment(distance, before);
@@ -270,9 +277,10 @@ misc::Vector<float> CPath::GetPosByCoef(float _coef) const
 
 float CPath::GetCoefByPos(const misc::Vector<float>& _pos, misc::Vector<float>& _offset) const
 {
+    Fit();
     if (m_Segments.empty())
         return 0.0f;
-    _offset = ToClip(m_Segments.front().Start->Pos) - _pos;
+    _offset = LocalToClip(m_Segments.front().Start->Pos) - _pos;
     float best = std::sqrt(_offset.ModSqr());
     float along = 0.0f;
     float accumulated = 0.0f;
@@ -297,6 +305,7 @@ float CPath::GetCoefByPos(const misc::Vector<float>& _pos, misc::Vector<float>& 
 
 const CPath::Segment* CPath::GetSegmentByCoef(float _coef) const
 {
+    Fit();
     const float distance = _coef * m_Length;
     float accumulated = 0.0f;
     for (const Segment& segment : m_Segments)
@@ -315,28 +324,36 @@ const CPath::Segment* CPath::GetSegmentByPos(const misc::Vector<float>& _pos, mi
 
 CPath::Point* CPath::GetPointByPos(const misc::Vector<float>& _pos, misc::Vector<float>& _offset)
 {
+    Fit();
     misc::Vector<float> ignored;
     const Segment* segment = GetSegmentByPos(_pos, ignored);
     if (!segment)
         return m_Points.empty() ? nullptr : &m_Points.front();
-    const float to_start = (ToClip(segment->Start->Pos) - _pos).ModSqr();
-    const float to_end = (ToClip(segment->End->Pos) - _pos).ModSqr();
+    const float to_start = (LocalToClip(segment->Start->Pos) - _pos).ModSqr();
+    const float to_end = (LocalToClip(segment->End->Pos) - _pos).ModSqr();
     Point* point = to_start < to_end ? segment->Start : segment->End;
-    _offset = _pos - ToClip(point->Pos);
+    _offset = _pos - LocalToClip(point->Pos);
     return point;
 }
 
 void CPath::SetLocation(const misc::Location& _location)
 {
+    Fit();                              // the points keep their places in the clip until now
     m_Location = _location;
     ComputeAll();
 }
 
 misc::Rect<float> CPath::GetBoundRect() const
 {
+    Fit();
+    return BoundRect();
+}
+
+misc::Rect<float> CPath::BoundRect() const
+{
     if (m_Points.empty())
         return misc::Rect<float>(m_Location.Pos.X, m_Location.Pos.Y, 0.0f, 0.0f);
-    misc::Vector<float> low = ToClip(m_Points.front().Pos);
+    misc::Vector<float> low = LocalToClip(m_Points.front().Pos);
     misc::Vector<float> high = low;
     auto take = [&low, &high](const misc::Vector<float>& _p) {
         low.X = std::min(low.X, _p.X);
@@ -364,6 +381,7 @@ int32_t CPath::GetPointNum(const Point* _point) const
 
 CPath::Point* CPath::GetPoint(int32_t _index)
 {
+    Fit();
     if (_index < 0 || _index >= static_cast<int32_t>(m_Points.size()))
         return nullptr;
     return &*std::next(m_Points.begin(), _index);
@@ -383,6 +401,7 @@ int32_t CPath::GetSegmentNum(const Segment* _segment) const
 
 const CPath::Segment* CPath::GetSegment(int32_t _index) const
 {
+    Fit();
     if (_index < 0 || _index >= static_cast<int32_t>(m_Segments.size()))
         return nullptr;
     return &*std::next(m_Segments.begin(), _index);
@@ -390,12 +409,13 @@ const CPath::Segment* CPath::GetSegment(int32_t _index) const
 
 void CPath::Draw(graphics::CRenderer* _renderer, const graphics::Color& _color) const
 {
+    Fit();
     for (const Segment& segment : m_Segments)
         for (int i = 0; i < ChordCount; ++i)
             _renderer->RenderLine(ChordPoint(segment, i), ChordPoint(segment, i + 1), _color);
     for (const Point& point : m_Points)
     {
-        const misc::Vector<float> pos = ToClip(point.Pos);
+        const misc::Vector<float> pos = LocalToClip(point.Pos);
         graphics::RenderRect(_renderer,
                              misc::Rect<float>(pos.X - PointMark, pos.Y - PointMark, 2 * PointMark, 2 * PointMark),
                              _color);
@@ -404,22 +424,22 @@ void CPath::Draw(graphics::CRenderer* _renderer, const graphics::Color& _color) 
 
 misc::Vector<float> CPath::BezierPos(const Segment& _segment, float _t) const
 {
-    return misc::GetBezierPos(ToClip(_segment.Start->Pos), ToClip(_segment.End->Pos),
-                              ToClip(_segment.Start->ControlPoints[0]), ToClip(_segment.End->ControlPoints[1]), _t);
+    return misc::GetBezierPos(LocalToClip(_segment.Start->Pos), LocalToClip(_segment.End->Pos),
+                              LocalToClip(_segment.Start->ControlPoints[0]), LocalToClip(_segment.End->ControlPoints[1]), _t);
 }
 
 misc::Vector<float> CPath::ChordPoint(const Segment& _segment, int _index) const
 {
     if (_index <= 0)
-        return ToClip(_segment.Start->Pos);
+        return LocalToClip(_segment.Start->Pos);
     if (_index >= ChordCount)
-        return ToClip(_segment.End->Pos);
-    return ToClip(_segment.Samples[_index - 1]);
+        return LocalToClip(_segment.End->Pos);
+    return LocalToClip(_segment.Samples[_index - 1]);
 }
 
 void CPath::ComputeSegment(Segment& _segment) const
 {
-    misc::Vector<float> previous = ToClip(_segment.Start->Pos);
+    misc::Vector<float> previous = LocalToClip(_segment.Start->Pos);
     float length = 0.0f;
     for (int i = 1; i <= SampleCount; ++i)
     {
@@ -429,7 +449,7 @@ void CPath::ComputeSegment(Segment& _segment) const
         _segment.Lengths[i - 1] = length;
         previous = sample;
     }
-    _segment.Length = length + Distance(previous, ToClip(_segment.End->Pos));
+    _segment.Length = length + Distance(previous, LocalToClip(_segment.End->Pos));
 }
 
 void CPath::AppendSegment(Point* _start, Point* _end)
@@ -463,8 +483,9 @@ void CPath::ComputeAll()
 
 void CPath::Refit()
 {
+    m_FitPending = false;
     // Fewer than two points have no curve to fit the location to: it stays as set.
-    const misc::Rect<float> bounds = GetBoundRect();
+    const misc::Rect<float> bounds = BoundRect();
     if (m_Points.size() < 2 || std::isnan(bounds.Width) || std::isnan(bounds.Height))
     {
         ComputeAll();
@@ -490,7 +511,7 @@ void CPath::Refit()
     span(bounds.X, bounds.Width, corner.X, size.X);
     span(bounds.Y, bounds.Height, corner.Y, size.Y);
     auto refit = [&](misc::Vector<float>& _local) {
-        const misc::Vector<float> clip = ToClip(_local) - corner;
+        const misc::Vector<float> clip = LocalToClip(_local) - corner;
         _local = misc::Vector<float>(clip.X / size.X, clip.Y / size.Y);
     };
     for (Point& point : m_Points)

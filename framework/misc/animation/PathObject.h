@@ -50,7 +50,9 @@ public:
     CPath(const CPath& _other);
     CPath& operator=(const CPath& _other);
 
-    // Clip coordinates; refits the location once there are two points.
+    // Clip coordinates; the location is refitted once there are two points, before the path is
+    // next read, drawn or changed otherwise, so that appending many points costs one refit. The
+    // point's own position is path-local and moves with that refit.
     Point* AddAbsPoint(const misc::Vector<float>& _pos, const misc::Vector<float>& _control0,
                        const misc::Vector<float>& _control1);
     // Path-local; a position outside 0..1 is dropped (null). No refit.
@@ -73,26 +75,56 @@ public:
     Point* GetPointByPos(const misc::Vector<float>& _pos, misc::Vector<float>& _offset);
 
     void SetLocation(const misc::Location& _location);
-    const misc::Location& GetLocation() const { return m_Location; }
+    const misc::Location& GetLocation() const
+    {
+        Fit();
+        return m_Location;
+    }
     // Clip coordinates; an empty rectangle at the location's position without points.
     misc::Rect<float> GetBoundRect() const;
-    float GetLength() const { return m_Length; }
+    float GetLength() const
+    {
+        Fit();
+        return m_Length;
+    }
     // A path-local point in clip coordinates.
-    misc::Vector<float> ToClip(const misc::Vector<float>& _local) const { return m_Location.GetAbsPos(_local); }
+    misc::Vector<float> ToClip(const misc::Vector<float>& _local) const
+    {
+        Fit();
+        return m_Location.GetAbsPos(_local);
+    }
 
     uint32_t EnumPoints() const { return static_cast<uint32_t>(m_Points.size()); }
     int32_t GetPointNum(const Point* _point) const;
     Point* GetPoint(int32_t _index);
-    ConstPointIteratorT GetPoints() const { return ConstPointIteratorT(m_Points, m_Version); }
+    ConstPointIteratorT GetPoints() const
+    {
+        Fit();
+        return ConstPointIteratorT(m_Points, m_Version);
+    }
     uint32_t EnumSegments() const { return static_cast<uint32_t>(m_Segments.size()); }
     int32_t GetSegmentNum(const Segment* _segment) const;
     const Segment* GetSegment(int32_t _index) const;
-    ConstSegmentIteratorT GetSegments() const { return ConstSegmentIteratorT(m_Segments, m_Version); }
+    ConstSegmentIteratorT GetSegments() const
+    {
+        Fit();
+        return ConstSegmentIteratorT(m_Segments, m_Version);
+    }
 
     // The chords of every segment and a small square per point, in clip coordinates.
     void Draw(graphics::CRenderer* _renderer, const graphics::Color& _color) const;
 
 private:
+    // Applies a refit that appends left pending. A read of the path is a const call, so the
+    // pending refit is the one change a const call makes.
+    void Fit() const
+    {
+        if (m_FitPending)
+            const_cast<CPath*>(this)->Refit();
+    }
+    // A path-local point in clip coordinates, without the pending refit (the refit's own use).
+    misc::Vector<float> LocalToClip(const misc::Vector<float>& _local) const { return m_Location.GetAbsPos(_local); }
+    misc::Rect<float> BoundRect() const;
     // The segment holding the arc length _distance and the length before it; end() when none.
     Segments::const_iterator FindSegment(float _distance, float& _before) const;
     misc::Vector<float> BezierPos(const Segment& _segment, float _t) const;
@@ -116,6 +148,7 @@ private:
     Segments m_Segments;
     CListVersion m_Version;                     // of both lists: changes whenever a point or segment comes or goes
     bool m_Closed = true;
+    bool m_FitPending = false;                  // points were appended since the last refit
     float m_Length = 0.0f;
     misc::Location m_Location;
 };

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace oxel::graphics {
@@ -34,18 +35,18 @@ public:
             second.Offset = misc::Vector<int>(128, 0);
             pieces.push_back(second);
         }
-        m_Texture.m_Frames.push_back({CTexture::FromPieces(pieces), 0.0f});
-        m_Texture.m_FrameMap.push_back(0);
+        m_Texture->m_Frames.push_back({CTexture::FromPieces(pieces), 0.0f});
+        m_Texture->m_FrameMap.push_back(0);
     }
 
-    CAnimatedTexture* Texture() { return &m_Texture; }
+    CAnimatedTexture* Texture() { return m_Texture.get(); }
     CSurface* First() { return &m_First; }
     CSurface* Second() { return &m_Second; }
 
 private:
     CSurface m_First;
     CSurface m_Second;
-    CAnimatedTexture m_Texture;
+    std::shared_ptr<CAnimatedTexture> m_Texture = std::make_shared<CAnimatedTexture>();   // shared, as fonts hold it
 };
 
 class Font : public testing::Test
@@ -236,8 +237,8 @@ TEST_F(Font, RefusesAFontWithoutTexture)
     EXPECT_EQ(L"graphics", record.Channel);
     EXPECT_EQ(30u, record.Level);
 
-    CAnimatedTexture empty;                 // no frame at time 0
-    EXPECT_FALSE(Load("<data><Font/></data>", &empty));
+    const auto empty = std::make_shared<CAnimatedTexture>();   // no frame at time 0
+    EXPECT_FALSE(Load("<data><Font/></data>", empty.get()));
     ASSERT_TRUE(m_Log.Sync());
     EXPECT_EQ(2u, m_Log.Count(L"Font 'test' has no texture"));
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 using namespace oxel;
 using graphics::CAnimatedTexture;
@@ -30,23 +31,23 @@ protected:
         CResourceFixture::SetUp();
         Application->GetRenderer()->SetSourceResolution(1024, 768);
         ASSERT_TRUE(Application->GetRenderer()->CreateSurface(&m_Surface, false));
-        m_Still.m_Frames.push_back({graphics::CTexture(&m_Surface), 0.0f});
-        m_Still.m_FrameWidth = 64;
-        m_Still.m_FrameHeight = 32;
+        m_Still->m_Frames.push_back({graphics::CTexture(&m_Surface), 0.0f});
+        m_Still->m_FrameWidth = 64;
+        m_Still->m_FrameHeight = 32;
         for (uint32_t i = 0; i < 4; ++i)
         {
-            m_Animated.m_Frames.push_back({graphics::CTexture(&m_Surface), 100.0f});
-            m_Animated.m_FrameMap.push_back(i);
+            m_Animated->m_Frames.push_back({graphics::CTexture(&m_Surface), 100.0f});
+            m_Animated->m_FrameMap.push_back(i);
         }
-        m_Animated.m_FrameWidth = 64;
-        m_Animated.m_FrameHeight = 32;
-        m_Animated.ComputeTotalTime();
+        m_Animated->m_FrameWidth = 64;
+        m_Animated->m_FrameHeight = 32;
+        m_Animated->ComputeTotalTime();
     }
 
     void TearDown() override
     {
-        m_Still.m_Frames.clear();
-        m_Animated.m_Frames.clear();
+        m_Still->m_Frames.clear();
+        m_Animated->m_Frames.clear();
         CResourceFixture::TearDown();
     }
 
@@ -79,15 +80,16 @@ protected:
     }
 
     CSurface m_Surface{64, 32, graphics::PF_A8R8G8B8, 0};
-    CAnimatedTexture m_Still;
-    CAnimatedTexture m_Animated;
+    // Shared, as every texture an image holds.
+    std::shared_ptr<CAnimatedTexture> m_Still = std::make_shared<CAnimatedTexture>();
+    std::shared_ptr<CAnimatedTexture> m_Animated = std::make_shared<CAnimatedTexture>();
 };
 
 }  // namespace
 
 TEST_F(ImageTest, AStillImageTakesItsTextureSizeAndDrawsPlainOrStretched)
 {
-    CImage image(&m_Still);
+    CImage image(m_Still.get());
     EXPECT_EQ(Rect<float>(0, 0, 64, 32), image.GetRect());
     EXPECT_EQ(Rect<int>(0, 0, 64, 32), image.GetSourceRect());
     EXPECT_FALSE(image.IsAnimated());
@@ -117,7 +119,7 @@ TEST_F(ImageTest, AStillImageTakesItsTextureSizeAndDrawsPlainOrStretched)
 
 TEST_F(ImageTest, AnAnimatedImageRunsItsOwnTimerAndIgnoresSourceRectangles)
 {
-    CImage image(&m_Animated);
+    CImage image(m_Animated.get());
     ASSERT_TRUE(image.IsAnimated());
     EXPECT_EQ(4u, image.GetFrameCount());
     EXPECT_EQ(Rect<int>(0, 0, 0, 0), image.GetSourceRect());
@@ -127,9 +129,9 @@ TEST_F(ImageTest, AnAnimatedImageRunsItsOwnTimerAndIgnoresSourceRectangles)
     // Position 2 starts at 200; up to that boundary the frame before it still shows.
     image.SetFrame(2);
     EXPECT_EQ(200.0f, image.GetTime());
-    EXPECT_EQ(&m_Animated.m_Frames[1].Texture, image.GetCurrentTexture());
+    EXPECT_EQ(&m_Animated->m_Frames[1].Texture, image.GetCurrentTexture());
     image.SetTime(200.5f);
-    EXPECT_EQ(&m_Animated.m_Frames[2].Texture, image.GetCurrentTexture());
+    EXPECT_EQ(&m_Animated->m_Frames[2].Texture, image.GetCurrentTexture());
     image.SetTime(200.0f);
     image.SetAnimationK(2.0f);
     EXPECT_EQ(2.0f, image.GetAnimationK());
@@ -140,7 +142,7 @@ TEST_F(ImageTest, AnAnimatedImageRunsItsOwnTimerAndIgnoresSourceRectangles)
     copy.SetTime(50.0f);
     EXPECT_EQ(200.0f, image.GetTime());
 
-    image.SetTexture(&m_Still, true);
+    image.SetTexture(m_Still.get(), true);
     EXPECT_EQ(0.0f, image.GetTime());                   // the timer went with the animation
     image.SetTime(10.0f);
     EXPECT_EQ(0.0f, image.GetTime());

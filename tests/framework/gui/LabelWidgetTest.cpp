@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,8 @@ protected:
     }
 
     test::CXmlTree m_Xml;
-    graphics::CFont m_Font = test::MakeTestFont();
+    // Shared, as labels hold their fonts.
+    std::shared_ptr<graphics::CFont> m_Font = std::make_shared<graphics::CFont>(test::MakeTestFont());
 };
 
 TEST_F(LabelWidget, ReadsTheJustificationWords)
@@ -90,7 +92,7 @@ TEST_F(LabelWidget, LoadingGrowsToTheTextButNeverBelowWidthAndHeight)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.Element);
-        const auto label = Load(c.Element, &m_Font);
+        const auto label = Load(c.Element, m_Font.get());
         EXPECT_FLOAT_EQ(c.Width, label->GetSize().X);
         EXPECT_FLOAT_EQ(c.Height, label->GetSize().Y);
     }
@@ -98,7 +100,7 @@ TEST_F(LabelWidget, LoadingGrowsToTheTextButNeverBelowWidthAndHeight)
 
 TEST_F(LabelWidget, PreferredSizeAddsTheInsetsToTheTextAtScaleOne)
 {
-    boost::intrusive_ptr<CLabelWidget> label(new CLabelWidget(&m_Font, L"", L"", 0, 0));
+    boost::intrusive_ptr<CLabelWidget> label(new CLabelWidget(m_Font.get(), L"", L"", 0, 0));
     label->SetInsets(Insets<float>(2, 5, 3, 7));    // left, top, right, bottom
     label->SetSize(100, 100);
     label->SetFontScale(3.0f);
@@ -165,16 +167,16 @@ protected:
         CRendererFixture::SetUp();
         OpenWindow(1024, 768);
         ASSERT_TRUE(Renderer->CreateSurface(&m_Surface, false));
-        m_Font = test::MakeTestFont(&m_Surface);
+        *m_Font = test::MakeTestFont(&m_Surface);
     }
 
     graphics::CSurface m_Surface{512, 32, graphics::PF_A8R8G8B8, 0};
-    graphics::CFont m_Font;
+    std::shared_ptr<graphics::CFont> m_Font = std::make_shared<graphics::CFont>();   // shared, as labels hold it
 };
 
 TEST_F(LabelWidgetDrawing, AScaledTextStaysInsideTheWidget)
 {
-    boost::intrusive_ptr<CLabelWidget> label(new CLabelWidget(&m_Font, L"cd", L"", 0, 0));
+    boost::intrusive_ptr<CLabelWidget> label(new CLabelWidget(m_Font.get(), L"cd", L"", 0, 0));
     label->SetSize(200, 100);
     label->SetJustifications(CLabelWidget::JustifyRight, CLabelWidget::JustifyBottom);
     label->SetFontScale(2.0f);
@@ -196,7 +198,7 @@ TEST_F(LabelWidgetDrawing, AScaledTextStaysInsideTheWidget)
 
 TEST_F(LabelWidgetDrawing, OutlinesTheTextRectangleWithTheBorder)
 {
-    boost::intrusive_ptr<CLabelWidget> label(new CLabelWidget(&m_Font, L"", L"", 0, 0));
+    boost::intrusive_ptr<CLabelWidget> label(new CLabelWidget(m_Font.get(), L"", L"", 0, 0));
     label->SetSize(50, 40);
     label->SetInsets(Insets<float>(5, 6, 7, 8));
     label->SetDrawBorder(true);
@@ -256,7 +258,7 @@ void ExpectSameVertices(const std::vector<graphics::RenderVertex>& _expected,
 
 TEST_F(LabelWidgetDrawing, LaysItsTextOutOnceAcrossFrames)
 {
-    boost::intrusive_ptr<CLabelWidget> label(new CLabelWidget(&m_Font, L"cd ef\ngh", L"", 0, 0));
+    boost::intrusive_ptr<CLabelWidget> label(new CLabelWidget(m_Font.get(), L"cd ef\ngh", L"", 0, 0));
     label->SetSize(200, 100);
     label->SetJustifications(CLabelWidget::JustifyCenterH, CLabelWidget::JustifyCenterV);
     const graphics::CTextRender& text_render = *Renderer->GetTextRender();
@@ -294,7 +296,7 @@ TEST_F(LabelWidgetDrawing, LaysItsTextOutAgainAfterEachChangeThatMovesIt)
         {"colour", [](CLabelWidget& _label) { _label.SetColor(graphics::Color(255, 0, 0, 255)); }, 0},
     };
     const auto make = [this] {
-        boost::intrusive_ptr<CLabelWidget> label(new CLabelWidget(&m_Font, L"cd ef gh", L"", 0, 0));
+        boost::intrusive_ptr<CLabelWidget> label(new CLabelWidget(m_Font.get(), L"cd ef gh", L"", 0, 0));
         label->SetSize(100, 100);
         return label;
     };
@@ -324,7 +326,7 @@ TEST_F(LabelWidgetDrawing, LaysItsTextOutAgainWhenTheStringTableResolvesItAnew)
                                                        "<strings><string id=\"12\">") + _text + "</string></strings>");
     };
     misc::CStringTable::Instance().SetFileName(write("cdef").wstring());
-    boost::intrusive_ptr<CLabelWidget> label(new CLabelWidget(&m_Font, L"$12", L"", 0, 0));
+    boost::intrusive_ptr<CLabelWidget> label(new CLabelWidget(m_Font.get(), L"$12", L"", 0, 0));
     label->SetSize(200, 100);
     EXPECT_EQ(4u * 6u, DrawFrame(*Renderer, *Device, *label).size());
     misc::CStringTable::Instance().SetFileName(write("gh").wstring());

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace oxel::gui {
@@ -171,10 +172,10 @@ TEST_F(ListWidget, TheWheelScrollsByLinesAfterTheParentHeardOfIt)
 
 TEST_F(ListWidget, AListWithoutLineHeightLaysOutNothing)
 {
-    graphics::CFont flat;                       // PixHeight 0
+    const auto flat = std::make_shared<graphics::CFont>();   // PixHeight 0; shared, as lists hold it
     const graphics::CImage none;
     boost::intrusive_ptr<CScrollWidget> bar(new CScrollWidget(none, none, none, none, true, L"", 0, 0));
-    boost::intrusive_ptr<CListWidget> bare(new CListWidget(none, bar, &flat, L"bare", 0, 0));
+    boost::intrusive_ptr<CListWidget> bare(new CListWidget(none, bar, flat.get(), L"bare", 0, 0));
     bare->SetSize(100, 100);
     bare->AddLine(L"a");
     EXPECT_EQ(1u, bare->EnumLines());

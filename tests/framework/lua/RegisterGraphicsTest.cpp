@@ -384,10 +384,11 @@ TEST_F(RegisterGraphicsTest, ImagesWithoutTextureOrTimerAnswerZero)
 {
     EXPECT_EQ("0 0 0", Evaluate("local i = g.CImage(nil) result = i.GetFrameCount() .. ' ' .. i.GetTime() .. ' ' .. "
                                 "g.CAnimatedTexture().EnumFrames()"));
-    CAnimatedTexture frames;
-    frames.m_Frames.resize(3);
-    frames.m_FrameMap = {0, 1, 2, 1};
-    SetGlobal("frames", &frames);
+    // Shared, as every texture an image may hold.
+    const auto frames = std::make_shared<CAnimatedTexture>();
+    frames->m_Frames.resize(3);
+    frames->m_FrameMap = {0, 1, 2, 1};
+    SetGlobal("frames", frames.get());
     EXPECT_EQ("3 4", Evaluate("result = frames.EnumFrames() .. ' ' .. g.CImage(frames).GetFrameCount()"));
     EXPECT_TRUE(m_Lua.Reports.empty()) << m_Lua.Reports.front();
 }

@@ -77,6 +77,27 @@ const test::LifetimeRow OwnedCases[] = {
      " result = tostring(rm.GetTexture('gui_cursors_acc_pointer_acc'))",
      "nil"},
 
+    // Textures a script made are shared: each holder keeps its own share beside the record's.
+    {"an image keeps a texture the script made after the texture's record went",
+     "local i = oxel.graphics.CImage(oxel.graphics.CAnimatedTexture()) collect()"
+     " result = i.GetTextureSize().X .. ' ' .. i.GetTexture().GetWidth()",
+     "0 0"},
+    {"an image given a script's texture by SetTexture keeps it",
+     "local i = oxel.graphics.CImage('') i.SetTexture(oxel.graphics.CAnimatedTexture(), false) collect()"
+     " result = i.GetTexture().GetHeight()",
+     "0"},
+    {"a text object keeps a back image the script made",
+     "local t = anim.CTextObject() t.SetBackImage(oxel.graphics.CAnimatedTexture()) collect()"
+     " t.Draw(oxel.core.g_Application.GetRenderer()) result = t.GetBackImage().GetWidth()",
+     "0"},
+    {"the cursor keeps a custom picture the script made",
+     "local c = gui.g_Cursor.Instance() c.EnableCustomCursors(true) c.SetCustomCursor(oxel.graphics.CAnimatedTexture())"
+     " collect() UpdateCursor() c.EnableCustomCursors(false) UpdateCursor() result = 'drawn'",
+     "drawn"},
+    {"a script's texture record still reads the texture once an image took it",
+     "local t = oxel.graphics.CAnimatedTexture() kept.i = oxel.graphics.CImage(t) collect() result = t.GetWidth()",
+     "0"},
+
     // Lua hosts: a holder is told when its host goes; a host gives up only its own id.
     {"a Lua widget whose script-made host was collected calls no hook",
      "local h = oxel.lua.CLua('side', false) h.Run(std.string('T = {} function T.DoUpdate(w) return true end'))"

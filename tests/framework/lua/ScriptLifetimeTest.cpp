@@ -8,6 +8,7 @@
 #include "framework/gui/TreeWidget.h"
 #include "framework/gui/Widget.h"
 #include "framework/lua/Lua.h"
+#include "framework/misc/Assert.h"
 #include "tests/framework/lua/LifetimeRows.h"
 #include "tests/support/GuiFixture.h"
 #include "tests/support/WidgetFixture.h"
@@ -84,11 +85,27 @@ function handlers.Keep(tree, event, node, other)
     kept[#kept + 1] = node
     return true
 end
+-- Takes the proposed parent out of the tree while the move is checked.
+function handlers.DropParent(tree, event, node, other)
+    if event == oxel.gui.CTreeWidget.EventCheckNodeParent and other ~= nil then tree.RemoveNode(other) end
+    return true
+end
 function handlers.Gone(widget)
     gone = tostring(widget)
     kept.gone = widget
 end
 function collect() collectgarbage() collectgarbage() end
+-- Loads the widget from the element "loading" with Lua widgets of the ids given; "hook" runs
+-- the table Hook.
+function load_element(widget, ...)
+    for _, id in ipairs({...}) do
+        local c = oxel.core.SettingsGroupPtrT(oxel.core.CSettingsGroup('lua_widget'))
+        loading.AddChild(c, '')
+        c.get().AddValue('id', id)
+        if id == 'hook' then c.get().AddValue('lua', 'ui') c.get().AddValue('lua_overload_table', 'Hook') end
+    end
+    widget.Load(loading, loading)
+end
 Node = oxel.gui.CTreeWidget.CNode
 Nodes = oxel.gui.CTreeWidget.SelectedNodesT
 function selected(tree, text)
@@ -199,6 +216,79 @@ const test::LifetimeRow LifetimeCases[] = {
      "local p = oxel.gui.CWidgetPtrT(oxel.gui.CWidget('w', 0, 0)) collect() result = p.get().GetId().c_str()", "w"},
 };
 
+int Asserts()
+{
+    return static_cast<int>(misc::GetAssertReportCount());
+}
+
+// Trees, widget lists and settings as scripts build them: each stays one tree, within its
+// bounds; a refused call makes one report (counted through Asserts).
+const test::LifetimeRow BuiltCases[] = {
+    {"a tree refuses another tree's node in MoveNode, and the node stays in its own",
+     "local a, b = oxel.gui.CTreeWidget(), oxel.gui.CTreeWidget() local n = a.AddNode(icon, 'n', 0, 0)"
+     " local before = Asserts() local moved = b.MoveNode(n, nil, nil) collect()"
+     " result = tostring(moved) .. ' ' .. tostring(a.GetFirstNode().GetText()) .. ' ' .. tostring(b.GetFirstNode())"
+     " .. ' ' .. (Asserts() - before)",
+     "false n nil 1"},
+    {"a tree refuses another tree's group as the parent in MoveNode and AddNode",
+     "local a, b = oxel.gui.CTreeWidget(), oxel.gui.CTreeWidget() local g = a.AddNode(icon, 'g', 0, 0)"
+     " g.RaiseFlag(Node.FlagGroup) local n = b.AddNode(icon, 'n', 0, 0) local before = Asserts()"
+     " local moved = b.MoveNode(n, g, nil) local added = b.AddNode(icon, 'x', g, 0, 0) collect()"
+     " result = tostring(moved) .. ' ' .. tostring(added) .. ' ' .. tostring(g.GetFirstChild()) .. ' '"
+     " .. (Asserts() - before)",
+     "false nil nil 2"},
+    {"a move whose parent the handler removed during its check is refused",
+     "local t = oxel.gui.CTreeWidget() local g = t.AddNode(icon, 'g', 0, 0) g.RaiseFlag(Node.FlagGroup)"
+     " local n = t.AddNode(icon, 'n', 0, 7) t.SetEventHandler(ui, 'handlers.DropParent')"
+     " local moved = t.MoveNode(n, g, nil) collect()"
+     " result = tostring(moved) .. ' ' .. tostring(t.FindNodeByUserData(7) ~= nil) .. ' ' .. tostring(g.GetFirstChild())",
+     "false true nil"},
+    {"a tree's appended nodes keep their order after removals at the end",
+     "local t = oxel.gui.CTreeWidget() local a = t.AddNode(icon, 'a', 0, 0) local b = t.AddNode(icon, 'b', 0, 0)"
+     " t.RemoveNode(b) t.AddNode(icon, 'c', 0, 0) local c = t.AddNode(icon, 'd', 0, 0) t.MoveNode(a, nil, c)"
+     " t.AddNode(icon, 'e', 0, 0) local names = {} local n = t.GetFirstNode()"
+     " while n do names[#names + 1] = tostring(n.GetText()) n = n.GetNextSibling() end result = table.concat(names)",
+     "cdae"},
+    {"a child removed and added back in one frame stays",
+     "local p = oxel.gui.CWidget('p', 0, 0) local c = oxel.gui.CWidget('c', 0, 0) p.AddWidget(c) p.RemoveWidget(c)"
+     " p.AddWidget(c) p.Update() collect()"
+     " result = tostring(p.GetWidget('c').get() ~= nil) .. ' ' .. tostring(c.GetParentWidget() ~= nil)",
+     "true true"},
+    {"a child added to another widget leaves its first parent's list",
+     "local p, q = oxel.gui.CWidget('p', 0, 0), oxel.gui.CWidget('q', 0, 0) local c = oxel.gui.CWidget('c', 0, 0)"
+     " p.AddWidget(c) q.AddWidget(c) p.Update() q.Update() collect()"
+     " result = tostring(p.GetWidget('c').get() == nil) .. ' ' .. tostring(q.GetWidget('c').get() ~= nil)",
+     "true true"},
+    {"a child's Load hook that adds and removes elements of the window being loaded",
+     "Hook = {} function Hook.__CreateInstance() end function Hook.Load(self, element, templates)"
+     " for i = 1, 50 do loading.AddChild(oxel.core.SettingsGroupPtrT(oxel.core.CSettingsGroup('lua_widget')), '') end"
+     " loading.RemoveChild(element) end"
+     " loading = oxel.core.CSettingsGroup('window') local w = oxel.gui.CWidget('w', 0, 0) load_element(w, 'hook', 'after')"
+     " loading = nil collect() local count, it = 0, w.GetWidgets() while not it.IsEnd() do count = count + 1 it.Next() end"
+     " result = count .. ' ' .. tostring(w.GetWidget('after').get() ~= nil)",
+     "2 true"},
+    {"a child's Load hook that removes every widget of the window being loaded",
+     "Hook = {} function Hook.__CreateInstance() end function Hook.Load(self) loaded_into.RemoveAllWidgets() end"
+     " loading = oxel.core.CSettingsGroup('window') local w = oxel.gui.CWidget('w', 0, 0) loaded_into = w"
+     " load_element(w, 'before', 'hook', 'after') loading, loaded_into = nil, nil collect()"
+     " local count, it = 0, w.GetWidgets() while not it.IsEnd() do count = count + 1 it.Next() end"
+     " result = count .. ' ' .. tostring(w.GetWidget('before').get())",
+     "2 nil"},
+    {"nesting 100,000 widgets stops at the depth limit, and the tree still updates",
+     "local root = oxel.gui.CWidget('r', 0, 0) local w, levels = root, 1 local before = Asserts()"
+     " for i = 1, 100000 do local c = oxel.gui.CWidget('c', 0, 0) w.AddWidget(c)"
+     " if c.GetParentWidget() == nil then break end w = c levels = levels + 1 end"
+     " root.Update() result = levels .. ' ' .. (Asserts() - before)",
+     "2000 1"},
+    {"nesting 100,000 settings groups stops at the depth limit, and the tree still copies",
+     "local root = oxel.core.CSettingsGroup('root') local g, levels = root, 1 local before = Asserts()"
+     " for i = 1, 100000 do local c = oxel.core.SettingsGroupPtrT(oxel.core.CSettingsGroup('g'))"
+     " local count = g.EnumChildren('') g.AddChild(c, '') if g.EnumChildren('') == count then break end"
+     " g = c.get() levels = levels + 1 end"
+     " local copy = oxel.core.CSettingsGroup('copy') root.CopyTo(copy) result = levels .. ' ' .. (Asserts() - before)",
+     "2000 1"},
+};
+
 class ScriptLifetime : public test::CWidgetFixture
 {
 protected:
@@ -215,7 +305,8 @@ protected:
                         ->AddFunction(tether::Function("HoldWidget", &HoldWidget))
                         ->AddFunction(tether::Function("HeldId", &HeldId))
                         ->AddFunction(tether::Function("MakeTelling", &MakeTelling))
-                        ->AddFunction(tether::Function("NodeCount", &NodeCount)));
+                        ->AddFunction(tether::Function("NodeCount", &NodeCount))
+                        ->AddFunction(tether::Function("Asserts", &Asserts)));
         g_TellingLua = Lua.get();
     }
 
@@ -233,6 +324,11 @@ protected:
 TEST_F(ScriptLifetime, CountedObjectsLiveAsLongAsAnyHolderScriptOrCompiled)
 {
     test::ExpectLifetimeRows(*Lua, LifetimeCases, Prelude, &DropHeld);
+}
+
+TEST_F(ScriptLifetime, WhatScriptsBuildStaysOneTreeWithinItsBounds)
+{
+    test::ExpectLifetimeRows(*Lua, BuiltCases, Prelude);
 }
 
 // Widgets that only load with the staged templates: the script makes them and loads them with

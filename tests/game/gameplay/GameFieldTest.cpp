@@ -360,8 +360,7 @@ TEST_F(GameFieldTest, StartCellsOutsideTheFieldAreSkipped)
     CDifLevelInfo dif;
     CMatchLevelInfo info(0, 0, &dif);
     info.Load(level.GetChild(L"level"));
-    GameplaySettings settings(&info);
-    CGameField field(&info, &ProfileData, &settings, false);
+    CGameField field(&info, &ProfileData, std::make_shared<GameplaySettings>(&info), false);
     EXPECT_EQ(nullptr, field.GetCell(0, 0)->GetCap());
     int caps = 0;
     for (int x = 0; x < 8; ++x)

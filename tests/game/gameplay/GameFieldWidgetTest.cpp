@@ -175,7 +175,7 @@ protected:
         test::CFieldFixture::PrepareFieldSettings(*Application, Folder);
         m_Level = std::make_unique<CMatchLevelInfo>(0, 0, &m_Dif);
         m_Level->Load(LoadSettings(R"(<level dust_out_speed="0.02"/>)"));
-        m_Settings = std::make_unique<GameplaySettings>(m_Level.get());
+        m_Settings = std::make_shared<GameplaySettings>(m_Level.get());
         LoadImages();
         boost::intrusive_ptr<oxel::gui::CWidget> made(oxel::gui::WidgetFactory::Instance().CreateObject(L"game_widget"));
         Widget = boost::intrusive_ptr<CGameFieldWidget>(dynamic_cast<CGameFieldWidget*>(made.get()));
@@ -214,7 +214,7 @@ protected:
     CGameField& StartField()
     {
         Load(Widget.get(), R"(<game_widget id="field" abs_pos="true" x="180" y="52" width="664" height="664"/>)");
-        Widget->InitGameField(m_Level.get(), &Profile().GetClassicData(), m_Settings.get(), false);
+        Widget->InitGameField(m_Level.get(), &Profile().GetClassicData(), m_Settings, false);
         EXPECT_NE(nullptr, Widget->GetGameField());
         return *Widget->GetGameField();
     }
@@ -332,7 +332,7 @@ protected:
 private:
     CDifLevelInfo m_Dif;
     std::unique_ptr<CMatchLevelInfo> m_Level;
-    std::unique_ptr<GameplaySettings> m_Settings;
+    std::shared_ptr<GameplaySettings> m_Settings;
 };
 
 TEST_F(GameFieldWidget, TheFactoryMakesAnEmptyWidgetThatFollowsThePointerAndDrawsNothingBeforeALevel)
@@ -699,10 +699,10 @@ TEST_F(GameFieldWidget, ALevelStartedFromInsideTheFieldsFrameReplacesTheFieldOnl
         first.GetTimer(),
         [&, widget] {
             // Twice in one hook: the level in between must live on as well.
-            widget->InitGameField(first.GetLevelInfo(), first.GetProfileData(), first.GetGameplaySettings(), false);
+            widget->InitGameField(first.GetLevelInfo(), first.GetProfileData(), first.GetGameplaySettings()->shared_from_this(), false);
             CGameField* second = widget->GetGameField();
             second->AddEffect(new CCallEffect(second->GetTimer(), nullptr, second_deleted));
-            widget->InitGameField(first.GetLevelInfo(), first.GetProfileData(), first.GetGameplaySettings(), false);
+            widget->InitGameField(first.GetLevelInfo(), first.GetProfileData(), first.GetGameplaySettings()->shared_from_this(), false);
             during = widget->GetGameField();
             EXPECT_NE(second, during);
             EXPECT_FALSE(first_deleted);
@@ -724,7 +724,7 @@ TEST_F(GameFieldWidget, ALevelStartedFromInsideTheFieldsFrameReplacesTheFieldOnl
     // Outside the field's calls a new level replaces the field at once.
     bool third_deleted = false;
     during->AddEffect(new CCallEffect(during->GetTimer(), nullptr, third_deleted));
-    Widget->InitGameField(during->GetLevelInfo(), during->GetProfileData(), during->GetGameplaySettings(), false);
+    Widget->InitGameField(during->GetLevelInfo(), during->GetProfileData(), during->GetGameplaySettings()->shared_from_this(), false);
     EXPECT_TRUE(third_deleted);
 }
 

@@ -249,7 +249,7 @@ void CFieldFixture::SetStartField(const std::vector<std::string>& _rows, const s
     EXPECT_TRUE(level.LoadXml(L"level.xml"));
     m_Level = std::make_unique<CMatchLevelInfo>(0, 0, &m_Dif);
     m_Level->Load(level.GetChild(L"level"));
-    m_Settings = std::make_unique<GameplaySettings>(m_Level.get());
+    m_Settings = std::make_shared<GameplaySettings>(m_Level.get());
 }
 
 GameplaySettings& CFieldFixture::Settings()
@@ -260,7 +260,7 @@ GameplaySettings& CFieldFixture::Settings()
 CGameField& CFieldFixture::MakeField(bool _restore)
 {
     m_Field.reset();
-    m_Field = std::make_unique<CGameField>(m_Level.get(), &ProfileData, m_Settings.get(), _restore);
+    m_Field = std::make_unique<CGameField>(m_Level.get(), &ProfileData, m_Settings, _restore);
     return *m_Field;
 }
 

@@ -114,7 +114,7 @@ public:
 private:
     CDifLevelInfo m_Dif;
     std::unique_ptr<CMatchLevelInfo> m_Level;
-    std::unique_ptr<GameplaySettings> m_Settings;
+    std::shared_ptr<GameplaySettings> m_Settings;
     std::unique_ptr<CGameField> m_Field;
     int m_StartFields = 0;
 };

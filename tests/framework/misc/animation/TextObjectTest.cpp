@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace oxel::misc::anim {
 namespace {
 
@@ -19,7 +21,7 @@ protected:
     {
         CClipFixture::SetUp();
         ASSERT_TRUE(Application->GetRenderer()->CreateSurface(&Glyphs, false));
-        Font = test::MakeTestFont(&Glyphs);
+        *Font = test::MakeTestFont(&Glyphs);
     }
 
     // A text of contour 100 by 20 around (50, 10), bound 0, 0, 100, 20, with a key state of
@@ -28,7 +30,7 @@ protected:
     {
         auto text = std::make_unique<CTextObject>();
         text->SetTextFlags(_flags);
-        text->SetFont(&Font);
+        text->SetFont(Font.get());
         text->SetPos(Vector<float>(50, 10));
         text->SetPoly(Poly4FromRect(Rect<float>(-50, -10, 100, 20)));
         text->SetBoundRect(Rect<float>(0, 0, 100, 20), false);
@@ -40,7 +42,7 @@ protected:
     static Rect<float> Placed(const CTextObject& _text) { return _text.GetLocation().GetPoly().GetBoundingRect(); }
 
     graphics::CSurface Glyphs{512, 32, graphics::PF_A8R8G8B8, 0};
-    graphics::CFont Font;
+    std::shared_ptr<graphics::CFont> Font = std::make_shared<graphics::CFont>();   // shared, as text objects hold it
 };
 
 class NoPathHelper : public CClipObject::LoadPathHelper
@@ -111,7 +113,7 @@ TEST_F(TextObjects, AZeroBoundTakesTheMeasuredSizeAndKeepsItsContour)
     EXPECT_EQ(Poly<4>(), flat.GetPoly());
     // A zero bound size draws nothing.
     CTextObject empty;
-    empty.SetFont(&Font);
+    empty.SetFont(Font.get());
     empty.SetPoly(Poly4FromRect(Rect<float>(0, 0, 10, 10)));
     EXPECT_TRUE(DrawScene([&](graphics::CRenderer* _renderer) { empty.Draw(_renderer); }).empty());
 }

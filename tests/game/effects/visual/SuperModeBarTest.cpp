@@ -77,7 +77,7 @@ protected:
             <image id="dust" file="images\dust.png"/></Resources>)"));
         m_Level = std::make_unique<brim::CMatchLevelInfo>(0, 0, &m_Dif);
         m_Level->Load(LoadSettings(R"(<level dust_out_speed="0.02"/>)"));
-        m_Settings = std::make_unique<brim::GameplaySettings>(m_Level.get());
+        m_Settings = std::make_shared<brim::GameplaySettings>(m_Level.get());
     }
 
     void TearDown() override
@@ -104,7 +104,7 @@ protected:
         if (!m_Field)
             m_Field = std::make_unique<brim::CGameField>(
                 m_Level.get(), &brim::CProfileManager::Instance().GetCurrentProfile()->GetClassicData(),
-                m_Settings.get(), false);
+                m_Settings, false);
         return *m_Field;
     }
 
@@ -163,7 +163,7 @@ protected:
     oxel::core::CTimer* GameTimer = nullptr;
     brim::CDifLevelInfo m_Dif;
     std::unique_ptr<brim::CMatchLevelInfo> m_Level;
-    std::unique_ptr<brim::GameplaySettings> m_Settings;
+    std::shared_ptr<brim::GameplaySettings> m_Settings;
 
 private:
     std::unique_ptr<brim::CGameField> m_Field;

@@ -1,0 +1,93 @@
+// The registry table of the shares that script records hold.
+#include "framework/lua/ScriptShare.h"
+
+#include <lua.hpp>
+
+#include <new>
+
+namespace oxel::lua::impl {
+
+namespace {
+
+using Share = std::shared_ptr<const void>;
+
+const char SharesKey = 0;               // registry key of the table: object address -> share
+const char ShareMetatableKey = 0;       // registry key of the shares' metatable
+
+// A share is let go at most once: by its record's finaliser or, at the state's end, by its own.
+int ReleaseShare(lua_State* _state)
+{
+    // Moved out rather than destroyed: a share left empty owns nothing, so Lua may free it
+    // without its destructor.
+    if (auto* share = static_cast<Share*>(lua_touserdata(_state, 1)))
+        Share released = std::move(*share);
+    return 0;
+}
+
+// Pushes the table of shares, made on first use.
+void PushShares(lua_State* _state)
+{
+    lua_pushlightuserdata(_state, const_cast<char*>(&SharesKey));
+    lua_rawget(_state, LUA_REGISTRYINDEX);
+    if (lua_istable(_state, -1))
+        return;
+    lua_pop(_state, 1);
+    lua_newtable(_state);
+    lua_pushlightuserdata(_state, const_cast<char*>(&SharesKey));
+    lua_pushvalue(_state, -2);
+    lua_rawset(_state, LUA_REGISTRYINDEX);
+}
+
+void PushShareMetatable(lua_State* _state)
+{
+    lua_pushlightuserdata(_state, const_cast<char*>(&ShareMetatableKey));
+    lua_rawget(_state, LUA_REGISTRYINDEX);
+    if (lua_istable(_state, -1))
+        return;
+    lua_pop(_state, 1);
+    lua_newtable(_state);
+    lua_pushcfunction(_state, &ReleaseShare);
+    lua_setfield(_state, -2, "__gc");
+    lua_pushlightuserdata(_state, const_cast<char*>(&ShareMetatableKey));
+    lua_pushvalue(_state, -2);
+    lua_rawset(_state, LUA_REGISTRYINDEX);
+}
+
+}  // namespace
+
+void KeepScriptShare(lua_State* _state, const void* _object, std::shared_ptr<const void> _share)
+{
+    PushShares(_state);
+    lua_pushlightuserdata(_state, const_cast<void*>(_object));
+    // The share goes into the userdata only once Lua has made it: a failed allocation raises
+    // before, and the share still held here lets the object go.
+    void* memory = lua_newuserdata(_state, sizeof(Share));
+    PushShareMetatable(_state);
+    auto* share = new (memory) Share();
+    lua_setmetatable(_state, -2);
+    *share = std::move(_share);
+    lua_rawset(_state, -3);
+    lua_pop(_state, 1);
+}
+
+bool DropScriptShare(lua_State* _state, const void* _object)
+{
+    PushShares(_state);
+    lua_pushlightuserdata(_state, const_cast<void*>(_object));
+    lua_rawget(_state, -2);
+    auto* share = static_cast<Share*>(lua_touserdata(_state, -1));
+    if (share == nullptr)
+    {
+        lua_pop(_state, 2);
+        return false;
+    }
+    Share released = std::move(*share);
+    lua_pop(_state, 1);
+    lua_pushlightuserdata(_state, const_cast<void*>(_object));
+    lua_pushnil(_state);
+    lua_rawset(_state, -3);
+    lua_pop(_state, 1);
+    return true;                        // the object goes here when no holder keeps it
+}
+
+}  // namespace oxel::lua::impl
