@@ -104,15 +104,15 @@ int CallGuarded(tether::CHost& _host, lua_State* _state, void* _object, const ch
 template <class T, auto Callee, unsigned Required, class C, class R, class... A>
 tether::impl::GenericMethod* MakeGuarded(const char* _name, R (C::*)(A...))
 {
-    return new oxel::lua::impl::CheckedMethod(_name, false, tether::impl::ArgPack<A...>::Sig,
-                                              &CallGuarded<T, Callee, Required, R, A...>);
+    return tether::impl::WithResultKind<R>(new oxel::lua::impl::CheckedMethod(
+        _name, false, tether::impl::ArgPack<A...>::Sig, &CallGuarded<T, Callee, Required, R, A...>));
 }
 
 template <class T, auto Callee, unsigned Required, class C, class R, class... A>
 tether::impl::GenericMethod* MakeGuarded(const char* _name, R (C::*)(A...) const)
 {
-    return new oxel::lua::impl::CheckedMethod(_name, true, tether::impl::ArgPack<A...>::Sig,
-                                              &CallGuarded<T, Callee, Required, R, A...>);
+    return tether::impl::WithResultKind<R>(new oxel::lua::impl::CheckedMethod(
+        _name, true, tether::impl::ArgPack<A...>::Sig, &CallGuarded<T, Callee, Required, R, A...>));
 }
 
 // Adds the member function (called virtually where it is virtual) with its guarded arguments.

@@ -89,7 +89,8 @@ TEST_F(Containers, RefusesIteratorsAtTheEndOutsideOrAfterAChange)
 {
     const std::string stale = "STLIteratorHolder: error - the iterator's container changed or was destroyed.\n";
     ASSERT_EQ("", Run("c = T(2, 1); stale = c.begin(); c.push_back(3); e = c._end();"
-                      " fresh = c.begin(); other = T(1, 1); dying = other.begin(); other = nil;"
+                      " fresh = c.begin(); other = T(1, 1); dying = other.begin();"
+                      " debug.getmetatable(other).__gc(other); other = nil;"
                       " collectgarbage(); collectgarbage()"));
     struct Case { const char* Code; std::string Error; };
     const Case cases[] = {

@@ -501,9 +501,9 @@ TEST(Dispatch, AMethodClosureNeverReachesAFinalisedObject)
 {
     test::CLuaFixture lua;
     RegisterHierarchy(lua.Host());
-    // A script can run the finaliser itself; a closure taken before, here of a base's method,
-    // must not reach the deleted object.
-    EXPECT_EQ("", lua.Run("d = t.CDerived(); inherited = d.Name; getmetatable(d).__gc(d)"));
+    // A script can run the finaliser itself through the debug library; a closure taken before,
+    // here of a base's method, must not reach the deleted object.
+    EXPECT_EQ("", lua.Run("d = t.CDerived(); inherited = d.Name; debug.getmetatable(d).__gc(d)"));
     EXPECT_EQ("GenericClass::MethodCallDispatcher: panic - the object of 't.CBase.Name' is null.\n",
               lua.Run("inherited()"));
 }

@@ -8,6 +8,7 @@
 #include "game/RegisterGame.h"
 
 #include "binding/CustomClass.h"
+#include "binding/Declarator.h"
 #include "binding/GenericClass.h"
 #include "binding/Items.h"
 

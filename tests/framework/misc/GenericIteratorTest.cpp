@@ -12,8 +12,9 @@ using namespace oxel::misc;
 TEST(GenericIterator, WalksAListToItsEnd)
 {
     std::list<int> values = {1, 2, 3};
+    const CListVersion version;
     int steps = 0;
-    for (CGenericIterator<std::list<int>> it(values); !it.IsEnd(); it.Next())
+    for (CGenericIterator<std::list<int>> it(values, version); !it.IsEnd(); it.Next())
     {
         it.Get() *= 10;
         ++steps;
@@ -22,7 +23,7 @@ TEST(GenericIterator, WalksAListToItsEnd)
     EXPECT_EQ((std::list<int>{10, 20, 30}), values);
 
     int sum = 0;
-    for (CConstGenericIterator<std::list<int>> it(values); !it.IsEnd(); ++it)
+    for (CConstGenericIterator<std::list<int>> it(values, version); !it.IsEnd(); ++it)
         sum += *it;
     EXPECT_EQ(60, sum);
 }
@@ -32,10 +33,11 @@ TEST(GenericIterator, NoListAndAnEmptyListAreAtTheirEnd)
     EXPECT_TRUE(CGenericIterator<std::list<int>>().IsEnd());
     EXPECT_TRUE(CConstGenericIterator<std::list<int>>().IsEnd());
     std::list<int> empty;
-    EXPECT_TRUE(CGenericIterator<std::list<int>>(empty).IsEnd());
+    const CListVersion version;
+    EXPECT_TRUE(CGenericIterator<std::list<int>>(empty, version).IsEnd());
 
     const uint32_t reports = GetAssertReportCount();
-    CGenericIterator<std::list<int>> it(empty);
+    CGenericIterator<std::list<int>> it(empty, version);
     it.Next();                                  // reported, stays at the end
     EXPECT_TRUE(it.IsEnd());
     EXPECT_EQ(reports + 1, GetAssertReportCount());
@@ -45,9 +47,10 @@ TEST(GenericIterator, ReadingAtTheEndReportsAndGivesTheEmptyValue)
 {
     // Scripts reach iterators, so a read at the end must never touch the list's end node.
     std::list<std::string> names = {"first"};
-    CGenericIterator<std::list<std::string>> it(names);
+    const CListVersion version;
+    CGenericIterator<std::list<std::string>> it(names, version);
     it.Next();
-    CConstGenericIterator<std::list<std::string>> read(names);
+    CConstGenericIterator<std::list<std::string>> read(names, version);
     ++read;
     const uint32_t reports = GetAssertReportCount();
     struct Case { const char* Label; std::function<std::string()> Read; };
