@@ -110,10 +110,10 @@ TEST_F(RegisterGameTest, TheFieldKeepsTheSettingsAScriptGaveItAndSeesTheScriptsL
     const boost::intrusive_ptr<CGameFieldWidget> widget(new CGameFieldWidget());
     // The fixture's own level, which scripts take as a writable one.
     auto* level = const_cast<CMatchLevelInfo*>(Field().GetLevelInfo());
-    Lua->CallLuaFunction("Give", widget.get(), level, static_cast<CBaseProfileData*>(&ProfileData));
+    tether::CallLuaFunction<void>(*Lua, "Give", 3, widget.get(), level, static_cast<CBaseProfileData*>(&ProfileData));
     ASSERT_NE(nullptr, widget->GetGameField());
     EXPECT_EQ(3, widget->GetGameField()->GetGemsCountToWin());
-    Lua->CallLuaFunction("ChangeAndLetGo");
+    tether::CallLuaFunction<void>(*Lua, "ChangeAndLetGo", 0);
     EXPECT_EQ(9, widget->GetGameField()->GetGemsCountToWin());
 }
 
