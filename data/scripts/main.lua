@@ -232,14 +232,21 @@ function OnActivate(active)
     game.active = active
 end
 
--- The window closes, and the game with it: a level still being played ends there, not won, and
--- keeps what it made as a level that ends any other way.
+-- The window closes, and the game with it: everything the player keeps is saved.
+function OnClose()
+    SaveAll()
+end
+
+-- A level still being played when the window closes ends there, not won, and keeps what it made
+-- as a level that ends any other way, before the close saves it.
+local SaveAtClose = OnClose
+
 function OnClose()
     if game.field and game.level and not game.ending then
         KeepLevel(game.field, game.level, false)
         game.ending = {won = false}
     end
-    SaveAll()
+    SaveAtClose()
 end
 
 -- Plays a level of the campaign: its window "game" comes in over the menu, the field made for the

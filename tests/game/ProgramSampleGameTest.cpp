@@ -985,9 +985,12 @@ TEST_P(ProgramSampleGameOnDevice, AWonLevelIsFollowedByTheNextOneAndEachEndsWith
 
     // Most of the field shows steel (the level's name and its shuffle hide some of it at times);
     // the first level has none.
+    // It shows until its shuffle starts, which may be a few frames on a loaded machine: every frame
+    // is looked at.
     const Layout steel = Steel();
-    game.Append("0 click 512 350\n");
-    ASSERT_TRUE(game.ShotUntil("", [&](const Picture& _shot) { return FieldMismatches(_shot, steel).size() <= 16; })) << "\"play\" after the first level's win did not open the second; the game printed:\n" << game.Printed();
+    ASSERT_TRUE(game.WatchFrames("0 click 512 350\n", [&](const Picture& _shot) {
+        return FieldMismatches(_shot, steel).size() <= 16;
+    })) << "\"play\" after the first level's win did not open the second; the game printed:\n" << game.Printed();
     Picture lost;
     ASSERT_TRUE(game.WatchFrames("", [&](const Picture& _shot) { return ShowsMessage(lost = _shot, false); }))
         << "no message of the second level's end; the game printed:\n" << game.Printed();

@@ -26,12 +26,13 @@ bool ShowsKey(const Picture& _shot)
     return ring[0] > 150 && ring[0] - ring[2] > 80 && !Near(ring, ScreenshotPixel(_shot, FloorX, FloorY), 40);
 }
 
-// Near-white pixels of the hint's text right of and below the pointer at (330, 620).
+// Near-white pixels of the hint's text beside the pointer at (330, 620): at its upper right, clear
+// of the pointer's picture, which lies right of and below its tip.
 int WhitePixelsBesideThePointer(const Picture& _shot)
 {
     int count = 0;
-    for (int y = 628; y <= 654; ++y)
-        for (int x = 340; x <= 470; ++x)
+    for (int y = 580; y <= 606; ++y)
+        for (int x = 350; x <= 470; ++x)
         {
             const std::array<int, 3> pixel = ScreenshotPixel(_shot, float(x), float(y));
             if (std::min({pixel[0], pixel[1], pixel[2]}) >= 230)
