@@ -367,7 +367,10 @@ void CHost::NoteContainerChanged(const void* _container)
 {
     const auto found = m_Containers.find(_container);
     if (found != m_Containers.end())
+    {
         ++found->second->Changes;
+        found->second->Elements = std::make_shared<char>();
+    }
 }
 
 void CHost::NoteContainerDestroyed(const void* _container)
@@ -376,6 +379,7 @@ void CHost::NoteContainerDestroyed(const void* _container)
     if (found != m_Containers.end())
     {
         found->second->Alive = false;
+        found->second->Elements.reset();
         m_Containers.erase(found);
     }
 }

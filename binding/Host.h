@@ -44,6 +44,9 @@ struct ContainerState
 {
     uint32_t Changes = 0;
     bool Alive = true;
+    // Records of its elements watch this token; it is replaced at every change and dropped
+    // when the container dies, so they read nil from then on.
+    std::shared_ptr<const void> Elements = std::make_shared<char>();
 };
 
 // The counts a container's record holds on the elements of a container of pointers to counted

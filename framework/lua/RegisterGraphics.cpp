@@ -2,6 +2,7 @@
 // fonts, surfaces, textures, images, particle systems and Flash movies.
 #include "framework/lua/RegisterGraphics.h"
 
+#include "binding/Dispatch.h"
 #include "binding/Tether.h"
 #include "framework/core/LogClient.h"
 #include "framework/core/Settings.h"
@@ -324,8 +325,11 @@ int Edge(tether::CHost& _host, lua_State* _state, ResolutionList& _list)
 {
     if (_list.empty())
         return ReportOutsideContainer(_host, Back ? "back" : "front");
-    // A copy: a reference into the list would outlive the element once the list changes.
-    return tether::impl::PushResult<Mode>(_host, _state, Mode(Back ? _list.back() : _list.front()));
+    // The element itself, so that scripts write through it, checked against the list's changes:
+    // it reads nil once the list changed or went.
+    Mode& element = Back ? _list.back() : _list.front();
+    return tether::impl::PushWatchedObject(_host, _state, &typeid(Mode), &element, false,
+                                           _host.TrackContainer(&_list)->Elements);
 }
 
 bool InsertPosition(tether::CHost& _host, const ResolutionList& _list, const ListIterator& _at)
@@ -466,10 +470,10 @@ tether::impl::Declarator* DeclareResolutions()
         list, "assign", false, tether::impl::ResultKind::NoRecord);
     AddRaw<L, &AssignRange<ListConstReverseIterator>, const ListConstReverseIterator&,
            const ListConstReverseIterator&>(list, "assign", false, tether::impl::ResultKind::NoRecord);
-    AddRaw<L, &Edge<true>>(list, "back", false, tether::impl::ResultKind::Owner);
-    AddRaw<L, &Edge<true>>(list, "back", true, tether::impl::ResultKind::Owner);
-    AddRaw<L, &Edge<false>>(list, "front", false, tether::impl::ResultKind::Owner);
-    AddRaw<L, &Edge<false>>(list, "front", true, tether::impl::ResultKind::Owner);
+    AddRaw<L, &Edge<true>>(list, "back", false, tether::impl::ResultKind::Checked);
+    AddRaw<L, &Edge<true>>(list, "back", true, tether::impl::ResultKind::Checked);
+    AddRaw<L, &Edge<false>>(list, "front", false, tether::impl::ResultKind::Checked);
+    AddRaw<L, &Edge<false>>(list, "front", true, tether::impl::ResultKind::Checked);
     AddRaw<L, &InsertCount, const ListIterator&, unsigned, const Mode&>(list, "insert", false, tether::impl::ResultKind::NoRecord);
     AddRaw<L, &InsertOne, const ListIterator&, const Mode&>(list, "insert", false, tether::impl::ResultKind::Borrowed);
     AddRaw<L, &MaxSize>(list, "max_size", true, tether::impl::ResultKind::NoRecord);

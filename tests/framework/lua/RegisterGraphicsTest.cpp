@@ -502,6 +502,10 @@ TEST_F(RegisterGraphicsTest, StaleOrForeignPositionsInTheListOfModesAreRefused)
         {"first.insert(second_begin, mode(1, 1)) first.insert(second_begin, 2, mode(1, 1))", "", 2},
         // A range of another list is copied; a range over two lists is refused.
         {"first.assign(first_begin, second_begin) first.assign(second_begin, second_begin + 1)", "7x7", 1},
+        // An edge element writes into the list until the list changes; then it reads nil.
+        {"first.push_back(mode(1, 1)) local f = first.front() f.Width = 2 first.push_back(mode(3, 3)) "
+         "if f.Width ~= nil then first.push_back(mode(9, 9)) end",
+         "2x1 3x3", 1},
     };
     for (const Case& c : cases)
     {

@@ -289,8 +289,8 @@ TEST_F(RegisterStdTest, BadPositionsAndIteratorsAreReportedAndChangeNothing)
         "s.compare(4, 1, 'x')", "s.append(std.string('ab'), 5, 1)", "s.assign(std.string('ab'), 3, 1)",
         "s.insert(4, 2, 'x')", "s.erase(other.begin())", "s.insert(other.begin(), 'x')",
         "s.erase(s.begin() + 1, s.begin())", "s.append(s._end(), s.begin())", "s.erase(s._end())",
-        "local it = s.begin() s.push_back('z') s.erase(it)", "local it = other.begin() other = nil collectgarbage() "
-        "collectgarbage() result = it.value", "local it = s._end() result = it.value", "local it = s.begin() it.dec()",
+        "local it = s.begin() s.push_back('z') s.erase(it)", "local it = s._end() result = it.value",
+        "local it = s.begin() it.dec()",
         "s.insert(s.begin(), other.begin(), other2.begin())", "result = s.begin() < other.begin()",
     };
     for (const char* call : calls)
@@ -307,6 +307,9 @@ TEST_F(RegisterStdTest, BadPositionsAndIteratorsAreReportedAndChangeNothing)
         EXPECT_EQ(1u, count) << reports;
         EXPECT_TRUE(value == "none abc" || value == "nil abc" || value == "false abc" || value == "none abcz") << value;
     }
+    // A position keeps its text alive: it is no stale iterator once the script dropped the text.
+    EXPECT_EQ("q", Evaluate("local other = std.string('q') local it = other.begin() other = nil collectgarbage() "
+                            "collectgarbage() result = it.value"));
 }
 
 // Counts of 2^30 characters and more, and changes that would make a text that long, are refused
