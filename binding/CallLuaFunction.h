@@ -138,29 +138,41 @@ bool RunProtected(CHost& _host, F&& _function)
 // the collection goes on with the others.
 void CollectGarbage(CHost& _host);
 
+namespace impl {
+
+// Pushes a function with _push (false: nothing to call, reported) and calls it. The lookup and
+// the arguments allocate before the call's own protection: all of it runs protected.
+template <class R, class Push, class... A>
+R CallProtected(CHost& _host, const Push& _push, int _count, const A&... _arguments)
+{
+    static_assert(sizeof...(A) <= MaxLuaCallArguments, "at most ten arguments");
+    static_assert(std::is_void_v<R> || std::is_same_v<R, bool> || std::is_same_v<R, std::string>,
+                  "the result is void, bool or std::string");
+    std::conditional_t<std::is_void_v<R>, bool, R> result{};
+    RunProtected(_host, [&](lua_State* _state) {
+        const int top = lua_gettop(_state);
+        if (!_push(_state))
+            return;
+        if constexpr (std::is_void_v<R>)
+            CallPushedFunction<R>(_host, _state, top, _count, _arguments...);
+        else
+            result = CallPushedFunction<R>(_host, _state, top, _count, _arguments...);
+    });
+    if constexpr (!std::is_void_v<R>)
+        return result;
+}
+
+}  // namespace impl
+
 // Calls the function at the dotted global path _name with the first _count of the arguments.
 // R is void, bool or std::string. Failures are reported through the host; the bool form then
 // gives false and the string form an empty text. The stack is left as it was found.
 template <class R = void, class... A>
 R CallLuaFunction(CHost& _host, const std::string& _name, int _count, const A&... _arguments)
 {
-    static_assert(sizeof...(A) <= impl::MaxLuaCallArguments, "at most ten arguments");
-    static_assert(std::is_void_v<R> || std::is_same_v<R, bool> || std::is_same_v<R, std::string>,
-                  "the result is void, bool or std::string");
-    // The lookup and the arguments allocate before the call's own protection: all of it runs
-    // protected.
-    std::conditional_t<std::is_void_v<R>, bool, R> result{};
-    RunProtected(_host, [&](lua_State* _state) {
-        const int top = lua_gettop(_state);
-        if (!impl::PushLuaFunction(_host, _state, _name))
-            return;
-        if constexpr (std::is_void_v<R>)
-            impl::CallPushedFunction<R>(_host, _state, top, _count, _arguments...);
-        else
-            result = impl::CallPushedFunction<R>(_host, _state, top, _count, _arguments...);
-    });
-    if constexpr (!std::is_void_v<R>)
-        return result;
+    return impl::CallProtected<R>(
+        _host, [&](lua_State* _state) { return impl::PushLuaFunction(_host, _state, _name); }, _count,
+        _arguments...);
 }
 
 // CallLuaFunction for the handlers of a script table that compiled code calls again and again
@@ -170,21 +182,9 @@ R CallLuaFunction(CHost& _host, const std::string& _name, int _count, const A&..
 template <class R = void, class... A>
 R CallLuaHook(CHost& _host, const std::string& _table, const char* _name, int _count, const A&... _arguments)
 {
-    static_assert(sizeof...(A) <= impl::MaxLuaCallArguments, "at most ten arguments");
-    static_assert(std::is_void_v<R> || std::is_same_v<R, bool> || std::is_same_v<R, std::string>,
-                  "the result is void, bool or std::string");
-    std::conditional_t<std::is_void_v<R>, bool, R> result{};
-    RunProtected(_host, [&](lua_State* _state) {
-        const int top = lua_gettop(_state);
-        if (!impl::PushHook(_host, _state, _table, _name))
-            return;
-        if constexpr (std::is_void_v<R>)
-            impl::CallPushedFunction<R>(_host, _state, top, _count, _arguments...);
-        else
-            result = impl::CallPushedFunction<R>(_host, _state, top, _count, _arguments...);
-    });
-    if constexpr (!std::is_void_v<R>)
-        return result;
+    return impl::CallProtected<R>(
+        _host, [&](lua_State* _state) { return impl::PushHook(_host, _state, _table, _name); }, _count,
+        _arguments...);
 }
 
 }  // namespace tether
