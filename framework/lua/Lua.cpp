@@ -33,8 +33,12 @@ std::map<std::wstring, CLua*>& Hosts()
 
 }  // namespace
 
-CLua::CLua(const std::wstring& _id, bool _watch)
-    : tether::CHost(luaL_newstate()), m_LuaState(nullptr), m_Id(_id), m_Alive(std::make_shared<char>())
+CLua::CLua(const std::wstring& _id, bool _watch) : CLua(_id, _watch, luaL_newstate())
+{
+}
+
+CLua::CLua(const std::wstring& _id, bool _watch, lua_State* _state)
+    : tether::CHost(_state), m_LuaState(nullptr), m_Id(_id), m_Alive(std::make_shared<char>())
 {
     if (_watch)
         m_Watcher = std::make_shared<misc::CFileWatcher>(true, WatchIntervalMs);
