@@ -19,6 +19,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -33,7 +34,7 @@ using oxel::gui::CBaseWidget;
 using oxel::gui::CLuaWidget;
 using oxel::gui::CWidget;
 
-class LuaOutOfMemory;
+class CStarvedHostFixture;
 
 // One entry into Lua. Setup runs once on the fresh host (and Table, when set, becomes the
 // widget's table); Before runs ahead of every attempt. The call gives its own verdict (a
@@ -45,7 +46,7 @@ struct StarvedCall
     const char* Table;
     const char* Before;
     bool HasVerdict;
-    bool (*Call)(LuaOutOfMemory&);
+    bool (*Call)(CStarvedHostFixture&);
     const char* Check;
     const char* Expected;
 };
@@ -69,10 +70,12 @@ int Panic(lua_State* _state)
 // Allocations a call makes are far fewer; reaching this means the sweep never ends.
 constexpr size_t MaxFailurePoint = 5000;
 
-class LuaOutOfMemory : public test::CFieldFixture, public testing::WithParamInterface<StarvedCall>
+// A host "starved" whose allocations the test refuses, with the framework's and the game's
+// script API, a field, a Lua widget of that host and a plain child widget.
+class CStarvedHostFixture : public test::CFieldFixture
 {
 public:
-    LuaOutOfMemory()
+    CStarvedHostFixture()
     {
         lua_State* state = lua_newstate(&oxel::test::CFailingAllocator::Allocate, &Allocator);
         lua_atpanic(state, &Panic);
@@ -84,7 +87,7 @@ public:
         Element.AddValue(L"lua_overload_table", L"W");
         Widget->SetLua(L"starved");
     }
-    ~LuaOutOfMemory() override
+    ~CStarvedHostFixture() override
     {
         Host.reset();                           // the records' counts go back as the state closes
         g_Attempt.clear();
@@ -122,6 +125,10 @@ public:
     std::unique_ptr<oxel::test::CTextReportingLua> Host;
 };
 
+class LuaOutOfMemory : public CStarvedHostFixture, public testing::WithParamInterface<StarvedCall>
+{
+};
+
 // What each function notes: its arguments, each shown by tostring, joined by spaces.
 constexpr const char* NoteArguments = R"lua(
     function Note(prefix, ...)
@@ -135,19 +142,19 @@ constexpr const char* NoteArguments = R"lua(
 const StarvedCall Calls[] = {
     {"CallLuaFunctionByDottedPath", "deep = { inner = {} } function deep.inner.Touch() seen = 'touched' end", nullptr,
      "", false,
-     [](LuaOutOfMemory& _test) {
+     [](CStarvedHostFixture& _test) {
          tether::CallLuaFunction(*_test.Host, "deep.inner.Touch", 0);
          return true;
      },
      "seen", "touched"},
     {"CallLuaFunctionWithPlainValues", "function Values(...) return Note('values', ...) end", nullptr, "", true,
-     [](LuaOutOfMemory& _test) {
+     [](CStarvedHostFixture& _test) {
          return tether::CallLuaFunction<bool>(*_test.Host, "Values", 9, 7, 2.5f, true, CBaseWidget::RightButton,
                                               L'\u00e9', 'c', std::string("text"), "narrow", L"wide");
      },
      "seen", "values 7 2.5 true 1 \xc3\xa9 c text narrow wide"},
     {"CallLuaFunctionTakingAText", "function Text(n) return 'text ' .. n end", nullptr, "", true,
-     [](LuaOutOfMemory& _test) { return tether::CallLuaFunction<std::string>(*_test.Host, "Text", 1, 5) == "text 5"; },
+     [](CStarvedHostFixture& _test) { return tether::CallLuaFunction<std::string>(*_test.Host, "Text", 1, 5) == "text 5"; },
      "Text(6)", "text 6"},
     {"CallLuaHookWithRecords",
      "hooks = {} function hooks.Objects(v, text, element, child, none, field) "
@@ -156,7 +163,7 @@ const StarvedCall Calls[] = {
      "  return true "
      "end",
      nullptr, "", true,
-     [](LuaOutOfMemory& _test) {
+     [](CStarvedHostFixture& _test) {
          return tether::CallLuaHook<bool>(*_test.Host, "hooks", "Objects", 6, oxel::misc::Vector<float>(1.5f, 2.0f),
                                           std::wstring(L"words"), &_test.Element, _test.Child.get(),
                                           static_cast<CWidget*>(nullptr), &_test.GameField());
@@ -167,7 +174,7 @@ const StarvedCall Calls[] = {
      "  return function(n) return Note('proxied ' .. name, n) end end }) "
      "holder = setmetatable({}, { __index = function(t, name) if name == 'hooks' then return proxied end end })",
      nullptr, "", true,
-     [](LuaOutOfMemory& _test) { return tether::CallLuaHook<bool>(*_test.Host, "holder.hooks", "Any", 1, 42); },
+     [](CStarvedHostFixture& _test) { return tether::CallLuaHook<bool>(*_test.Host, "holder.hooks", "Any", 1, 42); },
      "seen", "proxied Any 42"},
     {"LuaWidgetFindsItsInstanceTable",
      "W = {} function W.__CreateInstance() "
@@ -177,7 +184,7 @@ const StarvedCall Calls[] = {
      "  return name "
      "end",
      nullptr, "", true,
-     [](LuaOutOfMemory& _test) {
+     [](CStarvedHostFixture& _test) {
          _test.Widget->SetOverloadTable("W");
          return _test.Widget->GetOverloadTable() != "W";
      },
@@ -188,7 +195,7 @@ const StarvedCall Calls[] = {
      "  return Note('load ' .. self.GetId().c_str(), __get_type(element), __get_type(templates)) "
      "end",
      nullptr, "", false,
-     [](LuaOutOfMemory& _test) {
+     [](CStarvedHostFixture& _test) {
          _test.Widget->Load(_test.Element, oxel::core::CSettingsGroup::GetEmptyGroup());
          return true;
      },
@@ -197,7 +204,7 @@ const StarvedCall Calls[] = {
      "W = {} function W.__CreateInstance() end "
      "function W.DoUpdate(self) return Note('update ' .. self.GetId().c_str()) end",
      "W", "", false,
-     [](LuaOutOfMemory& _test) {
+     [](CStarvedHostFixture& _test) {
          _test.Widget->DoUpdate();
          return true;
      },
@@ -206,7 +213,7 @@ const StarvedCall Calls[] = {
      "W = {} function W.__CreateInstance() end "
      "function W.DoDraw(self, renderer) return Note('draw ' .. self.GetId().c_str(), renderer) end",
      "W", "", false,
-     [](LuaOutOfMemory& _test) {
+     [](CStarvedHostFixture& _test) {
          _test.Widget->DoDraw(nullptr);
          return true;
      },
@@ -217,7 +224,7 @@ const StarvedCall Calls[] = {
      "  return Note('down ' .. p.X .. ',' .. p.Y, button, modifiers, broadcast) "
      "end",
      "W", "", true,
-     [](LuaOutOfMemory& _test) {
+     [](CStarvedHostFixture& _test) {
          return _test.Widget->OnMouseDown(oxel::misc::Vector<int>(3, -4), CBaseWidget::MiddleButton, 1, false);
      },
      "seen", "down 3,-4 2 1 false"},
@@ -227,16 +234,16 @@ const StarvedCall Calls[] = {
      "  return Note(action.c_str(), child.GetId().c_str()) "
      "end",
      "W", "", false,
-     [](LuaOutOfMemory& _test) {
+     [](CStarvedHostFixture& _test) {
          _test.Widget->OnChildAction(L"pressed", _test.Child.get());
          return true;
      },
      "seen", "pressed kid"},
     {"SetLuaGameField", "game = { level = 1 }", nullptr, "", true,
-     [](LuaOutOfMemory& _test) { return SetLuaGameField(*_test.Host, &_test.GameField()); },
+     [](CStarvedHostFixture& _test) { return SetLuaGameField(*_test.Host, &_test.GameField()); },
      "__get_type(game.field) .. ' ' .. game.level", "brim.CGameField 1"},
     {"SetLuaGameFieldMakingTheGameTable", "", nullptr, "game = nil", true,
-     [](LuaOutOfMemory& _test) { return SetLuaGameField(*_test.Host, &_test.GameField()); },
+     [](CStarvedHostFixture& _test) { return SetLuaGameField(*_test.Host, &_test.GameField()); },
      "__get_type(game.field)", "brim.CGameField"},
     {"CollectGarbageRunningFinalisers",
      "function MakeGarbage() "
@@ -250,7 +257,7 @@ const StarvedCall Calls[] = {
      "  end "
      "end",
      nullptr, "MakeGarbage()", false,
-     [](LuaOutOfMemory& _test) {
+     [](CStarvedHostFixture& _test) {
          tether::CollectGarbage(*_test.Host);
          return true;
      },
@@ -309,6 +316,46 @@ TEST_P(LuaOutOfMemory, EachCallIntoLuaSurvivesEveryRefusedAllocation)
 
 INSTANTIATE_TEST_SUITE_P(Calls, LuaOutOfMemory, testing::ValuesIn(Calls),
                          [](const testing::TestParamInfo<StarvedCall>& _info) { return _info.param.Name; });
+
+using LuaOutOfMemoryReports = CStarvedHostFixture;
+
+// A hook that is missing is reported through the host once, whichever allocation ran out on the
+// way: the first report is not lost to standard error, nor made twice.
+TEST_F(LuaOutOfMemoryReports, AMissingHookIsReportedOnceThroughTheHost)
+{
+    struct Case
+    {
+        const char* Table;
+        const char* Report;
+    };
+    const Case cases[] = {
+        {"hooks", "CallLuaFunction: error - can't find function hooks.Absent."},
+        {"nowhere", "CallLuaFunction: error - can't find function nowhere.Absent."},
+    };
+    Run("hooks = {}");
+    for (const Case& missing : cases)
+    {
+        SCOPED_TRACE(missing.Table);
+        std::vector<std::string> reports;
+        size_t completed = 0;
+        for (size_t point = 1; point <= MaxFailurePoint && completed == 0; ++point)
+        {
+            g_Attempt = std::string(missing.Table) + ", allocations refused from the " + std::to_string(point) + "th on";
+            Host->Reports.clear();
+            Allocator.FailFrom(point);
+            EXPECT_FALSE(tether::CallLuaHook<bool>(*Host, missing.Table, "Absent", 0));
+            Allocator.Succeed();
+            if (!Allocator.HasRefused())
+                completed = point;
+            reports.insert(reports.end(), Host->Reports.begin(), Host->Reports.end());
+        }
+        EXPECT_GT(completed, 1u);
+        EXPECT_EQ(1, std::count(reports.begin(), reports.end(), std::string(missing.Report)));
+        Host->Reports.clear();
+        EXPECT_FALSE(tether::CallLuaHook<bool>(*Host, missing.Table, "Absent", 0));
+        EXPECT_EQ("", Reports());
+    }
+}
 
 }  // namespace
 }  // namespace brim
