@@ -548,7 +548,16 @@ public:
         if (m_Counted)
             m_Class->Release(m_Object);
         else
-            delete m_Class->MakeHolder(m_Host, m_Object);
+        {
+            // The class's holder is its deleter; with no memory left even for that, the object stays.
+            try
+            {
+                delete m_Class->MakeHolder(m_Host, m_Object);
+            }
+            catch (const std::bad_alloc&)
+            {
+            }
+        }
     }
     HeldForRecord(const HeldForRecord&) = delete;
     HeldForRecord& operator=(const HeldForRecord&) = delete;
