@@ -86,6 +86,7 @@ public:
         Element.AddValue(L"lua", L"starved");
         Element.AddValue(L"lua_overload_table", L"W");
         Widget->SetLua(L"starved");
+        Folder.Write("starved.lua", "seen = 'loaded ' .. string.rep('x', 3)");
     }
     ~CStarvedHostFixture() override
     {
@@ -140,6 +141,15 @@ constexpr const char* NoteArguments = R"lua(
 )lua";
 
 const StarvedCall Calls[] = {
+    {"LuaRunsAChunk", "", nullptr, "", true,
+     [](CStarvedHostFixture& _test) { return _test.Host->Run("seen = 'ran ' .. string.rep('x', 3)"); }, "seen",
+     "ran xxx"},
+    {"LuaLoadsAScriptFile", "", nullptr, "", false,
+     [](CStarvedHostFixture& _test) {
+         _test.Host->LoadScript(L"starved.lua");
+         return true;
+     },
+     "seen", "loaded xxx"},
     {"CallLuaFunctionByDottedPath", "deep = { inner = {} } function deep.inner.Touch() seen = 'touched' end", nullptr,
      "", false,
      [](CStarvedHostFixture& _test) {
