@@ -533,7 +533,8 @@ void SetRecordMetatable(lua_State* _state)
 }
 
 // What a record is made to hold for Lua, given back when making it raises (Lua ran out of
-// memory): the count taken for it, or the object Lua was to delete.
+// memory): the count taken for it, or the copy the binding made for it. An object a
+// constructor made is not given back: it may be held elsewhere too (under a script share).
 class HeldForRecord
 {
 public:
@@ -630,7 +631,7 @@ CustomLuaVariable* CreateRecord(CHost& _host, lua_State* _state, GenericClass* _
         owned = true;
         counted = true;
     }
-    HeldForRecord held(_host, _class, owned ? _object : nullptr, counted);
+    HeldForRecord held(_host, _class, counted ? _object : nullptr, true);
     const bool made_by_lua = _kind == RecordKind::Owned || _kind == RecordKind::CountTaken;
     CustomLuaVariable* record;
     if (_object && _class->GetLivenessGetter())
@@ -692,7 +693,10 @@ int PushWatchedObject(CHost& _host, lua_State* _state, TypeId _type, void* _obje
 
 int PushObjectByValue(CHost& _host, lua_State* _state, GenericClass* _class, void* _copy, bool _const)
 {
+    // A counted copy goes with the count its record took.
+    HeldForRecord held(_host, _class, _class->IsCounted() ? nullptr : _copy, false);
     CreateRecord(_host, _state, _class, _copy, RecordKind::Owned, _const);
+    held.Hand();
     return 1;
 }
 

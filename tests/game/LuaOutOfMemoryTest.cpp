@@ -163,6 +163,12 @@ const StarvedCall Calls[] = {
                                               L'\u00e9', 'c', std::string("text"), "narrow", L"wide");
      },
      "seen", "values 7 2.5 true 1 \xc3\xa9 c text narrow wide"},
+    {"CallLuaFunctionMakingASharedTexture",
+     "function MakeTexture() local texture = oxel.graphics.CAnimatedTexture() "
+     "  return Note('texture', texture.EnumFrames()) end",
+     nullptr, "", true,
+     [](CStarvedHostFixture& _test) { return tether::CallLuaFunction<bool>(*_test.Host, "MakeTexture", 0); }, "seen",
+     "texture 0"},
     {"CallLuaFunctionTakingAText", "function Text(n) return 'text ' .. n end", nullptr, "", true,
      [](CStarvedHostFixture& _test) { return tether::CallLuaFunction<std::string>(*_test.Host, "Text", 1, 5) == "text 5"; },
      "Text(6)", "text 6"},
