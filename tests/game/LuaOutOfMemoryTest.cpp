@@ -170,7 +170,9 @@ const StarvedCall Calls[] = {
      [](CStarvedHostFixture& _test) { return tether::CallLuaFunction<bool>(*_test.Host, "MakeTexture", 0); }, "seen",
      "texture 0"},
     {"CallLuaFunctionTakingAText", "function Text(n) return 'text ' .. n end", nullptr, "", true,
-     [](CStarvedHostFixture& _test) { return tether::CallLuaFunction<std::string>(*_test.Host, "Text", 1, 5) == "text 5"; },
+     [](CStarvedHostFixture& _test) {
+         return tether::CallLuaFunction<std::string>(*_test.Host, "Text", 1, 5) == "text 5";
+     },
      "Text(6)", "text 6"},
     {"CallLuaHookWithRecords",
      "hooks = {} function hooks.Objects(v, text, element, child, none, field) "
@@ -292,7 +294,7 @@ TEST_P(LuaOutOfMemory, EachCallIntoLuaSurvivesEveryRefusedAllocation)
     size_t completed = 0;                       // the failure point the call ran whole at
     for (size_t point = 1; point <= MaxFailurePoint && completed == 0; ++point)
     {
-        g_Attempt = std::string(call.Name) + ", allocations refused from the " + std::to_string(point) + "th on";
+        g_Attempt = std::string(call.Name) + ", allocations refused from number " + std::to_string(point) + " on";
         SCOPED_TRACE(g_Attempt);
         Run(std::string("seen = nil ") + call.Before);
         Host->Reports.clear();
@@ -356,7 +358,8 @@ TEST_F(LuaOutOfMemoryReports, AMissingHookIsReportedOnceThroughTheHost)
         size_t completed = 0;
         for (size_t point = 1; point <= MaxFailurePoint && completed == 0; ++point)
         {
-            g_Attempt = std::string(missing.Table) + ", allocations refused from the " + std::to_string(point) + "th on";
+            g_Attempt = std::string(missing.Table) + ", allocations refused from number " + std::to_string(point) +
+                        " on";
             Host->Reports.clear();
             Allocator.FailFrom(point);
             EXPECT_FALSE(tether::CallLuaHook<bool>(*Host, missing.Table, "Absent", 0));
