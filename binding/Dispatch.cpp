@@ -510,15 +510,68 @@ CHost& HostOf(lua_State* _state)
 
 namespace {
 
-void SetRecordMetatable(CHost& _host, lua_State* _state, GenericClass* _class)
+// Pushes the class's metatable, then a userdata of _size for a record above it. Every
+// allocation a record needs happens here, before the record holds anything: when Lua runs out
+// of memory, no token or count is left in a userdata without a finaliser.
+void* PushRecordMemory(CHost& _host, lua_State* _state, GenericClass* _class, size_t _size)
 {
     PushMetatable(_host, _state, _class);
-    if (!lua_istable(_state, -1) || !lua_setmetatable(_state, -2))
+    if (!lua_istable(_state, -1))
     {
-        lua_settop(_state, lua_gettop(_state) - (lua_istable(_state, -1) ? 1 : 0));
+        lua_pop(_state, 1);
+        lua_pushnil(_state);            // the record goes without one
         _host.ReportError("can't set metatable!\n");
     }
+    return lua_newuserdata(_state, _size);
 }
+
+// Gives the record on top the metatable that PushRecordMemory left beneath it; allocates nothing.
+void SetRecordMetatable(lua_State* _state)
+{
+    lua_insert(_state, -2);
+    lua_setmetatable(_state, -2);
+}
+
+// What a record is made to hold for Lua, given back when making it raises (Lua ran out of
+// memory): the count taken for it, or the copy the binding made for it. An object a
+// constructor made is not given back: it may be held elsewhere too (under a script share).
+class HeldForRecord
+{
+public:
+    HeldForRecord(CHost& _host, const GenericClass* _class, void* _object, bool _counted)
+        : m_Host(_host), m_Class(_class), m_Object(_object), m_Counted(_counted)
+    {
+    }
+    ~HeldForRecord()
+    {
+        if (!m_Object)
+            return;
+        if (m_Counted)
+            m_Class->Release(m_Object);
+        else
+        {
+            // The class's holder is its deleter; with no memory left even for that, the object stays.
+            try
+            {
+                delete m_Class->MakeHolder(m_Host, m_Object);
+            }
+            catch (const std::bad_alloc&)
+            {
+            }
+        }
+    }
+    HeldForRecord(const HeldForRecord&) = delete;
+    HeldForRecord& operator=(const HeldForRecord&) = delete;
+
+    // The record holds it now.
+    void Hand() { m_Object = nullptr; }
+
+private:
+    CHost& m_Host;
+    const GenericClass* m_Class;
+    void* m_Object;                     // null: nothing to give back
+    bool m_Counted;
+};
 
 // A record of an object that a list owns takes its liveness token when it is made; an object
 // that gives none (no list owns it) gets an ordinary record.
@@ -528,14 +581,15 @@ void SetRecordMetatable(CHost& _host, lua_State* _state, GenericClass* _class)
     Liveness liveness = _class->GetLivenessGetter()(_object);
     const Liveness none;
     const bool given = liveness.owner_before(none) || none.owner_before(liveness);
-    void* memory = lua_newuserdata(_state, given ? CustomLuaVariable::TetheredSize : CustomLuaVariable::PlainSize);
+    void* memory = PushRecordMemory(_host, _state, _class,
+                                    given ? CustomLuaVariable::TetheredSize : CustomLuaVariable::PlainSize);
     CustomLuaVariable* record = new (memory) CustomLuaVariable(_owned, _const, _class, _object, _made_by_lua);
     if (given)
     {
         new (&record->GetLiveness()) Liveness(std::move(liveness));
         record->SetTethered();
     }
-    SetRecordMetatable(_host, _state, _class);
+    SetRecordMetatable(_state);
     return record;
 }
 
@@ -568,19 +622,27 @@ CustomLuaVariable* CreateRecord(CHost& _host, lua_State* _state, GenericClass* _
                                 RecordKind _kind, bool _const)
 {
     bool owned = _kind == RecordKind::Owned;
+    bool counted = false;
     if (_object && _class->IsCounted() && _kind != RecordKind::Unsafe)
     {
         // Taken before the userdata is allocated: a collection step there may drop another count.
         if (_kind != RecordKind::CountTaken && !_class->AddRef(_object))
             return RefuseDestroyed(_host, _state, _class);
         owned = true;
+        counted = true;
     }
+    HeldForRecord held(_host, _class, counted ? _object : nullptr, true);
     const bool made_by_lua = _kind == RecordKind::Owned || _kind == RecordKind::CountTaken;
+    CustomLuaVariable* record;
     if (_object && _class->GetLivenessGetter())
-        return CreateTetheredRecord(_host, _state, _class, _object, owned, _const, made_by_lua);
-    void* memory = lua_newuserdata(_state, sizeof(CustomLuaVariable));
-    CustomLuaVariable* record = new (memory) CustomLuaVariable(owned, _const, _class, _object, made_by_lua);
-    SetRecordMetatable(_host, _state, _class);
+        record = CreateTetheredRecord(_host, _state, _class, _object, owned, _const, made_by_lua);
+    else
+    {
+        void* memory = PushRecordMemory(_host, _state, _class, sizeof(CustomLuaVariable));
+        record = new (memory) CustomLuaVariable(owned, _const, _class, _object, made_by_lua);
+        SetRecordMetatable(_state);
+    }
+    held.Hand();
     return record;
 }
 
@@ -621,17 +683,20 @@ int PushWatchedObject(CHost& _host, lua_State* _state, TypeId _type, void* _obje
                           RuntimeTypeName(_type).c_str());
         return 0;
     }
-    void* memory = lua_newuserdata(_state, CustomLuaVariable::TetheredSize);
+    void* memory = PushRecordMemory(_host, _state, owner, CustomLuaVariable::TetheredSize);
     CustomLuaVariable* record = new (memory) CustomLuaVariable(false, _const, owner, _object, false);
     new (&record->GetLiveness()) Liveness(std::move(_token));
     record->SetTethered();
-    SetRecordMetatable(_host, _state, owner);
+    SetRecordMetatable(_state);
     return 1;
 }
 
 int PushObjectByValue(CHost& _host, lua_State* _state, GenericClass* _class, void* _copy, bool _const)
 {
+    // A counted copy goes with the count its record took.
+    HeldForRecord held(_host, _class, _class->IsCounted() ? nullptr : _copy, false);
     CreateRecord(_host, _state, _class, _copy, RecordKind::Owned, _const);
+    held.Hand();
     return 1;
 }
 

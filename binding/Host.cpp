@@ -20,10 +20,26 @@ constexpr const char* HostGlobalName = "___TETHER_HOST_PTR";
 constexpr const char* ClassTagName = "__TETHER_LUANAMESPACEDESCRIPTIONTAG";
 constexpr size_t ReportBufferSize = 4096;
 
-// Registry keys (their addresses): the interned name of the host global, and the table that
-// keeps the member names used as identities alive.
+// Registry keys (their addresses): the interned name of the host global, the table that
+// keeps the member names used as identities alive, and the function reports are made through.
 const char HostKeyTag = 0;
 const char AnchorTag = 0;
+const char ReportTag = 0;
+
+// A report on its way to the host's ReportError.
+struct ReportCall
+{
+    CHost* Host;
+    const char* Text;
+};
+
+// Run protected, since this host's ReportError raises; the report is the light userdata argument.
+int CallReportError(lua_State* _state)
+{
+    const ReportCall* call = static_cast<const ReportCall*>(lua_touserdata(_state, 1));
+    call->Host->ReportError("%s", call->Text);
+    return 0;
+}
 
 // Walks a dotted name from the table at _table, creating missing tables, and calls _insert
 // with the absolute index of the table that receives the last part.
@@ -109,6 +125,10 @@ CHost::CHost(lua_State* _state) : m_State(_state)
     lua_pushlightuserdata(m_State, const_cast<char*>(&AnchorTag));
     lua_newtable(m_State);
     lua_rawset(m_State, LUA_REGISTRYINDEX);
+    // Made once: a report then allocates nothing, so Lua running out of memory cannot lose it.
+    lua_pushlightuserdata(m_State, const_cast<char*>(&ReportTag));
+    lua_pushcfunction(m_State, &CallReportError);
+    lua_rawset(m_State, LUA_REGISTRYINDEX);
 }
 
 void CHost::AnchorString(lua_State* _state, int _index)
@@ -159,20 +179,12 @@ void CHost::Report(const char* _format, ...)
     va_start(arguments, _format);
     std::vsnprintf(buffer, sizeof(buffer), _format, arguments);
     va_end(arguments);
-    struct Call
-    {
-        CHost* Host;
-        const char* Text;
-    } call{this, buffer};
+    ReportCall call{this, buffer};
     lua_State* state = ReportState();
-    const int status = lua_cpcall(
-        state,
-        [](lua_State* _state) -> int {
-            const Call* call = static_cast<const Call*>(lua_touserdata(_state, 1));
-            call->Host->ReportError("%s", call->Text);
-            return 0;
-        },
-        &call);
+    lua_pushlightuserdata(state, const_cast<char*>(&ReportTag));
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(state, &call);
+    const int status = lua_pcall(state, 1, 0, 0);
     if (status == 0)
         return;
     // The host's report raised: shown here, and the caller goes on.

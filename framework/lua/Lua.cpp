@@ -31,10 +31,25 @@ std::map<std::wstring, CLua*>& Hosts()
     return hosts;
 }
 
+// Loads and runs the script file whose path is the light userdata argument. Run protected:
+// the load names the chunk after the file, an allocation made before its own protection.
+int LoadAndRun(lua_State* _state)
+{
+    const char* path = static_cast<const char*>(lua_touserdata(_state, 1));
+    if (luaL_loadfile(_state, path) != 0)
+        lua_error(_state);
+    lua_call(_state, 0, 0);
+    return 0;
+}
+
 }  // namespace
 
-CLua::CLua(const std::wstring& _id, bool _watch)
-    : tether::CHost(luaL_newstate()), m_LuaState(nullptr), m_Id(_id), m_Alive(std::make_shared<char>())
+CLua::CLua(const std::wstring& _id, bool _watch) : CLua(_id, _watch, luaL_newstate())
+{
+}
+
+CLua::CLua(const std::wstring& _id, bool _watch, lua_State* _state)
+    : tether::CHost(_state), m_LuaState(nullptr), m_Id(_id), m_Alive(std::make_shared<char>())
 {
     if (_watch)
         m_Watcher = std::make_shared<misc::CFileWatcher>(true, WatchIntervalMs);
@@ -73,9 +88,9 @@ void CLua::LoadScript(const std::wstring& _path)
 {
     const int top = lua_gettop(m_LuaState);
     const std::string path = platform::ToOsPath(_path);
-    if (luaL_loadfile(m_LuaState, path.c_str()) != 0 || lua_pcall(m_LuaState, 0, LUA_MULTRET, 0) != 0)
+    if (lua_cpcall(m_LuaState, &LoadAndRun, const_cast<char*>(path.c_str())) != 0)
         ReportLastError();
-    lua_settop(m_LuaState, top);        // whatever the chunk returned is dropped
+    lua_settop(m_LuaState, top);
     if (m_Watcher)
         m_Watcher->WatchFile(_path, false);
 }

@@ -74,6 +74,11 @@ public:
     // A name, a number and a flag: "achievements._ShowPopup" (id, progress, completed).
     void CallLuaFunction(const std::string& _name, const std::string& _text, int _number, bool _flag);
 
+protected:
+    // A host on a state made elsewhere, with the standard libraries still to open (a test's
+    // state whose allocator can be made to fail); it closes the state as its own.
+    CLua(const std::wstring& _id, bool _watch, lua_State* _state);
+
 private:
     lua_State* m_LuaState;                          // the base's state; null once closed
     std::wstring m_Id;                              // may be empty

@@ -15,6 +15,8 @@ class CReportingLua : public lua::CLua
 {
 public:
     explicit CReportingLua(const std::wstring& _id = L"") : CLua(_id, false) {}
+    // On a state the test made (with an allocator of its own); the host closes it.
+    CReportingLua(const std::wstring& _id, lua_State* _state) : CLua(_id, false, _state) {}
 
     void ReportError(const char* _format, ...) override
     {
