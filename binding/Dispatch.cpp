@@ -1067,10 +1067,37 @@ void ForgetAllMethodClosures(lua_State* _state)
     lua_pop(_state, 1);
 }
 
+namespace {
+
+// Replaces the record on top by one that watches the source's token: a record borrowed from a
+// record of an object that a list owns points into that object, which the list may delete
+// while both records live. The first record stands for nothing from then on.
+[[gnu::noinline]] void WatchLikeSource(lua_State* _state, CustomLuaVariable& _record, CustomLuaVariable& _source)
+{
+    void* memory = lua_newuserdata(_state, CustomLuaVariable::TetheredSize);
+    CustomLuaVariable* watched = new (memory) CustomLuaVariable(_record);
+    new (&watched->GetLiveness()) Liveness(_source.GetLiveness());
+    watched->SetTethered();
+    lua_getmetatable(_state, -2);
+    lua_setmetatable(_state, -2);
+    _record.SetFinalised();
+    _record.SetObject(nullptr);
+    lua_replace(_state, -2);
+}
+
+}  // namespace
+
 void KeepSource(lua_State* _state, int _source)
 {
-    if (!RecordAt(_state, -1))
+    CustomLuaVariable* record = RecordAt(_state, -1);
+    if (!record)
         return;
+    if (!record->IsTethered())
+    {
+        CustomLuaVariable* source = RecordAt(_state, _source);
+        if (source && source->IsTethered())
+            WatchLikeSource(_state, *record, *source);
+    }
     // The environment table doubles as the record's closure cache, so that its first method
     // lookup makes no second table; emptying the cache leaves the source, whose key is no name.
     lua_createtable(_state, 0, 2);

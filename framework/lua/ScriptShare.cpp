@@ -24,33 +24,33 @@ int ReleaseShare(lua_State* _state)
     return 0;
 }
 
-// Pushes the table of shares, made on first use.
-void PushShares(lua_State* _state)
+// Pushes the registry's table under the key; on first use it is made and filled.
+void PushRegistryTable(lua_State* _state, const char* _key, void (*_fill)(lua_State*))
 {
-    lua_pushlightuserdata(_state, const_cast<char*>(&SharesKey));
+    lua_pushlightuserdata(_state, const_cast<char*>(_key));
     lua_rawget(_state, LUA_REGISTRYINDEX);
     if (lua_istable(_state, -1))
         return;
     lua_pop(_state, 1);
     lua_newtable(_state);
-    lua_pushlightuserdata(_state, const_cast<char*>(&SharesKey));
+    _fill(_state);
+    lua_pushlightuserdata(_state, const_cast<char*>(_key));
     lua_pushvalue(_state, -2);
     lua_rawset(_state, LUA_REGISTRYINDEX);
 }
 
+// The table of shares, and the metatable of each share.
+void PushShares(lua_State* _state)
+{
+    PushRegistryTable(_state, &SharesKey, [](lua_State*) {});
+}
+
 void PushShareMetatable(lua_State* _state)
 {
-    lua_pushlightuserdata(_state, const_cast<char*>(&ShareMetatableKey));
-    lua_rawget(_state, LUA_REGISTRYINDEX);
-    if (lua_istable(_state, -1))
-        return;
-    lua_pop(_state, 1);
-    lua_newtable(_state);
-    lua_pushcfunction(_state, &ReleaseShare);
-    lua_setfield(_state, -2, "__gc");
-    lua_pushlightuserdata(_state, const_cast<char*>(&ShareMetatableKey));
-    lua_pushvalue(_state, -2);
-    lua_rawset(_state, LUA_REGISTRYINDEX);
+    PushRegistryTable(_state, &ShareMetatableKey, [](lua_State* _table) {
+        lua_pushcfunction(_table, &ReleaseShare);
+        lua_setfield(_table, -2, "__gc");
+    });
 }
 
 }  // namespace

@@ -11,6 +11,14 @@
 namespace tether {
 namespace {
 
+// A part of an item, read by reference: no token of its own.
+struct CTag
+{
+    int Value = 0;
+    int Get() const { return Value; }
+    CTag& Self() { return *this; }
+};
+
 // An item that a shelf owns. Its token expires when the shelf lets it go; an item that Lua
 // makes has none, since no shelf owns it.
 class CItem
@@ -28,12 +36,14 @@ public:
     ~CItem() { --s_Alive; }
 
     int Get() const { return m_Value; }
+    CTag& GetTag() { return m_Tag; }
     std::weak_ptr<const void> Token() const { return m_Token; }
 
     int Mark = 0;   // a member scripts assign
 
 private:
     int m_Value;
+    CTag m_Tag{m_Value};
     std::shared_ptr<int> m_Token;
 };
 int CItem::s_Alive = 0;
@@ -63,9 +73,16 @@ protected:
     Liveness()
     {
         auto* item = new impl::CustomClass<CItem>("CItem");
-        item->Constructor<int>()->Method("Get", &CItem::Get)->Property("Value", &ValueOfRef)->Property("Mark", &CItem::Mark);
+        item->Constructor<int>()
+            ->Method("Get", &CItem::Get)
+            ->Method("GetTag", &CItem::GetTag)
+            ->Property("Value", &ValueOfRef)
+            ->Property("Mark", &CItem::Mark);
+        auto* tag = new impl::CustomClass<CTag>("CTag");
+        tag->Method("Get", &CTag::Get)->Method("Self", &CTag::Self)->Property("Value", &CTag::Value);
         m_Lua.Host().Insert(Declare("")
                                 ->AddClass(item)
+                                ->AddClass(tag)
                                 ->AddFunction(Function("Put", &Put))
                                 ->AddFunction(Function("At", &At))
                                 ->AddFunction(Function("Take", &Take))
@@ -128,6 +145,17 @@ const LivenessCase LivenessCases[] = {
      "a = Put(1, 3); b = At(1); Take(1); local _, e = pcall(a.Get); local _, f = pcall(b.Get);"
      " local ok = pcall(a.Get); r = e .. '|' .. f .. '|' .. tostring(ok)",
      "CItem used after it was destroyed|CItem used after it was destroyed|true"},
+    {"a part read from an item, and a part of that part, go with the item",
+     "i = Put(0, 7); a = i.GetTag(); b = a.Self(); c = __cast(b, 'CTag'); local v = a.Get() .. b.Value .. c.Get(); Take(0);"
+     " local _, e = pcall(a.Get); local _, f = pcall(function() return b.Value end); local _, g = pcall(c.Get);"
+     " r = v .. '|' .. e .. '|' .. f .. '|' .. g .. '|' .. tostring(a.Get()) .. tostring(b.Value)",
+     "777|CTag used after it was destroyed|CTag used after it was destroyed|CTag used after it was destroyed|nilnil"},
+    {"a part of a gone item does not read the item put at its address",
+     "i = Put(0, 7); a = i.GetTag(); Take(0); j = Put(0, 8); local ok = pcall(a.Get); r = tostring(ok) .. '|' .. j.GetTag().Get()",
+     "false|8"},
+    {"a part of an item that Lua made keeps the item",
+     "local t do t = CItem(3).GetTag() end collectgarbage(); collectgarbage(); r = t.Get() .. t.Self().Value",
+     "33"},
     {"an item that Lua made has no token and is an ordinary object",
      "n = CItem(3); r = n.Get() .. ValueOf(n) .. __get_typeex(n)",
      "33CItem owned"},
@@ -140,7 +168,7 @@ TEST_F(Liveness, RecordsOfListOwnedObjectsCheckThatTheyStillExist)
         SCOPED_TRACE(row.Name);
         EXPECT_EQ("", m_Lua.Run(std::string(row.Script) + "; collectgarbage(); collectgarbage()"));
         EXPECT_EQ(row.Expected, m_Lua.GlobalString("r"));
-        EXPECT_EQ("", m_Lua.Run("i, j, a, b, n, r = nil; collectgarbage(); collectgarbage()"));
+        EXPECT_EQ("", m_Lua.Run("i, j, a, b, c, n, r = nil; collectgarbage(); collectgarbage()"));
         for (std::optional<CItem>& slot : g_Slots)
             slot.reset();
         EXPECT_EQ(0, CItem::s_Alive);
