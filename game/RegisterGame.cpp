@@ -798,6 +798,7 @@ CustomClass<CAchievements>* DeclareAchievements()
     return achievements;
 }
 
+// A profile's progress is kept under its GUID until exit, also after the profile went.
 CustomClass<CProfileAchievements>* DeclareProfileAchievements()
 {
     auto* progress = new CustomClass<CProfileAchievements>("CProfileAchievements");

@@ -300,7 +300,7 @@ Steps = {
 )lua",
      {"total number", "data nil", "now nil", "time number"},
      "brim.CBaseProfileData used after it was destroyed"},
-    {"a strategy kept after the field dropped it reads nil and is refused",
+    {"a strategy kept after the field dropped it reads nil",
      R"lua(
 local field, strategy
 Steps = {
