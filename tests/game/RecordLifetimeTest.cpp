@@ -56,8 +56,8 @@ const oxel::test::LifetimeRow RecordCases[] = {
      "7"},
     {"a tree node's icon keeps its node",
      "local icon do local t = oxel.gui.CTreeWidget() icon = t.AddNode(oxel.graphics.CImage(''), 'n', 0, 0).GetIcon() end"
-     " collect() result = tostring(icon ~= nil)",
-     "true"},
+     " collect() result = icon.GetTextureSize().X .. ' ' .. icon.GetFlags()",
+     "0 0"},
     {"a path object's path data keeps the object, so a point added later writes into it",
      "local d do local o = oxel.misc.anim.CPathObject() d = o.GetPathData() end collect()"
      " d.AddAbsPoint(V(1, 2), V(0, 0), V(0, 0)) result = tostring(d.IsClosed())",

@@ -77,7 +77,9 @@ const test::LifetimeRow OwnedCases[] = {
      " result = tostring(rm.GetTexture('gui_cursors_acc_pointer_acc'))",
      "nil"},
 
-    // Textures a script made are shared: each holder keeps its own share beside the record's.
+    // Textures a script made are shared: each holder keeps its own share beside the record's. A
+    // row makes the texture in a function of its own when its record must go: a register of the
+    // row's own chunk would keep the record through the collection.
     {"an image keeps a texture the script made after the texture's record went",
      "local i = oxel.graphics.CImage(oxel.graphics.CAnimatedTexture()) collect()"
      " result = i.GetTextureSize().X .. ' ' .. i.GetTexture().GetWidth()",
@@ -91,9 +93,11 @@ const test::LifetimeRow OwnedCases[] = {
      " t.Draw(oxel.core.g_Application.GetRenderer()) result = t.GetBackImage().GetWidth()",
      "0"},
     {"the cursor keeps a custom picture the script made",
-     "local c = gui.g_Cursor.Instance() c.EnableCustomCursors(true) c.SetCustomCursor(oxel.graphics.CAnimatedTexture())"
-     " collect() UpdateCursor() c.EnableCustomCursors(false) UpdateCursor() result = 'drawn'",
-     "drawn"},
+     "local c = gui.g_Cursor.Instance() c.EnableCustomCursors(true) local gone = setmetatable({}, {__mode = 'v'})"
+     " local function give() local t = oxel.graphics.CAnimatedTexture() gone.t = t c.SetCustomCursor(t) end give()"
+     " collect() local width = UpdateDrawnCursor() c.EnableCustomCursors(false) UpdateCursor()"
+     " result = width .. ' ' .. tostring(gone.t)",
+     "0 nil"},
     {"a script's texture record still reads the texture once an image took it",
      "local t = oxel.graphics.CAnimatedTexture() kept.i = oxel.graphics.CImage(t) collect() result = t.GetWidth()",
      "0"},
@@ -144,6 +148,7 @@ const test::LifetimeRow OwnedCases[] = {
 };
 
 test::CResourceApplication* g_Application = nullptr;   // the fixture's
+test::CRecordingDX* g_Device = nullptr;                 // the fixture's
 
 void CollectSurfaces()
 {
@@ -157,6 +162,17 @@ void UpdateCursor()
     gui::CCursor::Instance().Update();
     g_Application->SetLoadingState(state);
 }
+// On a device other than Direct3D 9 the cursor draws its picture itself, so Update takes the
+// custom picture into the image it draws: the width of that image's texture, -1 without one.
+int UpdateDrawnCursor()
+{
+    const int version = g_Device->Version;
+    g_Device->Version = 7;
+    UpdateCursor();
+    g_Device->Version = version;
+    const graphics::CImage* image = gui::CCursor::Instance().GetImage();
+    return image != nullptr && image->GetTexture() != nullptr ? static_cast<int>(image->GetTexture()->GetWidth()) : -1;
+}
 
 class ResourceLifetime : public test::CWidgetFixture
 {
@@ -168,6 +184,7 @@ protected:
             return;
         WriteTwoGlyphFont();
         g_Application = Application.get();
+        g_Device = Device;
         MakeManager();
         m_Resources = &LoadSettings(Resources);
         RestoreResources();
@@ -175,7 +192,8 @@ protected:
         RegisterFrameworkApi(*Lua);
         Lua->Insert(tether::Declare("")
                         ->AddFunction(tether::Function("CollectSurfaces", &CollectSurfaces))
-                        ->AddFunction(tether::Function("UpdateCursor", &UpdateCursor)));
+                        ->AddFunction(tether::Function("UpdateCursor", &UpdateCursor))
+                        ->AddFunction(tether::Function("UpdateDrawnCursor", &UpdateDrawnCursor)));
         const std::wstring path = Full(L"glyphs.png");
         ASSERT_TRUE(Lua->Run("surface_path = [[" + std::string(path.begin(), path.end()) + "]]"));
     }
@@ -184,6 +202,7 @@ protected:
     {
         Lua.reset();
         g_Application = nullptr;
+        g_Device = nullptr;
         CWidgetFixture::TearDown();
     }
 
