@@ -57,6 +57,7 @@ string(CONCAT OXEL_PROCESS_TESTS
     ":ProgramBonusEffects.*"
     ":ProgramSampleGame.*"
     ":*/ProgramSampleGameOnDevice.*"
+    ":*/ProgramGameObjects.*"
     )
 set(OXEL_PROCESS_GL_TESTS "ApplicationRunGL.*:AudioOutputRunGL.*:DX9ModulesGL.WithoutThe*:DX9ModulesGL.AVideoDriverWithoutOpenGL*")
 function(oxel_add_tests target folder)

@@ -2,6 +2,7 @@
 #include "game/RegisterGame.h"
 
 #include "binding/CallLuaFunction.h"
+#include "binding/Dispatch.h"
 #include "binding/Tether.h"
 #include "framework/graphics/AnimatedTexture.h"
 #include "framework/graphics/ParticleSystem.h"
@@ -10,6 +11,7 @@
 #include "framework/gui/Window.h"
 #include "framework/lua/Iterators.h"
 #include "framework/lua/PointerClass.h"
+#include "framework/lua/RawCall.h"
 #include "framework/lua/ScriptShare.h"
 #include "framework/misc/Assert.h"
 #include "framework/misc/GenericIterator.h"
@@ -106,10 +108,17 @@ const GameplaySettings& GetFieldGameplaySettings(CGameField& _field)
     return *_field.GetGameplaySettings();
 }
 
-// Nil for a field without profile data.
-CBaseProfileData* GetFieldPlayerProfile(CGameField& _field)
+// Nil for a field without profile data. The data is its profile's, which can be deleted while
+// the field plays: the record is checked against the data itself, not against the field.
+int PushFieldPlayerProfile(tether::CHost& _host, lua_State* _state, CGameField& _field)
 {
-    return _field.GetProfileData();
+    CBaseProfileData* data = _field.GetProfileData();
+    if (!data)
+    {
+        lua_pushnil(_state);
+        return 1;
+    }
+    return tether::impl::PushWatchedObject(_host, _state, &typeid(CBaseProfileData), data, false, data->WatchLife());
 }
 
 bool ShowFieldHintByIndexes(CGameField& _field, oxel::misc::Vector<int> _from, oxel::misc::Vector<int> _to,
@@ -145,7 +154,9 @@ void InitFieldStartLevel(CGameField& _field, std::wstring _level_text)
     _field.InitStartLevel(_level_text);
 }
 
-// Every operation of the field, in the order the scripts' documentation lists them.
+// Every operation of the field, in the order the scripts' documentation lists them. Fields,
+// their cells and their caps are checked handles (their owners delete them while scripts run);
+// the field's records (its game info, its settings) are borrowed from it.
 CustomClass<CGameField>* DeclareField()
 {
     using BlowCell = void (CGameField::*)(CFieldCell*, int, float);
@@ -168,9 +179,10 @@ CustomClass<CGameField>* DeclareField()
         ->Method("StopGameTime", &CGameField::StopGameTime)
         ->Method("GetPrizeIndex", &CGameField::GetPrizeIndex)
         ->Method("GetMoneyPrize", &CGameField::GetMoneyPrize)
-        ->GlobalMethod("GetGameplaySettings", &GetFieldGameplaySettings)
-        ->GlobalMethod("GetPlayerProfile", &GetFieldPlayerProfile)
-        ->Method("GetHintResumeTime", &CGameField::GetHintResumeTime)
+        ->GlobalMethod("GetGameplaySettings", &GetFieldGameplaySettings);
+    oxel::lua::AddRaw<CGameField, &PushFieldPlayerProfile>(field, "GetPlayerProfile", false,
+                                                           tether::impl::ResultKind::Checked);
+    field->Method("GetHintResumeTime", &CGameField::GetHintResumeTime)
         ->Method("SetHintResumeTime", &CGameField::SetHintResumeTime)
         ->Method("GetHintBonusTime", &CGameField::GetHintBonusTime)
         ->Method("SetHintBonusTime", &CGameField::SetHintBonusTime)
@@ -228,6 +240,7 @@ CustomClass<CGameField>* DeclareField()
     return field;
 }
 
+// The field's record, checked: it goes with its field.
 CustomClass<GameInfo>* DeclareGameInfo()
 {
     auto* info = new CustomClass<GameInfo>("GameInfo");
@@ -380,6 +393,7 @@ CustomClass<puzzle::CHintLoader>* DeclareHintLoader()
     return loader;
 }
 
+// The application's counter, which lives as long as the application and so outlives its scripts.
 CustomClass<CFPSCounter>* DeclareFPSCounter()
 {
     auto* counter = new CustomClass<CFPSCounter>("CFPSCounter");
@@ -390,7 +404,7 @@ CustomClass<CFPSCounter>* DeclareFPSCounter()
 }
 
 // The screen mode is declared to no script: "GetScreenMode" and "SetScreenMode" are there, but
-// scripts change the mode through the full-screen flag.
+// scripts change the mode through the full-screen flag. The one object lives until exit.
 CustomClass<CGameOptions>* DeclareGameOptions()
 {
     auto* options = new CustomClass<CGameOptions>("CGameOptions");
@@ -413,6 +427,7 @@ CustomClass<CGameOptions>* DeclareGameOptions()
     return options;
 }
 
+// The one manager lives until exit.
 CustomClass<CTrackManager>* DeclareTrackManager()
 {
     auto* tracks = new CustomClass<CTrackManager>("CTrackManager");
@@ -422,6 +437,7 @@ CustomClass<CTrackManager>* DeclareTrackManager()
     return tracks;
 }
 
+// The one background lives until exit; its release at the end empties it, the object stays.
 CustomClass<CGameBackground>* DeclareGameBackground()
 {
     auto* background = new CustomClass<CGameBackground>("CGameBackground");
@@ -435,6 +451,7 @@ CustomClass<CGameBackground>* DeclareGameBackground()
     return background;
 }
 
+// A widget, counted; the one menu is held for the process as well.
 CustomClass<CSystemMenu>* DeclareSystemMenu()
 {
     auto* menu = new CustomClass<CSystemMenu>("CSystemMenu");
@@ -442,6 +459,7 @@ CustomClass<CSystemMenu>* DeclareSystemMenu()
     return menu;
 }
 
+// The one manager lives until exit; its profiles are checked handles.
 CustomClass<CProfileManager>* DeclareProfileManager()
 {
     auto* manager = new CustomClass<CProfileManager>("CProfileManager");
@@ -481,6 +499,8 @@ CustomClass<misc::CFlags<E>>* DeclareFlags(const char* _name)
 template <class T, class E>
 using FlagsGetter = misc::CFlags<E>& (T::*)();
 
+// Checked handles of the manager's profiles; a profile a script made is its record's own. Their
+// data and flags are borrowed from the profile's record.
 CustomClass<CProfile>* DeclareProfile()
 {
     auto* profile = new CustomClass<CProfile>("CProfile");
@@ -646,6 +666,7 @@ const CLevelsSystem* GetLevelsSystem(CGameStruct& _game_struct, CGameStruct::Gam
     return _game_struct.GetLevelsSystem(_type);
 }
 
+// The one object lives until exit, and its catalogues with it; their levels are checked handles.
 CustomClass<CGameStruct>* DeclareGameStruct()
 {
     auto* game_struct = new CustomClass<CGameStruct>("CGameStruct");
@@ -656,6 +677,7 @@ CustomClass<CGameStruct>* DeclareGameStruct()
     return game_struct;
 }
 
+// A catalogue of the game structure, which lives until exit.
 CustomClass<CLevelsSystem>* DeclareLevelsSystem()
 {
     auto* levels = new CustomClass<CLevelsSystem>("CLevelsSystem");
@@ -733,6 +755,7 @@ CustomClass<PrizeTime>* DeclarePrizeTime()
     return prize;
 }
 
+// Borrowed from the achievements object, which lives until exit and never drops a setting.
 CustomClass<CAchievements::AchievementSettings>* DeclareAchievementSettings()
 {
     using Settings = CAchievements::AchievementSettings;
@@ -764,6 +787,7 @@ CustomClass<CAchievements::SettingsT::value_type>* DeclareSettingsPair()
     return pair;
 }
 
+// The one object lives until exit, and each profile's progress in it too.
 CustomClass<CAchievements>* DeclareAchievements()
 {
     auto* achievements = new CustomClass<CAchievements>("CAchievements");
@@ -774,6 +798,7 @@ CustomClass<CAchievements>* DeclareAchievements()
     return achievements;
 }
 
+// A profile's progress is kept under its GUID until exit, also after the profile went.
 CustomClass<CProfileAchievements>* DeclareProfileAchievements()
 {
     auto* progress = new CustomClass<CProfileAchievements>("CProfileAchievements");
@@ -784,6 +809,13 @@ CustomClass<CProfileAchievements>* DeclareProfileAchievements()
     return progress;
 }
 
+// A copy of an entry: the table sorts, refills and reads anew its entries while scripts run.
+const RecordInfo GetTableRecord(const CRecordTable& _table, int _mode, unsigned _index)
+{
+    return _table.GetRecord(_mode, _index);
+}
+
+// The one table lives until exit.
 CustomClass<CRecordTable>* DeclareRecordTable()
 {
     auto* table = new CustomClass<CRecordTable>("CRecordTable");
@@ -791,7 +823,7 @@ CustomClass<CRecordTable>* DeclareRecordTable()
         ->Method("GetMinimalRecord", &CRecordTable::GetMinimalRecord)
         ->Method("AddRecord", &CRecordTable::AddRecord)
         ->Method("EnumRecords", &CRecordTable::EnumRecords)
-        ->Method("GetRecord", &CRecordTable::GetRecord)
+        ->GlobalMethod("GetRecord", &GetTableRecord)
         ->Method("GetLastRecord", &CRecordTable::GetLastRecord)
         ->Method("GetLastMode", &CRecordTable::GetLastMode)
         ->Method("Load", &CRecordTable::Load)
@@ -872,7 +904,8 @@ const CFPSCounter& GetFPSCounter()
 }
 
 // The strategies. Scripts get them from the creation functions only, not owning them, and hand
-// them to a field with "SetStrategy", which takes them over.
+// them to a field with "SetStrategy", which takes them over: checked handles, which read nil
+// once the field deleted them.
 strategy::CFirstMoveTutorialStrategy* CreateFirstMoveTutorial(CGameField& _field, CFieldCap::CapTypes _type,
                                                               float _delay)
 {

@@ -15,7 +15,7 @@ class CGameField;
 void RegisterLuaApi(tether::CHost& _host);
 
 // Makes the field the scripts' "game.field" (creating the table "game" when there is none);
-// null sets it to nil. Lua holds no ownership: call it again with null before the field goes.
+// null sets it to nil. Lua holds no ownership: the record reads nil once the field went.
 // False, after a report through the host, when the scripts' "game" cannot take it.
 bool SetLuaGameField(tether::CHost& _host, CGameField* _field);
 

@@ -2,6 +2,8 @@
 // cap effects drawn over it; its XML form and the process-wide cap images.
 #pragma once
 
+#include "framework/misc/LifeToken.h"
+
 #include <cstdint>
 #include <string>
 
@@ -123,6 +125,11 @@ private:
     int m_BonusForce = 0;
     effects::cap::CBaseCapEffect* m_Effects[m_MaxEffectsCount] = {};   // owned, by layer
     int m_EffectsCount = 0;
+    oxel::misc::CLifeToken m_Life;              // script records of the cap watch it
+
+    // The cell that owns a cap deletes it when it is destroyed or replaced: a script's record of
+    // it reads nil from then on.
+    friend std::weak_ptr<const void> TetherLiveness(const CFieldCap* _cap) { return _cap->m_Life.Watch(); }
 };
 
 }  // namespace brim

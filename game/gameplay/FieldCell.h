@@ -2,6 +2,7 @@
 // the cap's drawing offset and wobble, and the cell's drawing passes.
 #pragma once
 
+#include "framework/misc/LifeToken.h"
 #include "framework/misc/Matrix.h"
 #include "framework/misc/Vector.h"
 
@@ -93,6 +94,10 @@ private:
     oxel::misc::Vector<float> m_Wobble;         // the current tremble, pixels
     oxel::misc::Matrix<float> m_CapMatrix;
     oxel::misc::Matrix<float> m_CenterMatrix;
+    oxel::misc::CLifeToken m_Life;              // script records of the cell watch it
+
+    // A cell lives as long as its field: a script's record of it reads nil once the field went.
+    friend std::weak_ptr<const void> TetherLiveness(const CFieldCell* _cell) { return _cell->m_Life.Watch(); }
 };
 
 }  // namespace brim

@@ -205,7 +205,12 @@ void CGameField::SetStrategy(strategy::CBaseFieldStrategy* _strategy)
     // The field owns every strategy installed: the one before would be lost otherwise.
     if (_strategy == m_Strategy.get())
         return;
+    // One another field took over, or this one retired, is deleted there.
+    if (_strategy && !OXEL_ASSERT(!_strategy->IsInstalled()))
+        return;
     RetireStrategy();
+    if (_strategy)
+        _strategy->SetInstalled();
     m_Strategy.reset(_strategy);
 }
 

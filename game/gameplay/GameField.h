@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/core/TimeManager.h"
+#include "framework/misc/LifeToken.h"
 #include "framework/misc/Vector.h"
 #include "game/effects/CursorLight.h"
 #include "game/gameplay/FieldCell.h"
@@ -116,7 +117,7 @@ public:
     GameInfo& GetGameInfo() { return m_SnapShot; }
     const GameInfo& GetGameInfo() const { return m_SnapShot; }
     GameplaySettings* GetGameplaySettings() const { return m_GameplaySettings.get(); }
-    CBaseProfileData* GetProfileData() const { return m_ProfileData; }
+    CBaseProfileData* GetProfileData() const { return m_ProfileData.get(); }
     const CMatchLevelInfo* GetLevelInfo() const { return m_LevelInfo; }
     oxel::lua::CLua* GetLua() const { return m_Lua; }
 
@@ -213,7 +214,8 @@ public:
     bool ShowHintByIndexes(int _x1, int _y1, int _x2, int _y2, float _time);
 
     // Strategies. The field takes the strategy over; one installed before is deleted, unless it
-    // is the same. Null installs none.
+    // is the same. Null installs none. A strategy some field took over already fails a check and
+    // is not installed.
     void SetStrategy(strategy::CBaseFieldStrategy* _strategy);
     // Deletes the installed strategy, if any.
     void DropStrategy();
@@ -449,7 +451,7 @@ private:
     int m_Combo = 0;
     bool m_Finishing = false;
     bool m_AllGemsCollected = false;
-    CBaseProfileData* m_ProfileData;            // not owned
+    oxel::misc::CWatchedLink<CBaseProfileData> m_ProfileData;  // not owned: null once its profile went
     const CMatchLevelInfo* m_LevelInfo;         // not owned
     int m_LuaEffectsCount = 0;
     oxel::core::CTimerHandle m_GameTimer;       // "game_timer"; empty once it is gone
@@ -502,6 +504,11 @@ private:
     std::unique_ptr<strategy::CBaseFieldStrategy> m_Strategy;
     mutable int m_StrategyCalls = 0;            // strategy calls in progress
     mutable std::vector<std::unique_ptr<strategy::CBaseFieldStrategy>> m_RetiredStrategies;
+    oxel::misc::CLifeToken m_Life;              // script records of the field watch it
+
+    // The field widget owns the field and replaces it at the next level: a script's record of it
+    // reads nil once it went.
+    friend std::weak_ptr<const void> TetherLiveness(const CGameField* _field) { return _field->m_Life.Watch(); }
 
     // The combo texts by index: their clips and their formats, each with one integer.
     static const char* const ComboClips[3];

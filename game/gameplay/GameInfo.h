@@ -2,6 +2,7 @@
 // game's counters and timers, with its XML form in the save files.
 #pragma once
 
+#include "framework/misc/LifeToken.h"
 #include "game/gameplay/FieldCap.h"
 
 #include <cstdint>
@@ -66,6 +67,12 @@ struct GameInfo
     CFieldCap Caps[FieldSize][FieldSize];       // [row element][cap element] of the XML
     int32_t GemColors[MaxGemsCount];            // cap types of the gem bar's slots; 0..LastGemIndex used
     int32_t LastGemIndex = -1;                  // -1: no gem
+
+    // The field's record goes with its field; a gem bar and scripts' records of it watch it. A
+    // copy (a profile's snapshot) is another record, with a token of its own.
+    oxel::misc::CLifeToken Life;
+    std::weak_ptr<const void> WatchLife() const { return Life.Watch(); }
+    friend std::weak_ptr<const void> TetherLiveness(const GameInfo* _info) { return _info->Life.Watch(); }
 };
 
 }  // namespace brim

@@ -52,18 +52,21 @@ void CGemBarDrawer::Init(int32_t _count, int32_t _capacity, CGameField* _field, 
     m_BarLength = _size.Y;
     m_LastVisibleSlot = GetSlotIndex(m_VisibleCount - 1);
 
-    if (m_LastVisibleSlot == m_Snapshot->LastGemIndex)
+    GameInfo* snapshot = m_Snapshot.get();
+    if (snapshot && m_LastVisibleSlot == snapshot->LastGemIndex)
     {
         for (int32_t s = 0; s <= m_LastVisibleSlot; ++s)
-            m_Slots[s] = Slot{m_Snapshot->GemColors[s], GetSlotPos(s)};
+            m_Slots[s] = Slot{snapshot->GemColors[s], GetSlotPos(s)};
     }
     else
     {
-        m_Snapshot->LastGemIndex = m_LastVisibleSlot;
+        if (snapshot)
+            snapshot->LastGemIndex = m_LastVisibleSlot;
         for (int32_t s = 0; s <= m_LastVisibleSlot; ++s)
         {
             const int32_t color = _field ? _field->GetRandomColor() : 0;
-            m_Snapshot->GemColors[s] = color;
+            if (snapshot)
+                snapshot->GemColors[s] = color;
             m_Slots[s] = Slot{color, GetSlotPos(s)};
         }
     }
@@ -95,10 +98,13 @@ void CGemBarDrawer::AddGem(bool _arrived, CFieldCap::CapTypes _color)
     if (m_AnnouncedCount >= m_Capacity)
         return;
     ++m_AnnouncedCount;
+    GameInfo* snapshot = m_Snapshot.get();
+    if (!snapshot)
+        return;
     const int32_t s = GetSlotIndex(m_AnnouncedCount - 1);
-    if (s > m_Snapshot->LastGemIndex)
-        m_Snapshot->LastGemIndex = s;
-    m_Snapshot->GemColors[m_Snapshot->LastGemIndex] = static_cast<int32_t>(_color);
+    if (s > snapshot->LastGemIndex)
+        snapshot->LastGemIndex = s;
+    snapshot->GemColors[snapshot->LastGemIndex] = static_cast<int32_t>(_color);
 }
 
 oxel::misc::Vector<float> CGemBarDrawer::GetNextGemPos() const

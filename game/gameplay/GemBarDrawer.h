@@ -5,6 +5,7 @@
 // flight to the bar and add it when it arrives.
 #pragma once
 
+#include "framework/misc/LifeToken.h"
 #include "framework/misc/Vector.h"
 #include "game/effects/ParticleGroup.h"
 #include "game/gameplay/FieldCap.h"
@@ -62,7 +63,8 @@ private:
 
     void UpdateGlow();
 
-    GameInfo* m_Snapshot;                       // not owned: the game's
+    // Not owned: the game's, which goes with its field; the bar then goes on without it.
+    oxel::misc::CWatchedLink<GameInfo> m_Snapshot;
     Slot m_Slots[MaxSlots];
     int32_t m_Capacity = 0;
     int32_t m_AnnouncedCount = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/misc/GenericIterator.h"
+#include "framework/misc/LifeToken.h"
 #include "framework/misc/Vector.h"
 #include "game/gameplay/FieldCap.h"
 
@@ -54,6 +55,12 @@ protected:
     int m_ChapterIndex;
     int m_LevelIndexInChapter;                  // position among the chapter's elements
     int m_IndexInDifLevel = 0;                  // running position over all chapters, from 0
+
+private:
+    oxel::misc::CLifeToken m_Life;              // script records of the level watch it
+
+    // A catalogue's Load replaces its levels: a script's record of one reads nil from then on.
+    friend std::weak_ptr<const void> TetherLiveness(const CBaseLevelInfo* _level) { return _level->m_Life.Watch(); }
 };
 
 class CMatchLevelInfo : public CBaseLevelInfo

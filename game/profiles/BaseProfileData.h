@@ -2,6 +2,8 @@
 // the game in progress and the play time.
 #pragma once
 
+#include "framework/misc/LifeToken.h"
+
 namespace oxel::core {
 class CSettingsGroup;
 }
@@ -36,8 +38,14 @@ public:
     float GetTotalTime() const { return m_TotalTime; }
     void SetTotalTime(float _time) { m_TotalTime = _time; }
 
+    // Expires with the data, when its profile goes: a field playing with it watches it.
+    std::weak_ptr<const void> WatchLife() const { return m_Life.Watch(); }
+
 protected:
     float m_TotalTime = 0.0f;
+
+private:
+    oxel::misc::CLifeToken m_Life;
 };
 
 }  // namespace brim

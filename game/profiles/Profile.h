@@ -2,6 +2,7 @@
 // three game types and its three save files.
 #pragma once
 
+#include "framework/misc/LifeToken.h"
 #include "game/levels/GameStruct.h"
 #include "game/misc/Flags.h"
 #include "game/profiles/ProfileDataClassic.h"
@@ -89,6 +90,11 @@ private:
     misc::CFlags<GameModeFlags> m_GameModeFlags;
     float m_SecondsPlayed = 0.0f;
     const CProfileManager* m_Manager = nullptr; // whose saves folder holds the files; null: the game's
+    oxel::misc::CLifeToken m_Life;              // script records of the profile watch it
+
+    // The manager's profiles go with DeleteProfile: a script's record of one reads nil from then
+    // on. A profile a script made is its record's own.
+    friend std::weak_ptr<const void> TetherLiveness(const CProfile* _profile) { return _profile->m_Life.Watch(); }
 };
 
 }  // namespace brim

@@ -3,6 +3,7 @@
 // and the source of the field's random numbers while installed.
 #pragma once
 
+#include "framework/misc/LifeToken.h"
 #include "game/gameplay/MovesSearcher.h"
 
 #include <vector>
@@ -39,9 +40,20 @@ public:
 
     bool IsFinished() const { return m_Finished; }
     void SetFinished(bool _finished) { m_Finished = _finished; }
+    // Once a field took the strategy over it is that field's to delete: no other field takes it.
+    bool IsInstalled() const { return m_Installed; }
+    void SetInstalled() { m_Installed = true; }
 
 private:
     bool m_Finished = false;
+    bool m_Installed = false;
+    oxel::misc::CLifeToken m_Life;              // script records of the strategy watch it
+
+    // The field deletes the strategy it took over: a script's record of it reads nil from then on.
+    friend std::weak_ptr<const void> TetherLiveness(const CBaseFieldStrategy* _strategy)
+    {
+        return _strategy->m_Life.Watch();
+    }
 };
 
 }  // namespace brim::strategy
