@@ -596,13 +596,14 @@ CustomLuaVariable* CreateRecord(CHost& _host, lua_State* _state, GenericClass* _
     const bool made_by_lua = _kind == RecordKind::Owned || _kind == RecordKind::CountTaken;
     if (_object && _class->GetLivenessGetter())
         return CreateTetheredRecord(_host, _state, _class, _object, owned, _const, made_by_lua);
-    void* memory = lua_newuserdata(_state, sizeof(CustomLuaVariable));
+    void* memory = lua_newuserdata(_state, _kind == RecordKind::Borrowed ? CustomLuaVariable::TetheredSize
+                                                                        : CustomLuaVariable::PlainSize);
     CustomLuaVariable* record = new (memory) CustomLuaVariable(owned, _const, _class, _object, made_by_lua);
     SetRecordMetatable(_host, _state, _class);
     return record;
 }
 
-int PushObjectByPointer(CHost& _host, lua_State* _state, TypeId _type, void* _object, bool _const)
+int PushObjectByPointer(CHost& _host, lua_State* _state, TypeId _type, void* _object, bool _const, RecordKind _kind)
 {
     if (!_object)
     {
@@ -616,7 +617,7 @@ int PushObjectByPointer(CHost& _host, lua_State* _state, TypeId _type, void* _ob
                           RuntimeTypeName(_type).c_str());
         return 0;
     }
-    CreateRecord(_host, _state, owner, _object, RecordKind::Reference, _const);
+    CreateRecord(_host, _state, owner, _object, _kind, _const);
     return 1;
 }
 
@@ -1092,30 +1093,36 @@ void ForgetAllMethodClosures(lua_State* _state)
 
 namespace {
 
-// Replaces the record on top by one that watches what tells whether its source still stands
-// for its object. A record borrowed from a record of an object that a list owns points into
-// that object, which the list may delete while both records live: it watches the source's
-// token. Any other source's object may go with the source's finaliser, also while the borrowed
-// record lives: a finaliser of another object may read a part of an object whose own finaliser
-// is still to run, or make such a part reachable again. It watches the source record itself (or
-// the record that one watches), which its environment keeps reachable. The first record stands
-// for nothing from then on.
-[[gnu::noinline]] void WatchLikeSource(lua_State* _state, CustomLuaVariable& _record, CustomLuaVariable& _source)
+// Makes a borrowed record watch what tells whether its source still stands for its object. A
+// record borrowed from a record of an object that a list owns points into that object, which
+// the list may delete while both records live: it watches the source's token. Any other
+// source's object may go with the source's finaliser, also while the borrowed record lives: a
+// finaliser of another object may read a part of an object whose own finaliser is still to
+// run, or make such a part reachable again. It watches the source record itself (or the record
+// that one watches), which its environment keeps reachable.
+void WatchLikeSource(CustomLuaVariable& _record, CustomLuaVariable& _source)
 {
-    void* memory = lua_newuserdata(_state, CustomLuaVariable::TetheredSize);
-    CustomLuaVariable* watched = new (memory) CustomLuaVariable(_record);
     if (_source.WatchesToken())
     {
-        new (&watched->GetLiveness()) Liveness(_source.GetLiveness());
-        watched->SetTethered();
+        new (&_record.GetLiveness()) Liveness(_source.GetLiveness());
+        _record.SetTethered();
     }
     else
-        watched->WatchSource(_source.IsTethered() ? _source.GetWatchedSource() : &_source);
+        _record.WatchSource(_source.IsTethered() ? _source.GetWatchedSource() : &_source);
+}
+
+// Replaces the record on top by a copy with room behind it for what it watches; the first
+// record stands for nothing from then on. Results pushed as borrowed have the room already.
+[[gnu::noinline]] CustomLuaVariable* MakeRoomToWatch(lua_State* _state, CustomLuaVariable& _record)
+{
+    void* memory = lua_newuserdata(_state, CustomLuaVariable::TetheredSize);
+    CustomLuaVariable* roomy = new (memory) CustomLuaVariable(_record);
     lua_getmetatable(_state, -2);
     lua_setmetatable(_state, -2);
     _record.SetFinalised();
     _record.SetObject(nullptr);
     lua_replace(_state, -2);
+    return roomy;
 }
 
 }  // namespace
@@ -1130,7 +1137,11 @@ void KeepSource(lua_State* _state, int _source)
         // A copy that the record owns (a position in a container) checks its container itself.
         CustomLuaVariable* source = RecordAt(_state, _source);
         if (source && (source->WatchesToken() || !record->IsOwned()))
-            WatchLikeSource(_state, *record, *source);
+        {
+            if (lua_objlen(_state, -1) != CustomLuaVariable::TetheredSize)
+                record = MakeRoomToWatch(_state, *record);
+            WatchLikeSource(*record, *source);
+        }
     }
     // The environment table doubles as the record's closure cache, so that its first method
     // lookup makes no second table; emptying the cache leaves the source, whose key is no name.

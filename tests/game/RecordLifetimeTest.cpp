@@ -142,8 +142,8 @@ const oxel::test::LifetimeRow RecordCases[] = {
      " result = image.GetTextureSize().X .. ' ' .. clip.GetPos().X",
      "0 3"},
     {"a path point's control point kept after the path removed the point reads nil",
-     "local p = oxel.misc.anim.CPath() local pt = p.AddAbsPoint(V(1, 2), V(3, 4), V(5, 6)) local c = pt.ControlPoints(0)"
-     " local before = c.X p.DeletePoint(pt) collect() result = before .. ' ' .. tostring(c.X)",
+     "local p = oxel.misc.anim.CPath() local pt = p.AddAbsPoint(V(1, 2), V(3, 4), V(5, 6))"
+     " local c = pt.ControlPoints(0) local before = c.X p.DeletePoint(pt) collect() result = before .. ' ' .. tostring(c.X)",
      "3 nil",
      "oxel.misc.FloatVector used after it was destroyed"},
     {"a script host's id kept after the host went reads nil",
