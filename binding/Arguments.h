@@ -510,6 +510,14 @@ constexpr ResultKind ResultKindOf()
         return ResultKind::Owner;
 }
 
+// The record of a pointer or reference result: one borrowed from the record it is read from
+// comes with room to watch that record, so that KeepSource need not make it again.
+template <class R>
+constexpr RecordKind ReferenceKind()
+{
+    return ResultKindOf<R>() == ResultKind::Borrowed ? RecordKind::Borrowed : RecordKind::Reference;
+}
+
 // Pushes a result by its type; returns the number of values pushed.
 template <class R>
 int PushResult(CHost& _host, lua_State* _state, R&& _value)
@@ -539,12 +547,13 @@ int PushResult(CHost& _host, lua_State* _state, R&& _value)
     {
         using C = std::remove_pointer_t<B>;
         return PushObjectByPointer(_host, _state, &typeid(std::remove_cv_t<C>),
-                                   const_cast<std::remove_cv_t<C>*>(_value), std::is_const_v<C>);
+                                   const_cast<std::remove_cv_t<C>*>(_value), std::is_const_v<C>, ReferenceKind<R>());
     }
     else if constexpr (std::is_lvalue_reference_v<R>)
     {
         using C = std::remove_reference_t<R>;
-        return PushObjectByPointer(_host, _state, &typeid(B), const_cast<B*>(&_value), std::is_const_v<C>);
+        return PushObjectByPointer(_host, _state, &typeid(B), const_cast<B*>(&_value), std::is_const_v<C>,
+                                   ReferenceKind<R>());
     }
     else
     {

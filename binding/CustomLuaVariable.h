@@ -44,23 +44,44 @@ public:
     void SetMadeByLua(bool _made) { m_MadeByLua = _made; }
     bool IsShownOwned() const { return m_MadeByLua != 0; }
 
-    // A tethered record has a liveness token behind it (only in its userdata, never in a copy).
+    // A tethered record checks on every use what it watches, kept behind it (only in its
+    // userdata, never in a copy): a liveness token, or the record it was borrowed from, which
+    // its environment keeps reachable and which stands until its finaliser runs.
     bool IsTethered() const { return m_Tethered != 0; }
-    void SetTethered() { m_Tethered = 1; }
+    bool WatchesToken() const { return m_Tethered == WatchToken || m_Tethered == WatchSourceToken; }
+    // _of_source: the token is the source's, whose part the record's object is; an object the
+    // record owns beside it (a copy) is still the record's to delete once the token expired.
+    void SetTethered(bool _of_source = false) { m_Tethered = _of_source ? WatchSourceToken : WatchToken; }
+    bool WatchesOwnToken() const { return m_Tethered == WatchToken; }
     Liveness& GetLiveness() { return *reinterpret_cast<Liveness*>(this + 1); }
-    // Once its object is found gone, a record stands for nothing and says so no more.
+    void WatchSource(const CustomLuaVariable* _source)
+    {
+        *reinterpret_cast<const CustomLuaVariable**>(this + 1) = _source;
+        m_Tethered = WatchRecord;
+    }
+    const CustomLuaVariable* GetWatchedSource() const
+    {
+        return *reinterpret_cast<const CustomLuaVariable* const*>(this + 1);
+    }
+    // Whether what the record watches still stands for its object.
+    bool WatchedStands() { return WatchesToken() ? !GetLiveness().expired() : !GetWatchedSource()->IsFinalised(); }
+    // Once its object is found gone, a record stands for nothing; it says so at its first use.
     bool IsDestroyed() const { return m_Destroyed != 0; }
-    void SetDestroyed() { m_Destroyed = 1; }
+    bool IsReported() const { return m_Destroyed == GoneReported; }
+    void SetDestroyed() { m_Destroyed = GoneReported; }
     // The record's finaliser ran: it stands for nothing any more, also when a finaliser of
     // another object makes it reachable again.
     bool IsFinalised() const { return m_Finalised != 0; }
     void SetFinalised() { m_Finalised = 1; }
-    // A tethered record's token went with its finaliser.
-    void DropLiveness()
+    // A tethered record lets go of what it watches with its finaliser; _gone: its object went
+    // first, which its first use after a finaliser made it reachable again reports.
+    void DropLiveness(bool _gone)
     {
-        std::destroy_at(&GetLiveness());
+        if (WatchesToken())
+            std::destroy_at(&GetLiveness());
         m_Tethered = 0;
-        m_Destroyed = 1;
+        if (!IsReported())
+            m_Destroyed = _gone ? GoneUnreported : GoneReported;
     }
 
 private:
@@ -69,8 +90,17 @@ private:
     uint8_t m_Owned;           // Lua deletes the object when this record is collected
     uint8_t m_Const;           // only const methods, no member assignment
     uint16_t m_Tag = RecordTag;
-    uint8_t m_Tethered = 0;    // a liveness token follows the record
-    uint8_t m_Destroyed = 0;   // the token expired and the use was reported
+    enum : uint8_t
+    {
+        WatchToken = 1,
+        WatchRecord = 2,
+        WatchSourceToken = 3,
+        GoneUnreported = 1,
+        GoneReported = 2,
+    };
+
+    uint8_t m_Tethered = 0;    // what follows the record: nothing, a token or a source record
+    uint8_t m_Destroyed = 0;   // the object went: not yet, unreported, reported
     uint8_t m_MadeByLua;       // shown as owned
     uint8_t m_Finalised = 0;   // the finaliser ran
 };

@@ -99,7 +99,7 @@ void AppendCandidate(std::string& _list, const std::string& _description, size_t
 // library can hand any value to any metatable's handlers) and a record once. A record of an
 // object that went is not the record's to delete any more; a tethered record's token goes with
 // it. From then on the record stands for nothing: a finaliser of another object that makes it
-// reachable again finds nil there.
+// reachable again finds nil there, reported at the first use when the object went first.
 int FinaliseRecord(lua_State* _state)
 {
     CustomLuaVariable* record = GetRecord(_state, 1);
@@ -108,11 +108,14 @@ int FinaliseRecord(lua_State* _state)
         return 0;
     record->SetFinalised();
     const bool tethered = record->IsTethered();
-    if (tethered && record->GetLiveness().expired())
+    const bool gone = tethered && !record->IsDestroyed() && !record->WatchedStands();
+    // An object that went with its token is not the record's to delete any more; a copy that
+    // the record owns beside the source it was read from still is.
+    if (gone && record->WatchesOwnToken())
         record->SetObject(nullptr);
     owner->GetFinaliser()(_state);
     if (tethered)
-        record->DropLiveness();
+        record->DropLiveness(gone);
     record->SetObject(nullptr);
     return 0;
 }
@@ -460,7 +463,12 @@ inline int SettleFunctionResult(lua_State* _state, const GenericFunction& _funct
                                              CustomLuaVariable& _record, CustomLuaVariable* _original)
 {
     if (_method.IsSelfFirst())
+    {
+        // The handler reads its arguments from the first slot: the object moves above them,
+        // where it stays the source of a borrowed result (see SourceOfCall).
+        lua_pushvalue(_state, 1);
         lua_remove(_state, 1);
+    }
     const GenericMethodPolicy* policy = _method.GetPolicy();
     if (!policy && !_method.GetSignature().HasClass)
         return _method.Call(_host, _state, &_record);
@@ -606,14 +614,21 @@ private:
 
 bool StillAlive(CHost& _host, CustomLuaVariable& _record)
 {
-    if (_record.IsDestroyed())
+    if (_record.IsReported())
         return false;
-    if (!_record.GetLiveness().expired())
-        return true;
-    // The address may already hold another object: the record forgets it for good.
-    _record.SetObject(nullptr);
+    // A record whose object went before its finaliser ran is only reported here.
+    if (!_record.IsDestroyed())
+    {
+        if (_record.WatchedStands())
+            return true;
+        // The address may already hold another object: the record forgets it for good, unless
+        // it is the record's own copy beside its source, which its finaliser deletes.
+        if (!_record.IsOwned() || _record.WatchesOwnToken())
+            _record.SetObject(nullptr);
+        if (_record.WatchesToken())
+            _record.GetLiveness().reset();
+    }
     _record.SetDestroyed();
-    _record.GetLiveness().reset();
     _host.ReportError("%s used after it was destroyed", _record.GetClass()->GetFullName().c_str());
     return false;
 }
@@ -638,7 +653,9 @@ CustomLuaVariable* CreateRecord(CHost& _host, lua_State* _state, GenericClass* _
         record = CreateTetheredRecord(_host, _state, _class, _object, owned, _const, made_by_lua);
     else
     {
-        void* memory = PushRecordMemory(_host, _state, _class, sizeof(CustomLuaVariable));
+        void* memory = PushRecordMemory(_host, _state, _class,
+                                        _kind == RecordKind::Borrowed ? CustomLuaVariable::TetheredSize
+                                                                      : CustomLuaVariable::PlainSize);
         record = new (memory) CustomLuaVariable(owned, _const, _class, _object, made_by_lua);
         SetRecordMetatable(_state);
     }
@@ -646,7 +663,7 @@ CustomLuaVariable* CreateRecord(CHost& _host, lua_State* _state, GenericClass* _
     return record;
 }
 
-int PushObjectByPointer(CHost& _host, lua_State* _state, TypeId _type, void* _object, bool _const)
+int PushObjectByPointer(CHost& _host, lua_State* _state, TypeId _type, void* _object, bool _const, RecordKind _kind)
 {
     if (!_object)
     {
@@ -660,7 +677,7 @@ int PushObjectByPointer(CHost& _host, lua_State* _state, TypeId _type, void* _ob
                           RuntimeTypeName(_type).c_str());
         return 0;
     }
-    CreateRecord(_host, _state, owner, _object, RecordKind::Reference, _const);
+    CreateRecord(_host, _state, owner, _object, _kind, _const);
     return 1;
 }
 
@@ -727,11 +744,12 @@ int LuaGlobalFunctionDispatcher(lua_State* _state)
 
 namespace {
 
-// Where the source of a method's result is once the method ran: a handler that takes its object
-// first had it removed from the stack (an upvalue stays).
-inline int SourceAfter(const GenericMethod& _method, int _source)
+// Where the source of a method's result is once CallMethod ran it, asked before the call: the
+// object of a handler that takes it first, moved to the top, below the results (an upvalue
+// stays where it is).
+inline int SourceOfCall(lua_State* _state, const GenericMethod& _method, int _source)
 {
-    return _method.IsSelfFirst() && _source > 0 ? 0 : _source;
+    return _method.IsSelfFirst() && _source > 0 ? lua_gettop(_state) : _source;
 }
 
 // The method dispatcher, inline in the method closure that every method call runs.
@@ -752,7 +770,7 @@ inline int SourceAfter(const GenericMethod& _method, int _source)
     {
         const int results = candidate->CallDirect(_host, _state, &_record, candidate->IsSelfFirst() ? 2 : 1);
         if (results != NotTaken)
-            return SettleResult(_state, candidate->GetResultKind(), results, SourceAfter(*candidate, _source));
+            return SettleResult(_state, candidate->GetResultKind(), results, _source);
     }
     CallArguments arguments(_state);
     Selection selection;
@@ -762,8 +780,11 @@ inline int SourceAfter(const GenericMethod& _method, int _source)
         GenericMethod& method = *_overloads[0];
         const int32_t cost = ScoreMethod(_host, _state, _record, _self, method, arguments);
         if (cost < CostImpossible)
+        {
+            const int source = SourceOfCall(_state, method, _source);
             return SettleResult(_state, method.GetResultKind(), CallMethod(_host, _state, method, _record, _original),
-                                SourceAfter(method, _source));
+                                source);
+        }
         selection.Offer(0, cost, OtherCandidateLimit);
         return ReportMethodMiss(_host, _state, _record, _overloads, _name, selection);
     }
@@ -772,8 +793,9 @@ inline int SourceAfter(const GenericMethod& _method, int _source)
     if (selection.HasWinner())
     {
         GenericMethod& method = *_overloads[selection.Listed[0]];
+        const int source = SourceOfCall(_state, method, _source);
         return SettleResult(_state, method.GetResultKind(), CallMethod(_host, _state, method, _record, _original),
-                            SourceAfter(method, _source));
+                            source);
     }
     return ReportMethodMiss(_host, _state, _record, _overloads, _name, selection);
 }
@@ -856,7 +878,7 @@ int GenericClass::LuaOperatorCallProxieFunction(lua_State* _state)
     CustomLuaVariable record = *owner;
     try
     {
-        // A handler over all operands leaves them in place: a borrowed result keeps the owner's.
+        // A borrowed result keeps the owner's operand, also where a handler takes it first.
         return DispatchMethod(host, _state, record, owner, self, record.GetClass()->GetOperators(index),
                               GetOperatorName(index), false, owner_index);
     }
@@ -1134,20 +1156,36 @@ void ForgetAllMethodClosures(lua_State* _state)
 
 namespace {
 
-// Replaces the record on top by one that watches the source's token: a record borrowed from a
-// record of an object that a list owns points into that object, which the list may delete
-// while both records live. The first record stands for nothing from then on.
-[[gnu::noinline]] void WatchLikeSource(lua_State* _state, CustomLuaVariable& _record, CustomLuaVariable& _source)
+// Makes a borrowed record watch what tells whether its source still stands for its object. A
+// record borrowed from a record of an object that a list owns points into that object, which
+// the list may delete while both records live: it watches the source's token. Any other
+// source's object may go with the source's finaliser, also while the borrowed record lives: a
+// finaliser of another object may read a part of an object whose own finaliser is still to
+// run, or make such a part reachable again. It watches the source record itself (or the record
+// that one watches), which its environment keeps reachable.
+void WatchLikeSource(CustomLuaVariable& _record, CustomLuaVariable& _source)
+{
+    if (_source.WatchesToken())
+    {
+        new (&_record.GetLiveness()) Liveness(_source.GetLiveness());
+        _record.SetTethered(true);
+    }
+    else
+        _record.WatchSource(_source.IsTethered() ? _source.GetWatchedSource() : &_source);
+}
+
+// Replaces the record on top by a copy with room behind it for what it watches; the first
+// record stands for nothing from then on. Results pushed as borrowed have the room already.
+[[gnu::noinline]] CustomLuaVariable* MakeRoomToWatch(lua_State* _state, CustomLuaVariable& _record)
 {
     void* memory = lua_newuserdata(_state, CustomLuaVariable::TetheredSize);
-    CustomLuaVariable* watched = new (memory) CustomLuaVariable(_record);
-    new (&watched->GetLiveness()) Liveness(_source.GetLiveness());
-    watched->SetTethered();
+    CustomLuaVariable* roomy = new (memory) CustomLuaVariable(_record);
     lua_getmetatable(_state, -2);
     lua_setmetatable(_state, -2);
     _record.SetFinalised();
     _record.SetObject(nullptr);
     lua_replace(_state, -2);
+    return roomy;
 }
 
 }  // namespace
@@ -1159,9 +1197,14 @@ void KeepSource(lua_State* _state, int _source)
         return;
     if (!record->IsTethered())
     {
+        // A copy that the record owns (a position in a container) checks its container itself.
         CustomLuaVariable* source = RecordAt(_state, _source);
-        if (source && source->IsTethered())
-            WatchLikeSource(_state, *record, *source);
+        if (source && (source->WatchesToken() || !record->IsOwned()))
+        {
+            if (lua_objlen(_state, -1) != CustomLuaVariable::TetheredSize)
+                record = MakeRoomToWatch(_state, *record);
+            WatchLikeSource(*record, *source);
+        }
     }
     // The environment table doubles as the record's closure cache, so that its first method
     // lookup makes no second table; emptying the cache leaves the source, whose key is no name.

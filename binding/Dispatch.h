@@ -24,6 +24,7 @@ enum class RecordKind
 {
     Owned,        // Lua deletes the object when the record is collected
     Reference,    // the compiled side owns the object
+    Borrowed,     // as Reference, with room behind the record to watch the one it is read from
     CountTaken,   // a counted object whose count the caller already took for the record
     Unsafe,       // holds nothing, whatever the class
 };
@@ -34,7 +35,8 @@ CustomLuaVariable* CreateRecord(CHost& _host, lua_State* _state, GenericClass* _
                                 RecordKind _kind = RecordKind::Owned, bool _const = false);
 
 // Pushers of objects; each returns the number of values pushed.
-int PushObjectByPointer(CHost& _host, lua_State* _state, TypeId _type, void* _object, bool _const);
+int PushObjectByPointer(CHost& _host, lua_State* _state, TypeId _type, void* _object, bool _const,
+                        RecordKind _kind = RecordKind::Reference);
 // The class for a value result, or null after the report; the caller then pushes nothing.
 GenericClass* FindClassForValue(CHost& _host, TypeId _type);
 int PushObjectByValue(CHost& _host, lua_State* _state, GenericClass* _class, void* _copy, bool _const);

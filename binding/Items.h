@@ -121,7 +121,7 @@ public:
     GenericMethod& operator=(const GenericMethod&) = delete;
     virtual ~GenericMethod() = default;
 
-    // Arguments start at index 1 (the object itself was removed for self-first handlers).
+    // Arguments start at index 1 (the object of a self-first handler was moved above them).
     virtual int Call(CHost& _host, lua_State* _state, CustomLuaVariable* _record);
     // Call for the only method of a name with as many parameters as the call has arguments from
     // _first, checked as they are read (see GenericFunction::CallDirect); the stack is left as it

@@ -770,14 +770,6 @@ CustomClass<CAchievements::AchievementSettings>* DeclareAchievementSettings()
     return settings;
 }
 
-CustomClass<CAchievements::ConstSettingsIteratorT>* DeclareSettingsIterator()
-{
-    using Iterator = CAchievements::ConstSettingsIteratorT;
-    auto* iterator = new CustomClass<Iterator>("ConstSettingsIteratorT");
-    iterator->Method("Next", &Iterator::Next)->Method("Get", &Iterator::Get)->Method("IsEnd", &Iterator::IsEnd);
-    return iterator;
-}
-
 // The iterator's (id, settings) pair, a class without a name of its own.
 CustomClass<CAchievements::SettingsT::value_type>* DeclareSettingsPair()
 {
@@ -1056,7 +1048,8 @@ void RegisterLuaApi(tether::CHost& _host)
                     ->AddFunction(tether::Function("Instance", &CAchievements::Instance)))
         ->Merge(tether::Declare("CAchievements")
                     ->AddClass(DeclareAchievementSettings())
-                    ->AddClass(DeclareSettingsIterator())
+                    ->AddClass(oxel::misc::DeclareConstIterator<CAchievements::ConstSettingsIteratorT>(
+                        "ConstSettingsIteratorT"))
                     ->AddClass(DeclareSettingsPair()))
         ->AddClass(DeclareProfileAchievements())
         ->AddClass(DeclareRecordInfo())

@@ -159,11 +159,13 @@ public:
         Next();
         return *this;
     }
-    // Reading at the end is reported and gives an empty element.
+    // Reading at the end is reported and gives an empty element, which no one writes (a map's
+    // pair cannot even be assigned).
     const Element& Get() const
     {
+        static const Element empty{};
         if (!OXEL_ASSERT(!IsEnd()))
-            return EmptyElement<Element>();
+            return empty;
         return *m_Position;
     }
     const Element& operator*() const { return Get(); }

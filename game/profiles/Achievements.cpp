@@ -52,7 +52,8 @@ void CAchievements::LoadSettings()
         setting.Description = strings.FormatByStringsID(setting.Description);
 
         const auto is_inserted = m_AchievementsSettings.emplace(ach->GetStringValue(std::string("id")), setting);
-        OXEL_ASSERT(is_inserted.second);
+        if (OXEL_ASSERT(is_inserted.second))
+            m_SettingsVersion.Change();
     }
 }
 
@@ -63,12 +64,6 @@ const CAchievements::AchievementSettings& CAchievements::GetAchievementSettings(
     if (!OXEL_ASSERT(setting != m_AchievementsSettings.end()))
         return defaults;
     return setting->second;
-}
-
-const CAchievements::SettingsT::value_type& CAchievements::ConstSettingsIteratorT::Get() const
-{
-    static const SettingsT::value_type none;
-    return OXEL_ASSERT(m_At != m_End) ? *m_At : none;
 }
 
 CProfileAchievements& CAchievements::GetProfileAchievements(const CProfile& _profile)

@@ -2,6 +2,7 @@
 // progress, kept in the profile's achievement file "<guid>.ach" in the saves folder.
 #pragma once
 
+#include "framework/misc/GenericIterator.h"
 #include "game/profiles/ProfileAchievements.h"
 
 #include <map>
@@ -30,24 +31,8 @@ public:
     // Unordered: the order carries no meaning.
     using SettingsT = std::unordered_map<std::string, AchievementSettings>;
 
-    // A read-only walk over the settings, in the table's own order.
-    class ConstSettingsIteratorT
-    {
-    public:
-        explicit ConstSettingsIteratorT(const SettingsT& _settings) : m_At(_settings.begin()), m_End(_settings.end()) {}
-        void Next()
-        {
-            if (m_At != m_End)
-                ++m_At;
-        }
-        // Past the end, an empty id with the default settings.
-        const SettingsT::value_type& Get() const;
-        bool IsEnd() const { return m_At == m_End; }
-
-    private:
-        SettingsT::const_iterator m_At;
-        SettingsT::const_iterator m_End;
-    };
+    // A read-only walk over the settings, in the table's own order; at its end once they changed.
+    using ConstSettingsIteratorT = oxel::misc::CConstGenericIterator<SettingsT>;
 
     // No settings and no profiles. The game uses the one of Instance.
     CAchievements() = default;
@@ -68,7 +53,7 @@ public:
     const SettingsT& GetAchievementsSettings() const { return m_AchievementsSettings; }
     ConstSettingsIteratorT GetAchievementSettingsIterator() const
     {
-        return ConstSettingsIteratorT(m_AchievementsSettings);
+        return ConstSettingsIteratorT(m_AchievementsSettings, m_SettingsVersion);
     }
     // The progress of the profile, made on first use from the settings and the profile's
     // achievement file, and kept under its GUID text until exit, also after the profile is
@@ -80,6 +65,7 @@ public:
 private:
     std::map<std::wstring, CProfileAchievements> m_ProfilesAchievements;   // by GUID text
     SettingsT m_AchievementsSettings;           // by id
+    oxel::misc::CListVersion m_SettingsVersion; // changes with every setting added
 };
 
 }  // namespace brim

@@ -6,10 +6,15 @@
 // leaves in "result" and the reports it must make; the sanitizer build checks that no row
 // touches freed memory.
 #include "binding/CallLuaFunction.h"
+#include "binding/Tether.h"
 #include "framework/lua/Lua.h"
 #include "framework/lua/RegisterFramework.h"
+#include "framework/misc/Vector.h"
+#include "framework/misc/animation/ImageObject.h"
 #include "game/RegisterGame.h"
+#include "game/profiles/Achievements.h"
 #include "tests/framework/lua/LifetimeRows.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/WidgetFixture.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +33,37 @@ public:
     CRecordsLua() : CTextReportingLua(L"records") {}
 };
 
+// A shelf whose call operator hands out its slot by reference: a member function, which takes
+// the shelf first. One form alone takes no argument; two take one, so they are scored.
+struct CShelf
+{
+    oxel::misc::Vector<float> Slot{3.0f, 4.0f};
+
+    oxel::misc::Vector<float>& operator()() { return Slot; }
+    oxel::misc::Vector<float>& operator()(int) { return Slot; }
+    oxel::misc::Vector<float>& operator()(const char*) { return Slot; }
+};
+
 const char* const Prelude = R"(
 function collect() collectgarbage() collectgarbage() end
 V = oxel.misc.FloatVector
+kept = {}
 )";
+
+// Achievement settings that a host of the test lends to the scripts, and the ones that replace
+// them under a kept walk.
+const char* const FirstSettings = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Achievements>
+  <ach id="first" score="1" image="i" title="First" description="d"/>
+</Achievements>)";
+const char* const LaterSettings = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Achievements>
+  <ach id="second" score="2" image="i" title="Second" description="d"/>
+  <ach id="third" score="3" image="i" title="Third" description="d"/>
+  <ach id="fourth" score="4" image="i" title="Fourth" description="d"/>
+  <ach id="fifth" score="5" image="i" title="Fifth" description="d"/>
+  <ach id="sixth" score="6" image="i" title="Sixth" description="d"/>
+</Achievements>)";
 
 // 200 finalisers that raise, each reported once when compiled code collects them.
 const std::string RaisingFinalisers = [] {
@@ -81,6 +113,59 @@ const oxel::test::LifetimeRow RecordCases[] = {
     {"a widget's finaliser leaves a vector alone",
      "local v = V(1, 2) debug.getmetatable(oxel.gui.CWidget('w', 0, 0)).__gc(v) collect() result = v.X .. ' ' .. v.Y",
      "1 2"},
+    {"a watched record's finaliser called twice lets its point go once",
+     "local p = oxel.misc.anim.CPath() local pt = p.AddAbsPoint(V(1, 2), V(0, 0), V(0, 0))"
+     " local gc = debug.getmetatable(pt).__gc gc(pt) gc(pt) collect()"
+     " result = tostring(pt.Pos) .. ' ' .. p.EnumPoints() .. ' ' .. p.GetPoint(0).Pos.X",
+     "nil 1 1"},
+    {"a watched record made reachable again by another object's finaliser reads nil, its gone point reported once",
+     "local p = oxel.misc.anim.CPath()"
+     " do local pt = p.AddAbsPoint(V(1, 2), V(0, 0), V(0, 0))"
+     " local proxy = newproxy(true) getmetatable(proxy).__gc = function() kept.point = pt end end"
+     " p.DeletePoint(p.GetPoint(0)) collect() result = tostring(kept.point.Pos) .. ' ' .. tostring(kept.point.Pos)",
+     "nil nil",
+     "oxel.misc.anim.CPath.Point used after it was destroyed"},
+    {"a part read by another object's finaliser from one whose own is still to run reads nil once that one ran",
+     "do local w = oxel.gui.CWidget('a long enough id', 0, 0)"
+     " local proxy = newproxy(true) getmetatable(proxy).__gc = function() kept.id = w.GetId() end end"
+     " collect() result = tostring(kept.id.c_str()) .. ' ' .. tostring(kept.id.c_str())",
+     "nil nil",
+     "std.wstring used after it was destroyed"},
+    {"a clip object's id kept after the object went reads nil",
+     "local o = lend_clip() local id = o.GetId() local before = id.c_str() drop_clip()"
+     " result = before .. ' ' .. tostring(id.c_str())",
+     "a long enough clip object id nil",
+     "std.string used after it was destroyed"},
+    {"a position in a gone clip object's id is let go with its record, and reads nothing",
+     "local o = lend_clip() local it = o.GetId().begin() drop_clip() local ok = pcall(it.Get) it = nil collect()"
+     " result = tostring(ok)",
+     "false",
+     "std.string.const_iterator used after it was destroyed"},
+    {"an image widget's image and a clip widget's clip keep their widgets",
+     "local image, clip do local w = oxel.gui.CImageWidget('', 'an image widget', 0, 0) image = w.GetImage()"
+     " local c = oxel.gui.CClipWidget('a clip widget', 0, 0) clip = c.GetClip() clip.SetPos(V(3, 4)) end collect()"
+     " result = image.GetTextureSize().X .. ' ' .. clip.GetPos().X",
+     "0 3"},
+    {"a path point's control point kept after the path removed the point reads nil",
+     "local p = oxel.misc.anim.CPath() local pt = p.AddAbsPoint(V(1, 2), V(3, 4), V(5, 6))"
+     " local c = pt.ControlPoints(0) local before = c.X p.DeletePoint(pt) collect() result = before .. ' ' .. tostring(c.X)",
+     "3 nil",
+     "oxel.misc.FloatVector used after it was destroyed"},
+    {"a script host's id kept after the host went reads nil",
+     "local h = lend_host() local id = h.GetId() local before = id.c_str() drop_host()"
+     " result = before .. ' ' .. tostring(id.c_str())",
+     "a long enough host id nil",
+     "std.wstring used after it was destroyed"},
+    {"a slot read through a call operator that takes its object first keeps the object",
+     "local a, b do local s = CShelf() a = s() b = s(1) end collect() result = a.X .. ' ' .. b.Y",
+     "3 4"},
+    {"a walk of the achievements' settings ends once they changed",
+     "local it = lend_achievements().GetAchievementSettingsIterator() local before = tostring(it.Get().first)"
+     " change_achievements() local ended, after = it.IsEnd(), it.Get()"
+     " result = before .. ' ' .. tostring(ended) .. ' ' .. tostring(after)",
+     "first true nil",
+     "IteratorT: error - the iterator's list changed or was destroyed.\n"
+     "IteratorT: error - the iterator's list changed or was destroyed."},
     {"finalisers that raise in a collection run by compiled code are each reported once",
      "doomed = {} for i = 1, 200 do local p = newproxy(true) getmetatable(p).__gc = function() error('finaliser', 0) end"
      " doomed[i] = p end result = #doomed",
@@ -98,12 +183,73 @@ protected:
         Lua = std::make_unique<CRecordsLua>();
         oxel::lua::RegisterFrameworkApi(*Lua);
         RegisterLuaApi(*Lua);
+        auto* shelf = new tether::impl::CustomClass<CShelf>("CShelf");
+        using Slot = oxel::misc::Vector<float>&;
+        shelf->Constructor<>()
+            ->Operator(tether::impl::OperatorCall, static_cast<Slot (CShelf::*)()>(&CShelf::operator()))
+            ->Operator(tether::impl::OperatorCall, static_cast<Slot (CShelf::*)(int)>(&CShelf::operator()))
+            ->Operator(tether::impl::OperatorCall, static_cast<Slot (CShelf::*)(const char*)>(&CShelf::operator()));
+        Lua->Insert(tether::Declare("")->AddClass(shelf));
+        AddLender("lend_clip", [](RecordLifetime& _test, lua_State* _state) {
+            _test.Clip = std::make_unique<oxel::misc::anim::CImageObject>();
+            _test.Clip->SetId("a long enough clip object id");
+            return tether::impl::PushResult<oxel::misc::anim::CClipObject*>(*_test.Lua, _state, _test.Clip.get());
+        });
+        AddLender("drop_clip", [](RecordLifetime& _test, lua_State*) {
+            _test.Clip.reset();
+            return 0;
+        });
+        AddLender("lend_host", [](RecordLifetime& _test, lua_State* _state) {
+            _test.Host = std::make_unique<oxel::lua::CLua>(L"a long enough host id", false);
+            return tether::impl::PushResult<oxel::lua::CLua*>(*_test.Lua, _state, _test.Host.get());
+        });
+        AddLender("drop_host", [](RecordLifetime& _test, lua_State*) {
+            _test.Host.reset();
+            return 0;
+        });
+        AddLender("lend_achievements", [](RecordLifetime& _test, lua_State* _state) {
+            _test.Achievements = std::make_unique<CAchievements>();
+            _test.LoadSettings(FirstSettings);
+            return tether::impl::PushResult<CAchievements*>(*_test.Lua, _state, _test.Achievements.get());
+        });
+        AddLender("change_achievements", [](RecordLifetime& _test, lua_State*) {
+            _test.LoadSettings(LaterSettings);
+            return 0;
+        });
     }
 
     void TearDown() override
     {
         Lua.reset();
+        Achievements.reset();
+        Host.reset();
+        Clip.reset();
         CWidgetFixture::TearDown();
+    }
+
+    // A global function of the scripts that lends them an object the test owns, or takes it back.
+    using Lender = int (*)(RecordLifetime&, lua_State*);
+    void AddLender(const char* _name, Lender _lender)
+    {
+        lua_State* state = Lua->GetLuaState();
+        lua_pushlightuserdata(state, this);
+        lua_pushlightuserdata(state, reinterpret_cast<void*>(_lender));
+        lua_pushcclosure(state, &CallLender, 2);
+        lua_setglobal(state, _name);
+    }
+    static int CallLender(lua_State* _state)
+    {
+        auto* test = static_cast<RecordLifetime*>(lua_touserdata(_state, lua_upvalueindex(1)));
+        const auto lender = reinterpret_cast<Lender>(lua_touserdata(_state, lua_upvalueindex(2)));
+        return lender(*test, _state);
+    }
+
+    void LoadSettings(const char* _file)
+    {
+        const oxel::test::CTempDir folder;
+        folder.Write("properties/achievements.xml", _file);
+        const oxel::test::CCurrentDir current(folder.Path());
+        Achievements->LoadSettings();
     }
 
     // What the game does at quit: the scripts' garbage collected from compiled code.
@@ -116,6 +262,9 @@ protected:
     }
 
     std::unique_ptr<CRecordsLua> Lua;
+    std::unique_ptr<oxel::misc::anim::CClipObject> Clip;
+    std::unique_ptr<oxel::lua::CLua> Host;
+    std::unique_ptr<CAchievements> Achievements;
 };
 
 TEST_F(RecordLifetime, NoRecordOutlivesWhatItPointsInto)

@@ -196,10 +196,11 @@ TEST_F(AchievementFiles, TheSettingsIteratorWalksEveryAchievementOnce)
     for (; !it.IsEnd(); it.Next())
         seen[it.Get().first] = it.Get().second.MaxProgress;
     EXPECT_EQ((std::map<std::string, int>{{"a\"q", 2}, {"cups_destroyer", 300}, {"supercombo", 1}}), seen);
+    // As on every list iterator, a step past the end and a read there are each reported.
     const uint32_t reports = oxel::misc::GetAssertReportCount();
     it.Next();
     EXPECT_EQ("", it.Get().first);
-    EXPECT_EQ(1u, oxel::misc::GetAssertReportCount() - reports);
+    EXPECT_EQ(2u, oxel::misc::GetAssertReportCount() - reports);
 }
 
 TEST_F(AchievementFiles, TargetsAndStepsThatCouldDivideByZeroAreMadeOne)
