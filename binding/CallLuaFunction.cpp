@@ -1,6 +1,8 @@
 // The non-template steps of calling Lua functions from compiled code.
 #include "binding/CallLuaFunction.h"
 
+#include "binding/Registry.h"
+
 #include "binding/Signature.h"
 
 #include <cmath>
@@ -62,28 +64,6 @@ int AddTraceback(lua_State* _state)
     lua_pushinteger(_state, 2);                 // from the function that raised, not this handler
     lua_call(_state, 2, 1);
     return 1;
-}
-
-// Pushes the registry's table under the key, made on first use (with the metatable given by
-// _mode when that is not null).
-void PushRegistryTable(lua_State* _state, const void* _key, const char* _mode)
-{
-    lua_pushlightuserdata(_state, const_cast<void*>(_key));
-    lua_rawget(_state, LUA_REGISTRYINDEX);
-    if (lua_istable(_state, -1))
-        return;
-    lua_pop(_state, 1);
-    lua_newtable(_state);
-    if (_mode)
-    {
-        lua_newtable(_state);
-        lua_pushstring(_state, _mode);
-        lua_setfield(_state, -2, "__mode");
-        lua_setmetatable(_state, -2);
-    }
-    lua_pushlightuserdata(_state, const_cast<void*>(_key));
-    lua_pushvalue(_state, -2);
-    lua_rawset(_state, LUA_REGISTRYINDEX);
 }
 
 // Pushes the table at the dotted path by plain reads and returns true; false, with nothing
@@ -218,7 +198,7 @@ bool PushHook(CHost& _host, lua_State* _state, const std::string& _table, const 
         {
             // No table: its missing functions are remembered by the table's name.
             lua_settop(_state, top);
-            PushRegistryTable(_state, &MissingTablesKey, nullptr);
+            PushRegistryTable(_state, &MissingTablesKey, [_state] { lua_newtable(_state); });
             lua_pushlstring(_state, _table.data(), _table.size());
             lua_rawget(_state, -2);
             if (!lua_istable(_state, -1))
@@ -248,7 +228,7 @@ bool PushHook(CHost& _host, lua_State* _state, const std::string& _table, const 
     {
         // Reported once for this table and name; the record goes with the table.
         lua_pop(_state, 1);
-        PushRegistryTable(_state, &ReportedMissingKey, "k");
+        PushRegistryTable(_state, &ReportedMissingKey, [_state] { PushWeakKeyedTable(_state); });
         lua_pushvalue(_state, table);
         lua_rawget(_state, -2);
         if (!lua_istable(_state, -1))

@@ -6,6 +6,7 @@
 #include "binding/GenericClass.h"
 #include "binding/Host.h"
 #include "binding/Policy.h"
+#include "binding/Registry.h"
 #include "binding/Scoring.h"
 
 #include <lua.hpp>
@@ -975,21 +976,6 @@ bool IsClosureCache(lua_State* _state, int _table)
     return ours;
 }
 
-// Pushes the registry table under the key, made by _make (which pushes it) the first time.
-template <typename Make>
-void PushRegistryTable(lua_State* _state, const char* _key, Make _make)
-{
-    lua_pushlightuserdata(_state, const_cast<char*>(_key));
-    lua_rawget(_state, LUA_REGISTRYINDEX);
-    if (lua_istable(_state, -1))
-        return;
-    lua_pop(_state, 1);
-    _make();
-    lua_pushlightuserdata(_state, const_cast<char*>(_key));
-    lua_pushvalue(_state, -2);
-    lua_rawset(_state, LUA_REGISTRYINDEX);
-}
-
 // A miss of a cache that serves lookups itself: (cache, key) becomes (object, key) for the
 // member lookup, which adds the closure to the cache.
 int CacheMiss(lua_State* _state)
@@ -1040,13 +1026,7 @@ void ServeLookupsFromCache(CHost& _host, lua_State* _state, int _cache)
         lua_setfield(_state, -2, "__index");
     });
     lua_setmetatable(_state, _cache);
-    PushRegistryTable(_state, &CacheSetKey, [&] {
-        lua_newtable(_state);
-        lua_createtable(_state, 0, 1);
-        lua_pushliteral(_state, "k");
-        lua_setfield(_state, -2, "__mode");
-        lua_setmetatable(_state, -2);
-    });
+    PushRegistryTable(_state, &CacheSetKey, [&] { PushWeakKeyedTable(_state); });
     lua_pushvalue(_state, _cache);
     lua_pushboolean(_state, 1);
     lua_rawset(_state, -3);

@@ -1,6 +1,8 @@
 // The registry table of the shares that script records hold.
 #include "framework/lua/ScriptShare.h"
 
+#include "binding/Registry.h"
+
 #include <lua.hpp>
 
 #include <new>
@@ -24,32 +26,18 @@ int ReleaseShare(lua_State* _state)
     return 0;
 }
 
-// Pushes the registry's table under the key; on first use it is made and filled.
-void PushRegistryTable(lua_State* _state, const char* _key, void (*_fill)(lua_State*))
-{
-    lua_pushlightuserdata(_state, const_cast<char*>(_key));
-    lua_rawget(_state, LUA_REGISTRYINDEX);
-    if (lua_istable(_state, -1))
-        return;
-    lua_pop(_state, 1);
-    lua_newtable(_state);
-    _fill(_state);
-    lua_pushlightuserdata(_state, const_cast<char*>(_key));
-    lua_pushvalue(_state, -2);
-    lua_rawset(_state, LUA_REGISTRYINDEX);
-}
-
 // The table of shares, and the metatable of each share.
 void PushShares(lua_State* _state)
 {
-    PushRegistryTable(_state, &SharesKey, [](lua_State*) {});
+    tether::impl::PushRegistryTable(_state, &SharesKey, [_state] { lua_newtable(_state); });
 }
 
 void PushShareMetatable(lua_State* _state)
 {
-    PushRegistryTable(_state, &ShareMetatableKey, [](lua_State* _table) {
-        lua_pushcfunction(_table, &ReleaseShare);
-        lua_setfield(_table, -2, "__gc");
+    tether::impl::PushRegistryTable(_state, &ShareMetatableKey, [_state] {
+        lua_createtable(_state, 0, 1);
+        lua_pushcfunction(_state, &ReleaseShare);
+        lua_setfield(_state, -2, "__gc");
     });
 }
 
