@@ -1,0 +1,75 @@
+#include "binding/CallGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace tether {
+namespace {
+
+struct CBase
+{
+    virtual ~CBase() = default;
+    int m_Base = 0;
+};
+
+struct CSide
+{
+    virtual ~CSide() = default;
+    int m_Side = 0;
+};
+
+// Deleted through either base; logs its deletion.
+struct CNode final : CBase, CSide
+{
+    explicit CNode(std::vector<int>& _log, int _id) : m_Log(_log), m_Id(_id) {}
+    ~CNode() override { m_Log.push_back(m_Id); }
+    std::vector<int>& m_Log;
+    int m_Id;
+};
+
+TEST(CallGuard, AnObjectIsDeletedOnlyAfterTheOutermostCallOnItReturns)
+{
+    std::vector<int> log;
+    auto* node = new CNode(log, 1);
+    {
+        CallGuard outer(static_cast<CBase*>(node));
+        {
+            CallGuard inner(static_cast<CSide*>(node));
+            // Asked through the other base, and twice: still one deletion, later.
+            DeleteAfterCalls(static_cast<CSide*>(node));
+            DeleteAfterCalls(static_cast<CBase*>(node));
+            EXPECT_TRUE(log.empty());
+        }
+        EXPECT_TRUE(log.empty());
+        EXPECT_TRUE(InCall(node));
+    }
+    EXPECT_EQ(log, std::vector<int>{1});
+
+    // Without a call on it, now.
+    DeleteAfterCalls(std::make_unique<CNode>(log, 2));
+    EXPECT_EQ(log, (std::vector<int>{1, 2}));
+}
+
+TEST(CallGuard, ACallOnAnotherObjectDoesNotHoldItAndADeletionMayLetGoOfMore)
+{
+    std::vector<int> log;
+    auto* first = new CNode(log, 1);
+    auto* second = new CNode(log, 2);
+    {
+        CallGuard on_first(first);
+        {
+            CallGuard on_second(second);
+            DeleteAfterCalls(first);
+        }
+        EXPECT_TRUE(log.empty());
+        // The second is deleted at once: only the first is in a call.
+        DeleteAfterCalls(second);
+        EXPECT_EQ(log, std::vector<int>{2});
+    }
+    EXPECT_EQ(log, (std::vector<int>{2, 1}));
+}
+
+}  // namespace
+}  // namespace tether
