@@ -29,10 +29,9 @@ CLevel::~CLevel()
 void CLevel::RemoveScene(CScene& _scene)
 {
     const CScenePtr keep(&_scene);
-    const size_t before = m_Scenes.size();
-    m_Scenes.remove_if([&_scene](const CScenePtr& _entry) { return _entry.get() == &_scene; });
-    m_ScenesVersion.Change();
-    if (m_Scenes.size() != before && _scene.GetParentLevel() == this)
+    const size_t removed =
+        m_ScenesVersion.RemoveIf(m_Scenes, [&_scene](const CScenePtr& _entry) { return _entry.get() == &_scene; });
+    if (removed > 0 && _scene.GetParentLevel() == this)
         _scene.SetParentLevel(nullptr);
 }
 
@@ -46,7 +45,6 @@ void CLevel::InsertScene(const CScenePtr& _scene, CScene* _before)
     if (_before == nullptr)
         position = m_Scenes.end();
     m_Scenes.insert(position, _scene);
-    m_ScenesVersion.Change();
 }
 
 CScene* CLevel::GetSceneById(const std::wstring& _id) const
@@ -216,7 +214,6 @@ void CLevel::Load(const oxel::core::CSettingsGroup* _group, bool _state_only)
         scene->SetParentLevel(this);
         m_Scenes.push_back(scene);
     }
-    m_ScenesVersion.Change();
 }
 
 void CLevel::Save(oxel::misc::CXmlElement& _element, bool _state_only)

@@ -73,7 +73,7 @@ public:
 
 private:
     SceneList m_Scenes;
-    oxel::misc::CListVersion m_ScenesVersion;   // changes whenever a scene comes or goes
+    oxel::misc::CListVersion m_ScenesVersion;   // told whenever a scene leaves the list
     std::wstring m_Id;
     std::string m_LuaScripts[ScriptsCount];     // the level script, the start script
     // Held, so that a leave script never gets an object its scene has let go.

@@ -21,8 +21,7 @@ CQuest::~CQuest() = default;
 
 void CQuest::RemoveLevel(CLevel& _level)
 {
-    m_Levels.remove_if([&_level](const CLevelPtr& _entry) { return _entry.get() == &_level; });
-    m_LevelsVersion.Change();
+    m_LevelsVersion.RemoveIf(m_Levels, [&_level](const CLevelPtr& _entry) { return _entry.get() == &_level; });
 }
 
 void CQuest::InsertLevel(const CLevelPtr& _level, CLevel* _before)
@@ -33,7 +32,6 @@ void CQuest::InsertLevel(const CLevelPtr& _level, CLevel* _before)
     if (_before == nullptr)
         position = m_Levels.end();
     m_Levels.insert(position, _level);
-    m_LevelsVersion.Change();
 }
 
 void CQuest::Load()

@@ -46,7 +46,7 @@ public:
 
 private:
     LevelList m_Levels;
-    oxel::misc::CListVersion m_LevelsVersion;   // changes whenever a level comes or goes
+    oxel::misc::CListVersion m_LevelsVersion;   // told whenever a level leaves the list
 };
 
 }  // namespace zorn

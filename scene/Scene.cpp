@@ -43,26 +43,22 @@ void CScene::SetParentLevel(CLevel* _level)
 
 void CScene::RemoveObject(CBaseSceneObject& _object)
 {
-    m_ObjectWalks.Remove(m_Objects, _object);
-    m_ObjectsVersion.Change();
+    m_ObjectWalks.Remove(m_Objects, _object, m_ObjectsVersion);
 }
 
 void CScene::InsertObject(const CBaseSceneObjectPtr& _object, CBaseSceneObject* _before)
 {
     InsertBefore(m_Objects, _object, _before);
-    m_ObjectsVersion.Change();
 }
 
 void CScene::RemoveArea(CBaseSceneObject& _area)
 {
-    m_AreaWalks.Remove(m_Areas, _area);
-    m_AreasVersion.Change();
+    m_AreaWalks.Remove(m_Areas, _area, m_AreasVersion);
 }
 
 void CScene::InsertArea(const CBaseSceneObjectPtr& _area, CBaseSceneObject* _before)
 {
     InsertBefore(m_Areas, _area, _before);
-    m_AreasVersion.Change();
 }
 
 CBaseSceneObject* CScene::IsContentObject(const std::wstring& _id) const
@@ -97,7 +93,7 @@ void CScene::UpdateContentObjects()
 
 void CScene::Update()
 {
-    m_ObjectWalks.WalkBackwards(m_Objects, [](CBaseSceneObject& _object) {
+    m_ObjectWalks.WalkBackwards(m_Objects, m_ObjectsVersion, [](CBaseSceneObject& _object) {
         if (!_object.ReadObjectFlag(CBaseSceneObject::ObjectFlagRemoved))
             _object.Update();
     });
@@ -109,7 +105,9 @@ void CScene::DrawGame(oxel::graphics::CRenderer* _renderer) const
         return;
     oxel::graphics::CRenderStateGuard guard(_renderer);
     // The lists change only by what the drawing asked for, once they are drawn.
-    m_ObjectWalks.WalkBackwards(const_cast<ObjectList&>(m_Objects), [_renderer](const CBaseSceneObject& _object) {
+    auto& objects_version = const_cast<oxel::misc::CListVersion&>(m_ObjectsVersion);
+    auto& objects = const_cast<ObjectList&>(m_Objects);
+    m_ObjectWalks.WalkBackwards(objects, objects_version, [_renderer](const CBaseSceneObject& _object) {
         if (_object.ReadObjectFlag(CBaseSceneObject::ObjectFlagHidden) && _object.GetFadeAlpha() <= -1.0f)
             return;
         if (!_object.ReadObjectFlag(CBaseSceneObject::ObjectFlagRemoved))
@@ -117,7 +115,8 @@ void CScene::DrawGame(oxel::graphics::CRenderer* _renderer) const
     });
     if (m_ParentLevel != nullptr && m_ParentLevel->GetShowChildSceneAreas())
     {
-        m_AreaWalks.WalkBackwards(const_cast<ObjectList&>(m_Areas),
+        auto& areas_version = const_cast<oxel::misc::CListVersion&>(m_AreasVersion);
+        m_AreaWalks.WalkBackwards(const_cast<ObjectList&>(m_Areas), areas_version,
                                   [_renderer](const CBaseSceneObject& _area) { _area.Draw(_renderer); });
     }
 }
@@ -151,8 +150,6 @@ void CScene::Load(const oxel::core::CSettingsGroup* _group, bool _state_only)
             m_Areas.push_back(area);
         }
     }
-    m_ObjectsVersion.Change();
-    m_AreasVersion.Change();
     if (!_state_only)
         UpdateContentObjects();
 }

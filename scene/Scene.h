@@ -96,8 +96,8 @@ private:
     ObjectList m_Objects;                       // file order; the first is drawn on top
     ObjectList m_Areas;
     ObjectList m_ContentObjects;                // the objects with groups replaced by their children
-    // Each list's version changes whenever an entry comes or goes (a removal asked during a
-    // walk too, though the entry leaves at the walk's end).
+    // Each list's version is told whenever an entry leaves it (when a removal is asked during a
+    // walk too, though the entry leaves at the walk's end); the content list is rebuilt whole.
     oxel::misc::CListVersion m_ObjectsVersion;
     oxel::misc::CListVersion m_AreasVersion;
     oxel::misc::CListVersion m_ContentVersion;

@@ -57,13 +57,14 @@ int CSceneGroup::GetType() const
 
 void CSceneGroup::Update()
 {
-    m_Walks.WalkBackwards(m_Childs, [](CBaseSceneObject& _child) { _child.Update(); });
+    m_Walks.WalkBackwards(m_Childs, m_ChildsVersion, [](CBaseSceneObject& _child) { _child.Update(); });
 }
 
 void CSceneGroup::DrawTransformed(oxel::graphics::CRenderer* _renderer) const
 {
     // The list changes only by what the children's drawing asked for, once it is drawn.
-    m_Walks.WalkBackwards(const_cast<ChildList&>(m_Childs), [_renderer](const CBaseSceneObject& _child) {
+    auto& version = const_cast<oxel::misc::CListVersion&>(m_ChildsVersion);
+    m_Walks.WalkBackwards(const_cast<ChildList&>(m_Childs), version, [_renderer](const CBaseSceneObject& _child) {
         if (!(_child.ReadObjectFlag(ObjectFlagHidden) && _child.GetFadeAlpha() <= -1.0f))
             _child.DrawGame(_renderer);
     });
@@ -93,7 +94,6 @@ void CSceneGroup::Load(const oxel::core::CSettingsGroup* _group, bool _state_onl
         m_Childs.push_back(child);
         child->SetParentGroup(this);
     }
-    m_ChildsVersion.Change();
 }
 
 CBaseSceneObject* CSceneGroup::Clone()
@@ -126,7 +126,6 @@ void CSceneGroup::InsertChild(const CBaseSceneObjectPtr& _child, CBaseSceneObjec
     if (_before == nullptr)
         position = m_Childs.end();
     m_Childs.insert(position, _child);
-    m_ChildsVersion.Change();
 }
 
 void CSceneGroup::RemoveChild(CBaseSceneObject& _child)
@@ -137,8 +136,7 @@ void CSceneGroup::RemoveChild(CBaseSceneObject& _child)
         return;
     // Held until the end: the list may hold its last reference.
     const CBaseSceneObjectPtr keep = *first;
-    m_Walks.Remove(m_Childs, _child);
-    m_ChildsVersion.Change();
+    m_Walks.Remove(m_Childs, _child, m_ChildsVersion);
     if (_child.GetParentGroup() == this)
         _child.SetParentGroup(nullptr);
 }

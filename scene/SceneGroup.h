@@ -67,7 +67,7 @@ public:
 
 private:
     ChildList m_Childs;
-    oxel::misc::CListVersion m_ChildsVersion;   // changes whenever a child comes or goes
+    oxel::misc::CListVersion m_ChildsVersion;   // told whenever a child leaves the list
     mutable CObjectListWalks m_Walks;           // drawing walks the children too
 };
 

@@ -431,8 +431,7 @@ void CBaseWidget::LetGo(CWidget& _child)
     if (listed == m_Children.end())
         return;
     const boost::intrusive_ptr<CWidget> held(&_child);
-    m_Children.erase(listed);
-    m_ChildrenVersion.Change();
+    m_ChildrenVersion.Erase(m_Children, listed);
 }
 
 void CBaseWidget::DropDeadChildren()
@@ -444,8 +443,7 @@ void CBaseWidget::DropDeadChildren()
         // Taken by another widget while this list was walked: it only leaves the list.
         if ((*child)->GetParentWidget() != this)
         {
-            child = m_Children.erase(child);
-            m_ChildrenVersion.Change();
+            child = m_ChildrenVersion.Erase(m_Children, child);
             continue;
         }
         if (!((*child)->GetFlags() & FlagDead))
@@ -460,8 +458,7 @@ void CBaseWidget::DropDeadChildren()
             if (box)
                 m_LayoutBox->RemoveBox(box);
         }
-        child = m_Children.erase(child);
-        m_ChildrenVersion.Change();
+        child = m_ChildrenVersion.Erase(m_Children, child);
     }
 }
 
@@ -469,10 +466,8 @@ void CBaseWidget::Update()
 {
     DropDeadChildren();
 
-    const size_t effects_before = m_Effects.size();
-    m_Effects.remove_if([](const boost::intrusive_ptr<CEffect>& _effect) { return _effect->IsDead(); });
-    if (m_Effects.size() != effects_before)
-        m_EffectsVersion.Change();
+    for (auto effect = m_Effects.begin(); effect != m_Effects.end();)
+        effect = (*effect)->IsDead() ? m_EffectsVersion.Erase(m_Effects, effect) : std::next(effect);
     const std::vector<boost::intrusive_ptr<CEffect>> effects(m_Effects.begin(), m_Effects.end());
     for (const boost::intrusive_ptr<CEffect>& effect : effects)
         effect->UpdateWidget(*this);
@@ -492,7 +487,6 @@ void CBaseWidget::Update()
         m_Children.sort([](const boost::intrusive_ptr<CWidget>& _a, const boost::intrusive_ptr<CWidget>& _b) {
             return _a->GetLayer() > _b->GetLayer();
         });
-        m_ChildrenVersion.Change();
         m_ResortPending = false;
     }
 }
@@ -541,7 +535,6 @@ void CBaseWidget::AddWidget(const boost::intrusive_ptr<CWidget>& _child)
     });
     m_Children.insert(position, _child);
     _child->m_AddedAt = ++g_AddClock;
-    m_ChildrenVersion.Change();
     _child->SetParent(this);
 }
 
@@ -629,10 +622,7 @@ void CBaseWidget::MoveInFront(WidgetList::iterator _child, const CWidget& _other
     const auto other = std::find_if(m_Children.begin(), m_Children.end(),
                                     [&](const boost::intrusive_ptr<CWidget>& _c) { return _c.get() == &_other; });
     if (other != _child)
-    {
         m_Children.splice(other, m_Children, _child);
-        m_ChildrenVersion.Change();
-    }
 }
 
 void CBaseWidget::AddEffect(const boost::intrusive_ptr<CEffect>& _effect)
@@ -640,7 +630,6 @@ void CBaseWidget::AddEffect(const boost::intrusive_ptr<CEffect>& _effect)
     if (!_effect)
         return;
     m_Effects.push_back(_effect);
-    m_EffectsVersion.Change();
     _effect->InitWidget(*this);
 }
 

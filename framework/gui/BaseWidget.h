@@ -182,11 +182,11 @@ protected:
     int32_t m_Flags = 0;
     Insets<float> m_Insets;                     // margins for the layout box
     WidgetList m_Children;                      // owned; sorted by layer, highest in front
-    misc::CListVersion m_ChildrenVersion;       // changes with every insertion, removal and move of a child
+    misc::CListVersion m_ChildrenVersion;       // told whenever a child leaves the list
     boost::shared_ptr<CLayoutBox> m_LayoutBox;  // empty until Load
     bool m_ResortPending = false;               // a child's layer changed since the last Update
     EffectList m_Effects;                       // owned; in the order they were added
-    misc::CListVersion m_EffectsVersion;        // changes whenever an effect comes or goes
+    misc::CListVersion m_EffectsVersion;        // told whenever an effect leaves the list
 
 private:
     struct MouseEvent;

@@ -200,7 +200,6 @@ CTimeLineWidget::CKeyPointWidget* CTimeLineWidget::CAnimationBarWidget::InsertKe
     key_point->SetFrame(_frame, false);
     key_point->SetInterpolate(_interpolate);
     m_KeyPoints.insert(place, key_point);
-    m_KeyPointsVersion.Change();
     AddWidget(key_point);
 
     if (m_KeyPoints.size() >= 2)
@@ -239,7 +238,6 @@ CTimeLineWidget::CKeyPointWidget* CTimeLineWidget::CAnimationBarWidget::InsertKe
         boost::intrusive_ptr<CAnimationWidget> span(
             new CAnimationWidget(left, right, graphics::CImage(normal), graphics::CImage(assigned)));
         m_Animations.insert(span_place, span);
-        m_AnimationsVersion.Change();
         AddWidget(span);
     }
     UpdateLayers();
@@ -249,8 +247,7 @@ CTimeLineWidget::CKeyPointWidget* CTimeLineWidget::CAnimationBarWidget::InsertKe
 void CTimeLineWidget::CAnimationBarWidget::RemoveSpan(AnimationList::iterator _span)
 {
     RemoveWidget(_span->get());
-    m_Animations.erase(_span);
-    m_AnimationsVersion.Change();
+    m_AnimationsVersion.Erase(m_Animations, _span);
 }
 
 bool CTimeLineWidget::CAnimationBarWidget::RemoveKeyPoint(CKeyPointWidget& _key_point)
@@ -290,8 +287,7 @@ bool CTimeLineWidget::CAnimationBarWidget::RemoveKeyPoint(CKeyPointWidget& _key_
     if (m_RightLimit == &_key_point)
         m_RightLimit = nullptr;
     RemoveWidget(&_key_point);
-    m_KeyPoints.erase(found);
-    m_KeyPointsVersion.Change();
+    m_KeyPointsVersion.Erase(m_KeyPoints, found);
     return true;
 }
 

@@ -337,7 +337,6 @@ CTimeLineWidget::CAnimationBarWidget* CTimeLineWidget::AddAnimationBar(const std
     label->SetJustifications(CLabelWidget::JustifyCenterH, CLabelWidget::JustifyCenterV);
     m_LabelsContainer->AddWidget(label);
     m_AnimationBars.emplace_back(bar, label);
-    m_BarsVersion.Change();
     UpdateBarsSize();
     UpdateVerticalScroll();
     UpdateBarsPosition();
@@ -370,8 +369,7 @@ bool CTimeLineWidget::RemoveAnimationBar(CAnimationBarWidget& _bar)
         m_AnimationsContainer->RemoveWidget(pair.first.get());
     if (m_LabelsContainer)
         m_LabelsContainer->RemoveWidget(pair.second.get());
-    m_AnimationBars.erase(found);
-    m_BarsVersion.Change();
+    m_BarsVersion.Erase(m_AnimationBars, found);
     const bool grouped = std::any_of(m_Group.begin(), m_Group.end(),
                                      [&pair](const auto& _entry) { return _entry.first == pair.first; });
     if (m_GroupBar == pair.first || grouped)

@@ -136,7 +136,7 @@ private:
     boost::intrusive_ptr<CWidget> m_LabelsContainer;      // holds the bars' name labels
     boost::intrusive_ptr<CScaleBarWidget> m_ScaleBar;
     AnimationBarList m_AnimationBars;           // top to bottom
-    misc::CListVersion m_BarsVersion;           // changes whenever a bar comes or goes
+    misc::CListVersion m_BarsVersion;           // told whenever a bar leaves the list
     boost::intrusive_ptr<CScrollWidget> m_HorizontalScroll;
     boost::intrusive_ptr<CScrollWidget> m_VerticalScroll;
     boost::intrusive_ptr<CImageWidget> m_Background;
@@ -300,8 +300,8 @@ private:
     CTimeLineWidget* m_TimeLine;                // the owner
     KeyPointList m_KeyPoints;                   // ascending frames, unique; also children
     AnimationList m_Animations;                 // left to right; also children
-    misc::CListVersion m_KeyPointsVersion;      // changes whenever a key point comes or goes
-    misc::CListVersion m_AnimationsVersion;     // changes whenever an animation comes or goes
+    misc::CListVersion m_KeyPointsVersion;      // told whenever a key point leaves the list
+    misc::CListVersion m_AnimationsVersion;     // told whenever an animation leaves the list
     CKeyPointWidget* m_SelectedKeyPoint = nullptr;
     int32_t m_LeftLimit = NoLeftLimit;
     CKeyPointWidget* m_RightLimit = nullptr;

@@ -11,7 +11,7 @@ int ReportIteratorAtEnd(tether::CHost& _host, const char* _operation)
 
 int ReportStaleListIterator(tether::CHost& _host)
 {
-    _host.ReportError("IteratorT: error - the iterator's list changed or was destroyed.\n");
+    _host.ReportError("IteratorT: error - the iterator's element left its list or the list was destroyed.\n");
     return 0;
 }
 

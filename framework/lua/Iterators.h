@@ -1,7 +1,7 @@
 // Script classes of the framework's list iterators (CGenericIterator, CConstGenericIterator):
 // "IsEnd", "Next" and "Get", walked as: while not IsEnd(), Get(), then Next(). An iterator
-// whose list changed or went reports each use: "IsEnd" answers true, "Get" nil. Every such
-// iterator carries its list's version.
+// stays on its element while others come and go; once its element left the list or the list
+// went, its first use is reported and it is at its end from then on.
 #pragma once
 
 #include "binding/Containers.h"
@@ -16,7 +16,7 @@ namespace impl {
 
 // Reports a read or a step at a list's end; the caller then reads and moves nothing.
 int ReportIteratorAtEnd(tether::CHost& _host, const char* _operation);
-// Reports any use of an iterator whose list changed or went since it was made.
+// Reports the first use of an iterator whose element left its list or whose list went.
 int ReportStaleListIterator(tether::CHost& _host);
 
 template <class Iterator>
@@ -29,7 +29,7 @@ template <class Iterator>
 int IsEnd(tether::CHost& _host, lua_State* _state, tether::impl::CustomLuaVariable* _record)
 {
     const Iterator& iterator = Self<Iterator>(_record);
-    if (iterator.IsStale())
+    if (iterator.FirstStaleUse())
         ReportStaleListIterator(_host);
     lua_pushboolean(_state, iterator.IsEnd() ? 1 : 0);
     return 1;
@@ -39,7 +39,7 @@ template <class Iterator>
 int Next(tether::CHost& _host, lua_State*, tether::impl::CustomLuaVariable* _record)
 {
     Iterator& iterator = Self<Iterator>(_record);
-    if (iterator.IsStale())
+    if (iterator.FirstStaleUse())
         return ReportStaleListIterator(_host);
     if (iterator.IsEnd())
         return ReportIteratorAtEnd(_host, "Next");
@@ -60,8 +60,9 @@ struct IsCountedPointer<Element, std::void_t<typename Element::element_type>>
 
 // What "Get" gives: a counted pointer element is a copy, whose record holds a count of the
 // object; a number or a text is its value; any other element is a checked record of the
-// element in the list, watched through its own token or else the list's version, so that it
-// reads nil once the list changed or went. Never a bare record of the list's node.
+// element in the list, watched through its own token or else the element's token in its list,
+// so that it reads nil once the element left the list or the list went. Never a bare record of
+// the list's node.
 template <class Element>
 constexpr tether::impl::ResultKind ElementKind()
 {
@@ -77,7 +78,7 @@ int Get(tether::CHost& _host, lua_State* _state, tether::impl::CustomLuaVariable
 {
     using Element = typename Iterator::Element;
     const Iterator& iterator = Self<Iterator>(_record);
-    if (iterator.IsStale())
+    if (iterator.FirstStaleUse())
         return ReportStaleListIterator(_host);
     if (iterator.IsEnd())
         return ReportIteratorAtEnd(_host, "Get");
@@ -93,7 +94,7 @@ int Get(tether::CHost& _host, lua_State* _state, tether::impl::CustomLuaVariable
     else
         return tether::impl::PushWatchedObject(_host, _state, &typeid(Element),
                                                const_cast<Element*>(&iterator.Get()), !Writable,
-                                               iterator.WatchList());
+                                               iterator.WatchElement());
 }
 
 // Adds a method without parameters that reads the record itself; _kind is what it pushes.

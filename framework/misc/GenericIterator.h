@@ -5,22 +5,36 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 namespace oxel::misc {
 
-// The version of a list that iterators walk, kept beside the list by its owner: every
-// structural change of the list (an element added, removed or moved) calls Change(), and the
-// version ends with the list. An iterator made before either is stale: at its end, reading
+// The life of a list and of the elements in it, kept beside the list by its owner, as iterators
+// see it: a position stays on its element while other elements come and go, and goes stale
+// only when its own element leaves the list (Removed()), when every element is replaced at once
+// (Change(): lists whose positions do not survive a change, and lists whose elements were
+// replaced or moved into another list), or when the list goes. Inserting and reordering ask for
 // nothing. Main thread only, like the lists.
 class CListVersion
 {
 public:
     struct State
     {
-        uint32_t Changes = 0;
         bool Alive = true;
-        // Expires with every change and with the list: script records of elements watch it.
-        mutable std::shared_ptr<const char> Token;
+        // One token per element that a position or a record watches, by the element's address
+        // (stable while it is in the list); dropped when the element leaves the list.
+        mutable std::unordered_map<const void*, std::shared_ptr<const char>> Elements;
+
+        // A token that expires when the element leaves the list or the list goes.
+        std::weak_ptr<const void> Watch(const void* _element) const
+        {
+            if (!Alive)
+                return {};
+            std::shared_ptr<const char>& token = Elements[_element];
+            if (!token)
+                token = std::make_shared<const char>(0);
+            return token;
+        }
     };
 
     CListVersion() = default;
@@ -37,17 +51,45 @@ public:
         if (m_State)
         {
             m_State->Alive = false;
-            m_State->Token.reset();
+            m_State->Elements.clear();
         }
     }
 
+    // Every element left the list, or all positions in it are lost.
     void Change()
     {
         if (m_State)
+            m_State->Elements.clear();
+    }
+    // One element leaves the list (called before or after it is erased: the address is a key).
+    void Removed(const void* _element)
+    {
+        if (m_State)
+            m_State->Elements.erase(_element);
+    }
+    // Erases one element and lets its positions go.
+    template <class List>
+    typename List::iterator Erase(List& _list, typename List::iterator _at)
+    {
+        Removed(&*_at);
+        return _list.erase(_at);
+    }
+    // Erases the elements that _remove picks; returns how many went.
+    template <class List, class Predicate>
+    size_t RemoveIf(List& _list, const Predicate& _remove)
+    {
+        size_t removed = 0;
+        for (auto at = _list.begin(); at != _list.end();)
         {
-            ++m_State->Changes;
-            m_State->Token.reset();
+            if (_remove(*at))
+            {
+                at = Erase(_list, at);
+                ++removed;
+            }
+            else
+                ++at;
         }
+        return removed;
     }
     // Made when the first iterator asks: a list nobody walks costs nothing.
     std::shared_ptr<const State> Share() const
@@ -61,27 +103,37 @@ private:
     mutable std::shared_ptr<State> m_State;
 };
 
-// What an iterator keeps of its list's version.
-class CListStamp
+// What a position keeps of its list: the list's life and its own element's token.
+class CListMark
 {
 public:
-    CListStamp() = default;
-    explicit CListStamp(const CListVersion& _version) : m_State(_version.Share()), m_Changes(m_State->Changes) {}
+    CListMark() = default;
+    explicit CListMark(const CListVersion& _version) : m_State(_version.Share()) {}
 
-    bool IsStale() const { return m_State && (!m_State->Alive || m_State->Changes != m_Changes); }
-    // A token that expires at the list's next change or with the list; expired when stale.
-    std::weak_ptr<const void> Watch() const
+    // The position moved onto _element, or to the list's end when null.
+    void MoveTo(const void* _element)
     {
-        if (!m_State || IsStale())
-            return {};
-        if (!m_State->Token)
-            m_State->Token = std::make_shared<const char>(0);
-        return m_State->Token;
+        m_OnElement = _element != nullptr;
+        m_Element = m_OnElement ? m_State->Watch(_element) : std::weak_ptr<const void>();
+    }
+    bool IsStale() const { return m_State && (!m_State->Alive || (m_OnElement && m_Element.expired())); }
+    bool OnElement() const { return m_OnElement && !IsStale(); }
+    // A token that expires when the element leaves the list or the list goes.
+    std::weak_ptr<const void> Watch() const { return OnElement() ? m_Element : std::weak_ptr<const void>(); }
+    // True at the first use after the position went stale, once: the use to report.
+    bool FirstStaleUse() const
+    {
+        if (m_StaleSeen || !IsStale())
+            return false;
+        m_StaleSeen = true;
+        return true;
     }
 
 private:
     std::shared_ptr<const CListVersion::State> m_State;
-    uint32_t m_Changes = 0;
+    std::weak_ptr<const void> m_Element;
+    bool m_OnElement = false;
+    mutable bool m_StaleSeen = false;
 };
 
 // The value read at a list's end: a fresh empty element per read, so that one caller's writes
@@ -95,8 +147,9 @@ Element& EmptyElement()
 }
 
 // Walks a list: while !IsEnd(), use Get(), then Next(). An iterator over no list is at its end
-// at once. It is made with the list's version, the only way to make one over a list, and is at
-// its end once the list changed or went (IsStale() tells why).
+// at once. It is made with the list's version, the only way to make one over a list. It stays
+// on its element while other elements come and go, and is at its end once its own element left
+// the list or the list went (IsStale() tells why).
 template <typename List>
 class CGenericIterator
 {
@@ -105,19 +158,23 @@ public:
 
     CGenericIterator() = default;
     CGenericIterator(List& _list, const CListVersion& _version)
-        : m_List(&_list), m_Position(_list.begin()), m_Stamp(_version)
+        : m_List(&_list), m_Position(_list.begin()), m_Mark(_version)
     {
+        Settle();
     }
 
-    bool IsStale() const { return m_Stamp.IsStale(); }
-    bool IsEnd() const { return !m_List || m_Stamp.IsStale() || m_Position == m_List->end(); }
-    // Expires when the list changes or goes: what a record of an element watches.
-    std::weak_ptr<const void> WatchList() const { return m_Stamp.Watch(); }
+    bool IsStale() const { return m_Mark.IsStale(); }
+    bool FirstStaleUse() const { return m_Mark.FirstStaleUse(); }
+    bool IsEnd() const { return !m_List || !m_Mark.OnElement(); }
+    // Expires when the element leaves the list or the list goes: what a record of it watches.
+    std::weak_ptr<const void> WatchElement() const { return m_Mark.Watch(); }
     // Stepping past the end is reported and does nothing.
     void Next()
     {
-        if (OXEL_ASSERT(!IsEnd()))
-            ++m_Position;
+        if (!OXEL_ASSERT(!IsEnd()))
+            return;
+        ++m_Position;
+        Settle();
     }
     // Reading at the end is reported and gives an empty element.
     Element& Get() const
@@ -128,9 +185,11 @@ public:
     }
 
 private:
+    void Settle() { m_Mark.MoveTo(m_Position != m_List->end() ? &*m_Position : nullptr); }
+
     List* m_List = nullptr;                     // not owned; null when walking nothing
     typename List::iterator m_Position{};
-    CListStamp m_Stamp;
+    CListMark m_Mark;
 };
 
 // The read-only form, which also steps with ++ and reads with *.
@@ -142,17 +201,21 @@ public:
 
     CConstGenericIterator() = default;
     CConstGenericIterator(const List& _list, const CListVersion& _version)
-        : m_List(&_list), m_Position(_list.begin()), m_Stamp(_version)
+        : m_List(&_list), m_Position(_list.begin()), m_Mark(_version)
     {
+        Settle();
     }
 
-    bool IsStale() const { return m_Stamp.IsStale(); }
-    bool IsEnd() const { return !m_List || m_Stamp.IsStale() || m_Position == m_List->end(); }
-    std::weak_ptr<const void> WatchList() const { return m_Stamp.Watch(); }
+    bool IsStale() const { return m_Mark.IsStale(); }
+    bool FirstStaleUse() const { return m_Mark.FirstStaleUse(); }
+    bool IsEnd() const { return !m_List || !m_Mark.OnElement(); }
+    std::weak_ptr<const void> WatchElement() const { return m_Mark.Watch(); }
     void Next()
     {
-        if (OXEL_ASSERT(!IsEnd()))
-            ++m_Position;
+        if (!OXEL_ASSERT(!IsEnd()))
+            return;
+        ++m_Position;
+        Settle();
     }
     CConstGenericIterator& operator++()
     {
@@ -171,9 +234,11 @@ public:
     const Element& operator*() const { return Get(); }
 
 private:
+    void Settle() { m_Mark.MoveTo(m_Position != m_List->end() ? &*m_Position : nullptr); }
+
     const List* m_List = nullptr;               // not owned; null when walking nothing
     typename List::const_iterator m_Position{};
-    CListStamp m_Stamp;
+    CListMark m_Mark;
 };
 
 }  // namespace oxel::misc

@@ -59,17 +59,23 @@ TEST(Program, AScriptRemovesTheFontInUseAndKeepsAnIteratorAcrossAScreenChange)
     const std::string& printed = run.Printed;
     for (const char* report : {"runtime error:", "AddressSanitizer", "LeakSanitizer"})
         EXPECT_EQ(std::string::npos, printed.find(report)) << printed;
-    // Each report is shown in its box: the stale iterator's, at both uses, and no other.
+    // Each report is shown in its box: the stale iterator's at its first use, then the read at
+    // the end it is at from then on, and no other.
     const std::string shown = "[Lua Error!] ";
-    const std::string stale = shown + "IteratorT: error - the iterator's list changed or was destroyed.";
+    const std::string stale =
+        shown + "IteratorT: error - the iterator's element left its list or the list was destroyed.";
+    const std::string at_end = shown + "IteratorT: error - 'Get' at the end of the list.";
     size_t reports = 0;
     size_t stale_reports = 0;
+    size_t end_reports = 0;
     for (size_t at = printed.find(shown); at != std::string::npos; at = printed.find(shown, at + 1))
     {
         ++reports;
         stale_reports += printed.compare(at, stale.size(), stale) == 0 ? 1 : 0;
+        end_reports += printed.compare(at, at_end.size(), at_end) == 0 ? 1 : 0;
     }
-    EXPECT_EQ(2u, stale_reports) << printed;
+    EXPECT_EQ(1u, stale_reports) << printed;
+    EXPECT_EQ(1u, end_reports) << printed;
     EXPECT_EQ(2u, reports) << printed;
 }
 

@@ -1,6 +1,6 @@
 // Records that point into other objects never outlive them: a reference read from a record keeps
-// that record, a list element is a copy or a checked record, an iterator carries its list's
-// version, the metatables' finalisers are the binding's own and run once, a record made
+// that record, a list element is a copy or a checked record, an iterator watches its
+// element, the metatables' finalisers are the binding's own and run once, a record made
 // reachable again by another object's finaliser reads nil, and finalisers that raise in a
 // collection run by compiled code are reported, not fatal. Each row is a script, the value it
 // leaves in "result" and the reports it must make; the sanitizer build checks that no row
@@ -98,13 +98,12 @@ const oxel::test::LifetimeRow RecordCases[] = {
      "local p = oxel.gui.CWidget('p', 0, 0) p.AddWidget(oxel.gui.CWidget('c', 0, 0)) local c = p.GetWidgets().Get()"
      " p.RemoveAllWidgets() collect() result = c.GetId().c_str()",
      "c"},
-    {"a walk of a scene's objects ends once an object is removed under it",
+    {"a walk of a scene's objects ends once its own object is removed under it, reported once",
      "local s = zorn.CScene() s.InsertObject(zorn.CSceneGroup(), nil) s.InsertObject(zorn.CSceneGroup(), nil) collect()"
      " local it = s.GetObjects() s.RemoveObject(it.Get().get()) collect() it.Next()"
      " result = tostring(it.IsEnd())",
      "true",
-     "IteratorT: error - the iterator's list changed or was destroyed.\n"
-     "IteratorT: error - the iterator's list changed or was destroyed."},
+     "IteratorT: error - the iterator's element left its list or the list was destroyed."},
     {"a cast of an owned vector keeps the vector it came from",
      "local c do local v = V(1, 2) c = __cast(v, V) end collect() result = c.X .. ' ' .. c.Y", "1 2"},
     {"a record's metatable shows scripts no finaliser and no lookups",
@@ -164,8 +163,8 @@ const oxel::test::LifetimeRow RecordCases[] = {
      " change_achievements() local ended, after = it.IsEnd(), it.Get()"
      " result = before .. ' ' .. tostring(ended) .. ' ' .. tostring(after)",
      "first true nil",
-     "IteratorT: error - the iterator's list changed or was destroyed.\n"
-     "IteratorT: error - the iterator's list changed or was destroyed."},
+     "IteratorT: error - the iterator's element left its list or the list was destroyed.\n"
+     "IteratorT: error - 'Get' at the end of the list."},
     {"finalisers that raise in a collection run by compiled code are each reported once",
      "doomed = {} for i = 1, 200 do local p = newproxy(true) getmetatable(p).__gc = function() error('finaliser', 0) end"
      " doomed[i] = p end result = #doomed",

@@ -354,7 +354,6 @@ bool CAnimatedObject<TState>::InsertKeyState(int32_t _time, bool _interpolate, c
     key.Interpolate = _interpolate;
     key.State = _state;
     m_KeyStates.insert(position, key);
-    m_KeyStatesVersion.Change();
     if (_update)
         Evaluate();
     return true;
@@ -369,8 +368,7 @@ bool CAnimatedObject<TState>::DeleteKeyState(KeyState* _key, bool _update)
         return false;
     if (m_KeyA == _key || m_KeyB == _key)
         m_KeyA = m_KeyB = nullptr;
-    m_KeyStates.erase(found);
-    m_KeyStatesVersion.Change();
+    m_KeyStatesVersion.Erase(m_KeyStates, found);
     if (_update)
         Evaluate();
     return true;
@@ -399,7 +397,6 @@ template <class TState>
 void CAnimatedObject<TState>::AppendKeyState(const KeyState& _key)
 {
     m_KeyStates.push_back(_key);
-    m_KeyStatesVersion.Change();
 }
 
 template class CAnimatedObject<CClipObjectState>;

@@ -141,7 +141,7 @@ private:
     void PauseTimer(bool _pause);
 
     KeyStates m_KeyStates;                      // ascending Time
-    CListVersion m_KeyStatesVersion;            // changes whenever a key state comes or goes
+    CListVersion m_KeyStatesVersion;            // told whenever a key state leaves the list
     AnimationStates m_AnimationState = AnimationStateStopped;
     AnimationTypes m_AnimationType = AnimationTypeOnce;
     AnimationDirections m_AnimationDirection = AnimationDirectionForward;

@@ -122,29 +122,30 @@ const test::LifetimeRow OwnedCases[] = {
      " result = tostring(g.Run(std.string('x = 1'))) .. ' ' .. tostring(oxel.lua.CLua.GetLua('side'))",
      "nil nil", "oxel.lua.CLua used after it was destroyed"},
 
-    // Iterators over the framework's lists: stale once their list changed or went.
+    // Iterators over the framework's lists: stale once their element left or their list went,
+    // reported at the first use; at their end from then on.
     {"a widget iterator after RemoveAllWidgets",
      "local p = gui.CWidget('p', 0, 0) p.AddWidget(gui.CWidget('c', 0, 0)) local it = p.GetWidgets()"
      " p.RemoveAllWidgets() collect() local ended = it.IsEnd() local got = it.Get()"
      " result = tostring(ended) .. ' ' .. tostring(got)",
-     "true nil", "IteratorT: error - the iterator's list changed or was destroyed.\n"
-                 "IteratorT: error - the iterator's list changed or was destroyed."},
+     "true nil", "IteratorT: error - the iterator's element left its list or the list was destroyed.\n"
+                 "IteratorT: error - 'Get' at the end of the list."},
     {"a widget iterator after its widget was collected",
      "local p = gui.CWidget('p', 0, 0) p.AddWidget(gui.CWidget('c', 0, 0)) local it = p.GetWidgets()"
      " p = nil collect() it.Next() local got = it.Get() result = tostring(got)",
-     "nil", "IteratorT: error - the iterator's list changed or was destroyed.\n"
-            "IteratorT: error - the iterator's list changed or was destroyed."},
+     "nil", "IteratorT: error - the iterator's element left its list or the list was destroyed.\n"
+            "IteratorT: error - 'Get' at the end of the list."},
     {"a key state iterator after ClearKeyStates",
      "local o = anim.CTextObject() o.InsertKeyState(0, false, anim.CClipObjectState(), false)"
      " local it = o.GetKeyStates() o.ClearKeyStates() local got = it.Get() result = tostring(got)",
-     "nil", "IteratorT: error - the iterator's list changed or was destroyed."},
+     "nil", "IteratorT: error - the iterator's element left its list or the list was destroyed."},
     {"a path's point and segment iterators after DeletePoint",
      "local path = anim.CPath() local v = oxel.misc.FloatVector path.AddAbsPoint(v(0, 0), v(0, 0), v(0, 0))"
      " local last = path.AddAbsPoint(v(9, 0), v(9, 0), v(9, 0)) local points = path.GetPoints()"
      " local segments = path.GetSegments() points.Next() path.DeletePoint(last) local got = points.Get()"
      " result = tostring(got) .. ' ' .. tostring(segments.IsEnd())",
-     "nil true", "IteratorT: error - the iterator's list changed or was destroyed.\n"
-                 "IteratorT: error - the iterator's list changed or was destroyed."},
+     "nil true", "IteratorT: error - the iterator's element left its list or the list was destroyed.\n"
+                 "IteratorT: error - the iterator's element left its list or the list was destroyed."},
 };
 
 test::CResourceApplication* g_Application = nullptr;   // the fixture's
