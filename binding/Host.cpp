@@ -381,8 +381,22 @@ void CHost::NoteContainerChanged(const void* _container)
     if (found != m_Containers.end())
     {
         ++found->second->Changes;
-        found->second->Elements = std::make_shared<char>();
+        found->second->Elements.clear();
     }
+}
+
+void CHost::NotePositionsChanged(const void* _container)
+{
+    const auto found = m_Containers.find(_container);
+    if (found != m_Containers.end())
+        ++found->second->Changes;
+}
+
+void CHost::NoteElementRemoved(const void* _container, const void* _element)
+{
+    const auto found = m_Containers.find(_container);
+    if (found != m_Containers.end())
+        found->second->Elements.erase(_element);
 }
 
 void CHost::NoteContainerDestroyed(const void* _container)
@@ -391,7 +405,7 @@ void CHost::NoteContainerDestroyed(const void* _container)
     if (found != m_Containers.end())
     {
         found->second->Alive = false;
-        found->second->Elements.reset();
+        found->second->Elements.clear();
         m_Containers.erase(found);
     }
 }

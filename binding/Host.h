@@ -44,9 +44,20 @@ struct ContainerState
 {
     uint32_t Changes = 0;
     bool Alive = true;
-    // Records of its elements watch this token; it is replaced at every change and dropped
-    // when the container dies, so they read nil from then on.
-    std::shared_ptr<const void> Elements = std::make_shared<char>();
+    // The tokens that records of its elements watch, by element address: one goes when its
+    // element leaves the container, all when its elements are replaced or it dies.
+    std::unordered_map<const void*, std::shared_ptr<const char>> Elements;
+
+    // A token that expires when the element leaves the container.
+    std::weak_ptr<const void> WatchElement(const void* _element)
+    {
+        if (!Alive)
+            return {};
+        std::shared_ptr<const char>& token = Elements[_element];
+        if (!token)
+            token = std::make_shared<const char>(0);
+        return token;
+    }
 };
 
 // The counts a container's record holds on the elements of a container of pointers to counted
@@ -160,7 +171,12 @@ public:
 
     // Change tracking of the containers that scripts iterate.
     std::shared_ptr<impl::ContainerState> TrackContainer(const void* _container);
+    // Every position and every element record of the container goes.
     void NoteContainerChanged(const void* _container);
+    // Positions by index go; records of the elements that stay in the container stay.
+    void NotePositionsChanged(const void* _container);
+    // The records of one element go: it leaves the container (called before it is erased).
+    void NoteElementRemoved(const void* _container, const void* _element);
     void NoteContainerDestroyed(const void* _container);
 
     // The counts held on a container's elements: _objects (each counted already) replace the

@@ -292,9 +292,22 @@ bool SameMode(const Mode& _left, const Mode& _right)
     return _left.Width == _right.Width && _left.Height == _right.Height && _left.Bpp32 == _right.Bpp32;
 }
 
+// The positions of a list are counted from its front, so any change moves them; a record of an
+// element stays on it until the element leaves the list.
 void Changed(tether::CHost& _host, const ResolutionList& _list)
 {
+    _host.NotePositionsChanged(&_list);
+}
+
+// The list's elements were replaced: their records go too.
+void Replaced(tether::CHost& _host, const ResolutionList& _list)
+{
     _host.NoteContainerChanged(&_list);
+}
+
+void Removing(tether::CHost& _host, const ResolutionList& _list, const Mode& _element)
+{
+    _host.NoteElementRemoved(&_list, &_element);
 }
 
 int AssignCount(tether::CHost& _host, lua_State*, ResolutionList& _list, unsigned _count, const Mode& _value)
@@ -302,7 +315,7 @@ int AssignCount(tether::CHost& _host, lua_State*, ResolutionList& _list, unsigne
     if (!tether::impl::AffordableSize(_host, _count, "assign"))
         return 0;
     _list.assign(_count, _value);
-    Changed(_host, _list);
+    Replaced(_host, _list);
     return 0;
 }
 
@@ -316,7 +329,7 @@ int AssignRange(tether::CHost& _host, lua_State*, ResolutionList& _list, const H
         return ReportOutsideContainer(_host, "assign");
     const std::vector<Mode> values(_first.Get(), _last.Get());
     _list.assign(values.begin(), values.end());
-    Changed(_host, _list);
+    Replaced(_host, _list);
     return 0;
 }
 
@@ -325,11 +338,11 @@ int Edge(tether::CHost& _host, lua_State* _state, ResolutionList& _list)
 {
     if (_list.empty())
         return ReportOutsideContainer(_host, Back ? "back" : "front");
-    // The element itself, so that scripts write through it, checked against the list's changes:
-    // it reads nil once the list changed or went.
+    // The element itself, so that scripts write through it: it reads nil once it left the list,
+    // its value was replaced, or the list went.
     Mode& element = Back ? _list.back() : _list.front();
     return tether::impl::PushWatchedObject(_host, _state, &typeid(Mode), &element, false,
-                                           _host.TrackContainer(&_list)->Elements);
+                                           _host.TrackContainer(&_list)->WatchElement(&element));
 }
 
 bool InsertPosition(tether::CHost& _host, const ResolutionList& _list, const ListIterator& _at)
@@ -382,7 +395,7 @@ int Merge(tether::CHost& _host, lua_State*, ResolutionList& _list, ResolutionLis
     _other.sort(&ModeLess);
     _list.merge(_other, &ModeLess);
     Changed(_host, _list);
-    Changed(_host, _other);
+    Replaced(_host, _other);
     return 0;
 }
 
@@ -391,6 +404,7 @@ int Pop(tether::CHost& _host, lua_State*, ResolutionList& _list)
 {
     if (_list.empty())
         return ReportOutsideContainer(_host, Back ? "pop_back" : "pop_front");
+    Removing(_host, _list, Back ? _list.back() : _list.front());
     if (Back)
         _list.pop_back();
     else
@@ -413,7 +427,12 @@ int Push(tether::CHost& _host, lua_State*, ResolutionList& _list, const Mode& _v
 int Remove(tether::CHost& _host, lua_State*, ResolutionList& _list, const Mode& _value)
 {
     const Mode value = _value;      // may be an element of the list itself
-    _list.remove_if([&](const Mode& _mode) { return SameMode(_mode, value); });
+    _list.remove_if([&](const Mode& _mode) {
+        const bool same = SameMode(_mode, value);
+        if (same)
+            Removing(_host, _list, _mode);
+        return same;
+    });
     Changed(_host, _list);
     return 0;
 }
@@ -425,10 +444,21 @@ int Reverse(tether::CHost& _host, lua_State*, ResolutionList& _list)
     return 0;
 }
 
+// The elements past _count leave the list.
+void Shrink(tether::CHost& _host, ResolutionList& _list, size_t _count)
+{
+    while (_list.size() > _count)
+    {
+        Removing(_host, _list, _list.back());
+        _list.pop_back();
+    }
+}
+
 int ResizeWith(tether::CHost& _host, lua_State*, ResolutionList& _list, unsigned _count, const Mode& _value)
 {
     if (!tether::impl::AffordableSize(_host, _count, "resize"))
         return 0;
+    Shrink(_host, _list, _count);
     _list.resize(_count, _value);
     Changed(_host, _list);
     return 0;
@@ -438,6 +468,7 @@ int Resize(tether::CHost& _host, lua_State*, ResolutionList& _list, unsigned _co
 {
     if (!tether::impl::AffordableSize(_host, _count, "resize"))
         return 0;
+    Shrink(_host, _list, _count);
     _list.resize(_count);
     Changed(_host, _list);
     return 0;

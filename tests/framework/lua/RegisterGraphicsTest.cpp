@@ -502,10 +502,16 @@ TEST_F(RegisterGraphicsTest, StaleOrForeignPositionsInTheListOfModesAreRefused)
         {"first.insert(second_begin, mode(1, 1)) first.insert(second_begin, 2, mode(1, 1))", "", 2},
         // A range of another list is copied; a range over two lists is refused.
         {"first.assign(first_begin, second_begin) first.assign(second_begin, second_begin + 1)", "7x7", 1},
-        // An edge element writes into the list until the list changes; then it reads nil.
-        {"first.push_back(mode(1, 1)) local f = first.front() f.Width = 2 first.push_back(mode(3, 3)) "
+        // An edge element writes into the list while it is there, whatever comes at either end;
+        // once it left, it reads nil.
+        {"first.push_back(mode(1, 1)) local f = first.front() f.Width = 2 first.push_front(mode(3, 3)) "
+         "first.push_back(mode(4, 4)) f.Height = 5 first.pop_front() first.push_back(mode(f.Width, f.Height)) "
+         "first.pop_front() if f.Width ~= nil then first.push_back(mode(9, 9)) end",
+         "4x4 2x5", 1},
+        // Its elements replaced, the list's records go with them.
+        {"first.push_back(mode(1, 1)) local f = first.back() first.assign(1, mode(6, 6)) "
          "if f.Width ~= nil then first.push_back(mode(9, 9)) end",
-         "2x1 3x3", 1},
+         "6x6", 1},
     };
     for (const Case& c : cases)
     {
