@@ -1,6 +1,7 @@
 // The game's script API.
 #include "game/RegisterGame.h"
 
+#include "binding/CallGuard.h"
 #include "binding/CallLuaFunction.h"
 #include "binding/Dispatch.h"
 #include "binding/Tether.h"
@@ -148,6 +149,20 @@ void AddFieldTextClip(CGameField& _field, const std::string& _clip_id, const std
     _field.AddTextClip(_clip_id, _text, _pos, _scale, _timer);
 }
 
+// A field method that runs script hooks, called by a script: a hook may start another level,
+// which replaces the field, and the field must outlive the call.
+template <auto Method>
+struct GuardedFieldCall;
+template <class R, class... A, R (CGameField::*Method)(A...)>
+struct GuardedFieldCall<Method>
+{
+    static R Run(CGameField& _field, A... _args)
+    {
+        tether::CallGuard guard(&_field);
+        return (_field.*Method)(_args...);
+    }
+};
+
 // Scripts hand the level's text over by value.
 void InitFieldStartLevel(CGameField& _field, std::wstring _level_text)
 {
@@ -187,7 +202,7 @@ CustomClass<CGameField>* DeclareField()
         ->Method("GetHintBonusTime", &CGameField::GetHintBonusTime)
         ->Method("SetHintBonusTime", &CGameField::SetHintBonusTime)
         ->Method("AddScoreToProfile", &CGameField::AddScoreToProfile)
-        ->Method("RunScoreFrenzy", &CGameField::RunScoreFrenzy)
+        ->GlobalMethod("RunScoreFrenzy", &GuardedFieldCall<&CGameField::RunScoreFrenzy>::Run)
         ->Method("IsChainShield", &CGameField::IsChainShield)
         ->Method("SetChainShield", &CGameField::SetChainShield)
         ->Method("IsSteelShield", &CGameField::IsSteelShield)
@@ -895,9 +910,10 @@ const CFPSCounter& GetFPSCounter()
     return app ? app->GetFPSCounter() : none;
 }
 
-// The strategies. Scripts get them from the creation functions only, not owning them, and hand
-// them to a field with "SetStrategy", which takes them over: checked handles, which read nil
-// once the field deleted them.
+// The strategies. Scripts get them from the creation functions only and hand them to a field
+// with "SetStrategy". They count their holders: the record a creation function gives holds its
+// strategy, so one that no field took goes with its record, and one a field let go of is the
+// record's again.
 strategy::CFirstMoveTutorialStrategy* CreateFirstMoveTutorial(CGameField& _field, CFieldCap::CapTypes _type,
                                                               float _delay)
 {

@@ -122,10 +122,10 @@ end
 -- way and enters the campaign's records, so that the records and the total agree.
 local function KeepLevel(field, level, won)
     local data = ClassicData()
-    if data == nil then
+    local time = data and field.GetGameTime()
+    if time == nil then
         return
     end
-    local time = field.GetGameTime()
     local progress = data.GetLevelProgress(level.dif, level.index)
     progress.SetMovesCount(field.GetGameInfo().GetMovesCount())
     if won then
@@ -592,12 +592,12 @@ function shader_flush.DoDraw(widget, renderer)
 end
 
 -- What the game window's update reads on every frame, looked up once for the level's field: the
--- labels as they are found and the player's campaign data. A lookup on every frame would make new
--- handles for the scripts to collect.
+-- labels as they are found. A lookup on every frame would make new handles for the scripts to
+-- collect.
 local function LevelHandles()
     local handles = game.handles
     if handles == nil or not rawequal(handles.field, game.field) then
-        handles = {field = game.field, labels = {}, data = ClassicData()}
+        handles = {field = game.field, labels = {}}
         game.handles = handles
     end
     return handles
@@ -636,14 +636,16 @@ end
 
 -- The labels beside the field: the campaign's total score, the gems still to collect, the time
 -- played and the prize the time still reaches. The level is won with its last gem: its clock
--- stops there, while the last blows play out.
+-- stops there, while the last blows play out. The player's data is read here, where it is shown:
+-- the player may be deleted during the level. False when the level's field or data went.
 local function ShowLevelState(window)
     local field = game.field
-    local data = field and LevelHandles().data
-    if field == nil or data == nil then
-        return
+    local data = field and ClassicData()
+    local to_win = data and field.GetGemsCountToWin()
+    if to_win == nil then
+        return false
     end
-    if field.GetGemsCountToWin() <= 0 then
+    if to_win <= 0 then
         field.StopGameTime()
     end
     local seconds = math.floor(field.GetGameTime() / 1000)
@@ -651,6 +653,7 @@ local function ShowLevelState(window)
     ShowText(window, "gems", string.format("Gems: %d", math.max(field.GetGemsCountToWin(), 0)))
     ShowText(window, "time", string.format("Time: %d:%02d", math.floor(seconds / 60), seconds % 60))
     ShowText(window, "prize", PrizeText(field))
+    return true
 end
 
 -- The message of a level that ends for a reason other than its own: the time's is the window's.
@@ -668,7 +671,12 @@ end
 
 function game_window.DoUpdate(window)
     Background().Update()
-    ShowLevelState(window)
+    -- An error in the level's state does not keep the level from ending: it is reported once,
+    -- after the ending has had its turn. A level whose field or data went ends, lost.
+    local shown, result = pcall(ShowLevelState, window)
+    if shown and not result and game.field and not game.ending then
+        LevelEnded(false)
+    end
     local ending = game.ending
     if ending and not ending.shown then
         ending.shown = Now()
@@ -679,6 +687,10 @@ function game_window.DoUpdate(window)
         window.AddChildWindow(oxel.gui.CBaseWindowPtrT(message))
     elseif ending and Now() - ending.shown >= MessageTime then
         LeaveLevel()
+    end
+    if not shown and not game.state_failed then
+        game.state_failed = true
+        error(result, 0)
     end
 end
 

@@ -122,6 +122,8 @@ CGameField::CGameField(const CMatchLevelInfo* _level_info, CBaseProfileData* _pr
 
 CGameField::~CGameField()
 {
+    // The strategy's last holder may be the field: it goes while the cells it may lock stand.
+    RetireStrategy();
     // Effects reach back into the cells while they go: delete them first.
     m_EffectLists.Clear();
     m_SuperModeBar = nullptr;
@@ -202,16 +204,25 @@ int CGameField::RandomInt(int _n)
 
 void CGameField::SetStrategy(strategy::CBaseFieldStrategy* _strategy)
 {
-    // The field owns every strategy installed: the one before would be lost otherwise.
     if (_strategy == m_Strategy.get())
         return;
-    // One another field took over, or this one retired, is deleted there.
-    if (_strategy && !OXEL_ASSERT(!_strategy->IsInstalled()))
+    if (_strategy && _strategy->IsInstalled())
+    {
+        misc::ReportToScripts("CGameField.SetStrategy: error - another field holds the strategy; it is not installed.\n");
         return;
+    }
+    // A strategy steers the cells and counts of the field it was made for, and of no other.
+    if (_strategy && !_strategy->IsMadeFor(*this))
+    {
+        misc::ReportToScripts("CGameField.SetStrategy: error - the strategy was made for another field; it is not installed.\n");
+        return;
+    }
+    // Held first: letting go of the one before may run code that reaches the new one.
+    const boost::intrusive_ptr<strategy::CBaseFieldStrategy> next(_strategy);
     RetireStrategy();
-    if (_strategy)
-        _strategy->SetInstalled();
-    m_Strategy.reset(_strategy);
+    if (next)
+        next->SetInstalled();
+    m_Strategy = next;
 }
 
 void CGameField::DropStrategy()
@@ -221,9 +232,10 @@ void CGameField::DropStrategy()
 
 void CGameField::RetireStrategy()
 {
-    if (m_StrategyCalls > 0 && m_Strategy)
-        m_RetiredStrategies.push_back(std::move(m_Strategy));
+    const boost::intrusive_ptr<strategy::CBaseFieldStrategy> retired = std::move(m_Strategy);
     m_Strategy.reset();
+    if (retired)
+        retired->SetInstalled(false);
 }
 
 void CGameField::InitStartLevel(const std::wstring& _level_text)
@@ -263,14 +275,15 @@ void CGameField::DropCollectedGems()
     m_AllGemsCollected = false;
 }
 
+// Scripts set the target and the count to anything: counted wide, given within the int range.
 int CGameField::GetMaxNewGemsCount() const
 {
-    return m_GameplaySettings->GemTarget - m_SnapShot.DestroyedGems - m_GemsOnField;
+    return misc::ClampToInt(int64_t(m_GameplaySettings->GemTarget) - m_SnapShot.DestroyedGems - m_GemsOnField);
 }
 
 int CGameField::GetGemsCountToWin() const
 {
-    return m_GameplaySettings->GemTarget - m_SnapShot.DestroyedGems;
+    return misc::ClampToInt(int64_t(m_GameplaySettings->GemTarget) - m_SnapShot.DestroyedGems);
 }
 
 bool CGameField::ShowHintForMove(float _time)
@@ -321,7 +334,7 @@ CFieldCap* CGameField::CreateCap(const CFieldCap* _template, bool _allow_gem)
         RandomFloat() < settings.ChainProbability)
         cap->SetChain(!cap->IsSteel() || settings.ChainOnSteel);
 
-    if (!cap->IsSteel() && m_GemsOnField + m_SnapShot.DestroyedGems < settings.GemTarget &&
+    if (!cap->IsSteel() && int64_t(m_GemsOnField) + m_SnapShot.DestroyedGems < settings.GemTarget &&
         RandomFloat() < settings.GemProbability && m_GemsOnField < settings.GemLimit && _allow_gem)
         cap->SetGem(true);
 

@@ -213,11 +213,12 @@ public:
     // for indices outside the field.
     bool ShowHintByIndexes(int _x1, int _y1, int _x2, int _y2, float _time);
 
-    // Strategies. The field takes the strategy over; one installed before is deleted, unless it
-    // is the same. Null installs none. A strategy some field took over already fails a check and
-    // is not installed.
+    // Strategies. The field holds the strategy until it reports finished, is dropped or
+    // replaced, or the field goes; one installed before is let go of, unless it is the same.
+    // Null installs none. A strategy another field holds, or one made for another field, is
+    // refused with a report.
     void SetStrategy(strategy::CBaseFieldStrategy* _strategy);
-    // Deletes the installed strategy, if any.
+    // Lets go of the installed strategy, if any.
     void DropStrategy();
     bool HasStrategy() const { return m_Strategy != nullptr; }
     strategy::CBaseFieldStrategy* GetStrategy() const { return m_Strategy.get(); }
@@ -401,24 +402,15 @@ private:
     void CountCap(const CFieldCap& _cap);
     void ZeroCounters();
 
-    // Calls the installed strategy. A strategy dropped or replaced meanwhile (by a script the
-    // call reached) is deleted only once the outermost call has returned.
+    // Calls the installed strategy, holding it: one dropped or replaced meanwhile (by a script
+    // the call reached) goes only once the call has returned.
     template <typename Call>
     decltype(auto) CallStrategy(Call _call) const
     {
-        struct Guard
-        {
-            const CGameField& Field;
-            ~Guard()
-            {
-                if (--Field.m_StrategyCalls == 0)
-                    Field.m_RetiredStrategies.clear();
-            }
-        };
-        ++m_StrategyCalls;
-        Guard guard{*this};
-        return _call(*m_Strategy);
+        const boost::intrusive_ptr<strategy::CBaseFieldStrategy> held = m_Strategy;
+        return _call(*held);
     }
+    // Lets go of the installed strategy, which is no field's from then on.
     void RetireStrategy();
 
     // The steel, chain and bonus rules of an exchange of the mix, A at the first cell.
@@ -501,11 +493,14 @@ private:
     oxel::misc::Vector<float> m_DrawOffset;     // half the shake's offset
     int m_ScoreBefore = 0;                      // the profile's score when the frame started
     RandomIndexFunction m_MixRandom;            // draws of the mix's exchanges
-    std::unique_ptr<strategy::CBaseFieldStrategy> m_Strategy;
-    mutable int m_StrategyCalls = 0;            // strategy calls in progress
-    mutable std::vector<std::unique_ptr<strategy::CBaseFieldStrategy>> m_RetiredStrategies;
-    oxel::misc::CLifeToken m_Life;              // script records of the field watch it
+    boost::intrusive_ptr<strategy::CBaseFieldStrategy> m_Strategy;
+    oxel::misc::CLifeToken m_Life;              // script records of the field watch it, strategies too
 
+public:
+    // The strategies made for the field watch it.
+    std::weak_ptr<const void> WatchLife() const { return m_Life.Watch(); }
+
+private:
     // The field widget owns the field and replaces it at the next level: a script's record of it
     // reads nil once it went.
     friend std::weak_ptr<const void> TetherLiveness(const CGameField* _field) { return _field->m_Life.Watch(); }

@@ -13,6 +13,7 @@
 #include "game/effects/visual/SuperModeBar.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/GameplaySettings.h"
+#include "game/misc/GameMisc.h"
 #include "game/profiles/BaseProfileData.h"
 #include "game/strategy/BaseFieldStrategy.h"
 
@@ -324,8 +325,9 @@ void CGameField::CountFrameAchievements()
     if (IsAchievementOpen(AchievementFlagGemsDestroyer) && m_GemsCollectedThisFrame > 0)
         AddAchievementProgress(m_Achievements, "gems_2500", m_GemsCollectedThisFrame);
     const int score = m_ProfileData ? m_ProfileData->GetScore() : 0;
+    // A script may set the score from one end of the int range to the other within a frame.
     if (IsAchievementOpen(AchievementFlagOneMillionScore) && score > m_ScoreBefore)
-        AddAchievementProgress(m_Achievements, "one_million_scores", score - m_ScoreBefore);
+        AddAchievementProgress(m_Achievements, "one_million_scores", misc::ClampToInt(int64_t(score) - m_ScoreBefore));
 }
 
 void CGameField::FinishGame()

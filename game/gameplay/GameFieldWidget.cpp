@@ -3,6 +3,7 @@
 
 #include "framework/graphics/Renderer.h"
 #include "framework/gui/WidgetFactory.h"
+#include "binding/CallGuard.h"
 #include "framework/misc/Assert.h"
 #include "game/gameplay/GameField.h"
 
@@ -16,24 +17,6 @@ constexpr int FieldBroadcastMask = oxel::gui::CWidget::BroadcastOnMouseMove | ox
 
 }  // namespace
 
-// A script hook run by the field may start another level, and the field making that call must
-// outlive it.
-class CGameFieldWidget::CFieldCall
-{
-public:
-    explicit CFieldCall(CGameFieldWidget& _widget) : m_Widget(_widget) { ++m_Widget.m_FieldCalls; }
-    ~CFieldCall()
-    {
-        if (--m_Widget.m_FieldCalls == 0)
-            m_Widget.m_Replaced.clear();
-    }
-    CFieldCall(const CFieldCall&) = delete;
-    CFieldCall& operator=(const CFieldCall&) = delete;
-
-private:
-    CGameFieldWidget& m_Widget;
-};
-
 CGameFieldWidget::CGameFieldWidget() : CWidget(std::wstring(), 0, FieldBroadcastMask)
 {
 }
@@ -43,14 +26,17 @@ CGameFieldWidget::CGameFieldWidget(const std::wstring& /*_id*/, unsigned int /*_
 {
 }
 
-CGameFieldWidget::~CGameFieldWidget() = default;
+// A field that a call still runs on (a script's, or the field's own frame) goes when that call
+// has returned.
+CGameFieldWidget::~CGameFieldWidget()
+{
+    tether::DeleteAfterCalls(std::move(m_GameField));
+}
 
 void CGameFieldWidget::InitGameField(const CMatchLevelInfo* _level_info, CBaseProfileData* _profile_data,
                                      std::shared_ptr<GameplaySettings> _settings, bool _restore)
 {
-    if (m_FieldCalls > 0)
-        m_Replaced.push_back(std::move(m_GameField));
-    m_GameField.reset();
+    tether::DeleteAfterCalls(std::move(m_GameField));
     m_GameField = std::make_unique<CGameField>(_level_info, _profile_data, std::move(_settings), _restore);
     if (OXEL_ASSERT(m_GameField))
         m_GameField->SetOffsetOnGameWindow(GetOffset());
@@ -61,7 +47,7 @@ bool CGameFieldWidget::OnMouseMove(const oxel::misc::Vector<int>& _point, int _m
     const bool taken = CWidget::OnMouseMove(_point, _modifiers, _broadcast);
     if (!taken && _broadcast && m_GameField)
     {
-        CFieldCall call(*this);
+        tether::CallGuard guard(m_GameField.get());
         m_GameField->OnMouseMove(_point);
     }
     return true;
@@ -73,7 +59,7 @@ bool CGameFieldWidget::OnMouseDown(const oxel::misc::Vector<int>& _point, MouseB
     const bool taken = CWidget::OnMouseDown(_point, _button, _modifiers, _broadcast);
     if (!taken && !_broadcast && m_GameField)
     {
-        CFieldCall call(*this);
+        tether::CallGuard guard(m_GameField.get());
         m_GameField->OnMouseDown(_point, static_cast<int>(_button));
     }
     return true;
@@ -84,7 +70,7 @@ bool CGameFieldWidget::OnMouseUp(const oxel::misc::Vector<int>& _point, MouseBut
 {
     if (_broadcast && m_GameField)
     {
-        CFieldCall call(*this);
+        tether::CallGuard guard(m_GameField.get());
         m_GameField->OnMouseUp();
     }
     CWidget::OnMouseUp(_point, _button, _modifiers, _broadcast);
@@ -105,7 +91,7 @@ void CGameFieldWidget::DoUpdate()
 {
     if (!m_GameField)
         return;
-    CFieldCall call(*this);
+    tether::CallGuard guard(m_GameField.get());
     m_GameField->Update();
 }
 

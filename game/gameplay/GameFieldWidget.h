@@ -6,7 +6,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace brim {
 
@@ -25,8 +24,8 @@ public:
     ~CGameFieldWidget() override;
 
     // Replaces the field by a new one of the level. The level, profile data and settings are not
-    // owned and must outlive the field. Called from inside the field's own frame or mouse
-    // handling (a script hook), the old field lives on until that call has returned.
+    // owned and must outlive the field. The old field lives on until every call on it (its own
+    // frame or mouse handling, a script's call of one of its methods) has returned.
     void InitGameField(const CMatchLevelInfo* _level_info, CBaseProfileData* _profile_data,
                        std::shared_ptr<GameplaySettings> _settings, bool _restore);
     // Null until the first InitGameField.
@@ -45,12 +44,7 @@ public:
     void DoUpdate() override;
 
 private:
-    // Counts the field's calls in progress; fields replaced meanwhile go when the last returns.
-    class CFieldCall;
-
     std::unique_ptr<CGameField> m_GameField;
-    int m_FieldCalls = 0;                                   // nesting of CFieldCall
-    std::vector<std::unique_ptr<CGameField>> m_Replaced;    // kept alive until m_FieldCalls is 0
 };
 
 }  // namespace brim

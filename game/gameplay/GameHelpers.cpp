@@ -9,6 +9,7 @@
 #include "game/gameplay/NameTables.h"
 #include "game/misc/GameMisc.h"
 
+#include <algorithm>
 #include <map>
 
 namespace brim::game_helpers {
@@ -75,16 +76,23 @@ std::wstring GetItemIdByIndex(int _index)
     return items::g_ItemIds[_index];
 }
 
-int GetItemIndexById(const std::wstring& _id)
+int FindItemIndex(const std::wstring& _id)
 {
-    // Built at the first lookup; main thread only, like every caller.
-    static std::map<std::wstring, int> indices = [] {
+    // Built at the first lookup; main thread only, like every caller. Only the items' own ids
+    // are ever in it.
+    static const std::map<std::wstring, int> indices = [] {
         std::map<std::wstring, int> map;
         for (int i = 0; i < items::ItemsCount; ++i)
             map[items::g_ItemIds[i]] = i;
         return map;
     }();
-    return indices[_id];
+    const auto found = indices.find(_id);
+    return found == indices.end() ? -1 : found->second;
+}
+
+int GetItemIndexById(const std::wstring& _id)
+{
+    return std::max(FindItemIndex(_id), 0);
 }
 
 }  // namespace brim::game_helpers

@@ -25,7 +25,9 @@ CFieldCell* GetRandomNullCell(CGameField* _field);
 
 // The item id of an index 0..15; an empty text for any other index.
 std::wstring GetItemIdByIndex(int _index);
-// The index of an item id. An id that names no item gives 0 and is remembered with 0.
+// The index of an item id; -1 for an id that names no item.
+int FindItemIndex(const std::wstring& _id);
+// The index of an item id; 0 for an id that names no item.
 int GetItemIndexById(const std::wstring& _id);
 
 }  // namespace brim::game_helpers

@@ -4,9 +4,14 @@
 #include "framework/core/Application.h"
 #include "framework/core/Settings.h"
 #include "framework/misc/Assert.h"
+#include "framework/misc/StringConversions.h"
 #include "game/gameplay/GameHelpers.h"
 #include "game/levels/DifLevelInfo.h"
+#include "game/misc/GameMisc.h"
 #include "game/profiles/ProfileDataClassic.h"
+
+#include <set>
+#include <string>
 
 namespace brim {
 
@@ -205,15 +210,40 @@ void GameplaySettings::LoadBonusesList(const oxel::core::CSettingsGroup* _bonus_
     }
 }
 
+namespace {
+
+// The index of the id's item; -1 for an id that names none, reported the first time. A typo
+// must not reach another item's level.
+int CheckedItemIndex(const std::wstring& _id)
+{
+    const int index = game_helpers::FindItemIndex(_id);
+    if (index >= 0)
+        return index;
+    // Main thread only. Bounded, so that a script making ids cannot grow it without end.
+    static std::set<std::wstring> reported;
+    constexpr size_t MaxReported = 64;
+    if (reported.size() < MaxReported && reported.insert(_id).second)
+        misc::ReportToScripts("GameplaySettings: error - \"" + oxel::misc::ToNarrow(_id) +
+                              "\" names no item; no item level is read or changed.\n");
+    return -1;
+}
+
+}  // namespace
+
 void GameplaySettings::SetItemLevel(const std::wstring& _id, int _level)
 {
+    const int index = CheckedItemIndex(_id);
+    if (index < 0)
+        return;
     OXEL_ASSERT(_level >= 0 && _level <= 4);
-    ItemLevels[game_helpers::GetItemIndexById(_id)] = _level;
+    ItemLevels[index] = _level;
 }
 
 int GameplaySettings::GetItemLevel(const std::wstring& _id) const
 {
-    return ItemLevels[game_helpers::GetItemIndexById(_id)];
+    // As the profile data answers an id it does not know.
+    const int index = CheckedItemIndex(_id);
+    return index < 0 ? -1 : ItemLevels[index];
 }
 
 void GameplaySettings::SetBonusForce(bonus::BonusTypes _type, int _force)

@@ -42,7 +42,8 @@ struct GameplaySettings : std::enable_shared_from_this<GameplaySettings>
     // Item values, bonus lists, texts, shake forces and prize times.
     void FormSettingsInfo();
 
-    // An id that names no item acts on the first item.
+    // An id that names no item changes nothing and reads -1, as the profile data reads it, with
+    // one report per id.
     void SetItemLevel(const std::wstring& _id, int _level);
     int GetItemLevel(const std::wstring& _id) const;
     // The level of the bonus's item; a type that names no bonus changes nothing.

@@ -7,6 +7,8 @@
 #include "framework/graphics/RenderState.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/Texture.h"
+#include "framework/lua/Lua.h"
+#include "framework/misc/Assert.h"
 #include "framework/misc/Matrix.h"
 #include "framework/misc/Poly.h"
 #include "framework/misc/RuntimeRandom.h"
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <limits>
 
 namespace brim::misc {
 
@@ -128,6 +131,19 @@ std::wstring GUIDToString(const GUID& _guid)
                   unsigned(_guid.Data4[2]), unsigned(_guid.Data4[3]), unsigned(_guid.Data4[4]),
                   unsigned(_guid.Data4[5]), unsigned(_guid.Data4[6]), unsigned(_guid.Data4[7]));
     return text;
+}
+
+int ClampToInt(int64_t _value)
+{
+    return static_cast<int>(std::clamp<int64_t>(_value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+void ReportToScripts(const std::string& _text)
+{
+    if (oxel::lua::CLua* lua = oxel::lua::GetLua(L"main"))
+        lua->ReportError("%s", _text.c_str());
+    else
+        OXEL_ASSERT(false && "a script's call was refused");
 }
 
 float GetClipsMaxTime(const oxel::misc::anim::CClip& _clip)

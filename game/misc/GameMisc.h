@@ -6,6 +6,7 @@
 
 #include "framework/misc/Vector.h"
 
+#include <cstdint>
 #include <string>
 
 struct GUID;
@@ -52,6 +53,11 @@ std::wstring CreateGUIDString();
 // The text CreateGUIDString makes of a GUID.
 std::wstring GUIDToString(const GUID& _guid);
 
+// The value within the int range: counts and scores that scripts set are combined wide.
+int ClampToInt(int64_t _value);
+// A script's call refused by the game: reported through the host "main" as its script errors
+// are, or as a failed check without that host.
+void ReportToScripts(const std::string& _text);
 // The longest period (milliseconds) of the clip's play-once objects; -1 when it has none.
 float GetClipsMaxTime(const oxel::misc::anim::CClip& _clip);
 

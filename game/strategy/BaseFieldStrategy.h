@@ -4,25 +4,30 @@
 #pragma once
 
 #include "framework/misc/LifeToken.h"
+#include "framework/misc/RefCountedObj.h"
 #include "game/gameplay/MovesSearcher.h"
 
 #include <vector>
 
 namespace brim {
 class CFieldCell;
+class CGameField;
 }
 
 namespace brim::strategy {
 
-// Installed with CGameField::SetStrategy, which takes it over; the field deletes it when it
-// reports finished, on DropStrategy, when another one is installed, and with the field.
-class CBaseFieldStrategy
+// Counted: a script's record holds the strategy it made until the record goes, and a field holds
+// the one it took over (CGameField::SetStrategy) until it reports finished, is dropped or
+// replaced, or the field goes. A strategy that a field lets go of is its record's again while
+// that record lives, and goes otherwise.
+class CBaseFieldStrategy : public oxel::misc::CRefCountedObj
 {
 public:
-    CBaseFieldStrategy() = default;
+    // _field: the field the strategy is made for, the only one that may take it; null for any.
+    explicit CBaseFieldStrategy(CGameField* _field = nullptr);
     CBaseFieldStrategy(const CBaseFieldStrategy&) = delete;
     CBaseFieldStrategy& operator=(const CBaseFieldStrategy&) = delete;
-    virtual ~CBaseFieldStrategy() = default;
+    ~CBaseFieldStrategy() override = default;
 
     // The cells of one match group made by the player's move.
     virtual void OnPlayerMatch(const std::vector<CFieldCell*>& /*_cells*/) {}
@@ -40,16 +45,27 @@ public:
 
     bool IsFinished() const { return m_Finished; }
     void SetFinished(bool _finished) { m_Finished = _finished; }
-    // Once a field took the strategy over it is that field's to delete: no other field takes it.
+    // While a field holds the strategy no other field takes it.
     bool IsInstalled() const { return m_Installed; }
-    void SetInstalled() { m_Installed = true; }
+    void SetInstalled(bool _installed = true) { m_Installed = _installed; }
+    // Made without a field, or made for this one while it lives.
+    bool IsMadeFor(const CGameField& _field) const;
+
+protected:
+    // The field the strategy was made for; null once that field went, which the first such
+    // call reports. A strategy steers nothing from then on.
+    CGameField* GetField() const;
+    // The same without a report, for a strategy that goes.
+    CGameField* GetFieldQuietly() const { return m_Field.get(); }
 
 private:
+    oxel::misc::CWatchedLink<CGameField> m_Field;
+    bool m_MadeForField;
+    mutable bool m_FieldGoneReported = false;
     bool m_Finished = false;
     bool m_Installed = false;
     oxel::misc::CLifeToken m_Life;              // script records of the strategy watch it
 
-    // The field deletes the strategy it took over: a script's record of it reads nil from then on.
     friend std::weak_ptr<const void> TetherLiveness(const CBaseFieldStrategy* _strategy)
     {
         return _strategy->m_Life.Watch();

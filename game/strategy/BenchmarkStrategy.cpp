@@ -25,9 +25,10 @@ constexpr int Forces = 4;                       // 1..4
 }  // namespace
 
 CBenchmarkStrategy::CBenchmarkStrategy(CGameField& _field)
-    : m_Field(_field), m_Lua(nullptr), m_GemTarget(_field.GetGameplaySettings() ? _field.GetGameplaySettings()->GetGemTarget() : 0)
+    : CBaseFieldStrategy(&_field), m_Lua(nullptr),
+      m_GemTarget(_field.GetGameplaySettings() ? _field.GetGameplaySettings()->GetGemTarget() : 0)
 {
-    m_Field.DropField();
+    _field.DropField();
     oxel::misc::RuntimeSrand(TableSeed);
     for (int& number : m_Table)
         number = oxel::misc::RuntimeRand();
@@ -91,16 +92,17 @@ bool CBenchmarkStrategy::CanSelectCell(int /*_x*/, int /*_y*/) const
 
 void CBenchmarkStrategy::OnGemDestroyed()
 {
-    if (m_Field.GetDestroyedGems() < m_GemTarget)
+    CGameField* field = GetField();
+    if (!field || field->GetDestroyedGems() < m_GemTarget)
         return;
-    m_Field.DropCollectedGems();
+    field->DropCollectedGems();
     if (m_Lua)
         m_Lua->CallLuaFunction("game.OnBenchmarkUpdateGemBar");
 }
 
 void CBenchmarkStrategy::Update(float _dt)
 {
-    if (IsFinished())
+    if (IsFinished() || !GetField())
         return;
     m_TotalTime += _dt;
     if (m_TotalTime > m_TotalDelay)
@@ -146,6 +148,9 @@ void CBenchmarkStrategy::UpdateTotems(float _dt)
 
 void CBenchmarkStrategy::UpdateBonuses(float _dt)
 {
+    CGameField* field = GetField();
+    if (!field)
+        return;
     if (m_BonusTimer <= m_BonusDelay)
     {
         m_BonusTimer += _dt;
@@ -155,7 +160,7 @@ void CBenchmarkStrategy::UpdateBonuses(float _dt)
     {
         const int y = NextInt(CursorBonuses, CGameField::FieldSize);
         const int x = NextInt(CursorBonuses, CGameField::FieldSize);
-        m_BonusCell = m_Field.GetCell(x, y);
+        m_BonusCell = field->GetCell(x, y);
         if (!OXEL_ASSERT(m_BonusCell))
             return;
     }
@@ -166,7 +171,7 @@ void CBenchmarkStrategy::UpdateBonuses(float _dt)
     {
         const int type = 1 + NextInt(CursorBonuses, BonusTypes);
         const int force = 1 + NextInt(CursorBonuses, Forces);
-        m_Field.AddBonusToCell(m_BonusCell, type, false, force);
+        field->AddBonusToCell(m_BonusCell, type, false, force);
         m_BonusTimer -= m_BonusDelay;
     }
     m_BonusCell = nullptr;
@@ -174,6 +179,9 @@ void CBenchmarkStrategy::UpdateBonuses(float _dt)
 
 void CBenchmarkStrategy::UpdateBlows(float _dt)
 {
+    CGameField* field = GetField();
+    if (!field)
+        return;
     if (m_BlowTimer <= m_BlowDelay)
     {
         m_BlowTimer += _dt;
@@ -183,7 +191,7 @@ void CBenchmarkStrategy::UpdateBlows(float _dt)
     {
         const int y = NextInt(CursorBlows, CGameField::FieldSize);
         const int x = NextInt(CursorBlows, CGameField::FieldSize);
-        m_BlowCell = m_Field.GetCell(x, y);
+        m_BlowCell = field->GetCell(x, y);
         if (!OXEL_ASSERT(m_BlowCell))
             return;
     }
@@ -192,7 +200,7 @@ void CBenchmarkStrategy::UpdateBlows(float _dt)
     CFieldCell* cell = m_BlowCell;
     m_BlowCell = nullptr;
     m_BlowTimer -= m_BlowDelay;
-    m_Field.BlowDynamite(cell, 1 + NextInt(CursorBlows, Forces));
+    field->BlowDynamite(cell, 1 + NextInt(CursorBlows, Forces));
 }
 
 }  // namespace brim::strategy

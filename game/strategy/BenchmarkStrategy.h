@@ -26,7 +26,7 @@ public:
     static constexpr int TableSeed = 42;
 
     // Starts a field drop and seeds the runtime's generator with 42 for the table: the runtime's
-    // sequence is then the same on every run too.
+    // sequence is then the same on every run too. Made for that field alone.
     explicit CBenchmarkStrategy(CGameField& _field);
     // Seeds the runtime's generator again with the time.
     ~CBenchmarkStrategy() override;
@@ -72,7 +72,6 @@ private:
     void UpdateBonuses(float _dt);
     void UpdateBlows(float _dt);
 
-    CGameField& m_Field;
     oxel::lua::CLua* m_Lua;                     // the host "main"; null without one
     CFieldCell* m_BlowCell = nullptr;
     CFieldCell* m_BonusCell = nullptr;

@@ -17,9 +17,9 @@ constexpr float CellPixels = 83.0f;
 }  // namespace
 
 CFirstMoveTutorialStrategy::CFirstMoveTutorialStrategy(CGameField& _field, int _hint_cap_type, float _delay)
-    : m_Lua(oxel::lua::GetLua(L"main")), m_Field(_field), m_HintCapType(_hint_cap_type), m_Delay(_delay)
+    : CBaseFieldStrategy(&_field), m_Lua(oxel::lua::GetLua(L"main")), m_HintCapType(_hint_cap_type), m_Delay(_delay)
 {
-    m_Field.SetCollectMoveCells(true);
+    _field.SetCollectMoveCells(true);
 }
 
 CFirstMoveTutorialStrategy::~CFirstMoveTutorialStrategy()
@@ -29,38 +29,46 @@ CFirstMoveTutorialStrategy::~CFirstMoveTutorialStrategy()
 
 void CFirstMoveTutorialStrategy::ReleaseLocks()
 {
+    // A field that went took its cells and their locks along.
+    CGameField* field = GetFieldQuietly();
+    if (!field)
+        return;
     for (int x = 0; x < GridSize; ++x)
         for (int y = 0; y < GridSize; ++y)
             if (m_Locked[x][y])
             {
                 m_Locked[x][y] = false;
-                if (CFieldCell* cell = m_Field.GetCell(x, y))
+                if (CFieldCell* cell = field->GetCell(x, y))
                     cell->DecLock();
             }
 }
 
 void CFirstMoveTutorialStrategy::Update(float _dt)
 {
-    if (m_State != 0)
+    CGameField* field = GetField();
+    if (m_State != 0 || !field)
         return;
     m_Time += _dt;
     if (m_Time >= m_Delay)
     {
-        m_Field.SetHintCapType(m_HintCapType);
+        field->SetHintCapType(m_HintCapType);
         m_State = 1;
     }
 }
 
 void CFirstMoveTutorialStrategy::OnPlayerMatch(const std::vector<CFieldCell*>& /*_cells*/)
 {
+    CGameField* field = GetField();
+    if (!field)
+        return;
     if (m_State == 0 || m_State == 1)
     {
-        m_Field.SetHintCapType(-1);
+        field->SetHintCapType(-1);
         m_State = 2;
     }
     else if (m_State == 3)
     {
-        m_Field.SetHintCapType(-1);
+        field->SetHintCapType(-1);
         m_State = 4;
         ReleaseLocks();
         if (m_Lua)
@@ -71,7 +79,8 @@ void CFirstMoveTutorialStrategy::OnPlayerMatch(const std::vector<CFieldCell*>& /
 
 void CFirstMoveTutorialStrategy::OnPossibleMoves(CMovesSearcher::MovesT& _moves)
 {
-    if (m_Field.IsEffectsOnField())
+    const CGameField* field = GetField();
+    if (!field || field->IsEffectsOnField())
         return;
     if (m_State == 2)
     {
@@ -111,14 +120,17 @@ void CFirstMoveTutorialStrategy::AllowCell(const CFieldCell* _cell)
 
 void CFirstMoveTutorialStrategy::FrameMove(const MoveInfo& _move, const CFieldCell& _gem_cell)
 {
-    const oxel::misc::Vector<float> offset = m_Field.GetOffsetOnGameWindow();
+    CGameField* field = GetField();
+    if (!field)
+        return;
+    const oxel::misc::Vector<float> offset = field->GetOffsetOnGameWindow();
     const oxel::misc::Vector<float> text = _gem_cell.GetCapPos(true) + offset;
     m_TargetCell = _move.TargetCell;
     m_SourceCell = _move.SourceCell;
     m_CapType = _move.CapType;
     AllowCell(m_TargetCell);
     AllowCell(m_SourceCell);
-    m_Field.SetHintCapType(m_CapType);
+    field->SetHintCapType(m_CapType);
     m_State = 3;
 
     bool outside[GridSize][GridSize];
@@ -141,12 +153,12 @@ void CFirstMoveTutorialStrategy::FrameMove(const MoveInfo& _move, const CFieldCe
     for (int x = 0; x < GridSize; ++x)
         for (int y = 0; y < GridSize; ++y)
             if (outside[x][y])
-                if (CFieldCell* cell = m_Field.GetCell(x, y))
+                if (CFieldCell* cell = field->GetCell(x, y))
                 {
                     cell->AddLock();
                     m_Locked[x][y] = true;
                 }
-    m_Field.ValidateSelection();
+    field->ValidateSelection();
     if (m_Lua)
         tether::CallLuaFunction(*m_Lua, "gameplay_tutorial.ShowGemMatchTutorial", 6, text.X, text.Y,
                                 left + offset.X, top + offset.Y, right - left, bottom - top);

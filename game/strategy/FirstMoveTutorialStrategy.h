@@ -18,7 +18,7 @@ namespace brim::strategy {
 class CFirstMoveTutorialStrategy : public CBaseFieldStrategy
 {
 public:
-    // The field lists the cells each move would line up from here on.
+    // The field lists the cells each move would line up from here on. Made for that field alone.
     CFirstMoveTutorialStrategy(CGameField& _field, int _hint_cap_type, float _delay);
     // Gives back the locks still held, so a tutorial dropped while it frames its move leaves the
     // field playable.
@@ -43,7 +43,6 @@ private:
     void ReleaseLocks();
 
     oxel::lua::CLua* m_Lua;                     // the host "main"; null without one
-    CGameField& m_Field;
     float m_Time = 0.0f;                        // milliseconds waited in state 0
     int m_HintCapType;
     CFieldCell* m_TargetCell = nullptr;         // the framed move

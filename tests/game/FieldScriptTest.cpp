@@ -263,7 +263,7 @@ TEST_F(FieldScriptTest, GemCountsAndCollectedGemsStartAgain)
     EXPECT_NE(std::string::npos, Calls().find("game.OnAllGemsCollected()")) << "again, once the target is reached anew";
 }
 
-TEST_F(FieldScriptTest, TheFieldOwnsTheStrategiesScriptsInstall)
+TEST_F(FieldScriptTest, TheFieldHoldsTheStrategiesScriptsInstallAndTheirRecordsHoldThemToo)
 {
     auto* first = new CCountedStrategy();
     auto* second = new CCountedStrategy();
@@ -273,21 +273,25 @@ TEST_F(FieldScriptTest, TheFieldOwnsTheStrategiesScriptsInstall)
     EXPECT_EQ(2, g_StrategiesAlive) << "the same strategy again stays";
     EXPECT_EQ("true", Evaluate("game.field.HasStrategy()"));
     ASSERT_TRUE(Lua->Run("game.field.SetStrategy(second)"));
-    EXPECT_EQ(1, g_StrategiesAlive) << "the first is deleted";
     EXPECT_EQ(second, Field().GetStrategy());
+    EXPECT_EQ(2, g_StrategiesAlive) << "the first is its record's again";
+    ASSERT_TRUE(Lua->Run("first = nil collectgarbage() collectgarbage()"));
+    EXPECT_EQ(1, g_StrategiesAlive) << "and goes with it";
 
     // A steered game is not saved: the profile data hears nothing.
     const size_t snapshots = ProfileData.SnapshotKinds.size();
     EXPECT_FALSE(Field().CreateSnapshot(CGameField::SnapshotOnTurnEnd));
     EXPECT_EQ(snapshots, ProfileData.SnapshotKinds.size());
 
+    ASSERT_TRUE(Lua->Run("second = nil collectgarbage() collectgarbage()"));
+    EXPECT_EQ(1, g_StrategiesAlive) << "the field holds the one it took";
     ASSERT_TRUE(Lua->Run("game.field.DropStrategy()"));
-    EXPECT_EQ(0, g_StrategiesAlive);
+    EXPECT_EQ(0, g_StrategiesAlive) << "its last holder let go";
     EXPECT_EQ("false", Evaluate("game.field.HasStrategy()"));
     EXPECT_TRUE(Field().CreateSnapshot(CGameField::SnapshotOnTurnEnd));
     EXPECT_EQ(snapshots + 1, ProfileData.SnapshotKinds.size());
 
-    // The field deletes the one it still holds when it goes.
+    // The field lets go of the one it still holds when it goes.
     Field().SetStrategy(new CCountedStrategy());
     EXPECT_EQ(1, g_StrategiesAlive);
     SetLuaGameField(*Lua, nullptr);

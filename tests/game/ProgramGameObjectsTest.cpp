@@ -1,8 +1,10 @@
 // The staged game run with main scripts of the test's own that keep the game's objects past
-// their owners: a field past its window or past the next InitGameField of its widget, a cap past
-// its blow, a cell and the game's record past their field, a profile and its data past
-// DeleteProfile, a strategy past the field that took it. Each reads nil with one report once its
-// object went, and the sanitizers find nothing.
+// their owners: a field past its window or past the next InitGameField of its widget (also one
+// a hook replaced during the field's own call), a cap past its blow, a cell and the game's record
+// past their field, a profile and its data past DeleteProfile, a strategy past the field that
+// took it or the field it was made for. Each reads nil with one report once its object went, and
+// the sanitizers find nothing. Item ids that name no item and numbers at the ends of their range
+// change nothing they do not name and stay within their range.
 #include "tests/game/support/StagedGame.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +50,7 @@ function Player()
     return profiles.GetCurrentProfile() or profiles.CreateProfile("Player", true)
 end
 
--- A field of the first level for the widget, as the game's scripts make one.
+-- A field of the first level for the widget, as the game's scripts make one; returns its settings.
 function Play(widget, data)
     local levels = brim.g_GameStruct.Instance().GetLevelsSystem(brim.CGameStruct.GameTypeClassic)
     local level = __const(__cast(levels.GetLevel(0, 0), brim.CMatchLevelInfo), false)
@@ -57,15 +59,16 @@ function Play(widget, data)
     settings.GetInfoFromProfile(data)
     settings.FormSettingsInfo(level)
     widget.InitGameField(level, data, settings, false)
+    return settings
 end
 
--- Shows a window with a field playing; returns its field widget.
+-- Shows a window with a field playing; returns its field widget and the field's settings.
 function StartGame(data)
     local window = LoadWindow("field_game")
     local widget = __cast(window.GetWidget("field", true).get(), brim.CGameFieldWidget)
-    Play(widget, data)
+    local settings = Play(widget, data)
     app.SetMainWindow(oxel.gui.CBaseWindowPtrT(window))
-    return widget
+    return widget, settings
 end
 
 -- Leaves the field's window as the game's scripts do, through black to a window without a field;
@@ -103,6 +106,7 @@ struct GameRow
     const char* Steps;
     std::vector<std::string> Noted;     // lines the row notes, in any order
     const char* Report;                 // the one report the row makes; null for none
+    bool Shipped = false;               // Steps follow the shipped main script, not the helpers
 };
 
 void PrintTo(const GameRow& _row, std::ostream* _out)
@@ -300,7 +304,7 @@ Steps = {
 )lua",
      {"total number", "data nil", "now nil", "time number"},
      "brim.CBaseProfileData used after it was destroyed"},
-    {"a strategy kept after the field dropped it reads nil",
+    {"a strategy the field dropped is its record's again, which can give it to the field again",
      R"lua(
 local field, strategy
 Steps = {
@@ -311,24 +315,193 @@ Steps = {
         Note("has " .. tostring(field.HasStrategy()))
         field.DropStrategy()
         collect()
-        Note("kept " .. tostring(strategy.GetId()))
+        Note("kept " .. tostring(strategy.GetId() ~= nil))
+        field.SetStrategy(strategy)
+        strategy = nil
+        collect()
+        Note("again " .. tostring(field.HasStrategy()))
+    end,
+    function() Note("time " .. type(field.GetGameTime())) end,
+}
+)lua",
+     {"has true", "kept true", "again true", "time number"},
+     nullptr},
+    {"a benchmark strategy made for the first level's field is refused by the next level's field",
+     R"lua(
+local strategy, widget
+Steps = {
+    function() strategy = brim.CreateCBenchmarkStrategy(StartGame().GetGameField()) end,
+    function() return not Leave() end,
+    function() return not Left() end,
+    function()
+        collect()
+        widget = StartGame()
+        widget.GetGameField().SetStrategy(strategy)
+        Note("has " .. tostring(widget.GetGameField().HasStrategy()))
+    end,
+    function() return widget.GetGameField().IsEffectsOnField() end,
+    function() strategy = nil collect() Note("time " .. type(widget.GetGameField().GetGameTime())) end,
+}
+)lua",
+     {"has false", "time number"},
+     "the strategy was made for another field"},
+    {"a first-move tutorial is refused by the field that replaced its own, and goes cleanly after its field",
+     R"lua(
+local widget, tutorial, own
+Steps = {
+    function()
+        widget = StartGame()
+        tutorial = brim.strategy.CreateFirstMoveTutorial(widget.GetGameField(), 2, 10)
+    end,
+    function()
+        Play(widget)
+        local field = widget.GetGameField()
+        field.SetStrategy(tutorial)
+        Note("foreign " .. tostring(field.HasStrategy()))
+        own = brim.strategy.CreateFirstMoveTutorial(field, 2, 10)
+        field.SetStrategy(own)
+        Note("own " .. tostring(field.HasStrategy()))
+    end,
+    function() return widget.GetGameField().IsEffectsOnField() end,
+    function() Play(widget) tutorial, own = nil, nil collect() end,
+    function() Note("time " .. type(widget.GetGameField().GetGameTime())) end,
+}
+)lua",
+     {"foreign false", "own true", "time number"},
+     "the strategy was made for another field"},
+    {"strategies made and never installed go with their records",
+     R"lua(
+Steps = {
+    function()
+        local field = StartGame().GetGameField()
+        for _ = 1, 3 do
+            brim.CreateCBenchmarkStrategy(field)
+            brim.strategy.CreateFirstMoveTutorial(field, 1, 5)
+            brim.strategy.CreateRedTotemTutorial(0, 1)
+        end
+        collect()
+        Note("made")
     end,
 }
 )lua",
-     {"has true", "kept nil"},
-     "brim.strategy.CBenchmarkStrategy used after it was destroyed"},
+     {"made"},
+     nullptr},
+    {"RunScoreFrenzy whose mood hook replaces the field returns on the old field, which goes after",
+     R"lua(
+local widget, field
+Steps = {
+    function() widget = StartGame() field = widget.GetGameField() end,
+    function()
+        avatar_widget.ChangeMood = function(mood)
+            if mood == "on_score_frenzy" then
+                Play(widget)
+                collect()
+            end
+        end
+        field.RunScoreFrenzy()
+        avatar_widget.ChangeMood = Ignore
+        collect()
+        Note("old " .. tostring(field.GetGameTime()))
+        Note("new " .. type(widget.GetGameField().GetGameTime()))
+    end,
+}
+)lua",
+     {"old nil", "new number"},
+     "brim.CGameField used after it was destroyed"},
+    {"a misspelt item id changes no item and reads as the profile data reads it",
+     R"lua(
+Steps = {
+    function()
+        local levels = brim.g_GameStruct.Instance().GetLevelsSystem(brim.CGameStruct.GameTypeClassic)
+        local level = __const(__cast(levels.GetLevel(0, 0), brim.CMatchLevelInfo), false)
+        local settings = brim.GameplaySettings(level)
+        settings.SetItemLevel("green_totem", 1)
+        settings.SetItemLevel("lightning_bonuss", 3)
+        Note("first " .. settings.GetItemLevel("green_totem"))
+        Note("typo " .. settings.GetItemLevel("lightning_bonuss"))
+        Note("data " .. Player().GetClassicData().GetItemLevel("lightning_bonuss"))
+        Note("other " .. settings.GetItemLevel("lightning_bonus"))
+    end,
+}
+)lua",
+     {"first 1", "typo -1", "data -1", "other 0"},
+     "\"lightning_bonuss\" names no item"},
+    {"gem counts and scores at the ends of the int range stay within it",
+     R"lua(
+local field, data, settings
+Steps = {
+    function()
+        local widget
+        widget, settings = StartGame()
+        field = widget.GetGameField()
+        data = Player().GetClassicData()
+        settings.SetGemTarget(-1e10)
+        Note("to win " .. field.GetGemsCountToWin())
+        Note("new gems " .. field.GetMaxNewGemsCount())
+        data.SetScore(-1e10)
+        data.CreateSnapshot()
+        data.SetScore(1e10)
+        Note("delta " .. data.GetScoreDelta())
+        data.SetScore(-1e10)
+        data.CreateSnapshot()
+        -- The next frame starts at the lowest score and ends at the highest.
+        game.OnNoEffects = function() data.SetScore(1e10) end
+        field.InitNoEffectsEvent()
+    end,
+    function() return field.IsEffectsOnField() end,
+    function() field.BlowUpCell(3, 3, 1, 0) field.BlowUpCell(5, 5, 1, 0) end,
+    function() return not field.IsEffectsOnField() end,
+    function() return field.IsEffectsOnField() end,
+    function() Note("score " .. data.GetScore()) data.SetScore(0) end,
+}
+)lua",
+     {"to win -2147483648", "new gems -2147483648", "delta 2147483647", "score 2147483647"},
+     nullptr},
+    {"the shipped script ends a level whose player was deleted during it, and the menu comes back",
+     R"lua(
+-- The menu starts the first level; once it plays, its player is deleted and its time runs out.
+local phase = "menu"
+local MenuUpdate = menu_window.DoUpdate
+function menu_window.DoUpdate(window)
+    local result = MenuUpdate(window)
+    if phase == "menu" and StartClassic(0, 0) then
+        phase = "level"
+    elseif phase == "deleted" and game.ending and game.ending.left then
+        phase = "done"
+        Note("menu")
+        Note("done")
+        oxel.core.g_Application.Shutdown()
+    end
+    return result
+end
+local GameUpdate = game_window.DoUpdate
+function game_window.DoUpdate(window)
+    if phase == "level" and game.field then
+        phase = "deleted"
+        local profiles = brim.g_ProfileManager.Instance()
+        profiles.DeleteProfile(profiles.GetCurrentProfile().GetName())
+        game.field.SetGameTime(1e7)
+        Note("deleted")
+    end
+    return GameUpdate(window)
+end
+)lua",
+     {"deleted", "menu"},
+     nullptr,
+     true},
 };
 
 class ProgramGameObjects : public testing::TestWithParam<GameRow>
 {
 };
 
-TEST_P(ProgramGameObjects, AGameObjectKeptPastItsOwnerReadsNil)
+TEST_P(ProgramGameObjects, AScriptAtTheGameObjectsLastEdgesRunsCleanlyToItsEnd)
 {
     const GameRow& row = GetParam();
     ASSERT_TRUE(fs::exists(brim::test::Program())) << brim::test::Program();
-    const brim::test::ScriptRun run = brim::test::RunWithMainScript(
-        std::string(RowStart) + row.Steps + RowEnd, [](const fs::path& _copy) {
+    const std::string script = row.Shipped ? brim::test::ReadText(fs::current_path() / "scripts" / "main.lua") + row.Steps
+                                           : std::string(RowStart) + row.Steps + RowEnd;
+    const brim::test::ScriptRun run = brim::test::RunWithMainScript(script, [](const fs::path& _copy) {
             return brim::test::EditFile(_copy / "properties" / "gui.xml", "<window id=\"game\"", FieldWindow);
         });
     EXPECT_EQ(0, run.ExitCode) << run.Printed;

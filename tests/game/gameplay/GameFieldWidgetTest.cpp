@@ -698,7 +698,7 @@ TEST_F(GameFieldWidget, ALevelStartedFromInsideTheFieldsFrameReplacesTheFieldOnl
     first.AddEffect(new CCallEffect(
         first.GetTimer(),
         [&, widget] {
-            // Twice in one hook: the level in between must live on as well.
+            // Twice in one hook: the level in between runs no call, and goes at once.
             widget->InitGameField(first.GetLevelInfo(), first.GetProfileData(), first.GetGameplaySettings()->shared_from_this(), false);
             CGameField* second = widget->GetGameField();
             second->AddEffect(new CCallEffect(second->GetTimer(), nullptr, second_deleted));
@@ -706,7 +706,7 @@ TEST_F(GameFieldWidget, ALevelStartedFromInsideTheFieldsFrameReplacesTheFieldOnl
             during = widget->GetGameField();
             EXPECT_NE(second, during);
             EXPECT_FALSE(first_deleted);
-            EXPECT_FALSE(second_deleted);
+            EXPECT_TRUE(second_deleted);
             // The running field is still whole.
             for (int x = 0; x < CGameField::FieldSize; ++x)
                 for (int y = 0; y < CGameField::FieldSize; ++y)

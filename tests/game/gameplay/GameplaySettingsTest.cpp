@@ -177,12 +177,13 @@ TEST_F(GameplaySettingsTest, RefusedArgumentsAreReportedAndChangeNothingTheyCann
         EXPECT_EQ(0, level);
     settings.SetBonusForce(bonus::TypeHint, 5);             // reported, still stored
     EXPECT_EQ(5, settings.GetItemLevel(L"hint_bonus"));
-    settings.SetItemLevel(L"golden_totem", 3);              // the first item
-    EXPECT_EQ(3, settings.GetItemLevel(L"green_totem"));
+    settings.SetItemLevel(L"golden_totem", 3);              // no item: reported once, changes nothing
+    EXPECT_EQ(-1, settings.GetItemLevel(L"golden_totem")) << "as the profile data reads it";
+    EXPECT_EQ(0, settings.GetItemLevel(L"green_totem"));
     EXPECT_EQ(0, settings.EnumBonusesList(2));
     EXPECT_EQ(bonus::TypeNoBonus, settings.GetBonusesListElement(0, 0));
     EXPECT_EQ(bonus::TypeNoBonus, settings.GetBonusesListElement(-1, 0));
-    EXPECT_EQ(reports + 6, oxel::misc::GetAssertReportCount());
+    EXPECT_EQ(reports + 7, oxel::misc::GetAssertReportCount());
 }
 
 TEST(GameplaySettings, TheSampleDataSetsUpAFreshPlayersFirstLevelWithoutReports)
