@@ -28,6 +28,7 @@ public:
 
 const char* const Resources = R"(<Resources>
   <image id="glyphs" file="glyphs.png"/>
+  <image id="glyph_strip" file="glyphs.png" cols="2"/>
   <image id="gui_cursors_pointer" file="glyphs.png"/>
   <image id="gui_cursors_acc_pointer_acc" file="glyphs.png"/>
   <font id="main" file="font.xml" image="glyphs"/>
@@ -98,6 +99,16 @@ const test::LifetimeRow OwnedCases[] = {
      " collect() local width = UpdateDrawnCursor() c.EnableCustomCursors(false) UpdateCursor()"
      " result = width .. ' ' .. tostring(gone.t)",
      "0 nil"},
+    {"a frame kept across a copy into its texture that replaced the frames reads nil",
+     "local t = oxel.graphics.CAnimatedTexture() rm.CreateTextureCopy(rm.GetTexture('glyphs'), t)"
+     " local frame = t.GetTexture(0) local before = frame.GetRect().Width"
+     " rm.CreateTextureCopy(rm.GetTexture('glyph_strip'), t) collect()"
+     " result = before .. ' ' .. tostring(frame.GetRect()) .. ' ' .. t.GetTexture(0).GetRect().Width",
+     "64 nil 32", "oxel.graphics.CTexture used after it was destroyed"},
+    {"a surface the script copied reads nil once the manager collected it unused",
+     "local copy = rm.CreateSurfaceCopy(rm.GetSurface(surface_path)) local before = copy.GetWidth() CollectSurfaces()"
+     " result = before .. ' ' .. tostring(copy.GetWidth())",
+     "64 nil", "oxel.graphics.CSurface used after it was destroyed"},
     {"a script's texture record still reads the texture once an image took it",
      "local t = oxel.graphics.CAnimatedTexture() kept.i = oxel.graphics.CImage(t) collect() result = t.GetWidth()",
      "0"},
