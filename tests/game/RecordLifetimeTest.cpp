@@ -185,7 +185,7 @@ const oxel::test::LifetimeRow RecordCases[] = {
      " local p1, p2 = oxel.core.SettingsGroupPtrT(g), oxel.core.SettingsGroupPtrT(g)"
      " root.AddChild(g, 'a') root.AddChild(g, 'b') local p3 = oxel.core.SettingsGroupPtrT(root.GetFirstChildRef())"
      " p1, p2, p3, g = nil, nil, nil, nil collect()"
-     " result = root.EnumChildren('') .. ' ' .. root.GetNamedChild('b').GetId().c_str()",
+     " result = root.EnumChildren('') .. ' ' .. root.GetNamedChild('b', false).GetId().c_str()",
      "2 g"},
     {"a group handed over through a record that does not own it is refused, and its owner keeps it",
      "local r = oxel.core.CSettingsGroup('r') local cast = __cast(r, oxel.core.CSettingsGroup)"

@@ -100,9 +100,8 @@ const test::LifetimeRow OwnedCases[] = {
      " result = width .. ' ' .. tostring(gone.t)",
      "0 nil"},
     {"a frame kept across a copy into its texture that replaced the frames reads nil",
-     "local t = oxel.graphics.CAnimatedTexture() rm.CreateTextureCopy(rm.GetTexture('glyphs'), t)"
-     " local frame = t.GetTexture(0) local before = frame.GetRect().Width"
-     " rm.CreateTextureCopy(rm.GetTexture('glyph_strip'), t) collect()"
+     "local t = HeldTexture() local frame = t.GetTexture(0) local before = frame.GetRect().Width"
+     " CopyIntoHeldTexture('glyph_strip') collect()"
      " result = before .. ' ' .. tostring(frame.GetRect()) .. ' ' .. t.GetTexture(0).GetRect().Width",
      "64 nil 32", "oxel.graphics.CTexture used after it was destroyed"},
     {"a surface the script copied reads nil once the manager collected it unused",
@@ -165,6 +164,23 @@ void CollectSurfaces()
 {
     g_Application->GetResourceManager()->CollectUnusedResources();
 }
+
+// A texture that compiled code holds and hands to scripts for writing: a copy of "glyphs", whose
+// frames a copy of another texture replaces.
+std::shared_ptr<graphics::CAnimatedTexture> g_HeldTexture;
+
+void CopyIntoHeldTexture(const std::string& _id)
+{
+    core::CResourceManager* manager = g_Application->GetResourceManager();
+    manager->CreateTextureCopy(g_HeldTexture.get(), manager->GetTexture(std::wstring(_id.begin(), _id.end())));
+}
+
+graphics::CAnimatedTexture* HeldTexture()
+{
+    g_HeldTexture = std::make_shared<graphics::CAnimatedTexture>();
+    CopyIntoHeldTexture("glyphs");
+    return g_HeldTexture.get();
+}
 // The cursor shows its pictures once loading has finished.
 void UpdateCursor()
 {
@@ -203,6 +219,8 @@ protected:
         RegisterFrameworkApi(*Lua);
         Lua->Insert(tether::Declare("")
                         ->AddFunction(tether::Function("CollectSurfaces", &CollectSurfaces))
+                        ->AddFunction(tether::Function("HeldTexture", &HeldTexture))
+                        ->AddFunction(tether::Function("CopyIntoHeldTexture", &CopyIntoHeldTexture))
                         ->AddFunction(tether::Function("UpdateCursor", &UpdateCursor))
                         ->AddFunction(tether::Function("UpdateDrawnCursor", &UpdateDrawnCursor)));
         const std::wstring path = Full(L"glyphs.png");
@@ -212,6 +230,7 @@ protected:
     void TearDown() override
     {
         Lua.reset();
+        g_HeldTexture.reset();
         g_Application = nullptr;
         g_Device = nullptr;
         CWidgetFixture::TearDown();
