@@ -201,10 +201,10 @@ const oxel::test::LifetimeRow RecordCases[] = {
     {"a path point read after an append that is still to refit is written back unchanged",
      "local p = oxel.misc.anim.CPath() p.AddAbsPoint(V(0, 0), V(0, 0), V(0, 0))"
      " local b = p.AddAbsPoint(V(100, 100), V(100, 100), V(100, 100)) p.AddAbsPoint(V(400, 200), V(400, 200), V(400, 200))"
-     " local read = b.Pos.X .. ',' .. b.Pos.Y local length = p.GetLength()"
-     " p.SetPoint(b, oxel.misc.anim.CPath.Point(b)) local r = p.GetBoundRect()"
+     " local read = b.Pos.X .. ',' .. b.Pos.Y local mid = p.GetPosByCoef(0.5)"
+     " p.SetPoint(b, oxel.misc.anim.CPath.Point(b)) local r = p.GetBoundRect() local after = p.GetPosByCoef(0.5)"
      " result = read .. ' ' .. b.Pos.X .. ',' .. b.Pos.Y .. ' ' .. r.Width .. 'x' .. r.Height .. ' '"
-     " .. tostring(p.GetLength() == length)",
+     " .. tostring(after.X == mid.X and after.Y == mid.Y)",
      "0.25,0.5 0.25,0.5 400x200 true"},
     {"finalisers that raise in a collection run by compiled code are each reported once",
      "doomed = {} for i = 1, 200 do local p = newproxy(true) getmetatable(p).__gc = function() error('finaliser', 0) end"

@@ -102,8 +102,8 @@ const test::LifetimeRow OwnedCases[] = {
     {"a frame kept across a copy into its texture that replaced the frames reads nil",
      "local t = HeldTexture() local frame = t.GetTexture(0) local before = frame.GetRect().Width"
      " CopyIntoHeldTexture('glyph_strip') collect()"
-     " result = before .. ' ' .. tostring(frame.GetRect()) .. ' ' .. t.GetTexture(0).GetRect().Width",
-     "64 nil 32", "oxel.graphics.CTexture used after it was destroyed"},
+     " result = before .. ' ' .. tostring(frame.GetRect()) .. ' ' .. t.EnumFrames()",
+     "64 nil 2", "oxel.graphics.CTexture used after it was destroyed"},
     {"a surface the script copied reads nil once the manager collected it unused",
      "local copy = rm.CreateSurfaceCopy(rm.GetSurface(surface_path)) local before = copy.GetWidth() CollectSurfaces()"
      " result = before .. ' ' .. tostring(copy.GetWidth())",
