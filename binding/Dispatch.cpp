@@ -371,8 +371,8 @@ inline int SettleFunctionResult(lua_State* _state, const GenericFunction& _funct
     if (!policy && !_function.GetSignature().HasClass)
         return SettleFunctionResult(_state, _function, _function.Call(_host, _state), given);
     TemporariesGuard temporaries(_host);
-    if (policy)
-        policy->RunBefore(_host, _state, nullptr, false);
+    if (policy && !policy->RunBefore(_host, _state, nullptr, false))
+        return 0;
     int results = _function.Call(_host, _state);
     if (policy)
         results = policy->RunAfter(_host, _state, nullptr, false, results);
@@ -475,8 +475,8 @@ inline int SettleFunctionResult(lua_State* _state, const GenericFunction& _funct
         return _method.Call(_host, _state, &_record);
     TemporariesGuard temporaries(_host);
     CustomLuaVariable* target = _original ? _original : &_record;
-    if (policy)
-        policy->RunBefore(_host, _state, target, _method.IsConst());
+    if (policy && !policy->RunBefore(_host, _state, target, _method.IsConst()))
+        return 0;
     int results = _method.Call(_host, _state, &_record);
     if (policy)
         results = policy->RunAfter(_host, _state, target, _method.IsConst(), results);
@@ -937,8 +937,8 @@ int GenericClass::Construct(CHost& _host, lua_State* _state)
     }
     TemporariesGuard temporaries(_host);
     const GenericMethodPolicy* policy = constructor.Policy.Get();
-    if (policy)
-        policy->RunBefore(_host, _state, nullptr, false);
+    if (policy && !policy->RunBefore(_host, _state, nullptr, false))
+        return 0;
     void* object = constructor.Create(_state, _host, 1);
     // A counted object's first count is its record's, taken before Lua allocates anything.
     const bool counted = object && made->IsCounted() && made->AddRef(object);

@@ -205,14 +205,17 @@ void* GenericClass::ConstructObjectFrom(CHost& _host, lua_State* _state, int _in
                           GetFullName().c_str());
         return nullptr;
     }
-    void* object = constructor->Create(_state, _host, _index);
     // The policy concerns the converted value, not what stands at the caller's argument 1. It
     // takes over only the object itself: a holder that reaches it through its pointee keeps its
     // own share, and Lua still owns the holder.
     const GenericMethodPolicy* policy = constructor->Policy.Get();
     const CustomLuaVariable* record = GetRecord(_state, _index);
-    if (object && policy && record && record->GetClass() &&
-        ReachesByInheritance(*record->GetClass(), constructor->Sig.Params[0].Type))
+    const bool takes_object = policy && record && record->GetClass() &&
+                              ReachesByInheritance(*record->GetClass(), constructor->Sig.Params[0].Type);
+    if (takes_object && !policy->RunAllowsConversion(_host, _state, _index))
+        return nullptr;
+    void* object = constructor->Create(_state, _host, _index);
+    if (object && takes_object)
         policy->RunBeforeConversion(_host, _state, _index);
     return object;
 }

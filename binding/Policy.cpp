@@ -3,6 +3,7 @@
 
 #include "binding/CustomLuaVariable.h"
 #include "binding/GenericClass.h"
+#include "binding/Host.h"
 #include "binding/Signature.h"
 
 #include <lua.hpp>
@@ -11,8 +12,9 @@ namespace tether {
 
 namespace impl {
 
-void GenericMethodPolicy::BeforeCall(CHost&, lua_State*, CustomLuaVariable*, bool)
+bool GenericMethodPolicy::BeforeCall(CHost&, lua_State*, CustomLuaVariable*, bool)
 {
+    return true;
 }
 
 int GenericMethodPolicy::AfterCall(CHost&, lua_State*, CustomLuaVariable*, bool, int _results)
@@ -20,14 +22,21 @@ int GenericMethodPolicy::AfterCall(CHost&, lua_State*, CustomLuaVariable*, bool,
     return _results;
 }
 
+bool GenericMethodPolicy::AllowsConversion(CHost&, lua_State*, int) const
+{
+    return true;
+}
+
 void GenericMethodPolicy::BeforeConversion(CHost&, lua_State*, int)
 {
 }
 
-void GenericMethodPolicy::RunBefore(CHost& _host, lua_State* _state, CustomLuaVariable* _record, bool _const) const
+bool GenericMethodPolicy::RunBefore(CHost& _host, lua_State* _state, CustomLuaVariable* _record, bool _const) const
 {
     for (GenericMethodPolicy* policy : m_List)
-        policy->BeforeCall(_host, _state, _record, _const);
+        if (!policy->BeforeCall(_host, _state, _record, _const))
+            return false;
+    return true;
 }
 
 int GenericMethodPolicy::RunAfter(CHost& _host, lua_State* _state, CustomLuaVariable* _record, bool _const,
@@ -36,6 +45,14 @@ int GenericMethodPolicy::RunAfter(CHost& _host, lua_State* _state, CustomLuaVari
     for (GenericMethodPolicy* policy : m_List)
         _results = policy->AfterCall(_host, _state, _record, _const, _results);
     return _results;
+}
+
+bool GenericMethodPolicy::RunAllowsConversion(CHost& _host, lua_State* _state, int _index) const
+{
+    for (const GenericMethodPolicy* policy : m_List)
+        if (!policy->AllowsConversion(_host, _state, _index))
+            return false;
+    return true;
 }
 
 void GenericMethodPolicy::RunBeforeConversion(CHost& _host, lua_State* _state, int _index) const
@@ -63,14 +80,29 @@ void SetOwnedUnlessCounted(CustomLuaVariable* _record, bool _owned)
         _record->SetOwned(_owned);
 }
 
+// A record that does not own its uncounted object cannot hand it over: the object's owner
+// would delete it as well as the one taking it.
+bool MayHandOver(CHost& _host, const CustomLuaVariable* _record)
+{
+    if (!_record || !_record->GetObject() || _record->GetClass()->IsCounted() || _record->IsOwned())
+        return true;
+    _host.ReportError("Adopt: error - the object is not the script's to hand over; the call is refused.\n");
+    return false;
+}
+
 }  // namespace
 
-void AdoptPolicy::BeforeCall(CHost&, lua_State* _state, CustomLuaVariable* _record, bool)
+bool AdoptPolicy::BeforeCall(CHost& _host, lua_State* _state, CustomLuaVariable* _record, bool)
 {
+    CustomLuaVariable* given = nullptr;
     if (m_Index == 0)
-        SetOwnedUnlessCounted(_record, false);
+        given = _record;
     else if (m_Index >= 1 && lua_gettop(_state) >= m_Index)
-        SetOwnedUnlessCounted(GetRecord(_state, m_Index), false);   // the compiled side takes the object over
+        given = GetRecord(_state, m_Index);
+    if (!MayHandOver(_host, given))
+        return false;
+    SetOwnedUnlessCounted(given, false);   // the compiled side takes the object over
+    return true;
 }
 
 int AdoptPolicy::AfterCall(CHost&, lua_State* _state, CustomLuaVariable*, bool, int _results)
@@ -78,6 +110,11 @@ int AdoptPolicy::AfterCall(CHost&, lua_State* _state, CustomLuaVariable*, bool, 
     if (m_Index == -1 && _results == 1)
         SetOwnedUnlessCounted(GetRecord(_state, -1), true);
     return _results;
+}
+
+bool AdoptPolicy::AllowsConversion(CHost& _host, lua_State* _state, int _index) const
+{
+    return m_Index != 1 || MayHandOver(_host, GetRecord(_state, _index));
 }
 
 void AdoptPolicy::BeforeConversion(CHost&, lua_State* _state, int _index)

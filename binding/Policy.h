@@ -25,20 +25,24 @@ public:
     GenericMethodPolicy& operator=(const GenericMethodPolicy&) = delete;
     virtual ~GenericMethodPolicy() = default;   // frees the list, not the policies in it
 
-    virtual void BeforeCall(CHost& _host, lua_State* _state, CustomLuaVariable* _record, bool _const);
+    // False, after a report, refuses the call: it is not made, and nothing has changed.
+    virtual bool BeforeCall(CHost& _host, lua_State* _state, CustomLuaVariable* _record, bool _const);
     virtual int AfterCall(CHost& _host, lua_State* _state, CustomLuaVariable* _record, bool _const,
                           int _results);
     // For a one-argument constructor that converts the value at _index on its own: that value
-    // is its argument 1, wherever it stands on the stack.
+    // is its argument 1, wherever it stands on the stack. AllowsConversion is asked before the
+    // object is made (false, after a report, refuses it), BeforeConversion once it is made.
+    virtual bool AllowsConversion(CHost& _host, lua_State* _state, int _index) const;
     virtual void BeforeConversion(CHost& _host, lua_State* _state, int _index);
 
     const std::vector<GenericMethodPolicy*>& GetList() const { return m_List; }
     bool IsEmpty() const { return m_List.empty(); }
 
-    // Runs every policy of the list in order.
-    void RunBefore(CHost& _host, lua_State* _state, CustomLuaVariable* _record, bool _const) const;
+    // Runs every policy of the list in order; false when one refused the call.
+    bool RunBefore(CHost& _host, lua_State* _state, CustomLuaVariable* _record, bool _const) const;
     int RunAfter(CHost& _host, lua_State* _state, CustomLuaVariable* _record, bool _const,
                  int _results) const;
+    bool RunAllowsConversion(CHost& _host, lua_State* _state, int _index) const;
     void RunBeforeConversion(CHost& _host, lua_State* _state, int _index) const;
 
 protected:
@@ -46,15 +50,17 @@ protected:
 };
 
 // Index 0: the object itself; 1 and more: that argument goes to the compiled side;
-// -1: the returned object becomes Lua's.
+// -1: the returned object becomes Lua's. Only a record that owns its object hands it over: a
+// record that merely points at it (the object has an owner already) refuses the call.
 class AdoptPolicy : public GenericMethodPolicy
 {
 public:
     explicit AdoptPolicy(int32_t _index);
 
-    void BeforeCall(CHost& _host, lua_State* _state, CustomLuaVariable* _record, bool _const) override;
+    bool BeforeCall(CHost& _host, lua_State* _state, CustomLuaVariable* _record, bool _const) override;
     int AfterCall(CHost& _host, lua_State* _state, CustomLuaVariable* _record, bool _const,
                   int _results) override;
+    bool AllowsConversion(CHost& _host, lua_State* _state, int _index) const override;
     void BeforeConversion(CHost& _host, lua_State* _state, int _index) override;
 
 private:

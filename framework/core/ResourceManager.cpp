@@ -260,6 +260,7 @@ void CResourceManager::BuildAnimation(CAnimatedTexture& _animation, const CTextu
     _animation.m_FrameWidth = cell_width;
     _animation.m_FrameHeight = cell_height;
     _animation.m_Frames.clear();
+    _animation.FramesReplaced();
     _animation.m_FrameMap.clear();
 
     const std::wstring& anim_type = _node.GetValue(L"anim_type");
@@ -535,6 +536,7 @@ bool CResourceManager::CreateTextureCopy(CAnimatedTexture* _destination, const C
     {
         std::lock_guard<std::recursive_mutex> lock(m_Lock);
         *_destination = *_source;
+        _destination->FramesReplaced();
         for (const CAnimatedTexture::Frame& frame : _destination->m_Frames)
             for (uint32_t p = 0; p < frame.Texture.GetPieceCount(); ++p)
             {

@@ -55,6 +55,10 @@ CSettingsGroup::CSettingsGroup(const std::wstring& _name)
 
 CSettingsGroup::~CSettingsGroup()
 {
+    // A child that someone else still holds must not walk up into this group.
+    for (const boost::shared_ptr<CSettingsGroup>& child : m_Children)
+        if (child->m_Parent == this)
+            child->m_Parent = nullptr;
     m_Values.clear();
     m_NamedChildren.clear();
     m_Children.clear();
@@ -289,6 +293,7 @@ void CSettingsGroup::CopyTo(CSettingsGroup& _target) const
     }
     std::vector<Value> values = m_Values;
     _target.m_Values = std::move(values);
+    _target.m_ValuesLife.Expire();
 }
 
 // Loading ---------------------------------------------------------------------------------------

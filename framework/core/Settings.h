@@ -7,6 +7,7 @@
 #include "framework/misc/StringPoolRef.h"
 #include "framework/misc/Vector.h"
 
+#include <boost/enable_shared_from_this.hpp>
 #include <boost/shared_ptr.hpp>
 
 #include <cstdint>
@@ -18,7 +19,8 @@ namespace oxel::core {
 // One XML element: its attributes as named text values, its child elements as child groups.
 // Lookups come in pairs: the "Ref" form gives null when nothing matches, the plain form the
 // shared empty group, so that chains of lookups never meet a null. Built and read on one thread.
-class CSettingsGroup
+// A group that a shared pointer owns hands out further shares of that owner, never a new one.
+class CSettingsGroup : public boost::enable_shared_from_this<CSettingsGroup>
 {
 public:
     struct NamedChild
@@ -108,6 +110,9 @@ public:
     const std::vector<boost::shared_ptr<CSettingsGroup>>& GetChildren() const { return m_Children; }
     const std::vector<NamedChild>& GetNamedChildren() const { return m_NamedChildren; }
     const std::vector<Value>& GetValues() const { return m_Values; }
+    // Expires when CopyTo replaces the values and when the group goes: the texts of the old
+    // values may then be freed. Script records of a value's text watch it.
+    std::weak_ptr<const void> WatchValues() const { return m_ValuesLife.Watch(); }
 
     // Typed readers of the values. Getters give 0, false or empty for a missing value; the
     // read-if-present forms change the variable only when the value exists. A text that is
@@ -145,6 +150,7 @@ private:
     int Height() const;
 
     misc::CLifeToken m_Life;                    // script records of the group watch it
+    misc::CLifeToken m_ValuesLife;              // of the texts m_Values holds, see WatchValues
 
     // A script's record of a group reads nil once the group is gone (removed, or its root or
     // shared pointer collected).

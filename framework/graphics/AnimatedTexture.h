@@ -2,6 +2,7 @@
 #pragma once
 
 #include "framework/graphics/Texture.h"
+#include "framework/misc/LifeToken.h"
 
 #include <cstdint>
 #include <memory>
@@ -36,6 +37,10 @@ public:
     // The frames let go of their surfaces without giving their uses back: the resource manager
     // that owned them is gone while a user still holds this texture.
     void ForgetSurfaces();
+    // Expires whenever the frames are replaced (another texture assigned over this one, a
+    // rebuild from the sheet) and with the texture: script records of a frame watch it.
+    std::weak_ptr<const void> WatchFrames() const { return m_FramesLife.Watch(); }
+    void FramesReplaced() { m_FramesLife.Expire(); }
 
     std::vector<uint32_t> m_FrameMap;                   // play order: indices into the frames
     std::vector<Frame> m_Frames;                        // the cells, in sheet order
@@ -43,6 +48,9 @@ public:
     bool m_PlayOnce = false;                            // stay on the last frame once played
     int32_t m_FrameWidth = 0;
     int32_t m_FrameHeight = 0;
+
+private:
+    misc::CLifeToken m_FramesLife;                      // of m_Frames, see WatchFrames
 };
 
 // Script records of a shared texture read nil once it is gone.

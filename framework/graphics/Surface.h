@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/graphics/dx/DX.h"
+#include "framework/misc/LifeToken.h"
 
 #include <atomic>
 #include <cstdint>
@@ -81,6 +82,10 @@ private:
                                                         // the loading thread both take and drop uses
     uint32_t m_MipmapLevels = 0;                        // set when the device texture is made
     uint32_t m_Flags;
+    misc::CLifeToken m_Life;                            // script records watch it: the manager's pool
+                                                        // frees unused surfaces under them
+
+    friend std::weak_ptr<const void> TetherLiveness(const CSurface* _surface) { return _surface->m_Life.Watch(); }
 };
 
 }  // namespace oxel::graphics

@@ -166,6 +166,40 @@ CSettingsGroup* GetPointee(const GroupPointer& _pointer)
     return _pointer.get();
 }
 
+// A group's one owner: the script's record hands its group over, a group that a shared pointer
+// owns already gives a share of that owner, and any other group (the application's settings, a
+// group nobody owns any more) is refused, as a second owner would delete it twice.
+void* CreateGroupPointer(lua_State* _state, tether::CHost& _host, int _first)
+{
+    tether::impl::SlotsFor<CSettingsGroup*> slots;
+    if (!slots.Fetch(_host, _state, _first))
+        return nullptr;
+    tether::impl::CustomLuaVariable* record = tether::impl::GetRecord(_state, _first);
+    return slots.Apply([&](CSettingsGroup* _group) -> void* {
+        if (!_group)
+            return new GroupPointer();
+        if (GroupPointer owner = _group->weak_from_this().lock())
+            return new GroupPointer(std::move(owner));
+        if (!record || !record->IsOwned())
+        {
+            _host.ReportError("SettingsGroupPtrT: error - the record does not own the group; it is not taken "
+                              "over.\n");
+            return nullptr;
+        }
+        record->SetOwned(false);            // the shared pointer deletes it from now on
+        return new GroupPointer(_group);
+    });
+}
+
+// A value's text is the pool's: CopyTo replaces the value, and the pool may then free the text,
+// while the group lives on. The record watches the values, not the group.
+int PushValue(tether::CHost& _host, lua_State* _state, CSettingsGroup& _group, const std::wstring& _name)
+{
+    const std::wstring& text = _group.GetValue(_name);
+    return tether::impl::PushWatchedObject(_host, _state, &typeid(std::wstring), const_cast<std::wstring*>(&text),
+                                           true, _group.WatchValues());
+}
+
 // The resource manager's lookups for read-only use, and its operations over references.
 const graphics::CAnimatedTexture* GetTexture(const CResourceManager& _manager, const std::wstring& _id)
 {
@@ -240,7 +274,9 @@ tether::impl::Declarator* DeclareCore()
     settings->Base<CSettingsGroup>()->Constructor<>()->Method("LoadXml", &CSettings::LoadXml);
     // Taking a group over from the script, which then no longer deletes it.
     auto* group_pointer = new CustomClass<GroupPointer>("SettingsGroupPtrT");
-    group_pointer->Constructor<CSettingsGroup*>(tether::Adopt(1))->GlobalMethod("get", &GetPointee);
+    group_pointer->AddConstructor(new tether::impl::ConstructorDescriptor(
+        &typeid(GroupPointer), tether::impl::ArgPack<CSettingsGroup*>::Sig, &CreateGroupPointer, nullptr, false));
+    group_pointer->GlobalMethod("get", &GetPointee);
     auto* group = new CustomClass<CSettingsGroup>("CSettingsGroup");
     group->Constructor<const std::wstring&>()
         ->GlobalMethod("GetId", &GetGroupId)
@@ -261,10 +297,11 @@ tether::impl::Declarator* DeclareCore()
                  static_cast<void (CSettingsGroup::*)(const std::wstring&, const std::wstring&)>(&CSettingsGroup::AddValue))
         ->Method("AddValue", static_cast<void (CSettingsGroup::*)(const wchar_t*, const wchar_t*)>(&CSettingsGroup::AddValue))
         ->Method("IsValue", &CSettingsGroup::IsValue)
-        ->Method("GetValue", &CSettingsGroup::GetValue)
         ->Method("EnumAttributes", &CSettingsGroup::EnumAttributes)
         ->Method("GetAttribute", &CSettingsGroup::GetAttribute)
         ->Method("CopyTo", &CSettingsGroup::CopyTo);
+    lua::AddRaw<CSettingsGroup, &PushValue, const std::wstring&>(group, "GetValue", true,
+                                                                 tether::impl::ResultKind::Checked);
 
     using graphics::CAnimatedTexture;
     using graphics::CFont;

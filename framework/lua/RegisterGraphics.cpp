@@ -585,9 +585,17 @@ GenericClass* DeclareTexture()
     return texture;
 }
 
-const CTexture* FrameTexture(const CAnimatedTexture& _texture, float _time)
+// A frame is the texture's until its frames are replaced (CreateTextureCopy into it, a rebuild),
+// while the texture lives on: the record watches the frames.
+int PushFrameTexture(tether::CHost& _host, lua_State* _state, CAnimatedTexture& _texture, float _time)
 {
-    return const_cast<CAnimatedTexture&>(_texture).GetTexture(_time);
+    CTexture* frame = _texture.GetTexture(_time);
+    if (!frame)
+    {
+        lua_pushnil(_state);
+        return 1;
+    }
+    return tether::impl::PushWatchedObject(_host, _state, &typeid(CTexture), frame, true, _texture.WatchFrames());
 }
 
 int32_t EnumFrames(const CAnimatedTexture& _texture)
@@ -608,8 +616,8 @@ GenericClass* DeclareAnimatedTexture()
     auto* texture = new CustomClass<T>("CAnimatedTexture", &lua::FinaliseShared<T>);
     texture->AddConstructor(new tether::impl::ConstructorDescriptor(&typeid(T), tether::impl::ArgPack<>::Sig,
                                                                     &CreateAnimatedTexture, nullptr, false));
-    texture->GlobalMethod("GetTexture", &FrameTexture)
-        ->Method("GetFrameTime", &T::GetFrameTime)
+    lua::AddRaw<T, &PushFrameTexture, float>(texture, "GetTexture", true, tether::impl::ResultKind::Checked);
+    texture->Method("GetFrameTime", &T::GetFrameTime)
         ->Method("GetWidth", &T::GetWidth)
         ->Method("GetHeight", &T::GetHeight)
         ->Method("IsAnimated", &T::IsAnimated)

@@ -188,6 +188,16 @@ void CheckChanges(CStringTable& _table)
     _table.CheckChanges();
 }
 
+// A string is the table's until its next load, which the record watches. The text for a missing
+// number is the script's own copy: compiled callers share one text that the next miss replaces.
+int PushTableString(tether::CHost& _host, lua_State* _state, CStringTable& _table, int32_t _id)
+{
+    if (const std::wstring* text = _table.FindString(_id))
+        return tether::impl::PushWatchedObject(_host, _state, &typeid(std::wstring), const_cast<std::wstring*>(text),
+                                               true, _table.WatchStrings());
+    return tether::impl::PushResult<std::wstring>(_host, _state, std::wstring(_table.GetString(_id)));
+}
+
 // Lua's deletion of a writer it owns tells the elements made on it.
 int FinaliseWriter(lua_State* _state)
 {
@@ -374,8 +384,8 @@ void DeclareUtilities(tether::impl::Declarator& _misc)
     table->Constructor<>()
         ->Method("SetFileName", &CStringTable::SetFileName)
         ->GlobalMethod("CheckChanges", &CheckChanges)
-        ->Method("GetString", &CStringTable::GetString)
         ->Method("FormatByStringsID", &CStringTable::FormatByStringsID);
+    lua::AddRaw<CStringTable, &PushTableString, int32_t>(table, "GetString", true, tether::impl::ResultKind::Checked);
 
     // GetChangedFiles gives a list of texts, a type no unit declares: scripts get the binding's
     // report for it.
@@ -945,13 +955,35 @@ const Point* GetPoint(const CPath& _path, int32_t _index)
 FloatVector& ControlPoint(Point& _point, uint32_t _index)
 {
     static FloatVector outside(0.0f, 0.0f);
+    CPath::Current(_point);
     return _index < 2 ? _point.ControlPoints[_index] : outside;
 }
 
 const FloatVector& ConstControlPoint(const Point& _point, uint32_t _index)
 {
     static const FloatVector outside(0.0f, 0.0f);
-    return _index < 2 ? _point.ControlPoints[_index] : outside;
+    return _index < 2 ? CPath::Current(_point).ControlPoints[_index] : outside;
+}
+
+// A path point as its path has it now (see CPath::Current), so that a point read and written
+// back unchanged changes nothing.
+FloatVector GetPointPos(const Point& _point)
+{
+    return CPath::Current(_point).Pos;
+}
+
+void SetPointPos(Point& _point, const FloatVector& _pos)
+{
+    CPath::Current(_point);
+    _point.Pos = _pos;
+}
+
+void* CopyPoint(lua_State* _state, tether::CHost& _host, int _first)
+{
+    tether::impl::SlotsFor<const Point&> slots;
+    if (!slots.Fetch(_host, _state, _first))
+        return nullptr;
+    return slots.Apply([](const Point& _point) -> void* { return new Point(CPath::Current(_point)); });
 }
 
 void* CreatePoint(lua_State* _state, tether::CHost& _host, int _first)
@@ -999,11 +1031,12 @@ tether::impl::Declarator* DeclarePath()
         ->Method("GetSegments", &CPath::GetSegments);
 
     auto* point = new CustomClass<Point>("Point");
-    point->Constructor<const Point&>();
+    point->AddConstructor(new tether::impl::ConstructorDescriptor(
+        &typeid(Point), tether::impl::ArgPack<const Point&>::Sig, &CopyPoint, nullptr, false));
     point->AddConstructor(new tether::impl::ConstructorDescriptor(
         &typeid(Point), tether::impl::ArgPack<const FloatVector&, const FloatVector&, const FloatVector&>::Sig,
         &CreatePoint, nullptr, false));
-    point->Property("Pos", &Point::Pos)
+    point->Property("Pos", &GetPointPos, &SetPointPos)
         ->GlobalMethod("ControlPoints", &ControlPoint)
         ->GlobalMethod("ControlPoints", &ConstControlPoint);
     auto* segment = new CustomClass<Segment>("Segment");

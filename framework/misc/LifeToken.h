@@ -22,6 +22,9 @@ public:
             m_Token = std::make_shared<const char>(0);
         return m_Token;
     }
+    // For a token that stands for storage its owner replaces while it lives on: every watch
+    // made so far expires, later watches get a new token.
+    void Expire() { m_Token.reset(); }
 
 private:
     mutable std::shared_ptr<const char> m_Token;

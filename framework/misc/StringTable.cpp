@@ -67,11 +67,16 @@ bool CStringTable::CheckChanges()
     return true;
 }
 
-const std::wstring& CStringTable::GetString(int32_t _id) const
+const std::wstring* CStringTable::FindString(int32_t _id) const
 {
     const auto found = m_Strings.find(_id);
-    if (found != m_Strings.end())
-        return found->second;
+    return found != m_Strings.end() ? &found->second : nullptr;
+}
+
+const std::wstring& CStringTable::GetString(int32_t _id) const
+{
+    if (const std::wstring* found = FindString(_id))
+        return *found;
     thread_local std::wstring not_found;
     not_found = FormatWide(L"String \"$%i\" has not found!", _id);
     return not_found;
@@ -175,6 +180,7 @@ bool CStringTable::Parse()
         return false;
 
     m_Strings.clear();
+    m_StringsLife.Expire();
     for (const TiXmlElement* element = root->FirstChildElement("string"); element;
          element = element->NextSiblingElement("string"))
     {

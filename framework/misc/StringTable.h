@@ -2,6 +2,7 @@
 #pragma once
 
 #include "framework/misc/FileWatcher.h"
+#include "framework/misc/LifeToken.h"
 
 #include <cstdint>
 #include <list>
@@ -32,6 +33,11 @@ public:
     bool CheckChanges();
     // A missing number gives a "has not found" text that the next such call replaces.
     const std::wstring& GetString(int32_t _id) const;
+    // Null for a missing number. The text stays until the next load that reads the file.
+    const std::wstring* FindString(int32_t _id) const;
+    // Expires at every load that replaces the strings, and with the table: script records of
+    // a string watch it.
+    std::weak_ptr<const void> WatchStrings() const { return m_StringsLife.Watch(); }
     // "$n" becomes string n (nothing when missing), "$$" a plain "$".
     std::wstring FormatByStringsID(const std::wstring& _text) const;
     // The same into _result, which keeps its buffer; _result must not be _text.
@@ -45,6 +51,7 @@ private:
     void RefreshLocalStrings();
 
     std::map<int32_t, std::wstring> m_Strings;
+    CLifeToken m_StringsLife;                   // of the texts in m_Strings, see WatchStrings
     std::wstring m_FileName;                    // the file last given to SetFileName
     std::list<CLocalString*> m_LocalStrings;    // every live local string; not owned
     CFileWatcher m_Watcher;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tether {
@@ -85,6 +86,24 @@ TEST_F(Policy, LeavesWhatTheCompiledSideOwns)
     EXPECT_EQ("", Collect("l = nil"));
     EXPECT_EQ(2, Alive());
     delete leaked;
+}
+
+// A record that does not own its object (handed over already, or a pointer into an object the
+// compiled side owns) cannot hand it over again: the call is refused and nothing changes.
+TEST_F(Policy, RefusesToTakeAnObjectFromARecordThatDoesNotOwnIt)
+{
+    EXPECT_EQ("", Collect("n = CNode(); n.Id = 1; Keep(n)"));
+    CNode* const kept = g_Kept.get();
+    for (const char* second : {"Keep(n)", "Keep(Static())", "Keep(__cast(CNode(), CNode))"})
+    {
+        SCOPED_TRACE(second);
+        const std::string error = Collect(second);
+        EXPECT_NE(std::string::npos, error.find("Adopt: error - the object is not the script's to hand over")) << error;
+        EXPECT_EQ(kept, g_Kept.get());
+    }
+    EXPECT_EQ("", Collect("n = nil"));
+    EXPECT_EQ(1, Alive());
+    EXPECT_EQ(1, g_Kept->Id);
 }
 
 TEST_F(Policy, RefusesAnAdoptionOfAnArgumentThatIsNoObject)
@@ -169,6 +188,19 @@ TEST_F(ImplicitAdoption, TheConvertedArgumentIsAdoptedNotTheFirst)
     EXPECT_EQ(1, Alive());
     ASSERT_EQ(1u, g_Attached.size());
     EXPECT_EQ(1, g_Attached[0].get()->Refs);
+    g_Attached.clear();
+    EXPECT_EQ(0, Alive());
+}
+
+TEST_F(ImplicitAdoption, AnObjectConvertedOnceIsNotTakenOverAgain)
+{
+    EXPECT_EQ("", Collect("a = CShared(); Attach(a, a)"));
+    const std::string error = Collect("Attach(a, a)");
+    EXPECT_NE(std::string::npos, error.find("Adopt: error")) << error;
+    ASSERT_EQ(1u, g_Attached.size());
+    EXPECT_EQ(1, g_Attached[0].get()->Refs);
+    EXPECT_EQ("", Collect("a = nil"));
+    EXPECT_EQ(1, Alive());
     g_Attached.clear();
     EXPECT_EQ(0, Alive());
 }

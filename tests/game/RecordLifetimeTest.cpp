@@ -165,6 +165,46 @@ const oxel::test::LifetimeRow RecordCases[] = {
      "first true nil",
      "IteratorT: error - the iterator's element left its list or the list was destroyed.\n"
      "IteratorT: error - 'Get' at the end of the list."},
+    {"a settings value's text kept across CopyTo into its group reads nil once the pool may free it",
+     "local src = oxel.core.CSettingsGroup('src') src.AddValue('k1', 'the text that replaces it')"
+     " local g = oxel.core.CSettingsGroup('g') for i = 1, 200 do g.AddValue('k' .. i, 'a pooled settings text ' .. i) end"
+     " local a = g.GetValue('k1') local before = a.c_str() src.CopyTo(g) collect()"
+     " result = before .. ' ' .. tostring(a.c_str()) .. ' ' .. g.GetValue('k1').c_str()",
+     "a pooled settings text 1 nil the text that replaces it",
+     "std.wstring used after it was destroyed"},
+    {"a string table's text kept across a load of another file reads nil; a missing id's text is the script's own",
+     "local first, second = string_files() local t = oxel.misc.CStringTable() t.SetFileName(first)"
+     " local s = t.GetString(1) local before = s.c_str() t.SetFileName(second) collect()"
+     " local seven, eight = t.GetString(7), t.GetString(8)"
+     " result = before .. ' ' .. tostring(s.c_str()) .. ' ' .. t.GetString(1).c_str() .. ' ' .. seven.c_str()",
+     "the first file's text nil the second file's text String \"$7\" has not found!",
+     "std.wstring used after it was destroyed"},
+    {"a group handed to SettingsGroupPtrT twice, added twice and shared from its parent has one owner",
+     "local root = oxel.core.CSettingsGroup('root') local g = oxel.core.CSettingsGroup('g')"
+     " local p1, p2 = oxel.core.SettingsGroupPtrT(g), oxel.core.SettingsGroupPtrT(g)"
+     " root.AddChild(g, 'a') root.AddChild(g, 'b') local p3 = oxel.core.SettingsGroupPtrT(root.GetFirstChildRef())"
+     " p1, p2, p3, g = nil, nil, nil, nil collect()"
+     " result = root.EnumChildren('') .. ' ' .. root.GetNamedChild('b', false).GetId().c_str()",
+     "2 g"},
+    {"a group handed over through a record that does not own it is refused, and its owner keeps it",
+     "local r = oxel.core.CSettingsGroup('r') local cast = __cast(r, oxel.core.CSettingsGroup)"
+     " local p = oxel.core.SettingsGroupPtrT(cast) cast = nil collect() result = tostring(p) .. ' ' .. r.GetId().c_str()",
+     "nil r",
+     "SettingsGroupPtrT: error - the record does not own the group; it is not taken over."},
+    {"a settings child kept past its parent has no parent and still takes children",
+     "local kid = oxel.core.SettingsGroupPtrT(oxel.core.CSettingsGroup('kid'))"
+     " do local root = oxel.core.CSettingsGroup('root') root.AddChild(kid, 'kid') end collect()"
+     " kid.get().AddChild(oxel.core.SettingsGroupPtrT(oxel.core.CSettingsGroup('grandchild')), '')"
+     " result = kid.get().EnumChildren('') .. ' ' .. tostring(kid.get().GetNextSiblingRef())",
+     "1 nil"},
+    {"a path point read after an append that is still to refit is written back unchanged",
+     "local p = oxel.misc.anim.CPath() p.AddAbsPoint(V(0, 0), V(0, 0), V(0, 0))"
+     " local b = p.AddAbsPoint(V(100, 100), V(100, 100), V(100, 100)) p.AddAbsPoint(V(400, 200), V(400, 200), V(400, 200))"
+     " local read = b.Pos.X .. ',' .. b.Pos.Y local mid = p.GetPosByCoef(0.5)"
+     " p.SetPoint(b, oxel.misc.anim.CPath.Point(b)) local r = p.GetBoundRect() local after = p.GetPosByCoef(0.5)"
+     " result = read .. ' ' .. b.Pos.X .. ',' .. b.Pos.Y .. ' ' .. r.Width .. 'x' .. r.Height .. ' '"
+     " .. tostring(after.X == mid.X and after.Y == mid.Y)",
+     "0.25,0.5 0.25,0.5 400x200 true"},
     {"finalisers that raise in a collection run by compiled code are each reported once",
      "doomed = {} for i = 1, 200 do local p = newproxy(true) getmetatable(p).__gc = function() error('finaliser', 0) end"
      " doomed[i] = p end result = #doomed",
@@ -215,6 +255,15 @@ protected:
             _test.LoadSettings(LaterSettings);
             return 0;
         });
+        AddLender("string_files", [](RecordLifetime& _test, lua_State* _state) {
+            const std::string first =
+                _test.Files.Write("first.xml", "<strings><string id=\"1\">the first file's text</string></strings>");
+            const std::string second =
+                _test.Files.Write("second.xml", "<strings><string id=\"1\">the second file's text</string></strings>");
+            lua_pushstring(_state, first.c_str());
+            lua_pushstring(_state, second.c_str());
+            return 2;
+        });
     }
 
     void TearDown() override
@@ -264,6 +313,7 @@ protected:
     std::unique_ptr<oxel::misc::anim::CClipObject> Clip;
     std::unique_ptr<oxel::lua::CLua> Host;
     std::unique_ptr<CAchievements> Achievements;
+    oxel::test::CTempDir Files;
 };
 
 TEST_F(RecordLifetime, NoRecordOutlivesWhatItPointsInto)

@@ -90,6 +90,7 @@ CPath::Point* CPath::AddAbsPoint(const misc::Vector<float>& _pos, const misc::Ve
     m_Points.push_back(point);
     m_Version.Change();
     Point* added = &m_Points.back();
+    added->Owner.Path = this;
     if (m_Points.size() >= 2)
     {
         AppendLastSegments();
@@ -100,6 +101,7 @@ CPath::Point* CPath::AddAbsPoint(const misc::Vector<float>& _pos, const misc::Ve
 
 CPath::Point* CPath::AddLocalPoint(const Point& _point)
 {
+    Current(_point);
     if (!IsInside01(_point.Pos.X) || !IsInside01(_point.Pos.Y))
         return nullptr;
     Fit();
@@ -112,6 +114,7 @@ CPath::Point* CPath::AddLocalPoint(const Point& _point)
 void CPath::AppendPoint(const Point& _point)
 {
     m_Points.push_back(_point);
+    m_Points.back().Owner.Path = this;
     m_Version.Change();
     if (m_Points.size() >= 2)
         AppendLastSegments();
@@ -147,6 +150,7 @@ CPath::Point* CPath::InsertPoint(float _coef)
     inserted.ControlPoints[0] = inserted.ControlPoints[1] = inserted.Pos;
     auto after = std::find_if(m_Points.begin(), m_Points.end(), [start](const Point& _p) { return &_p == start; });
     Point* added = &*m_Points.insert(std::next(after), inserted);
+    added->Owner.Path = this;
 
     auto position = m_Segments.erase(found);
     Segment first;
@@ -201,6 +205,7 @@ void CPath::SetPoint(Point* _point, const Point& _value)
     if (GetPointNum(_point) < 0)
         return;
     Fit();
+    Current(_value);
     *_point = _value;
     Segment* changed = nullptr;
     for (Segment& segment : m_Segments)

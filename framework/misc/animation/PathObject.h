@@ -20,11 +20,22 @@ class CPath
 public:
     static constexpr int SampleCount = 15;      // inner samples per segment, at t = i / 16
 
+    // The path whose list holds a point; a copy is another point, which no path holds.
+    class PathLink
+    {
+    public:
+        PathLink() = default;
+        PathLink(const PathLink&) noexcept {}
+        PathLink& operator=(const PathLink&) noexcept { return *this; }
+
+        const CPath* Path = nullptr;
+    };
     struct Point
     {
         misc::Vector<float> ControlPoints[2];   // 0: toward the next point, 1: toward the previous
         misc::Vector<float> Pos;
         misc::CLifeToken Life;                  // script records watch it: points are deleted under them
+        PathLink Owner;                         // set by the path that holds the point
 
         friend std::weak_ptr<const void> TetherLiveness(const Point* _point) { return _point->Life.Watch(); }
     };
@@ -57,6 +68,15 @@ public:
                        const misc::Vector<float>& _control1);
     // Path-local; a position outside 0..1 is dropped (null). No refit.
     Point* AddLocalPoint(const Point& _point);
+    // A point as readers outside its path see it: the refit that appends left pending is applied
+    // first, so the point is in the frame that SetPoint and AddLocalPoint take. A point that no
+    // path holds is as it is.
+    static const Point& Current(const Point& _point)
+    {
+        if (_point.Owner.Path)
+            _point.Owner.Path->Fit();
+        return _point;
+    }
     // A point on the curve at the coefficient; the first point when no segment holds it.
     Point* InsertPoint(float _coef);
     void DeletePoint(Point* _point);

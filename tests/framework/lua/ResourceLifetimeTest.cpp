@@ -28,6 +28,7 @@ public:
 
 const char* const Resources = R"(<Resources>
   <image id="glyphs" file="glyphs.png"/>
+  <image id="glyph_strip" file="glyphs.png" cols="2"/>
   <image id="gui_cursors_pointer" file="glyphs.png"/>
   <image id="gui_cursors_acc_pointer_acc" file="glyphs.png"/>
   <font id="main" file="font.xml" image="glyphs"/>
@@ -98,6 +99,15 @@ const test::LifetimeRow OwnedCases[] = {
      " collect() local width = UpdateDrawnCursor() c.EnableCustomCursors(false) UpdateCursor()"
      " result = width .. ' ' .. tostring(gone.t)",
      "0 nil"},
+    {"a frame kept across a copy into its texture that replaced the frames reads nil",
+     "local t = HeldTexture() local frame = t.GetTexture(0) local before = frame.GetRect().Width"
+     " CopyIntoHeldTexture('glyph_strip') collect()"
+     " result = before .. ' ' .. tostring(frame.GetRect()) .. ' ' .. t.EnumFrames()",
+     "64 nil 2", "oxel.graphics.CTexture used after it was destroyed"},
+    {"a surface the script copied reads nil once the manager collected it unused",
+     "local copy = rm.CreateSurfaceCopy(rm.GetSurface(surface_path)) local before = copy.GetWidth() CollectSurfaces()"
+     " result = before .. ' ' .. tostring(copy.GetWidth())",
+     "64 nil", "oxel.graphics.CSurface used after it was destroyed"},
     {"a script's texture record still reads the texture once an image took it",
      "local t = oxel.graphics.CAnimatedTexture() kept.i = oxel.graphics.CImage(t) collect() result = t.GetWidth()",
      "0"},
@@ -155,6 +165,23 @@ void CollectSurfaces()
 {
     g_Application->GetResourceManager()->CollectUnusedResources();
 }
+
+// A texture that compiled code holds and hands to scripts for writing: a copy of "glyphs", whose
+// frames a copy of another texture replaces.
+std::shared_ptr<graphics::CAnimatedTexture> g_HeldTexture;
+
+void CopyIntoHeldTexture(const std::string& _id)
+{
+    core::CResourceManager* manager = g_Application->GetResourceManager();
+    manager->CreateTextureCopy(g_HeldTexture.get(), manager->GetTexture(std::wstring(_id.begin(), _id.end())));
+}
+
+graphics::CAnimatedTexture* HeldTexture()
+{
+    g_HeldTexture = std::make_shared<graphics::CAnimatedTexture>();
+    CopyIntoHeldTexture("glyphs");
+    return g_HeldTexture.get();
+}
 // The cursor shows its pictures once loading has finished.
 void UpdateCursor()
 {
@@ -193,6 +220,8 @@ protected:
         RegisterFrameworkApi(*Lua);
         Lua->Insert(tether::Declare("")
                         ->AddFunction(tether::Function("CollectSurfaces", &CollectSurfaces))
+                        ->AddFunction(tether::Function("HeldTexture", &HeldTexture))
+                        ->AddFunction(tether::Function("CopyIntoHeldTexture", &CopyIntoHeldTexture))
                         ->AddFunction(tether::Function("UpdateCursor", &UpdateCursor))
                         ->AddFunction(tether::Function("UpdateDrawnCursor", &UpdateDrawnCursor)));
         const std::wstring path = Full(L"glyphs.png");
@@ -202,6 +231,7 @@ protected:
     void TearDown() override
     {
         Lua.reset();
+        g_HeldTexture.reset();
         g_Application = nullptr;
         g_Device = nullptr;
         CWidgetFixture::TearDown();
