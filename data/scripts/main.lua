@@ -150,9 +150,12 @@ function LevelEnded(won, reason)
     if field == nil or level == nil or game.ending then
         return
     end
+    local data = ClassicData()
+    local points = data and game.start_score and data.GetScore() - game.start_score or 0
+    local prize = won and field.GetMoneyPrize() or 0
     KeepLevel(field, level, won)
     SaveAll()
-    game.ending = {won = won, reason = reason}
+    game.ending = {won = won, reason = reason, points = points, prize = prize}
 end
 
 -- The campaign's table for the main menu, as three columns of lines: the ranks, the names and the
@@ -225,6 +228,8 @@ end
 function Run()
     Show(MainMenu())
     Background().Init(0, 0)
+    -- The background comes up muted: its ambience plays at the player's sound volume.
+    Background().DisableSounds(false)
     PlayMusic("menu")
 end
 
@@ -290,6 +295,7 @@ function StartClassic(dif_level, index)
     game.field = field
     game.level = {dif = dif_level, index = index}
     game.ending = nil
+    game.start_score = data.GetScore()
     game.mixed_at_move = nil
     game.shown = {}
     gem_bar.Reset(field)
@@ -302,6 +308,8 @@ function StartClassic(dif_level, index)
     end
     PlayMusic("game")
     Background().AdvanceLevel()
+    -- A new background set comes up muted as the first one did.
+    Background().DisableSounds(false)
     return true
 end
 
@@ -659,6 +667,14 @@ end
 -- The message of a level that ends for a reason other than its own: the time's is the window's.
 local EndingTexts = {no_moves = "No moves left!"}
 
+-- The line under the message: the points the level made and, after a win, the prize paid.
+local function EndingResult(ending)
+    if ending.won then
+        return string.format("Points: %d   Prize: %d", ending.points, ending.prize)
+    end
+    return string.format("Points: %d", ending.points)
+end
+
 -- How long the message of a level's end stays unless it is clicked away, in milliseconds.
 local MessageTime = 3000
 
@@ -684,6 +700,10 @@ function game_window.DoUpdate(window)
         if ending.reason then
             Find(message, "message", oxel.gui.CLabelWidget).SetText(EndingTexts[ending.reason])
         end
+        local result = EndingResult(ending)
+        Find(message, "result", oxel.gui.CLabelWidget).SetText(result)
+        -- Also on the standard output, where a run without a person reads how the level ended.
+        print(string.format("%s %s", tostring(Find(message, "message", oxel.gui.CLabelWidget).GetText()), result))
         window.AddChildWindow(oxel.gui.CBaseWindowPtrT(message))
     elseif ending and Now() - ending.shown >= MessageTime then
         LeaveLevel()
@@ -961,6 +981,7 @@ function ShowScene(level_id, scene_id)
     zorn.g_Cursor.Instance().SetHintFont(HintFont)
     quest.level = level
     quest.level_id = level_id
+    quest.found_names = {}
     threads = {}
     click_thread = false
     level.RunStartLevelScript()
@@ -974,8 +995,12 @@ function quest.Found(object)
     object.RaiseObjectFlag(zorn.CBaseSceneObject.ObjectFlagHidden)
     Wait(400)
     object.RaiseObjectFlag(zorn.CBaseSceneObject.ObjectFlagRemoved)
+    quest.found_names = quest.found_names or {}
+    quest.found_names[#quest.found_names + 1] = tostring(oxel.misc.g_StringTable.Instance().FormatByStringsID(object.GetHint()))
     object.SetHint("")
     quest.level.UpdateHint(object)
+    -- The pointer may rest where the object was: nothing there is focused any more.
+    quest.level.UpdateFocusedObject(nil)
     quest.attic_found = (quest.attic_found or 0) + 1
     quest.level.RunLevelScript()
     if quest.level_id == "attic" and quest.attic_found == 2 then
@@ -1002,22 +1027,57 @@ local function HogLevelInfo(level_id)
     return nil
 end
 
+-- What was found, as a line of the attic's message: "You found a brass ring and an old coin."
+local function FoundLine(names)
+    local lowered = {}
+    for _, name in ipairs(names or {}) do
+        lowered[#lowered + 1] = string.lower(string.sub(name, 1, 1)) .. string.sub(name, 2)
+    end
+    if #lowered == 0 then
+        return ""
+    end
+    local last = table.remove(lowered)
+    if #lowered == 0 then
+        return "You found " .. last .. "."
+    end
+    return "You found " .. table.concat(lowered, ", ") .. " and " .. last .. "."
+end
+
+-- The message of the attic's end over the scene (window "attic_found"): what was found and the
+-- prize points paid. It stays until the player clicks, which leaves as the stairs do.
+local function ShowFound(points)
+    local main = oxel.core.g_Application.GetMainWindow().get()
+    main = main and __cast(main, oxel.gui.CWindow)
+    if main == nil then
+        quest.Leave()
+        return
+    end
+    local message = LoadWindow("attic_found")
+    Find(message, "found", oxel.gui.CLabelWidget).SetText(FoundLine(quest.found_names))
+    local result = points > 0 and string.format("Prize: %d points", points) or "The prize was paid before."
+    Find(message, "result", oxel.gui.CLabelWidget).SetText(result)
+    print(string.format("The chest is open! %s %s", FoundLine(quest.found_names), result))
+    main.AddChildWindow(oxel.gui.CBaseWindowPtrT(message))
+end
+
 -- The level is done: once the chest has opened, its prize points join the player's campaign
--- score and records the first time the player finishes it, which reaches the disk at once, and
--- the menu comes back with the records as they are now.
+-- score and records the first time the player finishes it, which reaches the disk at once; the
+-- message says what was found and what it paid, and the player leaves by a click or the stairs.
 function quest.Finish()
     Wait(600)
     local hog, dif_level, index = HogLevelInfo(quest.level_id)
     local data = ClassicData()
     local progress = hog and data and data.GetLevelProgress(dif_level, index)
+    local paid = 0
     if progress and not progress.IsFinished() then
         progress.SetFinished(true)
         data.SetLevelProgress(dif_level, index, progress)
-        data.SetScore(data.GetScore() + hog.GetPrizePoints())
+        paid = hog.GetPrizePoints()
+        data.SetScore(data.GetScore() + paid)
         brim.g_RecordTable.Instance().AddRecord(brim.CGameStruct.GameTypeClassic)
         SaveAll()
     end
-    quest.Leave()
+    ShowFound(paid)
 end
 
 function quest.OpenChest()
@@ -1038,6 +1098,31 @@ end
 function quest.Leave()
     quest.level.UpdateFocusedObject(nil)
     ChangeTo(MainMenu())
+end
+
+-- The attic's message: a click anywhere takes the player to the menu.
+attic_message = {}
+
+for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseUp", "OnDoubleClick",
+                        "OnMouseWheel"}) do
+    attic_message[event] = function(window, ...)
+        return window["Super" .. event](...)
+    end
+end
+
+function attic_message.OnMouseDown(window, ...)
+    quest.Leave()
+    return true
+end
+
+function attic_message.OnChildAction(window, action_text, child)
+    window.SuperOnChildAction(action_text, child)
+end
+
+function attic_message.DoDraw(window, renderer)
+end
+
+function attic_message.DoUpdate(window)
 end
 
 hog_window = {}

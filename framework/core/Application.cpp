@@ -82,7 +82,8 @@ CApplication::CApplication()
             SetThreadAffinityMask(GetCurrentThread(), processor);
         }
     }
-    misc::RuntimeSrand(GetTickCount());
+    uint32_t seed = 0;
+    misc::RuntimeSrand(platform::ReadTestSeed(seed) ? seed : GetTickCount());
     // The DPI awareness call does not exist here: sizes are already in the pixels drawn.
     g_Application = this;
 }

@@ -3,6 +3,7 @@
 
 #include "framework/core/LogClient.h"
 #include "framework/misc/Assert.h"
+#include "platform/win32/Automation.h"
 #include "platform/win32/Thread.h"
 #include "platform/win32/Time.h"
 #include "platform/win32/TimeStampCounter.h"
@@ -32,6 +33,9 @@ double ReadClockMs(bool _use_counter)
 {
     if (g_Clock)
         return g_Clock();
+    double frames = 0.0;
+    if (platform::ReadFrameClock(frames))
+        return frames;
     if (_use_counter)
         return CTimeSource::ReadCounterMs();
     return static_cast<double>(timeGetTime());
@@ -90,7 +94,8 @@ double CTimeSource::ReadCounterMs()
 
 double CTimeSource::GetTimeMs()
 {
-    if (!g_Clock && !s_UseCounter)
+    double frames = 0.0;
+    if (!g_Clock && !s_UseCounter && !platform::ReadFrameClock(frames))
     {
         // The multimedia timer wraps after 49.7 days; the difference in 32 bits survives that.
         return static_cast<double>(timeGetTime() - static_cast<DWORD>(s_Base));

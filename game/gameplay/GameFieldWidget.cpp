@@ -5,7 +5,9 @@
 #include "framework/gui/WidgetFactory.h"
 #include "binding/CallGuard.h"
 #include "framework/misc/Assert.h"
+#include "framework/misc/RuntimeRandom.h"
 #include "game/gameplay/GameField.h"
+#include "platform/win32/Automation.h"
 
 namespace brim {
 
@@ -37,6 +39,10 @@ void CGameFieldWidget::InitGameField(const CMatchLevelInfo* _level_info, CBasePr
                                      std::shared_ptr<GameplaySettings> _settings, bool _restore)
 {
     tether::DeleteAfterCalls(std::move(m_GameField));
+    // A test's seed starts every level's refills alike, whatever ran before the level.
+    uint32_t seed = 0;
+    if (platform::ReadTestSeed(seed))
+        oxel::misc::RuntimeSrand(seed);
     m_GameField = std::make_unique<CGameField>(_level_info, _profile_data, std::move(_settings), _restore);
     if (OXEL_ASSERT(m_GameField))
         m_GameField->SetOffsetOnGameWindow(GetOffset());

@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -21,7 +22,8 @@ namespace {
 
 bool g_HasWorkAreaOverride = false;
 RECT g_WorkAreaOverride{0, 0, 0, 0};
-uint64_t g_PresentedFrames = 0;
+// Read by the game clock of OXEL_FRAME_CLOCK, on whatever thread reads the time.
+std::atomic<uint64_t> g_PresentedFrames{0};
 
 long FramesBeforeClose()
 {
@@ -34,6 +36,17 @@ long FramesBeforeClose()
         return (end && *end == '\0' && parsed > 0) ? parsed : 0L;
     }();
     return frames;
+}
+
+// A whole number above 0 from the variable _name; 0 without it or for anything else.
+unsigned long PositiveSwitch(const char* _name)
+{
+    const char* value = std::getenv(_name);
+    if (!value || !*value)
+        return 0;
+    char* end = nullptr;
+    const unsigned long parsed = std::strtoul(value, &end, 10);
+    return end && *end == '\0' && value[0] != '-' ? parsed : 0;
 }
 
 uint64_t MonotonicMicroseconds()
@@ -98,13 +111,31 @@ void OnFramePresented()
         std::fflush(file);
     }
     ++g_PresentedFrames;
-    detail::PlayInputScript(g_PresentedFrames);
+    detail::PlayInputScript(g_PresentedFrames.load());
     const long limit = FramesBeforeClose();
     if (limit <= 0)
         return;
-    if (g_PresentedFrames == static_cast<uint64_t>(limit))
+    if (g_PresentedFrames.load() == static_cast<uint64_t>(limit))
         if (HWND window = GetMainWindowHandle())
             PostMessageW(window, WM_CLOSE, 0, 0);
+}
+
+bool ReadFrameClock(double& _ms)
+{
+    static const unsigned long step = PositiveSwitch("OXEL_FRAME_CLOCK");
+    if (step == 0)
+        return false;
+    _ms = static_cast<double>(g_PresentedFrames.load()) * static_cast<double>(step);
+    return true;
+}
+
+bool ReadTestSeed(uint32_t& _seed)
+{
+    static const char* const value = std::getenv("OXEL_SEED");
+    if (!value || !*value)
+        return false;
+    _seed = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
+    return true;
 }
 
 void SetWorkAreaOverride(const RECT* _area)

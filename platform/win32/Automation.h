@@ -20,6 +20,14 @@ void OnFrameStarted();
 // frame after it is the first that shows what the mark names.
 void NoteFrameMark(const char* _mark);
 
+// With OXEL_FRAME_CLOCK=N (milliseconds, above 0), the game's clock: N for each frame presented so
+// far, so that a run plays the same in frames whatever the machine's speed. False without the
+// switch, when the game keeps the wall clock.
+bool ReadFrameClock(double& _ms);
+// With OXEL_SEED=N, the seed that the random numbers start from at start-up and at every level's
+// field. False without the switch.
+bool ReadTestSeed(uint32_t& _seed);
+
 // Replaces the display's work area (null restores the real one).
 void SetWorkAreaOverride(const RECT* _area);
 bool GetWorkAreaOverride(RECT& _area);

@@ -141,14 +141,19 @@ InputLineKind ParseInputLine(const std::string& _line, InputStep& _step, std::st
 
     _step = InputStep();
     std::string count = when;
-    if (when.size() > 2 && Lower(when.substr(when.size() - 2)) == "ms")
+    if (when.size() > 1 && when[0] == '+')
+    {
+        _step.AfterPrevious = true;
+        count = when.substr(1);
+    }
+    else if (when.size() > 2 && Lower(when.substr(when.size() - 2)) == "ms")
     {
         _step.InMilliseconds = true;
         count = when.substr(0, when.size() - 2);
     }
     if (!ParseCount(count, _step.When))
     {
-        _error = "bad time \"" + when + "\" (a frame count or NNNms)";
+        _error = "bad time \"" + when + "\" (a frame count, +N frames after the step before or NNNms)";
         return InputLineKind::Bad;
     }
 
@@ -296,12 +301,18 @@ public:
         const uint64_t elapsed = NowMs() - g_StartMs;
         while (!m_Steps.empty())
         {
-            const InputStep& step = m_Steps.front();
+            InputStep& step = m_Steps.front();
+            if (step.AfterPrevious)
+            {
+                step.When += m_LastPlayed;
+                step.AfterPrevious = false;
+            }
             if (step.When > (step.InMilliseconds ? elapsed : _presented_frames))
                 break;
             const bool shot = step.What == InputStep::Shot;
             Perform(step);
             m_Steps.pop_front();
+            m_LastPlayed = _presented_frames;
             // What follows waits until the frame that shows everything before it is written.
             if (shot)
                 break;
@@ -401,6 +412,7 @@ private:
     std::string m_Pending;                      // read, not yet a whole line
     unsigned m_LineNumber = 0;
     std::deque<InputStep> m_Steps;
+    uint64_t m_LastPlayed = 0;                  // the frame the last step played at
     int m_PointerX = 0;
     int m_PointerY = 0;
 };

@@ -24,6 +24,7 @@ struct InputStep
     };
 
     bool InMilliseconds = false;                // When counts milliseconds since start, not frames
+    bool AfterPrevious = false;                 // "+N": When counts frames after the step before it played
     uint64_t When = 0;
     Action What = Move;
     int X = 0;                                  // in the 1024 x 768 source screen

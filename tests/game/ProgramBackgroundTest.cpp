@@ -249,7 +249,12 @@ double MixMs(const fs::path& _file)
 // starting at full strength, and Play fades it out before the game's track rises.
 TEST(ProgramBackground, TheMusicFadesInAndChangesTracksThroughSilence)
 {
-    CGameCopy copy([](const fs::path&) {});
+    // The music alone: the background's hum would fill the silence between the tracks.
+    CGameCopy copy([](const fs::path& _game) {
+        ASSERT_TRUE(EditCopy(_game / "properties/sounds.xml",
+                             "max_concurrent_sound_play=\"1\"\n           volume=\"50\"",
+                             "max_concurrent_sound_play=\"1\"\n           volume=\"0\""));
+    });
     const fs::path mix = copy.Script().parent_path() / "mix.raw";
     copy.Start({"OXEL_AUDIO_MANUAL=0", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + mix.string()});
     ASSERT_TRUE(copy.ShotUntil("", ShowsMenu)) << ReadText(copy.Output());

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -25,7 +24,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -59,7 +57,14 @@ std::function<bool(const fs::path&)> StartingOn(const brim::test::Field& _field,
     };
 }
 
-// A copy of the staged game with a data folder of its own, started as often as the test asks.
+// The game's clock under test: every frame is a step of 16 ms, whatever the machine's speed.
+constexpr int FrameMs = 16;
+// The frames of game time a wait gives what it waits for: a minute of the game's clock.
+constexpr int WaitFrames = 60000 / FrameMs;
+
+// A copy of the staged game with a data folder of its own, started as often as the test asks. Its
+// clock steps by frames and its random numbers start from a fixed seed at every level, so that a
+// run plays the same at any machine speed; every wait is bounded in the game's frames.
 class CSampleGame
 {
 public:
@@ -91,8 +96,13 @@ public:
         ++m_Starts;
         m_Script = m_Temp.Path() / ("input" + std::to_string(m_Starts) + ".txt");
         std::ofstream(m_Script) << "";
+        m_FrameTimes = m_Temp.Path() / ("frames" + std::to_string(m_Starts) + ".txt");
+        m_FramesRead = 0;
+        m_FramesOffset = 0;
         std::vector<std::string> environment{"OXEL_INPUT=" + m_Script.string(),
-                                             "XDG_DATA_HOME=" + (m_Temp.Path() / "data").string()};
+                                             "XDG_DATA_HOME=" + (m_Temp.Path() / "data").string(),
+                                             "OXEL_FRAME_CLOCK=" + std::to_string(FrameMs), "OXEL_SEED=1",
+                                             "OXEL_FRAME_TIMES=" + m_FrameTimes.string()};
         if (m_Software)
             environment.push_back("OXEL_NO_GL=1");
         m_Game = std::make_unique<oxel::test::CChildProcess>(Copy() / "brim", std::vector<std::string>{}, Output(),
@@ -103,26 +113,48 @@ public:
 
     void Append(const std::string& _lines) { std::ofstream(m_Script, std::ios::app) << _lines << std::flush; }
 
-    // A picture of the next frame, after _before has played; empty once the game has ended or the
-    // time is up.
-    Picture NextShot(const std::string& _before = "")
+    // The frames the game has presented since its start, as its frame times file counts them.
+    int Frames()
+    {
+        std::ifstream in(m_FrameTimes);
+        in.seekg(static_cast<std::streamoff>(m_FramesOffset));
+        std::string line;
+        while (in.peek() != EOF && std::getline(in, line))
+        {
+            if (in.eof())
+                break;                          // a line still being written
+            m_FramesOffset += line.size() + 1;
+            if (!line.empty() && line[0] != '#')
+                ++m_FramesRead;
+        }
+        return m_FramesRead;
+    }
+
+    // A picture of the next frame, after _before has played (at least _apart frames after the
+    // picture before it); empty once the game has ended or stopped presenting frames.
+    Picture NextShot(const std::string& _before = "", int _apart = 0)
     {
         const fs::path shot = Shot("frame" + std::to_string(m_Shots++));
-        Append(_before + "0 shot " + shot.string() + "\n");
+        Append(_before + (_apart > 0 ? "+" + std::to_string(_apart) : std::string("0")) + " shot " + shot.string() +
+               "\n");
         oxel::test::WaitUntil([&] { return fs::exists(shot) || !m_Game->IsRunning(); }, StartTimeoutMs);
         return fs::exists(shot) ? ReadPicture(shot) : Picture();
     }
 
     // Pictures of the next frames until one satisfies the condition; that one is kept as _keep
-    // when given. False when the game ends or the time runs out first.
+    // when given. False when the game ends or _frames frames pass first.
     template <class Condition>
-    bool ShotUntil(const std::string& _before, Condition&& _condition, const fs::path& _keep = fs::path())
+    bool ShotUntil(const std::string& _before, Condition&& _condition, const fs::path& _keep = fs::path(),
+                   int _frames = WaitFrames)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(StartTimeoutMs);
-        while (std::chrono::steady_clock::now() < deadline && m_Game->IsRunning())
+        // Each picture is a frame at least: the count of pictures bounds the wait as well.
+        const int last = Frames() + _frames;
+        for (int shots = 0; shots < _frames && Frames() < last && m_Game->IsRunning(); ++shots)
         {
             const Picture shot = NextShot(_before);
-            if (shot.Width == 0 || !_condition(shot))
+            if (shot.Width == 0)
+                return false;
+            if (!_condition(shot))
                 continue;
             if (!_keep.empty())
                 fs::copy_file(Shot("frame" + std::to_string(m_Shots - 1)), _keep,
@@ -135,11 +167,10 @@ public:
     // Hands the pictures of consecutive frames, from the one after _before has played on, to _see
     // until it takes one: every frame is written, however slowly the test reads them, as the
     // input asks for the next pictures before the game has drawn the last ones asked for. False
-    // when none is taken in 2000 frames, or the game ends or the time runs out first.
+    // when none is taken in 2000 frames, or the game ends or stops presenting frames first.
     bool WatchFrames(const std::string& _before, const std::function<bool(const Picture&)>& _see)
     {
         constexpr int Ahead = 12;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(StartTimeoutMs);
         const int first = m_Shots;
         int asked = first;
         const auto ask = [&](const std::string& _lines) {
@@ -152,12 +183,9 @@ public:
         for (; m_Shots < first + 2000; ++m_Shots)
         {
             const fs::path shot = Shot("frame" + std::to_string(m_Shots));
-            while (!fs::exists(shot))
-            {
-                if (!m_Game->IsRunning() || std::chrono::steady_clock::now() >= deadline)
-                    return false;
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
+            oxel::test::WaitUntil([&] { return fs::exists(shot) || !m_Game->IsRunning(); }, StartTimeoutMs);
+            if (!fs::exists(shot))
+                return false;
             if (asked - m_Shots < Ahead)
                 ask("");
             const bool seen = _see(ReadPicture(shot));
@@ -187,6 +215,9 @@ private:
     oxel::test::CTempDir m_Temp;
     std::unique_ptr<oxel::test::CChildProcess> m_Game;
     fs::path m_Script;
+    fs::path m_FrameTimes;
+    size_t m_FramesOffset = 0;
+    int m_FramesRead = 0;
     bool m_Edited = false;
     bool m_Software = false;
     int m_Starts = 0;
@@ -235,16 +266,17 @@ bool Whole(const Layout& _field)
 }
 
 // Watches the field until it has come to rest: every cell read, and the same in three pictures a
-// quarter of a second apart at least; the last picture into _shot when given. False when the game
-// ends, the menu is back (the level has ended) or the time runs out first.
+// quarter of a second of the game's clock apart at least; the last picture into _shot when given.
+// False when the game ends, the menu is back (the level has ended) or a minute of game time passes
+// first.
 bool WaitForRest(CSampleGame& _game, Layout& _field, Picture* _shot = nullptr)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(StartTimeoutMs);
+    const int last_frame = _game.Frames() + WaitFrames;
     int same = 0;
     Layout last{};
-    while (std::chrono::steady_clock::now() < deadline && _game.Game().IsRunning())
+    for (int shots = 0; shots < WaitFrames && _game.Frames() < last_frame && _game.Game().IsRunning(); ++shots)
     {
-        const Picture shot = _game.NextShot();
+        const Picture shot = _game.NextShot("", 250 / FrameMs);
         if (ShowsMenu(shot))
             return false;
         const Layout now = ReadField(shot);
@@ -257,23 +289,8 @@ bool WaitForRest(CSampleGame& _game, Layout& _field, Picture* _shot = nullptr)
                 *_shot = shot;
             return true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     return false;
-}
-
-// The white pixels of the total beside the field (its label at (864, 60), 152 by 32): a match
-// changes them, the game's shuffle of a field without a move does not.
-std::vector<bool> TotalShown(const Picture& _shot)
-{
-    std::vector<bool> white;
-    for (int y = 60; y < 92; ++y)
-        for (int x = 864; x < 1016; ++x)
-        {
-            const std::array<int, 3> pixel = ScreenshotPixel(_shot, static_cast<float>(x), static_cast<float>(y));
-            white.push_back(pixel[0] > 200 && pixel[1] > 200 && pixel[2] > 200);
-        }
-    return white;
 }
 
 struct Move
@@ -293,6 +310,12 @@ std::string Drag(const Move& _move)
     const auto y = [](int _cell) { return std::to_string(52 + _cell * 83 + 41); };
     return "0 press left " + x(_move.FromX) + " " + y(_move.FromY) + "\n0 move " + x(_move.ToX) + " " +
            y(_move.ToY) + "\n0 release left " + x(_move.ToX) + " " + y(_move.ToY) + "\n0 move 20 20\n";
+}
+
+// The lines of Drag, the first of them _frames frames after the input line before it has played.
+std::string DragAfter(const Move& _move, int _frames)
+{
+    return "+" + std::to_string(_frames) + Drag(_move).substr(1);
 }
 
 // The message of a level's end: the dialog's plain back (400 by 200 at (312, 284)) at its four
@@ -367,6 +390,12 @@ struct TextRow
     Area Where;
     double Minimum;
 };
+
+// A picture of the screen once a dialog that has just begun to show has grown in (250 ms).
+Picture Settled(CSampleGame& _game)
+{
+    return _game.NextShot("", 300 / FrameMs);
+}
 
 void ExpectLegible(const Picture& _shot, const std::vector<TextRow>& _rows, const std::string& _device)
 {
@@ -483,33 +512,6 @@ protected:
                              move.TargetCell->GetCellPos().X, move.TargetCell->GetCellPos().Y});
         return moves;
     }
-
-    // The moves to try on a field read at rest, leaving out those already tried on it: first the
-    // ones the searcher names, then the ones a gem would make in some colour. The screen shows
-    // neither a gem's colour nor whether a chain holds a cap, so a move may not take; the next
-    // one is tried then.
-    std::vector<Move> MovesToTry(const Layout& _field, const std::vector<Move>& _tried)
-    {
-        std::vector<Move> moves;
-        const auto add = [&](const std::vector<Move>& _named) {
-            for (const Move& move : _named)
-                if (std::find(moves.begin(), moves.end(), move) == moves.end() &&
-                    std::find(_tried.begin(), _tried.end(), move) == _tried.end())
-                    moves.push_back(move);
-        };
-        add(NamedMoves(_field));
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-                if (_field[y][x] == Gem)
-                    for (int colour = brim::CFieldCap::CapTypeGreen; colour <= brim::CFieldCap::CapTypeViolet;
-                         ++colour)
-                    {
-                        Layout coloured = _field;
-                        coloured[y][x] = colour;
-                        add(NamedMoves(coloured));
-                    }
-        return moves;
-    }
 };
 
 // Starts the game and waits for its menu.
@@ -528,59 +530,57 @@ void ExpectNoReports(const std::string& _printed)
         EXPECT_EQ(std::string::npos, _printed.find(report)) << _printed;
 }
 
+// Waits for the menu at rest: shown, and the "play" button the same in three pictures in a row,
+// so that it no longer comes out of black and takes clicks.
+::testing::AssertionResult WaitForTheMenuAtRest(CSampleGame& _game)
+{
+    std::array<int, 3> last{-1, -1, -1};
+    int same = 0;
+    const bool rest = _game.ShotUntil("", [&](const Picture& _shot) {
+        const std::array<int, 3> button = ScreenshotPixel(_shot, 440, 350);
+        same = ShowsMenu(_shot) && Near(button, last, 1) ? same + 1 : 0;
+        last = button;
+        return same == 2;
+    });
+    if (rest)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the menu never came to rest; the game printed:\n" << _game.Printed();
+}
+
+// Three moves on a fixed field, each at a known frame after "play", then the silver time: the
+// level's clock steps by frames, so the moves fall before it on any machine. Two moves line up the
+// top row on either side of a steel cap (their refills drop into the top row only), the third the
+// bottom row once the others are done.
 TEST_F(ProgramSampleGame, ThreeMovesThenTheSilverTimeLoseTheLevelWhatThePlayerMadeIsSavedAndReadBack)
 {
     ASSERT_TRUE(fs::exists(Staged() / "brim")) << Staged();
-    // The level's clock is the wall clock: its silver time leaves the three moves room on a
-    // loaded machine, where each wait for rest can take seconds.
-    CSampleGame game(Staged(), [](const fs::path& _copy) {
-        return EditFile(_copy / LevelStruct, FirstLevel, FirstLevelWith("0:20", "0:45", 500));
-    });
+    Layout field = QuietField();
+    field[0] = {0, 0, 1, 7, 2, 2, 3, 7};
+    field[1][2] = 0;
+    field[7][0] = field[7][1] = field[7][3] = 1;
+    const std::vector<Move> three = {{2, 0, 2, 1}, {6, 0, 6, 1}, {2, 7, 3, 7}};
+    const std::vector<Move> named = NamedMoves(field);
+    for (const Move& move : three)
+    {
+        const Move back{move.ToX, move.ToY, move.FromX, move.FromY};
+        ASSERT_TRUE(std::find(named.begin(), named.end(), move) != named.end() ||
+                    std::find(named.begin(), named.end(), back) != named.end())
+            << "the searcher does not name the move of (" << move.FromX << ", " << move.FromY << ")";
+    }
+    CSampleGame game(Staged(), StartingOn(field, -1, -1, "", FirstLevelWith("0:10", "0:20", 500)));
     ASSERT_TRUE(game.Edited()) << "the staged first level has changed";
     ASSERT_TRUE(StartToTheMenu(game));
-    game.Append("0 click 512 350\n");
-    ASSERT_TRUE(game.ShotUntil("", [](const Picture& _shot) { return !ShowsMenu(_shot) && Whole(ReadField(_shot)); }))
-        << "the field never showed; the game printed:\n" << game.Printed();
-
-    // Three moves found on the field at rest, each dragged. A move that does not take (a chained
-    // cap, a gem's colour guessed wrong) leaves the field as it was and is not tried again on it.
-    // A move that took has scored; a field that changed without a score was shuffled by the game,
-    // which it does to a field without a move.
-    Layout before;
-    Picture rest;
-    ASSERT_TRUE(WaitForRest(game, before, &rest)) << "the field never came to rest; the game printed:\n"
-                                                  << game.Printed();
-    int moves = 0;
-    std::vector<Move> tried;
-    for (int tries = 0; moves < 3 && tries < 24; ++tries)
+    ASSERT_TRUE(WaitForTheMenuAtRest(game));
+    // The caps have dropped in by the first move, 300 frames after "play"; each move has played out
+    // by the next, 150 frames later.
+    std::string input = "0 click 512 350\n";
+    int after = 300;
+    for (const Move& move : three)
     {
-        const std::vector<Move> candidates = MovesToTry(before, tried);
-        Layout after;
-        Picture shot;
-        if (candidates.empty())
-        {
-            // On a slow machine the shots can catch a field without a move before its shuffle
-            // starts. The shuffled field is the next one.
-            ASSERT_TRUE(WaitForRest(game, after, &shot))
-                << "the field never came to rest after a shuffle; the game printed:\n" << game.Printed();
-        }
-        else
-        {
-            game.Append(Drag(candidates.front()));
-            ASSERT_TRUE(WaitForRest(game, after, &shot)) << "the field never came to rest after move " << moves + 1
-                                                         << "; the game printed:\n" << game.Printed();
-            if (TotalShown(shot) != TotalShown(rest))
-                ++moves;
-            else if (after == before)
-                tried.push_back(candidates.front());
-        }
-        if (after != before)
-            tried.clear();
-        before = after;
-        rest = shot;
+        input += DragAfter(move, after);
+        after = 150;
     }
-    ASSERT_EQ(3, moves) << "the game printed:\n" << game.Printed();
-
+    game.Append(input);
     ASSERT_TRUE(game.ShotUntil("", [](const Picture& _shot) { return ShowsMessage(_shot, false); }))
         << "no message of the lost level; the game printed:\n" << game.Printed();
     // The message goes by itself; the menu comes back.
@@ -595,6 +595,8 @@ TEST_F(ProgramSampleGame, ThreeMovesThenTheSilverTimeLoseTheLevelWhatThePlayerMa
     EXPECT_EQ("3", saved.Moves);
     EXPECT_EQ("false", saved.Finished);
     EXPECT_EQ(std::vector<std::string>{saved.Score}, saved.RecordScores) << ReadText(game.Saves() / "records.xml");
+    // The message held the level's points: all the player has, as the player started with none.
+    EXPECT_NE(std::string::npos, game.Printed().find("Time is up! Points: " + saved.Score + "\n")) << game.Printed();
 
     // The next start reads it all back: the same player, and what it keeps again at its end.
     ASSERT_TRUE(StartToTheMenu(game));
@@ -640,6 +642,7 @@ TEST_F(ProgramSampleGame, AMoveThatCollectsTheLevelsOneGemWinsItAndAClickTakesTh
     EXPECT_GT(std::stof(saved.BestTime), 0.0f);
     EXPECT_EQ("1", saved.Moves);
     EXPECT_EQ("30", saved.Money);
+    const std::string points = saved.Score;
     for (const std::string& time : {saved.SecondsPlayed, saved.TotalTime})
     {
         ASSERT_FALSE(time.empty());
@@ -647,50 +650,100 @@ TEST_F(ProgramSampleGame, AMoveThatCollectsTheLevelsOneGemWinsItAndAClickTakesTh
     }
     game.Close();
     ExpectNoReports(game.Printed());
+    // The message held the level's points, all the new player has, and the prize paid.
+    EXPECT_NE(std::string::npos, game.Printed().find("Level complete! Points: " + points + "   Prize: 30\n"))
+        << game.Printed();
 }
 
-// The ring lies at (300, 620), the coin at (880, 700); the menu's "attic" at (412, 520).
+// The attic's message over the scene (500 by 200 at (262, 284)): its light back at its four
+// corners and its title in green.
+bool ShowsAtticMessage(const Picture& _shot)
+{
+    const std::array<int, 3> back = ScreenshotPixel(_shot, 290, 300);
+    for (const auto& [x, y] : {std::pair<float, float>{740, 300}, {290, 470}, {740, 470}})
+        if (!Near(ScreenshotPixel(_shot, x, y), back, 10))
+            return false;
+    int green = 0;
+    for (int y = 326; y < 362; y += 2)
+        for (int x = 290; x < 734; x += 2)
+        {
+            const std::array<int, 3> pixel = ScreenshotPixel(_shot, float(x), float(y));
+            green += pixel[1] > pixel[0] + 60 && pixel[1] > pixel[2] + 60 ? 1 : 0;
+        }
+    return Luminance(back) > 0.4 && green > 40;
+}
+
+bool ShowsRing(const Picture& _shot)
+{
+    const std::array<int, 3> ring = ScreenshotPixel(_shot, 268, 620);
+    return ring[0] > 150 && ring[0] - ring[2] > 80;
+}
+
+// The ring, then the coin a second later, each clicked once: the ring's own script holds other
+// clicks while it runs.
+const char* const FindRingAndCoin = "0 click 330 620\n+60 click 880 700\n";
+
+// The ring lies at (300, 620), the coin at (880, 700); the menu's "attic" at (412, 520). Once both
+// are found the chest opens and a message says what was found and the points paid; it stays until
+// the player clicks, and the coin's hint has gone with the coin though the pointer still rests
+// there.
 TEST_F(ProgramSampleGame, TheAtticEndsWithKeyAndCoinFoundAndItsPrizePointsJoinTheSavedScore)
 {
     ASSERT_TRUE(fs::exists(Staged() / "brim")) << Staged();
     CSampleGame game(Staged(), [](const fs::path&) { return true; });
     ASSERT_TRUE(StartToTheMenu(game));
-    const auto shows_key = [](const Picture& _shot) {
-        const std::array<int, 3> ring = ScreenshotPixel(_shot, 268, 620);
-        return ring[0] > 150 && ring[0] - ring[2] > 80;
-    };
-    ASSERT_TRUE(game.ShotUntil("0 click 512 550\n", shows_key))
+    ASSERT_TRUE(game.ShotUntil("0 click 512 550\n", ShowsRing))
         << "the attic never showed; the game printed:\n" << game.Printed();
-    // While the ring's own script runs no other click counts: the coin is clicked until the
-    // menu is back.
-    game.Append("0 click 330 620\n");
-    ASSERT_TRUE(game.ShotUntil("0 click 880 700\n", ShowsMenu))
-        << "the attic never ended; the game printed:\n" << game.Printed();
-    EXPECT_EQ("100", ReadSaves(game.Saves()).Score) << "not saved when the attic ended";
+    // Right of the coin, where its hint stood while the pointer rested on it, as it looks without.
+    const Area hint = {914, 665, 990, 681};
+    Picture bare;
+    ASSERT_TRUE(game.ShotUntil("0 move 700 400\n", [&](const Picture& _shot) { return (bare = _shot).Width > 0; }));
+    // The coin fades out over 400 ms and goes; the chest opens 600 ms later, and the message comes
+    // over a shadow. Between the two, 45 frames after the click, the scene shows no hint.
+    game.Append(FindRingAndCoin);
+    const Picture gone = game.NextShot("", 45);
+    ASSERT_GT(gone.Width, 0u);
+    int hinted = 0;
+    for (int y = hint.Y0; y < hint.Y1; ++y)
+        for (int x = hint.X0; x < hint.X1; ++x)
+            hinted += Near(ScreenshotPixel(gone, float(x), float(y)), ScreenshotPixel(bare, float(x), float(y)), 12) ? 0
+                                                                                                                : 1;
+    EXPECT_EQ(0, hinted) << "the found coin's hint is still shown";
+    EXPECT_FALSE(ShowsAtticMessage(gone)) << "the message came before the chest opened";
+    ASSERT_TRUE(game.ShotUntil("", ShowsAtticMessage))
+        << "no message of the attic's end; the game printed:\n" << game.Printed();
+    EXPECT_EQ("100", ReadSaves(game.Saves()).Score) << "not saved when the chest opened";
+    // Six seconds of the game's clock: the message stays, and the menu does not come.
+    EXPECT_FALSE(game.ShotUntil("", [](const Picture& _shot) { return !ShowsAtticMessage(_shot); }, fs::path(),
+                                6000 / FrameMs))
+        << "the attic's message went without a click";
+    ASSERT_TRUE(game.ShotUntil("0 click 512 150\n", ShowsMenu))
+        << "a click did not take the player to the menu; the game printed:\n" << game.Printed();
     game.Close();
     EXPECT_EQ("100", ReadSaves(game.Saves()).Score);
     ExpectNoReports(game.Printed());
+    EXPECT_NE(std::string::npos,
+              game.Printed().find("The chest is open! You found a brass ring and an old coin. Prize: 100 points\n"))
+        << game.Printed();
 }
 
 // The attic played through twice: its prize points join the score and the campaign's records
-// once, the first time; the second time it pays nothing.
+// once, the first time; the second time it pays nothing. The player leaves by a click the first
+// time, by the stairs the second.
 TEST_F(ProgramSampleGame, TheAtticPaysItsPrizePointsOnceAndTheyReachTheRecords)
 {
     ASSERT_TRUE(fs::exists(Staged() / "brim")) << Staged();
     CSampleGame game(Staged(), [](const fs::path&) { return true; });
     ASSERT_TRUE(StartToTheMenu(game));
-    const auto shows_key = [](const Picture& _shot) {
-        const std::array<int, 3> ring = ScreenshotPixel(_shot, 268, 620);
-        return ring[0] > 150 && ring[0] - ring[2] > 80;
-    };
-    for (int round = 0; round < 2; ++round)
+    for (const char* leave : {"0 click 512 150\n", "0 click 110 700\n"})
     {
-        SCOPED_TRACE(round);
-        ASSERT_TRUE(game.ShotUntil("0 click 512 550\n", shows_key))
+        SCOPED_TRACE(leave);
+        ASSERT_TRUE(game.ShotUntil("0 click 512 550\n", ShowsRing))
             << "the attic never showed; the game printed:\n" << game.Printed();
-        game.Append("0 click 330 620\n");
-        ASSERT_TRUE(game.ShotUntil("0 click 880 700\n", ShowsMenu))
-            << "the attic never ended; the game printed:\n" << game.Printed();
+        game.Append(FindRingAndCoin);
+        ASSERT_TRUE(game.ShotUntil("", ShowsAtticMessage))
+            << "no message of the attic's end; the game printed:\n" << game.Printed();
+        ASSERT_TRUE(game.ShotUntil(leave, ShowsMenu)) << "the attic never ended; the game printed:\n" << game.Printed();
         const Saved saved = ReadSaves(game.Saves());
         EXPECT_EQ("100", saved.Score);
         EXPECT_EQ(std::vector<std::string>{"100"}, saved.RecordScores) << ReadText(game.Saves() / "records.xml");
@@ -698,6 +751,7 @@ TEST_F(ProgramSampleGame, TheAtticPaysItsPrizePointsOnceAndTheyReachTheRecords)
     game.Close();
     EXPECT_EQ("100", ReadSaves(game.Saves()).Score);
     ExpectNoReports(game.Printed());
+    EXPECT_NE(std::string::npos, game.Printed().find("The prize was paid before.")) << game.Printed();
 }
 
 // The level is lost at its silver time of one second while a solidarity bonus, fired by the start
@@ -811,23 +865,6 @@ void WriteRecords(const fs::path& _saves)
     out << "</Classic></Records>\n";
 }
 
-// Waits for the menu at rest: shown, and the "play" button the same in three pictures in a row,
-// so that it no longer comes out of black and takes clicks.
-::testing::AssertionResult WaitForTheMenuAtRest(CSampleGame& _game)
-{
-    std::array<int, 3> last{-1, -1, -1};
-    int same = 0;
-    const bool rest = _game.ShotUntil("", [&](const Picture& _shot) {
-        const std::array<int, 3> button = ScreenshotPixel(_shot, 440, 350);
-        same = ShowsMenu(_shot) && Near(button, last, 1) ? same + 1 : 0;
-        last = button;
-        return same == 2;
-    });
-    if (rest)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the menu never came to rest; the game printed:\n" << _game.Printed();
-}
-
 // The dialog over the menu (400 by 250 at (312, 259)) at its full size: its light back at its four
 // corners.
 bool ShowsQuitDialog(const Picture& _shot)
@@ -839,20 +876,24 @@ bool ShowsQuitDialog(const Picture& _shot)
     return Luminance(back) > 0.4;
 }
 
-// Where the sample shows its texts. The menu's buttons are 200 by 60 at (412, 320), (412, 420) and
-// (412, 520); the records' columns of ten lines of 22 pixels start at y 248: ranks at x 708 to 752,
-// names 764 to 908, scores 908 to 992. The quit dialog's title is at y 299, its buttons at
-// (352, 409) and (532, 409), 140 by 60. The level's name stands at the middle of the field, its state
-// at (864, 60), 152 by 4 lines of 40; a level's message at (340, 364) over the dialog's middle.
+// Where the sample shows its texts. The menu's title stands at (362, 168), 300 by 80; its buttons are
+// 200 by 60 at (412, 320), (412, 420) and (412, 520); the records' heading at (732, 204), 276 by 32,
+// and their columns of ten lines of 22 pixels start at y 248: ranks at x 732 to 768, names 780 to
+// 916, scores 916 to 1000. The quit dialog's title is at y 299, its buttons at (352, 409) and
+// (532, 409), 140 by 60. The level's name stands at the middle of the field, its state at
+// (864, 60), 152 by 4 lines of 40; a level's message at (340, 364) over the dialog's middle, its
+// points and prize at (340, 412) under it.
 const std::vector<TextRow> MenuTexts = {
     {"Play", {452, 336, 572, 364}, 4.5},
     {"Quit", {452, 436, 572, 464}, 4.5},
     {"Attic", {452, 536, 572, 564}, 4.5},
-    {"the records' ranks", {708, 248, 752, 468}, 4.5},
-    {"the first record's name", {764, 248, 908, 270}, 4.5},
-    {"the first record's score", {908, 248, 992, 270}, 4.5},
+    {"the records' ranks", {732, 248, 768, 468}, 4.5},
+    {"the first record's name", {780, 248, 916, 270}, 4.5},
+    {"the first record's score", {916, 248, 1000, 270}, 4.5},
+    {"Brim", {412, 180, 612, 236}, 3.0},
+    {"Records", {820, 206, 920, 234}, 4.5},
 };
-const Area EmptyPlaces = {764, 271, 992, 468};
+const Area EmptyPlaces = {780, 271, 1000, 468};
 const std::vector<TextRow> QuitDialogTexts = {
     {"Quit?", {340, 295, 690, 335}, 3.0},
     {"Yes", {392, 430, 452, 448}, 4.5},
@@ -861,6 +902,7 @@ const std::vector<TextRow> QuitDialogTexts = {
 const Area LevelName = {462, 338, 562, 366};
 const Area LevelState = {864, 62, 1010, 210};
 const Area Message = {340, 364, 690, 404};
+const Area Result = {340, 414, 690, 442};
 
 // The texts of the menu, its quit dialog, a level with its name, its state and the message of
 // its loss, and the attic's hint, each measured against what lies behind it where the player sees
@@ -886,6 +928,8 @@ TEST_P(ProgramSampleGameOnDevice, EveryTextStandsOutFromWhatLiesBehindItAndTheAt
     game.Append("0 click 512 450\n");
     ASSERT_TRUE(game.ShotUntil("", [&](const Picture& _shot) { return ShowsQuitDialog(dialog = _shot); }))
         << "no quit dialog; the game printed:\n" << game.Printed();
+    // Grown in: its buttons take clicks from then on.
+    dialog = Settled(game);
     ExpectLegible(dialog, QuitDialogTexts, Device());
     // "No", once: a second click there would fall on the menu's "quit".
     game.Append("0 click 602 439\n");
@@ -905,7 +949,8 @@ TEST_P(ProgramSampleGameOnDevice, EveryTextStandsOutFromWhatLiesBehindItAndTheAt
     Picture lost;
     ASSERT_TRUE(game.WatchFrames("", [&](const Picture& _shot) { return ShowsMessage(lost = _shot, false); }))
         << "no message of the lost level; the game printed:\n" << game.Printed();
-    ExpectLegible(lost, {{"Time is up!", Message, 3.0}}, Device());
+    lost = Settled(game);
+    ExpectLegible(lost, {{"Time is up!", Message, 3.0}, {"the level's points", Result, 4.5}}, Device());
     ASSERT_TRUE(game.ShotUntil("0 click 100 100\n", ShowsMenu)) << "the menu never came back";
     ASSERT_TRUE(WaitForTheMenuAtRest(game));
 
@@ -937,6 +982,18 @@ TEST_P(ProgramSampleGameOnDevice, EveryTextStandsOutFromWhatLiesBehindItAndTheAt
                            ? 0
                            : 1;
     EXPECT_EQ(0, covered) << "the hint covers the spot the pointer points at";
+
+    // The attic's end: its message over the scene, 500 by 200 at (262, 284).
+    Picture found;
+    game.Append(FindRingAndCoin);
+    ASSERT_TRUE(game.ShotUntil("", [&](const Picture& _shot) { return ShowsAtticMessage(found = _shot); }))
+        << "no message of the attic's end; the game printed:\n" << game.Printed();
+    found = Settled(game);
+    ExpectLegible(found,
+                  {{"The chest is open!", {290, 326, 734, 362}, 3.0},
+                   {"what was found", {290, 382, 734, 410}, 4.5},
+                   {"the prize points", {290, 418, 734, 446}, 4.5}},
+                  Device());
 
     game.Close();
     ExpectNoReports(game.Printed());
@@ -979,7 +1036,8 @@ TEST_P(ProgramSampleGameOnDevice, AWonLevelIsFollowedByTheNextOneAndEachEndsWith
     Picture won;
     ASSERT_TRUE(game.WatchFrames(Drag(named.front()), [&](const Picture& _shot) { return ShowsMessage(won = _shot, true); }))
         << "no message of the won level; the game printed:\n" << game.Printed();
-    ExpectLegible(won, {{"Level complete!", Message, 3.0}}, Device());
+    won = Settled(game);
+    ExpectLegible(won, {{"Level complete!", Message, 3.0}, {"the level's points and prize", Result, 4.5}}, Device());
     ASSERT_TRUE(game.ShotUntil("0 click 100 100\n", ShowsMenu)) << "the menu never came back";
     ASSERT_TRUE(WaitForTheMenuAtRest(game));
 
@@ -994,7 +1052,8 @@ TEST_P(ProgramSampleGameOnDevice, AWonLevelIsFollowedByTheNextOneAndEachEndsWith
     Picture lost;
     ASSERT_TRUE(game.WatchFrames("", [&](const Picture& _shot) { return ShowsMessage(lost = _shot, false); }))
         << "no message of the second level's end; the game printed:\n" << game.Printed();
-    ExpectLegible(lost, {{"No moves left!", Message, 3.0}}, Device());
+    lost = Settled(game);
+    ExpectLegible(lost, {{"No moves left!", Message, 3.0}, {"the level's points", Result, 4.5}}, Device());
     game.Close();
     // The shuffle of a field of steel fails its check on the count of moves it made, as it always
     // has; nothing else may be reported.
@@ -1040,6 +1099,73 @@ TEST_F(ProgramSampleGame, ClosingTheWindowInALevelKeepsItsPointsInTheRecordsAsIn
     EXPECT_EQ(closed.Score, again.Score);
     EXPECT_EQ(closed.RecordScores, again.RecordScores);
     ExpectNoReports(game.Printed());
+}
+
+// The menu plays the background's ambience: its file is open, streamed, while the menu shows.
+TEST_F(ProgramSampleGame, TheMenuPlaysTheBackgroundsAmbience)
+{
+    ASSERT_TRUE(fs::exists(Staged() / "brim")) << Staged();
+    CSampleGame game(Staged(), [](const fs::path&) { return true; });
+    ASSERT_TRUE(StartToTheMenu(game));
+    const auto ambience_open = [&](const Picture&) {
+        std::error_code error;
+        for (const fs::directory_entry& entry :
+             fs::directory_iterator("/proc/" + std::to_string(game.Game().Pid()) + "/fd", error))
+        {
+            const fs::path target = fs::read_symlink(entry.path(), error);
+            if (!error && target.filename() == "ambience.ogg" && target.parent_path().filename() == "sounds")
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(game.ShotUntil("", ambience_open, fs::path(), 8000 / FrameMs))
+        << "the menu opened no sounds/ambience.ogg in 8 s of its clock";
+    game.Close();
+    ExpectNoReports(game.Printed());
+}
+
+// A rectangle of gui.xml: the x, y, width and height of the first element the pattern finds from
+// _from on.
+Area LaidOut(const std::string& _gui, const std::string& _element, size_t _from = 0)
+{
+    const auto number = [&](const char* _name) {
+        const std::string value = Attribute(_gui, _element, _name, _from);
+        return value.empty() ? -1 : std::stoi(value);
+    };
+    const int x = number("x");
+    const int y = number("y");
+    return {x, y, x + number("width"), y + number("height")};
+}
+
+bool Overlap(const Area& _a, const Area& _b)
+{
+    return _a.X0 < _b.X1 && _b.X0 < _a.X1 && _a.Y0 < _b.Y1 && _b.Y0 < _a.Y1;
+}
+
+// The quit dialog stands over the menu clear of the records panel and of the title, whose
+// backings hold their texts.
+TEST_F(ProgramSampleGame, TheQuitDialogCoversNeitherTheRecordsNorTheTitle)
+{
+    const std::string gui = ReadText(Staged() / "properties" / "gui.xml");
+    const size_t menu = gui.find("<window id=\"main_menu\"");
+    ASSERT_NE(std::string::npos, menu);
+    const Area dialog = LaidOut(gui, "<window id=\"quit_dialog\"");
+    ASSERT_GT(dialog.X1, dialog.X0);
+    const Area records = LaidOut(gui, "id=\"records_backing\"", menu);
+    const Area title = LaidOut(gui, "id=\"title_backing\"", menu);
+    for (const auto& [name, backing] : {std::pair<const char*, Area>{"records", records}, {"title", title}})
+    {
+        SCOPED_TRACE(name);
+        ASSERT_GT(backing.X1, backing.X0);
+        EXPECT_FALSE(Overlap(dialog, backing));
+        EXPECT_LE(backing.X1, 1024);
+    }
+    for (const char* label : {"records_heading", "records_rank", "records_name", "records_score"})
+    {
+        const Area text = LaidOut(gui, std::string("id=\"") + label + "\"", menu);
+        EXPECT_TRUE(text.X0 >= records.X0 && text.X1 <= records.X1 && text.Y0 >= records.Y0 && text.Y1 <= records.Y1)
+            << label << " stands outside the records' backing";
+    }
 }
 
 }  // namespace

@@ -25,8 +25,9 @@
 // "tl_*.png" and the editing frame's "tr_*.png" (see SaveToolArt). For the hidden-object sample:
 // the attic's pictures (see SaveAtticArt). For the shell: the backgrounds "bg_dusk.png" and
 // "bg_dawn.png" (1024 by 768), "ray.png", the window buttons "btn_minimize.png" and "btn_close.png"
-// (four 28 by 28 states), and the branding's "splash.png" (480 by 240), "logo_studio.png" and
-// "logo_link.png" (four 120 by 40 states).
+// (four 28 by 28 states), and the branding's "splash.png" (480 by 240), "logo_studio.png" (200 by
+// 60, with the studio's "name" that the staged "branch/branch.xml" gives its logo) and
+// "logo_link.png" (four 160 by 40 states, with the "text" of the link's logo there).
 #include "platform/win32/Folders.h"
 #include "platform/win32/Path.h"
 #include "platform/win32/Stdio.h"
@@ -35,9 +36,12 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -1012,23 +1016,77 @@ Picture Splash()
     });
 }
 
-// The logos: a plain picture of three bars (160 by 60), and a link's button of four states (each
-// 120 by 40) with a round mark.
-Picture StudioLogo()
+// Capital letters of five by seven cells, for the words on the logos; a space or a letter it lacks
+// is blank.
+const char* const Letters[26][7] = {
+    {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}, {"####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."},
+    {".####", "#....", "#....", "#....", "#....", "#....", ".####"}, {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."},
+    {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}, {"#####", "#....", "#....", "####.", "#....", "#....", "#...."},
+    {".####", "#....", "#....", "#.###", "#...#", "#...#", ".###."}, {"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"},
+    {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "#####"}, {"..###", "...#.", "...#.", "...#.", "...#.", "#..#.", ".##.."},
+    {"#...#", "#..#.", "#.#..", "##...", "#.#..", "#..#.", "#...#"}, {"#....", "#....", "#....", "#....", "#....", "#....", "#####"},
+    {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"}, {"#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#", "#...#"},
+    {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}, {"####.", "#...#", "#...#", "####.", "#....", "#....", "#...."},
+    {".###.", "#...#", "#...#", "#...#", "#.#.#", "#..#.", ".##.#"}, {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"},
+    {".####", "#....", "#....", ".###.", "....#", "....#", "####."}, {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."},
+    {"#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}, {"#...#", "#...#", "#...#", "#...#", "#...#", ".#.#.", "..#.."},
+    {"#...#", "#...#", "#...#", "#.#.#", "#.#.#", "##.##", "#...#"}, {"#...#", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "#...#"},
+    {"#...#", "#...#", ".#.#.", "..#..", "..#..", "..#..", "..#.."}, {"#####", "....#", "...#.", "..#..", ".#...", "#....", "#####"},
+};
+
+// Whether (_x, _y) falls on a letter of _word written in capitals from (_left, _top), each cell
+// _cell pixels square and one cell between letters.
+bool OnWord(float _x, float _y, const std::string& _word, float _left, float _top, float _cell)
 {
-    return Sampled(160, 60, [](float _x, float _y) -> uint32_t {
-        for (int bar = 0; bar < 3; ++bar)
-            if (InRect(_x, _y, 12.0f + 48.0f * float(bar), 44.0f - 14.0f * float(bar), 48.0f + 48.0f * float(bar), 52.0f))
-                return Pack(1.0f, 0.85f - 0.2f * float(bar), 0.65f, 0.25f + 0.25f * float(bar));
+    const int column = int(std::floor((_x - _left) / _cell));
+    const int row = int(std::floor((_y - _top) / _cell));
+    if (column < 0 || row < 0 || row >= 7)
+        return false;
+    const size_t index = size_t(column / 6);
+    if (index >= _word.size() || column % 6 == 5)
+        return false;
+    const char letter = char(std::toupper(static_cast<unsigned char>(_word[index])));
+    return letter >= 'A' && letter <= 'Z' && Letters[letter - 'A'][row][column % 6] == '#';
+}
+
+// The width of a word written by OnWord.
+float WordWidth(const std::string& _word, float _cell)
+{
+    return _word.empty() ? 0.0f : (float(_word.size()) * 6.0f - 1.0f) * _cell;
+}
+
+// The studio's logo, 200 by 60: a gold diamond in a ring as its mark, and beside it the studio's
+// name in two lines of light capitals (its first word, then the rest).
+Picture StudioLogo(const std::string& _name)
+{
+    const size_t space = _name.find(' ');
+    const std::string first = _name.substr(0, space);
+    const std::string second = space == std::string::npos ? std::string() : _name.substr(space + 1);
+    return Sampled(200, 60, [&](float _x, float _y) -> uint32_t {
+        const float dx = _x - 30.0f, dy = _y - 30.0f;
+        const float distance = std::sqrt(dx * dx + dy * dy);
+        if (std::abs(dx) + std::abs(dy) < 16.0f)
+            return Pack(1.0f, 0.98f, 0.78f, 0.30f);
+        if (std::abs(distance - 24.0f) < 3.0f)
+            return Pack(1.0f, 0.90f, 0.62f, 0.22f);
+        if (OnWord(_x, _y, first, 64.0f, 6.0f, 3.0f) || OnWord(_x, _y, second, 64.0f, 33.0f, 3.0f))
+            return Pack(1.0f, 0.97f, 0.93f, 0.85f);
+        if (RoundedRect(_x, _y, 200.0f, 60.0f, 10.0f) >= 0.5f)
+            return Pack(0.85f, 0.10f, 0.08f, 0.12f);
         return 0;
     });
 }
 
-Picture LinkLogo()
+// The link's logo, four states of 160 by 40: a round arrow as its mark and the link's text.
+Picture LinkLogo(const std::string& _text)
 {
-    return StateSheet(120, 40, [](float _x, float _y) {
+    const float cell = std::min(2.0f, 118.0f / std::max(WordWidth(_text, 1.0f), 1.0f));
+    return StateSheet(160, 40, [&](float _x, float _y) {
         const float dx = _x - 20.0f, dy = _y - 20.0f;
-        return (dx * dx + dy * dy < 100.0f) || InRect(_x, _y, 40.0f, 17.0f, 108.0f, 23.0f);
+        const float distance = std::sqrt(dx * dx + dy * dy);
+        const bool ring = std::abs(distance - 9.0f) < 2.0f && !(dx > 0.0f && dy < 0.0f);
+        const bool head = InPolygon(_x, _y, {20.0f, 5.0f, 29.0f, 11.0f, 20.0f, 17.0f});
+        return ring || head || OnWord(_x, _y, _text, 36.0f, 20.0f - 3.5f * cell, cell);
     });
 }
 
@@ -1123,7 +1181,23 @@ bool SaveFrenzyBarArt(const std::wstring& _folder)
     return ok;
 }
 
-bool SaveShellArt(const std::wstring& _folder)
+// The value of an attribute of the logo of image _image in the staged "branch/branch.xml" of
+// _stage; _default when there is none.
+std::string LogoAttribute(const std::string& _stage, const std::string& _image, const std::string& _name,
+                          const std::string& _default)
+{
+    std::ifstream in(_stage + "/branch/branch.xml");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t logo = text.find("<Logo image=\"" + _image + "\"");
+    const size_t end = logo == std::string::npos ? logo : text.find('>', logo);
+    const size_t name = logo == std::string::npos ? logo : text.find(" " + _name + "=\"", logo);
+    if (name == std::string::npos || name > end)
+        return _default;
+    const size_t value = name + _name.size() + 3;
+    return text.substr(value, text.find('"', value) - value);
+}
+
+bool SaveShellArt(const std::wstring& _folder, const std::string& _stage)
 {
     bool ok = Save(ShellBackground(0), _folder + L"\\bg_dusk.png");
     ok = Save(ShellBackground(1), _folder + L"\\bg_dawn.png") && ok;
@@ -1136,8 +1210,8 @@ bool SaveShellArt(const std::wstring& _folder)
     ok = Save(StateSheet(28, 28, minimise), _folder + L"\\btn_minimize.png") && ok;
     ok = Save(StateSheet(28, 28, close), _folder + L"\\btn_close.png") && ok;
     ok = Save(Splash(), _folder + L"\\splash.png") && ok;
-    ok = Save(StudioLogo(), _folder + L"\\logo_studio.png") && ok;
-    ok = Save(LinkLogo(), _folder + L"\\logo_link.png") && ok;
+    ok = Save(StudioLogo(LogoAttribute(_stage, "logo_studio", "name", "")), _folder + L"\\logo_studio.png") && ok;
+    ok = Save(LinkLogo(LogoAttribute(_stage, "logo_link", "text", "")), _folder + L"\\logo_link.png") && ok;
     return ok;
 }
 
@@ -1238,7 +1312,7 @@ int main(int _argc, char** _argv)
 
     ok = SaveToolArt(folder) && ok;
     ok = SaveAtticArt(folder) && ok;
-    ok = SaveShellArt(folder) && ok;
+    ok = SaveShellArt(folder, _argv[1]) && ok;
     ok = SaveGemBarArt(folder) && ok;
 
     const std::wstring sounds = platform::FromOsPath(_argv[1]) + L"\\sounds";

@@ -20,16 +20,21 @@ InputStep Parse(const std::string& _line)
     return step;
 }
 
-TEST(InputScript, TimesAreFrameCountsOrMilliseconds)
+TEST(InputScript, TimesAreFrameCountsFramesAfterTheStepBeforeOrMilliseconds)
 {
     const InputStep frames = Parse("120 quit");
     EXPECT_FALSE(frames.InMilliseconds);
+    EXPECT_FALSE(frames.AfterPrevious);
     EXPECT_EQ(120u, frames.When);
     EXPECT_EQ(InputStep::Quit, frames.What);
     const InputStep ms = Parse("  2500ms\tquit  # the end");
     EXPECT_TRUE(ms.InMilliseconds);
     EXPECT_EQ(2500u, ms.When);
     EXPECT_EQ(0u, Parse("0 quit").When);
+    const InputStep after = Parse("+30 click 5 6");
+    EXPECT_TRUE(after.AfterPrevious);
+    EXPECT_FALSE(after.InMilliseconds);
+    EXPECT_EQ(30u, after.When);
 }
 
 TEST(InputScript, PointerActionsTakeAButtonAndAPoint)
@@ -117,6 +122,8 @@ TEST(InputScript, BadLinesSayWhatIsWrong)
         {"soon quit", "bad time"},
         {"ms quit", "bad time"},
         {"-5 quit", "bad time"},
+        {"+ quit", "bad time"},
+        {"+5ms quit", "bad time"},
         {"12", "no action"},
         {"12 jump", "unknown action"},
         {"12 move 10", "takes x y"},
