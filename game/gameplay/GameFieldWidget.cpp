@@ -1,9 +1,9 @@
 // The field widget.
 #include "game/gameplay/GameFieldWidget.h"
 
+#include "binding/CallGuard.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/gui/WidgetFactory.h"
-#include "binding/CallGuard.h"
 #include "framework/misc/Assert.h"
 #include "framework/misc/RuntimeRandom.h"
 #include "game/gameplay/GameField.h"
