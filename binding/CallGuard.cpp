@@ -12,6 +12,7 @@ struct Pending
     const void* object;
     void* pointer;
     void (*destroy)(void*);
+    bool release;                       // one count given back, not the object deleted
 };
 
 // Calls nest, so the objects in calls are a stack; it is a few entries deep.
@@ -65,9 +66,20 @@ void DeleteAfterCalls(const void* _object, void* _pointer, void (*_delete)(void*
     }
     // Asked twice for one object, it is still deleted once.
     for (const Pending& pending : g_Pending)
-        if (pending.object == _object)
+        if (pending.object == _object && !pending.release)
             return;
-    g_Pending.push_back({_object, _pointer, _delete});
+    g_Pending.push_back({_object, _pointer, _delete, false});
+}
+
+void ReleaseAfterCalls(const void* _object, void* _pointer, void (*_release)(void*))
+{
+    if (!InCall(_object))
+    {
+        _release(_pointer);
+        return;
+    }
+    // Every count asked for goes back.
+    g_Pending.push_back({_object, _pointer, _release, true});
 }
 
 }  // namespace impl

@@ -30,6 +30,8 @@ const void* Identity(const T* _object)
 void EnterCall(const void* _object);
 void LeaveCall(const void* _object) noexcept;
 void DeleteAfterCalls(const void* _object, void* _pointer, void (*_delete)(void*));
+// As DeleteAfterCalls for one count of a counted object: every count asked for goes back.
+void ReleaseAfterCalls(const void* _object, void* _pointer, void (*_release)(void*));
 
 }  // namespace impl
 
@@ -70,6 +72,16 @@ void DeleteAfterCalls(T* _object)
     if (_object)
         impl::DeleteAfterCalls(impl::Identity(_object), const_cast<std::remove_const_t<T>*>(_object),
                                [](void* _pointer) { delete static_cast<T*>(_pointer); });
+}
+
+// Gives back one count of a counted object (intrusive_ptr_release) now when no call runs on it,
+// otherwise when the outermost call returns.
+template <class T>
+void ReleaseAfterCalls(T* _object)
+{
+    if (_object)
+        impl::ReleaseAfterCalls(impl::Identity(_object), const_cast<std::remove_const_t<T>*>(_object),
+                                [](void* _pointer) { intrusive_ptr_release(static_cast<T*>(_pointer)); });
 }
 
 template <class T>

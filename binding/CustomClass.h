@@ -3,6 +3,7 @@
 #pragma once
 
 #include "binding/Arguments.h"
+#include "binding/CallGuard.h"
 #include "binding/CustomLuaVariable.h"
 #include "binding/GenericClass.h"
 #include "binding/Host.h"
@@ -38,13 +39,21 @@ int Finalise(lua_State* _state)
             if (CHost* host = CHost::FromState(_state))
                 host->ReleaseElementPins(object);
         }
-        // The record of a counted object holds a count, which it gives back.
+        // The record of a counted object holds a count, which it gives back. Either waits for
+        // the calls that run on the object (a finaliser reached through the debug library).
         if constexpr (IsCounted<T>::value)
-            intrusive_ptr_release(object);
+            tether::ReleaseAfterCalls(object);
         else if constexpr (std::is_destructible_v<T>)
-            delete object;
+            tether::DeleteAfterCalls(object);
     }
     return 0;
+}
+
+// The object's most derived address, which names it in the calls that run on it.
+template <class T>
+const void* IdentityOfObject(const void* _object)
+{
+    return Identity(static_cast<const T*>(_object));
 }
 
 template <class T>
@@ -485,6 +494,7 @@ public:
     explicit CustomClass(const char* _lua_name, Finaliser _finaliser = &Finalise<T>)
         : GenericClass(_lua_name, _finaliser, &typeid(T), &MakeImplicitHolder<T>)
     {
+        SetIdentity(&IdentityOfObject<T>);
         if constexpr (HasLiveness<T>::value)
             SetLivenessGetter(&LivenessOf<T>);
         if constexpr (impl::IsCounted<T>::value)

@@ -8,8 +8,8 @@ namespace tether::impl {
 
 class GenericClass;
 
-// What a record of an object that a list or manager owns keeps to learn that it went: the
-// object's liveness token, stored in the userdata right behind the record.
+// What a checked record keeps to learn that its object went: a liveness token (its object's
+// own, or its source record's), stored in the userdata right behind the record.
 using Liveness = std::weak_ptr<const void>;
 
 class CustomLuaVariable
@@ -18,7 +18,7 @@ public:
     // Marks our records among other userdata of the same size.
     static constexpr uint16_t RecordTag = 0x7E7A;
     // The userdata sizes of a record, without and with a liveness token behind it.
-    static constexpr size_t PlainSize = 24;
+    static constexpr size_t PlainSize = 32;
     static constexpr size_t TetheredSize = PlainSize + sizeof(Liveness);
 
     CustomLuaVariable(bool _owned, bool _const, GenericClass* _class, void* _object)
@@ -44,35 +44,36 @@ public:
     void SetMadeByLua(bool _made) { m_MadeByLua = _made; }
     bool IsShownOwned() const { return m_MadeByLua != 0; }
 
-    // A tethered record checks on every use what it watches, kept behind it (only in its
-    // userdata, never in a copy): a liveness token, or the record it was borrowed from, which
-    // its environment keeps reachable and which stands until its finaliser runs.
+    // A tethered record checks on every use the token kept behind it (only in its userdata,
+    // never in a copy): its object's own, or the one of the record it was borrowed from.
     bool IsTethered() const { return m_Tethered != 0; }
-    bool WatchesToken() const { return m_Tethered == WatchToken || m_Tethered == WatchSourceToken; }
+    bool WatchesToken() const { return m_Tethered != 0; }
     // _of_source: the token is the source's, whose part the record's object is; an object the
     // record owns beside it (a copy) is still the record's to delete once the token expired.
     void SetTethered(bool _of_source = false) { m_Tethered = _of_source ? WatchSourceToken : WatchToken; }
     bool WatchesOwnToken() const { return m_Tethered == WatchToken; }
     Liveness& GetLiveness() { return *reinterpret_cast<Liveness*>(this + 1); }
-    void WatchSource(const CustomLuaVariable* _source)
-    {
-        *reinterpret_cast<const CustomLuaVariable**>(this + 1) = _source;
-        m_Tethered = WatchRecord;
-    }
-    const CustomLuaVariable* GetWatchedSource() const
-    {
-        return *reinterpret_cast<const CustomLuaVariable* const*>(this + 1);
-    }
-    // Whether what the record watches still stands for its object.
-    bool WatchedStands() { return WatchesToken() ? !GetLiveness().expired() : !GetWatchedSource()->IsFinalised(); }
+    // Whether the token it watches still stands for its object.
+    bool WatchedStands() { return !GetLiveness().expired(); }
     // Once its object is found gone, a record stands for nothing; it says so at its first use.
     bool IsDestroyed() const { return m_Destroyed != 0; }
     bool IsReported() const { return m_Destroyed == GoneReported; }
     void SetDestroyed() { m_Destroyed = GoneReported; }
     // The record's finaliser ran: it stands for nothing any more, also when a finaliser of
     // another object makes it reachable again.
-    bool IsFinalised() const { return m_Finalised != 0; }
-    void SetFinalised() { m_Finalised = 1; }
+    bool IsFinalised() const { return (m_Finalised & Finalised) != 0; }
+    void SetFinalised() { m_Finalised |= Finalised; }
+    // The host keeps a token this record made for the records borrowed from it; its finaliser
+    // expires it.
+    bool HasMadeToken() const { return (m_Finalised & MadeToken) != 0; }
+    void SetMadeToken() { m_Finalised |= MadeToken; }
+    // The binding keeps the record's source reachable for it until its finaliser.
+    bool HasKeptSource() const { return (m_Finalised & KeptSource) != 0; }
+    void SetKeptSource() { m_Finalised |= KeptSource; }
+    // The table that the binding made the record's method cache (its environment): only that
+    // table is taken for the cache, whatever a script sets as the environment.
+    const void* GetCache() const { return m_Cache; }
+    void SetCache(const void* _cache) { m_Cache = _cache; }
     // A tethered record lets go of what it watches with its finaliser; _gone: its object went
     // first, which its first use after a finaliser made it reachable again reports.
     void DropLiveness(bool _gone)
@@ -93,16 +94,19 @@ private:
     enum : uint8_t
     {
         WatchToken = 1,
-        WatchRecord = 2,
         WatchSourceToken = 3,
+        Finalised = 1,
+        MadeToken = 2,
+        KeptSource = 4,
         GoneUnreported = 1,
         GoneReported = 2,
     };
 
-    uint8_t m_Tethered = 0;    // what follows the record: nothing, a token or a source record
+    uint8_t m_Tethered = 0;    // what follows the record: nothing or a token
     uint8_t m_Destroyed = 0;   // the object went: not yet, unreported, reported
     uint8_t m_MadeByLua;       // shown as owned
-    uint8_t m_Finalised = 0;   // the finaliser ran
+    uint8_t m_Finalised = 0;   // the finaliser ran; the record made a token; its source is kept
+    const void* m_Cache = nullptr;
 };
 
 static_assert(sizeof(CustomLuaVariable) == CustomLuaVariable::PlainSize, "a record's size is part of its tag");

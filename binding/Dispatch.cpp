@@ -2,6 +2,7 @@
 // and operator dispatchers, member lookup and assignment, candidate selection and reports.
 #include "binding/Dispatch.h"
 
+#include "binding/CallGuard.h"
 #include "binding/CustomLuaVariable.h"
 #include "binding/GenericClass.h"
 #include "binding/Host.h"
@@ -26,7 +27,8 @@ int PushNil(lua_State* _state)
     return 1;
 }
 
-constexpr const char* MetatableStorageName = "__TETHER_LUAOPERATORCLOSURESSTORAGE";
+// Registry key of the table that keeps every class's metatable by the class's full name.
+const char MetatableStorageKey = 0;
 constexpr int FunctionCandidateLimit = 19;
 constexpr int OtherCandidateLimit = 49;
 constexpr size_t FunctionListBytes = 4096;
@@ -96,6 +98,13 @@ void AppendCandidate(std::string& _list, const std::string& _description, size_t
         _list += _description + "\n";
 }
 
+}  // namespace
+
+// Lets go of the source the binding keeps for the record at the index.
+void ForgetSource(lua_State* _state, int _record);
+
+namespace {
+
 // The "__gc" of every class's metatable. It finalises a record of that class alone (the debug
 // library can hand any value to any metatable's handlers) and a record once. A record of an
 // object that went is not the record's to delete any more; a tethered record's token goes with
@@ -108,6 +117,16 @@ int FinaliseRecord(lua_State* _state)
     if (!record || record->GetClass() != owner || record->IsFinalised())
         return 0;
     record->SetFinalised();
+    // The records borrowed from this one read nil from now on.
+    if (record->HasMadeToken())
+    {
+        CHost* host = owner->GetHost() ? owner->GetHost() : CHost::FromState(_state);
+        if (host)
+            host->ExpireRecordToken(record);
+    }
+    // The source goes with this collection, not one later, when nothing else keeps it.
+    if (record->HasKeptSource())
+        ForgetSource(_state, 1);
     const bool tethered = record->IsTethered();
     const bool gone = tethered && !record->IsDestroyed() && !record->WatchedStands();
     // An object that went with its token is not the record's to delete any more; a copy that
@@ -138,19 +157,15 @@ void PushPublicMetatable(lua_State* _state, int _metatable)
 
 void PushMetatable(CHost& _host, lua_State* _state, GenericClass* _class)
 {
+    // Kept under the class's address, not a registry number: Lua 5.1 can lose the registry's
+    // numbered entries when the registry grows while it runs out of memory.
     if (_class->GetMetatableRef() >= 0)
     {
-        lua_rawgeti(_state, LUA_REGISTRYINDEX, _class->GetMetatableRef());
+        lua_pushlightuserdata(_state, _class);
+        lua_rawget(_state, LUA_REGISTRYINDEX);
         return;
     }
-    lua_getfield(_state, LUA_GLOBALSINDEX, MetatableStorageName);
-    if (!lua_istable(_state, -1))
-    {
-        lua_pop(_state, 1);
-        lua_newtable(_state);
-        lua_pushvalue(_state, -1);
-        lua_setfield(_state, LUA_GLOBALSINDEX, MetatableStorageName);
-    }
+    PushRegistryTable(_state, &MetatableStorageKey, [_state] { lua_newtable(_state); });
     lua_newtable(_state);
     lua_pushlightuserdata(_state, _class);
     lua_pushcclosure(_state, &FinaliseRecord, 1);
@@ -177,8 +192,10 @@ void PushMetatable(CHost& _host, lua_State* _state, GenericClass* _class)
     lua_pushvalue(_state, -1);
     lua_setfield(_state, -3, _class->GetFullName().c_str());
     lua_remove(_state, -2);
-    lua_pushvalue(_state, -1);
-    _class->SetMetatableRef(luaL_ref(_state, LUA_REGISTRYINDEX));
+    lua_pushlightuserdata(_state, _class);
+    lua_pushvalue(_state, -2);
+    lua_rawset(_state, LUA_REGISTRYINDEX);
+    _class->SetMetatableRef(0);
 }
 
 // Finds the first class of the hierarchy (depth first, bases in registration order) that has a
@@ -827,6 +844,8 @@ int GenericClass::LuaMethodCallProxieFunction(lua_State* _state)
     for (const ClassConvertAdapter* step : route.Steps)
         object = object ? step->UpCast(object) : nullptr;
     CustomLuaVariable record(false, binding->Const, route.Owner, object);
+    // The object is not deleted under the call, whoever lets it go meanwhile.
+    const CallGuard guard(original->GetObject() ? original->GetClass()->IdentityOf(original->GetObject()) : nullptr);
     // The name is the overloads' own; only a report reads it.
     try
     {
@@ -877,6 +896,7 @@ int GenericClass::LuaOperatorCallProxieFunction(lua_State* _state)
     if (index == OperatorUnm && lua_gettop(_state) > 1)
         lua_settop(_state, lua_gettop(_state) - 1);   // Lua passes the operand twice
     CustomLuaVariable record = *owner;
+    const CallGuard guard(record.GetObject() ? record.GetClass()->IdentityOf(record.GetObject()) : nullptr);
     try
     {
         // A borrowed result keeps the owner's operand, also where a handler takes it first.
@@ -939,15 +959,36 @@ int GenericClass::Construct(CHost& _host, lua_State* _state)
     const GenericMethodPolicy* policy = constructor.Policy.Get();
     if (policy && !policy->RunBefore(_host, _state, nullptr, false))
         return 0;
+    // The record is made before its object: when Lua runs out of memory making it, no object
+    // is there to give back. It stands for nothing until the object is in it.
+    void* memory = PushRecordMemory(_host, _state, made, CustomLuaVariable::TetheredSize);
+    CustomLuaVariable* record = new (memory) CustomLuaVariable(true, false, made, nullptr, true);
+    SetRecordMetatable(_state);
     void* object = constructor.Create(_state, _host, 1);
-    // A counted object's first count is its record's, taken before Lua allocates anything.
+    // A counted object's first count is its record's.
     const bool counted = object && made->IsCounted() && made->AddRef(object);
     if (policy && constructor.Arity == 1)
         policy->RunAfter(_host, _state, nullptr, false, 0);
     if (!object)
         return 0;
-    lua_settop(_state, arguments.Top);
-    CreateRecord(_host, _state, made, object, counted ? RecordKind::CountTaken : RecordKind::Owned);
+    if (made->IsCounted() && !counted)
+    {
+        lua_settop(_state, arguments.Top);
+        RefuseDestroyed(_host, _state, made);
+        return 1;
+    }
+    lua_settop(_state, arguments.Top + 1);
+    if (made->GetLivenessGetter())
+    {
+        Liveness liveness = made->GetLivenessGetter()(object);
+        const Liveness none;
+        if (liveness.owner_before(none) || none.owner_before(liveness))
+        {
+            new (&record->GetLiveness()) Liveness(std::move(liveness));
+            record->SetTethered();
+        }
+    }
+    record->SetObject(object);
     int results = 1;
     if (policy && constructor.Arity != 1)
         results = policy->RunAfter(_host, _state, nullptr, false, results);
@@ -956,32 +997,36 @@ int GenericClass::Construct(CHost& _host, lua_State* _state)
 
 namespace {
 
-// Keys of a record's closure cache (its userdata's environment table) that no script can make:
-// the cache's mark, and the userdata itself for the cache's misses.
-const char ClosureCacheTag = 0;
+// The key of a closure cache's own record, for the cache's misses.
 const char CacheObjectKey = 0;
-// The key of the record that a borrowed record points into, in the borrowed record's table.
-const char SourceKey = 0;
+// Registry key of the table that keeps each borrowed record's source, keyed weakly by the record.
+const char KeeperKey = 0;
 // Registry keys: the weak set of the caches that serve lookups without a C call, and the
 // metatable that sends their misses back to the member lookup.
 const char CacheSetKey = 0;
 const char CacheMissMetaKey = 0;
 
-bool IsClosureCache(lua_State* _state, int _table)
+// A record's closure cache is its environment table while that is the table the binding made
+// for it, which the record itself remembers: a script may set any environment, or a key of
+// any table, but not the record's memory.
+bool IsClosureCache(lua_State* _state, const CustomLuaVariable& _record, int _table)
 {
-    lua_pushlightuserdata(_state, const_cast<char*>(&ClosureCacheTag));
-    lua_rawget(_state, _table);
-    const bool ours = lua_toboolean(_state, -1) != 0;
-    lua_pop(_state, 1);
-    return ours;
+    return _record.GetCache() && lua_topointer(_state, _table) == _record.GetCache();
 }
 
 // A miss of a cache that serves lookups itself: (cache, key) becomes (object, key) for the
-// member lookup, which adds the closure to the cache.
+// member lookup, which adds the closure to the cache. Whatever else it is given goes to the
+// lookup as nothing, which reports it.
 int CacheMiss(lua_State* _state)
 {
-    lua_pushlightuserdata(_state, const_cast<char*>(&CacheObjectKey));
-    lua_rawget(_state, 1);
+    lua_settop(_state, 2);
+    if (lua_istable(_state, 1))
+    {
+        lua_pushlightuserdata(_state, const_cast<char*>(&CacheObjectKey));
+        lua_rawget(_state, 1);
+    }
+    else
+        lua_pushnil(_state);
     lua_replace(_state, 1);
     return MetaOperatorIndex(_state);
 }
@@ -1060,17 +1105,20 @@ void ClearCache(lua_State* _state, int _cache)
                                                     const MethodRoute& _route)
 {
     auto* binding = const_cast<MethodBinding*>(&_route.Bindings[_record.IsConst() ? 1 : 0]);
+    auto* own = static_cast<CustomLuaVariable*>(lua_touserdata(_state, 1));
     lua_getfenv(_state, 1);
     const int cache = lua_gettop(_state);
-    if (IsClosureCache(_state, cache))
+    if (IsClosureCache(_state, *own, cache))
     {
         lua_pushvalue(_state, 2);
         lua_rawget(_state, cache);
         if (lua_tocfunction(_state, -1) == GenericClass::LuaMethodCallProxieFunction &&
             lua_getupvalue(_state, -1, 1))
         {
+            // Only a closure made for this record and the binding it leads to now serves.
             const auto* data = static_cast<const MethodClosureData*>(lua_touserdata(_state, -1));
-            const bool current = data && data->Binding == binding;
+            const bool current = data && lua_objlen(_state, -1) == sizeof(MethodClosureData) &&
+                                 data->Binding == binding && data->Record == own;
             lua_pop(_state, 1);
             if (current)
             {
@@ -1085,14 +1133,12 @@ void ClearCache(lua_State* _state, int _cache)
         // The environment every userdata starts with is shared: the record gets a table of its own.
         lua_pop(_state, 1);
         lua_createtable(_state, 0, 2);
-        lua_pushlightuserdata(_state, const_cast<char*>(&ClosureCacheTag));
-        lua_pushboolean(_state, 1);
-        lua_rawset(_state, -3);
         lua_pushvalue(_state, -1);
         lua_setfenv(_state, 1);
+        own->SetCache(lua_topointer(_state, -1));
     }
     auto* data = static_cast<MethodClosureData*>(lua_newuserdata(_state, sizeof(MethodClosureData)));
-    data->Record = static_cast<CustomLuaVariable*>(lua_touserdata(_state, 1));
+    data->Record = own;
     data->Binding = binding;
     lua_pushvalue(_state, 1);
     lua_pushcclosure(_state, GenericClass::LuaMethodCallProxieFunction, 2);
@@ -1108,11 +1154,12 @@ void ClearCache(lua_State* _state, int _cache)
 
 void ForgetMethodClosures(lua_State* _state, int _index)
 {
-    if (!lua_isuserdata(_state, _index))
+    const CustomLuaVariable* record = RecordAt(_state, _index);
+    if (!record)
         return;
     lua_getfenv(_state, _index);
     const int cache = lua_gettop(_state);
-    if (lua_istable(_state, cache) && IsClosureCache(_state, cache))
+    if (IsClosureCache(_state, *record, cache))
         ClearCache(_state, cache);
     lua_pop(_state, 1);
 }
@@ -1136,22 +1183,21 @@ void ForgetAllMethodClosures(lua_State* _state)
 
 namespace {
 
-// Makes a borrowed record watch what tells whether its source still stands for its object. A
-// record borrowed from a record of an object that a list owns points into that object, which
-// the list may delete while both records live: it watches the source's token. Any other
-// source's object may go with the source's finaliser, also while the borrowed record lives: a
-// finaliser of another object may read a part of an object whose own finaliser is still to
-// run, or make such a part reachable again. It watches the source record itself (or the record
-// that one watches), which its environment keeps reachable.
-void WatchLikeSource(CustomLuaVariable& _record, CustomLuaVariable& _source)
+// Makes a borrowed record watch the token of its source: the source's own (its object's, or
+// the one it copied from its own source), or one the source makes now and expires in its
+// finaliser. The record's object is a part of the source's, so it stands while that token does.
+void WatchLikeSource(CHost& _host, CustomLuaVariable& _record, CustomLuaVariable& _source)
 {
     if (_source.WatchesToken())
-    {
         new (&_record.GetLiveness()) Liveness(_source.GetLiveness());
-        _record.SetTethered(true);
-    }
+    else if (_source.IsFinalised())
+        new (&_record.GetLiveness()) Liveness();       // nothing stands there any more
     else
-        _record.WatchSource(_source.IsTethered() ? _source.GetWatchedSource() : &_source);
+    {
+        new (&_record.GetLiveness()) Liveness(_host.MakeRecordToken(&_source));
+        _source.SetMadeToken();
+    }
+    _record.SetTethered(true);
 }
 
 // Replaces the record on top by a copy with room behind it for what it watches; the first
@@ -1170,32 +1216,56 @@ void WatchLikeSource(CustomLuaVariable& _record, CustomLuaVariable& _source)
 
 }  // namespace
 
+void MakeBindingTables(lua_State* _state)
+{
+    PushRegistryTable(_state, &MetatableStorageKey, [_state] { lua_newtable(_state); });
+    PushRegistryTable(_state, &KeeperKey, [_state] { PushWeakKeyedTable(_state); });
+    lua_pop(_state, 2);
+}
+
 void KeepSource(lua_State* _state, int _source)
 {
     CustomLuaVariable* record = RecordAt(_state, -1);
     if (!record)
         return;
-    if (!record->IsTethered())
+    CustomLuaVariable* source = RecordAt(_state, _source);
+    if (!record->IsTethered() && source)
     {
         // A copy that the record owns (a position in a container) checks its container itself.
-        CustomLuaVariable* source = RecordAt(_state, _source);
-        if (source && (source->WatchesToken() || !record->IsOwned()))
+        if (source->WatchesToken() || !record->IsOwned())
         {
+            CHost* host = source->GetClass()->GetHost();
+            if (!host)
+                host = &HostOf(_state);
             if (lua_objlen(_state, -1) != CustomLuaVariable::TetheredSize)
                 record = MakeRoomToWatch(_state, *record);
-            WatchLikeSource(*record, *source);
+            WatchLikeSource(*host, *record, *source);
         }
     }
-    // The environment table doubles as the record's closure cache, so that its first method
-    // lookup makes no second table; emptying the cache leaves the source, whose key is no name.
-    lua_createtable(_state, 0, 2);
-    lua_pushlightuserdata(_state, const_cast<char*>(&ClosureCacheTag));
-    lua_pushboolean(_state, 1);
-    lua_rawset(_state, -3);
-    lua_pushlightuserdata(_state, const_cast<char*>(&SourceKey));
+    // The source stays reachable while the record does, in a table of the binding's own keyed
+    // weakly by the record: no table is made per record, and the record's environment, which
+    // scripts reach, holds nothing the record needs.
+    if (_source < 0 && _source > LUA_REGISTRYINDEX)
+        _source = lua_gettop(_state) + _source + 1;
+    PushRegistryTable(_state, &KeeperKey, [_state] { PushWeakKeyedTable(_state); });
+    lua_pushvalue(_state, -2);
     lua_pushvalue(_state, _source);
     lua_rawset(_state, -3);
-    lua_setfenv(_state, -2);
+    lua_pop(_state, 1);
+    record->SetKeptSource();
+}
+
+void ForgetSource(lua_State* _state, int _record)
+{
+    lua_pushlightuserdata(_state, const_cast<char*>(&KeeperKey));
+    lua_rawget(_state, LUA_REGISTRYINDEX);
+    if (lua_istable(_state, -1))
+    {
+        lua_pushvalue(_state, _record);
+        lua_pushnil(_state);
+        lua_rawset(_state, -3);
+    }
+    lua_pop(_state, 1);
 }
 
 namespace {
@@ -1246,7 +1316,9 @@ inline const MethodRoute* KnownRoute(lua_State* _state, CustomLuaVariable* _reco
 
 }  // namespace
 
-int MetaOperatorIndex(lua_State* _state)
+namespace {
+
+[[gnu::always_inline]] inline int IndexRecord(lua_State* _state)
 {
     // A name already met on the object's class needs no more than its route: a method, or a
     // property of the class itself.
@@ -1267,6 +1339,26 @@ int MetaOperatorIndex(lua_State* _state)
         }
     }
     return IndexMember(_state, record);
+}
+
+// A member read or assignment that ran out of memory in compiled code: a Lua error, as a call's.
+[[gnu::noinline, gnu::cold]] int RaiseMemberOutOfMemory(lua_State* _state, const char* _name)
+{
+    RaiseOutOfMemory(HostOf(_state), "", _name);
+}
+
+}  // namespace
+
+int MetaOperatorIndex(lua_State* _state)
+{
+    try
+    {
+        return IndexRecord(_state);
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+    return RaiseMemberOutOfMemory(_state, "MetaOperatorIndex");
 }
 
 namespace {
@@ -1310,7 +1402,9 @@ namespace {
 
 }  // namespace
 
-int MetaOperatorNewIndex(lua_State* _state)
+namespace {
+
+[[gnu::always_inline]] inline int AssignRecord(lua_State* _state)
 {
     // An assignable property of the object's own class, its name already met on the class, is
     // assigned through its route.
@@ -1329,6 +1423,20 @@ int MetaOperatorNewIndex(lua_State* _state)
         }
     }
     return AssignMember(_state);
+}
+
+}  // namespace
+
+int MetaOperatorNewIndex(lua_State* _state)
+{
+    try
+    {
+        return AssignRecord(_state);
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+    return RaiseMemberOutOfMemory(_state, "MetaOperatorNewIndex");
 }
 
 }  // namespace tether::impl

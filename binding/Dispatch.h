@@ -46,6 +46,10 @@ int PushObjectByValue(CHost& _host, lua_State* _state, GenericClass* _class, voi
 int PushWatchedObject(CHost& _host, lua_State* _state, TypeId _type, void* _object, bool _const,
                       std::weak_ptr<const void> _token);
 
+// Makes the registry tables the records need, with the host: Lua 5.1 can lose a registry
+// reference when the registry grows while it runs out of memory.
+void MakeBindingTables(lua_State* _state);
+
 // Makes the new record on top keep the value at _source (an absolute or upvalue index)
 // reachable for as long as it lives: the record it points into.
 void KeepSource(lua_State* _state, int _source);

@@ -184,6 +184,10 @@ public:
     // Set for classes whose objects tell their records when they go; null for the others.
     LivenessGetter GetLivenessGetter() const { return m_Liveness; }
     void SetLivenessGetter(LivenessGetter _liveness) { m_Liveness = _liveness; }
+    // The most derived address of an object of the class, which names it to the call guards.
+    using IdentityGetter = const void* (*)(const void*);
+    const void* IdentityOf(const void* _object) const { return m_Identity ? m_Identity(_object) : _object; }
+    void SetIdentity(IdentityGetter _identity) { m_Identity = _identity; }
 
     // The host that took the class in (null before), which its records' entries use.
     CHost* GetHost() const { return m_Host; }
@@ -226,6 +230,7 @@ private:
     // Every route made, also those a later insertion replaced: method closures point at them.
     std::vector<std::unique_ptr<MethodRoute>> m_RouteStore;
     LivenessGetter m_Liveness = nullptr;
+    IdentityGetter m_Identity = nullptr;
     AddRefFunction m_AddRef = nullptr;
     ReleaseFunction m_Release = nullptr;
     CHost* m_Host = nullptr;

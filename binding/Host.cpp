@@ -54,7 +54,7 @@ void WalkName(lua_State* _state, int _table, const char* _name, size_t _length, 
     }
     const size_t part_length = static_cast<size_t>(dot - _name);
     lua_pushlstring(_state, _name, part_length);
-    lua_gettable(_state, _table);
+    lua_rawget(_state, _table);
     if (!lua_istable(_state, -1))
     {
         // Only a table can hold the rest of the name; anything else there is replaced.
@@ -64,7 +64,7 @@ void WalkName(lua_State* _state, int _table, const char* _name, size_t _length, 
     WalkName(_state, lua_gettop(_state), dot + 1, _length - part_length - 1, _insert);
     lua_pushlstring(_state, _name, part_length);
     lua_insert(_state, -2);
-    lua_settable(_state, _table);
+    lua_rawset(_state, _table);
 }
 
 // Copies the constants of the class and of its inherited bases into the class table. A name
@@ -112,11 +112,14 @@ CHost::CHost(lua_State* _state) : m_State(_state)
     };
     for (const Global& global : globals)
     {
+        lua_pushstring(m_State, global.Name);
         lua_pushcfunction(m_State, global.Function);
-        lua_setfield(m_State, LUA_GLOBALSINDEX, global.Name);
+        lua_rawset(m_State, LUA_GLOBALSINDEX);
     }
+    // The binding's globals are read and written raw: a script may guard its globals.
+    lua_pushstring(m_State, HostGlobalName);
     lua_pushlightuserdata(m_State, this);
-    lua_setfield(m_State, LUA_GLOBALSINDEX, HostGlobalName);
+    lua_rawset(m_State, LUA_GLOBALSINDEX);
 
     // The global's name, interned once, so that every entry reads the global without hashing it.
     lua_pushlightuserdata(m_State, const_cast<char*>(&HostKeyTag));
@@ -129,6 +132,7 @@ CHost::CHost(lua_State* _state) : m_State(_state)
     lua_pushlightuserdata(m_State, const_cast<char*>(&ReportTag));
     lua_pushcfunction(m_State, &CallReportError);
     lua_rawset(m_State, LUA_REGISTRYINDEX);
+    impl::MakeBindingTables(m_State);
 }
 
 void CHost::AnchorString(lua_State* _state, int _index)
@@ -205,7 +209,21 @@ void CHost::RaiseError(const char* _format, ...)
 
 void CHost::ReportText(const char* _text, size_t _length)
 {
-    Report("%s", EscapeZeroBytes(_text, _length).c_str());
+    // Escaped on the stack: a report must not need the heap, which may be what ran out.
+    char shown[ReportBufferSize];
+    size_t used = 0;
+    for (size_t i = 0; i < _length && used + 2 < sizeof(shown); ++i)
+    {
+        if (_text[i] == '\0')
+        {
+            shown[used++] = '\\';
+            shown[used++] = '0';
+        }
+        else
+            shown[used++] = _text[i];
+    }
+    shown[used] = '\0';
+    Report("%s", shown);
 }
 
 std::string EscapeZeroBytes(const char* _text, size_t _length)
@@ -231,7 +249,8 @@ CHost* CHost::FromState(lua_State* _state)
     else
     {
         lua_pop(_state, 1);
-        lua_getfield(_state, LUA_GLOBALSINDEX, HostGlobalName);
+        lua_pushstring(_state, HostGlobalName);
+        lua_rawget(_state, LUA_GLOBALSINDEX);
     }
     CHost* host = lua_type(_state, -1) == LUA_TLIGHTUSERDATA ? static_cast<CHost*>(lua_touserdata(_state, -1))
                                                              : nullptr;
@@ -257,7 +276,8 @@ void CHost::Insert(impl::Declarator* _declarator)
             item = nullptr;
             InsertClass(klass);
             const impl::NameString& name = klass->GetLuaName();
-            lua_getfield(state, _table, name.c_str());
+            lua_pushstring(state, name.c_str());
+            lua_rawget(state, _table);
             if (!lua_istable(state, -1))
             {
                 lua_pop(state, 1);
@@ -278,7 +298,9 @@ void CHost::Insert(impl::Declarator* _declarator)
             }
             lua_setmetatable(state, table);
             CopyConstants(*this, state, table, klass);
-            lua_setfield(state, _table, name.c_str());
+            lua_pushstring(state, name.c_str());
+            lua_insert(state, -2);
+            lua_rawset(state, _table);
         };
         const impl::NameString& full_name = klass->GetFullName();
         WalkName(state, LUA_GLOBALSINDEX, full_name.c_str(), full_name.length(), insert);
@@ -294,7 +316,9 @@ void CHost::Insert(impl::Declarator* _declarator)
             // The overload list's address lives as long as the host; it spares each call a lookup.
             lua_pushlightuserdata(state, &m_Functions[full_name]);
             lua_pushcclosure(state, impl::LuaGlobalFunctionDispatcher, 2);
-            lua_setfield(state, _table, function->GetLuaName().c_str());
+            lua_pushstring(state, function->GetLuaName().c_str());
+            lua_insert(state, -2);
+            lua_rawset(state, _table);
         };
         const impl::NameString& full_name = function->GetFullName();
         WalkName(state, LUA_GLOBALSINDEX, full_name.c_str(), full_name.length(), insert);
@@ -427,6 +451,14 @@ void CHost::RenewElementPins(const void* _container, std::vector<void*> _objects
     // Given back once the map is settled: a release may end an object whose destructor comes back here.
     for (void* object : old.Objects)
         old.Release(object);
+}
+
+std::weak_ptr<const void> CHost::MakeRecordToken(const void* _record)
+{
+    std::shared_ptr<const void>& token = m_RecordTokens[_record];
+    if (!token)
+        token = std::make_shared<char>();
+    return token;
 }
 
 bool GetGlobalByPath(lua_State* _state, const std::string& _path)

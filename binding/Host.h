@@ -184,6 +184,11 @@ public:
     void RenewElementPins(const void* _container, std::vector<void*> _objects, void (*_release)(void*));
     void ReleaseElementPins(const void* _container) { RenewElementPins(_container, {}, nullptr); }
 
+    // The token a record without one of its own makes for the records borrowed from it, made at
+    // the first need and expired by the record's finaliser.
+    std::weak_ptr<const void> MakeRecordToken(const void* _record);
+    void ExpireRecordToken(const void* _record) { m_RecordTokens.erase(_record); }
+
 private:
     friend class impl::StateScope;
 
@@ -201,6 +206,7 @@ private:
     impl::TextLender<std::wstring> m_WideTexts;
     std::unordered_map<const void*, std::shared_ptr<impl::ContainerState>> m_Containers;
     std::unordered_map<const void*, impl::ElementPins> m_ElementPins;
+    std::unordered_map<const void*, std::shared_ptr<const void>> m_RecordTokens;
     uint32_t m_Generation = 0;
     lua_State* m_State;                     // not owned
     lua_State* m_CurrentState = nullptr;    // the thread of the running entry, when one runs

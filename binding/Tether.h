@@ -1,5 +1,15 @@
 // The binding library: include this to register classes, functions and constants.
 //
+// Read first: every Lua value that stands for a compiled object is a record of one of three kinds.
+//   owner     Lua made the object or took it over; the record's finaliser deletes it (gives back
+//             its count, when counted), once no call runs on it (tether::DeleteAfterCalls).
+//   borrowed  a part of another record's object (a reference or pointer result); the binding
+//             keeps that source record reachable while the part is, out of scripts' reach.
+//   checked   an object that compiled code owns and may delete: its TetherLiveness token.
+// The one check: a record that holds a token reads nil, reported once, when the token expired.
+// A borrowed record copies its source's token; a source without one makes one at its first
+// borrowed part and expires it in its finaliser.
+//
 //   auto* widget = new tether::impl::CustomClass<CWidget>("CWidget");
 //   widget->Constructor<const wchar_t*>()
 //       ->Base<CBaseWidget>()                            // a real base, registered before

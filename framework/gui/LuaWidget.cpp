@@ -1,6 +1,7 @@
 // The Lua-scripted widget: every operation asks its Lua table first.
 #include "framework/gui/LuaWidget.h"
 
+#include "binding/CallGuard.h"
 #include "binding/CallLuaFunction.h"
 #include "framework/core/Settings.h"
 #include "framework/graphics/Renderer.h"
@@ -26,6 +27,7 @@ void CLuaWidget::SetLua(const std::wstring& _id)
 
 void CLuaWidget::SetOverloadTable(const std::string& _table)
 {
+    tether::CallGuard guard(this);   // the hook may let go of this widget
     m_OverloadTable = _table;
     // Without a name there is no table to ask, and nothing to report.
     if (!HasScript())
@@ -37,6 +39,7 @@ void CLuaWidget::SetOverloadTable(const std::string& _table)
 
 bool CLuaWidget::OnChar(wchar_t _char, int _modifiers, int _lparam, bool _broadcast)
 {
+    tether::CallGuard guard(this);   // the hook may let go of this widget
     if (HasScript() &&
         tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "OnChar", 5, this, _char, _modifiers, _lparam, _broadcast))
         return true;
@@ -45,6 +48,7 @@ bool CLuaWidget::OnChar(wchar_t _char, int _modifiers, int _lparam, bool _broadc
 
 bool CLuaWidget::OnKeyDown(int _key, int _modifiers, int _lparam, bool _broadcast)
 {
+    tether::CallGuard guard(this);   // the hook may let go of this widget
     if (HasScript() &&
         tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "OnKeyDown", 5, this, _key, _modifiers, _lparam, _broadcast))
         return true;
@@ -53,6 +57,7 @@ bool CLuaWidget::OnKeyDown(int _key, int _modifiers, int _lparam, bool _broadcas
 
 bool CLuaWidget::OnKeyUp(int _key, int _modifiers, int _lparam, bool _broadcast)
 {
+    tether::CallGuard guard(this);   // the hook may let go of this widget
     if (HasScript() &&
         tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "OnKeyUp", 5, this, _key, _modifiers, _lparam, _broadcast))
         return true;
@@ -61,6 +66,7 @@ bool CLuaWidget::OnKeyUp(int _key, int _modifiers, int _lparam, bool _broadcast)
 
 bool CLuaWidget::OnMouseMove(const misc::Vector<int>& _point, int _modifiers, bool _broadcast)
 {
+    tether::CallGuard guard(this);   // the hook may let go of this widget
     if (HasScript() &&
         tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "OnMouseMove", 4, this, _point, _modifiers, _broadcast))
         return true;
@@ -69,6 +75,7 @@ bool CLuaWidget::OnMouseMove(const misc::Vector<int>& _point, int _modifiers, bo
 
 bool CLuaWidget::OnMouseDown(const misc::Vector<int>& _point, MouseButtons _button, int _modifiers, bool _broadcast)
 {
+    tether::CallGuard guard(this);   // the hook may let go of this widget
     if (HasScript() && tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "OnMouseDown", 5, this, _point, _button,
                                                      _modifiers, _broadcast))
         return true;
@@ -77,6 +84,7 @@ bool CLuaWidget::OnMouseDown(const misc::Vector<int>& _point, MouseButtons _butt
 
 bool CLuaWidget::OnMouseUp(const misc::Vector<int>& _point, MouseButtons _button, int _modifiers, bool _broadcast)
 {
+    tether::CallGuard guard(this);   // the hook may let go of this widget
     if (HasScript() && tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "OnMouseUp", 5, this, _point, _button,
                                                      _modifiers, _broadcast))
         return true;
@@ -85,6 +93,7 @@ bool CLuaWidget::OnMouseUp(const misc::Vector<int>& _point, MouseButtons _button
 
 bool CLuaWidget::OnDoubleClick(const misc::Vector<int>& _point, int _modifiers, bool _broadcast)
 {
+    tether::CallGuard guard(this);   // the hook may let go of this widget
     if (HasScript() &&
         tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "OnDoubleClick", 4, this, _point, _modifiers, _broadcast))
         return true;
@@ -93,6 +102,7 @@ bool CLuaWidget::OnDoubleClick(const misc::Vector<int>& _point, int _modifiers, 
 
 bool CLuaWidget::OnMouseWheel(const misc::Vector<int>& _point, int _steps, int _modifiers, bool _broadcast)
 {
+    tether::CallGuard guard(this);   // the hook may let go of this widget
     if (HasScript() && tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "OnMouseWheel", 5, this, _point, _steps,
                                                      _modifiers, _broadcast))
         return true;
@@ -101,6 +111,7 @@ bool CLuaWidget::OnMouseWheel(const misc::Vector<int>& _point, int _steps, int _
 
 void CLuaWidget::OnChildAction(const std::wstring& _action, CWidget* _child)
 {
+    tether::CallGuard guard(this);   // the hook may let go of this widget
     if (HasScript() &&
         tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "OnChildAction", 3, this, _action, _child))
         return;
@@ -109,6 +120,7 @@ void CLuaWidget::OnChildAction(const std::wstring& _action, CWidget* _child)
 
 void CLuaWidget::DoDraw(graphics::CRenderer* _renderer) const
 {
+    tether::CallGuard guard(this);   // the hook may let go of this widget
     if (HasScript() && tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "DoDraw", 2, this, _renderer))
         return;
     CWidget::DoDraw(_renderer);
@@ -116,6 +128,7 @@ void CLuaWidget::DoDraw(graphics::CRenderer* _renderer) const
 
 void CLuaWidget::DoUpdate()
 {
+    tether::CallGuard guard(this);   // the hook may let go of this widget
     if (HasScript() && tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "DoUpdate", 1, this))
         return;
     CWidget::DoUpdate();
@@ -123,6 +136,7 @@ void CLuaWidget::DoUpdate()
 
 void CLuaWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
 {
+    tether::CallGuard guard(this);   // the hook may let go of this widget
     CWidget::Load(_element, _templates);
     SetLua(_element.GetValue(L"lua"));
     SetOverloadTable(misc::ToNarrow(_element.GetValue(L"lua_overload_table"), misc::CodePageSystem));

@@ -15,6 +15,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <map>
+#include <new>
 #include <vector>
 
 namespace oxel::lua {
@@ -23,6 +24,7 @@ namespace {
 
 constexpr uint32_t WatchIntervalMs = 1000;
 constexpr size_t MaxReportBytes = 65535;
+constexpr char OutOfMemoryText[] = "not enough memory to show the error in full";
 
 // Every host with a non-empty id, by id; not owning. Main thread only.
 std::map<std::wstring, CLua*>& Hosts()
@@ -127,7 +129,17 @@ void CLua::ReportError(const char* _format, ...)
 {
     va_list arguments;
     va_start(arguments, _format);
-    const std::string text = misc::FormatNarrowV(_format, arguments);
+    std::string text;
+    try
+    {
+        text = misc::FormatNarrowV(_format, arguments);
+    }
+    catch (const std::bad_alloc&)
+    {
+        va_end(arguments);
+        ReportText(OutOfMemoryText, sizeof(OutOfMemoryText) - 1);
+        return;
+    }
     va_end(arguments);
     ReportText(text.data(), text.size());
 }
@@ -138,10 +150,20 @@ void CLua::ReportText(const char* _text, size_t _length)
     std::fwrite(_text, 1, length, stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
-    // The log record and the box end at a zero character, so zero bytes go there escaped.
-    const std::string shown = tether::EscapeZeroBytes(_text, length);
-    GetLog().LogString(core::CLogClient::Error, shown);
-    MessageBoxW(nullptr, misc::ToWide(shown, misc::CodePageSystem).c_str(), L"Lua Error!", MB_OK);
+    // The log record and the box end at a zero character, so zero bytes go there escaped. With
+    // the memory gone, the report stays the one on standard error above.
+    try
+    {
+        const std::string shown = tether::EscapeZeroBytes(_text, length);
+        GetLog().LogString(core::CLogClient::Error, shown);
+        MessageBoxW(nullptr, misc::ToWide(shown, misc::CodePageSystem).c_str(), L"Lua Error!", MB_OK);
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::fputs(OutOfMemoryText, stderr);
+        std::fputc('\n', stderr);
+        std::fflush(stderr);
+    }
 }
 
 void CLua::ReportLastError()
@@ -154,11 +176,21 @@ void CLua::ReportLastError()
         lua_pop(m_LuaState, 1);         // an error object that is no text is not shown
         return;
     }
+    // Reported from the stack, which keeps the text: no copy, so no allocation.
     size_t length = 0;
     const char* message = lua_tolstring(m_LuaState, -1, &length);
-    const std::string text(message, length);
-    lua_pop(m_LuaState, 1);
-    ReportText(text.data(), text.size());
+    const int top = lua_gettop(m_LuaState);
+    try
+    {
+        ReportText(message, length);
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::fprintf(stderr, "%.*s\n%s\n", static_cast<int>(std::min(length, MaxReportBytes)), message,
+                     OutOfMemoryText);
+        std::fflush(stderr);
+    }
+    lua_settop(m_LuaState, top - 1);
 }
 
 void CLua::CallLuaFunction(const std::string& _name)

@@ -5,6 +5,7 @@
 
 #include <lua.hpp>
 
+#include <cstdint>
 #include <new>
 
 namespace oxel::lua::impl {
@@ -12,6 +13,23 @@ namespace oxel::lua::impl {
 namespace {
 
 using Share = std::shared_ptr<const void>;
+
+// A share's userdata. The mark tells it from any other userdata that a script hands the
+// shares' finaliser (it can reach it through the debug library).
+struct ShareBox
+{
+    static constexpr uint64_t ShareMark = 0x5348415245u;   // never an object's address: odd
+    uint64_t Mark = ShareMark;
+    Share Value;
+};
+
+ShareBox* ShareAt(lua_State* _state, int _index)
+{
+    auto* box = static_cast<ShareBox*>(lua_touserdata(_state, _index));
+    if (box == nullptr || lua_objlen(_state, _index) != sizeof(ShareBox) || box->Mark != ShareBox::ShareMark)
+        return nullptr;
+    return box;
+}
 
 const char SharesKey = 0;               // registry key of the table: object address -> share
 const char ShareMetatableKey = 0;       // registry key of the shares' metatable
@@ -21,8 +39,8 @@ int ReleaseShare(lua_State* _state)
 {
     // Moved out rather than destroyed: a share left empty owns nothing, so Lua may free it
     // without its destructor.
-    if (auto* share = static_cast<Share*>(lua_touserdata(_state, 1)))
-        Share released = std::move(*share);
+    if (ShareBox* box = ShareAt(_state, 1))
+        Share released = std::move(box->Value);
     return 0;
 }
 
@@ -49,11 +67,11 @@ void KeepScriptShare(lua_State* _state, const void* _object, std::shared_ptr<con
     lua_pushlightuserdata(_state, const_cast<void*>(_object));
     // The share goes into the userdata only once Lua has made it: a failed allocation raises
     // before, and the share still held here lets the object go.
-    void* memory = lua_newuserdata(_state, sizeof(Share));
+    void* memory = lua_newuserdata(_state, sizeof(ShareBox));
     PushShareMetatable(_state);
-    auto* share = new (memory) Share();
+    auto* box = new (memory) ShareBox();
     lua_setmetatable(_state, -2);
-    *share = std::move(_share);
+    box->Value = std::move(_share);
     lua_rawset(_state, -3);
     lua_pop(_state, 1);
 }
@@ -63,13 +81,13 @@ bool DropScriptShare(lua_State* _state, const void* _object)
     PushShares(_state);
     lua_pushlightuserdata(_state, const_cast<void*>(_object));
     lua_rawget(_state, -2);
-    auto* share = static_cast<Share*>(lua_touserdata(_state, -1));
-    if (share == nullptr)
+    ShareBox* box = ShareAt(_state, -1);
+    if (box == nullptr)
     {
         lua_pop(_state, 2);
         return false;
     }
-    Share released = std::move(*share);
+    Share released = std::move(box->Value);
     lua_pop(_state, 1);
     lua_pushlightuserdata(_state, const_cast<void*>(_object));
     lua_pushnil(_state);

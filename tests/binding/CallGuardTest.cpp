@@ -71,5 +71,37 @@ TEST(CallGuard, ACallOnAnotherObjectDoesNotHoldItAndADeletionMayLetGoOfMore)
     EXPECT_EQ(log, (std::vector<int>{2, 1}));
 }
 
+// A counted object whose counts go back one by one; it logs when the last one went.
+struct CCounted
+{
+    explicit CCounted(std::vector<int>& _log) : m_Log(_log) {}
+    std::vector<int>& m_Log;
+    int m_Count = 2;
+};
+
+void intrusive_ptr_release(CCounted* _object)
+{
+    if (--_object->m_Count == 0)
+    {
+        _object->m_Log.push_back(0);
+        delete _object;
+    }
+}
+
+TEST(CallGuard, EveryCountGivenBackUnderACallGoesBackAfterIt)
+{
+    std::vector<int> log;
+    auto* counted = new CCounted(log);
+    {
+        CallGuard call(counted);
+        // Two records of one object let go of it: both counts go back, and only after the call.
+        ReleaseAfterCalls(counted);
+        ReleaseAfterCalls(counted);
+        EXPECT_TRUE(log.empty());
+        EXPECT_EQ(2, counted->m_Count);
+    }
+    EXPECT_EQ(log, std::vector<int>{0});
+}
+
 }  // namespace
 }  // namespace tether

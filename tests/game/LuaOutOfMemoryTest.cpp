@@ -144,6 +144,13 @@ const StarvedCall Calls[] = {
     {"LuaRunsAChunk", "", nullptr, "", true,
      [](CStarvedHostFixture& _test) { return _test.Host->Run("seen = 'ran ' .. string.rep('x', 3)"); }, "seen",
      "ran xxx"},
+    {"LuaConstructsRecords", "", nullptr, "", true,
+     [](CStarvedHostFixture& _test) {
+         return _test.Host->Run("local w = oxel.gui.CWidget('made', 0, 0) local p = oxel.misc.Poly4() "
+                                "local t = oxel.graphics.CAnimatedTexture() "
+                                "seen = w.GetId().c_str() .. ' ' .. t.EnumFrames() .. ' ' .. p.Point(1).X");
+     },
+     "seen", "made 0 0"},
     {"LuaLoadsAScriptFile", "", nullptr, "", false,
      [](CStarvedHostFixture& _test) {
          _test.Host->LoadScript(L"starved.lua");

@@ -74,6 +74,70 @@ const std::string RaisingFinalisers = [] {
 }();
 
 const oxel::test::LifetimeRow RecordCases[] = {
+    // First: the binding makes its first metatables under a script's guarded globals.
+    {"a script that guards its globals before its first record still makes records",
+     "local strict = { __index = function(_, k) error('read of undeclared global ' .. tostring(k), 2) end,"
+     " __newindex = function(_, k) error('write of undeclared global ' .. tostring(k), 2) end }"
+     " setmetatable(_G, strict)"
+     " local ok, made = pcall(function() local pair = oxel.misc.BoolFloatPair() pair.second = 2.5"
+     " return pair.second .. ' ' .. oxel.misc.Location().Angle end)"
+     " setmetatable(_G, nil) result = tostring(ok) .. ' ' .. tostring(made)",
+     "true 2.5 0"},
+    {"a point whose environment was replaced keeps its polygon",
+     "local p = oxel.misc.Poly4() p.Point(0).X = 7 local pt = p.Point(0) debug.setfenv(pt, {}) p = nil collect()"
+     " pt.Y = 8 result = pt.X .. ' ' .. pt.Y",
+     "7 8"},
+    {"a widget's id whose environment was emptied in place keeps the widget",
+     "local w = oxel.gui.CWidget('a long enough id', 0, 0) local id = w.GetId() local before = id.c_str()"
+     " local env = debug.getfenv(id) assert(env ~= _G) for k in pairs(env) do env[k] = nil end w = nil collect()"
+     " result = before .. ' ' .. oxel.gui.CWidget(id, 0, 0).GetId().c_str()",
+     "a long enough id a long enough id"},
+    {"a point given another record's environment keeps its polygon, and the other its own closures",
+     "local other = oxel.gui.CWidget('other', 0, 0) other.GetId() local p = oxel.misc.Poly4() p.Point(0).X = 5"
+     " local pt = p.Point(0) debug.setfenv(pt, debug.getfenv(other)) p = nil collect()"
+     " result = pt.X .. ' ' .. other.GetId().c_str()",
+     "5 other"},
+    {"a point whose polygon a script let go of through the registry reads nil once the polygon went",
+     "local p = oxel.misc.Poly4() local pt = p.Point(0) pt.X = 3 local before = pt.X"
+     " for _, t in pairs(debug.getregistry()) do if type(t) == 'table' and rawget(t, pt) ~= nil then"
+     " rawset(t, pt, nil) end end p = nil collect() result = before .. ' ' .. tostring(pt.X) .. ' ' .. tostring(pt.Y)",
+     "3 nil nil",
+     "oxel.misc.FloatVector used after it was destroyed"},
+    {"a widget's finaliser called by its own hook deletes it once the hook's call returned",
+     "W = {} function W.__CreateInstance() end"
+     " function W.DoUpdate(self) local mt = debug.getmetatable(self) local w = kept.widget kept.widget = nil"
+     " mt.__gc(w) mt.__gc(self) collect() kept.seen = select('#', self.GetId()) return false end"
+     " kept.widget = oxel.gui.CLuaWidget('a lua widget', 0, 0) kept.widget.SetLua('records')"
+     " kept.widget.SetOverloadTable('W') kept.widget.Update() result = kept.seen",
+     "0",
+     "GenericClass::MethodCallDispatcher: panic - the object of 'oxel.gui.CBaseWidget.GetId' is null."},
+    {"the shares' finaliser leaves anything but a share alone",
+     "local t = oxel.graphics.CAnimatedTexture() local release"
+     " for _, held in pairs(debug.getregistry()) do if type(held) == 'table' then for _, share in pairs(held) do"
+     " local mt = type(share) == 'userdata' and debug.getmetatable(share)"
+     " if mt and next(mt) == '__gc' and next(mt, '__gc') == nil then release = mt.__gc end end end end"
+     " local v = V(1, 2) release(v) release(t) release(nil) release(newproxy()) collect()"
+     " result = v.X .. ' ' .. v.Y .. ' ' .. t.EnumFrames()",
+     "1 2 0"},
+    {"the closure cache's miss handler takes only a cache",
+     "local w = oxel.gui.CWidget('w', 0, 0) w.GetId()"
+     " local miss = debug.getmetatable(debug.getmetatable(w).__index).__index"
+     " local counts = select('#', miss()) .. select('#', miss(nil)) .. select('#', miss(5, 'GetId'))"
+     " .. select('#', miss('text', 'GetId')) .. select('#', miss({}, 'GetId'))"
+     " result = counts .. ' ' .. w.GetId().c_str()",
+     "00000 w",
+     "MetaOperatorIndex: panic - currently supports only string indexes.\n"
+     "MetaOperatorIndex: panic - currently supports only string indexes.\n"
+     "MetaOperatorIndex: error - unknown symbol GetId.\n"
+     "MetaOperatorIndex: error - unknown symbol GetId.\n"
+     "MetaOperatorIndex: error - unknown symbol GetId."},
+    {"a cache's keys copied into the globals make no record share them",
+     "local w = oxel.gui.CWidget('first', 0, 0) w.GetId()"
+     " for k, v in pairs(debug.getfenv(w)) do if type(k) ~= 'string' then rawset(_G, k, v) end end"
+     " local c = oxel.gui.CWidget('second', 0, 0) local id = c.GetId().c_str() local global = rawget(_G, 'GetId')"
+     " for k in pairs(_G) do if type(k) ~= 'string' then rawset(_G, k, nil) end end"
+     " result = id .. ' ' .. tostring(global) .. ' ' .. w.GetId().c_str()",
+     "second nil first"},
     {"a widget's id read from it keeps the widget",
      "local id do local w = oxel.gui.CWidget('a long enough id', 0, 0) id = w.GetId() end collect()"
      " result = id.c_str()",
