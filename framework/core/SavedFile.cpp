@@ -15,6 +15,7 @@
 #include "platform/win32/Stdio.h"
 #include "platform/win32/Time.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <functional>
 #include <mutex>
@@ -123,6 +124,9 @@ void SetAside(const std::wstring& _path, const std::wstring& _why)
                        _why.c_str());
 }
 
+// Notes a file that this copy set aside in its locked saves folder as its own change.
+void RememberOwnChange(const std::wstring& _path);
+
 }  // namespace
 
 SavedFileStates LoadSavedXml(CSettings& _settings, const std::wstring& _path, const SavedFileCheck& _check)
@@ -139,6 +143,7 @@ SavedFileStates LoadSavedXml(CSettings& _settings, const std::wstring& _path, co
             return i == 0 ? SavedFileLoaded : SavedFileLoadedBackup;
         case ReadDamaged:
             SetAside(candidates[i], why);
+            RememberOwnChange(candidates[i]);
             break;
         case ReadAbsent:
             break;
@@ -160,6 +165,9 @@ struct SavesLock
     HANDLE Handle = nullptr;                    // null while the lock is not held
     bool SavingOff = false;                     // the lock was not had: nothing is written for good
     std::function<void()> LostHandler;
+    // The folder as this copy left it, under the lock, at its last save: a lock found lost is
+    // taken again only while no other copy wrote into the folder since.
+    std::vector<platform::FolderEntry> Seen;
 
     static SavesLock& Instance()
     {
@@ -173,6 +181,35 @@ struct SavesLock
         if (Handle)
             CloseHandle(Handle);
         Handle = nullptr;
+    }
+
+    std::wstring Folder() const
+    {
+        std::wstring folder = LockPath;
+        if (!PathRemoveFileSpecW(folder))
+            folder.clear();
+        return folder;
+    }
+
+    bool IsHeld() const { return Handle && platform::IsLockFileAt(Handle, LockPath); }
+
+    void Remember() { Seen = platform::ListFolderEntries(Folder()); }
+
+    // Whether a file stands in the folder that this copy did not leave there as it is: another
+    // copy held the folder and saved meanwhile. Files removed write over nothing; the lock's
+    // own entries do not count.
+    bool ChangedSinceSeen() const
+    {
+        for (const platform::FolderEntry& entry : platform::ListFolderEntries(Folder()))
+        {
+            if (entry.Name.compare(0, std::wcslen(SavesLockName), SavesLockName) == 0)
+                continue;
+            const auto seen = std::find_if(Seen.begin(), Seen.end(), [&entry](const platform::FolderEntry& _seen)
+                                           { return _seen.Name == entry.Name; });
+            if (seen == Seen.end() || *seen != entry)
+                return true;
+        }
+        return false;
     }
 
     // Takes the lock file; an entry of its name that is no lockable file is set aside first.
@@ -216,6 +253,8 @@ SavesLockStates LockSavesFolder(const std::wstring& _folder)
     lock.LockPath = path;
     const SavesLockStates state = lock.Take();
     lock.SavingOff = state != SavesLockHeld;
+    if (state == SavesLockHeld)
+        lock.Remember();
     return state;
 }
 
@@ -226,6 +265,7 @@ void UnlockSavesFolder()
     lock.Release();
     lock.LockPath.clear();
     lock.SavingOff = false;
+    lock.Seen.clear();
 }
 
 void SetSavesLockLostHandler(std::function<void()> _handler)
@@ -239,23 +279,38 @@ bool SaveXmlFile(const misc::CXmlWriter& _document, const std::wstring& _path)
 {
     SavesLock& lock = SavesLock::Instance();
     std::function<void()> lost;
+    bool locked_folder = false;
     {
         std::lock_guard<std::mutex> guard(lock.Guard);
-        const bool locked_folder = !lock.LockPath.empty() && LockPathOf(_path) == lock.LockPath;
+        locked_folder = !lock.LockPath.empty() && LockPathOf(_path) == lock.LockPath;
         if (locked_folder && lock.SavingOff)
         {
             GetLog().LogFormat(CLogClient::Error, L"Saved file %s is not written: the saves folder is not locked",
                                _path.c_str());
             return false;
         }
+        // A folder made again, or a lock file removed or replaced: another copy may have taken the
+        // folder meanwhile. Its saves are never written over: the lock is taken again only when
+        // the folder holds nothing new since this copy's last save.
+        bool lock_lost = false;
+        if (locked_folder && !lock.IsHeld())
+        {
+            if (lock.ChangedSinceSeen())
+            {
+                GetLog().LogFormat(CLogClient::Error,
+                                   L"Saved file %s is not written: another copy saved into the folder meanwhile",
+                                   _path.c_str());
+                lock.Release();
+                lock_lost = true;
+            }
+        }
         // The folder may have been removed while the game ran; the progress still has a place.
         std::wstring folder = _path;
-        if (PathRemoveFileSpecW(folder) && !folder.empty() && !misc::CheckExistPath(folder))
+        if (!lock_lost && PathRemoveFileSpecW(folder) && !folder.empty() && !misc::CheckExistPath(folder))
             SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
-        // A folder made again, or a lock file removed or replaced, is locked again before anything
-        // is written: another copy may have taken the folder meanwhile.
-        if (locked_folder && !(lock.Handle && platform::IsLockFileAt(lock.Handle, lock.LockPath)) &&
-            lock.Take() != SavesLockHeld)
+        if (locked_folder && !lock_lost && !lock.IsHeld())
+            lock_lost = lock.Take() != SavesLockHeld;
+        if (lock_lost)
         {
             lock.SavingOff = true;
             lost = lock.LostHandler;
@@ -268,7 +323,26 @@ bool SaveXmlFile(const misc::CXmlWriter& _document, const std::wstring& _path)
         lost();
         return false;
     }
-    return _document.SaveKeepingBackup(_path);
+    const bool saved = _document.SaveKeepingBackup(_path);
+    if (locked_folder)
+    {
+        std::lock_guard<std::mutex> guard(lock.Guard);
+        if (lock.IsHeld())
+            lock.Remember();
+    }
+    return saved;
 }
+
+namespace {
+
+void RememberOwnChange(const std::wstring& _path)
+{
+    SavesLock& lock = SavesLock::Instance();
+    std::lock_guard<std::mutex> guard(lock.Guard);
+    if (!lock.LockPath.empty() && LockPathOf(_path) == lock.LockPath && !lock.SavingOff && lock.IsHeld())
+        lock.Remember();
+}
+
+}  // namespace
 
 }  // namespace oxel::core

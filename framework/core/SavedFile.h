@@ -53,10 +53,13 @@ enum SavesLockStates
 // "saves.lock" in the folder for this process, the one saves folder of the process (a lock taken
 // before is let go). An entry of that name that is no lockable regular file (a folder, a link, a
 // pipe, an unwritable file) is set aside as a damaged saved file is, and a fresh lock is made.
-// From then on SaveXmlFile writes a file of the folder only under the lock: when the folder or
-// the lock file was removed or replaced, the lock is taken again first. Once the lock cannot be
-// had (here or at a save), saving into the folder is off for the rest of the run: SaveXmlFile
-// gives false there and touches nothing.
+// From then on SaveXmlFile writes a file of the folder only under the lock, held without a
+// break: when the folder or the lock file was removed or replaced, the lock is taken again
+// first, and only when no file in the folder is new or changed since this process's last save
+// there (files removed do not count; another copy that held the folder meanwhile and saved
+// leaves new ones). A lock file that another process holds is never set aside, whatever its
+// mode. Once the lock cannot be had (here or at a save), saving into the folder is off for the
+// rest of the run: SaveXmlFile gives false there and touches nothing.
 SavesLockStates LockSavesFolder(const std::wstring& _folder);
 // Lets the lock go; the folder is no longer one that needs it.
 void UnlockSavesFolder();

@@ -7,6 +7,7 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cwchar>
 #include <limits>
@@ -19,9 +20,20 @@ graphics::Color ParseColor(const std::wstring& _text)
         return graphics::Color(0u);
     if (_text[0] == L'#')
     {
-        int alpha = 255, red = 255, green = 255, blue = 255;
-        std::swscanf(_text.c_str(), L"#%i %i %i %i", &alpha, &red, &green, &blue);
-        return graphics::Color(alpha, red, green, blue);
+        // "#a r g b", each as %i reads it (decimal, 0x hex, 0 octal); a channel missing is 255,
+        // one out of range is taken to 0 or 255, and reading stops at the first that is no number.
+        int channels[4] = {255, 255, 255, 255};
+        const wchar_t* next = _text.c_str() + 1;
+        for (int& channel : channels)
+        {
+            wchar_t* end = nullptr;
+            const long long value = std::wcstoll(next, &end, 0);
+            if (end == next)
+                break;
+            channel = static_cast<int>(std::min<long long>(std::max<long long>(value, 0), 255));
+            next = end;
+        }
+        return graphics::Color(channels[0], channels[1], channels[2], channels[3]);
     }
     // A signed decimal: blanks skipped, reading stops at the first non-digit, saturating.
     size_t pos = 0;

@@ -10,7 +10,7 @@
 namespace oxel::misc {
 
 // "#a r g b" (alpha first; each number decimal, hex after "0x" or octal after a leading 0;
-// channels that cannot be read stay 255, no clamping), or the packed 0xAARRGGBB as a signed
+// channels that cannot be read stay 255, others are clamped to 0..255), or the packed 0xAARRGGBB as a signed
 // decimal int (saturating at the int32 range). An empty text is transparent black.
 graphics::Color ParseColor(const std::wstring& _text);
 // "x y"; a number that cannot be read leaves its component 0.

@@ -1,7 +1,10 @@
 // Whether an XML document is whole and well-formed.
 #include "framework/misc/XmlDocumentEnd.h"
 
+#include "framework/misc/XmlScanner.h"
+
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +25,53 @@ bool EndsName(char _c)
     return IsSpace(_c) || _c == '/' || _c == '>' || _c == '=' || _c == '<' || _c == '"' || _c == '\'';
 }
 
+// The characters the scanner takes into a name; it would read "my-tag" as "my".
+bool IsScannerName(std::string_view _name)
+{
+    return !_name.empty() && std::all_of(_name.begin(), _name.end(), [](char _c)
+                                         {
+                                             return (_c >= 'a' && _c <= 'z') || (_c >= 'A' && _c <= 'Z') ||
+                                                    (_c >= '0' && _c <= '9') || _c == '_';
+                                         });
+}
+
+bool IsHexDigit(char _c)
+{
+    return (_c >= '0' && _c <= '9') || (_c >= 'a' && _c <= 'f') || (_c >= 'A' && _c <= 'F');
+}
+
+// A value as the scanner reads it: it ends at a quote of either kind, decodes only the five
+// named references and "&#xHH;", and steps over a multi-byte character by its first byte.
+bool IsScannerValue(std::string_view _value)
+{
+    static constexpr std::string_view Named[] = {"&lt;", "&gt;", "&amp;", "&quot;", "&apos;"};
+    for (size_t i = 0; i < _value.size(); ++i)
+    {
+        const char c = _value[i];
+        if (c == '<' || c == '"' || c == '\'')
+            return false;
+        if (c == '&')
+        {
+            const std::string_view rest = _value.substr(i);
+            const bool named = std::any_of(std::begin(Named), std::end(Named), [&rest](std::string_view _reference)
+                                           { return rest.rfind(_reference, 0) == 0; });
+            const bool hex = rest.size() >= 6 && rest.rfind("&#x", 0) == 0 && IsHexDigit(rest[3]) &&
+                             IsHexDigit(rest[4]) && rest[5] == ';';
+            if (!named && !hex)
+                return false;
+        }
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0xC2 && byte <= 0xF4)
+        {
+            const size_t follows = byte <= 0xDF ? 1 : byte <= 0xEF ? 2 : 3;
+            for (size_t k = 1; k <= follows; ++k)
+                if (i + k >= _value.size() || (static_cast<unsigned char>(_value[i + k]) & 0xC0) != 0x80)
+                    return false;
+        }
+    }
+    return true;
+}
+
 class CChecker
 {
 public:
@@ -29,6 +79,16 @@ public:
 
     bool Check()
     {
+        // The scanner takes everything up to the first '>' for the declaration.
+        static constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+        if (m_Text.rfind(ByteOrderMark, 0) == 0)
+            m_At = ByteOrderMark.size();
+        if (m_Text.compare(m_At, 5, "<?xml") != 0)
+            return false;
+        const size_t declaration_end = m_Text.find('>', m_At);
+        if (declaration_end == npos || m_Text[declaration_end - 1] != '?')
+            return false;
+        m_At = declaration_end + 1;
         bool root_done = false;
         while (m_At < m_Text.size())
         {
@@ -41,26 +101,15 @@ public:
                 continue;
             }
             const std::string_view rest = m_Text.substr(m_At);
-            if (rest.rfind("<?", 0) == 0)
-            {
-                if (!Skip(2, "?>"))
-                    return false;
-            }
-            else if (rest.rfind("<!--", 0) == 0)
+            if (rest.rfind("<!--", 0) == 0)
             {
                 if (!Skip(4, "-->"))
                     return false;
             }
-            else if (rest.rfind("<![CDATA[", 0) == 0)
-            {
-                if (m_Open.empty() || !Skip(9, "]]>"))
-                    return false;
-            }
-            else if (rest.rfind("<!", 0) == 0)
-            {
-                if (!m_Open.empty() || root_done || !Skip(2, ">"))
-                    return false;
-            }
+            // The scanner would read a processing instruction, a CDATA section or a document
+            // type as an element of that name; a saved file has none.
+            else if (rest.rfind("<?", 0) == 0 || rest.rfind("<!", 0) == 0)
+                return false;
             else if (root_done)
                 return false;                   // a second root
             else if (rest.rfind("</", 0) == 0)
@@ -113,7 +162,8 @@ private:
     {
         ++m_At;
         const std::string_view name = Name();
-        if (name.empty())
+        // Deeper elements get no callbacks from the scanner.
+        if (!IsScannerName(name) || m_Open.size() >= static_cast<size_t>(XmlStackDepth))
             return false;
         m_Attributes.clear();
         for (;;)
@@ -135,7 +185,7 @@ private:
             if (m_At == before)
                 return false;
             const std::string_view attribute = Name();
-            if (attribute.empty())
+            if (!IsScannerName(attribute))
                 return false;
             m_Attributes.push_back(attribute);
             SkipSpace();
@@ -147,7 +197,7 @@ private:
                 return false;
             const char quote = m_Text[m_At++];
             const size_t end = m_Text.find(quote, m_At);
-            if (end == npos || m_Text.substr(m_At, end - m_At).find('<') != npos)
+            if (end == npos || !IsScannerValue(m_Text.substr(m_At, end - m_At)))
                 return false;
             m_At = end + 1;
         }

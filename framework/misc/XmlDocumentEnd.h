@@ -6,11 +6,13 @@
 
 namespace oxel::misc {
 
-// True when the document is well-formed as far as the scanner's reading depends on it: one
-// root element, closed; every end tag matching its start tag; no '<' inside a tag or an
-// attribute value; every value quoted and closed; no attribute twice in one tag; after the
-// root only white space, comments and processing instructions. Declarations, comments and
-// CDATA sections are skipped; entities are left to the scanner.
+// True when the document is well-formed and the scanner reads it exactly as it stands: the
+// declaration first (after a byte order mark), ending at the document's first '>'; one root
+// element, closed, nested no deeper than the scanner reports; every end tag matching its start
+// tag; names of letters, digits and '_' only; every value quoted and closed, without '<' or a
+// quote of either kind, its references the five named ones or "&#xHH;", its UTF-8 sequences
+// whole; no attribute twice in one tag; comments anywhere, but no other processing
+// instruction, CDATA section or document type; after the root only white space and comments.
 bool IsXmlWellFormed(const char* _data, size_t _size);
 
 }  // namespace oxel::misc

@@ -12,6 +12,8 @@
 #include "platform/win32/Folders.h"
 
 #include <iterator>
+#include <string>
+#include <unordered_set>
 
 namespace brim {
 
@@ -78,12 +80,25 @@ void CProfileManager::Load()
     };
     oxel::core::LoadSavedXml(m_ProfilesSettings, oxel::misc::AppendPath(m_SavesFolder, ProfilesFile), check);
     const oxel::core::CSettingsGroup& root = m_ProfilesSettings.GetChild(L"Profiles");
+    std::unordered_set<std::wstring> read_entries;
     for (const oxel::core::CSettingsGroup* element = root.GetFirstChildRef(); element;
          element = element->GetNextSiblingRef())
     {
         if (element->GetName() != L"profile")
             continue;
-        CProfile* profile = CreateProfile(element->GetStringValue(L"name"), false);
+        // An entry repeated by an edit (same name, same files) is one profile: read twice, the
+        // second would get a new identifier and empty progress, and be saved so. A profile of
+        // another name that claims the same files starts afresh (CProfile::Load).
+        const std::wstring name = element->GetStringValue(L"name");
+        const std::wstring guid = element->GetStringValue(L"guid");
+        if (!guid.empty() && !read_entries.insert(name + L'\n' + guid).second)
+        {
+            oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Error,
+                                           L"Profile \"%s\" (%s) is listed twice; it is read once", name.c_str(),
+                                           guid.c_str());
+            continue;
+        }
+        CProfile* profile = CreateProfile(name, false);
         if (!profile)
             break;                              // the profiles made before Load fill the list
         profile->Load(*element);

@@ -14,6 +14,7 @@
 #include "platform/win32/Folders.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <unordered_set>
 
@@ -48,6 +49,33 @@ void KeepBestOfEachProfile(std::vector<RecordInfo>& _records)
     _records.swap(kept);
 }
 
+bool IsModeElement(const std::wstring& _name)
+{
+    return std::find(std::begin(ModeElements), std::end(ModeElements), _name) != std::end(ModeElements);
+}
+
+// Whether a mode's table stands anywhere below the group.
+bool HoldsModeTable(const oxel::core::CSettingsGroup& _group)
+{
+    for (const auto& child : _group.GetChildren())
+        if (IsModeElement(child->GetName()) || HoldsModeTable(*child))
+            return true;
+    return false;
+}
+
+// A file that is no records table is kept aside rather than read as an empty one and written
+// over by the next save; a table without modes is an empty one.
+std::wstring CheckRecordsFile(const oxel::core::CSettings& _file)
+{
+    for (const auto& root : _file.GetChildren())
+        if (root->GetName() != L"Records")
+            return L"has the root element \"" + root->GetName() + L"\", not \"Records\"";
+    for (const auto& table : _file.GetChild(L"Records").GetChildren())
+        if (HoldsModeTable(*table))
+            return L"holds a mode's table inside \"" + table->GetName() + L"\"";
+    return std::wstring();
+}
+
 }  // namespace
 
 CRecordTable::CRecordTable()
@@ -80,7 +108,7 @@ void CRecordTable::Load()
 {
     m_Records.clear();
     oxel::core::CSettings file;
-    oxel::core::LoadSavedXml(file, oxel::misc::AppendPath(m_SavesFolder, RecordsFile));
+    oxel::core::LoadSavedXml(file, oxel::misc::AppendPath(m_SavesFolder, RecordsFile), CheckRecordsFile);
     const oxel::core::CSettingsGroup& root = file.GetChild(L"Records");
     for (int mode = CGameStruct::GameTypeClassic; mode < CGameStruct::GameTypesCount; ++mode)
     {
@@ -104,9 +132,7 @@ void CRecordTable::Load()
             profiles::ReadFiniteFloat(*child, L"time", record.Time);
             record.Level = child->GetStringValue(L"level");
             record.ProfileGuid = child->GetStringValue(L"profile_guid");
-            // An edited file may hold negative scores, which AddRecord would rank below a 0.
-            if (record.Score >= 0)
-                records.push_back(record);
+            records.push_back(record);
         }
         // The best entries stay, wherever the file has them.
         KeepBestOfEachProfile(records);
@@ -214,8 +240,19 @@ int CRecordTable::AddRecord(int _mode)
     if (position == records.size() && !replaced && records.size() >= static_cast<size_t>(m_RecordsCount))
         return -1;
     records.insert(records.begin() + static_cast<std::ptrdiff_t>(position), record);
-    const RecordInfo filler;                    // fillers have no name, unlike default records
-    records.resize(static_cast<size_t>(m_RecordsCount), filler);
+    // Places still free take fillers, which score 0: above negative scores, where the file is
+    // read back in order.
+    if (records.size() < static_cast<size_t>(m_RecordsCount))
+    {
+        const RecordInfo filler;                // fillers have no name, unlike default records
+        const size_t free = static_cast<size_t>(m_RecordsCount) - records.size();
+        const auto negative = std::find_if(records.begin(), records.end(),
+                                           [](const RecordInfo& _other) { return _other.Score < 0; });
+        if (position >= static_cast<size_t>(negative - records.begin()))
+            position += free;
+        records.insert(negative, free, filler);
+    }
+    records.resize(static_cast<size_t>(m_RecordsCount));
     // A table read longer than the count may still leave the new record below its end.
     if (position >= records.size())
         return -1;

@@ -37,6 +37,7 @@
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/Stdio.h"
+#include "platform/win32/Text.h"
 #include "scene/EffectsList.h"
 #include "scene/LuaThreadManager.h"
 #include "scene/Quest.h"
@@ -157,6 +158,12 @@ bool CApp::Init()
     if (lock == core::SavesLockInUse)
     {
         GetLog().LogString(core::CLogClient::Error, L"Another copy of the game uses the saves folder");
+        // The log reaches only a running log service: the player is told why the game ends.
+        const wchar_t* const why = L"Another copy of the game uses the saves folder; this copy ends.";
+        std::fprintf(stderr, "%s\n", platform::ToUtf8(why).c_str());
+        std::fflush(stderr);
+        if (platform::CanShowMessageBox())
+            MessageBoxW(nullptr, why, L"Brim", MB_OK);
         m_SecondCopy = true;
         if (m_NotifyMessage != 0)
             PostMessageW(HWND_BROADCAST, m_NotifyMessage, 0, 0);

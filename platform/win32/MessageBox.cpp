@@ -17,7 +17,11 @@ bool IsSet(const char* _name)
     return value && *value && std::strcmp(value, "0") != 0;
 }
 
-bool MayBlock()
+}  // namespace
+
+namespace platform {
+
+bool CanShowMessageBox()
 {
     if (IsSet("CI") || IsSet("OXEL_NO_MESSAGE_BOX"))
         return false;
@@ -27,13 +31,13 @@ bool MayBlock()
     return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
 }
 
-}  // namespace
+}  // namespace platform
 
 int MessageBoxW(HWND, const wchar_t* _text, const wchar_t* _caption, UINT _type)
 {
     const std::string text = platform::ToUtf8(_text ? _text : L"");
     const std::string caption = platform::ToUtf8(_caption ? _caption : L"");
-    if (MayBlock())
+    if (platform::CanShowMessageBox())
     {
         const Uint32 flags = (_type & MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
         if (SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), nullptr) == 0)

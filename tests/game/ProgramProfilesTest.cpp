@@ -228,6 +228,11 @@ TEST(ProgramProfiles, ASecondCopyWithItsOwnRuntimeFolderRefusesToRun)
                                      brim::test::GameEnvironment({"XDG_RUNTIME_DIR=" + runtime.Path().string()}));
     EXPECT_EQ(0, second.WaitForExit("the second copy to refuse to run", brim::test::ExitTimeoutMs))
         << ReadText(output);
+    // It says why, once, where a player who started it from a terminal sees it.
+    const std::string said = ReadText(output);
+    const std::string why = "Another copy of the game uses the saves folder";
+    EXPECT_NE(std::string::npos, said.find(why)) << said;
+    EXPECT_EQ(said.find(why), said.rfind(why)) << said;
     EXPECT_TRUE(first.Game().IsRunning());
     brim::test::ExpectCleanEndOnSignal(first.Game(), first.Output(), SIGTERM);
 
@@ -280,6 +285,50 @@ TEST(ProgramProfiles, ACopyThatLostTheSavesFolderToAnotherSavesNothingAndSaysSo)
     for (size_t at = list.find("<profile "); at != std::string::npos; at = list.find("<profile ", at + 1))
         ++profiles;
     EXPECT_EQ(1u, profiles) << list;
+}
+
+// The first copy's lock file removed while it runs; a second copy (with a runtime folder of its
+// own) takes the folder, saves and quits before the first: the first, closed last, writes over
+// none of the second's files and tells the player once.
+TEST(ProgramProfiles, ACopyThatLostItsLockWritesNothingOverTheSavesOfACopyThatQuitBefore)
+{
+    const fs::path saves = EmptySavesFolder();
+    CScriptedGame first("", false);
+    ASSERT_TRUE(first.ShotUntil("", brim::test::ShowsMenu)) << "the menu never showed; the game printed:\n"
+                                                             << ReadText(first.Output());
+    ASSERT_TRUE(fs::remove(saves / "saves.lock"));
+    oxel::test::CTempDir runtime;
+    fs::permissions(runtime.Path(), fs::perms::owner_all);
+    const fs::path output = runtime.Path() / "second.txt";
+    const fs::path shot = runtime.Path() / "second.png";
+    oxel::test::CChildProcess second(brim::test::Program(), {}, output,
+                                     brim::test::GameEnvironment({"XDG_RUNTIME_DIR=" + runtime.Path().string(),
+                                                                  "OXEL_SCREENSHOT=" + shot.string()}));
+    ASSERT_TRUE(oxel::test::WaitUntil(
+                    [&] { return brim::test::ShowsMenu(brim::test::ReadPicture(shot)) || !second.IsRunning(); },
+                    oxel::test::ChildTimeoutMs) &&
+                second.IsRunning())
+        << "the second copy's menu never showed; it printed:\n" << ReadText(output);
+    brim::test::ExpectCleanEndOnSignal(second, output, SIGTERM);
+
+    // Every file as the second copy left it.
+    const auto contents = [&saves]
+    {
+        std::string all;
+        for (const auto& entry : fs::directory_iterator(saves))
+            if (entry.path().filename() != "saves.lock")
+                all += entry.path().filename().string() + ":\n" + ReadText(entry.path()) + "\n";
+        return all;
+    };
+    const std::string left = contents();
+    ASSERT_NE(std::string::npos, left.find("saves_new.xml")) << left;
+
+    brim::test::ExpectCleanEndOnSignal(first.Game(), first.Output(), SIGTERM);
+    EXPECT_EQ(left, contents());
+    const std::string told = ReadText(first.Output());
+    const std::string message = "it plays on without saving";
+    EXPECT_NE(std::string::npos, told.find(message)) << told;
+    EXPECT_EQ(told.find(message), told.rfind(message)) << "told more than once:\n" << told;
 }
 
 // What stands under the name of the saves folder's lock and is no lock file is set aside as a

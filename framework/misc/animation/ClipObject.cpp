@@ -29,9 +29,11 @@ float Lerp(float _a, float _b, float _coef)
     return _a + (_b - _a) * _coef;
 }
 
+// A channel between two keys, within 0..255 whatever the keys hold (a script may set any int).
 int32_t LerpChannel(int32_t _a, int32_t _b, float _coef)
 {
-    return static_cast<int32_t>(static_cast<float>(_a) + static_cast<float>(_b - _a) * _coef);
+    const double value = double(_a) + (double(_b) - double(_a)) * double(_coef);
+    return value > 255.0 ? 255 : value >= 0.0 ? static_cast<int32_t>(value) : 0;
 }
 
 }  // namespace

@@ -5,20 +5,26 @@
 #include "framework/core/LogClient.h"
 #include "framework/core/Settings.h"
 #include "framework/misc/XmlDocumentEnd.h"
+#include "framework/misc/XmlScanner.h"
 #include "framework/misc/XmlWriter.h"
 #include "platform/win32/Error.h"
 #include "platform/win32/Handle.h"
 #include "platform/win32/SingleInstance.h"
 #include "platform/win32/Stdio.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -86,8 +92,9 @@ TEST(XmlDocumentEnd, OnlyAWellFormedDocumentIsWhole)
     } cases[] = {
         {"<?xml version=\"1.0\"?>\n<a x=\"1\" >\n<b />\n</a>\n", true},
         {"<?xml version=\"1.0\"?>\n<a />", true},
-        {"<?xml version=\"1.0\"?>\n<!-- <x> --><a><b></b><c t='&lt;/a&gt;' u=\"'\" /></a >", true},
-        {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<a>text &amp; <![CDATA[<raw>]]></a>\r\n<!-- end -->\r\n", true},
+        {"<?xml version=\"1.0\"?>\n<!-- <x> --><a><b></b><c t='&lt;/a&gt;' u=\"&#x0A;\" /></a >", true},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<a>text &amp; more</a>\r\n<!-- end -->\r\n", true},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a n=\"caf\xC3\xA9 \xF0\x9F\x98\x80\"/>", true},
         {"<?xml version=\"1.0\"?>\n<a x=\"1\" >\n<b />\n</a", false},    // cut in the end tag
         {"<?xml version=\"1.0\"?>\n<a x=\"1\" >\n<b />\n", false},       // cut between elements
         {"<?xml version=\"1.0\"?>\n<a><a></a>", false},                  // inner namesake closed only
@@ -110,9 +117,33 @@ TEST(XmlDocumentEnd, OnlyAWellFormedDocumentIsWhole)
         {"<?xml version=\"1.0\"?>\n<a />garbage", false},               // text after the root
         {"<?xml version=\"1.0\"?>\n< a />", false},                     // a tag without name
         {"<?xml version=\"1.0\"?>\n<a></a><!-- cut", false},            // a comment never closed
+        // What the scanner would read otherwise than it stands: "<my>", an element "CDATA", an
+        // element "pi", a value cut at the apostrophe, a quote stepped over, the root taken for
+        // the declaration.
+        {"<?xml version=\"1.0\"?>\n<a><my-tag v=\"1\"/></a>", false},
+        {"<?xml version=\"1.0\"?>\n<a><![CDATA[<raw>]]></a>", false},
+        {"<?xml version=\"1.0\"?>\n<a><?pi x=\"1\"?></a>", false},
+        {"<?xml version=\"1.0\"?>\n<a n=\"Bob's\" m=\"1\"/>", false},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a n=\"\xC3\" m=\"1\"/>", false},
+        {"<a xml=\"1\"><b/></a>", false},
+        // Also read otherwise: an attribute name the scanner cuts, a document type, a reference
+        // it decodes as another, a nesting deeper than it reports.
+        {"<?xml version=\"1.0\"?>\n<a my-name=\"1\"/>", false},
+        {"<?xml version=\"1.0\"?>\n<!DOCTYPE a><a/>", false},
+        {"<?xml version=\"1.0\"?>\n<a n=\"&#65;\"/>", false},
+        {"<?xml version=\"1.0\"?>\n<a n=\"AT&T\"/>", false},
     };
     for (const auto& one : cases)
         EXPECT_EQ(one.Whole, misc::IsXmlWellFormed(one.Text, std::strlen(one.Text))) << one.Text;
+    for (const int depth : {misc::XmlStackDepth, misc::XmlStackDepth + 1})
+    {
+        std::string nested = "<?xml version=\"1.0\"?>\n";
+        for (int i = 0; i < depth; ++i)
+            nested += "<a>";
+        for (int i = 0; i < depth; ++i)
+            nested += "</a>";
+        EXPECT_EQ(depth <= misc::XmlStackDepth, misc::IsXmlWellFormed(nested.data(), nested.size())) << depth;
+    }
 }
 
 // Every text the writer can put into a name reads back: markup characters, quotes, control
@@ -423,7 +454,8 @@ TEST_F(SavedFileTest, ASaveThatFailsAtAnyStepLeavesTheFileAndItsBackupAsTheyWere
 
 // A saves folder whose files go to disk only under its lock: what stands in the lock's place
 // before it is taken, and what happens to the folder between the lock and a save. "Another
-// copy" is a second lock of the file held by the test, which the folder's lock cannot share.
+// copy" is a second lock of the file held by the test, which the folder's lock cannot share;
+// "another copy saved" takes a fresh lock once this copy lost its own, saves and lets it go.
 TEST(SavesLock, TheSavesFolderIsWrittenOnlyUnderItsLock)
 {
     using Step = std::function<void(const fs::path& _folder, HANDLE& _other)>;
@@ -431,12 +463,58 @@ TEST(SavesLock, TheSavesFolderIsWrittenOnlyUnderItsLock)
     { _other = platform::TakeLockFile((_folder / "saves.lock").wstring()); };
     const Step nothing = [](const fs::path&, HANDLE&) {};
     const bool root = geteuid() == 0;           // opens a file without write permission
+    // Ways for this copy to lose its lock while it runs.
+    const Step removed = [](const fs::path& _folder, HANDLE&) { fs::remove(_folder / "saves.lock"); };
+    const Step by_folder = [](const fs::path& _folder, HANDLE&)
+    {
+        fs::remove(_folder / "saves.lock");
+        fs::create_directory(_folder / "saves.lock");
+    };
+    const Step by_link = [](const fs::path& _folder, HANDLE&)
+    {
+        fs::remove(_folder / "saves.lock");
+        fs::create_symlink(_folder / "nowhere", _folder / "saves.lock");
+    };
+    const Step by_pipe = [](const fs::path& _folder, HANDLE&)
+    {
+        fs::remove(_folder / "saves.lock");
+        mkfifo((_folder / "saves.lock").c_str(), 0600);
+    };
+    const Step by_unwritable = [](const fs::path& _folder, HANDLE&)
+    {
+        fs::remove(_folder / "saves.lock");
+        std::ofstream(_folder / "saves.lock") << "";
+        fs::permissions(_folder / "saves.lock", fs::perms::owner_read);
+    };
+    const Step folder_remade = [](const fs::path& _folder, HANDLE&)
+    {
+        fs::remove_all(_folder);
+        fs::create_directory(_folder);
+    };
+    // Another copy finds the folder free, takes a fresh lock, saves its own state and quits.
+    const auto then_other_saves = [](const Step& _lose) -> Step
+    {
+        return [_lose](const fs::path& _folder, HANDLE& _other)
+        {
+            _lose(_folder, _other);
+            fs::remove_all(_folder / "saves.lock");
+            HANDLE lock = platform::TakeLockFile((_folder / "saves.lock").wstring());
+            ASSERT_NE(nullptr, lock);
+            misc::CXmlWriter writer;
+            {
+                misc::CXmlElement root_element(&writer, "Saved");
+                root_element.Attr("from", "other");
+            }
+            EXPECT_TRUE(writer.SaveKeepingBackup((_folder / "saved.xml").wstring()));
+            CloseHandle(lock);
+        };
+    };
     const struct
     {
         const char* What;
         Step Before;                            // in the folder before the lock is taken
         SavesLockStates State;
-        Step Between;                           // between the lock and the save
+        Step Between;                           // between the lock (and a first save) and two saves
         bool Saved;
         size_t SetAside;                        // "saves.lock.corrupt-..."
         int Told;                               // calls of the lost handler over two saves
@@ -459,17 +537,33 @@ TEST(SavesLock, TheSavesFolderIsWrittenOnlyUnderItsLock)
              fs::permissions(_folder / "saves.lock", fs::perms::owner_read);
          }, SavesLockHeld, nothing, true, root ? 0u : 1u, 0},
         {"another copy", take_other, SavesLockInUse, nothing, false, 0, 0},
-        {"the folder removed", nothing, SavesLockHeld,
-         [](const fs::path& _folder, HANDLE&) { fs::remove_all(_folder); }, true, 0, 0},
-        {"the lock file removed", nothing, SavesLockHeld,
-         [](const fs::path& _folder, HANDLE&) { fs::remove(_folder / "saves.lock"); }, true, 0, 0},
         {"the folder removed and taken by another copy", nothing, SavesLockHeld,
          [&](const fs::path& _folder, HANDLE& _other)
          {
-             fs::remove_all(_folder);
-             fs::create_directory(_folder);
+             folder_remade(_folder, _other);
              take_other(_folder, _other);
          }, false, 0, 1},
+        // Lost while no other copy came: taken again, and the progress saved.
+        {"the lock file removed", nothing, SavesLockHeld, removed, true, 0, 0},
+        {"the lock replaced by a folder", nothing, SavesLockHeld, by_folder, true, 1, 0},
+        {"the lock replaced by a link", nothing, SavesLockHeld, by_link, true, 1, 0},
+        {"the lock replaced by a pipe", nothing, SavesLockHeld, by_pipe, true, 1, 0},
+        {"the lock replaced by an unwritable file", nothing, SavesLockHeld, by_unwritable, true, root ? 0u : 1u, 0},
+        {"the folder removed", nothing, SavesLockHeld,
+         [](const fs::path& _folder, HANDLE&) { fs::remove_all(_folder); }, true, 0, 0},
+        {"the folder removed and made again", nothing, SavesLockHeld, folder_remade, true, 0, 0},
+        // Lost while another copy held the folder and saved: its saves are never written over.
+        {"the lock file removed, another copy saved", nothing, SavesLockHeld, then_other_saves(removed), false, 0, 1},
+        {"the lock replaced by a folder, another copy saved", nothing, SavesLockHeld, then_other_saves(by_folder),
+         false, 0, 1},
+        {"the lock replaced by a link, another copy saved", nothing, SavesLockHeld, then_other_saves(by_link), false,
+         0, 1},
+        {"the lock replaced by a pipe, another copy saved", nothing, SavesLockHeld, then_other_saves(by_pipe), false,
+         0, 1},
+        {"the lock replaced by an unwritable file, another copy saved", nothing, SavesLockHeld,
+         then_other_saves(by_unwritable), false, 0, 1},
+        {"the folder removed and made again, another copy saved", nothing, SavesLockHeld,
+         then_other_saves(folder_remade), false, 0, 1},
     };
     for (const auto& one : cases)
     {
@@ -482,14 +576,20 @@ TEST(SavesLock, TheSavesFolderIsWrittenOnlyUnderItsLock)
         SetSavesLockLostHandler([&told] { ++told; });
         one.Before(folder, other);
         EXPECT_EQ(one.State, LockSavesFolder(folder.wstring()));
-        one.Between(folder, other);
         misc::CXmlWriter writer;
         {
             misc::CXmlElement root_element(&writer, "Saved");
         }
+        if (one.State == SavesLockHeld)
+        {
+            EXPECT_TRUE(SaveXmlFile(writer, (folder / "saved.xml").wstring()));
+        }
+        one.Between(folder, other);
         EXPECT_EQ(one.Saved, SaveXmlFile(writer, (folder / "saved.xml").wstring()));
         EXPECT_EQ(one.Saved, SaveXmlFile(writer, (folder / "saved.xml").wstring()));
-        EXPECT_EQ(one.Saved, fs::exists(folder / "saved.xml"));
+        // Another copy's save is left as it wrote it.
+        const std::optional<std::string> left = ReadBytes(folder / "saved.xml");
+        EXPECT_EQ(one.Saved, left && left->find("other") == std::string::npos) << left.value_or("(none)");
         EXPECT_EQ(one.Told, told);
         EXPECT_EQ(one.SetAside, CountCorrupt(Others(folder), "saves.lock"));
         // While the folder's files are written, the lock is this process's.
@@ -508,6 +608,76 @@ TEST(SavesLock, TheSavesFolderIsWrittenOnlyUnderItsLock)
         UnlockSavesFolder();
         if (other)
             CloseHandle(other);
+    }
+}
+
+// Root reads and writes any file whatever its mode; for the length of a test it takes the file
+// modes as an owner without those rights does (this thread's effective capabilities only).
+class CFileModesBite
+{
+public:
+    CFileModesBite()
+    {
+        if (geteuid() != 0 || syscall(SYS_capget, &m_Header, m_Saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {m_Saved[0], m_Saved[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_Lowered = syscall(SYS_capset, &m_Header, lowered) == 0;
+    }
+    ~CFileModesBite()
+    {
+        if (m_Lowered)
+            syscall(SYS_capset, &m_Header, m_Saved);
+    }
+    CFileModesBite(const CFileModesBite&) = delete;
+    CFileModesBite& operator=(const CFileModesBite&) = delete;
+
+    // Whether the modes now bite: not root, or root without its override.
+    bool Biting() const { return geteuid() != 0 || m_Lowered; }
+
+private:
+    __user_cap_header_struct m_Header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_Saved[2]{};
+    bool m_Lowered = false;
+};
+
+// A copy that holds the lock and made its file read-only, or unreadable, still holds it: a
+// second copy that cannot open the file for writing ends as beside any running copy, and sets
+// nothing aside. The holder is another process (this test run again).
+TEST(SavesLock, AHeldLockIsNeverSetAsideWhateverItsMode)
+{
+    if (test::IsChildRun())
+    {
+        const fs::path folder = std::getenv("OXEL_TEST_LOCKED_FOLDER");
+        HANDLE held = platform::TakeLockFile((folder / "saves.lock").wstring());
+        ASSERT_NE(nullptr, held);
+        std::ofstream(folder.parent_path() / "held") << "held";
+        const std::string go = test::WaitForText(folder.parent_path() / "release", "go", test::ChildTimeoutMs);
+        EXPECT_NE(std::string::npos, go.find("go"));
+        CloseHandle(held);
+        return;
+    }
+    for (const fs::perms mode : {fs::perms::owner_read, fs::perms::none})
+    {
+        SCOPED_TRACE(static_cast<unsigned>(mode));
+        test::CTempDir temp;
+        const fs::path folder = temp.Path() / "saves";
+        fs::create_directory(folder);
+        test::CChildRun holder(temp.Path() / "child.txt", {"OXEL_TEST_LOCKED_FOLDER=" + folder.string()});
+        ASSERT_NE(std::string::npos, test::WaitForText(temp.Path() / "held", "held", test::ChildTimeoutMs).find("held"))
+            << holder.Output();
+        fs::permissions(folder / "saves.lock", mode);
+        {
+            CFileModesBite modes;
+            ASSERT_TRUE(modes.Biting());
+            EXPECT_EQ(-1, open((folder / "saves.lock").c_str(), O_RDWR));
+            EXPECT_EQ(SavesLockInUse, LockSavesFolder(folder.wstring()));
+        }
+        EXPECT_EQ(0u, CountCorrupt(Others(folder), "saves.lock"));
+        EXPECT_TRUE(fs::is_regular_file(folder / "saves.lock"));
+        std::ofstream(temp.Path() / "release") << "go";
+        holder.ExpectPassed("the copy that holds the lock");
+        UnlockSavesFolder();
     }
 }
 

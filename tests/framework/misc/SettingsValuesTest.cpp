@@ -20,7 +20,10 @@ TEST(SettingsValues, ParseColorReadsEveryTextForm)
         {L"#128 255 0 0", 128, 255,   0,   0},
         {L"#128",         128, 255, 255, 255},   // missing channels stay 255
         {L"#255 010 0 0", 255,   8,   0,   0},   // a leading 0 reads as octal
-        {L"#0x10 0 300 -1", 16,  0, 300,  -1},   // hexadecimal; no clamping
+        {L"#0x10 0 300 -1", 16,  0, 255,   0},   // hexadecimal; clamped to a channel's range
+        {L"#2147483647 0 0 0", 255, 0,  0,   0},   // the int maximum, which a blend would overflow
+        {L"#99999999999999999999 -99999999999999999999", 255, 0, 255, 255},   // past any integer
+        {L"#1 2 x 4",       1,   2, 255, 255},   // reading stops at what is no number
         {L"-16777216",    255,   0,   0,   0},   // packed form, opaque black
         {L"4294967295",   127, 255, 255, 255},   // saturates to the int32 range
         {L"-99999999999", 128,   0,   0,   0},   // saturates at the bottom

@@ -591,6 +591,26 @@ TEST_F(ProfileFiles, ASharedGuidGoesToTheFirstProfileOnly)
     EXPECT_EQ(3, again->GetProfile(L"Second")->GetClassicData().GetMoney());
 }
 
+// An entry repeated whole by an edit is one profile: its progress is read once and a save lists
+// it once.
+TEST_F(ProfileFiles, AnEntryListedTwiceIsReadOnce)
+{
+    auto manager = Fresh();
+    manager->CreateProfile(L"Player", false)->GetClassicData().SetMoney(50);
+    ASSERT_TRUE(manager->Save());
+    const std::wstring guid = manager->GetProfile(0u)->GetGUID();
+    const std::string entry = "<profile name=\"Player\" guid=\"" + std::string(guid.begin(), guid.end()) + "\" />\n";
+    Put(List(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Profiles current_profile_name=\"Player\" >\n" + entry +
+                    entry + "</Profiles>\n");
+    auto loaded = Loaded();
+    ASSERT_EQ(1u, loaded->EnumProfiles());
+    EXPECT_EQ(guid, loaded->GetProfile(0u)->GetGUID());
+    EXPECT_EQ(50, loaded->GetProfile(0u)->GetClassicData().GetMoney());
+    ASSERT_TRUE(loaded->Save());
+    const std::string list = ReadBytes(List());
+    EXPECT_EQ(list.find("<profile "), list.rfind("<profile ")) << list;
+}
+
 TEST(CharacterLevels, AZeroAfterPointsEndsTheTable)
 {
     const std::vector<int32_t> kept = g_CharacterLevelPoints;

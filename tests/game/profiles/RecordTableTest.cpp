@@ -285,33 +285,46 @@ std::string RisingRecords(int _count)
     return records;
 }
 
-// An edited file: its table is put in order, negative scores go and a profile keeps its best
-// entry; entries of no profile all stay; the longest table keeps the best entries. A record
-// entered afterwards takes its true place, also below the entries while places are free.
-TEST_F(RecordTableTest, AReadTableIsSortedWithoutNegativesAndOnceEachProfile)
+// An edited file: its table is put in order, negative scores kept below the others, and a
+// profile keeps its best entry; entries of no profile all stay; the longest table keeps the best
+// entries. A record entered afterwards takes its true place, also below the entries while places
+// are free (fillers scoring 0 take the places between), and the table reads back as it was.
+TEST_F(RecordTableTest, AReadTableIsSortedWithItsNegativesAndOnceEachProfile)
 {
     const fs::path saves = m_Folder.Path() / "saves";
     fs::create_directories(saves);
+    const std::vector<std::wstring> fillers(7, L":0");
+    const auto with_fillers = [&fillers](std::vector<std::wstring> _head, const std::wstring& _last)
+    {
+        _head.insert(_head.end(), fillers.begin(), fillers.end());
+        _head.push_back(_last);
+        return _head;
+    };
     const struct
     {
         const char* What;
         std::string Records;
         std::vector<std::wstring> Read;         // the first entries read
         unsigned Count;                         // entries read
-        int Rank;                               // of a new record scoring 100
+        int Entered;                            // the score of a new record
+        int Rank;                               // of the new record
         std::vector<std::wstring> After;
     } cases[] = {
         {"out of order", R"(<record name="a" score="1"/><record name="b" score="500"/><record name="c" score="30"/>)",
-         {L"b:500", L"c:30", L"a:1"}, 3, 2, {L"b:500", L"New:100", L"c:30", L"a:1"}},
+         {L"b:500", L"c:30", L"a:1"}, 3, 100, 2, {L"b:500", L"New:100", L"c:30", L"a:1"}},
         {"a negative first", R"(<record name="x" score="-50000"/><record name="a" score="49999"/>)",
-         {L"a:49999"}, 1, 2, {L"a:49999", L"New:100", L":0"}},
+         {L"a:49999", L"x:-50000"}, 2, 100, 2, with_fillers({L"a:49999", L"New:100"}, L"x:-50000")},
+        {"a negative entered into a short table", R"(<record name="a" score="3"/>)", {L"a:3"}, 1, -7, 10,
+         with_fillers({L"a:3", L":0"}, L"New:-7")},
+        {"a negative entered above another", R"(<record name="x" score="-9"/><record name="a" score="3"/>)",
+         {L"a:3", L"x:-9"}, 2, -7, 9, with_fillers({L"a:3"}, L"New:-7")},
         {"a profile twice", R"(<record name="p" score="5" profile_guid="g1"/><record name="q" score="9" profile_guid="g2"/>)"
                             R"(<record name="p2" score="7" profile_guid="g1"/>)",
-         {L"q:9", L"p2:7"}, 2, 1, {L"New:100", L"q:9", L"p2:7"}},
+         {L"q:9", L"p2:7"}, 2, 100, 1, {L"New:100", L"q:9", L"p2:7"}},
         {"default records", R"(<record name="Player" score="0"/><record name="Player" score="0"/>)",
-         {L"Player:0", L"Player:0"}, 2, 1, {L"New:100", L"Player:0", L"Player:0"}},
-        {"an element without records", "", {}, 0, 1, {L"New:100", L":0"}},
-        {"more than the largest table, the best last", RisingRecords(1005), {L"r:1005", L"r:1004"}, 1000, -1,
+         {L"Player:0", L"Player:0"}, 2, 100, 1, {L"New:100", L"Player:0", L"Player:0"}},
+        {"an element without records", "", {}, 0, 100, 1, {L"New:100", L":0"}},
+        {"more than the largest table, the best last", RisingRecords(1005), {L"r:1005", L"r:1004"}, 1000, 100, -1,
          {L"r:1005", L"r:1004"}},
     };
     for (const auto& one : cases)
@@ -326,11 +339,59 @@ TEST_F(RecordTableTest, AReadTableIsSortedWithoutNegativesAndOnceEachProfile)
         std::vector<std::wstring> read = Names(table, 0);
         read.resize(std::min(read.size(), one.Read.size()));
         EXPECT_EQ(one.Read, read);
-        Play(L"New", 100);
+        Play(L"New", one.Entered);
         EXPECT_EQ(one.Rank, table.AddRecord(0));
         std::vector<std::wstring> after = Names(table, 0);
         after.resize(std::min(after.size(), one.After.size()));
         EXPECT_EQ(one.After, after);
+
+        ASSERT_TRUE(table.Save());
+        CRecordTable reloaded;
+        reloaded.SetSavesFolder(saves.wstring());
+        reloaded.Load();
+        EXPECT_EQ(Names(table, 0), Names(reloaded, 0));
+    }
+}
+
+// A file that is no records table (another root, a mode's table one level too deep) is set
+// aside with what it holds before a save can write over it; a table without modes is an empty
+// one and stays.
+TEST_F(RecordTableTest, AFileOfAnotherShapeIsSetAsideWithItsRecords)
+{
+    const fs::path saves = m_Folder.Path() / "saves";
+    const std::string classic = R"(<Classic><record name="kept" score="600"/></Classic>)";
+    const struct
+    {
+        const char* What;
+        std::string Text;
+        bool SetAside;
+    } cases[] = {
+        {"a table one level too deep", "<Records><Tables>" + classic + "</Tables></Records>", true},
+        {"a table inside another", "<Records><Endless>" + classic + "</Endless></Records>", true},
+        {"another root", "<Profiles>" + classic + "</Profiles>", true},
+        {"no mode tables", "<Records/>", false},
+    };
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.What);
+        fs::remove_all(saves);
+        fs::create_directories(saves);
+        std::ofstream(saves / "records.xml") << Declaration << one.Text;
+        CRecordTable table;
+        table.SetSavesFolder(saves.wstring());
+        table.Load();
+        EXPECT_EQ(10u, table.EnumRecords(0));
+        EXPECT_NE(L"kept", table.GetRecord(0, 0).Name);
+        ASSERT_TRUE(table.Save());
+        std::vector<fs::path> corrupt;
+        for (const auto& entry : fs::directory_iterator(saves))
+            if (entry.path().filename().string().rfind("records.xml.corrupt-", 0) == 0)
+                corrupt.push_back(entry.path());
+        ASSERT_EQ(one.SetAside ? 1u : 0u, corrupt.size());
+        if (one.SetAside)
+        {
+            EXPECT_EQ(Declaration + one.Text, ReadBytes(corrupt.front()));
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace oxel::misc::anim {
 namespace {
@@ -81,6 +82,14 @@ TEST_F(ClipObjects, InterpolatesFloatsLinearlyAndTruncatesColourChannels)
     object->SetTime(1000, true);
     EXPECT_EQ(255, object->Log.back().State.Color.Green);
     EXPECT_EQ(graphics::Color(0, 0, 255, 255), object->GetColor());
+
+    // Channels at the ends of the int range (a script may set any) blend without overflow.
+    a.Color = graphics::Color(std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(), 0, 0);
+    b.Color = graphics::Color(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), 0, 0);
+    auto extremes = MakePair(a, b);
+    extremes->SetTime(250, true);
+    EXPECT_EQ(255, extremes->Log.back().State.Color.Alpha);
+    EXPECT_EQ(0, extremes->Log.back().State.Color.Red);
 }
 
 TEST_F(ClipObjects, FlipsSwitchNearKeyBAndCustomFlagsShowOnlyAtTheKeys)
