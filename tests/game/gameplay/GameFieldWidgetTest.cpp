@@ -704,7 +704,7 @@ TEST_F(GameFieldWidget, ALevelStartedFromInsideTheFieldsFrameReplacesTheFieldOnl
             second->AddEffect(new CCallEffect(second->GetTimer(), nullptr, second_deleted));
             widget->InitGameField(first.GetLevelInfo(), first.GetProfileData(), first.GetGameplaySettings()->shared_from_this(), false);
             during = widget->GetGameField();
-            EXPECT_NE(second, during);
+            // The second went at once (its address may already serve the third).
             EXPECT_FALSE(first_deleted);
             EXPECT_TRUE(second_deleted);
             // The running field is still whole.
