@@ -714,31 +714,33 @@ function game_window.DoUpdate(window)
     end
 end
 
+-- A message window over a scene: a click anywhere takes it away, calling leave; every other
+-- event goes to the window's own handling.
+local function ClickAwayMessage(leave)
+    local handlers = {}
+    for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseUp", "OnDoubleClick",
+                            "OnMouseWheel"}) do
+        handlers[event] = function(window, ...)
+            return window["Super" .. event](...)
+        end
+    end
+    function handlers.OnMouseDown(window, ...)
+        leave()
+        return true
+    end
+    function handlers.OnChildAction(window, action_text, child)
+        window.SuperOnChildAction(action_text, child)
+    end
+    function handlers.DoDraw(window, renderer)
+    end
+    function handlers.DoUpdate(window)
+    end
+    return handlers
+end
+
 -- The message of a level's end (windows "level_won" and "level_lost"), over the game window: a
 -- click anywhere takes the player to the menu.
-message_window = {}
-
-for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseUp", "OnDoubleClick",
-                        "OnMouseWheel"}) do
-    message_window[event] = function(window, ...)
-        return window["Super" .. event](...)
-    end
-end
-
-function message_window.OnMouseDown(window, ...)
-    LeaveLevel()
-    return true
-end
-
-function message_window.OnChildAction(window, action_text, child)
-    window.SuperOnChildAction(action_text, child)
-end
-
-function message_window.DoDraw(window, renderer)
-end
-
-function message_window.DoUpdate(window)
-end
+message_window = ClickAwayMessage(LeaveLevel)
 
 -- The picture behind the field (widget "game_background" of window "game"): the background drawn
 -- where the widget stands, so that blows shaking the widget shake it. It takes no input.
@@ -1101,29 +1103,7 @@ function quest.Leave()
 end
 
 -- The attic's message: a click anywhere takes the player to the menu.
-attic_message = {}
-
-for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseUp", "OnDoubleClick",
-                        "OnMouseWheel"}) do
-    attic_message[event] = function(window, ...)
-        return window["Super" .. event](...)
-    end
-end
-
-function attic_message.OnMouseDown(window, ...)
-    quest.Leave()
-    return true
-end
-
-function attic_message.OnChildAction(window, action_text, child)
-    window.SuperOnChildAction(action_text, child)
-end
-
-function attic_message.DoDraw(window, renderer)
-end
-
-function attic_message.DoUpdate(window)
-end
+attic_message = ClickAwayMessage(function() quest.Leave() end)
 
 hog_window = {}
 
