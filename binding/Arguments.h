@@ -510,67 +510,79 @@ constexpr ResultKind ResultKindOf()
         return ResultKind::Owner;
 }
 
-// The record of a pointer or reference result: one borrowed from the record it is read from
-// comes with room to watch that record, so that KeepSource need not make it again.
+// Pushes a result by its type through _out; returns the number of values pushed. A record
+// whose kind is not the one _out's binding declares is refused, with a report.
 template <class R>
-constexpr RecordKind ReferenceKind()
-{
-    return ResultKindOf<R>() == ResultKind::Borrowed ? RecordKind::Borrowed : RecordKind::Reference;
-}
-
-// Pushes a result by its type; returns the number of values pushed.
-template <class R>
-int PushResult(CHost& _host, lua_State* _state, R&& _value)
+int PushResult(const Results& _out, R&& _value)
 {
     using B = Bare<R>;
+    lua_State* const state = _out.State;
     if constexpr (std::is_same_v<B, bool>)
-        lua_pushboolean(_state, _value ? 1 : 0);
+        lua_pushboolean(state, _value ? 1 : 0);
     else if constexpr (std::is_same_v<B, char>)
-        PushChar(_state, _value);
+        PushChar(state, _value);
     else if constexpr (std::is_same_v<B, wchar_t>)
-        PushWChar(_state, _value);
+        PushWChar(state, _value);
     else if constexpr (IsNarrowText<B>)
-        lua_pushstring(_state, _value);
+        lua_pushstring(state, _value);
     else if constexpr (IsWideText<B>)
     {
         if (!_value)
-            lua_pushnil(_state);
+            lua_pushnil(state);
         else
         {
             const std::string text = NarrowText(_value, std::wcslen(_value));
-            lua_pushlstring(_state, text.data(), text.size());
+            lua_pushlstring(state, text.data(), text.size());
         }
     }
     else if constexpr (std::is_arithmetic_v<B> || std::is_enum_v<B>)
-        lua_pushnumber(_state, static_cast<lua_Number>(_value));
-    else if constexpr (std::is_pointer_v<B>)
-    {
-        using C = std::remove_pointer_t<B>;
-        return PushObjectByPointer(_host, _state, &typeid(std::remove_cv_t<C>),
-                                   const_cast<std::remove_cv_t<C>*>(_value), std::is_const_v<C>, ReferenceKind<R>());
-    }
-    else if constexpr (std::is_lvalue_reference_v<R>)
-    {
-        using C = std::remove_reference_t<R>;
-        return PushObjectByPointer(_host, _state, &typeid(B), const_cast<B*>(&_value), std::is_const_v<C>,
-                                   ReferenceKind<R>());
-    }
+        lua_pushnumber(state, static_cast<lua_Number>(_value));
     else
     {
-        GenericClass* owner = FindClassForValue(_host, &typeid(B));
-        if (!owner)
-            return 0;
-        B* copy = new B(std::forward<R>(_value));
-        if constexpr (PinsElements<B>::value)
-            PinElements(_host, *copy);
-        return PushObjectByValue(_host, _state, owner, copy, std::is_const_v<R>);
+        constexpr ResultKind kind = ResultKindOf<R>();
+        if (kind != _out.Kind)
+            return RefuseResult(_out, kind);
+        if constexpr (std::is_pointer_v<B>)
+        {
+            using C = std::remove_pointer_t<B>;
+            return PushRecord(_out, &typeid(std::remove_cv_t<C>), const_cast<std::remove_cv_t<C>*>(_value),
+                              std::is_const_v<C>);
+        }
+        else if constexpr (std::is_lvalue_reference_v<R>)
+            return PushRecord(_out, &typeid(B), const_cast<B*>(&_value), std::is_const_v<std::remove_reference_t<R>>);
+        else
+        {
+            GenericClass* owner = FindClassForValue(_out.Host, &typeid(B));
+            if (!owner)
+                return 0;
+            B* copy = new B(std::forward<R>(_value));
+            if constexpr (PinsElements<B>::value)
+                PinElements(_out.Host, *copy);
+            return PushCopy(_out, owner, copy, std::is_const_v<R>);
+        }
     }
     return 1;
 }
 
+// Pushes a value that is no record (a number, a boolean, a text) for a binding that gives none.
+template <class R>
+int PushValue(CHost& _host, lua_State* _state, R&& _value)
+{
+    static_assert(KindOf<R>() != ParamKind::ParamClass, "a record goes through the binding's results");
+    return PushResult<R>(Results{_host, _state, ResultKind::NoRecord, 0}, std::forward<R>(_value));
+}
+
+// Pushes a value that no bound call gives back (an argument for a Lua function, a value stored
+// for scripts): its kind is its type's, and nothing is its source.
+template <class R>
+int PushUnbound(CHost& _host, lua_State* _state, R&& _value)
+{
+    return PushResult<R>(Results{_host, _state, ResultKindOf<R>(), 0}, std::forward<R>(_value));
+}
+
 // Calls and pushes; R is the declared result type, so a const value result stays const.
 template <class R, class Call>
-int CallAndPush(CHost& _host, lua_State* _state, Call&& _call)
+int CallAndPush(const Results& _out, Call&& _call)
 {
     if constexpr (std::is_void_v<R>)
     {
@@ -578,11 +590,11 @@ int CallAndPush(CHost& _host, lua_State* _state, Call&& _call)
         return 0;
     }
     else if constexpr (std::is_reference_v<R>)
-        return PushResult<R>(_host, _state, _call());
+        return PushResult<R>(_out, _call());
     else
     {
         R value = _call();
-        return PushResult<R>(_host, _state, std::move(value));
+        return PushResult<R>(_out, std::move(value));
     }
 }
 

@@ -47,7 +47,7 @@ int PushCallArgument(CHost& _host, lua_State* _state, const A& _argument)
     else
     {
         // A class value goes as a copy that Lua owns, pushed as a result is.
-        return PushResult<B>(_host, _state, B(_argument));
+        return PushUnbound<B>(_host, _state, B(_argument));
     }
 }
 

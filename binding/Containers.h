@@ -37,28 +37,36 @@ inline bool AffordableSize(CHost& _host, size_t _size, const char* _operation, c
     return false;
 }
 
-// A method whose call is a plain function of the host, the state and the object record.
+// A method whose call is a plain function of the object record.
 class RawMethod final : public GenericMethod
 {
 public:
+    // One that gives no record (nothing, numbers, texts): it has no way to push one.
     using Function = int (*)(CHost&, lua_State*, CustomLuaVariable*);
+    // One that pushes its results through the Results it is given, which make them of _kind.
+    using ResultFunction = int (*)(const Results&, CustomLuaVariable*);
 
-    // The function pushes its results itself: _kind says what they are.
-    RawMethod(const char* _name, bool _const, const Signature& _signature, Function _function, ResultKind _kind)
+    RawMethod(const char* _name, bool _const, const Signature& _signature, Function _function)
         : GenericMethod(_name, _const, false, _signature, nullptr), m_Function(_function)
+    {
+        SetResultKind(ResultKind::NoRecord);
+    }
+    RawMethod(const char* _name, bool _const, const Signature& _signature, ResultFunction _function, ResultKind _kind)
+        : GenericMethod(_name, _const, false, _signature, nullptr), m_ResultFunction(_function)
     {
         SetResultKind(_kind);
     }
 
-    int Call(CHost& _host, lua_State* _state, CustomLuaVariable* _record) override
+    int Call(const Results& _out, CustomLuaVariable* _record) override
     {
         if (!_record->GetObject())
-            return ReportNullObject(_host, _record, GetName());
-        return m_Function(_host, _state, _record);
+            return ReportNullObject(_out.Host, _record, GetName());
+        return m_ResultFunction ? m_ResultFunction(_out, _record) : m_Function(_out.Host, _out.State, _record);
     }
 
 private:
-    Function m_Function;
+    Function m_Function = nullptr;
+    ResultFunction m_ResultFunction = nullptr;
 };
 
 template <class C, bool Const, bool Reverse>
@@ -117,14 +125,14 @@ public:
     using Element = typename Holder::Element;
     static constexpr bool Writable = !std::is_const_v<typename Holder::Container>;
 
-    int Get(CHost& _host, lua_State* _state, CustomLuaVariable* _record) override
+    int Get(const Results& _out, CustomLuaVariable* _record) override
     {
         const Holder& holder = *static_cast<const Holder*>(_record->GetObject());
         if (!holder.IsCurrent())
-            return ReportStaleIterator(_host);
+            return ReportStaleIterator(_out.Host);
         if (!holder.IsElement())
-            return ReportOutsideContainer(_host, "value");
-        return PushResult<Element>(_host, _state, Element(*holder.Get()));
+            return ReportOutsideContainer(_out.Host, "value");
+        return PushResult<Element>(_out, Element(*holder.Get()));
     }
 
     int Set(CHost& _host, lua_State* _state, CustomLuaVariable* _record, int _index) override
@@ -202,9 +210,9 @@ private:
     static C& Self(CustomLuaVariable* _record) { return *static_cast<C*>(_record->GetObject()); }
 
     template <class Holder>
-    static int PushHolder(CHost& _host, lua_State* _state, const Holder& _holder)
+    static int PushHolder(const Results& _out, const Holder& _holder)
     {
-        return PushResult<Holder>(_host, _state, Holder(_holder));
+        return PushResult<Holder>(_out, Holder(_holder));
     }
 
     // Any slots type: SlotsFor is an alias whose arguments cannot be deduced through it.
@@ -285,12 +293,11 @@ private:
     }
 
     template <bool Const, bool Reverse, bool AtEnd>
-    static int Ends(CHost& _host, lua_State* _state, CustomLuaVariable* _record)
+    static int Ends(const Results& _out, CustomLuaVariable* _record)
     {
         using Holder = STLIteratorHolder<C, Const, Reverse>;
         C& container = Self(_record);
-        return PushHolder(_host, _state,
-                          Holder(_host, &container, AtEnd ? static_cast<std::ptrdiff_t>(container.size()) : 0));
+        return PushHolder(_out, Holder(_out.Host, &container, AtEnd ? static_cast<std::ptrdiff_t>(container.size()) : 0));
     }
 
     static int Clear(CHost& _host, lua_State*, CustomLuaVariable* _record)
@@ -319,27 +326,27 @@ private:
         return 1;
     }
 
-    static int EraseOne(CHost& _host, lua_State* _state, CustomLuaVariable* _record)
+    static int EraseOne(const Results& _out, CustomLuaVariable* _record)
     {
         SlotsFor<const Iterator&> slots;
-        if (!Fetch(_host, _state, slots))
+        if (!Fetch(_out.Host, _out.State, slots))
             return 0;
         C& container = Self(_record);
         const Iterator& at = slots.Apply([](const Iterator& _at) -> const Iterator& { return _at; });
-        if (!Check(_host, at, container, "erase"))
+        if (!Check(_out.Host, at, container, "erase"))
             return 0;
         if (!at.IsElement())
-            return ReportOutsideContainer(_host, "erase");
+            return ReportOutsideContainer(_out.Host, "erase");
         const std::ptrdiff_t position = at.GetPosition();
         container.erase(at.Get());
-        Changed(_host, container);
-        return PushHolder(_host, _state, Iterator(_host, &container, position));
+        Changed(_out.Host, container);
+        return PushHolder(_out, Iterator(_out.Host, &container, position));
     }
 
-    static int EraseRange(CHost& _host, lua_State* _state, CustomLuaVariable* _record)
+    static int EraseRange(const Results& _out, CustomLuaVariable* _record)
     {
         SlotsFor<const Iterator&, const Iterator&> slots;
-        if (!Fetch(_host, _state, slots))
+        if (!Fetch(_out.Host, _out.State, slots))
             return 0;
         C& container = Self(_record);
         const Iterator* first = nullptr;
@@ -348,29 +355,29 @@ private:
             first = &_first;
             last = &_last;
         });
-        if (!Check(_host, *first, container, "erase") || !Check(_host, *last, container, "erase"))
+        if (!Check(_out.Host, *first, container, "erase") || !Check(_out.Host, *last, container, "erase"))
             return 0;
         if (first->GetPosition() > last->GetPosition())
-            return ReportOutsideContainer(_host, "erase");
+            return ReportOutsideContainer(_out.Host, "erase");
         const std::ptrdiff_t position = first->GetPosition();
         container.erase(first->Get(), last->Get());
-        Changed(_host, container);
-        return PushHolder(_host, _state, Iterator(_host, &container, position));
+        Changed(_out.Host, container);
+        return PushHolder(_out, Iterator(_out.Host, &container, position));
     }
 
-    static int InsertOne(CHost& _host, lua_State* _state, CustomLuaVariable* _record)
+    static int InsertOne(const Results& _out, CustomLuaVariable* _record)
     {
         SlotsFor<const Iterator&, Element> slots;
-        if (!Fetch(_host, _state, slots))
+        if (!Fetch(_out.Host, _out.State, slots))
             return 0;
         C& container = Self(_record);
         return slots.Apply([&](const Iterator& _at, const Element& _value) {
-            if (!Check(_host, _at, container, "insert"))
+            if (!Check(_out.Host, _at, container, "insert"))
                 return 0;
             const std::ptrdiff_t position = _at.GetPosition();
             container.insert(_at.Get(), _value);
-            Changed(_host, container);
-            return PushHolder(_host, _state, Iterator(_host, &container, position));
+            Changed(_out.Host, container);
+            return PushHolder(_out, Iterator(_out.Host, &container, position));
         });
     }
 
@@ -452,26 +459,26 @@ private:
         });
     }
 
-    static int At(CHost& _host, lua_State* _state, CustomLuaVariable* _record)
+    static int At(const Results& _out, CustomLuaVariable* _record)
     {
         SlotsFor<unsigned> slots;
-        if (!Fetch(_host, _state, slots))
+        if (!Fetch(_out.Host, _out.State, slots))
             return 0;
         C& container = Self(_record);
         return slots.Apply([&](unsigned _index) {
             if (_index >= container.size())
-                return ReportOutsideContainer(_host, "at");
-            return PushResult<Element>(_host, _state, Element(*std::next(container.begin(), _index)));
+                return ReportOutsideContainer(_out.Host, "at");
+            return PushResult<Element>(_out, Element(*std::next(container.begin(), _index)));
         });
     }
 
     template <bool Back>
-    static int Edge(CHost& _host, lua_State* _state, CustomLuaVariable* _record)
+    static int Edge(const Results& _out, CustomLuaVariable* _record)
     {
         C& container = Self(_record);
         if (container.empty())
-            return ReportOutsideContainer(_host, Back ? "back" : "front");
-        return PushResult<Element>(_host, _state, Element(Back ? container.back() : container.front()));
+            return ReportOutsideContainer(_out.Host, Back ? "back" : "front");
+        return PushResult<Element>(_out, Element(Back ? container.back() : container.front()));
     }
 
     static int PopBack(CHost& _host, lua_State*, CustomLuaVariable* _record)
@@ -536,9 +543,9 @@ private:
         // Positions are records that point into the container; elements are copies.
         constexpr ResultKind Position = ResultKind::Borrowed;
         constexpr ResultKind Value = ResultKindOf<Element>();
-        constexpr ResultKind None = ResultKind::NoRecord;
-        auto add = [klass](const char* _method, bool _const, const Signature& _signature, RawMethod::Function _call,
-                           ResultKind _kind) { klass->AddMethod(new RawMethod(_method, _const, _signature, _call, _kind)); };
+        auto add = [klass](const char* _method, bool _const, const Signature& _signature, auto _call, auto... _kind) {
+            klass->AddMethod(new RawMethod(_method, _const, _signature, _call, _kind...));
+        };
         add("begin", false, ArgPack<>::Sig, &Ends<false, false, false>, Position);
         add("begin", true, ArgPack<>::Sig, &Ends<true, false, false>, Position);
         add("_end", false, ArgPack<>::Sig, &Ends<false, false, true>, Position);
@@ -547,38 +554,38 @@ private:
         add("rbegin", true, ArgPack<>::Sig, &Ends<true, true, false>, Position);
         add("rend", false, ArgPack<>::Sig, &Ends<false, true, true>, Position);
         add("rend", true, ArgPack<>::Sig, &Ends<true, true, true>, Position);
-        add("clear", false, ArgPack<>::Sig, &Clear, None);
-        add("empty", true, ArgPack<>::Sig, &Empty, None);
+        add("clear", false, ArgPack<>::Sig, &Clear);
+        add("empty", true, ArgPack<>::Sig, &Empty);
         add("erase", false, ArgPack<const Iterator&>::Sig, &EraseOne, Position);
         add("erase", false, ArgPack<const Iterator&, const Iterator&>::Sig, &EraseRange, Position);
         add("insert", false, ArgPack<const Iterator&, Element>::Sig, &InsertOne, Position);
-        add("insert", false, ArgPack<const Iterator&, unsigned, Element>::Sig, &InsertCount, None);
-        add("insert", false, ArgPack<const Iterator&, const Iterator&, const Iterator&>::Sig, &InsertRange<Iterator>, None);
+        add("insert", false, ArgPack<const Iterator&, unsigned, Element>::Sig, &InsertCount);
+        add("insert", false, ArgPack<const Iterator&, const Iterator&, const Iterator&>::Sig, &InsertRange<Iterator>);
         add("insert", false, ArgPack<const Iterator&, const ConstIterator&, const ConstIterator&>::Sig,
-            &InsertRange<ConstIterator>, None);
+            &InsertRange<ConstIterator>);
         add("insert", false, ArgPack<const Iterator&, const ReverseIterator&, const ReverseIterator&>::Sig,
-            &InsertRange<ReverseIterator>, None);
+            &InsertRange<ReverseIterator>);
         add("insert", false, ArgPack<const Iterator&, const ConstReverseIterator&, const ConstReverseIterator&>::Sig,
-            &InsertRange<ConstReverseIterator>, None);
-        add("size", true, ArgPack<>::Sig, &Size, None);
-        add("swap", false, ArgPack<C&>::Sig, &Swap, None);
-        add("assign", false, ArgPack<unsigned, Element>::Sig, &AssignCount, None);
-        add("assign", false, ArgPack<const Iterator&, const Iterator&>::Sig, &AssignRange<Iterator>, None);
-        add("assign", false, ArgPack<const ConstIterator&, const ConstIterator&>::Sig, &AssignRange<ConstIterator>, None);
+            &InsertRange<ConstReverseIterator>);
+        add("size", true, ArgPack<>::Sig, &Size);
+        add("swap", false, ArgPack<C&>::Sig, &Swap);
+        add("assign", false, ArgPack<unsigned, Element>::Sig, &AssignCount);
+        add("assign", false, ArgPack<const Iterator&, const Iterator&>::Sig, &AssignRange<Iterator>);
+        add("assign", false, ArgPack<const ConstIterator&, const ConstIterator&>::Sig, &AssignRange<ConstIterator>);
         add("assign", false, ArgPack<const ReverseIterator&, const ReverseIterator&>::Sig,
-            &AssignRange<ReverseIterator>, None);
+            &AssignRange<ReverseIterator>);
         add("assign", false, ArgPack<const ConstReverseIterator&, const ConstReverseIterator&>::Sig,
-            &AssignRange<ConstReverseIterator>, None);
+            &AssignRange<ConstReverseIterator>);
         add("at", false, ArgPack<unsigned>::Sig, &At, Value);
         add("at", true, ArgPack<unsigned>::Sig, &At, Value);
         add("back", false, ArgPack<>::Sig, &Edge<true>, Value);
         add("back", true, ArgPack<>::Sig, &Edge<true>, Value);
         add("front", false, ArgPack<>::Sig, &Edge<false>, Value);
         add("front", true, ArgPack<>::Sig, &Edge<false>, Value);
-        add("max_size", true, ArgPack<>::Sig, &MaxSize, None);
-        add("pop_back", false, ArgPack<>::Sig, &PopBack, None);
-        add("push_back", false, ArgPack<Element>::Sig, &PushBack, None);
-        add("resize", false, ArgPack<unsigned, Element>::Sig, &Resize, None);
+        add("max_size", true, ArgPack<>::Sig, &MaxSize);
+        add("pop_back", false, ArgPack<>::Sig, &PopBack);
+        add("push_back", false, ArgPack<Element>::Sig, &PushBack);
+        add("resize", false, ArgPack<unsigned, Element>::Sig, &Resize);
         return klass;
     }
 

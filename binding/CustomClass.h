@@ -151,7 +151,7 @@ P LoadCallee(const CalleeStorage& _storage)
 
 using ErasedCaller = void (*)();
 // Fetches the arguments from _first, calls, pushes the result; one per argument list.
-using Invoker = int (*)(CHost& _host, lua_State* _state, int _first, void* _object, const CalleeStorage& _callee,
+using Invoker = int (*)(const Results& _out, int _first, void* _object, const CalleeStorage& _callee,
                         ErasedCaller _caller);
 
 template <class R, class... A>
@@ -159,12 +159,12 @@ using Caller = R (*)(void* _object, const CalleeStorage& _callee, A... _argument
 
 // Calls with the arguments read and pushes the result.
 template <class R, class... A>
-int CallWithSlots(CHost& _host, lua_State* _state, void* _object, const CalleeStorage& _callee, ErasedCaller _caller,
+int CallWithSlots(const Results& _out, void* _object, const CalleeStorage& _callee, ErasedCaller _caller,
                   SlotsFor<A...>& _slots)
 {
     const Caller<R, A...> caller = reinterpret_cast<Caller<R, A...>>(_caller);
-    return CallAndPush<R>(_host, _state, [&]() -> decltype(auto) {
-        [[maybe_unused]] const PinRenewal<SlotsFor<A...>> renewal(_host, _slots);
+    return CallAndPush<R>(_out, [&]() -> decltype(auto) {
+        [[maybe_unused]] const PinRenewal<SlotsFor<A...>> renewal(_out.Host, _slots);
         return _slots.Apply([&](auto&&... _arguments) -> decltype(auto) {
             return caller(_object, _callee, std::forward<decltype(_arguments)>(_arguments)...);
         });
@@ -172,25 +172,23 @@ int CallWithSlots(CHost& _host, lua_State* _state, void* _object, const CalleeSt
 }
 
 template <class R, class... A>
-int Invoke(CHost& _host, lua_State* _state, int _first, void* _object, const CalleeStorage& _callee,
-           ErasedCaller _caller)
+int Invoke(const Results& _out, int _first, void* _object, const CalleeStorage& _callee, ErasedCaller _caller)
 {
     SlotsFor<A...> slots;
-    if (!slots.Fetch(_host, _state, _first))
+    if (!slots.Fetch(_out.Host, _out.State, _first))
         return 0;
-    return CallWithSlots<R, A...>(_host, _state, _object, _callee, _caller, slots);
+    return CallWithSlots<R, A...>(_out, _object, _callee, _caller, slots);
 }
 
 // Invoke for the only candidate of the call's argument count, the arguments checked as they
 // are read: NotTaken when one is not taken as it stands.
 template <class R, class... A>
-int InvokeDirect(CHost& _host, lua_State* _state, int _first, void* _object, const CalleeStorage& _callee,
-                 ErasedCaller _caller)
+int InvokeDirect(const Results& _out, int _first, void* _object, const CalleeStorage& _callee, ErasedCaller _caller)
 {
     SlotsFor<A...> slots;
-    if (!slots.Take(_host, _state, _first))
+    if (!slots.Take(_out.Host, _out.State, _first))
         return NotTaken;
-    return CallWithSlots<R, A...>(_host, _state, _object, _callee, _caller, slots);
+    return CallWithSlots<R, A...>(_out, _object, _callee, _caller, slots);
 }
 
 template <class R, class... A>
@@ -226,14 +224,8 @@ public:
     {
     }
 
-    int Call(CHost& _host, lua_State* _state) override
-    {
-        return m_Invoke(_host, _state, 1, nullptr, m_Callee, m_Caller);
-    }
-    int CallDirect(CHost& _host, lua_State* _state) override
-    {
-        return m_InvokeDirect(_host, _state, 1, nullptr, m_Callee, m_Caller);
-    }
+    int Call(const Results& _out) override { return m_Invoke(_out, 1, nullptr, m_Callee, m_Caller); }
+    int CallDirect(const Results& _out) override { return m_InvokeDirect(_out, 1, nullptr, m_Callee, m_Caller); }
 
 private:
     Invoker m_Invoke;
@@ -255,19 +247,19 @@ public:
     {
     }
 
-    int Call(CHost& _host, lua_State* _state, CustomLuaVariable* _record) override
+    int Call(const Results& _out, CustomLuaVariable* _record) override
     {
         void* object = _record ? _record->GetObject() : nullptr;
         if (m_NeedsObject && !object)
-            return ReportNullObject(_host, _record, GetName());
-        return m_Invoke(_host, _state, 1, object, m_Callee, m_Caller);
+            return ReportNullObject(_out.Host, _record, GetName());
+        return m_Invoke(_out, 1, object, m_Callee, m_Caller);
     }
-    int CallDirect(CHost& _host, lua_State* _state, CustomLuaVariable* _record, int _first) override
+    int CallDirect(const Results& _out, CustomLuaVariable* _record, int _first) override
     {
         void* object = _record ? _record->GetObject() : nullptr;
         if (m_NeedsObject && !object)
             return NotTaken;
-        return m_InvokeDirect(_host, _state, _first, object, m_Callee, m_Caller);
+        return m_InvokeDirect(_out, _first, object, m_Callee, m_Caller);
     }
 
 private:
@@ -339,13 +331,13 @@ class MemberClass final : public GenericMember
 public:
     explicit MemberClass(M C::*_member) : m_Member(_member) {}
 
-    int Get(CHost& _host, lua_State* _state, CustomLuaVariable* _record) override
+    int Get(const Results& _out, CustomLuaVariable* _record) override
     {
         C* object = static_cast<T*>(_record->GetObject());
         if constexpr (KindOf<M>() == ParamKind::ParamClass)
-            return PushResult<std::remove_cv_t<M>>(_host, _state, std::remove_cv_t<M>(object->*m_Member));
+            return PushResult<std::remove_cv_t<M>>(_out, std::remove_cv_t<M>(object->*m_Member));
         else
-            return PushResult<const M&>(_host, _state, object->*m_Member);
+            return PushResult<const M&>(_out, object->*m_Member);
     }
 
     int Set(CHost& _host, lua_State* _state, CustomLuaVariable* _record, int _index) override
@@ -393,10 +385,10 @@ class FreePropertyClass final : public GenericMember
 public:
     FreePropertyClass(R (*_get)(const T&), void (*_set)(T&, V)) : m_Get(_get), m_Set(_set) {}
 
-    int Get(CHost& _host, lua_State* _state, CustomLuaVariable* _record) override
+    int Get(const Results& _out, CustomLuaVariable* _record) override
     {
         const T& object = *static_cast<const T*>(_record->GetObject());
-        return CallAndPush<R>(_host, _state, [&]() -> decltype(auto) { return m_Get(object); });
+        return CallAndPush<R>(_out, [&]() -> decltype(auto) { return m_Get(object); });
     }
 
     int Set(CHost& _host, lua_State* _state, CustomLuaVariable* _record, int _index) override
@@ -439,8 +431,8 @@ public:
         if constexpr (std::is_pointer_v<V>)
         {
             using C = std::remove_pointer_t<V>;
-            if (PushObjectByPointer(_host, _state, &typeid(std::remove_cv_t<C>),
-                                    const_cast<std::remove_cv_t<C>*>(m_Value), std::is_const_v<C>) == 0)
+            if (PushRecord(Results{_host, _state, GetResultKind(), 0}, &typeid(std::remove_cv_t<C>),
+                           const_cast<std::remove_cv_t<C>*>(m_Value), std::is_const_v<C>) == 0)
                 lua_pushnil(_state);   // keeps the pair for the table store complete
         }
         else

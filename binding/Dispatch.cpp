@@ -233,7 +233,7 @@ int ReadMember(CHost& _host, lua_State* _state, CustomLuaVariable& _record, cons
             return 1;
         }
         // The record read is at index 1; a borrowed value keeps it.
-        return SettleResult(_state, property->GetResultKind(), property->Get(_host, _state, &_record), 1);
+        return property->Get(Results{_host, _state, property->GetResultKind(), 1}, &_record);
     }
     if (GenericConstant* constant = owner->FindConstant(_name, _length))
     {
@@ -366,34 +366,33 @@ Overload* OnlyOfArity(const std::vector<Overload*>& _overloads, Given _given)
     return found;
 }
 
-// A free function's borrowed result keeps the first record among the arguments (the _given
-// values below the results), the object it was read from.
-inline int SettleFunctionResult(lua_State* _state, const GenericFunction& _function, int _results, int _given)
+// Where a free function's results go: a borrowed one keeps the first record among the
+// arguments, the object it was read from.
+inline Results FunctionResults(CHost& _host, lua_State* _state, const GenericFunction& _function)
 {
-    if (_function.GetResultKind() != ResultKind::Borrowed || _results != 1)
-        return _results;
-    for (int index = 1; index <= _given; ++index)
+    int source = 0;
+    if (_function.GetResultKind() == ResultKind::Borrowed)
     {
-        if (RecordAt(_state, index))
-            return SettleResult(_state, ResultKind::Borrowed, _results, index);
+        for (int index = 1, given = lua_gettop(_state); index <= given && source == 0; ++index)
+            source = RecordAt(_state, index) ? index : 0;
     }
-    return _results;
+    return Results{_host, _state, _function.GetResultKind(), source};
 }
 
 [[gnu::always_inline]] inline int CallFunction(CHost& _host, lua_State* _state, GenericFunction& _function)
 {
     const GenericMethodPolicy* policy = _function.GetPolicy();
-    const int given = lua_gettop(_state);
+    const Results out = FunctionResults(_host, _state, _function);
     // Only class arguments are ever built for a call; without them nothing is left to release.
     if (!policy && !_function.GetSignature().HasClass)
-        return SettleFunctionResult(_state, _function, _function.Call(_host, _state), given);
+        return _function.Call(out);
     TemporariesGuard temporaries(_host);
     if (policy && !policy->RunBefore(_host, _state, nullptr, false))
         return 0;
-    int results = _function.Call(_host, _state);
+    int results = _function.Call(out);
     if (policy)
         results = policy->RunAfter(_host, _state, nullptr, false, results);
-    return SettleFunctionResult(_state, _function, results, given);
+    return results;
 }
 
 // Resolves among a function's overloads and calls the one chosen.
@@ -410,10 +409,9 @@ inline int SettleFunctionResult(lua_State* _state, const GenericFunction& _funct
                       : OnlyOfArity(_overloads, [given = lua_gettop(_state)](const GenericFunction&) { return given; });
     if (candidate && !candidate->GetPolicy())
     {
-        const int given = lua_gettop(_state);
-        const int results = candidate->CallDirect(_host, _state);
+        const int results = candidate->CallDirect(FunctionResults(_host, _state, *candidate));
         if (results != NotTaken)
-            return SettleFunctionResult(_state, *candidate, results, given);
+            return results;
     }
     CallArguments arguments(_state);
     Selection selection;
@@ -477,9 +475,11 @@ inline int SettleFunctionResult(lua_State* _state, const GenericFunction& _funct
     return cost;
 }
 
+// _source: the record a borrowed result keeps, where it is once the call ran (see SourceOfCall).
 [[gnu::always_inline]] inline int CallMethod(CHost& _host, lua_State* _state, GenericMethod& _method,
-                                             CustomLuaVariable& _record, CustomLuaVariable* _original)
+                                             CustomLuaVariable& _record, CustomLuaVariable* _original, int _source)
 {
+    const Results out{_host, _state, _method.GetResultKind(), _source};
     if (_method.IsSelfFirst())
     {
         // The handler reads its arguments from the first slot: the object moves above them,
@@ -489,12 +489,12 @@ inline int SettleFunctionResult(lua_State* _state, const GenericFunction& _funct
     }
     const GenericMethodPolicy* policy = _method.GetPolicy();
     if (!policy && !_method.GetSignature().HasClass)
-        return _method.Call(_host, _state, &_record);
+        return _method.Call(out, &_record);
     TemporariesGuard temporaries(_host);
     CustomLuaVariable* target = _original ? _original : &_record;
     if (policy && !policy->RunBefore(_host, _state, target, _method.IsConst()))
         return 0;
-    int results = _method.Call(_host, _state, &_record);
+    int results = _method.Call(out, &_record);
     if (policy)
         results = policy->RunAfter(_host, _state, target, _method.IsConst(), results);
     return results;
@@ -681,22 +681,60 @@ CustomLuaVariable* CreateRecord(CHost& _host, lua_State* _state, GenericClass* _
     return record;
 }
 
-int PushObjectByPointer(CHost& _host, lua_State* _state, TypeId _type, void* _object, bool _const, RecordKind _kind)
+namespace {
+
+GenericClass* FindClassForPointer(CHost& _host, TypeId _type)
+{
+    GenericClass* owner = _host.FindClassByType(_type);
+    if (!owner)
+        _host.ReportError("CreateCustomLuaVariable<ByPtr> can't find GenericClass for %s!\n",
+                          RuntimeTypeName(_type).c_str());
+    return owner;
+}
+
+// A borrowed result just pushed keeps the record it was read from.
+inline int Kept(const Results& _out)
+{
+    if (_out.Source != 0)
+        KeepSource(_out.State, _out.Source);
+    return 1;
+}
+
+}  // namespace
+
+int PushRecord(const Results& _out, TypeId _type, void* _object, bool _const)
 {
     if (!_object)
     {
-        lua_pushnil(_state);
+        lua_pushnil(_out.State);
         return 1;
     }
-    GenericClass* owner = _host.FindClassByType(_type);
+    GenericClass* owner = FindClassForPointer(_out.Host, _type);
     if (!owner)
-    {
-        _host.ReportError("CreateCustomLuaVariable<ByPtr> can't find GenericClass for %s!\n",
-                          RuntimeTypeName(_type).c_str());
         return 0;
+    switch (_out.Kind)
+    {
+    case ResultKind::Owner:
+        // An object that Lua can hold: a counted one, whose record takes a count.
+        if (!owner->IsCounted())
+            break;
+        CreateRecord(_out.Host, _out.State, owner, _object, RecordKind::Reference, _const);
+        return 1;
+    case ResultKind::Borrowed:
+        return CreateRecord(_out.Host, _out.State, owner, _object, RecordKind::Borrowed, _const) ? Kept(_out) : 1;
+    case ResultKind::Checked:
+        // Its own token, or a count: nothing else is checked.
+        if (!owner->GetLivenessGetter() && !owner->IsCounted())
+            break;
+        CreateRecord(_out.Host, _out.State, owner, _object, RecordKind::Reference, _const);
+        return 1;
+    case ResultKind::NoRecord:
+    case ResultKind::Unset:
+        break;
     }
-    CreateRecord(_host, _state, owner, _object, _kind, _const);
-    return 1;
+    return RefuseResult(_out, owner->IsCounted()        ? ResultKind::Owner
+                              : owner->GetLivenessGetter() ? ResultKind::Checked
+                                                           : ResultKind::Borrowed);
 }
 
 GenericClass* FindClassForValue(CHost& _host, TypeId _type)
@@ -708,31 +746,41 @@ GenericClass* FindClassForValue(CHost& _host, TypeId _type)
     return owner;
 }
 
-int PushWatchedObject(CHost& _host, lua_State* _state, TypeId _type, void* _object, bool _const,
-                      std::weak_ptr<const void> _token)
+int PushWatched(const Results& _out, TypeId _type, void* _object, bool _const, std::weak_ptr<const void> _token)
 {
-    GenericClass* owner = _host.FindClassByType(_type);
+    if (_out.Kind != ResultKind::Checked)
+        return RefuseResult(_out, ResultKind::Checked);
+    GenericClass* owner = FindClassForPointer(_out.Host, _type);
     if (!owner)
-    {
-        _host.ReportError("CreateCustomLuaVariable<ByPtr> can't find GenericClass for %s!\n",
-                          RuntimeTypeName(_type).c_str());
         return 0;
-    }
-    void* memory = PushRecordMemory(_host, _state, owner, CustomLuaVariable::TetheredSize);
+    void* memory = PushRecordMemory(_out.Host, _out.State, owner, CustomLuaVariable::TetheredSize);
     CustomLuaVariable* record = new (memory) CustomLuaVariable(false, _const, owner, _object, false);
     new (&record->GetLiveness()) Liveness(std::move(_token));
     record->SetTethered();
-    SetRecordMetatable(_state);
+    SetRecordMetatable(_out.State);
     return 1;
 }
 
-int PushObjectByValue(CHost& _host, lua_State* _state, GenericClass* _class, void* _copy, bool _const)
+int PushCopy(const Results& _out, GenericClass* _class, void* _copy, bool _const)
 {
     // A counted copy goes with the count its record took.
-    HeldForRecord held(_host, _class, _class->IsCounted() ? nullptr : _copy, false);
-    CreateRecord(_host, _state, _class, _copy, RecordKind::Owned, _const);
+    HeldForRecord held(_out.Host, _class, _class->IsCounted() ? nullptr : _copy, false);
+    if (_out.Kind != ResultKind::Owner && _out.Kind != ResultKind::Borrowed)
+    {
+        if (_class->IsCounted() && _class->AddRef(_copy))
+            _class->Release(_copy);     // its only count: the copy goes with it
+        return RefuseResult(_out, ResultKind::Owner);
+    }
+    CreateRecord(_out.Host, _out.State, _class, _copy, RecordKind::Owned, _const);
     held.Hand();
-    return 1;
+    return _out.Kind == ResultKind::Borrowed ? Kept(_out) : 1;
+}
+
+int RefuseResult(const Results& _out, ResultKind _pushed)
+{
+    _out.Host.ReportError("Tether: error - a binding gave %s '%s' record where it declares '%s'; it gives nothing.\n",
+                          _pushed == ResultKind::Owner ? "an" : "a", ResultKindName(_pushed), ResultKindName(_out.Kind));
+    return 0;
 }
 
 int LuaGlobalFunctionDispatcher(lua_State* _state)
@@ -748,9 +796,9 @@ int LuaGlobalFunctionDispatcher(lua_State* _state)
         const int given = lua_gettop(_state);
         if (given < DirectCounts && entry->Direct[given])
         {
-            const int results = entry->Direct[given]->CallDirect(host, _state);
+            const int results = entry->Direct[given]->CallDirect(FunctionResults(host, _state, *entry->Direct[given]));
             if (results != NotTaken)
-                return SettleFunctionResult(_state, *entry->Direct[given], results, given);
+                return results;
         }
         return DispatchFunction(host, _state, entry->Overloads, true);
     }
@@ -786,9 +834,10 @@ inline int SourceOfCall(lua_State* _state, const GenericMethod& _method, int _so
     if (candidate && !candidate->GetPolicy() && (candidate->IsConst() || !_record.IsConst()) &&
         (!candidate->IsSelfFirst() || (_self && lua_touserdata(_state, 1) == _self)))
     {
-        const int results = candidate->CallDirect(_host, _state, &_record, candidate->IsSelfFirst() ? 2 : 1);
+        const int results = candidate->CallDirect(Results{_host, _state, candidate->GetResultKind(), _source}, &_record,
+                                                  candidate->IsSelfFirst() ? 2 : 1);
         if (results != NotTaken)
-            return SettleResult(_state, candidate->GetResultKind(), results, _source);
+            return results;
     }
     CallArguments arguments(_state);
     Selection selection;
@@ -798,11 +847,7 @@ inline int SourceOfCall(lua_State* _state, const GenericMethod& _method, int _so
         GenericMethod& method = *_overloads[0];
         const int32_t cost = ScoreMethod(_host, _state, _record, _self, method, arguments);
         if (cost < CostImpossible)
-        {
-            const int source = SourceOfCall(_state, method, _source);
-            return SettleResult(_state, method.GetResultKind(), CallMethod(_host, _state, method, _record, _original),
-                                source);
-        }
+            return CallMethod(_host, _state, method, _record, _original, SourceOfCall(_state, method, _source));
         selection.Offer(0, cost, OtherCandidateLimit);
         return ReportMethodMiss(_host, _state, _record, _overloads, _name, selection);
     }
@@ -811,9 +856,7 @@ inline int SourceOfCall(lua_State* _state, const GenericMethod& _method, int _so
     if (selection.HasWinner())
     {
         GenericMethod& method = *_overloads[selection.Listed[0]];
-        const int source = SourceOfCall(_state, method, _source);
-        return SettleResult(_state, method.GetResultKind(), CallMethod(_host, _state, method, _record, _original),
-                            source);
+        return CallMethod(_host, _state, method, _record, _original, SourceOfCall(_state, method, _source));
     }
     return ReportMethodMiss(_host, _state, _record, _overloads, _name, selection);
 }
@@ -853,9 +896,10 @@ int GenericClass::LuaMethodCallProxieFunction(lua_State* _state)
         if (given < DirectCounts && binding->Direct[given])
         {
             GenericMethod& method = *binding->Direct[given];
-            const int results = method.CallDirect(host, _state, &record, 1);
+            const int results =
+                method.CallDirect(Results{host, _state, method.GetResultKind(), lua_upvalueindex(2)}, &record, 1);
             if (results != NotTaken)
-                return SettleResult(_state, method.GetResultKind(), results, lua_upvalueindex(2));
+                return results;
         }
         // The closure's second upvalue is the object's userdata: a borrowed result keeps it.
         return DispatchMethod(host, _state, record, original, original, *route.Methods, nullptr, true,
@@ -1334,8 +1378,7 @@ namespace {
             if (!IsUsable(*host, *record))
                 return PushNil(_state);
             CustomLuaVariable copy = *record;
-            return SettleResult(_state, route->Property->GetResultKind(), route->Property->Get(*host, _state, &copy),
-                                1);
+            return route->Property->Get(Results{*host, _state, route->Property->GetResultKind(), 1}, &copy);
         }
     }
     return IndexMember(_state, record);

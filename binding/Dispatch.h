@@ -34,17 +34,31 @@ enum class RecordKind
 CustomLuaVariable* CreateRecord(CHost& _host, lua_State* _state, GenericClass* _class, void* _object,
                                 RecordKind _kind = RecordKind::Owned, bool _const = false);
 
-// Pushers of objects; each returns the number of values pushed.
-int PushObjectByPointer(CHost& _host, lua_State* _state, TypeId _type, void* _object, bool _const,
-                        RecordKind _kind = RecordKind::Reference);
+// Where a bound call's results go. Every binding, typed or raw, pushes its records through
+// one of these: a record is made as the binding's declared kind says, so the two cannot
+// disagree, and a borrowed one keeps the record it was read from.
+struct Results
+{
+    CHost& Host;
+    lua_State* State;
+    ResultKind Kind;   // what the binding gives
+    int Source;        // the record a borrowed result is read from: an absolute or upvalue index, 0 for none
+};
+
+// Each pusher returns the number of values pushed; a null object is nil.
+// A record of the object: an owner holds a count of its counted object, a borrowed one keeps
+// _out's source, a checked one watches its object's own token. Any other kind is refused.
+int PushRecord(const Results& _out, TypeId _type, void* _object, bool _const);
+// A checked record of an object that a list owns, watched through _token (the list's, for an
+// element without a token of its own): it reads nil, with one report, once the token expired.
+int PushWatched(const Results& _out, TypeId _type, void* _object, bool _const, std::weak_ptr<const void> _token);
 // The class for a value result, or null after the report; the caller then pushes nothing.
 GenericClass* FindClassForValue(CHost& _host, TypeId _type);
-int PushObjectByValue(CHost& _host, lua_State* _state, GenericClass* _class, void* _copy, bool _const);
-// Pushes a checked record of an object that a list owns, watched through _token (the list's,
-// for an element without a token of its own): it reads nil, with one report, once the token
-// expired.
-int PushWatchedObject(CHost& _host, lua_State* _state, TypeId _type, void* _object, bool _const,
-                      std::weak_ptr<const void> _token);
+// An owned record of a copy made for it (deleted on failure); a borrowed copy (a position
+// that points into its source) keeps _out's source.
+int PushCopy(const Results& _out, GenericClass* _class, void* _copy, bool _const);
+// Reports a binding that pushes a _pushed result where it declares another kind; pushes nothing.
+int RefuseResult(const Results& _out, ResultKind _pushed);
 
 // Makes the registry tables the records need, with the host: Lua 5.1 can lose a registry
 // reference when the registry grows while it runs out of memory.
@@ -53,14 +67,6 @@ void MakeBindingTables(lua_State* _state);
 // Makes the new record on top keep the value at _source (an absolute or upvalue index)
 // reachable for as long as it lives: the record it points into.
 void KeepSource(lua_State* _state, int _source);
-
-// A bound call's results as its result kind has them: a borrowed record keeps its source.
-inline int SettleResult(lua_State* _state, ResultKind _kind, int _results, int _source)
-{
-    if (_kind == ResultKind::Borrowed && _results == 1 && _source != 0)
-        KeepSource(_state, _source);
-    return _results;
-}
 
 int LuaGlobalFunctionDispatcher(lua_State* _state);
 int MetaOperatorIndex(lua_State* _state);

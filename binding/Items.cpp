@@ -18,17 +18,17 @@ PolicyHolder::~PolicyHolder()
     delete m_Policy;
 }
 
-int GenericMethod::Call(CHost&, lua_State*, CustomLuaVariable*)
+int GenericMethod::Call(const Results&, CustomLuaVariable*)
 {
     return 0;
 }
 
-int GenericMethod::CallDirect(CHost&, lua_State*, CustomLuaVariable*, int)
+int GenericMethod::CallDirect(const Results&, CustomLuaVariable*, int)
 {
     return NotTaken;
 }
 
-int GenericFunction::CallDirect(CHost&, lua_State*)
+int GenericFunction::CallDirect(const Results&)
 {
     return NotTaken;
 }

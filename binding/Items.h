@@ -17,6 +17,7 @@ namespace impl {
 
 class CustomLuaVariable;
 class GenericMethodPolicy;
+struct Results;
 
 // Base of every item with a Lua name. The full name gathers the declarators' prefixes.
 class DeclaratedClass
@@ -92,11 +93,12 @@ public:
         : DeclaratedClass(_name), m_Signature(_signature), m_Policy(_policy)
     {
     }
-    virtual int Call(CHost& _host, lua_State* _state) = 0;
+    // Each call pushes its results through _out, made with this binding's result kind.
+    virtual int Call(const Results& _out) = 0;
     // Call for the only overload of a name with as many parameters as the call has arguments
     // (the caller checked the count): the arguments checked as they are read, with NotTaken
     // (nothing reported) when one is not taken as it stands; the caller then scores.
-    virtual int CallDirect(CHost& _host, lua_State* _state);
+    virtual int CallDirect(const Results& _out);
 
     const Signature& GetSignature() const { return m_Signature; }
     const GenericMethodPolicy* GetPolicy() const { return m_Policy.Get(); }
@@ -122,11 +124,12 @@ public:
     virtual ~GenericMethod() = default;
 
     // Arguments start at index 1 (the object of a self-first handler was moved above them).
-    virtual int Call(CHost& _host, lua_State* _state, CustomLuaVariable* _record);
+    // Each call pushes its results through _out, made with this method's result kind.
+    virtual int Call(const Results& _out, CustomLuaVariable* _record);
     // Call for the only method of a name with as many parameters as the call has arguments from
     // _first, checked as they are read (see GenericFunction::CallDirect); the stack is left as it
     // is when it gives NotTaken.
-    virtual int CallDirect(CHost& _host, lua_State* _state, CustomLuaVariable* _record, int _first);
+    virtual int CallDirect(const Results& _out, CustomLuaVariable* _record, int _first);
 
     bool IsConst() const { return m_Const; }
     bool IsSelfFirst() const { return m_SelfFirst; }
@@ -154,7 +157,8 @@ public:
     GenericMember& operator=(const GenericMember&) = delete;
     virtual ~GenericMember() = default;
 
-    virtual int Get(CHost& _host, lua_State* _state, CustomLuaVariable* _record) = 0;
+    // Pushes the value through _out, made with this member's result kind.
+    virtual int Get(const Results& _out, CustomLuaVariable* _record) = 0;
     virtual int Set(CHost& _host, lua_State* _state, CustomLuaVariable* _record, int _index) = 0;
     virtual bool CanSet() const { return true; }
     virtual ResultKind GetResultKind() const { return ResultKind::Unset; }

@@ -111,15 +111,15 @@ const GameplaySettings& GetFieldGameplaySettings(CGameField& _field)
 
 // Nil for a field without profile data. The data is its profile's, which can be deleted while
 // the field plays: the record is checked against the data itself, not against the field.
-int PushFieldPlayerProfile(tether::CHost& _host, lua_State* _state, CGameField& _field)
+int PushFieldPlayerProfile(const tether::impl::Results& _out, CGameField& _field)
 {
     CBaseProfileData* data = _field.GetProfileData();
     if (!data)
     {
-        lua_pushnil(_state);
+        lua_pushnil(_out.State);
         return 1;
     }
-    return tether::impl::PushWatchedObject(_host, _state, &typeid(CBaseProfileData), data, false, data->WatchLife());
+    return tether::impl::PushWatched(_out, &typeid(CBaseProfileData), data, false, data->WatchLife());
 }
 
 bool ShowFieldHintByIndexes(CGameField& _field, oxel::misc::Vector<int> _from, oxel::misc::Vector<int> _to,
@@ -1080,7 +1080,7 @@ bool SetLuaGameField(tether::CHost& _host, CGameField* _field)
     bool stored = false;
     tether::RunProtected(_host, [&](lua_State* _state) {
         lua_pushcfunction(_state, &StoreGameField);
-        if (tether::impl::PushResult<CGameField*>(_host, _state, static_cast<CGameField*>(_field)) != 1)
+        if (tether::impl::PushUnbound<CGameField*>(_host, _state, static_cast<CGameField*>(_field)) != 1)
             return;                     // the host has reported the class it lacks
         const int status = lua_pcall(_state, 1, 0, 0);
         stored = tether::impl::SettleCall(_host, _state, status, false);

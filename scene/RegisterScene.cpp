@@ -87,15 +87,15 @@ bool RequiredPresent(std::index_sequence<I...>, const A&... _arguments)
 }
 
 template <class T, auto Callee, unsigned Required, class R, class... A>
-int CallGuarded(tether::CHost& _host, lua_State* _state, void* _object, const char* _name)
+int CallGuarded(const tether::impl::Results& _out, void* _object, const char* _name)
 {
     tether::impl::SlotsFor<A...> slots;
-    if (!slots.Fetch(_host, _state, 1))
+    if (!slots.Fetch(_out.Host, _out.State, 1))
         return 0;
     return slots.Apply([&](auto&&... _arguments) -> int {
         if (!RequiredPresent<Required>(std::index_sequence_for<A...>{}, _arguments...))
-            return oxel::lua::impl::ReportNilArgument(_host, _name);
-        return tether::impl::CallAndPush<R>(_host, _state, [&]() -> decltype(auto) {
+            return oxel::lua::impl::ReportNilArgument(_out.Host, _name);
+        return tether::impl::CallAndPush<R>(_out, [&]() -> decltype(auto) {
             return (static_cast<T*>(_object)->*Callee)(std::forward<decltype(_arguments)>(_arguments)...);
         });
     });
@@ -294,7 +294,7 @@ CustomClass<CSceneGroup>* DeclareSceneGroup()
     using ConstChildren = CConstGenericIterator<C::ChildList> (C::*)() const;
     auto* group = new CustomClass<C>("CSceneGroup");
     group->Base<CBaseSceneObject>()->Constructor<>()->Method("RemoveChild", &C::RemoveChild);
-    oxel::lua::AddRaw<C, &InsertChild, const CBaseSceneObjectPtr&, CBaseSceneObject*>(group, "InsertChild", false, tether::impl::ResultKind::NoRecord);
+    oxel::lua::AddRaw<C, &InsertChild, const CBaseSceneObjectPtr&, CBaseSceneObject*>(group, "InsertChild", false);
     group->Method("EnumChilds", &C::EnumChilds)
         ->Method("GetChilds", Children(&C::GetChilds))
         ->Method("GetChilds", ConstChildren(&C::GetChilds))

@@ -171,7 +171,7 @@ public:
         m_Lua = std::make_unique<lua::CLua>(L"window_bench", false);
         lua::RegisterFrameworkApi(*m_Lua);
         lua_State* state = m_Lua->GetLuaState();
-        tether::impl::PushResult<graphics::CAnimatedTexture*>(*m_Lua, state, m_Texture.get());
+        tether::impl::PushUnbound<graphics::CAnimatedTexture*>(*m_Lua, state, m_Texture.get());
         lua_setglobal(state, "bench_texture");
         if (!m_Lua->Run(std::string(Handlers)))
             return false;

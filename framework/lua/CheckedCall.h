@@ -31,8 +31,8 @@ bool IsPresent(const A& _argument)
 // stand from _first (NotTaken when one is not; null where every call is scored).
 struct CheckedCalls
 {
-    using Function = int (*)(tether::CHost&, lua_State*, void*, const char*);
-    using DirectFunction = int (*)(tether::CHost&, lua_State*, void*, const char*, int _first);
+    using Function = int (*)(const tether::impl::Results&, void*, const char*);
+    using DirectFunction = int (*)(const tether::impl::Results&, void*, const char*, int _first);
 
     Function Call;
     DirectFunction Direct = nullptr;
@@ -51,18 +51,17 @@ public:
     {
     }
 
-    int Call(tether::CHost& _host, lua_State* _state, tether::impl::CustomLuaVariable* _record) override
+    int Call(const tether::impl::Results& _out, tether::impl::CustomLuaVariable* _record) override
     {
         if (!_record->GetObject())
-            return tether::impl::ReportNullObject(_host, _record, GetName());
-        return m_Calls.Call(_host, _state, _record->GetObject(), GetName().c_str());
+            return tether::impl::ReportNullObject(_out.Host, _record, GetName());
+        return m_Calls.Call(_out, _record->GetObject(), GetName().c_str());
     }
-    int CallDirect(tether::CHost& _host, lua_State* _state, tether::impl::CustomLuaVariable* _record,
-                   int _first) override
+    int CallDirect(const tether::impl::Results& _out, tether::impl::CustomLuaVariable* _record, int _first) override
     {
         if (!m_Calls.Direct || !_record->GetObject())
             return tether::impl::NotTaken;
-        return m_Calls.Direct(_host, _state, _record->GetObject(), GetName().c_str(), _first);
+        return m_Calls.Direct(_out, _record->GetObject(), GetName().c_str(), _first);
     }
 
 private:
@@ -77,15 +76,12 @@ public:
     {
     }
 
-    int Call(tether::CHost& _host, lua_State* _state) override
-    {
-        return m_Calls.Call(_host, _state, nullptr, GetLuaName().c_str());
-    }
-    int CallDirect(tether::CHost& _host, lua_State* _state) override
+    int Call(const tether::impl::Results& _out) override { return m_Calls.Call(_out, nullptr, GetLuaName().c_str()); }
+    int CallDirect(const tether::impl::Results& _out) override
     {
         if (!m_Calls.Direct)
             return tether::impl::NotTaken;
-        return m_Calls.Direct(_host, _state, nullptr, GetLuaName().c_str(), 1);
+        return m_Calls.Direct(_out, nullptr, GetLuaName().c_str(), 1);
     }
 
 private:
@@ -96,13 +92,13 @@ private:
 // free function taking the T first (Self is T& or const T&), or, for T void, a free function of
 // the arguments alone.
 template <class T, auto Callee, class Self, class R, class... A>
-int CallCheckedWith(tether::CHost& _host, lua_State* _state, void* _object, const char* _name,
+int CallCheckedWith(const tether::impl::Results& _out, void* _object, const char* _name,
                     tether::impl::SlotsFor<A...>& _slots)
 {
     return _slots.Apply([&](auto&&... _arguments) -> int {
         if (!(IsPresent(_arguments) && ...))
-            return ReportNilArgument(_host, _name);
-        return tether::impl::CallAndPush<R>(_host, _state, [&]() -> decltype(auto) {
+            return ReportNilArgument(_out.Host, _name);
+        return tether::impl::CallAndPush<R>(_out, [&]() -> decltype(auto) {
             if constexpr (std::is_member_function_pointer_v<decltype(Callee)>)
                 return (static_cast<T*>(_object)->*Callee)(std::forward<decltype(_arguments)>(_arguments)...);
             else if constexpr (std::is_void_v<T>)
@@ -114,21 +110,21 @@ int CallCheckedWith(tether::CHost& _host, lua_State* _state, void* _object, cons
 }
 
 template <class T, auto Callee, class Self, class R, class... A>
-int CallChecked(tether::CHost& _host, lua_State* _state, void* _object, const char* _name)
+int CallChecked(const tether::impl::Results& _out, void* _object, const char* _name)
 {
     tether::impl::SlotsFor<A...> slots;
-    if (!slots.Fetch(_host, _state, 1))
+    if (!slots.Fetch(_out.Host, _out.State, 1))
         return 0;
-    return CallCheckedWith<T, Callee, Self, R, A...>(_host, _state, _object, _name, slots);
+    return CallCheckedWith<T, Callee, Self, R, A...>(_out, _object, _name, slots);
 }
 
 template <class T, auto Callee, class Self, class R, class... A>
-int CallCheckedDirect(tether::CHost& _host, lua_State* _state, void* _object, const char* _name, int _first)
+int CallCheckedDirect(const tether::impl::Results& _out, void* _object, const char* _name, int _first)
 {
     tether::impl::SlotsFor<A...> slots;
-    if (!slots.Take(_host, _state, _first))
+    if (!slots.Take(_out.Host, _out.State, _first))
         return tether::impl::NotTaken;
-    return CallCheckedWith<T, Callee, Self, R, A...>(_host, _state, _object, _name, slots);
+    return CallCheckedWith<T, Callee, Self, R, A...>(_out, _object, _name, slots);
 }
 
 template <class T, auto Callee, class Self, class R, class... A>

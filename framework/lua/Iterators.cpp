@@ -16,7 +16,13 @@ int ReportStaleListIterator(tether::CHost& _host)
 }
 
 void AddMethod(tether::impl::GenericClass* _class, const char* _name, bool _const,
-               tether::impl::RawMethod::Function _call, tether::impl::ResultKind _kind)
+               tether::impl::RawMethod::Function _call)
+{
+    _class->AddMethod(new tether::impl::RawMethod(_name, _const, tether::impl::ArgPack<>::Sig, _call));
+}
+
+void AddMethod(tether::impl::GenericClass* _class, const char* _name, bool _const,
+               tether::impl::RawMethod::ResultFunction _call, tether::impl::ResultKind _kind)
 {
     _class->AddMethod(new tether::impl::RawMethod(_name, _const, tether::impl::ArgPack<>::Sig, _call, _kind));
 }

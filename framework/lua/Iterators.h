@@ -74,32 +74,34 @@ constexpr tether::impl::ResultKind ElementKind()
 }
 
 template <class Iterator, bool Writable>
-int Get(tether::CHost& _host, lua_State* _state, tether::impl::CustomLuaVariable* _record)
+int Get(const tether::impl::Results& _out, tether::impl::CustomLuaVariable* _record)
 {
     using Element = typename Iterator::Element;
     const Iterator& iterator = Self<Iterator>(_record);
     if (iterator.FirstStaleUse())
-        return ReportStaleListIterator(_host);
+        return ReportStaleListIterator(_out.Host);
     if (iterator.IsEnd())
-        return ReportIteratorAtEnd(_host, "Get");
+        return ReportIteratorAtEnd(_out.Host, "Get");
     if constexpr (ElementKind<Element>() != tether::impl::ResultKind::Checked)
-        return tether::impl::PushResult<Element>(_host, _state, Element(iterator.Get()));
+        return tether::impl::PushResult<Element>(_out, Element(iterator.Get()));
     else if constexpr (tether::impl::HasLiveness<Element>::value)
     {
         if constexpr (Writable)
-            return tether::impl::PushResult<Element&>(_host, _state, const_cast<Element&>(iterator.Get()));
+            return tether::impl::PushResult<Element&>(_out, const_cast<Element&>(iterator.Get()));
         else
-            return tether::impl::PushResult<const Element&>(_host, _state, iterator.Get());
+            return tether::impl::PushResult<const Element&>(_out, iterator.Get());
     }
     else
-        return tether::impl::PushWatchedObject(_host, _state, &typeid(Element),
-                                               const_cast<Element*>(&iterator.Get()), !Writable,
-                                               iterator.WatchElement());
+        return tether::impl::PushWatched(_out, &typeid(Element), const_cast<Element*>(&iterator.Get()), !Writable,
+                                         iterator.WatchElement());
 }
 
-// Adds a method without parameters that reads the record itself; _kind is what it pushes.
+// Adds a method without parameters that reads the record itself: one that gives no record, or
+// one that pushes records of _kind through its results.
 void AddMethod(tether::impl::GenericClass* _class, const char* _name, bool _const,
-               tether::impl::RawMethod::Function _call, tether::impl::ResultKind _kind);
+               tether::impl::RawMethod::Function _call);
+void AddMethod(tether::impl::GenericClass* _class, const char* _name, bool _const,
+               tether::impl::RawMethod::ResultFunction _call, tether::impl::ResultKind _kind);
 
 }  // namespace impl
 
@@ -116,8 +118,8 @@ tether::impl::GenericClass* DeclareIterator(const char* _name)
     auto* klass = new tether::impl::CustomClass<Iterator>(_name);
     impl::AddMethod(klass, "Get", true, &impl::Get<Iterator, false>, element);
     impl::AddMethod(klass, "Get", false, &impl::Get<Iterator, true>, element);
-    impl::AddMethod(klass, "Next", false, &impl::Next<Iterator>, ResultKind::NoRecord);
-    impl::AddMethod(klass, "IsEnd", true, &impl::IsEnd<Iterator>, ResultKind::NoRecord);
+    impl::AddMethod(klass, "Next", false, &impl::Next<Iterator>);
+    impl::AddMethod(klass, "IsEnd", true, &impl::IsEnd<Iterator>);
     return klass;
 }
 
@@ -125,12 +127,11 @@ tether::impl::GenericClass* DeclareIterator(const char* _name)
 template <class Iterator>
 tether::impl::GenericClass* DeclareConstIterator(const char* _name)
 {
-    using tether::impl::ResultKind;
     auto* klass = new tether::impl::CustomClass<Iterator>(_name);
-    impl::AddMethod(klass, "Next", false, &impl::Next<Iterator>, ResultKind::NoRecord);
+    impl::AddMethod(klass, "Next", false, &impl::Next<Iterator>);
     impl::AddMethod(klass, "Get", true, &impl::Get<Iterator, false>,
                     impl::ElementKind<typename Iterator::Element>());
-    impl::AddMethod(klass, "IsEnd", true, &impl::IsEnd<Iterator>, ResultKind::NoRecord);
+    impl::AddMethod(klass, "IsEnd", true, &impl::IsEnd<Iterator>);
     return klass;
 }
 

@@ -5,12 +5,14 @@
 #include "binding/Containers.h"
 #include "binding/CustomClass.h"
 
+#include <type_traits>
 #include <utility>
 
 namespace oxel::lua {
 
-// Body: int (tether::CHost&, lua_State*, T& object, A... arguments), returning the number of
-// results it pushed.
+// A body returns the number of results it pushed. One that gives no record (nothing, numbers,
+// texts) is int (tether::CHost&, lua_State*, T& object, A... arguments); one that gives records
+// pushes them through the results it is given: int (const tether::impl::Results&, T&, A...).
 template <class T, auto Body, class... A>
 int CallRaw(tether::CHost& _host, lua_State* _state, tether::impl::CustomLuaVariable* _record)
 {
@@ -23,12 +25,32 @@ int CallRaw(tether::CHost& _host, lua_State* _state, tether::impl::CustomLuaVari
     });
 }
 
-// _kind: what the body's results are (it pushes them itself).
+template <class T, auto Body, class... A>
+int CallRawResults(const tether::impl::Results& _out, tether::impl::CustomLuaVariable* _record)
+{
+    tether::impl::SlotsFor<A...> slots;
+    if (!slots.Fetch(_out.Host, _out.State, 1))
+        return 0;
+    T& object = *static_cast<T*>(_record->GetObject());
+    return slots.Apply([&](auto&&... _arguments) {
+        return Body(_out, object, std::forward<decltype(_arguments)>(_arguments)...);
+    });
+}
+
+// A body that gives no record.
+template <class T, auto Body, class... A>
+void AddRaw(tether::impl::GenericClass* _class, const char* _name, bool _const)
+{
+    _class->AddMethod(new tether::impl::RawMethod(_name, _const, tether::impl::ArgPack<A...>::Sig,
+                                                  &CallRaw<T, Body, A...>));
+}
+
+// A body that pushes records of _kind through its results.
 template <class T, auto Body, class... A>
 void AddRaw(tether::impl::GenericClass* _class, const char* _name, bool _const, tether::impl::ResultKind _kind)
 {
     _class->AddMethod(new tether::impl::RawMethod(_name, _const, tether::impl::ArgPack<A...>::Sig,
-                                                  &CallRaw<T, Body, A...>, _kind));
+                                                  &CallRawResults<T, Body, A...>, _kind));
 }
 
 }  // namespace oxel::lua

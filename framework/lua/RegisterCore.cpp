@@ -193,11 +193,11 @@ void* CreateGroupPointer(lua_State* _state, tether::CHost& _host, int _first)
 
 // A value's text is the pool's: CopyTo replaces the value, and the pool may then free the text,
 // while the group lives on. The record watches the values, not the group.
-int PushValue(tether::CHost& _host, lua_State* _state, CSettingsGroup& _group, const std::wstring& _name)
+int PushValue(const tether::impl::Results& _out, CSettingsGroup& _group, const std::wstring& _name)
 {
     const std::wstring& text = _group.GetValue(_name);
-    return tether::impl::PushWatchedObject(_host, _state, &typeid(std::wstring), const_cast<std::wstring*>(&text),
-                                           true, _group.WatchValues());
+    return tether::impl::PushWatched(_out, &typeid(std::wstring), const_cast<std::wstring*>(&text), true,
+                                     _group.WatchValues());
 }
 
 // The resource manager's lookups for read-only use, and its operations over references.
@@ -250,7 +250,7 @@ tether::impl::Declarator* DeclareCore()
         ->Method("GetTime", &CTimeManager::GetTimeMs)     // scripts' numbers are doubles
         ->Method("AttachTimer", &CTimeManager::AttachTimer)
         ->GlobalMethod("GetTimer", &GetTimer);
-    lua::AddRaw<CTimeManager, &RemoveTimer, const CTimer*>(time_manager, "RemoveTimer", false, tether::impl::ResultKind::NoRecord);
+    lua::AddRaw<CTimeManager, &RemoveTimer, const CTimer*>(time_manager, "RemoveTimer", false);
     auto* wrapper = new CustomClass<CTimerWrapper>("CTimerWrapper");
     wrapper->AddConstructor(new tether::impl::ConstructorDescriptor(
         &typeid(CTimerWrapper), tether::impl::ArgPack<CTimer*>::Sig, &CreateWrapper, nullptr, false));
@@ -268,7 +268,7 @@ tether::impl::Declarator* DeclareCore()
         ->Method("GetFrameDelta", &CTimer::GetFrameDelta)
         ->Method("Pause", &CTimer::Pause)
         ->Method("IsPaused", &CTimer::IsPaused);
-    lua::AddRaw<CTimer, &DestroyTimer>(timer, "Destroy", false, tether::impl::ResultKind::NoRecord);
+    lua::AddRaw<CTimer, &DestroyTimer>(timer, "Destroy", false);
 
     auto* settings = new CustomClass<CSettings>("CSettings");
     settings->Base<CSettingsGroup>()->Constructor<>()->Method("LoadXml", &CSettings::LoadXml);

@@ -248,7 +248,7 @@ GenericClass* DeclareRenderer()
     AddChecked<R, &RenderTextureInto>(renderer, "RenderTexture", true);
     AddChecked<R, &R::RenderTextureBox>(renderer, "RenderTextureBox", true);
     renderer->GlobalMethod("BeginScene", &BeginScene);
-    lua::AddRaw<R, &EndScene>(renderer, "EndScene", false, tether::impl::ResultKind::NoRecord);
+    lua::AddRaw<R, &EndScene>(renderer, "EndScene", false);
     renderer->GlobalMethod("SetBlendMode", &SetBlendMode)
         ->Method("SetColor", &R::SetColor)
         ->Method("GetColor", &R::GetColor)
@@ -263,7 +263,7 @@ GenericClass* DeclareRenderer()
         ->Method("IsFullscreen", &R::IsFullscreen)
         ->Method("GetActiveRect", &R::GetActiveRect)
         ->Method("GetScale", &R::GetScale);
-    lua::AddRaw<R, &GetAvailableResolutions, ResolutionList&>(renderer, "GetAvailableResolutions", true, tether::impl::ResultKind::NoRecord);
+    lua::AddRaw<R, &GetAvailableResolutions, ResolutionList&>(renderer, "GetAvailableResolutions", true);
     return renderer;
 }
 
@@ -334,15 +334,15 @@ int AssignRange(tether::CHost& _host, lua_State*, ResolutionList& _list, const H
 }
 
 template <bool Back>
-int Edge(tether::CHost& _host, lua_State* _state, ResolutionList& _list)
+int Edge(const tether::impl::Results& _out, ResolutionList& _list)
 {
     if (_list.empty())
-        return ReportOutsideContainer(_host, Back ? "back" : "front");
+        return ReportOutsideContainer(_out.Host, Back ? "back" : "front");
     // The element itself, so that scripts write through it: it reads nil once it left the list,
     // its value was replaced, or the list went.
     Mode& element = Back ? _list.back() : _list.front();
-    return tether::impl::PushWatchedObject(_host, _state, &typeid(Mode), &element, false,
-                                           _host.TrackContainer(&_list)->WatchElement(&element));
+    return tether::impl::PushWatched(_out, &typeid(Mode), &element, false,
+                                     _out.Host.TrackContainer(&_list)->WatchElement(&element));
 }
 
 bool InsertPosition(tether::CHost& _host, const ResolutionList& _list, const ListIterator& _at)
@@ -370,15 +370,14 @@ int InsertCount(tether::CHost& _host, lua_State*, ResolutionList& _list, const L
     return 0;
 }
 
-int InsertOne(tether::CHost& _host, lua_State* _state, ResolutionList& _list, const ListIterator& _at,
-              const Mode& _value)
+int InsertOne(const tether::impl::Results& _out, ResolutionList& _list, const ListIterator& _at, const Mode& _value)
 {
-    if (!InsertPosition(_host, _list, _at))
+    if (!InsertPosition(_out.Host, _list, _at))
         return 0;
     const std::ptrdiff_t position = _at.GetPosition();
     _list.insert(_at.Get(), _value);
-    Changed(_host, _list);
-    return tether::impl::PushResult<ListIterator>(_host, _state, ListIterator(_host, &_list, position));
+    Changed(_out.Host, _list);
+    return tether::impl::PushResult<ListIterator>(_out, ListIterator(_out.Host, &_list, position));
 }
 
 int MaxSize(tether::CHost&, lua_State* _state, ResolutionList& _list)
@@ -493,30 +492,30 @@ tether::impl::Declarator* DeclareResolutions()
     using lua::AddRaw;
     auto* list = new CustomClass<L>("ResolutionsT", &FinaliseList);
     list->Constructor<>()->Constructor<const L&>(nullptr, true);
-    AddRaw<L, &AssignCount, unsigned, const Mode&>(list, "assign", false, tether::impl::ResultKind::NoRecord);
-    AddRaw<L, &AssignRange<ListIterator>, const ListIterator&, const ListIterator&>(list, "assign", false, tether::impl::ResultKind::NoRecord);
+    AddRaw<L, &AssignCount, unsigned, const Mode&>(list, "assign", false);
+    AddRaw<L, &AssignRange<ListIterator>, const ListIterator&, const ListIterator&>(list, "assign", false);
     AddRaw<L, &AssignRange<ListConstIterator>, const ListConstIterator&, const ListConstIterator&>(list, "assign",
-                                                                                                   false, tether::impl::ResultKind::NoRecord);
+                                                                                                   false);
     AddRaw<L, &AssignRange<ListReverseIterator>, const ListReverseIterator&, const ListReverseIterator&>(
-        list, "assign", false, tether::impl::ResultKind::NoRecord);
+        list, "assign", false);
     AddRaw<L, &AssignRange<ListConstReverseIterator>, const ListConstReverseIterator&,
-           const ListConstReverseIterator&>(list, "assign", false, tether::impl::ResultKind::NoRecord);
+           const ListConstReverseIterator&>(list, "assign", false);
     AddRaw<L, &Edge<true>>(list, "back", false, tether::impl::ResultKind::Checked);
     AddRaw<L, &Edge<true>>(list, "back", true, tether::impl::ResultKind::Checked);
     AddRaw<L, &Edge<false>>(list, "front", false, tether::impl::ResultKind::Checked);
     AddRaw<L, &Edge<false>>(list, "front", true, tether::impl::ResultKind::Checked);
-    AddRaw<L, &InsertCount, const ListIterator&, unsigned, const Mode&>(list, "insert", false, tether::impl::ResultKind::NoRecord);
+    AddRaw<L, &InsertCount, const ListIterator&, unsigned, const Mode&>(list, "insert", false);
     AddRaw<L, &InsertOne, const ListIterator&, const Mode&>(list, "insert", false, tether::impl::ResultKind::Borrowed);
-    AddRaw<L, &MaxSize>(list, "max_size", true, tether::impl::ResultKind::NoRecord);
-    AddRaw<L, &Merge, L&>(list, "merge", false, tether::impl::ResultKind::NoRecord);
-    AddRaw<L, &Pop<true>>(list, "pop_back", false, tether::impl::ResultKind::NoRecord);
-    AddRaw<L, &Pop<false>>(list, "pop_front", false, tether::impl::ResultKind::NoRecord);
-    AddRaw<L, &Push<true>, const Mode&>(list, "push_back", false, tether::impl::ResultKind::NoRecord);
-    AddRaw<L, &Push<false>, const Mode&>(list, "push_front", false, tether::impl::ResultKind::NoRecord);
-    AddRaw<L, &Remove, const Mode&>(list, "remove", false, tether::impl::ResultKind::NoRecord);
-    AddRaw<L, &Reverse>(list, "reverse", false, tether::impl::ResultKind::NoRecord);
-    AddRaw<L, &ResizeWith, unsigned, const Mode&>(list, "resize", false, tether::impl::ResultKind::NoRecord);
-    AddRaw<L, &Resize, unsigned>(list, "resize", false, tether::impl::ResultKind::NoRecord);
+    AddRaw<L, &MaxSize>(list, "max_size", true);
+    AddRaw<L, &Merge, L&>(list, "merge", false);
+    AddRaw<L, &Pop<true>>(list, "pop_back", false);
+    AddRaw<L, &Pop<false>>(list, "pop_front", false);
+    AddRaw<L, &Push<true>, const Mode&>(list, "push_back", false);
+    AddRaw<L, &Push<false>, const Mode&>(list, "push_front", false);
+    AddRaw<L, &Remove, const Mode&>(list, "remove", false);
+    AddRaw<L, &Reverse>(list, "reverse", false);
+    AddRaw<L, &ResizeWith, unsigned, const Mode&>(list, "resize", false);
+    AddRaw<L, &Resize, unsigned>(list, "resize", false);
 
     using Binding = ContainerBinding<L>;
     tether::impl::Declarator* iterators =
@@ -587,15 +586,15 @@ GenericClass* DeclareTexture()
 
 // A frame is the texture's until its frames are replaced (CreateTextureCopy into it, a rebuild),
 // while the texture lives on: the record watches the frames.
-int PushFrameTexture(tether::CHost& _host, lua_State* _state, CAnimatedTexture& _texture, float _time)
+int PushFrameTexture(const tether::impl::Results& _out, CAnimatedTexture& _texture, float _time)
 {
     CTexture* frame = _texture.GetTexture(_time);
     if (!frame)
     {
-        lua_pushnil(_state);
+        lua_pushnil(_out.State);
         return 1;
     }
-    return tether::impl::PushWatchedObject(_host, _state, &typeid(CTexture), frame, true, _texture.WatchFrames());
+    return tether::impl::PushWatched(_out, &typeid(CTexture), frame, true, _texture.WatchFrames());
 }
 
 int32_t EnumFrames(const CAnimatedTexture& _texture)

@@ -125,7 +125,8 @@ int DoModal(tether::CHost& _host, lua_State* _state, CBaseWindow& _window, boost
     int result = 0;
     if (OXEL_ASSERT(_dialog != nullptr) && !RefusedChildWindow(_host, _window, *_dialog, "DoModal"))
         result = _window.DoModal(_dialog);
-    return tether::impl::PushResult<int>(_host, _state, std::move(result));
+    lua_pushnumber(_state, static_cast<lua_Number>(result));
+    return 1;
 }
 
 int AddChildWindow(tether::CHost& _host, lua_State*, CBaseWindow& _window, boost::intrusive_ptr<CBaseWindow> _child)
@@ -304,7 +305,7 @@ tether::impl::Declarator* DeclareGui()
         ->Method("OnMouseDown", &CBaseWidget::OnMouseDown)
         ->Method("OnMouseUp", &CBaseWidget::OnMouseUp)
         ->Method("AddToolTip", &CBaseWidget::AddToolTip);
-    lua::AddRaw<CBaseWidget, &AddWidget, const boost::intrusive_ptr<CWidget>&>(base, "AddWidget", false, tether::impl::ResultKind::NoRecord);
+    lua::AddRaw<CBaseWidget, &AddWidget, const boost::intrusive_ptr<CWidget>&>(base, "AddWidget", false);
 
     auto* widget = new CustomClass<CWidget>("CWidget");
     widget->Base<CBaseWidget>()
@@ -346,8 +347,8 @@ tether::impl::Declarator* DeclareGui()
         ->GlobalMethod("GetChildWindow", &GetChildWindowConst)
         ->GlobalMethod("GetChildWindow", &GetChildWindow)
         ->Method("OnMouseMove", &CBaseWindow::OnMouseMove);
-    lua::AddRaw<CBaseWindow, &DoModal, boost::intrusive_ptr<CBaseWindow>>(window, "DoModal", false, tether::impl::ResultKind::NoRecord);
-    lua::AddRaw<CBaseWindow, &AddChildWindow, boost::intrusive_ptr<CBaseWindow>>(window, "AddChildWindow", false, tether::impl::ResultKind::NoRecord);
+    lua::AddRaw<CBaseWindow, &DoModal, boost::intrusive_ptr<CBaseWindow>>(window, "DoModal", false);
+    lua::AddRaw<CBaseWindow, &AddChildWindow, boost::intrusive_ptr<CBaseWindow>>(window, "AddChildWindow", false);
 
     using gui::CWindow;
     auto* framework_window = new CustomClass<CWindow>("CWindow");

@@ -277,7 +277,7 @@ GenericClass* DeclareTreeWidget()
         ->Method("ClearSelection", &CTreeWidget::ClearSelection)
         ->Method("SetScrollValue", &CTreeWidget::SetScrollValue)
         ->Method("GetScrollValue", &CTreeWidget::GetScrollValue);
-    lua::AddRaw<CTreeWidget, &RemoveNode, CNode&>(tree, "RemoveNode", false, tether::impl::ResultKind::NoRecord);
+    lua::AddRaw<CTreeWidget, &RemoveNode, CNode&>(tree, "RemoveNode", false);
     return tree;
 }
 

@@ -188,14 +188,13 @@ void CheckChanges(CStringTable& _table)
     _table.CheckChanges();
 }
 
-// A string is the table's until its next load, which the record watches. The text for a missing
-// number is the script's own copy: compiled callers share one text that the next miss replaces.
-int PushTableString(tether::CHost& _host, lua_State* _state, CStringTable& _table, int32_t _id)
+// A string is the table's until its next load, which the record watches; so is the text for a
+// missing number (compiled callers share one text that the next miss replaces).
+int PushTableString(const tether::impl::Results& _out, CStringTable& _table, int32_t _id)
 {
-    if (const std::wstring* text = _table.FindString(_id))
-        return tether::impl::PushWatchedObject(_host, _state, &typeid(std::wstring), const_cast<std::wstring*>(text),
-                                               true, _table.WatchStrings());
-    return tether::impl::PushResult<std::wstring>(_host, _state, std::wstring(_table.GetString(_id)));
+    const std::wstring& text = _table.KeptString(_id);
+    return tether::impl::PushWatched(_out, &typeid(std::wstring), const_cast<std::wstring*>(&text), true,
+                                     _table.WatchStrings());
 }
 
 // Lua's deletion of a writer it owns tells the elements made on it.
@@ -362,8 +361,8 @@ void DeclareUtilities(tether::impl::Declarator& _misc)
     element->AddConstructor(new tether::impl::ConstructorDescriptor(
         &typeid(CXmlElement), tether::impl::ArgPack<CXmlWriter&, const char*>::Sig, &CreateRootElement, nullptr,
         false));
-    lua::AddRaw<CXmlElement, &FlushElement>(element, "Flush", false, tether::impl::ResultKind::NoRecord);
-    lua::AddRaw<CXmlElement, &AddAttribute, const char*, const char*>(element, "Attr", false, tether::impl::ResultKind::NoRecord);
+    lua::AddRaw<CXmlElement, &FlushElement>(element, "Flush", false);
+    lua::AddRaw<CXmlElement, &AddAttribute, const char*, const char*>(element, "Attr", false);
 
     using tether::Function;
     auto* proxy = new CustomClass<ProxySettings>("ProxySettings");
@@ -611,7 +610,7 @@ tether::impl::Declarator* DeclareClipObject()
         ->Method("SetSound", &O::SetSound)
         ->Method("UnsetSound", &O::UnsetSound)
         ->Method("GetSound", &O::GetSound);
-    lua::AddRaw<O, &SaveObject, CXmlElement&>(object, "Save", true, tether::impl::ResultKind::NoRecord);
+    lua::AddRaw<O, &SaveObject, CXmlElement&>(object, "Save", true);
     object->Method("Reload", &O::Reload)->GlobalMethod("Load", &LoadObject);
     AddChecked<O, &O::Draw>(object, "Draw", true);
     object->Method("Update", &O::Update)
@@ -649,7 +648,7 @@ tether::impl::Declarator* DeclareClipObject()
         ->Method("GetState", &O::GetState)
         ->Method("GetResourceId", &O::GetResourceId)
         ->Method("DisableSounds", &O::DisableSounds);
-    lua::AddRaw<O, &SetObjectPath, CPathObject*>(object, "SetPath", false, tether::impl::ResultKind::NoRecord);
+    lua::AddRaw<O, &SetObjectPath, CPathObject*>(object, "SetPath", false);
 
     auto* key = new CustomClass<KeyState>("KeyState");
     key->Property("Time", &KeyState::Time)
@@ -903,20 +902,20 @@ void SetPoint(CPath& _path, const Point& _target, const Point& _value)
 }
 
 // The point as a reference into the path, or nothing (with a report) when the path made none.
-int PushPoint(tether::CHost& _host, lua_State* _state, const Point* _point, const char* _operation)
+int PushPoint(const tether::impl::Results& _out, const Point* _point, const char* _operation)
 {
     if (!_point)
     {
-        _host.ReportError("CPath: error - '%s' made no point.\n", _operation);
+        _out.Host.ReportError("CPath: error - '%s' made no point.\n", _operation);
         return 0;
     }
-    return tether::impl::PushResult<const Point&>(_host, _state, *_point);
+    return tether::impl::PushResult<const Point&>(_out, *_point);
 }
 
-int AddAbsPoint(tether::CHost& _host, lua_State* _state, CPath& _path, const FloatVector& _pos,
+int AddAbsPoint(const tether::impl::Results& _out, CPath& _path, const FloatVector& _pos,
                 const FloatVector& _control0, const FloatVector& _control1)
 {
-    return PushPoint(_host, _state, _path.AddAbsPoint(_pos, _control0, _control1), "AddAbsPoint");
+    return PushPoint(_out, _path.AddAbsPoint(_pos, _control0, _control1), "AddAbsPoint");
 }
 
 const Point* AddLocalPoint(CPath& _path, const Point& _point)
@@ -924,9 +923,9 @@ const Point* AddLocalPoint(CPath& _path, const Point& _point)
     return _path.AddLocalPoint(_point);
 }
 
-int InsertPoint(tether::CHost& _host, lua_State* _state, CPath& _path, float _coef)
+int InsertPoint(const tether::impl::Results& _out, CPath& _path, float _coef)
 {
-    return PushPoint(_host, _state, _path.InsertPoint(_coef), "InsertPoint");
+    return PushPoint(_out, _path.InsertPoint(_coef), "InsertPoint");
 }
 
 void DeletePoint(CPath& _path, const Point* _point)

@@ -32,6 +32,7 @@ using tether::impl::CustomClass;
 using tether::impl::CustomLuaVariable;
 using tether::impl::GenericClass;
 using tether::impl::ResultKind;
+using tether::impl::Results;
 using tether::impl::STLIteratorHolder;
 
 constexpr uint32_t Npos = UINT32_MAX;
@@ -120,10 +121,10 @@ struct Strings
         return tether::impl::AffordableSize(_host, _count, _operation, "std.string", "characters");
     }
 
-    static int Self(CHost& _host, lua_State* _state, Text& _text)
+    static int Self(const Results& _out, Text& _text)
     {
-        _host.NoteContainerChanged(&_text);
-        return tether::impl::PushResult<Text&>(_host, _state, _text);
+        _out.Host.NoteContainerChanged(&_text);
+        return tether::impl::PushResult<Text&>(_out, _text);
     }
 
     static int Changed(CHost& _host, Text& _text)
@@ -133,9 +134,14 @@ struct Strings
     }
 
     template <class R>
+    static int Push(const Results& _out, R&& _value)
+    {
+        return tether::impl::PushResult<R>(_out, std::forward<R>(_value));
+    }
+    template <class R>
     static int Push(CHost& _host, lua_State* _state, R&& _value)
     {
-        return tether::impl::PushResult<R>(_host, _state, std::forward<R>(_value));
+        return tether::impl::PushValue<R>(_host, _state, std::forward<R>(_value));
     }
 
     // append and assign share their forms.
@@ -149,36 +155,36 @@ struct Strings
             else
                 _text.append(_part);
         }
-        static int FromChars(CHost& _host, lua_State* _state, Text& _text, Chars _chars)
+        static int FromChars(const Results& _out, Text& _text, Chars _chars)
         {
             Do(_text, Text(Safe(_chars), Clamp(_chars, Npos)));
-            return Self(_host, _state, _text);
+            return Self(_out, _text);
         }
-        static int FromCharsCount(CHost& _host, lua_State* _state, Text& _text, Chars _chars, uint32_t _count)
+        static int FromCharsCount(const Results& _out, Text& _text, Chars _chars, uint32_t _count)
         {
             Do(_text, Text(Safe(_chars), Clamp(_chars, _count)));
-            return Self(_host, _state, _text);
+            return Self(_out, _text);
         }
-        static int FromPart(CHost& _host, lua_State* _state, Text& _text, const Text& _other, uint32_t _position,
+        static int FromPart(const Results& _out, Text& _text, const Text& _other, uint32_t _position,
                             uint32_t _count)
         {
-            if (!Position(_host, _other, _position, Assign ? "assign" : "append"))
+            if (!Position(_out.Host, _other, _position, Assign ? "assign" : "append"))
                 return 0;
             Do(_text, _other.substr(_position, In(_count)));
-            return Self(_host, _state, _text);
+            return Self(_out, _text);
         }
-        static int FromText(CHost& _host, lua_State* _state, Text& _text, const Text& _other)
+        static int FromText(const Results& _out, Text& _text, const Text& _other)
         {
             Do(_text, Text(_other));
-            return Self(_host, _state, _text);
+            return Self(_out, _text);
         }
-        static int FromCount(CHost& _host, lua_State* _state, Text& _text, uint32_t _count, Char _char)
+        static int FromCount(const Results& _out, Text& _text, uint32_t _count, Char _char)
         {
             const char* operation = Assign ? "assign" : "append";
-            if (!Affordable(_host, _count, operation) || !Affordable(_host, (Assign ? 0 : _text.size()) + _count, operation))
+            if (!Affordable(_out.Host, _count, operation) || !Affordable(_out.Host, (Assign ? 0 : _text.size()) + _count, operation))
                 return 0;
             Do(_text, Text(_count, _char));
-            return Self(_host, _state, _text);
+            return Self(_out, _text);
         }
         template <class Holder>
         static int FromRange(CHost& _host, lua_State*, Text& _text, const Holder& _first, const Holder& _last)
@@ -199,11 +205,10 @@ struct Strings
     }
 
     template <bool Const, bool Reverse, bool AtEnd>
-    static int Ends(CHost& _host, lua_State* _state, Text& _text)
+    static int Ends(const Results& _out, Text& _text)
     {
         using Holder = STLIteratorHolder<Text, Const, Reverse>;
-        return Push<Holder>(_host, _state,
-                            Holder(_host, &_text, AtEnd ? static_cast<std::ptrdiff_t>(_text.size()) : 0));
+        return Push<Holder>(_out, Holder(_out.Host, &_text, AtEnd ? static_cast<std::ptrdiff_t>(_text.size()) : 0));
     }
 
     static int CStr(CHost& _host, lua_State* _state, Text& _text)
@@ -252,34 +257,34 @@ struct Strings
         return Push<int>(_host, _state, _text.compare(_position, In(_count), Safe(_chars)));
     }
 
-    static int ErasePart(CHost& _host, lua_State* _state, Text& _text, uint32_t _position, uint32_t _count)
+    static int ErasePart(const Results& _out, Text& _text, uint32_t _position, uint32_t _count)
     {
-        if (!Position(_host, _text, _position, "erase"))
+        if (!Position(_out.Host, _text, _position, "erase"))
             return 0;
         _text.erase(_position, In(_count));
-        return Self(_host, _state, _text);
+        return Self(_out, _text);
     }
-    static int EraseAt(CHost& _host, lua_State* _state, Text& _text, const Iterator& _at)
+    static int EraseAt(const Results& _out, Text& _text, const Iterator& _at)
     {
-        if (!Mine(_host, _at, _text, "erase"))
+        if (!Mine(_out.Host, _at, _text, "erase"))
             return 0;
         if (!_at.IsElement())
-            return tether::impl::ReportOutsideContainer(_host, "erase");
+            return tether::impl::ReportOutsideContainer(_out.Host, "erase");
         const std::ptrdiff_t position = _at.GetPosition();
         _text.erase(static_cast<size_t>(position), 1);
-        Changed(_host, _text);
-        return Push<Iterator>(_host, _state, Iterator(_host, &_text, position));
+        Changed(_out.Host, _text);
+        return Push<Iterator>(_out, Iterator(_out.Host, &_text, position));
     }
-    static int EraseRange(CHost& _host, lua_State* _state, Text& _text, const Iterator& _first, const Iterator& _last)
+    static int EraseRange(const Results& _out, Text& _text, const Iterator& _first, const Iterator& _last)
     {
-        if (!Mine(_host, _first, _text, "erase") || !Mine(_host, _last, _text, "erase"))
+        if (!Mine(_out.Host, _first, _text, "erase") || !Mine(_out.Host, _last, _text, "erase"))
             return 0;
         if (_first.GetPosition() > _last.GetPosition())
-            return tether::impl::ReportOutsideContainer(_host, "erase");
+            return tether::impl::ReportOutsideContainer(_out.Host, "erase");
         const std::ptrdiff_t position = _first.GetPosition();
         _text.erase(static_cast<size_t>(position), static_cast<size_t>(_last.GetPosition() - position));
-        Changed(_host, _text);
-        return Push<Iterator>(_host, _state, Iterator(_host, &_text, position));
+        Changed(_out.Host, _text);
+        return Push<Iterator>(_out, Iterator(_out.Host, &_text, position));
     }
 
     // The search family: (chars, start), (chars, start, count), (text, start); rfind also (char, start).
@@ -306,44 +311,44 @@ struct Strings
         return Push<uint32_t>(_host, _state, Out(_text.rfind(_char, In(_start))));
     }
 
-    static int InsertChars(CHost& _host, lua_State* _state, Text& _text, uint32_t _position, Chars _chars)
+    static int InsertChars(const Results& _out, Text& _text, uint32_t _position, Chars _chars)
     {
-        if (!Position(_host, _text, _position, "insert"))
+        if (!Position(_out.Host, _text, _position, "insert"))
             return 0;
         _text.insert(_position, Safe(_chars), Clamp(_chars, Npos));
-        return Self(_host, _state, _text);
+        return Self(_out, _text);
     }
-    static int InsertCharsCount(CHost& _host, lua_State* _state, Text& _text, uint32_t _position, Chars _chars,
+    static int InsertCharsCount(const Results& _out, Text& _text, uint32_t _position, Chars _chars,
                                 uint32_t _count)
     {
-        if (!Position(_host, _text, _position, "insert"))
+        if (!Position(_out.Host, _text, _position, "insert"))
             return 0;
         _text.insert(_position, Safe(_chars), Clamp(_chars, _count));
-        return Self(_host, _state, _text);
+        return Self(_out, _text);
     }
-    static int InsertText(CHost& _host, lua_State* _state, Text& _text, uint32_t _position, const Text& _other)
+    static int InsertText(const Results& _out, Text& _text, uint32_t _position, const Text& _other)
     {
-        if (!Position(_host, _text, _position, "insert"))
+        if (!Position(_out.Host, _text, _position, "insert"))
             return 0;
         _text.insert(_position, Text(_other));
-        return Self(_host, _state, _text);
+        return Self(_out, _text);
     }
-    static int InsertPart(CHost& _host, lua_State* _state, Text& _text, uint32_t _position, const Text& _other,
+    static int InsertPart(const Results& _out, Text& _text, uint32_t _position, const Text& _other,
                           uint32_t _from, uint32_t _count)
     {
-        if (!Position(_host, _text, _position, "insert") || !Position(_host, _other, _from, "insert"))
+        if (!Position(_out.Host, _text, _position, "insert") || !Position(_out.Host, _other, _from, "insert"))
             return 0;
         _text.insert(_position, _other.substr(_from, In(_count)));
-        return Self(_host, _state, _text);
+        return Self(_out, _text);
     }
-    static int InsertCount(CHost& _host, lua_State* _state, Text& _text, uint32_t _position, uint32_t _count,
+    static int InsertCount(const Results& _out, Text& _text, uint32_t _position, uint32_t _count,
                            Char _char)
     {
-        if (!Position(_host, _text, _position, "insert") || !Affordable(_host, _count, "insert") ||
-            !Affordable(_host, _text.size() + _count, "insert"))
+        if (!Position(_out.Host, _text, _position, "insert") || !Affordable(_out.Host, _count, "insert") ||
+            !Affordable(_out.Host, _text.size() + _count, "insert"))
             return 0;
         _text.insert(_position, _count, _char);
-        return Self(_host, _state, _text);
+        return Self(_out, _text);
     }
     static int InsertCountAt(CHost& _host, lua_State*, Text& _text, const Iterator& _at, uint32_t _count, Char _char)
     {
@@ -363,14 +368,14 @@ struct Strings
         _text.insert(static_cast<size_t>(_at.GetPosition()), part);
         return Changed(_host, _text);
     }
-    static int InsertCharAt(CHost& _host, lua_State* _state, Text& _text, const Iterator& _at, Char _char)
+    static int InsertCharAt(const Results& _out, Text& _text, const Iterator& _at, Char _char)
     {
-        if (!Mine(_host, _at, _text, "insert"))
+        if (!Mine(_out.Host, _at, _text, "insert"))
             return 0;
         const std::ptrdiff_t position = _at.GetPosition();
         _text.insert(static_cast<size_t>(position), 1, _char);
-        Changed(_host, _text);
-        return Push<Iterator>(_host, _state, Iterator(_host, &_text, position));
+        Changed(_out.Host, _text);
+        return Push<Iterator>(_out, Iterator(_out.Host, &_text, position));
     }
 
     static int PushBack(CHost& _host, lua_State*, Text& _text, Char _char)
@@ -379,40 +384,40 @@ struct Strings
         return Changed(_host, _text);
     }
 
-    static int ReplaceChars(CHost& _host, lua_State* _state, Text& _text, uint32_t _position, uint32_t _count,
+    static int ReplaceChars(const Results& _out, Text& _text, uint32_t _position, uint32_t _count,
                             Chars _chars)
     {
-        if (!Position(_host, _text, _position, "replace"))
+        if (!Position(_out.Host, _text, _position, "replace"))
             return 0;
         _text.replace(_position, In(_count), Safe(_chars), Clamp(_chars, Npos));
-        return Self(_host, _state, _text);
+        return Self(_out, _text);
     }
-    static int ReplaceText(CHost& _host, lua_State* _state, Text& _text, uint32_t _position, uint32_t _count,
+    static int ReplaceText(const Results& _out, Text& _text, uint32_t _position, uint32_t _count,
                            const Text& _other)
     {
-        if (!Position(_host, _text, _position, "replace"))
+        if (!Position(_out.Host, _text, _position, "replace"))
             return 0;
         _text.replace(_position, In(_count), Text(_other));
-        return Self(_host, _state, _text);
+        return Self(_out, _text);
     }
-    static int ReplaceCharsCount(CHost& _host, lua_State* _state, Text& _text, uint32_t _position, uint32_t _count,
+    static int ReplaceCharsCount(const Results& _out, Text& _text, uint32_t _position, uint32_t _count,
                                  Chars _chars, uint32_t _count2)
     {
-        if (!Position(_host, _text, _position, "replace"))
+        if (!Position(_out.Host, _text, _position, "replace"))
             return 0;
         _text.replace(_position, In(_count), Safe(_chars), Clamp(_chars, _count2));
-        return Self(_host, _state, _text);
+        return Self(_out, _text);
     }
-    static int ReplaceCount(CHost& _host, lua_State* _state, Text& _text, uint32_t _position, uint32_t _count,
+    static int ReplaceCount(const Results& _out, Text& _text, uint32_t _position, uint32_t _count,
                             uint32_t _count2, Char _char)
     {
-        if (!Position(_host, _text, _position, "replace") || !Affordable(_host, _count2, "replace"))
+        if (!Position(_out.Host, _text, _position, "replace") || !Affordable(_out.Host, _count2, "replace"))
             return 0;
         const size_t removed = std::min(In(_count), _text.size() - _position);
-        if (!Affordable(_host, _text.size() - removed + _count2, "replace"))
+        if (!Affordable(_out.Host, _text.size() - removed + _count2, "replace"))
             return 0;
         _text.replace(_position, In(_count), _count2, _char);
-        return Self(_host, _state, _text);
+        return Self(_out, _text);
     }
 
     static int Reserve(CHost& _host, lua_State*, Text& _text, uint32_t _count)
@@ -428,11 +433,11 @@ struct Strings
         _text.resize(_count, _char);
         return Changed(_host, _text);
     }
-    static int Substr(CHost& _host, lua_State* _state, Text& _text, uint32_t _position, uint32_t _count)
+    static int Substr(const Results& _out, Text& _text, uint32_t _position, uint32_t _count)
     {
-        if (!Position(_host, _text, _position, "substr"))
+        if (!Position(_out.Host, _text, _position, "substr"))
             return 0;
-        return Push<Text>(_host, _state, _text.substr(_position, In(_count)));
+        return Push<Text>(_out, _text.substr(_position, In(_count)));
     }
     static int Swap(CHost& _host, lua_State*, Text& _text, Text& _other)
     {
@@ -441,7 +446,8 @@ struct Strings
         return Changed(_host, _text);
     }
 
-    // Calls a body with the arguments fetched from the stack.
+    // Calls a body with the arguments fetched from the stack: one that gives no record with the
+    // host and the state, one that gives records with the results they go through.
     template <auto Body, class... A>
     static int Call(CHost& _host, lua_State* _state, CustomLuaVariable* _record)
     {
@@ -453,13 +459,31 @@ struct Strings
             return Body(_host, _state, text, std::forward<decltype(_arguments)>(_arguments)...);
         });
     }
+    template <auto Body, class... A>
+    static int CallWithResults(const Results& _out, CustomLuaVariable* _record)
+    {
+        tether::impl::SlotsFor<A...> slots;
+        if (!slots.Fetch(_out.Host, _out.State, 1))
+            return 0;
+        Text& text = *static_cast<Text*>(_record->GetObject());
+        return slots.Apply([&](auto&&... _arguments) {
+            return Body(_out, text, std::forward<decltype(_arguments)>(_arguments)...);
+        });
+    }
 
-    // _kind: what the body pushes. A text's own record (the forms that give the text back) and
-    // its positions are borrowed from the text's record.
+    // A body that gives no record.
+    template <auto Body, class... A>
+    static void Add(GenericClass* _class, const char* _name, bool _const)
+    {
+        _class->AddMethod(new tether::impl::RawMethod(_name, _const, ArgPack<A...>::Sig, &Call<Body, A...>));
+    }
+    // A body that gives records of _kind. A text's own record (the forms that give the text
+    // back) and its positions are borrowed from the text's record.
     template <auto Body, class... A>
     static void Add(GenericClass* _class, const char* _name, bool _const, ResultKind _kind)
     {
-        _class->AddMethod(new tether::impl::RawMethod(_name, _const, ArgPack<A...>::Sig, &Call<Body, A...>, _kind));
+        _class->AddMethod(
+            new tether::impl::RawMethod(_name, _const, ArgPack<A...>::Sig, &CallWithResults<Body, A...>, _kind));
     }
 
     // Constructors; a position past the end makes nothing.
@@ -540,21 +564,21 @@ struct Strings
         Add<&P::FromPart, const Text&, uint32_t, uint32_t>(_class, _name, false, ResultKind::Borrowed);
         Add<&P::FromText, const Text&>(_class, _name, false, ResultKind::Borrowed);
         Add<&P::FromCount, uint32_t, Char>(_class, _name, false, ResultKind::Borrowed);
-        Add<&P::template FromRange<Iterator>, const Iterator&, const Iterator&>(_class, _name, false, ResultKind::NoRecord);
-        Add<&P::template FromRange<ConstIterator>, const ConstIterator&, const ConstIterator&>(_class, _name, false, ResultKind::NoRecord);
+        Add<&P::template FromRange<Iterator>, const Iterator&, const Iterator&>(_class, _name, false);
+        Add<&P::template FromRange<ConstIterator>, const ConstIterator&, const ConstIterator&>(_class, _name, false);
         Add<&P::template FromRange<ReverseIterator>, const ReverseIterator&, const ReverseIterator&>(_class, _name,
-                                                                                                     false, ResultKind::NoRecord);
+                                                                                                     false);
         Add<&P::template FromRange<ConstReverseIterator>, const ConstReverseIterator&, const ConstReverseIterator&>(
-            _class, _name, false, ResultKind::NoRecord);
+            _class, _name, false);
     }
 
     template <Finder Find>
     static void AddSearch(GenericClass* _class, const char* _name)
     {
         using S = Search<Find>;
-        Add<&S::Chars_, Chars, uint32_t>(_class, _name, true, ResultKind::NoRecord);
-        Add<&S::CharsCount, Chars, uint32_t, uint32_t>(_class, _name, true, ResultKind::NoRecord);
-        Add<&S::Text_, const Text&, uint32_t>(_class, _name, true, ResultKind::NoRecord);
+        Add<&S::Chars_, Chars, uint32_t>(_class, _name, true);
+        Add<&S::CharsCount, Chars, uint32_t, uint32_t>(_class, _name, true);
+        Add<&S::Text_, const Text&, uint32_t>(_class, _name, true);
     }
 
     static tether::impl::Declarator* Declare(const char* _name)
@@ -578,8 +602,8 @@ struct Strings
             ->Operator(tether::impl::OperatorConcat, &CharsConcat);
         AddPut<false>(klass, "append");
         AddPut<true>(klass, "assign");
-        Add<&At, uint32_t>(klass, "at", false, ResultKind::NoRecord);
-        Add<&At, uint32_t>(klass, "at", true, ResultKind::NoRecord);
+        Add<&At, uint32_t>(klass, "at", false);
+        Add<&At, uint32_t>(klass, "at", true);
         Add<&Ends<false, false, false>>(klass, "begin", false, ResultKind::Borrowed);
         Add<&Ends<true, false, false>>(klass, "begin", true, ResultKind::Borrowed);
         Add<&Ends<false, false, true>>(klass, "_end", false, ResultKind::Borrowed);
@@ -588,17 +612,17 @@ struct Strings
         Add<&Ends<true, true, false>>(klass, "rbegin", true, ResultKind::Borrowed);
         Add<&Ends<false, true, true>>(klass, "rend", false, ResultKind::Borrowed);
         Add<&Ends<true, true, true>>(klass, "rend", true, ResultKind::Borrowed);
-        Add<&CStr>(klass, "c_str", true, ResultKind::NoRecord);
-        Add<&Size<&Text::capacity>>(klass, "capacity", true, ResultKind::NoRecord);
-        Add<&Size<&Text::length>>(klass, "length", true, ResultKind::NoRecord);
-        Add<&Size<&Text::size>>(klass, "size", true, ResultKind::NoRecord);
-        Add<&Size<&Text::max_size>>(klass, "max_size", true, ResultKind::NoRecord);
-        Add<&Clear>(klass, "clear", false, ResultKind::NoRecord);
-        Add<&Empty>(klass, "empty", true, ResultKind::NoRecord);
-        Add<&CompareText, const Text&>(klass, "compare", true, ResultKind::NoRecord);
-        Add<&ComparePartText, uint32_t, uint32_t, const Text&>(klass, "compare", true, ResultKind::NoRecord);
-        Add<&CompareChars, Chars>(klass, "compare", true, ResultKind::NoRecord);
-        Add<&ComparePartChars, uint32_t, uint32_t, Chars>(klass, "compare", true, ResultKind::NoRecord);
+        Add<&CStr>(klass, "c_str", true);
+        Add<&Size<&Text::capacity>>(klass, "capacity", true);
+        Add<&Size<&Text::length>>(klass, "length", true);
+        Add<&Size<&Text::size>>(klass, "size", true);
+        Add<&Size<&Text::max_size>>(klass, "max_size", true);
+        Add<&Clear>(klass, "clear", false);
+        Add<&Empty>(klass, "empty", true);
+        Add<&CompareText, const Text&>(klass, "compare", true);
+        Add<&ComparePartText, uint32_t, uint32_t, const Text&>(klass, "compare", true);
+        Add<&CompareChars, Chars>(klass, "compare", true);
+        Add<&ComparePartChars, uint32_t, uint32_t, Chars>(klass, "compare", true);
         Add<&ErasePart, uint32_t, uint32_t>(klass, "erase", false, ResultKind::Borrowed);
         Add<&EraseAt, const Iterator&>(klass, "erase", false, ResultKind::Borrowed);
         Add<&EraseRange, const Iterator&, const Iterator&>(klass, "erase", false, ResultKind::Borrowed);
@@ -607,31 +631,31 @@ struct Strings
         AddSearch<&Text::find_first_not_of>(klass, "find_first_not_of");
         AddSearch<&Text::find_last_of>(klass, "find_last_of");
         AddSearch<&Text::find_last_not_of>(klass, "find_last_not_of");
-        Add<&RFindChar, Char, uint32_t>(klass, "rfind", true, ResultKind::NoRecord);
+        Add<&RFindChar, Char, uint32_t>(klass, "rfind", true);
         AddSearch<&Text::rfind>(klass, "rfind");
         Add<&InsertChars, uint32_t, Chars>(klass, "insert", false, ResultKind::Borrowed);
         Add<&InsertCharsCount, uint32_t, Chars, uint32_t>(klass, "insert", false, ResultKind::Borrowed);
         Add<&InsertText, uint32_t, const Text&>(klass, "insert", false, ResultKind::Borrowed);
         Add<&InsertPart, uint32_t, const Text&, uint32_t, uint32_t>(klass, "insert", false, ResultKind::Borrowed);
         Add<&InsertCount, uint32_t, uint32_t, Char>(klass, "insert", false, ResultKind::Borrowed);
-        Add<&InsertCountAt, const Iterator&, uint32_t, Char>(klass, "insert", false, ResultKind::NoRecord);
-        Add<&InsertRange<Iterator>, const Iterator&, const Iterator&, const Iterator&>(klass, "insert", false, ResultKind::NoRecord);
+        Add<&InsertCountAt, const Iterator&, uint32_t, Char>(klass, "insert", false);
+        Add<&InsertRange<Iterator>, const Iterator&, const Iterator&, const Iterator&>(klass, "insert", false);
         Add<&InsertRange<ConstIterator>, const Iterator&, const ConstIterator&, const ConstIterator&>(klass, "insert",
-                                                                                                     false, ResultKind::NoRecord);
+                                                                                                     false);
         Add<&InsertRange<ReverseIterator>, const Iterator&, const ReverseIterator&, const ReverseIterator&>(
-            klass, "insert", false, ResultKind::NoRecord);
+            klass, "insert", false);
         Add<&InsertRange<ConstReverseIterator>, const Iterator&, const ConstReverseIterator&,
-            const ConstReverseIterator&>(klass, "insert", false, ResultKind::NoRecord);
+            const ConstReverseIterator&>(klass, "insert", false);
         Add<&InsertCharAt, const Iterator&, Char>(klass, "insert", false, ResultKind::Borrowed);
-        Add<&PushBack, Char>(klass, "push_back", false, ResultKind::NoRecord);
+        Add<&PushBack, Char>(klass, "push_back", false);
         Add<&ReplaceChars, uint32_t, uint32_t, Chars>(klass, "replace", false, ResultKind::Borrowed);
         Add<&ReplaceText, uint32_t, uint32_t, const Text&>(klass, "replace", false, ResultKind::Borrowed);
         Add<&ReplaceCharsCount, uint32_t, uint32_t, Chars, uint32_t>(klass, "replace", false, ResultKind::Borrowed);
         Add<&ReplaceCount, uint32_t, uint32_t, uint32_t, Char>(klass, "replace", false, ResultKind::Borrowed);
-        Add<&Reserve, uint32_t>(klass, "reserve", false, ResultKind::NoRecord);
-        Add<&Resize, uint32_t, Char>(klass, "resize", false, ResultKind::NoRecord);
+        Add<&Reserve, uint32_t>(klass, "reserve", false);
+        Add<&Resize, uint32_t, Char>(klass, "resize", false);
         Add<&Substr, uint32_t, uint32_t>(klass, "substr", false, ResultKind::Owner);
-        Add<&Swap, Text&>(klass, "swap", false, ResultKind::NoRecord);
+        Add<&Swap, Text&>(klass, "swap", false);
         auto* iterators = tether::Declare(_name)
                               ->AddClass(IteratorClass<Iterator>("iterator"))
                               ->AddClass(IteratorClass<ConstIterator>("const_iterator"))

@@ -32,19 +32,20 @@ int ElemAt(CHost& _host, lua_State* _state, FloatMatrix& _matrix, unsigned _row,
         _host.ReportError("FloatMatrix.Elem: error - (%u, %u) is outside the matrix.\n", _row, _column);
         return 0;
     }
-    return tether::impl::PushResult<float>(_host, _state, float(_matrix.M[3 * _row + _column]));
+    lua_pushnumber(_state, static_cast<lua_Number>(_matrix.M[3 * _row + _column]));
+    return 1;
 }
 
 template <bool Const>
-int PointAt(CHost& _host, lua_State* _state, Poly4& _poly, unsigned _index)
+int PointAt(const tether::impl::Results& _out, Poly4& _poly, unsigned _index)
 {
     if (_index > 3)
     {
-        _host.ReportError("Poly4.Point: error - %u is outside the polygon's points.\n", _index);
+        _out.Host.ReportError("Poly4.Point: error - %u is outside the polygon's points.\n", _index);
         return 0;
     }
     using Result = std::conditional_t<Const, const FloatVector&, FloatVector&>;
-    return tether::impl::PushResult<Result>(_host, _state, _poly.Points[_index]);
+    return tether::impl::PushResult<Result>(_out, _poly.Points[_index]);
 }
 
 template <class T>
@@ -133,7 +134,7 @@ tether::impl::GenericClass* DeclareMatrix(const char* _name)
         ->Operator(tether::impl::OperatorMul, static_cast<M (M::*)(float) const>(&M::operator*))
         ->Operator(tether::impl::OperatorDiv, &M::operator/)
         ->Operator(tether::impl::OperatorEq, &M::operator==);
-    lua::AddRaw<M, &ElemAt, unsigned, unsigned>(matrix, "Elem", true, tether::impl::ResultKind::NoRecord);
+    lua::AddRaw<M, &ElemAt, unsigned, unsigned>(matrix, "Elem", true);
     return matrix;
 }
 

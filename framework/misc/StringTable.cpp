@@ -28,6 +28,11 @@ int32_t ReadId(const char* _text)
     return static_cast<int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
 }
 
+std::wstring NotFoundText(int32_t _id)
+{
+    return FormatWide(L"String \"$%i\" has not found!", _id);
+}
+
 }  // namespace
 
 CStringTable::CStringTable()
@@ -78,8 +83,18 @@ const std::wstring& CStringTable::GetString(int32_t _id) const
     if (const std::wstring* found = FindString(_id))
         return *found;
     thread_local std::wstring not_found;
-    not_found = FormatWide(L"String \"$%i\" has not found!", _id);
+    not_found = NotFoundText(_id);
     return not_found;
+}
+
+const std::wstring& CStringTable::KeptString(int32_t _id) const
+{
+    if (const std::wstring* found = FindString(_id))
+        return *found;
+    std::wstring& missing = m_Missing[_id];
+    if (missing.empty())
+        missing = NotFoundText(_id);
+    return missing;
 }
 
 std::wstring CStringTable::FormatByStringsID(const std::wstring& _text) const
@@ -180,6 +195,7 @@ bool CStringTable::Parse()
         return false;
 
     m_Strings.clear();
+    m_Missing.clear();
     m_StringsLife.Expire();
     for (const TiXmlElement* element = root->FirstChildElement("string"); element;
          element = element->NextSiblingElement("string"))

@@ -35,6 +35,9 @@ public:
     const std::wstring& GetString(int32_t _id) const;
     // Null for a missing number. The text stays until the next load that reads the file.
     const std::wstring* FindString(int32_t _id) const;
+    // The string, or for a missing number its "has not found" text kept by the table: either
+    // stays until the next load that reads the file.
+    const std::wstring& KeptString(int32_t _id) const;
     // Expires at every load that replaces the strings, and with the table: script records of
     // a string watch it.
     std::weak_ptr<const void> WatchStrings() const { return m_StringsLife.Watch(); }
@@ -51,7 +54,8 @@ private:
     void RefreshLocalStrings();
 
     std::map<int32_t, std::wstring> m_Strings;
-    CLifeToken m_StringsLife;                   // of the texts in m_Strings, see WatchStrings
+    mutable std::map<int32_t, std::wstring> m_Missing;   // the texts KeptString gave for missing numbers
+    CLifeToken m_StringsLife;                   // of the texts in m_Strings and m_Missing, see WatchStrings
     std::wstring m_FileName;                    // the file last given to SetFileName
     std::list<CLocalString*> m_LocalStrings;    // every live local string; not owned
     CFileWatcher m_Watcher;

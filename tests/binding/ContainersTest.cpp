@@ -126,7 +126,7 @@ TEST_F(Containers, HandsPointerElementsOutAsObjectsLuaDoesNotOwn)
     CNode first{1};
     CNode second{2};
     SelectedNodesT nodes{&first, &second};
-    impl::PushObjectByPointer(m_Lua.Host(), m_Lua.State(), &typeid(SelectedNodesT), &nodes, false);
+    impl::PushUnbound<SelectedNodesT*>(m_Lua.Host(), m_Lua.State(), &nodes);
     lua_setglobal(m_Lua.State(), "nodes");
     ASSERT_EQ("", m_Lua.Run("local it = nodes.begin(); it.value.Id = 5; it.inc(); ids = it.value.Id;"
                             " kind = __get_typeex(it.value); it.value = nil"));

@@ -296,7 +296,7 @@ protected:
         AddLender("lend_clip", [](RecordLifetime& _test, lua_State* _state) {
             _test.Clip = std::make_unique<oxel::misc::anim::CImageObject>();
             _test.Clip->SetId("a long enough clip object id");
-            return tether::impl::PushResult<oxel::misc::anim::CClipObject*>(*_test.Lua, _state, _test.Clip.get());
+            return tether::impl::PushUnbound<oxel::misc::anim::CClipObject*>(*_test.Lua, _state, _test.Clip.get());
         });
         AddLender("drop_clip", [](RecordLifetime& _test, lua_State*) {
             _test.Clip.reset();
@@ -304,7 +304,7 @@ protected:
         });
         AddLender("lend_host", [](RecordLifetime& _test, lua_State* _state) {
             _test.Host = std::make_unique<oxel::lua::CLua>(L"a long enough host id", false);
-            return tether::impl::PushResult<oxel::lua::CLua*>(*_test.Lua, _state, _test.Host.get());
+            return tether::impl::PushUnbound<oxel::lua::CLua*>(*_test.Lua, _state, _test.Host.get());
         });
         AddLender("drop_host", [](RecordLifetime& _test, lua_State*) {
             _test.Host.reset();
@@ -313,7 +313,7 @@ protected:
         AddLender("lend_achievements", [](RecordLifetime& _test, lua_State* _state) {
             _test.Achievements = std::make_unique<CAchievements>();
             _test.LoadSettings(FirstSettings);
-            return tether::impl::PushResult<CAchievements*>(*_test.Lua, _state, _test.Achievements.get());
+            return tether::impl::PushUnbound<CAchievements*>(*_test.Lua, _state, _test.Achievements.get());
         });
         AddLender("change_achievements", [](RecordLifetime& _test, lua_State*) {
             _test.LoadSettings(LaterSettings);

@@ -564,7 +564,7 @@ protected:
     void SetGlobal(const char* _name, T* _object)
     {
         lua_State* state = m_Lua.GetLuaState();
-        ASSERT_EQ(1, tether::impl::PushResult<T*>(m_Lua, state, static_cast<T*>(_object)));
+        ASSERT_EQ(1, tether::impl::PushUnbound<T*>(m_Lua, state, static_cast<T*>(_object)));
         lua_setglobal(state, _name);
     }
 

@@ -227,7 +227,7 @@ protected:
         ListWalks& self = Self(_state);
         self.ShowWindow(TimeLineWindow);
         using TimeLine = oxel::gui::CTimeLineWidget;
-        return tether::impl::PushResult<TimeLine*>(*self.Lua, _state, self.Find<TimeLine>(L"timeline"));
+        return tether::impl::PushUnbound<TimeLine*>(*self.Lua, _state, self.Find<TimeLine>(L"timeline"));
     }
     // The window lets its children go, the time line among them.
     static int EmptyWindow(lua_State* _state)

@@ -492,7 +492,7 @@ protected:
     template <class T>
     void SetGlobal(const char* _name, T* _object)
     {
-        tether::impl::PushResult<T*>(m_Lua, m_Lua.GetLuaState(), static_cast<T*>(_object));
+        tether::impl::PushUnbound<T*>(m_Lua, m_Lua.GetLuaState(), static_cast<T*>(_object));
         lua_setglobal(m_Lua.GetLuaState(), _name);
     }
 

@@ -64,7 +64,7 @@ protected:
         for (int value : {1, 2, 3})
             m_Items.m_List.push_back(Item{value});
         lua_State* state = m_Lua.GetLuaState();
-        tether::impl::PushResult<Items&>(m_Lua, state, m_Items);
+        tether::impl::PushUnbound<Items&>(m_Lua, state, m_Items);
         lua_setglobal(state, "items");
     }
 

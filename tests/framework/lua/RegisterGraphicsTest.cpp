@@ -286,7 +286,7 @@ protected:
     template <class T>
     void SetGlobal(const char* _name, T* _object)
     {
-        tether::impl::PushResult<T*>(m_Lua, m_Lua.GetLuaState(), static_cast<T*>(_object));
+        tether::impl::PushUnbound<T*>(m_Lua, m_Lua.GetLuaState(), static_cast<T*>(_object));
         lua_setglobal(m_Lua.GetLuaState(), _name);
     }
 
@@ -487,9 +487,9 @@ TEST_F(RegisterGraphicsTest, StaleOrForeignPositionsInTheListOfModesAreRefused)
     SetGlobal("first", &first);
     SetGlobal("second", &second);
     lua_State* state = m_Lua.GetLuaState();
-    tether::impl::PushResult<It>(m_Lua, state, It(m_Lua, &first, 0));
+    tether::impl::PushUnbound<It>(m_Lua, state, It(m_Lua, &first, 0));
     lua_setglobal(state, "first_begin");
-    tether::impl::PushResult<It>(m_Lua, state, It(m_Lua, &second, 0));
+    tether::impl::PushUnbound<It>(m_Lua, state, It(m_Lua, &second, 0));
     lua_setglobal(state, "second_begin");
     const char* const prologue =
         "local function mode(w, h) local m = g.CRenderer.Resolution() m.Width = w m.Height = h return m end ";
@@ -519,7 +519,7 @@ TEST_F(RegisterGraphicsTest, StaleOrForeignPositionsInTheListOfModesAreRefused)
         first.clear();
         m_Lua.Reports.clear();
         // Positions made before this case are current again only for a list that never changed.
-        tether::impl::PushResult<It>(m_Lua, state, It(m_Lua, &first, 0));
+        tether::impl::PushUnbound<It>(m_Lua, state, It(m_Lua, &first, 0));
         lua_setglobal(state, "first_begin");
         EXPECT_EQ("done", Evaluate(std::string(prologue) + c.Chunk + " result = 'done'"));
         EXPECT_EQ(c.First, Describe(first));
