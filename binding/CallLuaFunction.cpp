@@ -39,6 +39,7 @@ int LookUpByPath(lua_State* _state)
 
 // Registry keys: the addresses are unique, and light userdata keys cost no allocation.
 const char MessageHandlerKey = 0;
+const char ProtectedEntryKey = 0;
 const char ReportedMissingKey = 0;
 const char MissingTablesKey = 0;
 
@@ -164,6 +165,31 @@ void ReportMissingOnce(CHost& _host, lua_State* _state, const std::string& _tabl
 }
 
 }  // namespace
+
+namespace {
+
+int RunErasedCallable(lua_State* _state)
+{
+    const auto* callable = static_cast<const ErasedCallable*>(lua_touserdata(_state, 1));
+    callable->Run(callable->Function, _state);
+    return 0;
+}
+
+}  // namespace
+
+void PushProtectedEntry(lua_State* _state)
+{
+    // Made with the host; made again only when a script replaced it in the registry.
+    lua_pushlightuserdata(_state, const_cast<char*>(&ProtectedEntryKey));
+    lua_rawget(_state, LUA_REGISTRYINDEX);
+    if (lua_tocfunction(_state, -1) == &RunErasedCallable)
+        return;
+    lua_pop(_state, 1);
+    lua_pushcfunction(_state, &RunErasedCallable);
+    lua_pushlightuserdata(_state, const_cast<char*>(&ProtectedEntryKey));
+    lua_pushvalue(_state, -2);
+    lua_rawset(_state, LUA_REGISTRYINDEX);
+}
 
 void PushMessageHandler(lua_State* _state)
 {

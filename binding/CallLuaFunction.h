@@ -110,12 +110,22 @@ bool PushHook(CHost& _host, lua_State* _state, const std::string& _table, const 
 
 namespace impl {
 
-template <class F>
-int RunCallable(lua_State* _state)
+// A compiled callable, for the protected entry: a C function made once per state and kept in
+// its registry, so that a protected run allocates nothing (lua_cpcall makes a closure each time).
+struct ErasedCallable
 {
-    (*static_cast<F*>(lua_touserdata(_state, 1)))(_state);
-    return 0;
+    void (*Run)(void* _function, lua_State* _state);
+    void* Function;
+};
+
+template <class F>
+void RunErased(void* _function, lua_State* _state)
+{
+    (*static_cast<F*>(_function))(_state);
 }
+
+// Pushes the protected entry, which runs the ErasedCallable given as its light userdata argument.
+void PushProtectedEntry(lua_State* _state);
 
 }  // namespace impl
 
@@ -127,7 +137,10 @@ bool RunProtected(CHost& _host, F&& _function)
 {
     lua_State* state = _host.GetLuaState();
     const int top = lua_gettop(state);
-    const int status = lua_cpcall(state, &impl::RunCallable<std::remove_reference_t<F>>, &_function);
+    impl::ErasedCallable callable{&impl::RunErased<std::remove_reference_t<F>>, &_function};
+    impl::PushProtectedEntry(state);
+    lua_pushlightuserdata(state, &callable);
+    const int status = lua_pcall(state, 1, 0, 0);
     if (status != 0)
         impl::SettleCall(_host, state, status, false);
     lua_settop(state, top);

@@ -3,6 +3,7 @@
 #include "binding/Dispatch.h"
 
 #include "binding/CallGuard.h"
+#include "binding/CallLuaFunction.h"
 #include "binding/CustomLuaVariable.h"
 #include "binding/GenericClass.h"
 #include "binding/Host.h"
@@ -683,6 +684,58 @@ CustomLuaVariable* CreateRecord(CHost& _host, lua_State* _state, GenericClass* _
 
 namespace {
 
+// Registry key of the records of objects as they are (neither copies nor parts of a source nor
+// checked against a token), weakly valued: while such a record lives, a push of its object as
+// the same class and constness gives that record again, with the method closures it cached. An
+// object pushed on every frame (a widget to its hooks) then makes no new record. A checked record
+// is never shared: each reports its own first use after its object went.
+const char RecordReuseKey = 0;
+
+inline void* ReuseSlot(GenericClass* _class, void* _object, bool _const)
+{
+    // A mix of the three: two objects that share a slot only take turns in it.
+    return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(_object) + reinterpret_cast<uintptr_t>(_class) * 2 +
+                                   (_const ? 1 : 0));
+}
+
+// Pushes the record kept for the object when it still stands for it; false, pushing nothing,
+// when none does.
+bool PushReusedRecord(lua_State* _state, GenericClass* _class, void* _object, bool _const)
+{
+    PushRegistryTable(_state, &RecordReuseKey, [_state] { PushWeakTable(_state, "v"); });
+    lua_pushlightuserdata(_state, ReuseSlot(_class, _object, _const));
+    lua_rawget(_state, -2);
+    lua_remove(_state, -2);
+    const CustomLuaVariable* record = RecordAt(_state, -1);
+    if (record && record->GetObject() == _object && record->GetClass() == _class && record->IsConst() == _const &&
+        !record->IsFinalised() && !record->IsDestroyed() && !record->WatchesToken() && !record->IsShownOwned())
+        return true;
+    lua_pop(_state, 1);
+    return false;
+}
+
+// Keeps the new record on top for the next push of its object.
+void KeepForReuse(lua_State* _state, const CustomLuaVariable& _record)
+{
+    PushRegistryTable(_state, &RecordReuseKey, [_state] { PushWeakTable(_state, "v"); });
+    lua_pushlightuserdata(_state, ReuseSlot(_record.GetClass(), _record.GetObject(), _record.IsConst()));
+    lua_pushvalue(_state, -3);
+    lua_rawset(_state, -3);
+    lua_pop(_state, 1);
+}
+
+// A record of the object as it is, reused while one stands.
+int PushWholeRecord(const Results& _out, GenericClass* _class, void* _object, bool _const)
+{
+    if (PushReusedRecord(_out.State, _class, _object, _const))
+        return 1;
+    const RecordKind kind = _out.Kind == ResultKind::Borrowed ? RecordKind::Borrowed : RecordKind::Reference;
+    const CustomLuaVariable* record = CreateRecord(_out.Host, _out.State, _class, _object, kind, _const);
+    if (record && !record->WatchesToken())
+        KeepForReuse(_out.State, *record);
+    return 1;
+}
+
 GenericClass* FindClassForPointer(CHost& _host, TypeId _type)
 {
     GenericClass* owner = _host.FindClassByType(_type);
@@ -718,9 +771,11 @@ int PushRecord(const Results& _out, TypeId _type, void* _object, bool _const)
         // An object that Lua can hold: a counted one, whose record takes a count.
         if (!owner->IsCounted())
             break;
-        CreateRecord(_out.Host, _out.State, owner, _object, RecordKind::Reference, _const);
-        return 1;
+        return PushWholeRecord(_out, owner, _object, _const);
     case ResultKind::Borrowed:
+        // Read from no record: the object as it is.
+        if (_out.Source == 0)
+            return PushWholeRecord(_out, owner, _object, _const);
         return CreateRecord(_out.Host, _out.State, owner, _object, RecordKind::Borrowed, _const) ? Kept(_out) : 1;
     case ResultKind::Checked:
         // Its own token, or a count: nothing else is checked.
@@ -735,6 +790,23 @@ int PushRecord(const Results& _out, TypeId _type, void* _object, bool _const)
     return RefuseResult(_out, owner->IsCounted()        ? ResultKind::Owner
                               : owner->GetLivenessGetter() ? ResultKind::Checked
                                                            : ResultKind::Borrowed);
+}
+
+void MakeRecordItsOwn(CHost& _host, lua_State* _state, int _index)
+{
+    CustomLuaVariable* record = RecordAt(_state, _index);
+    if (!record || !record->GetObject())
+        return;
+    if (_index < 0 && _index > LUA_REGISTRYINDEX)
+        _index = lua_gettop(_state) + _index + 1;
+    PushRegistryTable(_state, &RecordReuseKey, [_state] { PushWeakTable(_state, "v"); });
+    lua_pushlightuserdata(_state, ReuseSlot(record->GetClass(), record->GetObject(), record->IsConst()));
+    lua_rawget(_state, -2);
+    const bool shared = lua_rawequal(_state, -1, _index) != 0;
+    lua_pop(_state, 2);
+    if (shared && CreateRecord(_host, _state, record->GetClass(), record->GetObject(), RecordKind::Reference,
+                               record->IsConst()))
+        lua_replace(_state, _index);
 }
 
 GenericClass* FindClassForValue(CHost& _host, TypeId _type)
@@ -1264,7 +1336,10 @@ void MakeBindingTables(lua_State* _state)
 {
     PushRegistryTable(_state, &MetatableStorageKey, [_state] { lua_newtable(_state); });
     PushRegistryTable(_state, &KeeperKey, [_state] { PushWeakKeyedTable(_state); });
-    lua_pop(_state, 2);
+    PushRegistryTable(_state, &RecordReuseKey, [_state] { PushWeakTable(_state, "v"); });
+    PushProtectedEntry(_state);
+    PushMessageHandler(_state);
+    lua_pop(_state, 5);
 }
 
 void KeepSource(lua_State* _state, int _source)

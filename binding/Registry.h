@@ -20,14 +20,20 @@ void PushRegistryTable(lua_State* _state, const void* _key, Make _make)
     lua_rawset(_state, LUA_REGISTRYINDEX);
 }
 
-// Pushes a new table whose keys do not keep their values reachable.
-inline void PushWeakKeyedTable(lua_State* _state)
+// Pushes a new table with the given weak mode ("k": its keys keep nothing reachable, "v": its
+// values are not kept by it).
+inline void PushWeakTable(lua_State* _state, const char* _mode)
 {
     lua_newtable(_state);
     lua_createtable(_state, 0, 1);
-    lua_pushliteral(_state, "k");
+    lua_pushstring(_state, _mode);
     lua_setfield(_state, -2, "__mode");
     lua_setmetatable(_state, -2);
+}
+
+inline void PushWeakKeyedTable(lua_State* _state)
+{
+    PushWeakTable(_state, "k");
 }
 
 }  // namespace tether::impl

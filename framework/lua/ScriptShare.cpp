@@ -1,6 +1,7 @@
 // The registry table of the shares that script records hold.
 #include "framework/lua/ScriptShare.h"
 
+#include "binding/CallGuard.h"
 #include "binding/Registry.h"
 
 #include <lua.hpp>
@@ -21,7 +22,23 @@ struct ShareBox
     static constexpr uint64_t ShareMark = 0x5348415245u;   // never an object's address: odd
     uint64_t Mark = ShareMark;
     Share Value;
+    const void* Identity = nullptr;     // the object as calls on it are known (CallGuard)
 };
+
+// Lets a share go: now, or when the outermost call on its object returns, so that the object
+// (when this was its last share) is not deleted under a call on it.
+void LetGo(Share& _share, const void* _identity)
+{
+    if (tether::InCall(_identity))
+    {
+        if (auto* held = new (std::nothrow) Share(std::move(_share)))
+        {
+            tether::impl::ReleaseAfterCalls(_identity, held, [](void* _held) { delete static_cast<Share*>(_held); });
+            return;
+        }
+    }
+    Share released = std::move(_share);
+}
 
 ShareBox* ShareAt(lua_State* _state, int _index)
 {
@@ -40,7 +57,7 @@ int ReleaseShare(lua_State* _state)
     // Moved out rather than destroyed: a share left empty owns nothing, so Lua may free it
     // without its destructor.
     if (ShareBox* box = ShareAt(_state, 1))
-        Share released = std::move(box->Value);
+        LetGo(box->Value, box->Identity);
     return 0;
 }
 
@@ -61,7 +78,7 @@ void PushShareMetatable(lua_State* _state)
 
 }  // namespace
 
-void KeepScriptShare(lua_State* _state, const void* _object, std::shared_ptr<const void> _share)
+void KeepScriptShare(lua_State* _state, const void* _object, const void* _identity, std::shared_ptr<const void> _share)
 {
     PushShares(_state);
     lua_pushlightuserdata(_state, const_cast<void*>(_object));
@@ -72,6 +89,7 @@ void KeepScriptShare(lua_State* _state, const void* _object, std::shared_ptr<con
     auto* box = new (memory) ShareBox();
     lua_setmetatable(_state, -2);
     box->Value = std::move(_share);
+    box->Identity = _identity;
     lua_rawset(_state, -3);
     lua_pop(_state, 1);
 }
@@ -87,7 +105,7 @@ bool DropScriptShare(lua_State* _state, const void* _object)
         lua_pop(_state, 2);
         return false;
     }
-    Share released = std::move(box->Value);
+    LetGo(box->Value, box->Identity);
     lua_pop(_state, 1);
     lua_pushlightuserdata(_state, const_cast<void*>(_object));
     lua_pushnil(_state);

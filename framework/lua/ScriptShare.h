@@ -13,9 +13,11 @@ namespace oxel::lua {
 namespace impl {
 
 // Keeps the share for the record of _object, in a table of the state's registry keyed by the
-// object's address: the record itself stays the binding's plain owned record.
-void KeepScriptShare(lua_State* _state, const void* _object, std::shared_ptr<const void> _share);
-// Gives the record's share back; false when the object was not made under one.
+// object's address: the record itself stays the binding's plain owned record. _identity: the
+// object as calls on it are known (tether::CallGuard).
+void KeepScriptShare(lua_State* _state, const void* _object, const void* _identity, std::shared_ptr<const void> _share);
+// Gives the record's share back, once no call runs on the object; false when the object was not
+// made under one.
 bool DropScriptShare(lua_State* _state, const void* _object);
 
 }  // namespace impl
@@ -25,12 +27,12 @@ template <class T>
 void* ShareWithRecord(lua_State* _state, std::shared_ptr<T> _made)
 {
     T* object = _made.get();
-    impl::KeepScriptShare(_state, object, std::move(_made));
+    impl::KeepScriptShare(_state, object, tether::impl::Identity(object), std::move(_made));
     return object;
 }
 
 // The finaliser of such a class: an owned record gives its share back, or deletes an object
-// that was made without one (a copy Lua owns outright).
+// that was made without one (a copy Lua owns outright); either waits for the calls on it.
 template <class T>
 int FinaliseShared(lua_State* _state)
 {
@@ -41,7 +43,7 @@ int FinaliseShared(lua_State* _state)
     record->SetObject(nullptr);
     record->SetOwned(false);
     if (!impl::DropScriptShare(_state, object))
-        delete object;
+        tether::DeleteAfterCalls(object);
     return 0;
 }
 
