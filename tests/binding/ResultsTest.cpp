@@ -1,6 +1,7 @@
 // A raw binding pushes its records through the results it is given, which make each record the
 // kind the binding declares: a push of another kind is refused with a report and gives nothing,
-// whichever way the binding tried it.
+// whichever way the binding tried it. An object pushed as it is gets the record it already has,
+// while that record lives.
 #include "binding/Containers.h"
 
 #include "tests/binding/LuaFixture.h"
@@ -127,6 +128,76 @@ TEST(Results, ARecordOfAnotherKindThanTheBindingDeclaresIsRefused)
             EXPECT_NE(std::string::npos, error.find(test.Report)) << error;
             EXPECT_EQ("<nil>", lua.GlobalString("got"));
         }
+    }
+}
+
+// Counts its holders but never goes, so that each count can be read.
+struct CHeld
+{
+    int Count = 0;
+};
+void intrusive_ptr_add_ref(CHeld* _object)
+{
+    ++_object->Count;
+}
+void intrusive_ptr_release(CHeld* _object)
+{
+    --_object->Count;
+}
+
+CHeld g_Held;
+CHeld* Held()
+{
+    return &g_Held;
+}
+const CHeld* ConstHeld()
+{
+    return &g_Held;
+}
+int HeldCount()
+{
+    return g_Held.Count;
+}
+
+TEST(Results, AnObjectPushedAgainGetsTheRecordItHasWhileThatLives)
+{
+    struct Case
+    {
+        const char* Name;
+        const char* Script;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"the same object twice: one record, one count", "local a, b = Held(), Held() r = tostring(rawequal(a, b)) .. HeldCount()",
+         "true1"},
+        {"read-only and writable: a record each", "local a, b = Held(), ConstHeld() r = tostring(rawequal(a, b)) .. HeldCount()",
+         "false2"},
+        {"made read-only by the script: the next push is writable again",
+         "local a = Held() __const(a) local b = Held() r = tostring(rawequal(a, b)) .. tostring(pcall(b.Touch))",
+         "falsetrue"},
+        {"collected: the next push makes a record again",
+         "do local a = Held() end collectgarbage() collectgarbage() local before = HeldCount() local b = Held()"
+         " r = before .. HeldCount()",
+         "01"},
+        {"finalised by hand: never given again",
+         "local a = Held() debug.getmetatable(a).__gc(a) local b = Held() r = tostring(rawequal(a, b)) .. HeldCount()",
+         "false1"},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.Name);
+        test::CLuaFixture lua;
+        auto* held = new impl::CustomClass<CHeld>("CHeld");
+        held->GlobalMethod("Touch", +[](CHeld&) {});
+        lua.Host().Insert(Declare("")
+                              ->AddClass(held)
+                              ->AddFunction(Function("Held", &Held))
+                              ->AddFunction(Function("ConstHeld", &ConstHeld))
+                              ->AddFunction(Function("HeldCount", &HeldCount)));
+        EXPECT_EQ("", lua.Run(test.Script));
+        EXPECT_EQ(test.Expected, lua.GlobalString("r"));
+        EXPECT_EQ("", lua.Run("r = nil collectgarbage() collectgarbage()"));
+        EXPECT_EQ(0, g_Held.Count);
     }
 }
 
