@@ -93,9 +93,10 @@ TEST(ProgramBonusEffects, ASolidarityCapsLightningRunsToTheEndWithoutAReport)
     ASSERT_TRUE(ShowsTheField(level, before)) << "the field never showed; the game printed:\n"
                                               << ReadText(level.Output());
 
-    // The lightning takes over a second; then the field is whole again, whatever fell into it.
+    // The lightning takes over a second (pictures six frames, 96 ms of the level's clock, apart);
+    // then the field is whole again, whatever fell into it.
     level.Append("0 click 387 425\n0 click 470 425\n");
-    const std::vector<Picture> during = level.NextShots(20, "100ms");
+    const std::vector<Picture> during = level.NextShots(20, "+6");
     Field any;
     for (auto& row : any)
         row.fill(Empty);

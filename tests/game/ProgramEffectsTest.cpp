@@ -77,7 +77,8 @@ TEST(ProgramEffects, AMatchBurstsItsCapsIntoShardsThatFlyOffTheField)
 
     // The left cap's shards fly left, off the field, into the background beside rows 3 to 5,
     // which nothing else there changes: no cap falls there and no clip plays there. The
-    // pictures cover the shards' shortest life (650 ms) from the swap on.
+    // pictures, two frames (32 ms of the level's clock) apart, cover the shards' shortest life
+    // (650 ms) from the swap on.
     const auto changed = [&](const Picture& _shot) {
         int count = 0;
         for (int y = 52 + 83 * 3; y < 52 + 83 * 6; y += 2)
@@ -90,7 +91,7 @@ TEST(ProgramEffects, AMatchBurstsItsCapsIntoShardsThatFlyOffTheField)
             }
         return count;
     };
-    const std::vector<Picture> after = level.NextShots(40, "20ms", "0 click 387 425\n0 click 470 425\n");
+    const std::vector<Picture> after = level.NextShots(40, "+2", "0 click 387 425\n0 click 470 425\n");
     int most = 0;
     std::string counts;
     for (const Picture& shot : after)

@@ -679,6 +679,13 @@ bool ShowsRing(const Picture& _shot)
     return ring[0] > 150 && ring[0] - ring[2] > 80;
 }
 
+// The attic at rest with the pointer on none of its objects, once the ring has shown: the frames
+// after it cover the rest of the way in from black (300 ms), however fast the test reads.
+Picture AtticAtRest(CSampleGame& _game)
+{
+    return _game.NextShot("0 move 700 400\n", 40);
+}
+
 // The ring, then the coin a second later, each clicked once: the ring's own script holds other
 // clicks while it runs.
 const char* const FindRingAndCoin = "0 click 330 620\n+60 click 880 700\n";
@@ -696,8 +703,8 @@ TEST_F(ProgramSampleGame, TheAtticEndsWithKeyAndCoinFoundAndItsPrizePointsJoinTh
         << "the attic never showed; the game printed:\n" << game.Printed();
     // Right of the coin, where its hint stood while the pointer rested on it, as it looks without.
     const Area hint = {914, 665, 990, 681};
-    Picture bare;
-    ASSERT_TRUE(game.ShotUntil("0 move 700 400\n", [&](const Picture& _shot) { return (bare = _shot).Width > 0; }));
+    const Picture bare = AtticAtRest(game);
+    ASSERT_GT(bare.Width, 0u);
     // The coin fades out over 400 ms and goes; the chest opens 600 ms later, and the message comes
     // over a shadow. Between the two, 45 frames after the click, the scene shows no hint.
     game.Append(FindRingAndCoin);
@@ -967,8 +974,8 @@ TEST_P(ProgramSampleGameOnDevice, EveryTextStandsOutFromWhatLiesBehindItAndTheAt
     // right, and what lies at the pointer and under its picture looks as it does without a hint.
     const Area pointer = {322, 612, 356, 650};
     const Area hint = {356, 585, 440, 601};
-    Picture bare;
-    ASSERT_TRUE(game.ShotUntil("0 move 700 400\n", [&](const Picture& _shot) { return (bare = _shot).Width > 0; }));
+    const Picture bare = AtticAtRest(game);
+    ASSERT_GT(bare.Width, 0u);
     Picture hinted;
     ASSERT_TRUE(game.ShotUntil("0 move 330 620\n", [&](const Picture& _shot) {
         const std::vector<double> back = Luminances(hinted = _shot, hint);

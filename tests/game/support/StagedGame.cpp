@@ -257,7 +257,9 @@ CStagedLevel::CStagedLevel(const std::string& _start_field)
         Copy() / "brim", std::vector<std::string>{}, Output(),
         GameEnvironment({"OXEL_INPUT=" + Script().string(),
                          // A profile and saves of its own: no earlier game resumes over the level.
-                         "XDG_DATA_HOME=" + (m_Temp.Path() / "data").string()}));
+                         "XDG_DATA_HOME=" + (m_Temp.Path() / "data").string(),
+                         // The level plays alike in frames at any machine speed.
+                         "OXEL_FRAME_CLOCK=" + std::to_string(LevelFrameMs), "OXEL_SEED=1"}));
 }
 
 std::vector<Picture> CStagedLevel::NextShots(int _count, const std::string& _spacing, const std::string& _before)

@@ -22,6 +22,8 @@ namespace brim::test {
 // show its first frame or to end while its loader runs.
 constexpr int StartTimeoutMs = int(oxel::test::ChildTimeoutMs);
 constexpr int ExitTimeoutMs = int(oxel::test::ChildTimeoutMs);
+// The game clock of a staged level: every presented frame is a step of this many milliseconds.
+constexpr int LevelFrameMs = 16;
 
 // The pixels of a screenshot as red, green, blue bytes; empty when it cannot be read.
 struct Picture
@@ -169,7 +171,8 @@ Field QuietField();
 std::string StartFieldXml(const Field& _field, int _x = -1, int _y = -1, const std::string& _attributes = "");
 
 // A copy of the staged game whose first level starts on the given field, played through its
-// menu: a click on "play", then what the test appends.
+// menu: a click on "play", then what the test appends. Its clock steps LevelFrameMs a frame and
+// its random numbers start from a fixed seed, so a run plays the same at any machine speed.
 class CStagedLevel
 {
 public:
