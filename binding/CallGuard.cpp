@@ -15,9 +15,12 @@ struct Pending
     bool release;                       // one count given back, not the object deleted
 };
 
-// Calls nest, so the objects in calls are a stack; it is a few entries deep.
-thread_local std::vector<const void*> g_InCall;
-thread_local std::vector<Pending> g_Pending;
+// Calls nest, so the objects in calls are a stack; it is a few entries deep. Plain statics (the
+// guards are the main thread's): a thread-local one would register its destructor at its first
+// use, which may be a finaliser run while memory is short, and glibc ends the program when that
+// registration fails.
+std::vector<const void*> g_InCall;
+std::vector<Pending> g_Pending;
 
 }  // namespace
 
