@@ -164,10 +164,6 @@ void ReportMissingOnce(CHost& _host, lua_State* _state, const std::string& _tabl
     _host.Report("CallLuaFunction: error - can't find function %s.", (_table + "." + _name).c_str());
 }
 
-}  // namespace
-
-namespace {
-
 int RunErasedCallable(lua_State* _state)
 {
     const auto* callable = static_cast<const ErasedCallable*>(lua_touserdata(_state, 1));
@@ -175,33 +171,31 @@ int RunErasedCallable(lua_State* _state)
     return 0;
 }
 
-}  // namespace
-
-void PushProtectedEntry(lua_State* _state)
+// Pushes the C function kept in the registry under _key; made with the host, and again only when
+// it is missing or a script replaced it there. Pushing it costs no allocation.
+void PushKeptFunction(lua_State* _state, const char* _key, lua_CFunction _function)
 {
-    // Made with the host; made again only when a script replaced it in the registry.
-    lua_pushlightuserdata(_state, const_cast<char*>(&ProtectedEntryKey));
+    lua_pushlightuserdata(_state, const_cast<char*>(_key));
     lua_rawget(_state, LUA_REGISTRYINDEX);
-    if (lua_tocfunction(_state, -1) == &RunErasedCallable)
+    if (lua_tocfunction(_state, -1) == _function)
         return;
     lua_pop(_state, 1);
-    lua_pushcfunction(_state, &RunErasedCallable);
-    lua_pushlightuserdata(_state, const_cast<char*>(&ProtectedEntryKey));
+    lua_pushcfunction(_state, _function);
+    lua_pushlightuserdata(_state, const_cast<char*>(_key));
     lua_pushvalue(_state, -2);
     lua_rawset(_state, LUA_REGISTRYINDEX);
 }
 
+}  // namespace
+
+void PushProtectedEntry(lua_State* _state)
+{
+    PushKeptFunction(_state, &ProtectedEntryKey, &RunErasedCallable);
+}
+
 void PushMessageHandler(lua_State* _state)
 {
-    lua_pushlightuserdata(_state, const_cast<char*>(&MessageHandlerKey));
-    lua_rawget(_state, LUA_REGISTRYINDEX);
-    if (lua_isfunction(_state, -1))
-        return;
-    lua_pop(_state, 1);
-    lua_pushcfunction(_state, &AddTraceback);
-    lua_pushlightuserdata(_state, const_cast<char*>(&MessageHandlerKey));
-    lua_pushvalue(_state, -2);
-    lua_rawset(_state, LUA_REGISTRYINDEX);
+    PushKeptFunction(_state, &MessageHandlerKey, &AddTraceback);
 }
 
 bool PushHook(CHost& _host, lua_State* _state, const std::string& _table, const char* _name)

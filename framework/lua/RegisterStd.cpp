@@ -10,6 +10,7 @@
 
 #include "binding/Containers.h"
 #include "binding/Tether.h"
+#include "framework/lua/RawCall.h"
 #include "framework/misc/RuntimeRandom.h"
 
 #include <lua.hpp>
@@ -446,44 +447,18 @@ struct Strings
         return Changed(_host, _text);
     }
 
-    // Calls a body with the arguments fetched from the stack: one that gives no record with the
-    // host and the state, one that gives records with the results they go through.
-    template <auto Body, class... A>
-    static int Call(CHost& _host, lua_State* _state, CustomLuaVariable* _record)
-    {
-        tether::impl::SlotsFor<A...> slots;
-        if (!slots.Fetch(_host, _state, 1))
-            return 0;
-        Text& text = *static_cast<Text*>(_record->GetObject());
-        return slots.Apply([&](auto&&... _arguments) {
-            return Body(_host, _state, text, std::forward<decltype(_arguments)>(_arguments)...);
-        });
-    }
-    template <auto Body, class... A>
-    static int CallWithResults(const Results& _out, CustomLuaVariable* _record)
-    {
-        tether::impl::SlotsFor<A...> slots;
-        if (!slots.Fetch(_out.Host, _out.State, 1))
-            return 0;
-        Text& text = *static_cast<Text*>(_record->GetObject());
-        return slots.Apply([&](auto&&... _arguments) {
-            return Body(_out, text, std::forward<decltype(_arguments)>(_arguments)...);
-        });
-    }
-
-    // A body that gives no record.
+    // A body that gives no record, and one that gives records of _kind through its results.
     template <auto Body, class... A>
     static void Add(GenericClass* _class, const char* _name, bool _const)
     {
-        _class->AddMethod(new tether::impl::RawMethod(_name, _const, ArgPack<A...>::Sig, &Call<Body, A...>));
+        lua::AddRaw<Text, Body, A...>(_class, _name, _const);
     }
-    // A body that gives records of _kind. A text's own record (the forms that give the text
-    // back) and its positions are borrowed from the text's record.
+    // A text's own record (the forms that give the text back) and its positions are borrowed
+    // from the text's record.
     template <auto Body, class... A>
     static void Add(GenericClass* _class, const char* _name, bool _const, ResultKind _kind)
     {
-        _class->AddMethod(
-            new tether::impl::RawMethod(_name, _const, ArgPack<A...>::Sig, &CallWithResults<Body, A...>, _kind));
+        lua::AddRaw<Text, Body, A...>(_class, _name, _const, _kind);
     }
 
     // Constructors; a position past the end makes nothing.
