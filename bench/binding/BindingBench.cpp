@@ -163,6 +163,14 @@ int FloorConstruct(lua_State* _state)
     return 1;
 }
 
+// A part read through a reference (a record borrowed from the holder's) and a copy of it.
+struct CHolder
+{
+    CVec& GetPart() { return m_Part; }
+    CVec Copy() const { return m_Part; }
+    CVec m_Part;
+};
+
 void Overloaded(int _value) { g_Sink += _value; }
 void Overloaded(const char* _text) { g_Sink += _text ? 1 : 0; }
 void Overloaded(const CVec& _vec) { g_Sink += static_cast<int>(_vec.X); }
@@ -187,6 +195,8 @@ const Case g_Cases[] = {
     {"(f) member of a counted object", "counted.Add(i)"},
     {"(g) push of a pointer", "local p = GetPlain()"},
     {"(h) push of a counted pointer", "local p = GetCounted()"},
+    {"(i) borrowed part of a record", "local p = holder.GetPart()"},
+    {"(j) value result, a copy", "local v = holder.Copy()"},
 };
 
 class CBenchLua
@@ -205,18 +215,21 @@ public:
         vec->Constructor<>();
         auto* counted = new tether::impl::CustomClass<CCounted>("CCounted");
         counted->Method("Add", &CCounted::Add);
+        auto* holder = new tether::impl::CustomClass<CHolder>("CHolder");
+        holder->Constructor<>()->Method("GetPart", &CHolder::GetPart)->Method("Copy", &CHolder::Copy);
         m_Host->Insert(tether::Declare("")
                            ->AddClass(counter)
                            ->AddClass(derived)
                            ->AddClass(vec)
                            ->AddClass(counted)
+                           ->AddClass(holder)
                            ->AddFunction(tether::Function("GetCounted", &GetCounted))
                            ->AddFunction(tether::Function("GetPlain", &GetPlain))
                            ->AddFunction(tether::Function("bound", &BoundAdd))
                            ->AddFunction(tether::Function("overloaded", static_cast<void (*)(int)>(&Overloaded)))
                            ->AddFunction(tether::Function("overloaded", static_cast<void (*)(const char*)>(&Overloaded)))
                            ->AddFunction(tether::Function("overloaded", static_cast<void (*)(const CVec&)>(&Overloaded))));
-        luaL_dostring(m_State, "counter = CCounter(); derived = CDerivedCounter(); counted = GetCounted()");
+        luaL_dostring(m_State, "counter = CCounter(); derived = CDerivedCounter(); counted = GetCounted(); holder = CHolder()");
 
         lua_pushstring(m_State, "floor");
         lua_pushlightuserdata(m_State, this);
