@@ -9,6 +9,9 @@
 // The one check: a record that holds a token reads nil, reported once, when the token expired.
 // A borrowed record copies its source's token; a source without one makes one at its first
 // borrowed part and expires it in its finaliser.
+// Every binding pushes what it gives back through the impl::Results it is handed, made with the
+// binding's declared kind and source, so the record pushed is always that kind; an owner or
+// plain record of an object pushed again is the record it already has, while that one lives.
 //
 //   auto* widget = new tether::impl::CustomClass<CWidget>("CWidget");
 //   widget->Constructor<const wchar_t*>()
