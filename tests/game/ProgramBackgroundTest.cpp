@@ -275,13 +275,17 @@ TEST(ProgramBackground, TheMusicFadesInAndChangesTracksThroughSilence)
     const double menu = Level(samples, onset + 1500.0, 1000.0);
     EXPECT_LT(Level(samples, onset, 100.0), 0.5 * Level(samples, onset + 1000.0, 300.0)) << "no rise";
 
-    // Play: the menu's track fades to silence, then the game's rises.
+    // Play: the menu's track fades to silence, then the game's rises. The fade starts when the game
+    // takes the click, which a loaded machine may take a while to do: the silence is looked for
+    // from the click's line on, until 4 s after the menu was seen going.
     const double click = MixMs(mix);
-    copy.Append("0 click 512 350\n");
-    ASSERT_TRUE(oxel::test::WaitUntil([&] { return MixMs(mix) > click + 7000.0; }, brim::test::StartTimeoutMs));
+    ASSERT_TRUE(copy.ShotUntil("0 click 512 350\n", [](const Picture& _shot) { return !ShowsMenu(_shot); }))
+        << "the menu never went; the game printed:\n" << ReadText(copy.Output());
+    const double going = MixMs(mix);
+    ASSERT_TRUE(oxel::test::WaitUntil([&] { return MixMs(mix) > going + 7000.0; }, brim::test::StartTimeoutMs));
     samples = ReadMix(mix);
     double quiet = -1.0;
-    for (double at = click; at < click + 4000.0 && quiet < 0.0; at += Window)
+    for (double at = click; at < going + 4000.0 && quiet < 0.0; at += Window)
         if (Level(samples, at, Window) < 0.15 * menu)
             quiet = at;
     ASSERT_GE(quiet, 0.0) << "no silence between the tracks";
