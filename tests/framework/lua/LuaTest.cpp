@@ -8,6 +8,7 @@
 #include "framework/misc/FileWatcher.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
+#include <vector>
 
 namespace oxel::lua {
 namespace {
@@ -207,6 +208,43 @@ TEST_F(LuaTest, LoadsScriptFilesThroughWindowsStylePaths)
     EXPECT_EQ(0, lua_gettop(lua.GetLuaState()));
 }
 
+// Moves the files' times on until the watcher has a script run again (its global changes),
+// checking for changes as the program's frames do. A watch thread takes its file's time when it
+// starts; should it start late and take a moved time, a further move is seen. Each move goes
+// well away. False when nothing was reloaded in 15 s.
+bool TouchUntilReloaded(CLua& _lua, const std::vector<std::filesystem::path>& _files, const char* _global)
+{
+    const double was = GlobalNumber(_lua, _global);
+    std::vector<std::filesystem::file_time_type> times;
+    for (const std::filesystem::path& file : _files)
+        times.push_back(std::filesystem::last_write_time(file));
+    for (int change = 1; change <= 6; ++change)
+    {
+        for (size_t i = 0; i < _files.size(); ++i)
+            std::filesystem::last_write_time(_files[i], times[i] + std::chrono::seconds(5 * change));
+        if (test::WaitUntil([&] {
+                _lua.CheckFileChanges();
+                return GlobalNumber(_lua, _global) != was;
+            }, 2500))
+            return true;
+    }
+    return false;
+}
+
+// Watches a new script and has it reloaded twice, touching the other files with it: by then its
+// watch has checked twice, two periods after it started, and every watch started before it has
+// checked at least once more.
+void ReloadABarrierTwice(CLua& _lua, const test::CTempDir& _folder, std::vector<std::filesystem::path> _files)
+{
+    _files.push_back(_folder.Write("scripts/barrier.lua", "barrier = (barrier or 0) + 1"));
+    _lua.LoadScript(L"scripts\\barrier.lua");
+    for (int reload = 2; reload <= 3; ++reload)
+    {
+        ASSERT_TRUE(TouchUntilReloaded(_lua, _files, "barrier")) << "the watcher never reloaded a changed script";
+        ASSERT_EQ(reload, GlobalNumber(_lua, "barrier"));
+    }
+}
+
 TEST_F(LuaTest, ReloadsAChangedScriptOnce)
 {
     test::CTempDir folder;
@@ -220,24 +258,10 @@ TEST_F(LuaTest, ReloadsAChangedScriptOnce)
     EXPECT_EQ(2, GlobalNumber(lua, "runs"));
 
     folder.Write("scripts/a.lua", "runs = (runs or 0) + 10");
-    const auto written = std::filesystem::last_write_time(file);
-    // The watch thread takes the file's time when it starts; should it start late and take the
-    // new time, a further change is seen. Each change moves the time well away.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    for (int change = 1; GlobalNumber(lua, "runs") == 2 && std::chrono::steady_clock::now() < deadline; ++change)
-    {
-        std::filesystem::last_write_time(file, written + std::chrono::seconds(5 * change));
-        const auto next_change = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
-        while (GlobalNumber(lua, "runs") == 2 && std::chrono::steady_clock::now() < next_change)
-        {
-            lua.CheckFileChanges();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
+    ASSERT_TRUE(TouchUntilReloaded(lua, {file}, "runs"));
     EXPECT_EQ(12, GlobalNumber(lua, "runs"));
-    // Further checks without a change reload nothing.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    lua.CheckFileChanges();
+    // Further checks, while the watcher looks at the file again, reload nothing.
+    ReloadABarrierTwice(lua, folder, {});
     EXPECT_EQ(12, GlobalNumber(lua, "runs"));
 }
 
@@ -249,11 +273,10 @@ TEST_F(LuaTest, NeverReloadsWhileWatchingIsSwitchedOff)
     misc::CFileWatcher::SetWatchingDisabled(true);
     CLua lua(L"", true);
     lua.LoadScript(L"a.lua");
-    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    lua.CheckFileChanges();
-    EXPECT_EQ(1, GlobalNumber(lua, "runs"));
+    // A script loaded once watching is on again is reloaded while the first one changes with it.
     misc::CFileWatcher::SetWatchingDisabled(false);
+    ReloadABarrierTwice(lua, folder, {file});
+    EXPECT_EQ(1, GlobalNumber(lua, "runs"));
 }
 
 TEST_F(LuaTest, ClosesTheStateWhileTheClassesStillExist)
