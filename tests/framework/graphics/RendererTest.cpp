@@ -8,10 +8,11 @@
 #include "tests/support/LogRecorder.h"
 #include "tests/support/RendererApplication.h"
 #include "tests/support/RendererFixture.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <thread>
 
 namespace oxel::graphics {
@@ -238,13 +239,21 @@ TEST(Renderer, AWaitingSurfaceCreationEndsWhenTheApplicationShutsDownOrAbortsLoa
     test::CRendererApplication application;
     CRenderer* renderer = application.GetRenderer();
     CSurface surface(32, 32, PF_A8R8G8B8, 0);
-    // The device is not set up and nobody will set it up: an aborting loader stops waiting.
+    // The device is not set up and nobody will set it up: an aborting loader stops waiting. The
+    // abort comes once the loader says it waits, so that it has to end a wait.
+    test::CLogRecorder log;
+    std::atomic<bool> ended{false};
     std::thread loader([&] {
         EXPECT_FALSE(renderer->CreateSurface(&surface, true));
+        ended = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(log.WaitFor(L"Waiting for restore device.")) << "the loader never waited";
     application.SetLoadingState(core::CApplication::LoadingAbort);
+    const bool stopped = test::WaitUntil([&] { return ended.load(); });
+    if (!stopped)
+        device->Initialized = true;                     // lets it go, so that the test ends
     loader.join();
+    EXPECT_TRUE(stopped) << "the aborted loader went on waiting";
     EXPECT_FALSE(surface.IsValid());
 }
 

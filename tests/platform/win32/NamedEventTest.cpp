@@ -1,14 +1,13 @@
 // The named-event and shared-memory stand-ins, shared between two openers of one name.
 #include "platform/win32/NamedEvent.h"
 #include "platform/win32/SharedMemory.h"
+#include "tests/support/ThreadState.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
-#include <thread>
 
 namespace platform {
 namespace {
@@ -71,12 +70,11 @@ TEST(NamedEvent, ASetThroughOneOpenerWakesAWaiterOnAnother)
     ASSERT_TRUE(opened.Open(wake_name));
     created.Unlink();
 
-    std::thread setter([&opened] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        opened.Set();
-    });
-    EXPECT_EQ(WAIT_OBJECT_0, created.Wait(5000));
-    setter.join();
+    DWORD result = WAIT_FAILED;
+    // Set only once the waiter sleeps inside its wait, so that the set has to wake it.
+    EXPECT_TRUE(oxel::test::WakeOnceAsleep([&] { result = created.Wait(5000); }, [&] { opened.Set(); }))
+        << "the waiter never slept in its wait";
+    EXPECT_EQ(WAIT_OBJECT_0, result);
 
     CNamedEvent missing;
     EXPECT_FALSE(missing.Open(missing_name));

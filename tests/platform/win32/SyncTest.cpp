@@ -3,6 +3,7 @@
 
 #include "platform/win32/Error.h"
 #include "platform/win32/Handle.h"
+#include "tests/support/ThreadState.h"
 
 #include <gtest/gtest.h>
 
@@ -35,10 +36,10 @@ TEST(Sync, SetEventWakesAWaitingThread)
 {
     const HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     DWORD result = WAIT_FAILED;
-    std::thread waiter([&] { result = WaitForSingleObject(event, 10000); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    SetEvent(event);
-    waiter.join();
+    // Set only once the waiter sleeps inside its wait, so that the set has to wake it.
+    EXPECT_TRUE(oxel::test::WakeOnceAsleep([&] { result = WaitForSingleObject(event, 10000); },
+                                           [&] { SetEvent(event); }))
+        << "the waiter never slept in its wait";
     EXPECT_EQ(WAIT_OBJECT_0, result);
     CloseHandle(event);
 }

@@ -1,0 +1,46 @@
+// What a thread of this process is doing, read from /proc.
+#include "tests/support/ThreadState.h"
+
+#include "tests/support/Wait.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace oxel::test {
+
+int CurrentThreadId()
+{
+    return static_cast<int>(syscall(SYS_gettid));
+}
+
+bool IsThreadAsleep(int _thread_id)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(_thread_id) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    // "<id> (<name>) <state> ...": the name may hold spaces and parentheses, the state follows
+    // the last parenthesis.
+    const size_t name_end = line.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'S';
+}
+
+bool WakeOnceAsleep(const std::function<void()>& _wait, const std::function<void()>& _wake)
+{
+    std::atomic<int> waiter_id{0};
+    std::thread waiter([&] {
+        waiter_id = CurrentThreadId();
+        _wait();
+    });
+    const bool asleep = WaitUntil([&] { return waiter_id != 0 && IsThreadAsleep(waiter_id); });
+    _wake();
+    waiter.join();
+    return asleep;
+}
+
+}  // namespace oxel::test
