@@ -34,6 +34,8 @@ enum ReadResults
 
 constexpr int MaxCorruptNames = 100;            // files of one second told apart by "-2", "-3", ...
 
+SetAsideClock g_SetAsideClock = nullptr;        // null: the system's
+
 // Reads the whole file when it is no larger than the limit; false when it cannot be read.
 bool ReadSmallFile(HANDLE _file, std::vector<char>& _bytes, bool& _too_large)
 {
@@ -104,7 +106,7 @@ ReadResults ReadSaved(CSettings& _settings, const std::wstring& _path, const Sav
 void SetAside(const std::wstring& _path, const std::wstring& _why)
 {
     SYSTEMTIME now{};
-    GetSystemTime(&now);
+    (g_SetAsideClock ? g_SetAsideClock : GetSystemTime)(&now);
     wchar_t stamp[32];
     std::swprintf(stamp, sizeof(stamp) / sizeof(stamp[0]), L"%04u%02u%02uT%02u%02u%02uZ", unsigned(now.wYear),
                   unsigned(now.wMonth), unsigned(now.wDay), unsigned(now.wHour), unsigned(now.wMinute),
@@ -128,6 +130,11 @@ void SetAside(const std::wstring& _path, const std::wstring& _why)
 void RememberOwnChange(const std::wstring& _path);
 
 }  // namespace
+
+void SetSetAsideClock(SetAsideClock _clock)
+{
+    g_SetAsideClock = _clock;
+}
 
 SavedFileStates LoadSavedXml(CSettings& _settings, const std::wstring& _path, const SavedFileCheck& _check)
 {

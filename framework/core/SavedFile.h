@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+struct SYSTEMTIME;
+
 namespace oxel::misc {
 class CXmlWriter;
 }
@@ -35,6 +37,9 @@ using SavedFileCheck = std::function<std::wstring(const CSettings&)>;
 // content is removed from it again.
 SavedFileStates LoadSavedXml(CSettings& _settings, const std::wstring& _path,
                              const SavedFileCheck& _check = SavedFileCheck());
+// Tests replace the clock (UTC) whose time names a file set aside; null restores the system's.
+using SetAsideClock = void (*)(SYSTEMTIME* _time);
+void SetSetAsideClock(SetAsideClock _clock);
 
 // Saves the document over the file, keeping the replaced version as "<name>.bak"
 // (CXmlWriter::SaveKeepingBackup); the file's folder is made again (0700) when it has gone.

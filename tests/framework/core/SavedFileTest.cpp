@@ -351,38 +351,40 @@ TEST_F(SavedFileTest, AFolderRemovedBetweenTwoSavesIsMadeAgain)
 
 TEST_F(SavedFileTest, ASecondDamagedFileNeverTakesTheNameOfAnEarlierOne)
 {
-    // Names for this second and the next few are taken already.
-    const std::time_t now = std::time(nullptr);
-    for (int second = 0; second < 4; ++second)
+    // Every file is set aside in one second, whose name and the next two are taken already.
+    struct CFixedClock
     {
-        const std::time_t at = now + second;
-        char stamp[32];
-        std::strftime(stamp, sizeof(stamp), "%Y%m%dT%H%M%SZ", std::gmtime(&at));
-        Put(m_Folder.Path() / (std::string("saved.xml.corrupt-") + stamp), "earlier");
-    }
+        CFixedClock()
+        {
+            SetSetAsideClock([](SYSTEMTIME* _time) { *_time = SYSTEMTIME{2026, 12, 3, 16, 22, 5, 9, 250}; });
+        }
+        ~CFixedClock() { SetSetAsideClock(nullptr); }
+    } clock;
+    const std::string base = "saved.xml.corrupt-20261216T220509Z";
+    std::vector<std::string> expected = {base, base + "-2", base + "-3"};
+    for (const std::string& name : expected)
+        Put(m_Folder.Path() / name, "earlier");
     test::CLogRecorder log;
-    Put(m_File, "damaged");
-    CSettings settings;
-    EXPECT_EQ(SavedFileMissing, LoadSavedXml(settings, m_File.wstring()));
-    const std::vector<std::string> others = Others(m_Folder.Path());
-    ASSERT_EQ(5u, others.size());
-    size_t earlier = 0;
-    std::string set_aside;
-    for (const std::string& name : others)
+    for (const std::string damaged : {"first damaged", "second damaged"})
     {
-        const std::string bytes = ReadBytes(m_Folder.Path() / name).value_or("");
-        earlier += bytes == "earlier";
-        if (bytes == "damaged")
-            set_aside = name;
+        SCOPED_TRACE(damaged);
+        Put(m_File, damaged);
+        CSettings settings;
+        EXPECT_EQ(SavedFileMissing, LoadSavedXml(settings, m_File.wstring()));
+        expected.push_back(base + "-" + std::to_string(expected.size() + 1));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, Others(m_Folder.Path()));
+        const std::string set_aside = base + "-" + std::to_string(expected.size());
+        EXPECT_EQ(damaged, ReadBytes(m_Folder.Path() / set_aside).value_or(""));
+        ASSERT_TRUE(log.Sync());
+        bool logged = false;
+        for (const auto& record : log.Records())
+            logged = logged || (record.Level == CLogClient::Error &&
+                                record.Text.find(fs::path(set_aside).wstring()) != std::wstring::npos);
+        EXPECT_TRUE(logged) << set_aside;
     }
-    EXPECT_EQ(4u, earlier);
-    ASSERT_FALSE(set_aside.empty());
-    ASSERT_TRUE(log.Sync());
-    bool logged = false;
-    for (const auto& record : log.Records())
-        logged = logged || (record.Level == CLogClient::Error &&
-                            record.Text.find(fs::path(set_aside).wstring()) != std::wstring::npos);
-    EXPECT_TRUE(logged);
+    for (const std::string& name : {base, base + "-2", base + "-3"})
+        EXPECT_EQ("earlier", ReadBytes(m_Folder.Path() / name).value_or("")) << name;
 }
 
 TEST_F(SavedFileTest, ASaveKeepsTheReplacedVersionAsBackupAndClearsWhatAKilledSaveLeft)
