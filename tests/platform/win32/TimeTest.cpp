@@ -42,9 +42,17 @@ TEST(Time, LocalTimeFillsTheRecordInOrder)
 {
     oxel::test::CScopedVariable zone("TZ", "UTC0");
     tzset();
+    // Read between two readings of the same wall clock, and again when an hour began between them.
+    const auto wall = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
     SYSTEMTIME now;
-    GetLocalTime(&now);
-    const std::time_t seconds = std::time(nullptr);
+    std::time_t seconds = 0;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        seconds = wall();
+        GetLocalTime(&now);
+        if (wall() / 3600 == seconds / 3600)
+            break;
+    }
     std::tm utc;
     gmtime_r(&seconds, &utc);
     EXPECT_EQ(utc.tm_year + 1900, now.wYear);
