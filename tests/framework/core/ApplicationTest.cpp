@@ -428,9 +428,12 @@ TEST_F(Application, LoadingWalksSoundsThenResourcesThenFontsChildrenFirst)
 TEST_F(Application, ShutdownWaitsForTheLoaderBeforeTheManagersGo)
 {
     Start("product=\"Sample\"", false);
+    oxel::test::CLogRecorder log;
+    std::atomic<bool> warned{false};
     std::atomic<bool> finished{false};
     m_Application->LoadHook = [&] {
-        Sleep(1500);                            // longer than the usual join allows
+        // Held until the shutdown has waited past the usual join and said so.
+        warned = log.WaitFor(L"Waiting for the loading thread to stop...");
         finished = true;
     };
     m_Application->StartLoading();
@@ -438,6 +441,7 @@ TEST_F(Application, ShutdownWaitsForTheLoaderBeforeTheManagersGo)
         << "the loader never started";
     m_Application->Deinit();
     EXPECT_TRUE(finished);
+    EXPECT_TRUE(warned) << "the shutdown never said it waited on";
     EXPECT_EQ(CApplication::LoadingAbort, m_Application->GetLoadingState());
     EXPECT_TRUE(m_Application->IsShutDown());
 }
