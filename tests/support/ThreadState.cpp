@@ -1,8 +1,6 @@
 // What a thread of this process is doing, read from /proc.
 #include "tests/support/ThreadState.h"
 
-#include "tests/support/Wait.h"
-
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -30,17 +28,24 @@ bool IsThreadAsleep(int _thread_id)
     return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'S';
 }
 
-bool WakeOnceAsleep(const std::function<void()>& _wait, const std::function<void()>& _wake)
+::testing::AssertionResult WakeOnceAsleep(const std::function<void()>& _wait, const std::function<void()>& _wake)
 {
     std::atomic<int> waiter_id{0};
+    std::atomic<bool> ended{false};
     std::thread waiter([&] {
         waiter_id = CurrentThreadId();
         _wait();
+        ended = true;
     });
     const bool asleep = WaitUntil([&] { return waiter_id != 0 && IsThreadAsleep(waiter_id); });
     _wake();
+    const bool woken = WaitUntil([&] { return ended.load(); });
     waiter.join();
-    return asleep;
+    if (!asleep)
+        return ::testing::AssertionFailure() << "the waiter never slept in its wait";
+    if (!woken)
+        return ::testing::AssertionFailure() << "the wake did not end the wait; it ran on to its own limit";
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace oxel::test

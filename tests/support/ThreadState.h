@@ -2,6 +2,11 @@
 // thread is inside a wait before it ends that wait.
 #pragma once
 
+#include "tests/support/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <functional>
 
 namespace oxel::test {
@@ -13,9 +18,13 @@ int CurrentThreadId();
 // thread that said it is about to wait and then sleeps is inside that wait.
 bool IsThreadAsleep(int _thread_id);
 
+// The limit to give a wait that WakeOnceAsleep ends: longer than it waits for the wake to work,
+// so that a wait that only ends at its own limit is told apart.
+constexpr uint32_t UnwokenWaitMs = 2 * WaitTimeoutMs;
+
 // Runs _wait on a thread of its own, calls _wake once that thread sleeps inside the wait, and
-// joins it. False when it never slept within the wait limit (the wake is called anyway, so
-// that the thread ends).
-bool WakeOnceAsleep(const std::function<void()>& _wait, const std::function<void()>& _wake);
+// joins it. Fails when the thread never slept there, or when the wake did not end the wait
+// (it ran on towards its own limit).
+::testing::AssertionResult WakeOnceAsleep(const std::function<void()>& _wait, const std::function<void()>& _wake);
 
 }  // namespace oxel::test

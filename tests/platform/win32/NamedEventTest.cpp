@@ -72,8 +72,8 @@ TEST(NamedEvent, ASetThroughOneOpenerWakesAWaiterOnAnother)
 
     DWORD result = WAIT_FAILED;
     // Set only once the waiter sleeps inside its wait, so that the set has to wake it.
-    EXPECT_TRUE(oxel::test::WakeOnceAsleep([&] { result = created.Wait(5000); }, [&] { opened.Set(); }))
-        << "the waiter never slept in its wait";
+    EXPECT_TRUE(oxel::test::WakeOnceAsleep([&] { result = created.Wait(oxel::test::UnwokenWaitMs); },
+                                           [&] { opened.Set(); }));
     EXPECT_EQ(WAIT_OBJECT_0, result);
 
     CNamedEvent missing;

@@ -37,9 +37,8 @@ TEST(Sync, SetEventWakesAWaitingThread)
     const HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     DWORD result = WAIT_FAILED;
     // Set only once the waiter sleeps inside its wait, so that the set has to wake it.
-    EXPECT_TRUE(oxel::test::WakeOnceAsleep([&] { result = WaitForSingleObject(event, 10000); },
-                                           [&] { SetEvent(event); }))
-        << "the waiter never slept in its wait";
+    EXPECT_TRUE(oxel::test::WakeOnceAsleep(
+        [&] { result = WaitForSingleObject(event, oxel::test::UnwokenWaitMs); }, [&] { SetEvent(event); }));
     EXPECT_EQ(WAIT_OBJECT_0, result);
     CloseHandle(event);
 }
