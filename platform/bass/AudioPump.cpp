@@ -2,6 +2,7 @@
 #include "platform/bass/AudioPump.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -14,6 +15,7 @@ std::mutex g_PumpLock;                          // guards the two below
 PumpFunction g_Pump = nullptr;
 uint64_t g_PumpedMs = 0;                        // since the pump was installed
 std::atomic<RefillGate> g_RefillGate{nullptr};
+uint64_t g_FileMs = 0;                          // written to OXEL_AUDIO_FILE; the frame loop's thread
 
 }  // namespace
 
@@ -34,6 +36,26 @@ std::vector<float> PumpAudio(uint32_t _ms)
     const uint64_t frames = g_PumpedMs * OutputRate / 1000 - first;
     g_Pump(static_cast<uint32_t>(frames), mix);
     return mix;
+}
+
+void PumpFrameToFile(uint32_t _frame_ms)
+{
+    // Opened at the first frame and kept: the program may end at any frame.
+    static FILE* const file = [] {
+        const char* path = std::getenv("OXEL_AUDIO_FILE");
+        return path && *path && IsManualAudio() ? std::fopen(path, "wb") : nullptr;
+    }();
+    if (!file || _frame_ms == 0)
+        return;
+    const uint64_t first = g_FileMs * OutputRate / 1000;
+    g_FileMs += _frame_ms;
+    const size_t frames = size_t(g_FileMs * OutputRate / 1000 - first);
+    std::vector<float> mix = PumpAudio(_frame_ms);
+    // The pump rounds from its own start: the file keeps exactly OutputRate frames a second of
+    // the frame clock, so that a sample's place says its frame.
+    mix.resize(2 * frames, 0.0f);
+    std::fwrite(mix.data(), sizeof(float), mix.size(), file);
+    std::fflush(file);
 }
 
 void SetAudioPump(PumpFunction _pump)

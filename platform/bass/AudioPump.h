@@ -18,6 +18,13 @@ bool IsManualAudio();
 // exactly 44.1 frames per millisecond.
 std::vector<float> PumpAudio(uint32_t _ms);
 
+// With OXEL_AUDIO_MANUAL=1 and OXEL_AUDIO_FILE=<file>, the program's output for tests: the frame
+// loop calls this once per presented frame with the frame clock's step (OXEL_FRAME_CLOCK), and
+// the next _frame_ms of the mix are appended to the file as SDL's disk driver writes them
+// (interleaved stereo floats at OutputRate), silence while no module runs. The sound then
+// depends on the frames presented alone, as the game's clock does. Nothing without the switches.
+void PumpFrameToFile(uint32_t _frame_ms);
+
 // The module's side: it installs its mixer while initialised and removes it (null) when freed.
 using PumpFunction = void (*)(uint32_t _frames, std::vector<float>& _mix);
 void SetAudioPump(PumpFunction _pump);

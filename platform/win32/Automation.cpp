@@ -1,6 +1,7 @@
 // Switches for runs without a person, and the test hooks that feed synthetic input into SDL.
 #include "platform/win32/Automation.h"
 
+#include "platform/bass/AudioPump.h"
 #include "platform/win32/InputScript.h"
 #include "platform/win32/KeyTable.h"
 #include "platform/win32/Messages.h"
@@ -54,6 +55,13 @@ uint64_t MonotonicMicroseconds()
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return uint64_t(now.tv_sec) * 1000000u + uint64_t(now.tv_nsec) / 1000u;
+}
+
+// The OXEL_FRAME_CLOCK step in milliseconds; 0 without it.
+unsigned long FrameClockStep()
+{
+    static const unsigned long step = PositiveSwitch("OXEL_FRAME_CLOCK");
+    return step;
 }
 
 // The OXEL_FRAME_TIMES file, opened at the first frame; null without the switch.
@@ -111,6 +119,7 @@ void OnFramePresented()
         std::fflush(file);
     }
     ++g_PresentedFrames;
+    bass::PumpFrameToFile(static_cast<uint32_t>(FrameClockStep()));
     detail::PlayInputScript(g_PresentedFrames.load());
     const long limit = FramesBeforeClose();
     if (limit <= 0)
@@ -122,7 +131,7 @@ void OnFramePresented()
 
 bool ReadFrameClock(double& _ms)
 {
-    static const unsigned long step = PositiveSwitch("OXEL_FRAME_CLOCK");
+    const unsigned long step = FrameClockStep();
     if (step == 0)
         return false;
     _ms = static_cast<double>(g_PresentedFrames.load()) * static_cast<double>(step);

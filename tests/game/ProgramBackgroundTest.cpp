@@ -4,14 +4,12 @@
 #include "tests/game/support/StagedGame.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnvironment.h"
-#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using brim::test::CMixFile;
 using brim::test::Near;
 using brim::test::Picture;
 using brim::test::ReadPicture;
@@ -216,37 +215,9 @@ TEST(ProgramBackground, TheBrandingShowsItsSplashCentredOnEitherDevice)
     }
 }
 
-// The level of a stretch of the disk output (interleaved stereo floats at 44100 Hz): the root mean
-// square of its samples.
-double Level(const std::vector<float>& _mix, double _from_ms, double _ms)
-{
-    constexpr double SamplesPerMs = 44.1 * 2;
-    const size_t begin = std::min(_mix.size(), size_t(std::max(0.0, _from_ms) * SamplesPerMs) & ~size_t(1));
-    const size_t end = std::min(_mix.size(), begin + (size_t(_ms * SamplesPerMs) & ~size_t(1)));
-    double sum = 0.0;
-    for (size_t i = begin; i < end; ++i)
-        sum += double(_mix[i]) * _mix[i];
-    return end > begin ? std::sqrt(sum / double(end - begin)) : 0.0;
-}
-
-std::vector<float> ReadMix(const fs::path& _file)
-{
-    std::ifstream in(_file, std::ios::binary);
-    std::vector<float> mix;
-    for (float sample = 0.0f; in.read(reinterpret_cast<char*>(&sample), sizeof(sample));)
-        mix.push_back(sample);
-    return mix;
-}
-
-double MixMs(const fs::path& _file)
-{
-    std::error_code error;
-    const auto bytes = fs::file_size(_file, error);
-    return error ? 0.0 : double(bytes) / sizeof(float) / 2.0 / 44.1;
-}
-
-// The game's own music through the disk output: the menu's track rises after "Run" instead of
-// starting at full strength, and Play fades it out before the game's track rises.
+// The game's own music: the menu's track rises after "Run" instead of starting at full strength,
+// and Play fades it out before the game's track rises. The game runs on the frame clock with its
+// sound mixed a frame's worth per frame, so what it plays depends on the frames alone.
 TEST(ProgramBackground, TheMusicFadesInAndChangesTracksThroughSilence)
 {
     // The music alone: the background's hum would fill the silence between the tracks.
@@ -255,44 +226,34 @@ TEST(ProgramBackground, TheMusicFadesInAndChangesTracksThroughSilence)
                              "max_concurrent_sound_play=\"1\"\n           volume=\"50\"",
                              "max_concurrent_sound_play=\"1\"\n           volume=\"0\""));
     });
-    const fs::path mix = copy.Script().parent_path() / "mix.raw";
-    copy.Start({"OXEL_AUDIO_MANUAL=0", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + mix.string()});
+    const fs::path file = copy.Script().parent_path() / "mix.raw";
+    copy.Start({"OXEL_FRAME_CLOCK=" + std::to_string(brim::test::LevelFrameMs), "OXEL_SEED=1", "OXEL_AUDIO_MANUAL=1",
+                "OXEL_AUDIO_FILE=" + file.string()});
     ASSERT_TRUE(copy.ShotUntil("", ShowsMenu)) << ReadText(copy.Output());
+    CMixFile mix(file);
 
     // The menu's music: its first 50 ms loud enough to hear mark its start.
     constexpr double Window = 50.0;
-    double onset = -1.0;
-    const auto find_onset = [&] {
-        const std::vector<float> samples = ReadMix(mix);
-        for (double at = 0.0; at + Window <= MixMs(mix) && onset < 0.0; at += Window)
-            if (Level(samples, at, Window) > 0.002)
-                onset = at;
-        return onset >= 0.0;
-    };
-    ASSERT_TRUE(oxel::test::WaitUntil(find_onset, brim::test::StartTimeoutMs)) << "the menu stayed silent";
-    ASSERT_TRUE(oxel::test::WaitUntil([&] { return MixMs(mix) > onset + 2500.0; }, brim::test::StartTimeoutMs));
-    std::vector<float> samples = ReadMix(mix);
-    const double menu = Level(samples, onset + 1500.0, 1000.0);
-    EXPECT_LT(Level(samples, onset, 100.0), 0.5 * Level(samples, onset + 1000.0, 300.0)) << "no rise";
+    const double onset = mix.Find(0.0, mix.Ms() + 10000.0, Window, [](double _level) { return _level > 0.002; },
+                                  copy.Game());
+    ASSERT_GE(onset, 0.0) << "the menu stayed silent";
+    ASSERT_TRUE(mix.WaitFor(onset + 2500.0, copy.Game())) << ReadText(copy.Output());
+    const double menu = mix.Level(onset + 1500.0, 1000.0);
+    EXPECT_LT(mix.Level(onset, 100.0), 0.5 * mix.Level(onset + 1000.0, 300.0)) << "no rise";
 
-    // Play: the menu's track fades to silence, then the game's rises. The fade starts when the game
-    // takes the click, which a loaded machine may take a while to do: the silence is looked for
-    // from the click's line on, until 4 s after the menu was seen going.
-    const double click = MixMs(mix);
+    // Play: the menu's track fades to silence, then the game's rises. The game takes the click at
+    // a frame after its line was written, and the menu goes some frames after that.
+    const double click = mix.Ms();
     ASSERT_TRUE(copy.ShotUntil("0 click 512 350\n", [](const Picture& _shot) { return !ShowsMenu(_shot); }))
         << "the menu never went; the game printed:\n" << ReadText(copy.Output());
-    const double going = MixMs(mix);
-    ASSERT_TRUE(oxel::test::WaitUntil([&] { return MixMs(mix) > going + 7000.0; }, brim::test::StartTimeoutMs));
-    samples = ReadMix(mix);
-    double quiet = -1.0;
-    for (double at = click; at < going + 4000.0 && quiet < 0.0; at += Window)
-        if (Level(samples, at, Window) < 0.15 * menu)
-            quiet = at;
+    const double quiet = mix.Find(click, mix.Ms() + 4000.0, Window, [&](double _level) { return _level < 0.15 * menu; },
+                                  copy.Game());
     ASSERT_GE(quiet, 0.0) << "no silence between the tracks";
-    EXPECT_GT(Level(samples, click, 200.0), 0.3 * menu) << "the menu's track was cut, not faded";
+    EXPECT_GT(mix.Level(click, 200.0), 0.3 * menu) << "the menu's track was cut, not faded";
+    ASSERT_TRUE(mix.WaitFor(quiet + 3300.0, copy.Game())) << ReadText(copy.Output());
     double risen = 0.0;
     for (double at = quiet; at < quiet + 3000.0; at += Window)
-        risen = std::max(risen, Level(samples, at, 300.0));
+        risen = std::max(risen, mix.Level(at, 300.0));
     EXPECT_GT(risen, 0.3 * menu) << "the game's track never rose";
     copy.Close();
 }

@@ -89,6 +89,9 @@ public:
 
     // Every start from now on draws with the software device instead of OpenGL.
     void UseSoftwareDevice() { m_Software = true; }
+    // Every start from now on writes its sound to Mix(), a frame's worth per frame.
+    void RecordSound() { m_Sound = true; }
+    fs::path Mix() const { return m_Temp.Path() / ("mix" + std::to_string(m_Starts) + ".raw"); }
 
     void Start()
     {
@@ -105,6 +108,11 @@ public:
                                              "OXEL_FRAME_TIMES=" + m_FrameTimes.string()};
         if (m_Software)
             environment.push_back("OXEL_NO_GL=1");
+        if (m_Sound)
+        {
+            environment.push_back("OXEL_AUDIO_MANUAL=1");
+            environment.push_back("OXEL_AUDIO_FILE=" + Mix().string());
+        }
         m_Game = std::make_unique<oxel::test::CChildProcess>(Copy() / "brim", std::vector<std::string>{}, Output(),
                                                              GameEnvironment(environment));
     }
@@ -220,6 +228,7 @@ private:
     int m_FramesRead = 0;
     bool m_Edited = false;
     bool m_Software = false;
+    bool m_Sound = false;
     int m_Starts = 0;
     int m_Shots = 0;
 };
@@ -1108,25 +1117,25 @@ TEST_F(ProgramSampleGame, ClosingTheWindowInALevelKeepsItsPointsInTheRecordsAsIn
     ExpectNoReports(game.Printed());
 }
 
-// The menu plays the background's ambience: its file is open, streamed, while the menu shows.
+// The menu plays the background's ambience: with the menu's music taken out, the game's sound
+// while the menu shows is the ambience, and it goes on.
 TEST_F(ProgramSampleGame, TheMenuPlaysTheBackgroundsAmbience)
 {
     ASSERT_TRUE(fs::exists(Staged() / "brim")) << Staged();
-    CSampleGame game(Staged(), [](const fs::path&) { return true; });
+    CSampleGame game(Staged(), [](const fs::path& _copy) {
+        return EditFile(_copy / "scripts" / "main.lua", "    PlayMusic(\"menu\")\n", "\n");
+    });
+    ASSERT_TRUE(game.Edited()) << "the menu's music is no longer started where it was";
+    game.RecordSound();
     ASSERT_TRUE(StartToTheMenu(game));
-    const auto ambience_open = [&](const Picture&) {
-        std::error_code error;
-        for (const fs::directory_entry& entry :
-             fs::directory_iterator("/proc/" + std::to_string(game.Game().Pid()) + "/fd", error))
-        {
-            const fs::path target = fs::read_symlink(entry.path(), error);
-            if (!error && target.filename() == "ambience.ogg" && target.parent_path().filename() == "sounds")
-                return true;
-        }
-        return false;
-    };
-    EXPECT_TRUE(game.ShotUntil("", ambience_open, fs::path(), 8000 / FrameMs))
-        << "the menu opened no sounds/ambience.ogg in 8 s of its clock";
+    CMixFile mix(game.Mix());
+    constexpr double Window = 500.0;
+    const double heard = mix.Find(0.0, mix.Ms() + 8000.0, Window, [](double _level) { return _level > 0.002; },
+                                  game.Game());
+    ASSERT_GE(heard, 0.0) << "the menu played no sound in 8 s of its clock";
+    ASSERT_TRUE(mix.WaitFor(heard + 4 * Window, game.Game())) << game.Printed();
+    for (double at = heard; at < heard + 4 * Window; at += Window)
+        EXPECT_GT(mix.Level(at, Window), 0.002) << "the ambience stopped " << at - heard << " ms after it began";
     game.Close();
     ExpectNoReports(game.Printed());
 }

@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <regex>
@@ -37,6 +38,52 @@ void ExpectCleanEndOnSignal(oxel::test::CChildProcess& _game, const std::filesys
     const int status = _game.WaitForExit("the game to end after the signal", ExitTimeoutMs);
     ASSERT_NE(-1, status) << "the game did not end";
     EXPECT_EQ(0, status) << ReadText(_output);
+}
+
+double CMixFile::Ms()
+{
+    constexpr uintmax_t FrameBytes = 2 * sizeof(float);
+    std::error_code error;
+    const uintmax_t bytes = std::filesystem::file_size(m_File, error);
+    if (!error && bytes / FrameBytes > m_Read)
+    {
+        const size_t frames = size_t(bytes / FrameBytes - m_Read);
+        std::vector<float> added(2 * frames);
+        std::ifstream in(m_File, std::ios::binary);
+        in.seekg(std::streamoff(m_Read * FrameBytes));
+        if (in.read(reinterpret_cast<char*>(added.data()), std::streamsize(added.size() * sizeof(float))))
+        {
+            m_Samples.insert(m_Samples.end(), added.begin(), added.end());
+            m_Read += frames;
+        }
+    }
+    return double(m_Read) / 44.1;
+}
+
+bool CMixFile::WaitFor(double _ms, oxel::test::CChildProcess& _game)
+{
+    oxel::test::WaitUntil([&] { return Ms() >= _ms || !_game.IsRunning(); }, StartTimeoutMs);
+    return Ms() >= _ms;
+}
+
+double CMixFile::Level(double _from_ms, double _ms) const
+{
+    constexpr double SamplesPerMs = 44.1 * 2;
+    const size_t begin = std::min(m_Samples.size(), size_t(std::max(0.0, _from_ms) * SamplesPerMs) & ~size_t(1));
+    const size_t end = std::min(m_Samples.size(), begin + (size_t(_ms * SamplesPerMs) & ~size_t(1)));
+    double sum = 0.0;
+    for (size_t i = begin; i < end; ++i)
+        sum += double(m_Samples[i]) * m_Samples[i];
+    return end > begin ? std::sqrt(sum / double(end - begin)) : 0.0;
+}
+
+double CMixFile::Find(double _from_ms, double _until_ms, double _window, const std::function<bool(double)>& _wanted,
+                      oxel::test::CChildProcess& _game)
+{
+    for (double at = _from_ms; at < _until_ms && WaitFor(at + _window, _game); at += _window)
+        if (_wanted(Level(at, _window)))
+            return at;
+    return -1.0;
 }
 
 Picture ReadPicture(const std::filesystem::path& _file)

@@ -55,6 +55,30 @@ void ExpectCleanEndOnSignal(oxel::test::CChildProcess& _game, const std::filesys
 
 Picture ReadPicture(const std::filesystem::path& _file);
 
+// The game's sound as it writes it a frame at a time (OXEL_AUDIO_FILE, with OXEL_AUDIO_MANUAL=1 on
+// the frame clock): interleaved stereo floats at 44100 Hz, read as the file grows.
+class CMixFile
+{
+public:
+    explicit CMixFile(const std::filesystem::path& _file) : m_File(_file) {}
+
+    // Reads what was added since the last read; the milliseconds of sound so far.
+    double Ms();
+    // Waits until the sound so far holds _ms; false when the game ended or the wait's limit passed.
+    bool WaitFor(double _ms, oxel::test::CChildProcess& _game);
+    // The root mean square of the samples of a stretch read so far.
+    double Level(double _from_ms, double _ms) const;
+    // The start of the first stretch of _window ms from _from_ms on, starting before _until_ms,
+    // whose level satisfies _wanted, reading on as the game plays; -1 for none.
+    double Find(double _from_ms, double _until_ms, double _window, const std::function<bool(double)>& _wanted,
+                oxel::test::CChildProcess& _game);
+
+private:
+    std::filesystem::path m_File;
+    uintmax_t m_Read = 0;                       // stereo frames
+    std::vector<float> m_Samples;
+};
+
 // The screenshot's pixel at a point of the game's 1024 by 768 screen, which is fitted into the
 // window with bars, as red, green, blue; all -1 when the file could not be read.
 std::array<int, 3> ScreenshotPixel(const Picture& _picture, float _x, float _y);
