@@ -20,13 +20,18 @@ struct CSide
     int m_Side = 0;
 };
 
-// Deleted through either base; logs its deletion.
+// Deleted through either base; logs its deletion, and lets go of the node it holds, if any.
 struct CNode final : CBase, CSide
 {
-    explicit CNode(std::vector<int>& _log, int _id) : m_Log(_log), m_Id(_id) {}
-    ~CNode() override { m_Log.push_back(m_Id); }
+    explicit CNode(std::vector<int>& _log, int _id, CNode* _held = nullptr) : m_Log(_log), m_Id(_id), m_Held(_held) {}
+    ~CNode() override
+    {
+        m_Log.push_back(m_Id);
+        DeleteAfterCalls(m_Held);
+    }
     std::vector<int>& m_Log;
     int m_Id;
+    CNode* m_Held;
 };
 
 TEST(CallGuard, AnObjectIsDeletedOnlyAfterTheOutermostCallOnItReturns)
@@ -55,7 +60,10 @@ TEST(CallGuard, AnObjectIsDeletedOnlyAfterTheOutermostCallOnItReturns)
 TEST(CallGuard, ACallOnAnotherObjectDoesNotHoldItAndADeletionMayLetGoOfMore)
 {
     std::vector<int> log;
-    auto* first = new CNode(log, 1);
+    // The first holds the third: its deletion lets go of the third, which is deleted with it
+    // when no call runs on it, and otherwise when the call on it returns.
+    auto* third = new CNode(log, 3);
+    auto* first = new CNode(log, 1, third);
     auto* second = new CNode(log, 2);
     {
         CallGuard on_first(first);
@@ -68,7 +76,22 @@ TEST(CallGuard, ACallOnAnotherObjectDoesNotHoldItAndADeletionMayLetGoOfMore)
         DeleteAfterCalls(second);
         EXPECT_EQ(log, std::vector<int>{2});
     }
-    EXPECT_EQ(log, (std::vector<int>{2, 1}));
+    EXPECT_EQ(log, (std::vector<int>{2, 1, 3}));
+
+    log.clear();
+    auto* held = new CNode(log, 5);
+    auto* holder = new CNode(log, 4, held);
+    {
+        CallGuard on_held(held);
+        {
+            CallGuard on_holder(holder);
+            DeleteAfterCalls(holder);
+        }
+        // The holder went when its call returned; what it let go of waits for the call on it.
+        EXPECT_EQ(log, std::vector<int>{4});
+        EXPECT_TRUE(InCall(held));
+    }
+    EXPECT_EQ(log, (std::vector<int>{4, 5}));
 }
 
 // A counted object whose counts go back one by one; it logs when the last one went.
