@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -142,7 +143,12 @@ TEST(ProfileSaveKill, ASaveKilledAnywhereLeavesTheLastGenerationOrTheNextWhole)
             SetGeneration(*const_cast<CProfile*>(manager->GetProfile(i)), 0);
         ASSERT_TRUE(manager->Save());
     }
-    std::mt19937 random(std::random_device{}());
+    // The kills' delays come from a seed that a failure can be run again with.
+    const char* given = std::getenv("OXEL_TEST_SEED");
+    const unsigned seed = given && *given ? unsigned(std::strtoul(given, nullptr, 10)) : std::random_device{}();
+    std::printf("kill delays from seed %u (OXEL_TEST_SEED=%u runs them again)\n", seed, seed);
+    SCOPED_TRACE("OXEL_TEST_SEED=" + std::to_string(seed));
+    std::mt19937 random(seed);
     std::uniform_int_distribution<int> delay(0, MaxDelayMs);
     oxel::test::CTempDir output;
     int last = 0;
