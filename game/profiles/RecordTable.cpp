@@ -106,7 +106,7 @@ void CRecordTable::Load()
                 continue;
             RecordInfo record;
             record.Name = child->GetStringValue(L"name");
-            record.Score = child->GetIntValue(L"score");
+            profiles::ReadClampedInt(*child, L"score", record.Score);
             profiles::ReadFiniteFloat(*child, L"time", record.Time);
             record.Level = child->GetStringValue(L"level");
             record.ProfileGuid = child->GetStringValue(L"profile_guid");

@@ -125,6 +125,10 @@ TEST(XmlDocumentEnd, OnlyAWellFormedDocumentIsWhole)
         {"<?xml version=\"1.0\"?>\n<a><?pi x=\"1\"?></a>", false},
         {"<?xml version=\"1.0\"?>\n<a n=\"Bob's\" m=\"1\"/>", false},
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a n=\"\xC3\" m=\"1\"/>", false},
+        // In another encoding each byte is a character, as the scanner reads it: Cyrillic text
+        // in windows-1251, and a byte that would open a UTF-8 sequence.
+        {"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<a n=\"\xCF\xF0\xE8\xE2\xE5\xF2\" m=\"1\"/>", true},
+        {"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<a n=\"\xC3\" m=\"1\"/>", true},
         {"<a xml=\"1\"><b/></a>", false},
         // Also read otherwise: an attribute name the scanner cuts, a document type, a reference
         // it decodes as another, a nesting deeper than it reports.
@@ -220,6 +224,8 @@ TEST_F(SavedFileTest, ADamagedFileIsSetAsideAndItsBackupTried)
     const std::string wrong_end = Declaration + "<Saved from=\"file\" >\r\n<entry></entry2>\r\n</Saved>\r\n";
     const std::string twice = Declaration + "<Saved from=\"file\" from=\"again\" >\r\n<entry />\r\n</Saved>\r\n";
     const std::string open_quote = Declaration + "<Saved from=\"file >\r\n<entry />\r\n</Saved>\r\n";
+    const std::string cyrillic = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
+                                 "<Saved from=\"file\" name=\"\xCF\xF0\xE8\xE2\xE5\xF2\" >\r\n<entry />\r\n</Saved>\r\n";
     const std::optional<std::string> none;
     const struct
     {
@@ -242,6 +248,7 @@ TEST_F(SavedFileTest, ADamagedFileIsSetAsideAndItsBackupTried)
         {"an end tag of another name", wrong_end, backup, SavedFileLoadedBackup, L"backup", 1, 0},
         {"an attribute twice", twice, backup, SavedFileLoadedBackup, L"backup", 1, 0},
         {"a quote never closed", open_quote, backup, SavedFileLoadedBackup, L"backup", 1, 0},
+        {"a value in windows-1251", cyrillic, backup, SavedFileLoaded, L"file", 0, 0},
         {"no file, a whole backup", none, backup, SavedFileLoadedBackup, L"backup", 0, 0},
         {"no file, an empty backup", none, std::string(), SavedFileMissing, nullptr, 0, 1},
         {"neither", none, none, SavedFileMissing, nullptr, 0, 0},
