@@ -1,6 +1,7 @@
 // Every kind of saved file of the game read back when one of them is of another shape: the file
 // is kept aside byte for byte, its backup is read, and the rest of the progress stays.
 #include "framework/core/Application.h"
+#include "framework/misc/Assert.h"
 #include "game/GameOptions.h"
 #include "game/profiles/Achievements.h"
 #include "game/profiles/ProfileManager.h"
@@ -280,9 +281,12 @@ TEST_F(SavedFileKinds, AFileOfAnotherShapeGivesWayToItsBackupAndKeepsItsBytes)
             SCOPED_TRACE(kind.File + ": " + shape.What);
             ASSERT_NE(whole, shape.Bytes);
             Restore(kind.File, shape.Bytes);
-            // Read twice, saving in between, as two starts of the game do.
+            // Read twice, saving in between, as two starts of the game do. A file set aside is
+            // no failed check of its reader.
+            const uint32_t reports = oxel::misc::GetAssertReportCount();
             EXPECT_EQ(Saved(), Read(true));
             EXPECT_EQ(Saved(), Read(true));
+            EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
             const std::map<std::string, std::string> set_aside = SetAside();
             ASSERT_EQ(1u, set_aside.size());
             EXPECT_EQ(0u, set_aside.begin()->first.rfind(kind.File + ".corrupt-", 0)) << set_aside.begin()->first;
@@ -291,8 +295,10 @@ TEST_F(SavedFileKinds, AFileOfAnotherShapeGivesWayToItsBackupAndKeepsItsBytes)
     }
 }
 
-// A file of the right kind with nothing in it is an empty one: read as such, and kept.
-TEST_F(SavedFileKinds, AnEmptyFileOfItsKindIsReadAsEmpty)
+// A file of the right kind with nothing in it is an empty one: read as such, and kept. A file of
+// another shape without a backup reads as no file, the same, and is kept aside; neither is a
+// failed check of its reader.
+TEST_F(SavedFileKinds, AnEmptyFileOfItsKindIsReadAsEmptyAndAWrongOneWithoutBackupAsNone)
 {
     const auto with = [this](const std::function<void(Progress&)>& _change)
     {
@@ -304,30 +310,43 @@ TEST_F(SavedFileKinds, AnEmptyFileOfItsKindIsReadAsEmpty)
     const struct
     {
         std::string File;
+        std::string Root;
         std::string Bytes;
         Progress Read;
     } cases[] = {
-        {"saves_new.xml", Declaration + "<Profiles current_profile_name=\"\"/>",
+        {"saves_new.xml", "Profiles", Declaration + "<Profiles current_profile_name=\"\"/>",
          Progress{0, L"", 0, false, 0, 0, 42.0f, -1, L"Player:500"}},
-        {m_Guid8 + "_classic.sav", empty_save, with([](Progress& _read)
+        {m_Guid8 + "_classic.sav", "GameInfo", empty_save, with([](Progress& _read)
          {
              _read.Money = 0;
              _read.Won = false;
          })},
-        {m_Guid8 + "_endless.sav", empty_save, with([](Progress& _read) { _read.EndlessScore = 0; })},
-        {m_Guid8 + "_puzzle.sav", empty_save, with([](Progress& _read) { _read.PuzzleScore = 0; })},
-        {"options.xml", Declaration + "<Options/>", with([](Progress& _read) { _read.Volume = 0; })},
-        {m_Guid8 + ".ach", Declaration + "<Achievements score=\"0\"/>", with([](Progress& _read)
-         { _read.AchievementScore = 0; })},
-        {"records.xml", Declaration + "<Records/>", with([](Progress& _read) { _read.Best = L"Player:0"; })},
+        {m_Guid8 + "_endless.sav", "GameInfo", empty_save, with([](Progress& _read) { _read.EndlessScore = 0; })},
+        {m_Guid8 + "_puzzle.sav", "GameInfo", empty_save, with([](Progress& _read) { _read.PuzzleScore = 0; })},
+        {"options.xml", "Options", Declaration + "<Options/>", with([](Progress& _read) { _read.Volume = 0; })},
+        {m_Guid8 + ".ach", "Achievements", Declaration + "<Achievements score=\"0\"/>",
+         with([](Progress& _read) { _read.AchievementScore = 0; })},
+        {"records.xml", "Records", Declaration + "<Records/>", with([](Progress& _read) { _read.Best = L"Player:0"; })},
     };
     for (const auto& one : cases)
     {
         SCOPED_TRACE(one.File);
         Restore(one.File, one.Bytes);
+        uint32_t reports = oxel::misc::GetAssertReportCount();
         EXPECT_EQ(one.Read, Read(false));
+        EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
         EXPECT_TRUE(SetAside().empty());
         EXPECT_EQ(one.Bytes, ReadBytes(Saves() / one.File));
+
+        const std::string nested = Nested(m_Kept.at(one.File), one.Root);
+        Restore(one.File, nested);
+        fs::remove(Saves() / (one.File + ".bak"));
+        reports = oxel::misc::GetAssertReportCount();
+        EXPECT_EQ(one.Read, Read(false));
+        EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
+        const std::map<std::string, std::string> set_aside = SetAside();
+        ASSERT_EQ(1u, set_aside.size());
+        EXPECT_EQ(nested, set_aside.begin()->second);
     }
 }
 
