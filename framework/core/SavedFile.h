@@ -22,8 +22,7 @@ enum SavedFileStates
 {
     SavedFileLoaded,                            // the file itself
     SavedFileLoadedBackup,                      // its "<name>.bak", the file being missing or damaged
-    SavedFileMissing,                           // neither exists: the tree is unchanged
-    SavedFileSetAside,                          // neither could be read, and was set aside
+    SavedFileMissing,                           // neither: the tree is unchanged
 };
 
 // A reader's own test of a loaded file: empty when it is taken, else why it is not.

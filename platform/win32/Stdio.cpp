@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -344,8 +343,8 @@ bool IsTemporaryName(const std::string& _entry, const std::string& _name)
         _entry.compare(_entry.size() - BackupLinkLength, BackupLinkLength, BackupLink) == 0)
         stem = _entry.size() - BackupLinkLength - 1;
     else if (_entry.size() > UniqueLength + 2 && _entry[_entry.size() - UniqueLength - 1] == '.' &&
-             std::all_of(_entry.end() - UniqueLength, _entry.end(),
-                         [](char _c) { return std::isalnum(static_cast<unsigned char>(_c)) != 0; }))
+             std::all_of(_entry.end() - UniqueLength, _entry.end(), [](char _c)
+                         { return (_c >= 'a' && _c <= 'z') || (_c >= 'A' && _c <= 'Z') || (_c >= '0' && _c <= '9'); }))
         stem = _entry.size() - UniqueLength - 2;
     else
         return false;
