@@ -6,6 +6,7 @@
 #include "game/profiles/Achievements.h"
 #include "game/profiles/ProfileManager.h"
 #include "game/profiles/RecordTable.h"
+#include "tests/game/support/StagedGame.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -26,12 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-
-std::string ReadBytes(const fs::path& _path)
-{
-    std::ifstream file(_path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 void Put(const fs::path& _path, const std::string& _bytes)
 {
@@ -130,7 +124,7 @@ protected:
         }
         Put(Saves() / "records.xml.bak", records);
         for (const auto& entry : fs::directory_iterator(Saves()))
-            m_Kept[entry.path().filename().string()] = ReadBytes(entry.path());
+            m_Kept[entry.path().filename().string()] = brim::test::ReadText(entry.path());
     }
 
     fs::path Saves() const { return m_Folder.Path() / "saves"; }
@@ -213,7 +207,7 @@ protected:
         std::map<std::string, std::string> set_aside;
         for (const auto& entry : fs::directory_iterator(Saves()))
             if (entry.path().filename().string().find(".corrupt-") != std::string::npos)
-                set_aside[entry.path().filename().string()] = ReadBytes(entry.path());
+                set_aside[entry.path().filename().string()] = brim::test::ReadText(entry.path());
         return set_aside;
     }
 
@@ -336,7 +330,7 @@ TEST_F(SavedFileKinds, AnEmptyFileOfItsKindIsReadAsEmptyAndAWrongOneWithoutBacku
         EXPECT_EQ(one.Read, Read(false));
         EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
         EXPECT_TRUE(SetAside().empty());
-        EXPECT_EQ(one.Bytes, ReadBytes(Saves() / one.File));
+        EXPECT_EQ(one.Bytes, brim::test::ReadText(Saves() / one.File));
 
         const std::string nested = Nested(m_Kept.at(one.File), one.Root);
         Restore(one.File, nested);
