@@ -118,8 +118,10 @@ void CGameOptions::SetSavesFolder(const std::wstring& _folder)
 void CGameOptions::Load()
 {
     oxel::core::CSettings file;
-    // A damaged file is set aside for its backup, so the next save cannot drop its volumes.
-    oxel::core::LoadSavedXml(file, oxel::misc::AppendPath(m_SavesFolder, L"options.xml"));
+    // A damaged file, or one of another shape, is set aside for its backup, so the next save
+    // cannot drop its volumes.
+    static const oxel::core::SavedFileShape shape{L"Options", {}, {}, {}};
+    oxel::core::LoadSavedXml(file, oxel::misc::AppendPath(m_SavesFolder, L"options.xml"), shape);
     m_ProfilesOptions.clear();
     const oxel::core::CSettingsGroup& root = file.GetChild(L"Options");
     for (const auto& element : root.GetChild(L"Profiles_Options").GetChildren())

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <vector>
 
@@ -63,7 +64,46 @@ void Empty(CSettings& _settings)
         _settings.RemoveChild(_settings.GetChildren().back().get());
 }
 
-ReadResults ReadSaved(CSettings& _settings, const std::wstring& _path, const SavedFileCheck& _check,
+// Whether a group below the root (the root itself at _depth 0) holds the root's name, or a name
+// that stands at the top only deeper than there.
+bool HoldsMisplaced(const CSettingsGroup& _group, const SavedFileShape& _shape, int _depth, std::wstring& _name)
+{
+    for (const auto& child : _group.GetChildren())
+    {
+        const std::wstring& name = child->GetName();
+        const bool top_only =
+            std::find(_shape.OnlyAtTop.begin(), _shape.OnlyAtTop.end(), name) != _shape.OnlyAtTop.end();
+        if (name == _shape.Root || (top_only && _depth > 0))
+        {
+            _name = name;
+            return true;
+        }
+        if (HoldsMisplaced(*child, _shape, _depth + 1, _name))
+            return true;
+    }
+    return false;
+}
+
+// Empty when the loaded document has the shape, else why it has not.
+std::wstring CheckShape(const CSettings& _settings, const SavedFileShape& _shape)
+{
+    if (!_shape.Root.empty())
+    {
+        for (const auto& root : _settings.GetChildren())
+            if (root->GetName() != _shape.Root)
+                return L"has the root element \"" + root->GetName() + L"\", not \"" + _shape.Root + L"\"";
+        const CSettingsGroup& root = _settings.GetChild(_shape.Root);
+        std::wstring name;
+        if (HoldsMisplaced(root, _shape, 0, name))
+            return L"holds \"" + name + L"\" inside its root element";
+        for (const std::wstring& held : _shape.Holds)
+            if (!root.GetChildRef(held) && !root.IsValue(held))
+                return L"has no \"" + held + L"\"";
+    }
+    return _shape.Check ? _shape.Check(_settings) : std::wstring();
+}
+
+ReadResults ReadSaved(CSettings& _settings, const std::wstring& _path, const SavedFileShape& _shape,
                       std::wstring& _why)
 {
     HANDLE file = CreateFileW(_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -95,7 +135,7 @@ ReadResults ReadSaved(CSettings& _settings, const std::wstring& _path, const Sav
     // Without its declaration the scan reads nothing and the tree stays unchanged.
     else if (!_settings.LoadXmlBytes(bytes.data(), static_cast<uint32_t>(bytes.size())))
         _why = L"has no XML declaration";
-    else if (_check && !(_why = _check(_settings)).empty())
+    else if (!(_why = CheckShape(_settings, _shape)).empty())
         Empty(_settings);
     else
         return ReadLoaded;
@@ -103,7 +143,8 @@ ReadResults ReadSaved(CSettings& _settings, const std::wstring& _path, const Sav
 }
 
 // Moves a damaged file out of the way of the next save, under a name no earlier one has.
-void SetAside(const std::wstring& _path, const std::wstring& _why)
+// Returns that name; empty when the file stays.
+std::wstring SetAside(const std::wstring& _path, const std::wstring& _why)
 {
     SYSTEMTIME now{};
     (g_SetAsideClock ? g_SetAsideClock : GetSystemTime)(&now);
@@ -119,15 +160,17 @@ void SetAside(const std::wstring& _path, const std::wstring& _why)
         {
             GetLog().LogFormat(CLogClient::Error, L"Saved file %s %s; it is kept as %s", _path.c_str(),
                                _why.c_str(), name.c_str());
-            return;
+            return name;
         }
     }
     GetLog().LogFormat(CLogClient::Error, L"Saved file %s %s and cannot be set aside", _path.c_str(),
                        _why.c_str());
+    return std::wstring();
 }
 
-// Notes a file that this copy set aside in its locked saves folder as its own change.
-void RememberOwnChange(const std::wstring& _path);
+// Notes files that this copy itself made or changed in its locked saves folder, so that they
+// never pass for another copy's saves.
+void RememberOwnChange(std::initializer_list<std::wstring> _paths);
 
 }  // namespace
 
@@ -136,21 +179,20 @@ void SetSetAsideClock(SetAsideClock _clock)
     g_SetAsideClock = _clock;
 }
 
-SavedFileStates LoadSavedXml(CSettings& _settings, const std::wstring& _path, const SavedFileCheck& _check)
+SavedFileStates LoadSavedXml(CSettings& _settings, const std::wstring& _path, const SavedFileShape& _shape)
 {
     const std::wstring candidates[] = {_path, _path + L".bak"};
     for (size_t i = 0; i < 2; ++i)
     {
         std::wstring why;
-        switch (ReadSaved(_settings, candidates[i], _check, why))
+        switch (ReadSaved(_settings, candidates[i], _shape, why))
         {
         case ReadLoaded:
             if (i > 0)
                 GetLog().LogFormat(CLogClient::Error, L"Saved file %s is read from its backup", _path.c_str());
             return i == 0 ? SavedFileLoaded : SavedFileLoadedBackup;
         case ReadDamaged:
-            SetAside(candidates[i], why);
-            RememberOwnChange(candidates[i]);
+            RememberOwnChange({SetAside(candidates[i], why)});
             break;
         case ReadAbsent:
             break;
@@ -201,6 +243,29 @@ struct SavesLock
     bool IsHeld() const { return Handle && platform::IsLockFileAt(Handle, LockPath); }
 
     void Remember() { Seen = platform::ListFolderEntries(Folder()); }
+
+    // Takes the entries of these names as this copy left them. Under the lock the whole folder
+    // is this copy's; without it (the lock file went) only these entries are, as another copy
+    // may have saved meanwhile.
+    void RememberEntries(const std::vector<std::wstring>& _names)
+    {
+        if (IsHeld())
+        {
+            Remember();
+            return;
+        }
+        const std::vector<platform::FolderEntry> now = platform::ListFolderEntries(Folder());
+        for (const std::wstring& name : _names)
+        {
+            Seen.erase(std::remove_if(Seen.begin(), Seen.end(), [&name](const platform::FolderEntry& _seen)
+                                      { return _seen.Name == name; }),
+                       Seen.end());
+            const auto entry = std::find_if(now.begin(), now.end(), [&name](const platform::FolderEntry& _entry)
+                                            { return _entry.Name == name; });
+            if (entry != now.end())
+                Seen.push_back(*entry);
+        }
+    }
 
     // Whether a file stands in the folder that this copy did not leave there as it is: another
     // copy held the folder and saved meanwhile. Files removed write over nothing; the lock's
@@ -261,7 +326,11 @@ SavesLockStates LockSavesFolder(const std::wstring& _folder)
     const SavesLockStates state = lock.Take();
     lock.SavingOff = state != SavesLockHeld;
     if (state == SavesLockHeld)
+    {
+        // What saves killed midway in an earlier run left; no save of this folder runs now.
+        platform::RemoveStaleTemporariesIn(_folder.c_str());
         lock.Remember();
+    }
     return state;
 }
 
@@ -332,22 +401,24 @@ bool SaveXmlFile(const misc::CXmlWriter& _document, const std::wstring& _path)
     }
     const bool saved = _document.SaveKeepingBackup(_path);
     if (locked_folder)
-    {
-        std::lock_guard<std::mutex> guard(lock.Guard);
-        if (lock.IsHeld())
-            lock.Remember();
-    }
+        RememberOwnChange({_path, _path + L".bak"});
     return saved;
 }
 
 namespace {
 
-void RememberOwnChange(const std::wstring& _path)
+void RememberOwnChange(std::initializer_list<std::wstring> _paths)
 {
     SavesLock& lock = SavesLock::Instance();
     std::lock_guard<std::mutex> guard(lock.Guard);
-    if (!lock.LockPath.empty() && LockPathOf(_path) == lock.LockPath && !lock.SavingOff && lock.IsHeld())
-        lock.Remember();
+    if (lock.LockPath.empty() || lock.SavingOff)
+        return;
+    std::vector<std::wstring> names;
+    for (const std::wstring& path : _paths)
+        if (!path.empty() && LockPathOf(path) == lock.LockPath)
+            names.push_back(PathFindFileNameW(path.c_str()));
+    if (!names.empty())
+        lock.RememberEntries(names);
 }
 
 }  // namespace

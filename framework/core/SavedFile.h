@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct SYSTEMTIME;
 
@@ -29,14 +30,27 @@ enum SavedFileStates
 // A reader's own test of a loaded file: empty when it is taken, else why it is not.
 using SavedFileCheck = std::function<std::wstring(const CSettings&)>;
 
+// What a kind of saved file holds when it is one. A well-formed file of another shape (another
+// kind's file, one a sync tool or another version wrapped) would be read as empty and saved
+// over; it is refused as a damaged one is. A root with nothing in it is an empty file, not a
+// wrong one.
+struct SavedFileShape
+{
+    std::wstring Root;                          // the document element; empty: any
+    std::vector<std::wstring> Holds;            // what the root always has: a child or a value
+    std::vector<std::wstring> OnlyAtTop;        // names that stand directly under the root only
+    SavedFileCheck Check;                       // the kind's own further test, when it has one
+};
+
 // Loads a saved XML file into the tree as LoadXml does, but only a whole one. A file that is
 // not a regular file, empty, larger than MaxSavedFileBytes, not well-formed
-// (misc::IsXmlWellFormed), without its declaration, or refused by the check is renamed
-// "<name>.corrupt-<UTC time>" (never over an earlier one) with an error in the log, and then
-// "<name>.bak" is tried the same way. With a check the tree is to start empty: a refused file's
-// content is removed from it again.
+// (misc::IsXmlWellFormed), without its declaration, or not of the shape (its document element
+// not the root, the root inside itself or a name of OnlyAtTop deeper down, what it holds
+// missing, the check refusing it) is renamed "<name>.corrupt-<UTC time>" (never over an earlier
+// one) with an error in the log, and then "<name>.bak" is tried the same way. With a shape the
+// tree is to start empty: a refused file's content is removed from it again.
 SavedFileStates LoadSavedXml(CSettings& _settings, const std::wstring& _path,
-                             const SavedFileCheck& _check = SavedFileCheck());
+                             const SavedFileShape& _shape = SavedFileShape());
 // Tests replace the clock (UTC) whose time names a file set aside; null restores the system's.
 using SetAsideClock = void (*)(SYSTEMTIME* _time);
 void SetSetAsideClock(SetAsideClock _clock);

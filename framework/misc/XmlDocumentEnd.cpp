@@ -41,8 +41,9 @@ bool IsHexDigit(char _c)
 }
 
 // A value as the scanner reads it: it ends at a quote of either kind, decodes only the five
-// named references and "&#xHH;", and steps over a multi-byte character by its first byte.
-bool IsScannerValue(std::string_view _value)
+// named references and "&#xHH;", and, in a document declared UTF-8, steps over a multi-byte
+// character by its first byte; in any other encoding every byte is a character.
+bool IsScannerValue(std::string_view _value, bool _utf8)
 {
     static constexpr std::string_view Named[] = {"&lt;", "&gt;", "&amp;", "&quot;", "&apos;"};
     for (size_t i = 0; i < _value.size(); ++i)
@@ -61,7 +62,7 @@ bool IsScannerValue(std::string_view _value)
                 return false;
         }
         const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte >= 0xC2 && byte <= 0xF4)
+        if (_utf8 && byte >= 0xC2 && byte <= 0xF4)
         {
             const size_t follows = byte <= 0xDF ? 1 : byte <= 0xEF ? 2 : 3;
             for (size_t k = 1; k <= follows; ++k)
@@ -75,7 +76,7 @@ bool IsScannerValue(std::string_view _value)
 class CChecker
 {
 public:
-    explicit CChecker(std::string_view _text) : m_Text(_text) {}
+    CChecker(std::string_view _text, bool _utf8) : m_Text(_text), m_Utf8(_utf8) {}
 
     bool Check()
     {
@@ -131,6 +132,7 @@ public:
 
 private:
     std::string_view m_Text;
+    bool m_Utf8;                                // the declaration names UTF-8
     size_t m_At = 0;
     std::vector<std::string_view> m_Open;       // the names of the elements open, outermost first
     std::vector<std::string_view> m_Attributes; // the attribute names of the start tag being read
@@ -197,7 +199,7 @@ private:
                 return false;
             const char quote = m_Text[m_At++];
             const size_t end = m_Text.find(quote, m_At);
-            if (end == npos || !IsScannerValue(m_Text.substr(m_At, end - m_At)))
+            if (end == npos || !IsScannerValue(m_Text.substr(m_At, end - m_At), m_Utf8))
                 return false;
             m_At = end + 1;
         }
@@ -227,7 +229,7 @@ private:
 
 bool IsXmlWellFormed(const char* _data, size_t _size)
 {
-    return CChecker(std::string_view(_data, _size)).Check();
+    return CChecker(std::string_view(_data, _size), XmlDeclaresUtf8(_data, _size)).Check();
 }
 
 }  // namespace oxel::misc

@@ -166,6 +166,18 @@ size_t DecodeValue(const char* _value, size_t _length, char* _out)
 
 }  // namespace
 
+bool XmlDeclaresUtf8(const char* _data, size_t _size)
+{
+    if (!_data)
+        return false;
+    const char* const end = _data + _size;
+    const char* const declaration_end = Find(_data, end, '>');
+    if (declaration_end == end)
+        return false;
+    const char* const scan_end = std::min(declaration_end + 1, _data + MaxDeclarationBytes);
+    return Contains(_data, scan_end, "utf-8") || Contains(_data, scan_end, "UTF-8");
+}
+
 int ScanXml(const char* _data, size_t _size, void* _context, XmlElementCallback _on_element,
             XmlAttributeCallback _on_attribute)
 {
@@ -177,8 +189,7 @@ int ScanXml(const char* _data, size_t _size, void* _context, XmlElementCallback 
     const char* declaration_scan_end = std::min(declaration_end + 1, _data + MaxDeclarationBytes);
     if (!Contains(_data, declaration_scan_end, "xml"))
         return 0;
-    const bool utf8 = Contains(_data, declaration_scan_end, "utf-8") ||
-                      Contains(_data, declaration_scan_end, "UTF-8");
+    const bool utf8 = XmlDeclaresUtf8(_data, _size);
 
     XmlStackEntry stack[XmlStackDepth] = {};
     std::vector<char> scratch;

@@ -26,6 +26,10 @@ using XmlAttributeCallback = void (*)(void* _context, XmlStackEntry* _stack, int
                                       const char* _name, uint32_t _name_length,
                                       const char* _value, uint32_t _value_length, bool _utf8);
 
+// Whether the document's declaration (up to its first '>', within its first 255 bytes) names
+// UTF-8: the scan then steps over each multi-byte character whole, and otherwise byte by byte.
+bool XmlDeclaresUtf8(const char* _data, size_t _size);
+
 // Scans exactly _size bytes (no terminating zero is needed or looked for). Returns 0 when the
 // input has no declaration (then no callback has run), 1 otherwise, well-formed or not.
 int ScanXml(const char* _data, size_t _size, void* _context, XmlElementCallback _on_element,

@@ -80,7 +80,9 @@ void CProfile::LoadGameType(CGameStruct::GameTypes _type)
     if (!IsKnownType(_type))
         return;
     oxel::core::CSettings file;
-    oxel::core::LoadSavedXml(file, GetSaveFileName(g_GameTypeSuffixes[_type]));
+    // A save always holds its "game_info", even a fresh profile's.
+    static const oxel::core::SavedFileShape shape{L"GameInfo", {L"game_info"}, {}, {}};
+    oxel::core::LoadSavedXml(file, GetSaveFileName(g_GameTypeSuffixes[_type]), shape);
     const oxel::core::CSettingsGroup* root = file.GetChildRef(L"GameInfo");
     const oxel::core::CSettingsGroup* game_info = root ? root->GetChildRef(L"game_info") : nullptr;
     if (game_info)

@@ -67,7 +67,11 @@ int CProfileAchievements::GetProgress(const char* _id) const
 void CProfileAchievements::Load(const std::wstring& _path)
 {
     oxel::core::CSettings file;
-    if (!OXEL_ASSERT(oxel::core::LoadSavedXml(file, _path) != oxel::core::SavedFileMissing))
+    // Read for a file or backup that exists: when nothing is read, the saved-file reader has set
+    // them aside as damaged or of another shape, with an error in the log, and the progress
+    // starts afresh.
+    static const oxel::core::SavedFileShape shape{L"Achievements", {L"score"}, {}, {}};
+    if (oxel::core::LoadSavedXml(file, _path, shape) == oxel::core::SavedFileMissing)
         return;
     const oxel::core::CSettingsGroup* root = file.GetChildRef(L"Achievements");
     if (!OXEL_ASSERT(root) || !OXEL_ASSERT(root->IsValue(L"score")))

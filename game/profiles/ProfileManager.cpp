@@ -70,7 +70,8 @@ void CProfileManager::Load()
         m_ProfilesSettings.RemoveChild(m_ProfilesSettings.GetChildren().back().get());
     // The game never writes a longer list: one comes from an edit or a fault, and reading it
     // would take the memory and time of all its profiles' files.
-    const auto check = [](const oxel::core::CSettings& _list) -> std::wstring
+    oxel::core::SavedFileShape shape{L"Profiles", {}, {}, {}};
+    shape.Check = [](const oxel::core::CSettings& _list) -> std::wstring
     {
         unsigned count = 0;
         for (const auto& element : _list.GetChild(L"Profiles").GetChildren())
@@ -78,7 +79,7 @@ void CProfileManager::Load()
                 return L"holds more than " + std::to_wstring(MaxProfiles) + L" profiles";
         return std::wstring();
     };
-    oxel::core::LoadSavedXml(m_ProfilesSettings, oxel::misc::AppendPath(m_SavesFolder, ProfilesFile), check);
+    oxel::core::LoadSavedXml(m_ProfilesSettings, oxel::misc::AppendPath(m_SavesFolder, ProfilesFile), shape);
     const oxel::core::CSettingsGroup& root = m_ProfilesSettings.GetChild(L"Profiles");
     std::unordered_set<std::wstring> read_entries;
     for (const oxel::core::CSettingsGroup* element = root.GetFirstChildRef(); element;

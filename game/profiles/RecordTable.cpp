@@ -49,32 +49,11 @@ void KeepBestOfEachProfile(std::vector<RecordInfo>& _records)
     _records.swap(kept);
 }
 
-bool IsModeElement(const std::wstring& _name)
-{
-    return std::find(std::begin(ModeElements), std::end(ModeElements), _name) != std::end(ModeElements);
-}
-
-// Whether a mode's table stands anywhere below the group.
-bool HoldsModeTable(const oxel::core::CSettingsGroup& _group)
-{
-    for (const auto& child : _group.GetChildren())
-        if (IsModeElement(child->GetName()) || HoldsModeTable(*child))
-            return true;
-    return false;
-}
-
 // A file that is no records table is kept aside rather than read as an empty one and written
-// over by the next save; a table without modes is an empty one.
-std::wstring CheckRecordsFile(const oxel::core::CSettings& _file)
-{
-    for (const auto& root : _file.GetChildren())
-        if (root->GetName() != L"Records")
-            return L"has the root element \"" + root->GetName() + L"\", not \"Records\"";
-    for (const auto& table : _file.GetChild(L"Records").GetChildren())
-        if (HoldsModeTable(*table))
-            return L"holds a mode's table inside \"" + table->GetName() + L"\"";
-    return std::wstring();
-}
+// over by the next save; a mode's table stands directly in "Records", and a table without modes
+// is an empty one.
+const oxel::core::SavedFileShape RecordsShape = {
+    L"Records", {}, {std::begin(ModeElements), std::end(ModeElements)}, {}};
 
 }  // namespace
 
@@ -108,7 +87,7 @@ void CRecordTable::Load()
 {
     m_Records.clear();
     oxel::core::CSettings file;
-    oxel::core::LoadSavedXml(file, oxel::misc::AppendPath(m_SavesFolder, RecordsFile), CheckRecordsFile);
+    oxel::core::LoadSavedXml(file, oxel::misc::AppendPath(m_SavesFolder, RecordsFile), RecordsShape);
     const oxel::core::CSettingsGroup& root = file.GetChild(L"Records");
     for (int mode = CGameStruct::GameTypeClassic; mode < CGameStruct::GameTypesCount; ++mode)
     {
@@ -128,7 +107,7 @@ void CRecordTable::Load()
                 continue;
             RecordInfo record;
             record.Name = child->GetStringValue(L"name");
-            record.Score = child->GetIntValue(L"score");
+            profiles::ReadClampedInt(*child, L"score", record.Score);
             profiles::ReadFiniteFloat(*child, L"time", record.Time);
             record.Level = child->GetStringValue(L"level");
             record.ProfileGuid = child->GetStringValue(L"profile_guid");

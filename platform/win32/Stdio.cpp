@@ -12,6 +12,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -325,6 +326,44 @@ void KeepBackupOnClose(FILE* _file)
         found->second->KeepBackup = true;
 }
 
+namespace {
+
+// Whether the entry is what a save of the file _name (of any file, when empty) leaves when it is
+// killed midway: "." + name + "." + the six letters or digits OpenReplacement gives, or the
+// backup link "." + name + ".bak~".
+bool IsTemporaryName(const std::string& _entry, const std::string& _name)
+{
+    static constexpr char BackupLink[] = ".bak~";
+    constexpr size_t BackupLinkLength = sizeof(BackupLink) - 1;
+    constexpr size_t UniqueLength = 6;
+    if (_entry.size() < 2 || _entry[0] != '.')
+        return false;
+    size_t stem = 0;
+    if (_entry.size() > BackupLinkLength + 1 &&
+        _entry.compare(_entry.size() - BackupLinkLength, BackupLinkLength, BackupLink) == 0)
+        stem = _entry.size() - BackupLinkLength - 1;
+    else if (_entry.size() > UniqueLength + 2 && _entry[_entry.size() - UniqueLength - 1] == '.' &&
+             std::all_of(_entry.end() - UniqueLength, _entry.end(), [](char _c)
+                         { return (_c >= 'a' && _c <= 'z') || (_c >= 'A' && _c <= 'Z') || (_c >= '0' && _c <= '9'); }))
+        stem = _entry.size() - UniqueLength - 2;
+    else
+        return false;
+    return stem > 0 && (_name.empty() || (stem == _name.size() && _entry.compare(1, stem, _name) == 0));
+}
+
+void RemoveTemporaries(const std::string& _folder, const std::string& _name)
+{
+    DIR* entries = opendir(_folder.c_str());
+    if (!entries)
+        return;
+    while (const dirent* entry = readdir(entries))
+        if (IsTemporaryName(entry->d_name, _name))
+            unlink((_folder + "/" + entry->d_name).c_str());
+    closedir(entries);
+}
+
+}  // namespace
+
 void RemoveStaleTemporaries(const wchar_t* _path)
 {
     if (!_path)
@@ -333,22 +372,16 @@ void RemoveStaleTemporaries(const wchar_t* _path)
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    // The names OpenReplacement and the backup link give: "." + name + "." + six characters,
-    // and "." + name + ".bak~".
-    const std::string prefix = "." + name + ".";
-    const std::string backup_link = prefix + "bak~";
-    DIR* entries = opendir(folder.c_str());
-    if (!entries)
+    if (!name.empty())
+        RemoveTemporaries(folder, name);
+}
+
+void RemoveStaleTemporariesIn(const wchar_t* _folder)
+{
+    if (!_folder)
         return;
-    while (const dirent* entry = readdir(entries))
-    {
-        const std::string entry_name = entry->d_name;
-        const bool temporary =
-            entry_name.size() == prefix.size() + 6 && entry_name.compare(0, prefix.size(), prefix) == 0;
-        if (temporary || entry_name == backup_link)
-            unlink((folder + "/" + entry_name).c_str());
-    }
-    closedir(entries);
+    const std::string folder = ToOsPath(std::wstring(_folder));
+    RemoveTemporaries(folder.empty() ? "." : folder, std::string());
 }
 
 namespace {

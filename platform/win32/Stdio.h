@@ -33,6 +33,8 @@ bool ReserveFileSpace(FILE* _file, uint64_t _bytes);
 void KeepBackupOnClose(FILE* _file);
 // Removes what a save of the file that was killed midway left in its folder: its temporaries.
 void RemoveStaleTemporaries(const wchar_t* _path);
+// The same for every file of the folder, for a start that no save can be running beside.
+void RemoveStaleTemporariesIn(const wchar_t* _folder);
 // Takes the lock of a file this process made and writes (opened with "w+bx"), held until it is
 // closed, so that RemoveUnheldFile leaves it alone. False when another holds the lock or the
 // path no longer names the open file (it was removed meanwhile): the caller writes elsewhere.

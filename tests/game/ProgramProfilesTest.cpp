@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -124,6 +126,48 @@ TEST(ProgramProfiles, TheFirstPlayerAndItsGuidComeBackAfterARestart)
     EXPECT_EQ(0700u, Mode(saves));
     for (const auto& entry : fs::directory_iterator(saves))
         EXPECT_EQ(0600u, Mode(entry.path())) << entry.path();
+}
+
+// The profile list, the player's classic save and the options, each with its root nested inside
+// another element of its name (as a sync tool or another version may leave them): each is kept
+// byte for byte beside the saves after two starts, and the player keeps its profile.
+TEST(ProgramProfiles, SavedFilesOfAnotherShapeAreKeptAndThePlayerKeepsItsProfile)
+{
+    const fs::path saves = EmptySavesFolder();
+    RunToTheMenu();
+    RunToTheMenu();
+    const std::string guid = GuidOf(ReadText(saves / "saves_new.xml"), "Player");
+    ASSERT_EQ(32u, guid.size());
+    std::string listing;
+    for (const auto& entry : fs::directory_iterator(saves))
+        listing += entry.path().filename().string() + "\n";
+    const struct
+    {
+        std::string File;
+        std::string Root;
+    } files[] = {{"saves_new.xml", "Profiles"}, {guid + "_classic.sav", "GameInfo"}, {"options.xml", "Options"}};
+    std::vector<std::string> nested;
+    for (const auto& one : files)
+    {
+        const std::string whole = ReadText(saves / one.File);
+        const size_t body = whole.find("?>");
+        ASSERT_NE(std::string::npos, body) << one.File << " in\n" << listing;
+        nested.push_back(whole.substr(0, body + 2) + "\r\n<" + one.Root + ">" + whole.substr(body + 2) + "</" +
+                         one.Root + ">\r\n");
+        std::ofstream(saves / one.File, std::ios::binary) << nested.back();
+    }
+
+    RunToTheMenu();
+    RunToTheMenu();
+    EXPECT_EQ(guid, GuidOf(ReadText(saves / "saves_new.xml"), "Player"));
+    for (size_t i = 0; i < std::size(files); ++i)
+    {
+        size_t kept = 0;
+        for (const auto& entry : fs::directory_iterator(saves))
+            kept += entry.path().filename().string().rfind(files[i].File + ".corrupt-", 0) == 0 &&
+                    ReadText(entry.path()) == nested[i];
+        EXPECT_EQ(1u, kept) << files[i].File;
+    }
 }
 
 // The shipped scripts, whose Init also reports what the player has and, the first time, saves the

@@ -125,6 +125,10 @@ TEST(XmlDocumentEnd, OnlyAWellFormedDocumentIsWhole)
         {"<?xml version=\"1.0\"?>\n<a><?pi x=\"1\"?></a>", false},
         {"<?xml version=\"1.0\"?>\n<a n=\"Bob's\" m=\"1\"/>", false},
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a n=\"\xC3\" m=\"1\"/>", false},
+        // In another encoding each byte is a character, as the scanner reads it: Cyrillic text
+        // in windows-1251, and a byte that would open a UTF-8 sequence.
+        {"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<a n=\"\xCF\xF0\xE8\xE2\xE5\xF2\" m=\"1\"/>", true},
+        {"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<a n=\"\xC3\" m=\"1\"/>", true},
         {"<a xml=\"1\"><b/></a>", false},
         // Also read otherwise: an attribute name the scanner cuts, a document type, a reference
         // it decodes as another, a nesting deeper than it reports.
@@ -220,6 +224,8 @@ TEST_F(SavedFileTest, ADamagedFileIsSetAsideAndItsBackupTried)
     const std::string wrong_end = Declaration + "<Saved from=\"file\" >\r\n<entry></entry2>\r\n</Saved>\r\n";
     const std::string twice = Declaration + "<Saved from=\"file\" from=\"again\" >\r\n<entry />\r\n</Saved>\r\n";
     const std::string open_quote = Declaration + "<Saved from=\"file >\r\n<entry />\r\n</Saved>\r\n";
+    const std::string cyrillic = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
+                                 "<Saved from=\"file\" name=\"\xCF\xF0\xE8\xE2\xE5\xF2\" >\r\n<entry />\r\n</Saved>\r\n";
     const std::optional<std::string> none;
     const struct
     {
@@ -242,6 +248,7 @@ TEST_F(SavedFileTest, ADamagedFileIsSetAsideAndItsBackupTried)
         {"an end tag of another name", wrong_end, backup, SavedFileLoadedBackup, L"backup", 1, 0},
         {"an attribute twice", twice, backup, SavedFileLoadedBackup, L"backup", 1, 0},
         {"a quote never closed", open_quote, backup, SavedFileLoadedBackup, L"backup", 1, 0},
+        {"a value in windows-1251", cyrillic, backup, SavedFileLoaded, L"file", 0, 0},
         {"no file, a whole backup", none, backup, SavedFileLoadedBackup, L"backup", 0, 0},
         {"no file, an empty backup", none, std::string(), SavedFileMissing, nullptr, 0, 1},
         {"neither", none, none, SavedFileMissing, nullptr, 0, 0},
@@ -284,22 +291,59 @@ TEST_F(SavedFileTest, ADamagedFileIsSetAsideAndItsBackupTried)
     }
 }
 
-TEST_F(SavedFileTest, AFileTheReaderRefusesIsSetAsideAndItsBackupTried)
+// A well-formed file of another shape is refused as a damaged one is; a root with nothing in it
+// is an empty file of the kind.
+TEST_F(SavedFileTest, AFileOfAnotherShapeIsSetAsideAndItsBackupTried)
 {
-    Put(m_File, Document("file"));
-    Put(m_Backup, Document("backup"));
-    const SavedFileCheck refuse_file = [](const CSettings& _settings)
-    { return _settings.GetChild(L"Saved").GetValue(L"from") == L"file" ? std::wstring(L"is refused") : std::wstring(); };
-    CSettings settings;
-    EXPECT_EQ(SavedFileLoadedBackup, LoadSavedXml(settings, m_File.wstring(), refuse_file));
-    // Only the backup's content is in the tree.
-    EXPECT_EQ(1u, settings.EnumChildren());
-    EXPECT_EQ(L"backup", settings.GetChild(L"Saved").GetValue(L"from"));
-    EXPECT_EQ(1u, CountCorrupt(Others(m_Folder.Path()), "saved.xml"));
+    const SavedFileShape shape{L"Saved", {L"from", L"entry"}, {L"entry"}, {}};
+    const SavedFileShape plain{L"Saved", {}, {L"entry"}, {}};
+    const SavedFileShape refusing{L"Saved", {}, {}, [](const CSettings& _settings)
+                                  {
+                                      return _settings.GetChild(L"Saved").GetValue(L"from") == L"file"
+                                                 ? std::wstring(L"is refused")
+                                                 : std::wstring();
+                                  }};
+    const struct
+    {
+        const char* What;
+        std::string File;
+        const SavedFileShape& Shape;
+        bool Taken;
+    } cases[] = {
+        {"the kind's file", Document("file"), shape, true},
+        {"another root", Declaration + "<Other from=\"file\"><entry/></Other>", shape, false},
+        {"the root inside itself", Declaration + "<Saved><Saved from=\"file\"><entry/></Saved></Saved>", shape, false},
+        {"the root deep inside itself", Declaration + "<Saved from=\"file\"><entry><x><Saved/></x></entry></Saved>",
+         shape, false},
+        {"a value it always holds missing", Declaration + "<Saved><entry/></Saved>", shape, false},
+        {"a child it always holds missing", Declaration + "<Saved from=\"file\"/>", shape, false},
+        {"a top element one level too deep", Declaration + "<Saved from=\"file\"><entry><entry/></entry></Saved>",
+         shape, false},
+        {"refused by the kind's check", Document("file"), refusing, false},
+        {"an empty root", Declaration + "<Saved/>", plain, true},
+    };
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.What);
+        for (const auto& entry : fs::directory_iterator(m_Folder.Path()))
+            fs::remove(entry.path());
+        Put(m_File, one.File);
+        Put(m_Backup, Document("backup"));
+        CSettings settings;
+        EXPECT_EQ(one.Taken ? SavedFileLoaded : SavedFileLoadedBackup, LoadSavedXml(settings, m_File.wstring(), one.Shape));
+        // Only one file's content is in the tree.
+        EXPECT_EQ(1u, settings.EnumChildren());
+        EXPECT_EQ(one.Taken ? L"Saved" : L"backup",
+                  one.Taken ? settings.GetChildren().front()->GetName() : settings.GetChild(L"Saved").GetValue(L"from"));
+        const std::vector<std::string> others = Others(m_Folder.Path());
+        ASSERT_EQ(one.Taken ? 0u : 1u, CountCorrupt(others, "saved.xml"));
+        if (!one.Taken)
+        {
+            EXPECT_EQ(one.File, ReadBytes(m_Folder.Path() / others.front()));
+        }
+    }
 }
 
-// A pipe under the file's name would block the open, or the read, for ever; a folder is no
-// file either. A hang here fails by the suite's time-out.
 TEST_F(SavedFileTest, WhatIsNotARegularFileIsSetAside)
 {
     const struct
@@ -554,6 +598,27 @@ TEST(SavesLock, TheSavesFolderIsWrittenOnlyUnderItsLock)
         {"the folder removed", nothing, SavesLockHeld,
          [](const fs::path& _folder, HANDLE&) { fs::remove_all(_folder); }, true, 0, 0},
         {"the folder removed and made again", nothing, SavesLockHeld, folder_remade, true, 0, 0},
+        // What this copy set aside itself is its own change, with or without the lock.
+        {"a damaged file set aside after the lock file was removed", [](const fs::path& _folder, HANDLE&)
+         { std::ofstream(_folder / "own.xml") << "<?xml version=\"1.0\"?>\n<Saved>"; }, SavesLockHeld,
+         [](const fs::path& _folder, HANDLE&)
+         {
+             fs::remove(_folder / "saves.lock");
+             CSettings settings;
+             EXPECT_EQ(SavedFileMissing, LoadSavedXml(settings, (_folder / "own.xml").wstring()));
+             EXPECT_EQ(1u, CountCorrupt(Others(_folder), "own.xml"));
+         }, true, 0, 0},
+        // Saves killed midway in an earlier run, of files this run may never save again: gone
+        // once the lock is taken. Other hidden files stay.
+        {"temporaries of killed saves", [](const fs::path& _folder, HANDLE&)
+         {
+             for (const char* name : {".saved.xml.Ab12Cd", ".gone_classic.sav.x9Y8z7", ".gone_classic.sav.bak~", ".keep"})
+                 std::ofstream(_folder / name) << "left";
+         }, SavesLockHeld,
+         [](const fs::path& _folder, HANDLE&)
+         {
+             EXPECT_EQ((std::vector<std::string>{".keep", "saves.lock"}), Others(_folder));
+         }, true, 0, 0},
         // Lost while another copy held the folder and saved: its saves are never written over.
         {"the lock file removed, another copy saved", nothing, SavesLockHeld, then_other_saves(removed), false, 0, 1},
         {"the lock replaced by a folder, another copy saved", nothing, SavesLockHeld, then_other_saves(by_folder),

@@ -324,6 +324,9 @@ TEST_F(RecordTableTest, AReadTableIsSortedWithItsNegativesAndOnceEachProfile)
         {"default records", R"(<record name="Player" score="0"/><record name="Player" score="0"/>)",
          {L"Player:0", L"Player:0"}, 2, 100, 1, {L"New:100", L"Player:0", L"Player:0"}},
         {"an element without records", "", {}, 0, 100, 1, {L"New:100", L":0"}},
+        {"scores past the int's range", R"(<record name="low" score="-99999999999"/><record name="high" score="99999999999"/>)",
+         {L"high:2147483647", L"low:-2147483648"}, 2, 100, 2,
+         with_fillers({L"high:2147483647", L"New:100"}, L"low:-2147483648")},
         {"more than the largest table, the best last", RisingRecords(1005), {L"r:1005", L"r:1004"}, 1000, 100, -1,
          {L"r:1005", L"r:1004"}},
     };

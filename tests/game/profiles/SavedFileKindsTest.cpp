@@ -1,0 +1,347 @@
+// Every kind of saved file of the game read back when one of them is of another shape: the file
+// is kept aside byte for byte, its backup is read, and the rest of the progress stays.
+#include "framework/core/Application.h"
+#include "framework/misc/Assert.h"
+#include "game/GameOptions.h"
+#include "game/profiles/Achievements.h"
+#include "game/profiles/ProfileManager.h"
+#include "game/profiles/RecordTable.h"
+#include "tests/game/support/StagedGame.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+
+using namespace brim;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+void Put(const fs::path& _path, const std::string& _bytes)
+{
+    std::ofstream(_path, std::ios::binary) << _bytes;
+}
+
+// Options that change neither the screen, the cursor nor the sound.
+class CQuietOptions : public CGameOptions
+{
+protected:
+    bool ChangeScreenMode(bool, bool, uint32_t, uint32_t) override { return true; }
+    bool IsRendererFullScreen() const override { return false; }
+    void SetCustomCursors(bool) override {}
+    void SetGroupVolume(const std::wstring&, float) override {}
+};
+
+// What the player has, as the game reads it from the saves folder.
+struct Progress
+{
+    unsigned Profiles = 0;
+    std::wstring Guid;                          // of "Player"
+    int Money = 0;
+    bool Won = false;                           // the first classic level
+    int EndlessScore = 0;
+    int PuzzleScore = 0;
+    float Volume = 0;                           // of the player's GUID
+    int AchievementScore = -1;                  // -1: no "Player" to read it for
+    std::wstring Best;                          // the classic table's first record, "name:score"
+
+    bool operator==(const Progress& _other) const
+    {
+        return Profiles == _other.Profiles && Guid == _other.Guid && Money == _other.Money && Won == _other.Won &&
+               EndlessScore == _other.EndlessScore && PuzzleScore == _other.PuzzleScore &&
+               Volume == _other.Volume && AchievementScore == _other.AchievementScore && Best == _other.Best;
+    }
+};
+
+std::ostream& operator<<(std::ostream& _out, const Progress& _progress)
+{
+    return _out << "profiles " << _progress.Profiles << ", money " << _progress.Money << ", won " << _progress.Won
+                << ", endless " << _progress.EndlessScore << ", puzzle " << _progress.PuzzleScore << ", volume "
+                << _progress.Volume << ", achievements " << _progress.AchievementScore << ", best "
+                << std::string(_progress.Best.begin(), _progress.Best.end());
+}
+
+// "Player" (money 77, the first level won, scores in the other game types, a volume of 42, an
+// achievement worth 235, the best classic record) and "Bob", each file saved twice so that its
+// backup holds the same.
+class SavedFileKinds : public testing::Test
+{
+protected:
+    SavedFileKinds()
+    {
+        m_Folder.Write("properties/achievements.xml",
+                       Declaration + "<Achievements><ach id=\"supercombo\" score=\"235\" image=\"i\" title=\"t\" "
+                                     "description=\"d\"/></Achievements>");
+        fs::create_directories(Saves());
+    }
+
+    void SetUp() override
+    {
+        CProfileManager manager;
+        manager.SetSavesFolder(Saves().wstring());
+        CProfile& player = *manager.CreateProfile(L"Player", false);
+        player.GetClassicData().SetMoney(77);
+        LevelProgressInfo won;
+        won.Progress = 1;
+        won.BestTime = 1000.0f;
+        won.Finished = true;
+        player.GetClassicData().SetLevelProgress(0, 0, won);
+        player.GetEndlessData().SetScore(5);
+        player.GetPuzzleData().SetScore(9);
+        manager.CreateProfile(L"Bob", false);
+        m_Guid = player.GetGUID();
+        m_Guid8 = std::string(m_Guid.begin(), m_Guid.end());
+
+        CQuietOptions options;
+        options.SetSavesFolder(Saves().wstring());
+        options.SelectProfile(m_Guid);
+        options.SetSoundVolume(42.0f);
+        options.UpdateLocalSettings();
+
+        CAchievements achievements;
+        LoadSettings(achievements);
+        achievements.GetProfileAchievements(player).AddProgress("supercombo", 1);
+
+        const std::string records =
+            Declaration + "<Records><Classic last_record_num=\"1\"><record name=\"Player\" score=\"500\" time=\"3\" "
+                          "level=\"\" profile_guid=\"" + m_Guid8 + "\"/></Classic></Records>";
+        for (int generation = 0; generation < 2; ++generation)
+        {
+            ASSERT_TRUE(manager.Save());
+            options.Save();
+            ASSERT_TRUE(achievements.SaveProfilesAchievements());
+            Put(Saves() / "records.xml", records);
+        }
+        Put(Saves() / "records.xml.bak", records);
+        for (const auto& entry : fs::directory_iterator(Saves()))
+            m_Kept[entry.path().filename().string()] = brim::test::ReadText(entry.path());
+    }
+
+    fs::path Saves() const { return m_Folder.Path() / "saves"; }
+
+    void LoadSettings(CAchievements& _achievements) const
+    {
+        oxel::test::CCurrentDir current(m_Folder.Path());
+        _achievements.LoadSettings();
+    }
+
+    // Reads every file as a start of the game does; with _save, writes them all again after.
+    Progress Read(bool _save) const
+    {
+        Progress progress;
+        CQuietOptions options;
+        options.SetSavesFolder(Saves().wstring());
+        options.Load();
+        options.SelectProfile(m_Guid);
+        progress.Volume = options.GetSoundVolume();
+
+        CProfileManager manager;
+        manager.SetSavesFolder(Saves().wstring());
+        manager.Load();
+        progress.Profiles = manager.EnumProfiles();
+        CAchievements achievements;
+        LoadSettings(achievements);
+        if (const CProfile* player = manager.GetProfile(L"Player"))
+        {
+            progress.Guid = player->GetGUID();
+            progress.Money = player->GetClassicData().GetMoney();
+            progress.Won = player->GetClassicData().GetLevelProgress(0, 0).Finished;
+            progress.EndlessScore = player->GetEndlessData().GetScore();
+            progress.PuzzleScore = player->GetPuzzleData().GetScore();
+            progress.AchievementScore = achievements.GetProfileAchievements(*player).GetScore();
+        }
+
+        CRecordTable records;
+        records.SetSavesFolder(Saves().wstring());
+        records.Load();
+        progress.Best = records.GetRecord(0, 0).Name + L":" + std::to_wstring(records.GetRecord(0, 0).Score);
+
+        if (_save)
+        {
+            EXPECT_TRUE(manager.Save());
+            options.Save();
+            EXPECT_TRUE(achievements.SaveProfilesAchievements());
+            EXPECT_TRUE(records.Save());
+        }
+        return progress;
+    }
+
+    Progress Saved() const
+    {
+        Progress progress;
+        progress.Profiles = 2;
+        progress.Guid = m_Guid;
+        progress.Money = 77;
+        progress.Won = true;
+        progress.EndlessScore = 5;
+        progress.PuzzleScore = 9;
+        progress.Volume = 42.0f;
+        progress.AchievementScore = 235;
+        progress.Best = L"Player:500";
+        return progress;
+    }
+
+    // The saves folder as it was saved, with one file's bytes replaced.
+    void Restore(const std::string& _file, const std::string& _bytes) const
+    {
+        for (const auto& entry : fs::directory_iterator(Saves()))
+            fs::remove(entry.path());
+        for (const auto& [name, bytes] : m_Kept)
+            Put(Saves() / name, bytes);
+        Put(Saves() / _file, _bytes);
+    }
+
+    // The files set aside, by name, with their bytes.
+    std::map<std::string, std::string> SetAside() const
+    {
+        std::map<std::string, std::string> set_aside;
+        for (const auto& entry : fs::directory_iterator(Saves()))
+            if (entry.path().filename().string().find(".corrupt-") != std::string::npos)
+                set_aside[entry.path().filename().string()] = brim::test::ReadText(entry.path());
+        return set_aside;
+    }
+
+    oxel::test::CTempDir m_Folder;
+    oxel::core::CApplication m_Application;     // the settings the options and the records read
+    std::wstring m_Guid;                        // of "Player"
+    std::string m_Guid8;
+    std::map<std::string, std::string> m_Kept;  // the saves folder after the second save
+};
+
+// The same document under another root element's name.
+std::string Renamed(const std::string& _document, const std::string& _root, const std::string& _other)
+{
+    std::string renamed = _document;
+    for (const std::string& tag : {"<" + _root, "</" + _root + ">"})
+    {
+        const size_t at = tag[1] == '/' ? renamed.rfind(tag) : renamed.find(tag);
+        if (at != std::string::npos)
+            renamed.replace(at, tag.size(), tag.substr(0, tag[1] == '/' ? 2 : 1) + _other + (tag[1] == '/' ? ">" : ""));
+    }
+    return renamed;
+}
+
+// The same document with its root inside another element of the same name.
+std::string Nested(const std::string& _document, const std::string& _root)
+{
+    const size_t body = _document.find("?>") + 2;
+    return _document.substr(0, body) + "\r\n<" + _root + ">" + _document.substr(body) + "</" + _root + ">\r\n";
+}
+
+TEST_F(SavedFileKinds, AFileOfAnotherShapeGivesWayToItsBackupAndKeepsItsBytes)
+{
+    ASSERT_EQ(Saved(), Read(false));
+    const std::string list = "saves_new.xml";
+    const std::string classic = m_Guid8 + "_classic.sav";
+    const std::string endless = m_Guid8 + "_endless.sav";
+    const std::string puzzle = m_Guid8 + "_puzzle.sav";
+    const std::string options = "options.xml";
+    const std::string achievements = m_Guid8 + ".ach";
+    const std::string records = "records.xml";
+    const struct
+    {
+        std::string File;
+        std::string Root;
+        std::string Other;                      // a file of another kind, put in its place
+    } kinds[] = {
+        {list, "Profiles", records},   {classic, "GameInfo", options},  {endless, "GameInfo", achievements},
+        {puzzle, "GameInfo", list},    {options, "Options", achievements}, {achievements, "Achievements", list},
+        {records, "Records", classic},
+    };
+    for (const auto& kind : kinds)
+    {
+        const std::string& whole = m_Kept.at(kind.File);
+        const struct
+        {
+            const char* What;
+            std::string Bytes;
+        } shapes[] = {
+            {"another root", Renamed(whole, kind.Root, "Other")},
+            {"the root nested in itself", Nested(whole, kind.Root)},
+            {"a file of another kind", m_Kept.at(kind.Other)},
+        };
+        for (const auto& shape : shapes)
+        {
+            SCOPED_TRACE(kind.File + ": " + shape.What);
+            ASSERT_NE(whole, shape.Bytes);
+            Restore(kind.File, shape.Bytes);
+            // Read twice, saving in between, as two starts of the game do. A file set aside is
+            // no failed check of its reader.
+            const uint32_t reports = oxel::misc::GetAssertReportCount();
+            EXPECT_EQ(Saved(), Read(true));
+            EXPECT_EQ(Saved(), Read(true));
+            EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
+            const std::map<std::string, std::string> set_aside = SetAside();
+            ASSERT_EQ(1u, set_aside.size());
+            EXPECT_EQ(0u, set_aside.begin()->first.rfind(kind.File + ".corrupt-", 0)) << set_aside.begin()->first;
+            EXPECT_EQ(shape.Bytes, set_aside.begin()->second);
+        }
+    }
+}
+
+// A file of the right kind with nothing in it is an empty one: read as such, and kept. A file of
+// another shape without a backup reads as no file, the same, and is kept aside; neither is a
+// failed check of its reader.
+TEST_F(SavedFileKinds, AnEmptyFileOfItsKindIsReadAsEmptyAndAWrongOneWithoutBackupAsNone)
+{
+    const auto with = [this](const std::function<void(Progress&)>& _change)
+    {
+        Progress progress = Saved();
+        _change(progress);
+        return progress;
+    };
+    const std::string empty_save = Declaration + "<GameInfo><game_info/></GameInfo>";
+    const struct
+    {
+        std::string File;
+        std::string Root;
+        std::string Bytes;
+        Progress Read;
+    } cases[] = {
+        {"saves_new.xml", "Profiles", Declaration + "<Profiles current_profile_name=\"\"/>",
+         Progress{0, L"", 0, false, 0, 0, 42.0f, -1, L"Player:500"}},
+        {m_Guid8 + "_classic.sav", "GameInfo", empty_save, with([](Progress& _read)
+         {
+             _read.Money = 0;
+             _read.Won = false;
+         })},
+        {m_Guid8 + "_endless.sav", "GameInfo", empty_save, with([](Progress& _read) { _read.EndlessScore = 0; })},
+        {m_Guid8 + "_puzzle.sav", "GameInfo", empty_save, with([](Progress& _read) { _read.PuzzleScore = 0; })},
+        {"options.xml", "Options", Declaration + "<Options/>", with([](Progress& _read) { _read.Volume = 0; })},
+        {m_Guid8 + ".ach", "Achievements", Declaration + "<Achievements score=\"0\"/>",
+         with([](Progress& _read) { _read.AchievementScore = 0; })},
+        {"records.xml", "Records", Declaration + "<Records/>", with([](Progress& _read) { _read.Best = L"Player:0"; })},
+    };
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.File);
+        Restore(one.File, one.Bytes);
+        uint32_t reports = oxel::misc::GetAssertReportCount();
+        EXPECT_EQ(one.Read, Read(false));
+        EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
+        EXPECT_TRUE(SetAside().empty());
+        EXPECT_EQ(one.Bytes, brim::test::ReadText(Saves() / one.File));
+
+        const std::string nested = Nested(m_Kept.at(one.File), one.Root);
+        Restore(one.File, nested);
+        fs::remove(Saves() / (one.File + ".bak"));
+        reports = oxel::misc::GetAssertReportCount();
+        EXPECT_EQ(one.Read, Read(false));
+        EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
+        const std::map<std::string, std::string> set_aside = SetAside();
+        ASSERT_EQ(1u, set_aside.size());
+        EXPECT_EQ(nested, set_aside.begin()->second);
+    }
+}
+
+}  // namespace
