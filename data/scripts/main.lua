@@ -667,10 +667,11 @@ end
 -- The message of a level that ends for a reason other than its own: the time's is the window's.
 local EndingTexts = {no_moves = "No moves left!"}
 
--- The line under the message: the points the level made and, after a win, the prize paid.
+-- The line under the message: the points the level made and, after a win, the prize paid in coins.
 local function EndingResult(ending)
     if ending.won then
-        return string.format("Points: %d   Prize: %d", ending.points, ending.prize)
+        return string.format("Points: %d   Prize: %d %s", ending.points, ending.prize,
+                             ending.prize == 1 and "coin" or "coins")
     end
     return string.format("Points: %d", ending.points)
 end

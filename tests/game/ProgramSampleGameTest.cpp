@@ -651,7 +651,7 @@ TEST_F(ProgramSampleGame, AMoveThatCollectsTheLevelsOneGemWinsItAndAClickTakesTh
     game.Close();
     ExpectNoReports(game.Printed());
     // The message held the level's points, all the new player has, and the prize paid.
-    EXPECT_NE(std::string::npos, game.Printed().find("Level complete! Points: " + points + "   Prize: 30\n"))
+    EXPECT_NE(std::string::npos, game.Printed().find("Level complete! Points: " + points + "   Prize: 30 coins\n"))
         << game.Printed();
 }
 
