@@ -21,6 +21,8 @@ int main()
 {
     using namespace oxel;
 
+    // Lines the scripts print are read by runs without a person while the game still runs.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // The program's own folder becomes current; on any failure the folder stays as it was.
     const std::wstring program_folder = platform::GetProgramFolder();
     if (!program_folder.empty())

@@ -667,10 +667,11 @@ end
 -- The message of a level that ends for a reason other than its own: the time's is the window's.
 local EndingTexts = {no_moves = "No moves left!"}
 
--- The line under the message: the points the level made and, after a win, the prize paid.
+-- The line under the message: the points the level made and, after a win, the prize paid in coins.
 local function EndingResult(ending)
     if ending.won then
-        return string.format("Points: %d   Prize: %d", ending.points, ending.prize)
+        return string.format("Points: %d   Prize: %d %s", ending.points, ending.prize,
+                             ending.prize == 1 and "coin" or "coins")
     end
     return string.format("Points: %d", ending.points)
 end
@@ -989,25 +990,33 @@ function ShowScene(level_id, scene_id)
     level.RunStartLevelScript()
 end
 
--- A found object fades out over 400 ms and is gone, its hint with it even where the pointer
--- still rests; the level script then looks at the count.
+-- A thread of the scene's own, resumed with the object scripts: a click script hands its waits to
+-- one, so that the click lets go at once and the next click on the scene counts.
+local function Spawn(body)
+    threads[#threads + 1] = {thread = coroutine.create(body)}
+end
+
+-- A found object is out of play at once: it fades out over 400 ms and goes, its hint with it even
+-- where the pointer still rests; the level script then looks at the count.
 function quest.Found(object)
     local effect = zorn.CAlphaEffect(zorn.CBaseSceneObjectPtrT(object), false, false, 400, nil)
     zorn.g_EffectsList.Instance().AddEffect(zorn.CBaseEffectPtrT(effect))
     object.RaiseObjectFlag(zorn.CBaseSceneObject.ObjectFlagHidden)
-    Wait(400)
-    object.RaiseObjectFlag(zorn.CBaseSceneObject.ObjectFlagRemoved)
     quest.found_names = quest.found_names or {}
     quest.found_names[#quest.found_names + 1] = tostring(oxel.misc.g_StringTable.Instance().FormatByStringsID(object.GetHint()))
     object.SetHint("")
     quest.level.UpdateHint(object)
     -- The pointer may rest where the object was: nothing there is focused any more.
     quest.level.UpdateFocusedObject(nil)
-    quest.attic_found = (quest.attic_found or 0) + 1
-    quest.level.RunLevelScript()
-    if quest.level_id == "attic" and quest.attic_found == 2 then
-        quest.Finish()
-    end
+    Spawn(function()
+        Wait(400)
+        object.RaiseObjectFlag(zorn.CBaseSceneObject.ObjectFlagRemoved)
+        quest.attic_found = (quest.attic_found or 0) + 1
+        quest.level.RunLevelScript()
+        if quest.level_id == "attic" and quest.attic_found == 2 then
+            quest.Finish()
+        end
+    end)
 end
 
 -- The campaign's entry of a hidden-object level, by the level's id, with its difficulty level
@@ -1089,12 +1098,12 @@ function quest.OpenChest()
     end
 end
 
--- The bird hops once more from the start of its clip; the click holds until it has played.
+-- The bird hops once more from the start of its clip, which plays on by itself: the click lets go
+-- at once.
 function quest.Chirp(object)
     local bird = __cast(object, zorn.CClipObject)
     bird.Stop()
     bird.Play()
-    Wait(bird.GetClipTime())
 end
 
 function quest.Leave()

@@ -364,7 +364,8 @@ void CApp::RedirectOutput()
 {
     // Into the data folder: the program's own folder need not be writable.
     // A file that cannot be opened keeps the stream as it was.
-    _wfreopen(oxel::misc::AppendPath(GetAppDataFolder(), L"brim_stdout.txt").c_str(), L"w", stdout);
+    if (_wfreopen(oxel::misc::AppendPath(GetAppDataFolder(), L"brim_stdout.txt").c_str(), L"w", stdout))
+        std::setvbuf(stdout, nullptr, _IOLBF, 0);   // reopening made it fully buffered again
     _wfreopen(oxel::misc::AppendPath(GetAppDataFolder(), L"brim_stderr.txt").c_str(), L"w", stderr);
 }
 

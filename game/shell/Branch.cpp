@@ -229,6 +229,9 @@ void CBranch::SetParent(oxel::gui::CBaseWidget* _parent)
         return;
     SetOffset(0.0f, 0.0f);
     SetSize(_parent->GetSize().X, _parent->GetSize().Y);
+    // The loading window takes its size when it loads, after the branding has joined it: the
+    // branding follows, or its linked logos would lie outside it and never be pressed.
+    SetAnchors(AnchorLeft | AnchorRight | AnchorTop | AnchorBottom);
 }
 
 bool CBranch::IsOpenableUrl(const std::wstring& _url)

@@ -14,6 +14,7 @@
 #include "game/shell/GameBackground.h"
 #include "game/shell/SystemMenu.h"
 #include "game/shell/TrackManager.h"
+#include "platform/win32/Automation.h"
 #include "scene/Quest.h"
 
 #include <algorithm>
@@ -36,9 +37,16 @@ CLoadWindow::CLoadWindow()
     branding->SetLayer(static_cast<unsigned int>(-1));
     m_Branding = branding.get();
     AddWidget(branding);
+    // Nothing answers the player while the splashes show; input given meanwhile is kept for
+    // when something does.
+    platform::SetInputHeld(true);
 }
 
-CLoadWindow::~CLoadWindow() = default;
+CLoadWindow::~CLoadWindow()
+{
+    if (m_HoldsInput)
+        platform::SetInputHeld(false);
+}
 
 void CLoadWindow::Load(const oxel::core::CSettingsGroup& _element, const oxel::core::CSettingsGroup& _templates)
 {
@@ -50,6 +58,11 @@ void CLoadWindow::DoUpdate()
 {
     CWindow::DoUpdate();
     const bool branded = !m_Branding || m_Branding->IsFinished();
+    if (m_HoldsInput && branded)
+    {
+        platform::SetInputHeld(false);
+        m_HoldsInput = false;
+    }
     // The device builds the colour-to-offset pass's programs while the branding holds still, so
     // its stall shows in no fade and in no frame of play.
     if (!m_WarmedUp && (branded || m_Branding->IsHeld()))

@@ -70,6 +70,7 @@ private:
     bool m_Started = false;
     bool m_WarmedUp = false;                    // the device has built the heat haze's programs
     bool m_Finished = false;
+    bool m_HoldsInput = true;                   // the player's input waits until the branding is done
     oxel::gui::CClipWidget* m_Progress = nullptr;   // a child, or null
     float m_ProgressLength = 0.0f;              // milliseconds
     int32_t m_Total = 0;                        // descriptions the loading thread is to add

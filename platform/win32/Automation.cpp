@@ -25,6 +25,7 @@ bool g_HasWorkAreaOverride = false;
 RECT g_WorkAreaOverride{0, 0, 0, 0};
 // Read by the game clock of OXEL_FRAME_CLOCK, on whatever thread reads the time.
 std::atomic<uint64_t> g_PresentedFrames{0};
+std::atomic<bool> g_InputHeld{false};
 
 long FramesBeforeClose()
 {
@@ -120,13 +121,18 @@ void OnFramePresented()
     }
     ++g_PresentedFrames;
     bass::PumpFrameToFile(static_cast<uint32_t>(FrameClockStep()));
-    detail::PlayInputScript(g_PresentedFrames.load());
+    detail::PlayInputScript(g_PresentedFrames.load(), g_InputHeld.load());
     const long limit = FramesBeforeClose();
     if (limit <= 0)
         return;
     if (g_PresentedFrames.load() == static_cast<uint64_t>(limit))
         if (HWND window = GetMainWindowHandle())
             PostMessageW(window, WM_CLOSE, 0, 0);
+}
+
+void SetInputHeld(bool _held)
+{
+    g_InputHeld = _held;
 }
 
 bool ReadFrameClock(double& _ms)

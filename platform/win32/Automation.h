@@ -20,6 +20,11 @@ void OnFrameStarted();
 // frame after it is the first that shows what the mark names.
 void NoteFrameMark(const char* _mark);
 
+// The game says while it takes no input (its branding, before anything on screen answers the
+// player). Meanwhile the OXEL_INPUT lines that give input wait, and the lines after them too, so
+// that none is lost: from the first frame that takes input they play one a frame, in order.
+void SetInputHeld(bool _held);
+
 // With OXEL_FRAME_CLOCK=N (milliseconds, above 0), the game's clock: N for each frame presented so
 // far, so that a run plays the same in frames whatever the machine's speed. False without the
 // switch, when the game keeps the wall clock.

@@ -295,7 +295,7 @@ public:
             close(m_File);
     }
 
-    void Play(uint64_t _presented_frames)
+    void Play(uint64_t _presented_frames, bool _input_held)
     {
         ReadMore();
         const uint64_t elapsed = NowMs() - g_StartMs;
@@ -309,17 +309,30 @@ public:
             }
             if (step.When > (step.InMilliseconds ? elapsed : _presented_frames))
                 break;
+            // Input the game would not take waits, and keeps its place before what follows.
+            if (_input_held && GivesInput(step))
+            {
+                m_Waited = true;
+                return;
+            }
             const bool shot = step.What == InputStep::Shot;
             Perform(step);
             m_Steps.pop_front();
             m_LastPlayed = _presented_frames;
-            // What follows waits until the frame that shows everything before it is written.
-            if (shot)
-                break;
+            // What follows waits until the frame that shows everything before it is written. Steps
+            // that waited play one a frame, as the game would have taken them.
+            if (shot || m_Waited)
+                return;
         }
+        m_Waited = false;
     }
 
 private:
+    static bool GivesInput(const InputStep& _step)
+    {
+        return _step.What != InputStep::Shot && _step.What != InputStep::Quit;
+    }
+
     void ReadMore()
     {
         if (m_File < 0)
@@ -413,13 +426,14 @@ private:
     unsigned m_LineNumber = 0;
     std::deque<InputStep> m_Steps;
     uint64_t m_LastPlayed = 0;                  // the frame the last step played at
+    bool m_Waited = false;                      // steps that fell due while input was held are left
     int m_PointerX = 0;
     int m_PointerY = 0;
 };
 
 }  // namespace
 
-void PlayInputScript(uint64_t _presented_frames)
+void PlayInputScript(uint64_t _presented_frames, bool _input_held)
 {
     static CInputScript* script = [] {
         const char* file = std::getenv("OXEL_INPUT");
@@ -427,7 +441,7 @@ void PlayInputScript(uint64_t _presented_frames)
         return file != nullptr && *file != '\0' ? new CInputScript(file) : nullptr;
     }();
     if (script != nullptr)
-        script->Play(_presented_frames);
+        script->Play(_presented_frames, _input_held);
 }
 
 }  // namespace detail

@@ -53,8 +53,9 @@ void MapSourcePoint(int _x, int _y, int _client_width, int _client_height, int& 
 
 namespace detail {
 
-// Called once per presented frame: plays the steps of the OXEL_INPUT file that are due.
-void PlayInputScript(uint64_t _presented_frames);
+// Called once per presented frame: plays the steps of the OXEL_INPUT file that are due. While
+// _input_held, a step that gives input waits with every step after it.
+void PlayInputScript(uint64_t _presented_frames, bool _input_held);
 
 }  // namespace detail
 

@@ -660,7 +660,7 @@ TEST_F(ProgramSampleGame, AMoveThatCollectsTheLevelsOneGemWinsItAndAClickTakesTh
     game.Close();
     ExpectNoReports(game.Printed());
     // The message held the level's points, all the new player has, and the prize paid.
-    EXPECT_NE(std::string::npos, game.Printed().find("Level complete! Points: " + points + "   Prize: 30\n"))
+    EXPECT_NE(std::string::npos, game.Printed().find("Level complete! Points: " + points + "   Prize: 30 coins\n"))
         << game.Printed();
 }
 
@@ -695,8 +695,7 @@ Picture AtticAtRest(CSampleGame& _game)
     return _game.NextShot("0 move 700 400\n", 40);
 }
 
-// The ring, then the coin a second later, each clicked once: the ring's own script holds other
-// clicks while it runs.
+// The ring, then the coin a second later, each clicked once.
 const char* const FindRingAndCoin = "0 click 330 620\n+60 click 880 700\n";
 
 // The ring lies at (300, 620), the coin at (880, 700); the menu's "attic" at (412, 520). Once both
@@ -768,6 +767,44 @@ TEST_F(ProgramSampleGame, TheAtticPaysItsPrizePointsOnceAndTheyReachTheRecords)
     EXPECT_EQ("100", ReadSaves(game.Saves()).Score);
     ExpectNoReports(game.Printed());
     EXPECT_NE(std::string::npos, game.Printed().find("The prize was paid before.")) << game.Printed();
+}
+
+// The frames within which a click in the attic shows what it does: the fade to the menu, or the
+// found coin's fade and the chest's opening before the message.
+constexpr int AtticAnswerFrames = 2000 / FrameMs;
+
+// No object's script holds the scene's clicks while its animation plays: the sparrow (417, 133),
+// then the ring 30 frames later and the coin 10 frames after it are all found, the chest opens
+// and its line is on standard output while the game still runs. A found object is out of play at
+// once: the ring clicked again as it fades counts once, and the chest stays shut. The stairs
+// (110, 700) clicked 30 frames after the sparrow lead out.
+TEST_F(ProgramSampleGame, EveryClickInTheAtticCountsWhileTheObjectsClickedBeforeItStillMove)
+{
+    ASSERT_TRUE(fs::exists(Staged() / "brim")) << Staged();
+    CSampleGame game(Staged(), [](const fs::path&) { return true; });
+    ASSERT_TRUE(StartToTheMenu(game));
+    ASSERT_TRUE(game.ShotUntil("0 click 512 550\n", ShowsRing))
+        << "the attic never showed; the game printed:\n" << game.Printed();
+    game.Append("0 click 417 133\n+30 click 334 620\n+10 click 880 700\n");
+    ASSERT_TRUE(game.ShotUntil("", ShowsAtticMessage, fs::path(), AtticAnswerFrames))
+        << "the chest did not open; the game printed:\n" << game.Printed();
+    EXPECT_TRUE(game.Game().IsRunning());
+    EXPECT_NE(std::string::npos,
+              game.Printed().find("The chest is open! You found a brass ring and an old coin. Prize: 100 points\n"))
+        << "the chest's line is not out while the game runs: " << game.Printed();
+    ASSERT_TRUE(game.ShotUntil("0 click 512 150\n", ShowsMenu))
+        << "a click did not take the player to the menu; the game printed:\n" << game.Printed();
+
+    ASSERT_TRUE(game.ShotUntil("0 click 512 550\n", ShowsRing))
+        << "the attic never showed again; the game printed:\n" << game.Printed();
+    game.Append("0 click 334 620\n+5 click 334 620\n");
+    EXPECT_FALSE(game.ShotUntil("", ShowsAtticMessage, fs::path(), AtticAnswerFrames))
+        << "the ring counted twice";
+    game.Append("0 click 417 133\n+30 click 110 700\n");
+    EXPECT_TRUE(game.ShotUntil("", ShowsMenu, fs::path(), AtticAnswerFrames))
+        << "the stairs did not lead out; the game printed:\n" << game.Printed();
+    game.Close();
+    ExpectNoReports(game.Printed());
 }
 
 // The level is lost at its silver time of one second while a solidarity bonus, fired by the start

@@ -2,6 +2,7 @@
 #include "tests/game/support/StagedGame.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -126,6 +127,64 @@ TEST(Program, AnInputScriptDrivesTheGameAndABadLineIsReportedAndPassedOver)
     const Picture first = ReadPicture(game.Shot("first"));
     ASSERT_GT(first.Width, 0u) << "no picture of the frame after F1";
     EXPECT_FALSE(ShowsEditors(first));
+}
+
+// The loading screen's "More games" logo, 160 by 40 at (844, 714), shows once the splash has gone
+// and until the menu comes: blue at its middle.
+bool ShowsTheLink(const Picture& _shot)
+{
+    const std::array<int, 3> logo = ScreenshotPixel(_shot, 924, 734);
+    return logo[2] > 160 && logo[2] > logo[0] + 60;
+}
+
+// A click on the logo opens its link with the desktop's opener: a stand-in first on PATH notes
+// what it was given. The click is given once the logo shows, or at frame 1, under the splash,
+// when nothing answers the player yet: that line waits and plays as the first input the game
+// takes, when the logo has come, and the picture asked for after it shows the logo.
+TEST(Program, TheLoadingScreensLinkOpensWhenClickedAndInputGivenUnderTheSplashWaitsForIt)
+{
+    ASSERT_TRUE(std::filesystem::exists(Program())) << Program();
+    struct Case
+    {
+        const char* Name;
+        bool AtFrameOne;
+    };
+    const Case cases[] = {{"clicked when it shows", false}, {"clicked at frame 1", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        oxel::test::CTempDir opener;
+        const std::filesystem::path opened = opener.Path() / "opened.txt";
+        std::ofstream(opener.Path() / "xdg-open") << "#!/bin/sh\necho \"$1\" >> '" << opened.string() << "'\n";
+        std::filesystem::permissions(opener.Path() / "xdg-open", std::filesystem::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        CScriptedGame game("", false,
+                           {"OXEL_FRAME_CLOCK=16", "OXEL_SEED=1",
+                            "PATH=" + opener.Path().string() + (path ? std::string(":") + path : std::string())});
+        const std::string click = "click 924 734\n";
+        if (c.AtFrameOne)
+        {
+            game.Append("1 " + click + "2 shot " + game.Shot("after").string() + "\n");
+            ASSERT_TRUE(oxel::test::WaitUntil(
+                [&] { return std::filesystem::exists(game.Shot("after")) || !game.Game().IsRunning(); },
+                StartTimeoutMs));
+            EXPECT_TRUE(ShowsTheLink(ReadPicture(game.Shot("after"))))
+                << "the click did not wait for the logo; the game printed:\n" << ReadText(game.Output());
+        }
+        else
+        {
+            ASSERT_TRUE(game.ShotUntil("", ShowsTheLink))
+                << "the logo never showed; the game printed:\n" << ReadText(game.Output());
+            game.Append("0 " + click);
+        }
+        EXPECT_TRUE(oxel::test::WaitUntil(
+            [&] { return ReadText(opened).find('\n') != std::string::npos || !game.Game().IsRunning(); },
+            StartTimeoutMs));
+        game.Append("0 quit\n");
+        const int status = game.Game().WaitForExit("the game to end at the script's quit", ExitTimeoutMs);
+        EXPECT_EQ(0, status) << ReadText(game.Output());
+        EXPECT_EQ("https://example.invalid/\n", ReadText(opened)) << "the game printed:\n" << ReadText(game.Output());
+    }
 }
 
 // The shipped scripts' menu: a click on "play" opens the field of the first level, and closing

@@ -1,13 +1,17 @@
-// The README a newcomer reads first: its sections in their order, and every environment switch
-// of the program it names is one the platform layer reads.
+// The README a newcomer reads first: its sections in their order, every environment switch of
+// the program it names is one the platform layer reads, and what it says the installer and the
+// web clients do holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,6 +59,63 @@ TEST(Readme, HoldsItsSectionsInOrderAndNamesOnlySwitchesTheProgramReads)
         EXPECT_TRUE(read.count(name)) << name << " is named in the README and read nowhere";
     for (const std::string& name : read)
         EXPECT_TRUE(named.count(name)) << name << " is read and not in the README";
+}
+
+std::vector<std::string> Words(const std::string& _text)
+{
+    std::istringstream in(_text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// The text of the README's paragraph or list item that holds _at.
+std::string ParagraphAround(const std::string& _text, size_t _at)
+{
+    size_t start = 0;
+    size_t end = _text.size();
+    for (const char* edge : {"\n\n", "\n- "})
+    {
+        if (const size_t before = _text.rfind(edge, _at); before != std::string::npos)
+            start = std::max(start, before);
+        end = std::min(end, _text.find(edge, _at));
+    }
+    return _text.substr(start, end - start);
+}
+
+TEST(Readme, ListsEveryPackageTheInstallerAsksForOnOneLineAndSaysWhichClientsTakeAProxy)
+{
+    const fs::path source(BRIM_SOURCE_DIR);
+    const std::string readme = ReadText(source / "README.md");
+    const std::string script = ReadText(source / "tools/install-deps.sh");
+    const std::string opening = "packages=(";
+    const size_t list = script.find(opening);
+    ASSERT_NE(std::string::npos, list) << "the installer's list of packages moved";
+    const size_t list_end = script.find(')', list);
+    ASSERT_NE(std::string::npos, list_end);
+    const std::vector<std::string> packages =
+        Words(script.substr(list + opening.size(), list_end - list - opening.size()));
+    ASSERT_GE(packages.size(), 10u);
+    bool listed = false;
+    std::istringstream lines(readme);
+    for (std::string line; std::getline(lines, line) && !listed;)
+        listed = Words(line) == packages;
+    std::string wanted;
+    for (const std::string& package : packages)
+        wanted += " " + package;
+    EXPECT_TRUE(listed) << "no line of the README lists the installer's packages, in its order:" << wanted;
+
+    // The proxy is a choice made when a client is created: its flag is CreateHTTPClient's second
+    // argument.
+    const size_t proxy = readme.find("`http_proxy`");
+    ASSERT_NE(std::string::npos, proxy);
+    const std::string paragraph = ParagraphAround(readme, proxy);
+    for (const char* named : {"proxy flag", "`CreateHTTPClient(id, true)`", "without the flag"})
+        EXPECT_NE(std::string::npos, paragraph.find(named)) << named << " is not said where `http_proxy` is:\n"
+                                                            << paragraph;
+    EXPECT_NE(std::string::npos, ReadText(source / "framework/gui/net/BaseHTTPClient.h")
+                                     .find("CreateHTTPClient(const std::wstring& _id, bool _use_proxy)"));
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 // "caps_caps_specular_cursor_<colour>_cap_specular_<colour>.png" (eight 83 by 83 frames side by
 // side, frame k lit from the upper left turned on by k × 45° counter-clockwise), "spinner.png" (eight 64 by 64 frames side by side), "panel.png" and "dialog.png" (96 by 96, 3 by 3 tiles),
 // "text_plate.png" (128 by 48, the dark plate under the texts over the field), the
-// pictures of the simple widgets (check box, scroll bar, slider, frames, progress, toolbar; sheets
-// of four button states side by side) and eight cursor pictures: "gui_cursors_<kind>.png" centred
+// pictures of the simple widgets (check box, scroll bar, slider, frames, progress and the loading
+// bar's track, toolbar; sheets of four button states side by side) and eight cursor pictures: "gui_cursors_<kind>.png" centred
 // on the mouse (64 by 64 for the pointer and the hand, 32 by 32 for the others),
 // "gui_cursors_acc_<kind>_acc.png" (32 by 32) with the hot spot at the top left; and into
 // <folder>\sounds the widgets' short sounds "click.wav", "over.wav", "tick.wav", "slide.wav" and
@@ -1296,6 +1296,15 @@ int main(int _argc, char** _argv)
                       return 0;
                   return Pack(1.0f, 0.25f, 0.65f + 0.3f * (1.0f - _y / 24.0f), 0.30f);
               }), folder + L"\\progress_fill.png") && ok;
+    // The loading bar's track, behind the fill along the whole bar: a dark strip in a light rim, so
+    // that what is still to load shows.
+    ok = Save(Sampled(176, 24, [](float _x, float _y) -> uint32_t {
+                  if (!InRect(_x, _y, 1, 1, 175, 23))
+                      return 0;
+                  if (!InRect(_x, _y, 3, 3, 173, 21))
+                      return Pack(0.9f, 0.80f, 0.76f, 0.66f);
+                  return Pack(0.85f, 0.07f, 0.09f, 0.08f);
+              }), folder + L"\\loading_track.png") && ok;
     ok = Save(Frame(96, 48, 4.0f, 0.85f, 0.35f, 0.42f, 0.55f), folder + L"\\toolbar_back.png") && ok;
     const auto dot = [](float _x, float _y) { return (_x - 16) * (_x - 16) + (_y - 16) * (_y - 16) < 36.0f; };
     const auto bar = [](float _x, float _y) { return InRect(_x, _y, 8, 13, 24, 19); };

@@ -136,6 +136,19 @@ TEST_F(LoadWindow, WithoutASplashLoadingStartsOnceTheBrandingHasHadItsUpdate)
     EXPECT_EQ(1, window->Resets);
 }
 
+// The branding joins the window before the window has its size, and covers the loaded window all
+// the same: a linked logo outside it could never be pressed.
+TEST_F(LoadWindow, TheBrandingCoversTheWindowOnceTheWindowHasLoaded)
+{
+    boost::intrusive_ptr<CTestLoadWindow> window(new CTestLoadWindow());
+    LoadElement(*window);
+    const boost::intrusive_ptr<oxel::gui::CWidget> branding = window->GetWidget(L"branch", false);
+    ASSERT_TRUE(branding);
+    EXPECT_EQ(oxel::misc::Vector<float>(1024.0f, 768.0f), window->GetSize());
+    EXPECT_EQ(window->GetSize(), branding->GetSize());
+    EXPECT_EQ(oxel::misc::Vector<float>(0.0f, 0.0f), branding->GetOffset());
+}
+
 // Loading waits for the branding's end: meanwhile only the branding shows and nothing is
 // counted; then the thread starts and the window's content and its progress show, and the game
 // comes up once loading has finished.

@@ -139,13 +139,16 @@ ScriptRun RunWithMainScript(const std::string& _script,
 class CScriptedGame
 {
 public:
-    // With _demo the demo window follows the shipped scripts' main menu.
-    explicit CScriptedGame(const std::string& _first_lines, bool _demo = true)
+    // With _demo the demo window follows the shipped scripts' main menu; _more adds to the
+    // game's environment.
+    explicit CScriptedGame(const std::string& _first_lines, bool _demo = true,
+                           const std::vector<std::string>& _more = {})
     {
         std::ofstream(Script()) << _first_lines;
         std::vector<std::string> environment{"OXEL_INPUT=" + Script().string()};
         if (_demo)
             environment.push_back("OXEL_DEMO=1");
+        environment.insert(environment.end(), _more.begin(), _more.end());
         m_Game = std::make_unique<oxel::test::CChildProcess>(Program(), std::vector<std::string>{}, Output(),
                                                              GameEnvironment(environment));
     }
