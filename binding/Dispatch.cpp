@@ -28,8 +28,9 @@ int PushNil(lua_State* _state)
     return 1;
 }
 
-// Registry key of the table that keeps every class's metatable by the class's full name.
-const char MetatableStorageKey = 0;
+// The global in which scripts find each class's metatable by the class's full name. The binding
+// reads only its own copy, in the registry under the class's address.
+constexpr const char* MetatableStorageName = "__TETHER_LUAOPERATORCLOSURESSTORAGE";
 constexpr int FunctionCandidateLimit = 19;
 constexpr int OtherCandidateLimit = 49;
 constexpr size_t FunctionListBytes = 4096;
@@ -68,6 +69,22 @@ private:
 [[noreturn]] [[gnu::noinline, gnu::cold]] void RaiseOutOfMemory(CHost& _host, const char* _owner, const char* _name)
 {
     _host.RaiseError("%s%s%s: error - not enough memory for the call.", _owner, *_owner ? "." : "", _name);
+}
+
+// Runs an entry's work; when compiled code runs out of memory in it, _raise reports the call
+// once the exception is gone (it calls RaiseOutOfMemory, which never returns).
+template <class Work, class Raise>
+[[gnu::always_inline]] inline int RaisingOutOfMemory(Work&& _work, Raise&& _raise)
+{
+    try
+    {
+        return _work();
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+    _raise();
+    __builtin_unreachable();
 }
 
 // The cheapest candidates: one wins only when it alone holds a cost below impossible.
@@ -166,7 +183,17 @@ void PushMetatable(CHost& _host, lua_State* _state, GenericClass* _class)
         lua_rawget(_state, LUA_REGISTRYINDEX);
         return;
     }
-    PushRegistryTable(_state, &MetatableStorageKey, [_state] { lua_newtable(_state); });
+    lua_pushstring(_state, MetatableStorageName);
+    lua_rawget(_state, LUA_GLOBALSINDEX);
+    if (!lua_istable(_state, -1))
+    {
+        // Made again when a script took it away or put something else there.
+        lua_pop(_state, 1);
+        lua_newtable(_state);
+        lua_pushstring(_state, MetatableStorageName);
+        lua_pushvalue(_state, -2);
+        lua_rawset(_state, LUA_GLOBALSINDEX);
+    }
     lua_newtable(_state);
     lua_pushlightuserdata(_state, _class);
     lua_pushcclosure(_state, &FinaliseRecord, 1);
@@ -190,8 +217,9 @@ void PushMetatable(CHost& _host, lua_State* _state, GenericClass* _class)
     // The metatable is the binding's own: scripts get its public face.
     PushPublicMetatable(_state, lua_gettop(_state));
     lua_setfield(_state, -2, "__metatable");
-    lua_pushvalue(_state, -1);
-    lua_setfield(_state, -3, _class->GetFullName().c_str());
+    lua_pushlstring(_state, _class->GetFullName().c_str(), _class->GetFullName().length());
+    lua_pushvalue(_state, -2);
+    lua_rawset(_state, -4);
     lua_remove(_state, -2);
     lua_pushlightuserdata(_state, _class);
     lua_pushvalue(_state, -2);
@@ -446,14 +474,8 @@ inline Results FunctionResults(CHost& _host, lua_State* _state, const GenericFun
         host.ReportError("LuaGlobalFunctionDispatcher: panic - can't find GenericFunction %s!\n", name ? name : "");
         return 0;
     }
-    try
-    {
-        return DispatchFunction(host, _state, *overloads, false);
-    }
-    catch (const std::bad_alloc&)
-    {
-    }
-    RaiseOutOfMemory(host, "", overloads->front()->GetFullName().c_str());
+    return RaisingOutOfMemory([&] { return DispatchFunction(host, _state, *overloads, false); },
+                              [&] { RaiseOutOfMemory(host, "", overloads->front()->GetFullName().c_str()); });
 }
 
 // The cost of one method for the call: what the record allows, then its parameters.
@@ -600,14 +622,21 @@ private:
     bool m_Counted;
 };
 
+// Whether a liveness token was given: an empty one (no list owns the object) is none, and an
+// expired one still is one.
+bool IsToken(const Liveness& _liveness)
+{
+    const Liveness none;
+    return _liveness.owner_before(none) || none.owner_before(_liveness);
+}
+
 // A record of an object that a list owns takes its liveness token when it is made; an object
 // that gives none (no list owns it) gets an ordinary record.
 [[gnu::noinline]] CustomLuaVariable* CreateTetheredRecord(CHost& _host, lua_State* _state, GenericClass* _class,
                                                           void* _object, bool _owned, bool _const, bool _made_by_lua)
 {
     Liveness liveness = _class->GetLivenessGetter()(_object);
-    const Liveness none;
-    const bool given = liveness.owner_before(none) || none.owner_before(liveness);
+    const bool given = IsToken(liveness);
     void* memory = PushRecordMemory(_host, _state, _class,
                                     given ? CustomLuaVariable::TetheredSize : CustomLuaVariable::PlainSize);
     CustomLuaVariable* record = new (memory) CustomLuaVariable(_owned, _const, _class, _object, _made_by_lua);
@@ -684,55 +713,12 @@ CustomLuaVariable* CreateRecord(CHost& _host, lua_State* _state, GenericClass* _
 
 namespace {
 
-// Registry key of the records of objects as they are (neither copies nor parts of a source nor
-// checked against a token), weakly valued: while such a record lives, a push of its object as
-// the same class and constness gives that record again, with the method closures it cached. An
-// object pushed on every frame (a widget to its hooks) then makes no new record. A checked record
-// is never shared: each reports its own first use after its object went.
-const char RecordReuseKey = 0;
-
-inline void* ReuseSlot(GenericClass* _class, void* _object, bool _const)
-{
-    // A mix of the three: two objects that share a slot only take turns in it.
-    return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(_object) + reinterpret_cast<uintptr_t>(_class) * 2 +
-                                   (_const ? 1 : 0));
-}
-
-// Pushes the record kept for the object when it still stands for it; false, pushing nothing,
-// when none does.
-bool PushReusedRecord(lua_State* _state, GenericClass* _class, void* _object, bool _const)
-{
-    PushRegistryTable(_state, &RecordReuseKey, [_state] { PushWeakTable(_state, "v"); });
-    lua_pushlightuserdata(_state, ReuseSlot(_class, _object, _const));
-    lua_rawget(_state, -2);
-    lua_remove(_state, -2);
-    const CustomLuaVariable* record = RecordAt(_state, -1);
-    if (record && record->GetObject() == _object && record->GetClass() == _class && record->IsConst() == _const &&
-        !record->IsFinalised() && !record->IsDestroyed() && !record->WatchesToken() && !record->IsShownOwned())
-        return true;
-    lua_pop(_state, 1);
-    return false;
-}
-
-// Keeps the new record on top for the next push of its object.
-void KeepForReuse(lua_State* _state, const CustomLuaVariable& _record)
-{
-    PushRegistryTable(_state, &RecordReuseKey, [_state] { PushWeakTable(_state, "v"); });
-    lua_pushlightuserdata(_state, ReuseSlot(_record.GetClass(), _record.GetObject(), _record.IsConst()));
-    lua_pushvalue(_state, -3);
-    lua_rawset(_state, -3);
-    lua_pop(_state, 1);
-}
-
-// A record of the object as it is, reused while one stands.
+// A record of the object as it is: each push makes one, so flags a script sets on one record
+// (its const flag, its metatable or environment) are never seen through another.
 int PushWholeRecord(const Results& _out, GenericClass* _class, void* _object, bool _const)
 {
-    if (PushReusedRecord(_out.State, _class, _object, _const))
-        return 1;
     const RecordKind kind = _out.Kind == ResultKind::Borrowed ? RecordKind::Borrowed : RecordKind::Reference;
-    const CustomLuaVariable* record = CreateRecord(_out.Host, _out.State, _class, _object, kind, _const);
-    if (record && !record->WatchesToken())
-        KeepForReuse(_out.State, *record);
+    CreateRecord(_out.Host, _out.State, _class, _object, kind, _const);
     return 1;
 }
 
@@ -792,23 +778,6 @@ int PushRecord(const Results& _out, TypeId _type, void* _object, bool _const)
                                                            : ResultKind::Borrowed);
 }
 
-void MakeRecordItsOwn(CHost& _host, lua_State* _state, int _index)
-{
-    CustomLuaVariable* record = RecordAt(_state, _index);
-    if (!record || !record->GetObject())
-        return;
-    if (_index < 0 && _index > LUA_REGISTRYINDEX)
-        _index = lua_gettop(_state) + _index + 1;
-    PushRegistryTable(_state, &RecordReuseKey, [_state] { PushWeakTable(_state, "v"); });
-    lua_pushlightuserdata(_state, ReuseSlot(record->GetClass(), record->GetObject(), record->IsConst()));
-    lua_rawget(_state, -2);
-    const bool shared = lua_rawequal(_state, -1, _index) != 0;
-    lua_pop(_state, 2);
-    if (shared && CreateRecord(_host, _state, record->GetClass(), record->GetObject(), RecordKind::Reference,
-                               record->IsConst()))
-        lua_replace(_state, _index);
-}
-
 GenericClass* FindClassForValue(CHost& _host, TypeId _type)
 {
     GenericClass* owner = _host.FindClassByType(_type);
@@ -863,21 +832,19 @@ int LuaGlobalFunctionDispatcher(lua_State* _state)
         return DispatchFunctionByName(_state);
     CHost& host = *entry->Host;
     StateScope scope(host, _state);
-    try
-    {
-        const int given = lua_gettop(_state);
-        if (given < DirectCounts && entry->Direct[given])
-        {
-            const int results = entry->Direct[given]->CallDirect(FunctionResults(host, _state, *entry->Direct[given]));
-            if (results != NotTaken)
-                return results;
-        }
-        return DispatchFunction(host, _state, entry->Overloads, true);
-    }
-    catch (const std::bad_alloc&)
-    {
-    }
-    RaiseOutOfMemory(host, "", entry->Overloads.front()->GetFullName().c_str());
+    return RaisingOutOfMemory(
+        [&] {
+            const int given = lua_gettop(_state);
+            if (given < DirectCounts && entry->Direct[given])
+            {
+                const int results =
+                    entry->Direct[given]->CallDirect(FunctionResults(host, _state, *entry->Direct[given]));
+                if (results != NotTaken)
+                    return results;
+            }
+            return DispatchFunction(host, _state, entry->Overloads, true);
+        },
+        [&] { RaiseOutOfMemory(host, "", entry->Overloads.front()->GetFullName().c_str()); });
 }
 
 namespace {
@@ -959,28 +926,28 @@ int GenericClass::LuaMethodCallProxieFunction(lua_State* _state)
     for (const ClassConvertAdapter* step : route.Steps)
         object = object ? step->UpCast(object) : nullptr;
     CustomLuaVariable record(false, binding->Const, route.Owner, object);
-    // The object is not deleted under the call, whoever lets it go meanwhile.
-    const CallGuard guard(original->GetObject() ? original->GetClass()->IdentityOf(original->GetObject()) : nullptr);
     // The name is the overloads' own; only a report reads it.
-    try
-    {
-        const int given = lua_gettop(_state);
-        if (given < DirectCounts && binding->Direct[given])
-        {
-            GenericMethod& method = *binding->Direct[given];
-            const int results =
-                method.CallDirect(Results{host, _state, method.GetResultKind(), lua_upvalueindex(2)}, &record, 1);
-            if (results != NotTaken)
-                return results;
-        }
-        // The closure's second upvalue is the object's userdata: a borrowed result keeps it.
-        return DispatchMethod(host, _state, record, original, original, *route.Methods, nullptr, true,
-                              lua_upvalueindex(2));
-    }
-    catch (const std::bad_alloc&)
-    {
-    }
-    RaiseOutOfMemory(host, route.Owner->GetFullName().c_str(), route.Methods->front()->GetName().c_str());
+    return RaisingOutOfMemory(
+        [&] {
+            // The object is not deleted under the call, whoever lets it go meanwhile.
+            const CallGuard guard(original->GetObject() ? original->GetClass()->IdentityOf(original->GetObject())
+                                                        : nullptr);
+            const int given = lua_gettop(_state);
+            if (given < DirectCounts && binding->Direct[given])
+            {
+                GenericMethod& method = *binding->Direct[given];
+                const int results =
+                    method.CallDirect(Results{host, _state, method.GetResultKind(), lua_upvalueindex(2)}, &record, 1);
+                if (results != NotTaken)
+                    return results;
+            }
+            // The closure's second upvalue is the object's userdata: a borrowed result keeps it.
+            return DispatchMethod(host, _state, record, original, original, *route.Methods, nullptr, true,
+                                  lua_upvalueindex(2));
+        },
+        [&] {
+            RaiseOutOfMemory(host, route.Owner->GetFullName().c_str(), route.Methods->front()->GetName().c_str());
+        });
 }
 
 int GenericClass::LuaOperatorCallProxieFunction(lua_State* _state)
@@ -1012,17 +979,14 @@ int GenericClass::LuaOperatorCallProxieFunction(lua_State* _state)
     if (index == OperatorUnm && lua_gettop(_state) > 1)
         lua_settop(_state, lua_gettop(_state) - 1);   // Lua passes the operand twice
     CustomLuaVariable record = *owner;
-    const CallGuard guard(record.GetObject() ? record.GetClass()->IdentityOf(record.GetObject()) : nullptr);
-    try
-    {
-        // A borrowed result keeps the owner's operand, also where a handler takes it first.
-        return DispatchMethod(host, _state, record, owner, self, record.GetClass()->GetOperators(index),
-                              GetOperatorName(index), false, owner_index);
-    }
-    catch (const std::bad_alloc&)
-    {
-    }
-    RaiseOutOfMemory(host, record.GetClass()->GetFullName().c_str(), GetOperatorName(index));
+    return RaisingOutOfMemory(
+        [&] {
+            const CallGuard guard(record.GetObject() ? record.GetClass()->IdentityOf(record.GetObject()) : nullptr);
+            // A borrowed result keeps the owner's operand, also where a handler takes it first.
+            return DispatchMethod(host, _state, record, owner, self, record.GetClass()->GetOperators(index),
+                                  GetOperatorName(index), false, owner_index);
+        },
+        [&] { RaiseOutOfMemory(host, record.GetClass()->GetFullName().c_str(), GetOperatorName(index)); });
 }
 
 int GenericClass::ConstructorCallDispatcher(lua_State* _state)
@@ -1031,14 +995,8 @@ int GenericClass::ConstructorCallDispatcher(lua_State* _state)
     CHost* owner_host = owner->GetHost();
     CHost& host = owner_host ? *owner_host : HostOf(_state, 2);
     StateScope scope(host, _state);
-    try
-    {
-        return owner->Construct(host, _state);
-    }
-    catch (const std::bad_alloc&)
-    {
-    }
-    RaiseOutOfMemory(host, "", owner->GetFullName().c_str());
+    return RaisingOutOfMemory([&] { return owner->Construct(host, _state); },
+                              [&] { RaiseOutOfMemory(host, "", owner->GetFullName().c_str()); });
 }
 
 int GenericClass::Construct(CHost& _host, lua_State* _state)
@@ -1097,8 +1055,7 @@ int GenericClass::Construct(CHost& _host, lua_State* _state)
     if (made->GetLivenessGetter())
     {
         Liveness liveness = made->GetLivenessGetter()(object);
-        const Liveness none;
-        if (liveness.owner_before(none) || none.owner_before(liveness))
+        if (IsToken(liveness))
         {
             new (&record->GetLiveness()) Liveness(std::move(liveness));
             record->SetTethered();
@@ -1128,6 +1085,27 @@ const char CacheMissMetaKey = 0;
 bool IsClosureCache(lua_State* _state, const CustomLuaVariable& _record, int _table)
 {
     return _record.GetCache() && lua_topointer(_state, _table) == _record.GetCache();
+}
+
+// Pushes the closure cache of the record at _index (absolute), or nil when it has none: its
+// environment, or, once a script replaced that, the "__index" of the record's own metatable,
+// where the VM goes on finding the cached closures.
+void PushClosureCache(lua_State* _state, const CustomLuaVariable& _record, int _index)
+{
+    lua_getfenv(_state, _index);
+    if (IsClosureCache(_state, _record, lua_gettop(_state)))
+        return;
+    lua_pop(_state, 1);
+    if (_record.GetCache() && lua_getmetatable(_state, _index))
+    {
+        lua_pushliteral(_state, "__index");
+        lua_rawget(_state, -2);
+        lua_remove(_state, -2);
+        if (IsClosureCache(_state, _record, lua_gettop(_state)))
+            return;
+        lua_pop(_state, 1);
+    }
+    lua_pushnil(_state);
 }
 
 // A miss of a cache that serves lookups itself: (cache, key) becomes (object, key) for the
@@ -1222,9 +1200,9 @@ void ClearCache(lua_State* _state, int _cache)
 {
     auto* binding = const_cast<MethodBinding*>(&_route.Bindings[_record.IsConst() ? 1 : 0]);
     auto* own = static_cast<CustomLuaVariable*>(lua_touserdata(_state, 1));
-    lua_getfenv(_state, 1);
+    PushClosureCache(_state, *own, 1);
     const int cache = lua_gettop(_state);
-    if (IsClosureCache(_state, *own, cache))
+    if (!lua_isnil(_state, cache))
     {
         lua_pushvalue(_state, 2);
         lua_rawget(_state, cache);
@@ -1273,10 +1251,11 @@ void ForgetMethodClosures(lua_State* _state, int _index)
     const CustomLuaVariable* record = RecordAt(_state, _index);
     if (!record)
         return;
-    lua_getfenv(_state, _index);
-    const int cache = lua_gettop(_state);
-    if (IsClosureCache(_state, *record, cache))
-        ClearCache(_state, cache);
+    if (_index < 0 && _index > LUA_REGISTRYINDEX)
+        _index = lua_gettop(_state) + _index + 1;
+    PushClosureCache(_state, *record, _index);
+    if (lua_istable(_state, -1))
+        ClearCache(_state, lua_gettop(_state));
     lua_pop(_state, 1);
 }
 
@@ -1334,12 +1313,10 @@ void WatchLikeSource(CHost& _host, CustomLuaVariable& _record, CustomLuaVariable
 
 void MakeBindingTables(lua_State* _state)
 {
-    PushRegistryTable(_state, &MetatableStorageKey, [_state] { lua_newtable(_state); });
     PushRegistryTable(_state, &KeeperKey, [_state] { PushWeakKeyedTable(_state); });
-    PushRegistryTable(_state, &RecordReuseKey, [_state] { PushWeakTable(_state, "v"); });
     PushProtectedEntry(_state);
     PushMessageHandler(_state);
-    lua_pop(_state, 5);
+    lua_pop(_state, 3);
 }
 
 void KeepSource(lua_State* _state, int _source)
@@ -1459,24 +1436,13 @@ namespace {
     return IndexMember(_state, record);
 }
 
-// A member read or assignment that ran out of memory in compiled code: a Lua error, as a call's.
-[[gnu::noinline, gnu::cold]] int RaiseMemberOutOfMemory(lua_State* _state, const char* _name)
-{
-    RaiseOutOfMemory(HostOf(_state), "", _name);
-}
-
 }  // namespace
 
+// A member read or assignment that runs out of memory in compiled code raises as a call does.
 int MetaOperatorIndex(lua_State* _state)
 {
-    try
-    {
-        return IndexRecord(_state);
-    }
-    catch (const std::bad_alloc&)
-    {
-    }
-    return RaiseMemberOutOfMemory(_state, "MetaOperatorIndex");
+    return RaisingOutOfMemory([&] { return IndexRecord(_state); },
+                              [&] { RaiseOutOfMemory(HostOf(_state), "", "MetaOperatorIndex"); });
 }
 
 namespace {
@@ -1547,14 +1513,8 @@ namespace {
 
 int MetaOperatorNewIndex(lua_State* _state)
 {
-    try
-    {
-        return AssignRecord(_state);
-    }
-    catch (const std::bad_alloc&)
-    {
-    }
-    return RaiseMemberOutOfMemory(_state, "MetaOperatorNewIndex");
+    return RaisingOutOfMemory([&] { return AssignRecord(_state); },
+                              [&] { RaiseOutOfMemory(HostOf(_state), "", "MetaOperatorNewIndex"); });
 }
 
 }  // namespace tether::impl
