@@ -106,7 +106,6 @@ void AppendCandidate(std::string& _list, const std::string& _description, size_t
 
 }  // namespace
 
-
 namespace {
 
 // Finds the first class of the hierarchy (depth first, bases in registration order) that has a
@@ -132,61 +131,65 @@ bool FindMethodRoute(CHost& _host, GenericClass* _class, const char* _name, size
     return false;
 }
 
-// Pushes a property's or a constant's value from the hierarchy; -1 when none has the name.
-int ReadMember(CHost& _host, lua_State* _state, CustomLuaVariable& _record, const char* _name, size_t _length)
+// What a member handler gives where the class at hand lacks the name: its bases are asked.
+constexpr int NotHere = -2;
+
+// Runs _member on the record, then, while it gives NotHere, on the record as each base sees it
+// (depth first, bases in registration order); -1 when no class of the hierarchy takes the name.
+template <class Member>
+int OnMember(CHost& _host, CustomLuaVariable& _record, const Member& _member)
 {
-    GenericClass* owner = _record.GetClass();
-    if (GenericMember* property = owner->FindProperty(_name, _length))
-    {
-        if (!_record.GetObject())
-        {
-            lua_pushnil(_state);
-            return 1;
-        }
-        // The record read is at index 1; a borrowed value keeps it.
-        return property->Get(Results{_host, _state, property->GetResultKind(), 1}, &_record);
-    }
-    if (GenericConstant* constant = owner->FindConstant(_name, _length))
-    {
-        constant->Push(_host, _state);
-        return 1;
-    }
-    for (ClassConvertAdapter* adapter : owner->GetBases())
+    const int results = _member(_record);
+    if (results != NotHere)
+        return results;
+    for (ClassConvertAdapter* adapter : _record.GetClass()->GetBases())
     {
         GenericClass* base = adapter->GetTargetGenericClass(_host);
         if (!base)
             continue;
         void* object = _record.GetObject() ? adapter->UpCast(_record.GetObject()) : nullptr;
         CustomLuaVariable base_record(false, _record.IsConst(), base, object);
-        const int results = ReadMember(_host, _state, base_record, _name, _length);
-        if (results >= 0)
-            return results;
+        const int found = OnMember(_host, base_record, _member);
+        if (found >= 0)
+            return found;
     }
     return -1;
 }
 
+// Pushes a property's or a constant's value from the hierarchy; -1 when none has the name.
+int ReadMember(CHost& _host, lua_State* _state, CustomLuaVariable& _record, const char* _name, size_t _length)
+{
+    return OnMember(_host, _record, [&](CustomLuaVariable& _here) {
+        GenericClass* owner = _here.GetClass();
+        if (GenericMember* property = owner->FindProperty(_name, _length))
+        {
+            if (!_here.GetObject())
+                return PushNil(_state);
+            // The record read is at index 1; a borrowed value keeps it.
+            return property->Get(Results{_host, _state, property->GetResultKind(), 1}, &_here);
+        }
+        if (GenericConstant* constant = owner->FindConstant(_name, _length))
+        {
+            constant->Push(_host, _state);
+            return 1;
+        }
+        return NotHere;
+    });
+}
+
+// Assigns a property of the hierarchy; -1 when none takes the name, or the first that has it
+// cannot be set.
 int WriteMember(CHost& _host, lua_State* _state, CustomLuaVariable& _record, const char* _name, size_t _length,
                 int _value)
 {
-    GenericClass* owner = _record.GetClass();
-    if (GenericMember* property = owner->FindProperty(_name, _length))
-    {
-        if (!property->CanSet() || !_record.GetObject())
+    return OnMember(_host, _record, [&](CustomLuaVariable& _here) {
+        GenericMember* property = _here.GetClass()->FindProperty(_name, _length);
+        if (!property)
+            return NotHere;
+        if (!property->CanSet() || !_here.GetObject())
             return -1;
-        return property->Set(_host, _state, &_record, _value);
-    }
-    for (ClassConvertAdapter* adapter : owner->GetBases())
-    {
-        GenericClass* base = adapter->GetTargetGenericClass(_host);
-        if (!base)
-            continue;
-        void* object = _record.GetObject() ? adapter->UpCast(_record.GetObject()) : nullptr;
-        CustomLuaVariable base_record(false, _record.IsConst(), base, object);
-        const int results = WriteMember(_host, _state, base_record, _name, _length, _value);
-        if (results >= 0)
-            return results;
-    }
-    return -1;
+        return property->Set(_host, _state, &_here, _value);
+    });
 }
 
 std::string DescribeMethod(CHost& _host, const GenericMethod& _method)
@@ -682,8 +685,6 @@ int GenericClass::Construct(CHost& _host, lua_State* _state)
         results = policy->RunAfter(_host, _state, nullptr, false, results);
     return results;
 }
-
-
 
 namespace {
 

@@ -186,7 +186,6 @@ int PushMethodClosure(CHost& _host, lua_State* _state, const CustomLuaVariable& 
     return 1;
 }
 
-
 void ForgetMethodClosures(lua_State* _state, int _index)
 {
     const CustomLuaVariable* record = RecordAt(_state, _index);

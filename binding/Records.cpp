@@ -20,6 +20,22 @@ namespace {
 // The global in which scripts find each class's metatable by the class's full name. The binding
 // reads only its own copy, in the registry under the class's address.
 constexpr const char* MetatableStorageName = "__TETHER_LUAOPERATORCLOSURESSTORAGE";
+// Registry key of the table that keeps each borrowed record's source, keyed weakly by the record.
+const char KeeperKey = 0;
+
+// Lets go of the source the binding keeps for the record at the index.
+void ForgetSource(lua_State* _state, int _record)
+{
+    lua_pushlightuserdata(_state, const_cast<char*>(&KeeperKey));
+    lua_rawget(_state, LUA_REGISTRYINDEX);
+    if (lua_istable(_state, -1))
+    {
+        lua_pushvalue(_state, _record);
+        lua_pushnil(_state);
+        lua_rawset(_state, -3);
+    }
+    lua_pop(_state, 1);
+}
 
 // The "__gc" of every class's metatable. It finalises a record of that class alone (the debug
 // library can hand any value to any metatable's handlers) and a record once. A record of an
@@ -127,7 +143,6 @@ void PushMetatable(CHost& _host, lua_State* _state, GenericClass* _class)
 
 }  // namespace
 
-
 // Pushes the class's metatable, then a userdata of _size for a record above it. Every
 // allocation a record needs happens here, before the record holds anything: when Lua runs out
 // of memory, no token or count is left in a userdata without a finaliser.
@@ -234,7 +249,6 @@ namespace {
     lua_pushnil(_state);
     return nullptr;
 }
-
 
 bool StillAlive(CHost& _host, CustomLuaVariable& _record)
 {
@@ -402,9 +416,6 @@ int RefuseResult(const Results& _out, ResultKind _pushed)
 
 namespace {
 
-// Registry key of the table that keeps each borrowed record's source, keyed weakly by the record.
-const char KeeperKey = 0;
-
 // Makes a borrowed record watch the token of its source: the source's own (its object's, or
 // the one it copied from its own source), or one the source makes now and expires in its
 // finaliser. The record's object is a part of the source's, so it stands while that token does.
@@ -476,19 +487,6 @@ void KeepSource(lua_State* _state, int _source)
     lua_rawset(_state, -3);
     lua_pop(_state, 1);
     record->SetKeptSource();
-}
-
-void ForgetSource(lua_State* _state, int _record)
-{
-    lua_pushlightuserdata(_state, const_cast<char*>(&KeeperKey));
-    lua_rawget(_state, LUA_REGISTRYINDEX);
-    if (lua_istable(_state, -1))
-    {
-        lua_pushvalue(_state, _record);
-        lua_pushnil(_state);
-        lua_rawset(_state, -3);
-    }
-    lua_pop(_state, 1);
 }
 
 }  // namespace tether::impl

@@ -23,8 +23,6 @@ void SetRecordMetatable(lua_State* _state);
 bool IsToken(const Liveness& _liveness);
 // A counted object whose destructor runs gets no record: pushes nil after the report.
 CustomLuaVariable* RefuseDestroyed(CHost& _host, lua_State* _state, GenericClass* _class);
-// Lets go of the source the binding keeps for the record at the index.
-void ForgetSource(lua_State* _state, int _record);
 
 }  // namespace impl
 }  // namespace tether
