@@ -312,11 +312,12 @@ int PushWholeRecord(const Results& _out, GenericClass* _class, void* _object, bo
     return 1;
 }
 
-GenericClass* FindClassForPointer(CHost& _host, TypeId _type)
+// The class of a pushed object, or null after the report; _how: "ByPtr" or "ByVal".
+GenericClass* FindClassFor(CHost& _host, TypeId _type, const char* _how = "ByPtr")
 {
     GenericClass* owner = _host.FindClassByType(_type);
     if (!owner)
-        _host.ReportError("CreateCustomLuaVariable<ByPtr> can't find GenericClass for %s!\n",
+        _host.ReportError("CreateCustomLuaVariable<%s> can't find GenericClass for %s!\n", _how,
                           RuntimeTypeName(_type).c_str());
     return owner;
 }
@@ -338,7 +339,7 @@ int PushRecord(const Results& _out, TypeId _type, void* _object, bool _const)
         lua_pushnil(_out.State);
         return 1;
     }
-    GenericClass* owner = FindClassForPointer(_out.Host, _type);
+    GenericClass* owner = FindClassFor(_out.Host, _type);
     if (!owner)
         return 0;
     switch (_out.Kind)
@@ -370,18 +371,14 @@ int PushRecord(const Results& _out, TypeId _type, void* _object, bool _const)
 
 GenericClass* FindClassForValue(CHost& _host, TypeId _type)
 {
-    GenericClass* owner = _host.FindClassByType(_type);
-    if (!owner)
-        _host.ReportError("CreateCustomLuaVariable<ByVal> can't find GenericClass for %s!\n",
-                          RuntimeTypeName(_type).c_str());
-    return owner;
+    return FindClassFor(_host, _type, "ByVal");
 }
 
 int PushWatched(const Results& _out, TypeId _type, void* _object, bool _const, std::weak_ptr<const void> _token)
 {
     if (_out.Kind != ResultKind::Checked)
         return RefuseResult(_out, ResultKind::Checked);
-    GenericClass* owner = FindClassForPointer(_out.Host, _type);
+    GenericClass* owner = FindClassFor(_out.Host, _type);
     if (!owner)
         return 0;
     void* memory = PushRecordMemory(_out.Host, _out.State, owner, CustomLuaVariable::TetheredSize);
