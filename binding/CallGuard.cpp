@@ -1,6 +1,7 @@
 #include "binding/CallGuard.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 namespace tether {
@@ -22,6 +23,19 @@ struct Pending
 std::vector<const void*> g_InCall;
 std::vector<Pending> g_Pending;
 
+// Keeps a deletion for the end of the calls on its object. With no memory left to note it, the
+// object stays: kept for good is safe, deleted under a call is not.
+void Defer(const Pending& _pending) noexcept
+{
+    try
+    {
+        g_Pending.push_back(_pending);
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+}
+
 }  // namespace
 
 bool InCall(const void* _identity)
@@ -42,22 +56,19 @@ void LeaveCall(const void* _object) noexcept
     auto last = std::find(g_InCall.rbegin(), g_InCall.rend(), _object);
     if (last != g_InCall.rend())
         g_InCall.erase(std::next(last).base());
-    if (g_Pending.empty() || InCall(_object))
-        return;
-    // A deleter may let other objects go, which can come back here: take ours out first.
-    std::vector<Pending> due;
-    for (auto it = g_Pending.begin(); it != g_Pending.end();)
+    // One deletion at a time, each taken out before it runs: a deleter may let other objects
+    // go, which comes back here. Nothing is allocated: a guard often goes as a call ends for
+    // want of memory.
+    while (!InCall(_object))
     {
-        if (it->object == _object)
-        {
-            due.push_back(*it);
-            it = g_Pending.erase(it);
-        }
-        else
-            ++it;
-    }
-    for (const Pending& pending : due)
+        const auto due = std::find_if(g_Pending.begin(), g_Pending.end(),
+                                      [_object](const Pending& _pending) { return _pending.object == _object; });
+        if (due == g_Pending.end())
+            return;
+        const Pending pending = *due;
+        g_Pending.erase(due);
         pending.destroy(pending.pointer);
+    }
 }
 
 void DeleteAfterCalls(const void* _object, void* _pointer, void (*_delete)(void*))
@@ -71,7 +82,7 @@ void DeleteAfterCalls(const void* _object, void* _pointer, void (*_delete)(void*
     for (const Pending& pending : g_Pending)
         if (pending.object == _object && !pending.release)
             return;
-    g_Pending.push_back({_object, _pointer, _delete, false});
+    Defer({_object, _pointer, _delete, false});
 }
 
 void ReleaseAfterCalls(const void* _object, void* _pointer, void (*_release)(void*))
@@ -82,7 +93,7 @@ void ReleaseAfterCalls(const void* _object, void* _pointer, void (*_release)(voi
         return;
     }
     // Every count asked for goes back.
-    g_Pending.push_back({_object, _pointer, _release, true});
+    Defer({_object, _pointer, _release, true});
 }
 
 }  // namespace impl

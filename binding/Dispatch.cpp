@@ -1,14 +1,14 @@
-// Dispatch from Lua: object records and their metatables, the function, constructor, method
-// and operator dispatchers, member lookup and assignment, candidate selection and reports.
+// Dispatch from Lua: the function, constructor, method and operator dispatchers, member lookup
+// and assignment, candidate selection and its reports.
 #include "binding/Dispatch.h"
 
 #include "binding/CallGuard.h"
-#include "binding/CallLuaFunction.h"
 #include "binding/CustomLuaVariable.h"
 #include "binding/GenericClass.h"
 #include "binding/Host.h"
+#include "binding/MethodCache.h"
 #include "binding/Policy.h"
-#include "binding/Registry.h"
+#include "binding/Records.h"
 #include "binding/Scoring.h"
 
 #include <lua.hpp>
@@ -28,21 +28,10 @@ int PushNil(lua_State* _state)
     return 1;
 }
 
-// Registry key of the table that keeps every class's metatable by the class's full name.
-const char MetatableStorageKey = 0;
 constexpr int FunctionCandidateLimit = 19;
 constexpr int OtherCandidateLimit = 49;
 constexpr size_t FunctionListBytes = 4096;
 constexpr size_t OtherListBytes = 65536;
-
-// What a method closure reads on every call, in one userdata: its first upvalue. The second
-// is the object's userdata, which the closure keeps alive while it lives (the cache alone does
-// not: it belongs to the userdata).
-struct MethodClosureData
-{
-    CustomLuaVariable* Record;
-    const MethodBinding* Binding;
-};
 
 // Deletes the temporaries of one call when it ends, also when it ends in a Lua error.
 class TemporariesGuard
@@ -68,6 +57,22 @@ private:
 [[noreturn]] [[gnu::noinline, gnu::cold]] void RaiseOutOfMemory(CHost& _host, const char* _owner, const char* _name)
 {
     _host.RaiseError("%s%s%s: error - not enough memory for the call.", _owner, *_owner ? "." : "", _name);
+}
+
+// Runs an entry's work; when compiled code runs out of memory in it, _raise reports the call
+// once the exception is gone (it calls RaiseOutOfMemory, which never returns).
+template <class Work, class Raise>
+[[gnu::always_inline]] inline int RaisingOutOfMemory(Work&& _work, Raise&& _raise)
+{
+    try
+    {
+        return _work();
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+    _raise();
+    __builtin_unreachable();
 }
 
 // The cheapest candidates: one wins only when it alone holds a cost below impossible.
@@ -101,103 +106,7 @@ void AppendCandidate(std::string& _list, const std::string& _description, size_t
 
 }  // namespace
 
-// Lets go of the source the binding keeps for the record at the index.
-void ForgetSource(lua_State* _state, int _record);
-
 namespace {
-
-// The "__gc" of every class's metatable. It finalises a record of that class alone (the debug
-// library can hand any value to any metatable's handlers) and a record once. A record of an
-// object that went is not the record's to delete any more; a tethered record's token goes with
-// it. From then on the record stands for nothing: a finaliser of another object that makes it
-// reachable again finds nil there, reported at the first use when the object went first.
-int FinaliseRecord(lua_State* _state)
-{
-    CustomLuaVariable* record = GetRecord(_state, 1);
-    const auto* owner = static_cast<const GenericClass*>(lua_touserdata(_state, lua_upvalueindex(1)));
-    if (!record || record->GetClass() != owner || record->IsFinalised())
-        return 0;
-    record->SetFinalised();
-    // The records borrowed from this one read nil from now on.
-    if (record->HasMadeToken())
-    {
-        CHost* host = owner->GetHost() ? owner->GetHost() : CHost::FromState(_state);
-        if (host)
-            host->ExpireRecordToken(record);
-    }
-    // The source goes with this collection, not one later, when nothing else keeps it.
-    if (record->HasKeptSource())
-        ForgetSource(_state, 1);
-    const bool tethered = record->IsTethered();
-    const bool gone = tethered && !record->IsDestroyed() && !record->WatchedStands();
-    // An object that went with its token is not the record's to delete any more; a copy that
-    // the record owns beside the source it was read from still is.
-    if (gone && record->WatchesOwnToken())
-        record->SetObject(nullptr);
-    owner->GetFinaliser()(_state);
-    if (tethered)
-        record->DropLiveness(gone);
-    record->SetObject(nullptr);
-    return 0;
-}
-
-// What getmetatable gives for a record: the class's operators, so that a script may still
-// call one by hand, but none of the handlers that reach the record's memory.
-void PushPublicMetatable(lua_State* _state, int _metatable)
-{
-    lua_newtable(_state);
-    for (int index = 0; index < OperatorCount; ++index)
-    {
-        lua_getfield(_state, _metatable, GetOperatorName(index));
-        if (lua_isnil(_state, -1))
-            lua_pop(_state, 1);
-        else
-            lua_setfield(_state, -2, GetOperatorName(index));
-    }
-}
-
-void PushMetatable(CHost& _host, lua_State* _state, GenericClass* _class)
-{
-    // Kept under the class's address, not a registry number: Lua 5.1 can lose the registry's
-    // numbered entries when the registry grows while it runs out of memory.
-    if (_class->GetMetatableRef() >= 0)
-    {
-        lua_pushlightuserdata(_state, _class);
-        lua_rawget(_state, LUA_REGISTRYINDEX);
-        return;
-    }
-    PushRegistryTable(_state, &MetatableStorageKey, [_state] { lua_newtable(_state); });
-    lua_newtable(_state);
-    lua_pushlightuserdata(_state, _class);
-    lua_pushcclosure(_state, &FinaliseRecord, 1);
-    lua_setfield(_state, -2, "__gc");
-    // The handlers carry their host, so that a call needs no lookup of it.
-    lua_pushlightuserdata(_state, &_host);
-    lua_pushcclosure(_state, MetaOperatorIndex, 1);
-    lua_setfield(_state, -2, "__index");
-    lua_pushlightuserdata(_state, &_host);
-    lua_pushcclosure(_state, MetaOperatorNewIndex, 1);
-    lua_setfield(_state, -2, "__newindex");
-    for (int index = 0; index < OperatorCount; ++index)
-    {
-        if (!_class->HasOperator(index))
-            continue;
-        lua_pushnumber(_state, index);
-        lua_pushlightuserdata(_state, &_host);
-        lua_pushcclosure(_state, GenericClass::LuaOperatorCallProxieFunction, 2);
-        lua_setfield(_state, -2, GetOperatorName(index));
-    }
-    // The metatable is the binding's own: scripts get its public face.
-    PushPublicMetatable(_state, lua_gettop(_state));
-    lua_setfield(_state, -2, "__metatable");
-    lua_pushvalue(_state, -1);
-    lua_setfield(_state, -3, _class->GetFullName().c_str());
-    lua_remove(_state, -2);
-    lua_pushlightuserdata(_state, _class);
-    lua_pushvalue(_state, -2);
-    lua_rawset(_state, LUA_REGISTRYINDEX);
-    _class->SetMetatableRef(0);
-}
 
 // Finds the first class of the hierarchy (depth first, bases in registration order) that has a
 // method of that name, recording the up-casts on the way.
@@ -222,61 +131,65 @@ bool FindMethodRoute(CHost& _host, GenericClass* _class, const char* _name, size
     return false;
 }
 
-// Pushes a property's or a constant's value from the hierarchy; -1 when none has the name.
-int ReadMember(CHost& _host, lua_State* _state, CustomLuaVariable& _record, const char* _name, size_t _length)
+// What a member handler gives where the class at hand lacks the name: its bases are asked.
+constexpr int NotHere = -2;
+
+// Runs _member on the record, then, while it gives NotHere, on the record as each base sees it
+// (depth first, bases in registration order); -1 when no class of the hierarchy takes the name.
+template <class Member>
+int OnMember(CHost& _host, CustomLuaVariable& _record, const Member& _member)
 {
-    GenericClass* owner = _record.GetClass();
-    if (GenericMember* property = owner->FindProperty(_name, _length))
-    {
-        if (!_record.GetObject())
-        {
-            lua_pushnil(_state);
-            return 1;
-        }
-        // The record read is at index 1; a borrowed value keeps it.
-        return property->Get(Results{_host, _state, property->GetResultKind(), 1}, &_record);
-    }
-    if (GenericConstant* constant = owner->FindConstant(_name, _length))
-    {
-        constant->Push(_host, _state);
-        return 1;
-    }
-    for (ClassConvertAdapter* adapter : owner->GetBases())
+    const int results = _member(_record);
+    if (results != NotHere)
+        return results;
+    for (ClassConvertAdapter* adapter : _record.GetClass()->GetBases())
     {
         GenericClass* base = adapter->GetTargetGenericClass(_host);
         if (!base)
             continue;
         void* object = _record.GetObject() ? adapter->UpCast(_record.GetObject()) : nullptr;
         CustomLuaVariable base_record(false, _record.IsConst(), base, object);
-        const int results = ReadMember(_host, _state, base_record, _name, _length);
-        if (results >= 0)
-            return results;
+        const int found = OnMember(_host, base_record, _member);
+        if (found >= 0)
+            return found;
     }
     return -1;
 }
 
+// Pushes a property's or a constant's value from the hierarchy; -1 when none has the name.
+int ReadMember(CHost& _host, lua_State* _state, CustomLuaVariable& _record, const char* _name, size_t _length)
+{
+    return OnMember(_host, _record, [&](CustomLuaVariable& _here) {
+        GenericClass* owner = _here.GetClass();
+        if (GenericMember* property = owner->FindProperty(_name, _length))
+        {
+            if (!_here.GetObject())
+                return PushNil(_state);
+            // The record read is at index 1; a borrowed value keeps it.
+            return property->Get(Results{_host, _state, property->GetResultKind(), 1}, &_here);
+        }
+        if (GenericConstant* constant = owner->FindConstant(_name, _length))
+        {
+            constant->Push(_host, _state);
+            return 1;
+        }
+        return NotHere;
+    });
+}
+
+// Assigns a property of the hierarchy; -1 when none takes the name, or the first that has it
+// cannot be set.
 int WriteMember(CHost& _host, lua_State* _state, CustomLuaVariable& _record, const char* _name, size_t _length,
                 int _value)
 {
-    GenericClass* owner = _record.GetClass();
-    if (GenericMember* property = owner->FindProperty(_name, _length))
-    {
-        if (!property->CanSet() || !_record.GetObject())
+    return OnMember(_host, _record, [&](CustomLuaVariable& _here) {
+        GenericMember* property = _here.GetClass()->FindProperty(_name, _length);
+        if (!property)
+            return NotHere;
+        if (!property->CanSet() || !_here.GetObject())
             return -1;
-        return property->Set(_host, _state, &_record, _value);
-    }
-    for (ClassConvertAdapter* adapter : owner->GetBases())
-    {
-        GenericClass* base = adapter->GetTargetGenericClass(_host);
-        if (!base)
-            continue;
-        void* object = _record.GetObject() ? adapter->UpCast(_record.GetObject()) : nullptr;
-        CustomLuaVariable base_record(false, _record.IsConst(), base, object);
-        const int results = WriteMember(_host, _state, base_record, _name, _length, _value);
-        if (results >= 0)
-            return results;
-    }
-    return -1;
+        return property->Set(_host, _state, &_here, _value);
+    });
 }
 
 std::string DescribeMethod(CHost& _host, const GenericMethod& _method)
@@ -446,14 +359,8 @@ inline Results FunctionResults(CHost& _host, lua_State* _state, const GenericFun
         host.ReportError("LuaGlobalFunctionDispatcher: panic - can't find GenericFunction %s!\n", name ? name : "");
         return 0;
     }
-    try
-    {
-        return DispatchFunction(host, _state, *overloads, false);
-    }
-    catch (const std::bad_alloc&)
-    {
-    }
-    RaiseOutOfMemory(host, "", overloads->front()->GetFullName().c_str());
+    return RaisingOutOfMemory([&] { return DispatchFunction(host, _state, *overloads, false); },
+                              [&] { RaiseOutOfMemory(host, "", overloads->front()->GetFullName().c_str()); });
 }
 
 // The cost of one method for the call: what the record allows, then its parameters.
@@ -535,326 +442,6 @@ CHost& HostOf(lua_State* _state)
     return *host;
 }
 
-namespace {
-
-// Pushes the class's metatable, then a userdata of _size for a record above it. Every
-// allocation a record needs happens here, before the record holds anything: when Lua runs out
-// of memory, no token or count is left in a userdata without a finaliser.
-void* PushRecordMemory(CHost& _host, lua_State* _state, GenericClass* _class, size_t _size)
-{
-    PushMetatable(_host, _state, _class);
-    if (!lua_istable(_state, -1))
-    {
-        lua_pop(_state, 1);
-        lua_pushnil(_state);            // the record goes without one
-        _host.ReportError("can't set metatable!\n");
-    }
-    return lua_newuserdata(_state, _size);
-}
-
-// Gives the record on top the metatable that PushRecordMemory left beneath it; allocates nothing.
-void SetRecordMetatable(lua_State* _state)
-{
-    lua_insert(_state, -2);
-    lua_setmetatable(_state, -2);
-}
-
-// What a record is made to hold for Lua, given back when making it raises (Lua ran out of
-// memory): the count taken for it, or the copy the binding made for it. An object a
-// constructor made is not given back: it may be held elsewhere too (under a script share).
-class HeldForRecord
-{
-public:
-    HeldForRecord(CHost& _host, const GenericClass* _class, void* _object, bool _counted)
-        : m_Host(_host), m_Class(_class), m_Object(_object), m_Counted(_counted)
-    {
-    }
-    ~HeldForRecord()
-    {
-        if (!m_Object)
-            return;
-        if (m_Counted)
-            m_Class->Release(m_Object);
-        else
-        {
-            // The class's holder is its deleter; with no memory left even for that, the object stays.
-            try
-            {
-                delete m_Class->MakeHolder(m_Host, m_Object);
-            }
-            catch (const std::bad_alloc&)
-            {
-            }
-        }
-    }
-    HeldForRecord(const HeldForRecord&) = delete;
-    HeldForRecord& operator=(const HeldForRecord&) = delete;
-
-    // The record holds it now.
-    void Hand() { m_Object = nullptr; }
-
-private:
-    CHost& m_Host;
-    const GenericClass* m_Class;
-    void* m_Object;                     // null: nothing to give back
-    bool m_Counted;
-};
-
-// A record of an object that a list owns takes its liveness token when it is made; an object
-// that gives none (no list owns it) gets an ordinary record.
-[[gnu::noinline]] CustomLuaVariable* CreateTetheredRecord(CHost& _host, lua_State* _state, GenericClass* _class,
-                                                          void* _object, bool _owned, bool _const, bool _made_by_lua)
-{
-    Liveness liveness = _class->GetLivenessGetter()(_object);
-    const Liveness none;
-    const bool given = liveness.owner_before(none) || none.owner_before(liveness);
-    void* memory = PushRecordMemory(_host, _state, _class,
-                                    given ? CustomLuaVariable::TetheredSize : CustomLuaVariable::PlainSize);
-    CustomLuaVariable* record = new (memory) CustomLuaVariable(_owned, _const, _class, _object, _made_by_lua);
-    if (given)
-    {
-        new (&record->GetLiveness()) Liveness(std::move(liveness));
-        record->SetTethered();
-    }
-    SetRecordMetatable(_state);
-    return record;
-}
-
-// A counted object whose destructor runs gets no record: it would outlive the object.
-[[gnu::noinline, gnu::cold]] CustomLuaVariable* RefuseDestroyed(CHost& _host, lua_State* _state,
-                                                                GenericClass* _class)
-{
-    _host.ReportError("%s given to a script while it is destroyed", _class->GetFullName().c_str());
-    lua_pushnil(_state);
-    return nullptr;
-}
-
-}  // namespace
-
-bool StillAlive(CHost& _host, CustomLuaVariable& _record)
-{
-    if (_record.IsReported())
-        return false;
-    // A record whose object went before its finaliser ran is only reported here.
-    if (!_record.IsDestroyed())
-    {
-        if (_record.WatchedStands())
-            return true;
-        // The address may already hold another object: the record forgets it for good, unless
-        // it is the record's own copy beside its source, which its finaliser deletes.
-        if (!_record.IsOwned() || _record.WatchesOwnToken())
-            _record.SetObject(nullptr);
-        if (_record.WatchesToken())
-            _record.GetLiveness().reset();
-    }
-    _record.SetDestroyed();
-    _host.ReportError("%s used after it was destroyed", _record.GetClass()->GetFullName().c_str());
-    return false;
-}
-
-CustomLuaVariable* CreateRecord(CHost& _host, lua_State* _state, GenericClass* _class, void* _object,
-                                RecordKind _kind, bool _const)
-{
-    bool owned = _kind == RecordKind::Owned;
-    bool counted = false;
-    if (_object && _class->IsCounted() && _kind != RecordKind::Unsafe)
-    {
-        // Taken before the userdata is allocated: a collection step there may drop another count.
-        if (_kind != RecordKind::CountTaken && !_class->AddRef(_object))
-            return RefuseDestroyed(_host, _state, _class);
-        owned = true;
-        counted = true;
-    }
-    HeldForRecord held(_host, _class, counted ? _object : nullptr, true);
-    const bool made_by_lua = _kind == RecordKind::Owned || _kind == RecordKind::CountTaken;
-    CustomLuaVariable* record;
-    if (_object && _class->GetLivenessGetter())
-        record = CreateTetheredRecord(_host, _state, _class, _object, owned, _const, made_by_lua);
-    else
-    {
-        void* memory = PushRecordMemory(_host, _state, _class,
-                                        _kind == RecordKind::Borrowed ? CustomLuaVariable::TetheredSize
-                                                                      : CustomLuaVariable::PlainSize);
-        record = new (memory) CustomLuaVariable(owned, _const, _class, _object, made_by_lua);
-        SetRecordMetatable(_state);
-    }
-    held.Hand();
-    return record;
-}
-
-namespace {
-
-// Registry key of the records of objects as they are (neither copies nor parts of a source nor
-// checked against a token), weakly valued: while such a record lives, a push of its object as
-// the same class and constness gives that record again, with the method closures it cached. An
-// object pushed on every frame (a widget to its hooks) then makes no new record. A checked record
-// is never shared: each reports its own first use after its object went.
-const char RecordReuseKey = 0;
-
-inline void* ReuseSlot(GenericClass* _class, void* _object, bool _const)
-{
-    // A mix of the three: two objects that share a slot only take turns in it.
-    return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(_object) + reinterpret_cast<uintptr_t>(_class) * 2 +
-                                   (_const ? 1 : 0));
-}
-
-// Pushes the record kept for the object when it still stands for it; false, pushing nothing,
-// when none does.
-bool PushReusedRecord(lua_State* _state, GenericClass* _class, void* _object, bool _const)
-{
-    PushRegistryTable(_state, &RecordReuseKey, [_state] { PushWeakTable(_state, "v"); });
-    lua_pushlightuserdata(_state, ReuseSlot(_class, _object, _const));
-    lua_rawget(_state, -2);
-    lua_remove(_state, -2);
-    const CustomLuaVariable* record = RecordAt(_state, -1);
-    if (record && record->GetObject() == _object && record->GetClass() == _class && record->IsConst() == _const &&
-        !record->IsFinalised() && !record->IsDestroyed() && !record->WatchesToken() && !record->IsShownOwned())
-        return true;
-    lua_pop(_state, 1);
-    return false;
-}
-
-// Keeps the new record on top for the next push of its object.
-void KeepForReuse(lua_State* _state, const CustomLuaVariable& _record)
-{
-    PushRegistryTable(_state, &RecordReuseKey, [_state] { PushWeakTable(_state, "v"); });
-    lua_pushlightuserdata(_state, ReuseSlot(_record.GetClass(), _record.GetObject(), _record.IsConst()));
-    lua_pushvalue(_state, -3);
-    lua_rawset(_state, -3);
-    lua_pop(_state, 1);
-}
-
-// A record of the object as it is, reused while one stands.
-int PushWholeRecord(const Results& _out, GenericClass* _class, void* _object, bool _const)
-{
-    if (PushReusedRecord(_out.State, _class, _object, _const))
-        return 1;
-    const RecordKind kind = _out.Kind == ResultKind::Borrowed ? RecordKind::Borrowed : RecordKind::Reference;
-    const CustomLuaVariable* record = CreateRecord(_out.Host, _out.State, _class, _object, kind, _const);
-    if (record && !record->WatchesToken())
-        KeepForReuse(_out.State, *record);
-    return 1;
-}
-
-GenericClass* FindClassForPointer(CHost& _host, TypeId _type)
-{
-    GenericClass* owner = _host.FindClassByType(_type);
-    if (!owner)
-        _host.ReportError("CreateCustomLuaVariable<ByPtr> can't find GenericClass for %s!\n",
-                          RuntimeTypeName(_type).c_str());
-    return owner;
-}
-
-// A borrowed result just pushed keeps the record it was read from.
-inline int Kept(const Results& _out)
-{
-    if (_out.Source != 0)
-        KeepSource(_out.State, _out.Source);
-    return 1;
-}
-
-}  // namespace
-
-int PushRecord(const Results& _out, TypeId _type, void* _object, bool _const)
-{
-    if (!_object)
-    {
-        lua_pushnil(_out.State);
-        return 1;
-    }
-    GenericClass* owner = FindClassForPointer(_out.Host, _type);
-    if (!owner)
-        return 0;
-    switch (_out.Kind)
-    {
-    case ResultKind::Owner:
-        // An object that Lua can hold: a counted one, whose record takes a count.
-        if (!owner->IsCounted())
-            break;
-        return PushWholeRecord(_out, owner, _object, _const);
-    case ResultKind::Borrowed:
-        // Read from no record: the object as it is.
-        if (_out.Source == 0)
-            return PushWholeRecord(_out, owner, _object, _const);
-        return CreateRecord(_out.Host, _out.State, owner, _object, RecordKind::Borrowed, _const) ? Kept(_out) : 1;
-    case ResultKind::Checked:
-        // Its own token, or a count: nothing else is checked.
-        if (!owner->GetLivenessGetter() && !owner->IsCounted())
-            break;
-        CreateRecord(_out.Host, _out.State, owner, _object, RecordKind::Reference, _const);
-        return 1;
-    case ResultKind::NoRecord:
-    case ResultKind::Unset:
-        break;
-    }
-    return RefuseResult(_out, owner->IsCounted()        ? ResultKind::Owner
-                              : owner->GetLivenessGetter() ? ResultKind::Checked
-                                                           : ResultKind::Borrowed);
-}
-
-void MakeRecordItsOwn(CHost& _host, lua_State* _state, int _index)
-{
-    CustomLuaVariable* record = RecordAt(_state, _index);
-    if (!record || !record->GetObject())
-        return;
-    if (_index < 0 && _index > LUA_REGISTRYINDEX)
-        _index = lua_gettop(_state) + _index + 1;
-    PushRegistryTable(_state, &RecordReuseKey, [_state] { PushWeakTable(_state, "v"); });
-    lua_pushlightuserdata(_state, ReuseSlot(record->GetClass(), record->GetObject(), record->IsConst()));
-    lua_rawget(_state, -2);
-    const bool shared = lua_rawequal(_state, -1, _index) != 0;
-    lua_pop(_state, 2);
-    if (shared && CreateRecord(_host, _state, record->GetClass(), record->GetObject(), RecordKind::Reference,
-                               record->IsConst()))
-        lua_replace(_state, _index);
-}
-
-GenericClass* FindClassForValue(CHost& _host, TypeId _type)
-{
-    GenericClass* owner = _host.FindClassByType(_type);
-    if (!owner)
-        _host.ReportError("CreateCustomLuaVariable<ByVal> can't find GenericClass for %s!\n",
-                          RuntimeTypeName(_type).c_str());
-    return owner;
-}
-
-int PushWatched(const Results& _out, TypeId _type, void* _object, bool _const, std::weak_ptr<const void> _token)
-{
-    if (_out.Kind != ResultKind::Checked)
-        return RefuseResult(_out, ResultKind::Checked);
-    GenericClass* owner = FindClassForPointer(_out.Host, _type);
-    if (!owner)
-        return 0;
-    void* memory = PushRecordMemory(_out.Host, _out.State, owner, CustomLuaVariable::TetheredSize);
-    CustomLuaVariable* record = new (memory) CustomLuaVariable(false, _const, owner, _object, false);
-    new (&record->GetLiveness()) Liveness(std::move(_token));
-    record->SetTethered();
-    SetRecordMetatable(_out.State);
-    return 1;
-}
-
-int PushCopy(const Results& _out, GenericClass* _class, void* _copy, bool _const)
-{
-    // A counted copy goes with the count its record took.
-    HeldForRecord held(_out.Host, _class, _class->IsCounted() ? nullptr : _copy, false);
-    if (_out.Kind != ResultKind::Owner && _out.Kind != ResultKind::Borrowed)
-    {
-        if (_class->IsCounted() && _class->AddRef(_copy))
-            _class->Release(_copy);     // its only count: the copy goes with it
-        return RefuseResult(_out, ResultKind::Owner);
-    }
-    CreateRecord(_out.Host, _out.State, _class, _copy, RecordKind::Owned, _const);
-    held.Hand();
-    return _out.Kind == ResultKind::Borrowed ? Kept(_out) : 1;
-}
-
-int RefuseResult(const Results& _out, ResultKind _pushed)
-{
-    _out.Host.ReportError("Tether: error - a binding gave %s '%s' record where it declares '%s'; it gives nothing.\n",
-                          _pushed == ResultKind::Owner ? "an" : "a", ResultKindName(_pushed), ResultKindName(_out.Kind));
-    return 0;
-}
-
 int LuaGlobalFunctionDispatcher(lua_State* _state)
 {
     // The overloads and their host ride along as a second upvalue, so no call looks them up.
@@ -863,21 +450,19 @@ int LuaGlobalFunctionDispatcher(lua_State* _state)
         return DispatchFunctionByName(_state);
     CHost& host = *entry->Host;
     StateScope scope(host, _state);
-    try
-    {
-        const int given = lua_gettop(_state);
-        if (given < DirectCounts && entry->Direct[given])
-        {
-            const int results = entry->Direct[given]->CallDirect(FunctionResults(host, _state, *entry->Direct[given]));
-            if (results != NotTaken)
-                return results;
-        }
-        return DispatchFunction(host, _state, entry->Overloads, true);
-    }
-    catch (const std::bad_alloc&)
-    {
-    }
-    RaiseOutOfMemory(host, "", entry->Overloads.front()->GetFullName().c_str());
+    return RaisingOutOfMemory(
+        [&] {
+            const int given = lua_gettop(_state);
+            if (given < DirectCounts && entry->Direct[given])
+            {
+                const int results =
+                    entry->Direct[given]->CallDirect(FunctionResults(host, _state, *entry->Direct[given]));
+                if (results != NotTaken)
+                    return results;
+            }
+            return DispatchFunction(host, _state, entry->Overloads, true);
+        },
+        [&] { RaiseOutOfMemory(host, "", entry->Overloads.front()->GetFullName().c_str()); });
 }
 
 namespace {
@@ -959,28 +544,28 @@ int GenericClass::LuaMethodCallProxieFunction(lua_State* _state)
     for (const ClassConvertAdapter* step : route.Steps)
         object = object ? step->UpCast(object) : nullptr;
     CustomLuaVariable record(false, binding->Const, route.Owner, object);
-    // The object is not deleted under the call, whoever lets it go meanwhile.
-    const CallGuard guard(original->GetObject() ? original->GetClass()->IdentityOf(original->GetObject()) : nullptr);
     // The name is the overloads' own; only a report reads it.
-    try
-    {
-        const int given = lua_gettop(_state);
-        if (given < DirectCounts && binding->Direct[given])
-        {
-            GenericMethod& method = *binding->Direct[given];
-            const int results =
-                method.CallDirect(Results{host, _state, method.GetResultKind(), lua_upvalueindex(2)}, &record, 1);
-            if (results != NotTaken)
-                return results;
-        }
-        // The closure's second upvalue is the object's userdata: a borrowed result keeps it.
-        return DispatchMethod(host, _state, record, original, original, *route.Methods, nullptr, true,
-                              lua_upvalueindex(2));
-    }
-    catch (const std::bad_alloc&)
-    {
-    }
-    RaiseOutOfMemory(host, route.Owner->GetFullName().c_str(), route.Methods->front()->GetName().c_str());
+    return RaisingOutOfMemory(
+        [&] {
+            // The object is not deleted under the call, whoever lets it go meanwhile.
+            const CallGuard guard(original->GetObject() ? original->GetClass()->IdentityOf(original->GetObject())
+                                                        : nullptr);
+            const int given = lua_gettop(_state);
+            if (given < DirectCounts && binding->Direct[given])
+            {
+                GenericMethod& method = *binding->Direct[given];
+                const int results =
+                    method.CallDirect(Results{host, _state, method.GetResultKind(), lua_upvalueindex(2)}, &record, 1);
+                if (results != NotTaken)
+                    return results;
+            }
+            // The closure's second upvalue is the object's userdata: a borrowed result keeps it.
+            return DispatchMethod(host, _state, record, original, original, *route.Methods, nullptr, true,
+                                  lua_upvalueindex(2));
+        },
+        [&] {
+            RaiseOutOfMemory(host, route.Owner->GetFullName().c_str(), route.Methods->front()->GetName().c_str());
+        });
 }
 
 int GenericClass::LuaOperatorCallProxieFunction(lua_State* _state)
@@ -1012,17 +597,14 @@ int GenericClass::LuaOperatorCallProxieFunction(lua_State* _state)
     if (index == OperatorUnm && lua_gettop(_state) > 1)
         lua_settop(_state, lua_gettop(_state) - 1);   // Lua passes the operand twice
     CustomLuaVariable record = *owner;
-    const CallGuard guard(record.GetObject() ? record.GetClass()->IdentityOf(record.GetObject()) : nullptr);
-    try
-    {
-        // A borrowed result keeps the owner's operand, also where a handler takes it first.
-        return DispatchMethod(host, _state, record, owner, self, record.GetClass()->GetOperators(index),
-                              GetOperatorName(index), false, owner_index);
-    }
-    catch (const std::bad_alloc&)
-    {
-    }
-    RaiseOutOfMemory(host, record.GetClass()->GetFullName().c_str(), GetOperatorName(index));
+    return RaisingOutOfMemory(
+        [&] {
+            const CallGuard guard(record.GetObject() ? record.GetClass()->IdentityOf(record.GetObject()) : nullptr);
+            // A borrowed result keeps the owner's operand, also where a handler takes it first.
+            return DispatchMethod(host, _state, record, owner, self, record.GetClass()->GetOperators(index),
+                                  GetOperatorName(index), false, owner_index);
+        },
+        [&] { RaiseOutOfMemory(host, record.GetClass()->GetFullName().c_str(), GetOperatorName(index)); });
 }
 
 int GenericClass::ConstructorCallDispatcher(lua_State* _state)
@@ -1031,14 +613,8 @@ int GenericClass::ConstructorCallDispatcher(lua_State* _state)
     CHost* owner_host = owner->GetHost();
     CHost& host = owner_host ? *owner_host : HostOf(_state, 2);
     StateScope scope(host, _state);
-    try
-    {
-        return owner->Construct(host, _state);
-    }
-    catch (const std::bad_alloc&)
-    {
-    }
-    RaiseOutOfMemory(host, "", owner->GetFullName().c_str());
+    return RaisingOutOfMemory([&] { return owner->Construct(host, _state); },
+                              [&] { RaiseOutOfMemory(host, "", owner->GetFullName().c_str()); });
 }
 
 int GenericClass::Construct(CHost& _host, lua_State* _state)
@@ -1097,8 +673,7 @@ int GenericClass::Construct(CHost& _host, lua_State* _state)
     if (made->GetLivenessGetter())
     {
         Liveness liveness = made->GetLivenessGetter()(object);
-        const Liveness none;
-        if (liveness.owner_before(none) || none.owner_before(liveness))
+        if (IsToken(liveness))
         {
             new (&record->GetLiveness()) Liveness(std::move(liveness));
             record->SetTethered();
@@ -1109,282 +684,6 @@ int GenericClass::Construct(CHost& _host, lua_State* _state)
     if (policy && constructor.Arity != 1)
         results = policy->RunAfter(_host, _state, nullptr, false, results);
     return results;
-}
-
-namespace {
-
-// The key of a closure cache's own record, for the cache's misses.
-const char CacheObjectKey = 0;
-// Registry key of the table that keeps each borrowed record's source, keyed weakly by the record.
-const char KeeperKey = 0;
-// Registry keys: the weak set of the caches that serve lookups without a C call, and the
-// metatable that sends their misses back to the member lookup.
-const char CacheSetKey = 0;
-const char CacheMissMetaKey = 0;
-
-// A record's closure cache is its environment table while that is the table the binding made
-// for it, which the record itself remembers: a script may set any environment, or a key of
-// any table, but not the record's memory.
-bool IsClosureCache(lua_State* _state, const CustomLuaVariable& _record, int _table)
-{
-    return _record.GetCache() && lua_topointer(_state, _table) == _record.GetCache();
-}
-
-// A miss of a cache that serves lookups itself: (cache, key) becomes (object, key) for the
-// member lookup, which adds the closure to the cache. Whatever else it is given goes to the
-// lookup as nothing, which reports it.
-int CacheMiss(lua_State* _state)
-{
-    lua_settop(_state, 2);
-    if (lua_istable(_state, 1))
-    {
-        lua_pushlightuserdata(_state, const_cast<char*>(&CacheObjectKey));
-        lua_rawget(_state, 1);
-    }
-    else
-        lua_pushnil(_state);
-    lua_replace(_state, 1);
-    return MetaOperatorIndex(_state);
-}
-
-// From the first lookup of a method on an object on, the object has a metatable of its own, a
-// copy of its class's whose "__index" is the closure cache: the Lua VM then finds a cached
-// closure by itself, without calling into C for the lookup. The cache's misses (members met for
-// the first time, properties) reach the member lookup through the cache's metatable. The cache
-// is emptied whenever a cached closure could have become wrong (ForgetMethodClosures).
-void ServeLookupsFromCache(CHost& _host, lua_State* _state, int _cache)
-{
-    if (!lua_getmetatable(_state, 1))
-        return;
-    const int shared = lua_gettop(_state);
-    lua_getfield(_state, shared, "__index");
-    const bool served = lua_istable(_state, -1);
-    lua_pop(_state, 1);
-    if (served)
-    {
-        lua_pop(_state, 1);
-        return;
-    }
-    lua_createtable(_state, 0, 8);
-    const int own = lua_gettop(_state);
-    lua_pushnil(_state);
-    while (lua_next(_state, shared) != 0)
-    {
-        lua_pushvalue(_state, -2);
-        lua_insert(_state, -2);
-        lua_rawset(_state, own);
-    }
-    lua_pushvalue(_state, _cache);
-    lua_setfield(_state, own, "__index");
-
-    lua_pushlightuserdata(_state, const_cast<char*>(&CacheObjectKey));
-    lua_pushvalue(_state, 1);
-    lua_rawset(_state, _cache);
-    PushRegistryTable(_state, &CacheMissMetaKey, [&] {
-        lua_createtable(_state, 0, 1);
-        lua_pushlightuserdata(_state, &_host);
-        lua_pushcclosure(_state, CacheMiss, 1);
-        lua_setfield(_state, -2, "__index");
-    });
-    lua_setmetatable(_state, _cache);
-    PushRegistryTable(_state, &CacheSetKey, [&] { PushWeakKeyedTable(_state); });
-    lua_pushvalue(_state, _cache);
-    lua_pushboolean(_state, 1);
-    lua_rawset(_state, -3);
-    lua_pop(_state, 1);
-
-    lua_setmetatable(_state, 1);
-    lua_pop(_state, 1);
-}
-
-// Empties one closure cache of its closures; its marks stay.
-void ClearCache(lua_State* _state, int _cache)
-{
-    lua_pushnil(_state);
-    while (lua_next(_state, _cache) != 0)
-    {
-        lua_pop(_state, 1);
-        if (lua_type(_state, -1) == LUA_TSTRING)
-        {
-            lua_pushvalue(_state, -1);
-            lua_pushnil(_state);
-            lua_rawset(_state, _cache);
-        }
-    }
-}
-
-// Pushes the method closure for the record and the route's overloads. Each record keeps the
-// closures made for it in its environment table, by member name, so that a loop of obj.Method(x)
-// makes one closure, not one per call; a cached closure serves while it points at the binding
-// the record's class and const flag lead to now.
-[[gnu::always_inline]] inline int PushMethodClosure(CHost& _host, lua_State* _state, const CustomLuaVariable& _record,
-                                                    const MethodRoute& _route)
-{
-    auto* binding = const_cast<MethodBinding*>(&_route.Bindings[_record.IsConst() ? 1 : 0]);
-    auto* own = static_cast<CustomLuaVariable*>(lua_touserdata(_state, 1));
-    lua_getfenv(_state, 1);
-    const int cache = lua_gettop(_state);
-    if (IsClosureCache(_state, *own, cache))
-    {
-        lua_pushvalue(_state, 2);
-        lua_rawget(_state, cache);
-        if (lua_tocfunction(_state, -1) == GenericClass::LuaMethodCallProxieFunction &&
-            lua_getupvalue(_state, -1, 1))
-        {
-            // Only a closure made for this record and the binding it leads to now serves.
-            const auto* data = static_cast<const MethodClosureData*>(lua_touserdata(_state, -1));
-            const bool current = data && lua_objlen(_state, -1) == sizeof(MethodClosureData) &&
-                                 data->Binding == binding && data->Record == own;
-            lua_pop(_state, 1);
-            if (current)
-            {
-                lua_replace(_state, cache);
-                return 1;
-            }
-        }
-        lua_pop(_state, 1);
-    }
-    else
-    {
-        // The environment every userdata starts with is shared: the record gets a table of its own.
-        lua_pop(_state, 1);
-        lua_createtable(_state, 0, 2);
-        lua_pushvalue(_state, -1);
-        lua_setfenv(_state, 1);
-        own->SetCache(lua_topointer(_state, -1));
-    }
-    auto* data = static_cast<MethodClosureData*>(lua_newuserdata(_state, sizeof(MethodClosureData)));
-    data->Record = own;
-    data->Binding = binding;
-    lua_pushvalue(_state, 1);
-    lua_pushcclosure(_state, GenericClass::LuaMethodCallProxieFunction, 2);
-    lua_pushvalue(_state, 2);
-    lua_pushvalue(_state, -2);
-    lua_rawset(_state, cache);
-    ServeLookupsFromCache(_host, _state, cache);
-    lua_replace(_state, cache);
-    return 1;
-}
-
-}  // namespace
-
-void ForgetMethodClosures(lua_State* _state, int _index)
-{
-    const CustomLuaVariable* record = RecordAt(_state, _index);
-    if (!record)
-        return;
-    lua_getfenv(_state, _index);
-    const int cache = lua_gettop(_state);
-    if (IsClosureCache(_state, *record, cache))
-        ClearCache(_state, cache);
-    lua_pop(_state, 1);
-}
-
-void ForgetAllMethodClosures(lua_State* _state)
-{
-    lua_pushlightuserdata(_state, const_cast<char*>(&CacheSetKey));
-    lua_rawget(_state, LUA_REGISTRYINDEX);
-    if (lua_istable(_state, -1))
-    {
-        const int set = lua_gettop(_state);
-        lua_pushnil(_state);
-        while (lua_next(_state, set) != 0)
-        {
-            lua_pop(_state, 1);
-            ClearCache(_state, lua_gettop(_state));
-        }
-    }
-    lua_pop(_state, 1);
-}
-
-namespace {
-
-// Makes a borrowed record watch the token of its source: the source's own (its object's, or
-// the one it copied from its own source), or one the source makes now and expires in its
-// finaliser. The record's object is a part of the source's, so it stands while that token does.
-void WatchLikeSource(CHost& _host, CustomLuaVariable& _record, CustomLuaVariable& _source)
-{
-    if (_source.WatchesToken())
-        new (&_record.GetLiveness()) Liveness(_source.GetLiveness());
-    else if (_source.IsFinalised())
-        new (&_record.GetLiveness()) Liveness();       // nothing stands there any more
-    else
-    {
-        new (&_record.GetLiveness()) Liveness(_host.MakeRecordToken(&_source));
-        _source.SetMadeToken();
-    }
-    _record.SetTethered(true);
-}
-
-// Replaces the record on top by a copy with room behind it for what it watches; the first
-// record stands for nothing from then on. Results pushed as borrowed have the room already.
-[[gnu::noinline]] CustomLuaVariable* MakeRoomToWatch(lua_State* _state, CustomLuaVariable& _record)
-{
-    void* memory = lua_newuserdata(_state, CustomLuaVariable::TetheredSize);
-    CustomLuaVariable* roomy = new (memory) CustomLuaVariable(_record);
-    lua_getmetatable(_state, -2);
-    lua_setmetatable(_state, -2);
-    _record.SetFinalised();
-    _record.SetObject(nullptr);
-    lua_replace(_state, -2);
-    return roomy;
-}
-
-}  // namespace
-
-void MakeBindingTables(lua_State* _state)
-{
-    PushRegistryTable(_state, &MetatableStorageKey, [_state] { lua_newtable(_state); });
-    PushRegistryTable(_state, &KeeperKey, [_state] { PushWeakKeyedTable(_state); });
-    PushRegistryTable(_state, &RecordReuseKey, [_state] { PushWeakTable(_state, "v"); });
-    PushProtectedEntry(_state);
-    PushMessageHandler(_state);
-    lua_pop(_state, 5);
-}
-
-void KeepSource(lua_State* _state, int _source)
-{
-    CustomLuaVariable* record = RecordAt(_state, -1);
-    if (!record)
-        return;
-    CustomLuaVariable* source = RecordAt(_state, _source);
-    if (!record->IsTethered() && source)
-    {
-        // A copy that the record owns (a position in a container) checks its container itself.
-        if (source->WatchesToken() || !record->IsOwned())
-        {
-            CHost* host = source->GetClass()->GetHost();
-            if (!host)
-                host = &HostOf(_state);
-            if (lua_objlen(_state, -1) != CustomLuaVariable::TetheredSize)
-                record = MakeRoomToWatch(_state, *record);
-            WatchLikeSource(*host, *record, *source);
-        }
-    }
-    // The source stays reachable while the record does, in a table of the binding's own keyed
-    // weakly by the record: no table is made per record, and the record's environment, which
-    // scripts reach, holds nothing the record needs.
-    if (_source < 0 && _source > LUA_REGISTRYINDEX)
-        _source = lua_gettop(_state) + _source + 1;
-    PushRegistryTable(_state, &KeeperKey, [_state] { PushWeakKeyedTable(_state); });
-    lua_pushvalue(_state, -2);
-    lua_pushvalue(_state, _source);
-    lua_rawset(_state, -3);
-    lua_pop(_state, 1);
-    record->SetKeptSource();
-}
-
-void ForgetSource(lua_State* _state, int _record)
-{
-    lua_pushlightuserdata(_state, const_cast<char*>(&KeeperKey));
-    lua_rawget(_state, LUA_REGISTRYINDEX);
-    if (lua_istable(_state, -1))
-    {
-        lua_pushvalue(_state, _record);
-        lua_pushnil(_state);
-        lua_rawset(_state, -3);
-    }
-    lua_pop(_state, 1);
 }
 
 namespace {
@@ -1459,24 +758,13 @@ namespace {
     return IndexMember(_state, record);
 }
 
-// A member read or assignment that ran out of memory in compiled code: a Lua error, as a call's.
-[[gnu::noinline, gnu::cold]] int RaiseMemberOutOfMemory(lua_State* _state, const char* _name)
-{
-    RaiseOutOfMemory(HostOf(_state), "", _name);
-}
-
 }  // namespace
 
+// A member read or assignment that runs out of memory in compiled code raises as a call does.
 int MetaOperatorIndex(lua_State* _state)
 {
-    try
-    {
-        return IndexRecord(_state);
-    }
-    catch (const std::bad_alloc&)
-    {
-    }
-    return RaiseMemberOutOfMemory(_state, "MetaOperatorIndex");
+    return RaisingOutOfMemory([&] { return IndexRecord(_state); },
+                              [&] { RaiseOutOfMemory(HostOf(_state), "", "MetaOperatorIndex"); });
 }
 
 namespace {
@@ -1547,14 +835,8 @@ namespace {
 
 int MetaOperatorNewIndex(lua_State* _state)
 {
-    try
-    {
-        return AssignRecord(_state);
-    }
-    catch (const std::bad_alloc&)
-    {
-    }
-    return RaiseMemberOutOfMemory(_state, "MetaOperatorNewIndex");
+    return RaisingOutOfMemory([&] { return AssignRecord(_state); },
+                              [&] { RaiseOutOfMemory(HostOf(_state), "", "MetaOperatorNewIndex"); });
 }
 
 }  // namespace tether::impl

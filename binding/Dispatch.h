@@ -59,9 +59,6 @@ GenericClass* FindClassForValue(CHost& _host, TypeId _type);
 int PushCopy(const Results& _out, GenericClass* _class, void* _copy, bool _const);
 // Reports a binding that pushes a _pushed result where it declares another kind; pushes nothing.
 int RefuseResult(const Results& _out, ResultKind _pushed);
-// Replaces the record at _index, when later pushes of its object may give it again, by a record
-// of its own: for a result whose record a policy changes.
-void MakeRecordItsOwn(CHost& _host, lua_State* _state, int _index);
 
 // Makes the registry tables the records need and the protected calls' entries, with the host:
 // Lua 5.1 can lose a registry reference when the registry grows while it runs out of memory.

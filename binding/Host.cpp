@@ -20,8 +20,9 @@ constexpr const char* HostGlobalName = "___TETHER_HOST_PTR";
 constexpr const char* ClassTagName = "__TETHER_LUANAMESPACEDESCRIPTIONTAG";
 constexpr size_t ReportBufferSize = 4096;
 
-// Registry keys (their addresses): the interned name of the host global, the table that
-// keeps the member names used as identities alive, and the function reports are made through.
+// Registry keys (their addresses): the host itself, the table that keeps the member names used
+// as identities alive, and the function reports are made through. The binding finds its host in
+// the registry, never in the global scripts may clear or replace.
 const char HostKeyTag = 0;
 const char AnchorTag = 0;
 const char ReportTag = 0;
@@ -121,9 +122,8 @@ CHost::CHost(lua_State* _state) : m_State(_state)
     lua_pushlightuserdata(m_State, this);
     lua_rawset(m_State, LUA_GLOBALSINDEX);
 
-    // The global's name, interned once, so that every entry reads the global without hashing it.
     lua_pushlightuserdata(m_State, const_cast<char*>(&HostKeyTag));
-    lua_pushstring(m_State, HostGlobalName);
+    lua_pushlightuserdata(m_State, this);
     lua_rawset(m_State, LUA_REGISTRYINDEX);
     lua_pushlightuserdata(m_State, const_cast<char*>(&AnchorTag));
     lua_newtable(m_State);
@@ -244,16 +244,7 @@ CHost* CHost::FromState(lua_State* _state)
 {
     lua_pushlightuserdata(_state, const_cast<char*>(&HostKeyTag));
     lua_rawget(_state, LUA_REGISTRYINDEX);
-    if (lua_type(_state, -1) == LUA_TSTRING)
-        lua_rawget(_state, LUA_GLOBALSINDEX);
-    else
-    {
-        lua_pop(_state, 1);
-        lua_pushstring(_state, HostGlobalName);
-        lua_rawget(_state, LUA_GLOBALSINDEX);
-    }
-    CHost* host = lua_type(_state, -1) == LUA_TLIGHTUSERDATA ? static_cast<CHost*>(lua_touserdata(_state, -1))
-                                                             : nullptr;
+    CHost* host = static_cast<CHost*>(lua_touserdata(_state, -1));
     lua_pop(_state, 1);
     return host;
 }

@@ -106,13 +106,10 @@ bool AdoptPolicy::BeforeCall(CHost& _host, lua_State* _state, CustomLuaVariable*
     return true;
 }
 
-int AdoptPolicy::AfterCall(CHost& _host, lua_State* _state, CustomLuaVariable*, bool, int _results)
+int AdoptPolicy::AfterCall(CHost&, lua_State* _state, CustomLuaVariable*, bool, int _results)
 {
     if (m_Index == -1 && _results == 1)
-    {
-        MakeRecordItsOwn(_host, _state, -1);
         SetOwnedUnlessCounted(GetRecord(_state, -1), true);
-    }
     return _results;
 }
 

@@ -179,8 +179,8 @@ int32_t ClassCost(CHost& _host, lua_State* _state, const ParamInfo& _param, int 
     {
         if (CustomLuaVariable* record = RecordAt(_state, _index))
         {
-            // A record whose object went converts as nil does.
-            if (!IsUsable(_host, *record))
+            // A record whose object went, or whose finaliser ran, converts as nil does.
+            if (record->IsFinalised() || !IsUsable(_host, *record))
                 return _param.Pointer ? CostConversion : CostImpossible;
             if (_param.AcceptsConst || !record->IsConst())
             {

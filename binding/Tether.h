@@ -10,8 +10,19 @@
 // A borrowed record copies its source's token; a source without one makes one at its first
 // borrowed part and expires it in its finaliser.
 // Every binding pushes what it gives back through the impl::Results it is handed, made with the
-// binding's declared kind and source, so the record pushed is always that kind; an owner or
-// plain record of an object pushed again is the record it already has, while that one lives.
+// binding's declared kind and source, so the record pushed is always that kind; each push makes
+// a record of its own, so what a script does to one record is never seen through another.
+// The host is found in the state's registry and each class's metatable in the binding's own
+// registry copy: the globals scripts see ("___TETHER_HOST_PTR", the metatables' table) are theirs.
+//
+// What keeps objects and records sound, each in one place:
+//   Records.cpp       the finaliser (owned, counted), the record's end states, tokens of sources
+//                     and the table that keeps a borrowed record's source reachable
+//   CallGuard.h       deletions and counts given back after the calls that run on the object
+//   Containers.h      iterators and element tokens of bound containers (Host.h tracks them),
+//                     and the counts held on elements of containers of counted pointers (Pins.h)
+//   MethodCache.cpp   the closures each record caches, which keep its userdata alive
+//   Host.h            temporaries built for one call, texts lent to one call's arguments
 //
 //   auto* widget = new tether::impl::CustomClass<CWidget>("CWidget");
 //   widget->Constructor<const wchar_t*>()

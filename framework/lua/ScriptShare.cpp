@@ -7,6 +7,7 @@
 #include <lua.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <new>
 
 namespace oxel::lua::impl {
@@ -16,28 +17,24 @@ namespace {
 using Share = std::shared_ptr<const void>;
 
 // A share's userdata. The mark tells it from any other userdata that a script hands the
-// shares' finaliser (it can reach it through the debug library).
+// shares' finaliser (it can reach it through the debug library). The share lives on the heap
+// from the start, so that letting it go after a call needs no allocation.
 struct ShareBox
 {
     static constexpr uint64_t ShareMark = 0x5348415245u;   // never an object's address: odd
     uint64_t Mark = ShareMark;
-    Share Value;
+    Share* Value = nullptr;             // owned; null once let go
     const void* Identity = nullptr;     // the object as calls on it are known (CallGuard)
 };
 
 // Lets a share go: now, or when the outermost call on its object returns, so that the object
 // (when this was its last share) is not deleted under a call on it.
-void LetGo(Share& _share, const void* _identity)
+void LetGo(ShareBox& _box)
 {
-    if (tether::InCall(_identity))
-    {
-        if (auto* held = new (std::nothrow) Share(std::move(_share)))
-        {
-            tether::impl::ReleaseAfterCalls(_identity, held, [](void* _held) { delete static_cast<Share*>(_held); });
-            return;
-        }
-    }
-    Share released = std::move(_share);
+    Share* held = _box.Value;
+    _box.Value = nullptr;
+    if (held)
+        tether::impl::ReleaseAfterCalls(_box.Identity, held, [](void* _held) { delete static_cast<Share*>(_held); });
 }
 
 ShareBox* ShareAt(lua_State* _state, int _index)
@@ -54,10 +51,8 @@ const char ShareMetatableKey = 0;       // registry key of the shares' metatable
 // A share is let go at most once: by its record's finaliser or, at the state's end, by its own.
 int ReleaseShare(lua_State* _state)
 {
-    // Moved out rather than destroyed: a share left empty owns nothing, so Lua may free it
-    // without its destructor.
     if (ShareBox* box = ShareAt(_state, 1))
-        LetGo(box->Value, box->Identity);
+        LetGo(*box);
     return 0;
 }
 
@@ -80,15 +75,15 @@ void PushShareMetatable(lua_State* _state)
 
 void KeepScriptShare(lua_State* _state, const void* _object, const void* _identity, std::shared_ptr<const void> _share)
 {
+    // Held here until Lua has made the userdata: a failed allocation raises, and the share goes.
+    auto held = std::make_unique<Share>(std::move(_share));
     PushShares(_state);
     lua_pushlightuserdata(_state, const_cast<void*>(_object));
-    // The share goes into the userdata only once Lua has made it: a failed allocation raises
-    // before, and the share still held here lets the object go.
     void* memory = lua_newuserdata(_state, sizeof(ShareBox));
     PushShareMetatable(_state);
     auto* box = new (memory) ShareBox();
     lua_setmetatable(_state, -2);
-    box->Value = std::move(_share);
+    box->Value = held.release();
     box->Identity = _identity;
     lua_rawset(_state, -3);
     lua_pop(_state, 1);
@@ -105,7 +100,7 @@ bool DropScriptShare(lua_State* _state, const void* _object)
         lua_pop(_state, 2);
         return false;
     }
-    LetGo(box->Value, box->Identity);
+    LetGo(*box);
     lua_pop(_state, 1);
     lua_pushlightuserdata(_state, const_cast<void*>(_object));
     lua_pushnil(_state);

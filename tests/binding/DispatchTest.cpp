@@ -614,9 +614,30 @@ TEST(Dispatch, MethodsFoundBeforeAnInsertionOrAConstChangeAreLookedUpAgain)
     EXPECT_EQ("named", lua.GlobalString("after"));
     EXPECT_EQ("named", lua.GlobalString("old"));
 
-    EXPECT_EQ("", lua.Run("c = CCounter(); a = c.Which(); b = c.Which(); __const(c); d = c.Which()"));
-    EXPECT_EQ("mutable", lua.GlobalString("b"));
-    EXPECT_EQ("const", lua.GlobalString("d"));
+    // Whatever a script did to the object's environment, a const change reaches its cached methods.
+    struct ConstCase
+    {
+        const char* Name;
+        const char* Script;
+    };
+    const ConstCase const_cases[] = {
+        {"as made", "c = CCounter(); b = c.Which(); m = c.OnlyMutable"},
+        {"its environment replaced after the lookups",
+         "c = CCounter(); b = c.Which(); m = c.OnlyMutable; debug.setfenv(c, {})"},
+        {"its environment replaced between the lookups",
+         "c = CCounter(); b = c.Which(); debug.setfenv(c, {}); m = c.OnlyMutable; b = c.Which()"},
+        {"its environment replaced before any lookup",
+         "c = CCounter(); debug.setfenv(c, {}); b = c.Which(); m = c.OnlyMutable"},
+    };
+    for (const ConstCase& test : const_cases)
+    {
+        SCOPED_TRACE(test.Name);
+        EXPECT_EQ("", lua.Run(test.Script));
+        EXPECT_EQ("mutable", lua.GlobalString("b"));
+        EXPECT_EQ("", lua.Run("__const(c); d = c.Which(); ok = tostring(pcall(c.OnlyMutable))"));
+        EXPECT_EQ("const", lua.GlobalString("d"));
+        EXPECT_EQ("false", lua.GlobalString("ok"));
+    }
 
     // Keys a script cannot have made a method of reach the member lookup, as before.
     EXPECT_NE("", lua.Run("local x = l[1]"));

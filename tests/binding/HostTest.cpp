@@ -201,5 +201,50 @@ TEST(Host, GoesOnWithNothingWhenAReportReturns)
     }
 }
 
+struct CBox
+{
+    int Size = 3;
+    int Grow(int _by) { return Size += _by; }
+};
+
+// The globals scripts see are theirs to change: the binding finds its host and the classes'
+// metatables in its own registry copies, and records go on working whatever a script did.
+TEST(Host, RecordsGoOnWorkingWhateverAScriptDoesToTheBindingsGlobals)
+{
+    struct Case
+    {
+        const char* Name;
+        const char* Change;
+    };
+    const Case cases[] = {
+        {"nothing changed", ""},
+        {"the host cleared", "___TETHER_HOST_PTR = nil"},
+        {"the host replaced", "___TETHER_HOST_PTR = 7"},
+        {"the metatables' table emptied", "for k in pairs(__TETHER_LUAOPERATORCLOSURESSTORAGE) do"
+                                          " __TETHER_LUAOPERATORCLOSURESSTORAGE[k] = nil end"},
+        {"a class's metatable replaced there", "__TETHER_LUAOPERATORCLOSURESSTORAGE.CBox = {}"},
+        {"the metatables' table taken away", "__TETHER_LUAOPERATORCLOSURESSTORAGE = nil"},
+        {"the metatables' table replaced", "__TETHER_LUAOPERATORCLOSURESSTORAGE = 7"},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.Name);
+        test::CLuaFixture lua;
+        auto* box = new impl::CustomClass<CBox>("CBox");
+        box->Constructor<>()->Property("Size", &CBox::Size)->Method("Grow", &CBox::Grow);
+        lua.Host().Insert(Declare("")->AddClass(box));
+        EXPECT_EQ("", lua.Run("before = type(__TETHER_LUAOPERATORCLOSURESSTORAGE) kept = CBox()"
+                              " stored = tostring(__TETHER_LUAOPERATORCLOSURESSTORAGE[__get_type(kept)] =="
+                              " debug.getmetatable(kept))"));
+        EXPECT_EQ("nil", lua.GlobalString("before"));   // made with the first record
+        EXPECT_EQ("true", lua.GlobalString("stored"));
+        EXPECT_EQ("", lua.Run(test.Change));
+        EXPECT_EQ(&lua.Host(), CHost::FromState(lua.State()));
+        EXPECT_EQ("", lua.Run("local b = CBox() b.Size = 5 r = b.Grow(2) .. ' ' .. kept.Grow(1) .. ' ' .. __get_type(b)"
+                              " kept = nil collectgarbage() collectgarbage()"));
+        EXPECT_EQ("7 4 CBox", lua.GlobalString("r"));
+    }
+}
+
 }  // namespace
 }  // namespace tether

@@ -121,6 +121,13 @@ const LivenessCase LivenessCases[] = {
      "i = Put(0, 7); Take(0); local ok, e = pcall(ValueOfRef, i); local again, f = pcall(ValueOfRef, i);"
      " r = e .. '|' .. tostring(again) .. '|' .. tostring(f:find('Can\\'t match function') ~= nil)",
      "CItem used after it was destroyed|false|true"},
+    {"an item finalised by hand passed for a pointer is null",
+     "i = CItem(7); debug.getmetatable(i).__gc(i); r = ValueOf(i)", "-1"},
+    {"an item finalised by hand passed for a reference matches nothing, as nil",
+     "i = CItem(7); debug.getmetatable(i).__gc(i); local ok, e = pcall(ValueOfRef, i);"
+     " r = tostring(ok) .. '|' .. tostring(e:find('Can\\'t match function to call ValueOfRef', 1, true) == 1)"
+     " .. '|' .. tostring(e:find('unconvertable') == nil)",
+     "false|true|true"},
     {"a gone item casts to nil",
      "i = Put(0, 7); Take(0); local ok, e = pcall(__cast, i, 'CItem');"
      " r = e .. '|' .. tostring(__cast(i, 'CItem')) .. '|' .. tostring(__cast_unsafe(i, 'CItem'))",

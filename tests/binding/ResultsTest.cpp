@@ -1,7 +1,6 @@
 // A raw binding pushes its records through the results it is given, which make each record the
 // kind the binding declares: a push of another kind is refused with a report and gives nothing,
-// whichever way the binding tried it. An object pushed as it is gets the record it already has,
-// while that record lives.
+// whichever way the binding tried it. Each push of an object makes a record of its own.
 #include "binding/Containers.h"
 
 #include "tests/binding/LuaFixture.h"
@@ -159,33 +158,46 @@ int HeldCount()
     return g_Held.Count;
 }
 
-TEST(Results, AnObjectPushedAgainGetsTheRecordItHasWhileThatLives)
+TEST(Results, EachPushOfAnObjectMakesARecordOfItsOwn)
 {
     struct Case
     {
         const char* Name;
         const char* Script;
         const char* Expected;
+        int Left;   // counts never given back: a record whose finaliser the script took away
     };
     const Case cases[] = {
-        {"the same object twice: one record, one count", "local a, b = Held(), Held() r = tostring(rawequal(a, b)) .. HeldCount()",
-         "true1"},
-        {"read-only and writable: a record each", "local a, b = Held(), ConstHeld() r = tostring(rawequal(a, b)) .. HeldCount()",
-         "false2"},
-        {"made read-only by the script: the next push is writable again",
+        {"the same object twice: a record and a count each",
+         "local a, b = Held(), Held() r = tostring(rawequal(a, b)) .. HeldCount()", "false2", 0},
+        {"read-only and writable: a record each",
+         "local a, b = Held(), ConstHeld() r = tostring(rawequal(a, b)) .. HeldCount()", "false2", 0},
+        {"made read-only by the script: another read stays writable",
+         "local a, b = Held(), Held() __const(a) r = tostring(pcall(a.Touch)) .. tostring(pcall(b.Touch))",
+         "falsetrue", 0},
+        {"made read-only by the script: the next push is writable",
          "local a = Held() __const(a) local b = Held() r = tostring(rawequal(a, b)) .. tostring(pcall(b.Touch))",
-         "falsetrue"},
+         "falsetrue", 0},
+        {"its metatable taken away: the next push is a record as made",
+         "local a = Held() debug.setmetatable(a, nil) local b = Held()"
+         " r = tostring(rawequal(a, b)) .. tostring(pcall(b.Touch)) .. __get_type(b)",
+         "falsetrueCHeld", 1},
+        {"its environment replaced: the next push has none of it",
+         "local a = Held() local e = {} debug.setfenv(a, e) local b = Held()"
+         " r = tostring(debug.getfenv(b) == e) .. tostring(pcall(b.Touch))",
+         "falsetrue", 0},
         {"collected: the next push makes a record again",
          "do local a = Held() end collectgarbage() collectgarbage() local before = HeldCount() local b = Held()"
          " r = before .. HeldCount()",
-         "01"},
+         "01", 0},
         {"finalised by hand: never given again",
          "local a = Held() debug.getmetatable(a).__gc(a) local b = Held() r = tostring(rawequal(a, b)) .. HeldCount()",
-         "false1"},
+         "false1", 0},
     };
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.Name);
+        g_Held.Count = 0;
         test::CLuaFixture lua;
         auto* held = new impl::CustomClass<CHeld>("CHeld");
         held->GlobalMethod("Touch", +[](CHeld&) {});
@@ -197,8 +209,9 @@ TEST(Results, AnObjectPushedAgainGetsTheRecordItHasWhileThatLives)
         EXPECT_EQ("", lua.Run(test.Script));
         EXPECT_EQ(test.Expected, lua.GlobalString("r"));
         EXPECT_EQ("", lua.Run("r = nil collectgarbage() collectgarbage()"));
-        EXPECT_EQ(0, g_Held.Count);
+        EXPECT_EQ(test.Left, g_Held.Count);
     }
+    g_Held.Count = 0;
 }
 
 }  // namespace

@@ -132,6 +132,19 @@ const test::LifetimeRow OwnedCases[] = {
      " result = tostring(g.Run(std.string('x = 1'))) .. ' ' .. tostring(oxel.lua.CLua.GetLua('side'))",
      "nil nil", "oxel.lua.CLua used after it was destroyed"},
 
+    // The binding finds its host in its own registry: a script that clears or replaces the
+    // global changes nothing for the records.
+    {"a list's element kept past its list, the host's global cleared, reads nil",
+     "local host = ___TETHER_HOST_PTR ___TETHER_HOST_PTR = nil local l = oxel.graphics.CRenderer.ResolutionsT()"
+     " local m = oxel.graphics.CRenderer.Resolution() m.Width = 640 l.push_back(m) local e = l.front()"
+     " local before = e.Width l = nil collect() result = before .. ' ' .. tostring(e.Width) ___TETHER_HOST_PTR = host",
+     "640 nil", "oxel.graphics.CRenderer.Resolution used after it was destroyed"},
+    {"a list's element kept past its list, the host's global replaced, reads nil",
+     "local host = ___TETHER_HOST_PTR ___TETHER_HOST_PTR = 7 local l = oxel.graphics.CRenderer.ResolutionsT()"
+     " local m = oxel.graphics.CRenderer.Resolution() m.Width = 640 l.push_back(m) local e = l.front()"
+     " local before = e.Width l = nil collect() result = before .. ' ' .. tostring(e.Width) ___TETHER_HOST_PTR = host",
+     "640 nil", "oxel.graphics.CRenderer.Resolution used after it was destroyed"},
+
     // Iterators over the framework's lists: stale once their element left or their list went,
     // reported at the first use; at their end from then on.
     {"a widget iterator after RemoveAllWidgets",
