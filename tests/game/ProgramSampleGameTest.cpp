@@ -769,8 +769,8 @@ TEST_F(ProgramSampleGame, TheAtticPaysItsPrizePointsOnceAndTheyReachTheRecords)
     EXPECT_NE(std::string::npos, game.Printed().find("The prize was paid before.")) << game.Printed();
 }
 
-// The frames within which a click in the attic shows what it does: the fade to the menu, or the
-// found coin's fade and the chest's opening before the message.
+// Two seconds of the game's clock: more than a found object's fade and the chest's wait before
+// its message.
 constexpr int AtticAnswerFrames = 2000 / FrameMs;
 
 // No object's script holds the scene's clicks while its animation plays: the sparrow (417, 133),
@@ -786,8 +786,8 @@ TEST_F(ProgramSampleGame, EveryClickInTheAtticCountsWhileTheObjectsClickedBefore
     ASSERT_TRUE(game.ShotUntil("0 click 512 550\n", ShowsRing))
         << "the attic never showed; the game printed:\n" << game.Printed();
     game.Append("0 click 417 133\n+30 click 334 620\n+10 click 880 700\n");
-    ASSERT_TRUE(game.ShotUntil("", ShowsAtticMessage, fs::path(), AtticAnswerFrames))
-        << "the chest did not open; the game printed:\n" << game.Printed();
+    ASSERT_TRUE(game.ShotUntil("", ShowsAtticMessage)) << "the chest did not open; the game printed:\n"
+                                                       << game.Printed();
     EXPECT_TRUE(game.Game().IsRunning());
     EXPECT_NE(std::string::npos,
               game.Printed().find("The chest is open! You found a brass ring and an old coin. Prize: 100 points\n"))
@@ -798,11 +798,12 @@ TEST_F(ProgramSampleGame, EveryClickInTheAtticCountsWhileTheObjectsClickedBefore
     ASSERT_TRUE(game.ShotUntil("0 click 512 550\n", ShowsRing))
         << "the attic never showed again; the game printed:\n" << game.Printed();
     game.Append("0 click 334 620\n+5 click 334 620\n");
-    EXPECT_FALSE(game.ShotUntil("", ShowsAtticMessage, fs::path(), AtticAnswerFrames))
-        << "the ring counted twice";
+    const Picture after = game.NextShot("", AtticAnswerFrames);
+    ASSERT_GT(after.Width, 0u) << "the game printed:\n" << game.Printed();
+    EXPECT_FALSE(ShowsAtticMessage(after)) << "the ring counted twice";
     game.Append("0 click 417 133\n+30 click 110 700\n");
-    EXPECT_TRUE(game.ShotUntil("", ShowsMenu, fs::path(), AtticAnswerFrames))
-        << "the stairs did not lead out; the game printed:\n" << game.Printed();
+    EXPECT_TRUE(game.ShotUntil("", ShowsMenu)) << "the stairs did not lead out; the game printed:\n"
+                                               << game.Printed();
     game.Close();
     ExpectNoReports(game.Printed());
 }
