@@ -99,7 +99,7 @@ CustomClass<CFieldCell>* DeclareCell()
         ->Method("DecLock", &CFieldCell::DecLock)
         ->Method("IsFree", &CFieldCell::IsFree)
         ->Method("GetCellOffset", &CFieldCell::GetCellOffset)
-        ->Method("GetCap", &CFieldCell::GetCap);
+        ->Method("GetCap", static_cast<const CFieldCap* (CFieldCell::*)() const>(&CFieldCell::GetCap));
     return cell;
 }
 

@@ -600,8 +600,8 @@ function shader_flush.DoDraw(widget, renderer)
 end
 
 -- What the game window's update reads on every frame, looked up once for the level's field: the
--- labels as they are found. A lookup on every frame would make new handles for the scripts to
--- collect.
+-- labels as they are found and the player's campaign data. A lookup on every frame would make new
+-- handles for the scripts to collect.
 local function LevelHandles()
     local handles = game.handles
     if handles == nil or not rawequal(handles.field, game.field) then
@@ -609,6 +609,19 @@ local function LevelHandles()
         game.handles = handles
     end
     return handles
+end
+
+-- The player's campaign data, which the level's field scores into: read on the level's first frame
+-- and kept, read again only while there is none. The player may be deleted during the level: the
+-- field's own handle of the data then reads nil, where the kept one would report its first use.
+-- Nil once the data went.
+local function LevelData(field)
+    if field.GetPlayerProfile() == nil then
+        return nil
+    end
+    local handles = LevelHandles()
+    handles.data = handles.data or ClassicData()
+    return handles.data
 end
 
 -- A label of the window, set only when its text changes.
@@ -644,11 +657,10 @@ end
 
 -- The labels beside the field: the campaign's total score, the gems still to collect, the time
 -- played and the prize the time still reaches. The level is won with its last gem: its clock
--- stops there, while the last blows play out. The player's data is read here, where it is shown:
--- the player may be deleted during the level. False when the level's field or data went.
+-- stops there, while the last blows play out. False when the level's field or data went.
 local function ShowLevelState(window)
     local field = game.field
-    local data = field and ClassicData()
+    local data = field and LevelData(field)
     local to_win = data and field.GetGemsCountToWin()
     if to_win == nil then
         return false

@@ -71,7 +71,7 @@ const CSettingsGroup& CSettingsGroup::GetEmptyGroup()
     return *empty;
 }
 
-CSettingsGroup* CSettingsGroup::GetChildRef(const std::wstring& _name, bool _recursive) const
+const CSettingsGroup* CSettingsGroup::GetChildRef(const std::wstring& _name, bool _recursive) const
 {
     for (const boost::shared_ptr<CSettingsGroup>& child : m_Children)
     {
@@ -79,7 +79,7 @@ CSettingsGroup* CSettingsGroup::GetChildRef(const std::wstring& _name, bool _rec
             return child.get();
         if (_recursive)
         {
-            if (CSettingsGroup* found = child->GetChildRef(_name, true))
+            if (const CSettingsGroup* found = child->GetChildRef(_name, true))
                 return found;
         }
     }
@@ -92,7 +92,7 @@ const CSettingsGroup& CSettingsGroup::GetChild(const std::wstring& _name, bool _
     return found ? *found : GetEmptyGroup();
 }
 
-CSettingsGroup* CSettingsGroup::GetNamedChildRef(const std::wstring& _name, bool _recursive) const
+const CSettingsGroup* CSettingsGroup::GetNamedChildRef(const std::wstring& _name, bool _recursive) const
 {
     for (const NamedChild& entry : m_NamedChildren)
     {
@@ -100,7 +100,7 @@ CSettingsGroup* CSettingsGroup::GetNamedChildRef(const std::wstring& _name, bool
             return entry.Group.get();
         if (_recursive && !entry.Group->m_Children.empty())
         {
-            if (CSettingsGroup* found = entry.Group->GetNamedChildRef(_name, true))
+            if (const CSettingsGroup* found = entry.Group->GetNamedChildRef(_name, true))
                 return found;
         }
     }
@@ -113,7 +113,7 @@ const CSettingsGroup& CSettingsGroup::GetNamedChild(const std::wstring& _name, b
     return found ? *found : GetEmptyGroup();
 }
 
-CSettingsGroup* CSettingsGroup::GetFirstChildRef() const
+const CSettingsGroup* CSettingsGroup::GetFirstChildRef() const
 {
     return m_Children.empty() ? nullptr : m_Children.front().get();
 }
@@ -124,7 +124,7 @@ const CSettingsGroup& CSettingsGroup::GetFirstChild() const
     return found ? *found : GetEmptyGroup();
 }
 
-CSettingsGroup* CSettingsGroup::GetNextSiblingRef() const
+const CSettingsGroup* CSettingsGroup::GetNextSiblingRef() const
 {
     if (!m_Parent || m_Name.GetString().empty())
         return nullptr;
@@ -143,8 +143,8 @@ const CSettingsGroup& CSettingsGroup::GetNextSibling() const
     return found ? *found : GetEmptyGroup();
 }
 
-CSettingsGroup* CSettingsGroup::GetChildByAttributeRef(const std::wstring& _name, const std::wstring& _attribute,
-                                                       const std::wstring& _text, bool _recursive) const
+const CSettingsGroup* CSettingsGroup::GetChildByAttributeRef(const std::wstring& _name, const std::wstring& _attribute,
+                                                             const std::wstring& _text, bool _recursive) const
 {
     for (const boost::shared_ptr<CSettingsGroup>& child : m_Children)
     {
@@ -156,7 +156,7 @@ CSettingsGroup* CSettingsGroup::GetChildByAttributeRef(const std::wstring& _name
         }
         if (_recursive)
         {
-            if (CSettingsGroup* found = child->GetChildByAttributeRef(_name, _attribute, _text, true))
+            if (const CSettingsGroup* found = child->GetChildByAttributeRef(_name, _attribute, _text, true))
                 return found;
         }
     }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace oxel::core {
@@ -67,18 +68,36 @@ public:
 
     // Lookups. Names compare exactly, case-sensitively. Recursive searches are depth-first in
     // pre-order: a child is tested, then its subtree searched, before its next sibling.
-    CSettingsGroup* GetChildRef(const std::wstring& _name, bool _recursive = false) const;
+    // A group read through a read-only one is read-only: scripts get these forms. The writable
+    // forms below are for the tree's owner.
+    const CSettingsGroup* GetChildRef(const std::wstring& _name, bool _recursive = false) const;
     const CSettingsGroup& GetChild(const std::wstring& _name, bool _recursive = false) const;
-    CSettingsGroup* GetNamedChildRef(const std::wstring& _name, bool _recursive = false) const;
+    const CSettingsGroup* GetNamedChildRef(const std::wstring& _name, bool _recursive = false) const;
     const CSettingsGroup& GetNamedChild(const std::wstring& _name, bool _recursive = false) const;
-    CSettingsGroup* GetFirstChildRef() const;
+    const CSettingsGroup* GetFirstChildRef() const;
     const CSettingsGroup& GetFirstChild() const;
     // Null at the end of the parent's children, without a parent, and for a group with an empty
     // name.
-    CSettingsGroup* GetNextSiblingRef() const;
+    const CSettingsGroup* GetNextSiblingRef() const;
     const CSettingsGroup& GetNextSibling() const;
+    const CSettingsGroup* GetChildByAttributeRef(const std::wstring& _name, const std::wstring& _attribute,
+                                                 const std::wstring& _text, bool _recursive = false) const;
+
+    CSettingsGroup* GetChildRef(const std::wstring& _name, bool _recursive = false)
+    {
+        return Writable(std::as_const(*this).GetChildRef(_name, _recursive));
+    }
+    CSettingsGroup* GetNamedChildRef(const std::wstring& _name, bool _recursive = false)
+    {
+        return Writable(std::as_const(*this).GetNamedChildRef(_name, _recursive));
+    }
+    CSettingsGroup* GetFirstChildRef() { return Writable(std::as_const(*this).GetFirstChildRef()); }
+    CSettingsGroup* GetNextSiblingRef() { return Writable(std::as_const(*this).GetNextSiblingRef()); }
     CSettingsGroup* GetChildByAttributeRef(const std::wstring& _name, const std::wstring& _attribute,
-                                           const std::wstring& _text, bool _recursive = false) const;
+                                           const std::wstring& _text, bool _recursive = false)
+    {
+        return Writable(std::as_const(*this).GetChildByAttributeRef(_name, _attribute, _text, _recursive));
+    }
     const CSettingsGroup& GetChildByAttribute(const std::wstring& _name, const std::wstring& _attribute,
                                               const std::wstring& _text, bool _recursive = false) const;
     // The number of children of that name; with an empty name, of all children.
@@ -144,6 +163,8 @@ private:
     std::vector<Value> m_Values;                // names may repeat
 
     const Value* FindValue(const std::wstring& _name) const;
+    // A group found from a writable one: every group of the tree is held writable by its parent.
+    static CSettingsGroup* Writable(const CSettingsGroup* _group) { return const_cast<CSettingsGroup*>(_group); }
     // Levels from the root down to this group, this one included.
     int Depth() const;
     // Levels of this group's subtree, this one included; MaxDepth once it reaches that.

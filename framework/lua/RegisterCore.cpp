@@ -156,6 +156,13 @@ void RemoveChild(CSettingsGroup& _group, const CSettingsGroup& _child)
     _group.RemoveChild(const_cast<CSettingsGroup*>(&_child));
 }
 
+// The read-only form of a lookup: a group read from a script's record is read-only.
+template <typename... Args>
+constexpr auto ReadOnlyLookup(const CSettingsGroup* (CSettingsGroup::*_lookup)(Args...) const)
+{
+    return _lookup;
+}
+
 const std::wstring& GetGroupId(const CSettingsGroup& _group)
 {
     return _group.GetName();
@@ -284,15 +291,15 @@ tether::impl::Declarator* DeclareCore()
         ->GlobalMethod("RemoveChild", &RemoveChild)
         ->Method("EnumChildren", &CSettingsGroup::EnumChildren)
         ->Method("GetFirstChild", &CSettingsGroup::GetFirstChild)
-        ->Method("GetFirstChildRef", &CSettingsGroup::GetFirstChildRef)
+        ->Method("GetFirstChildRef", ReadOnlyLookup(&CSettingsGroup::GetFirstChildRef))
         ->Method("GetChild", &CSettingsGroup::GetChild)
-        ->Method("GetChildRef", &CSettingsGroup::GetChildRef)
+        ->Method("GetChildRef", ReadOnlyLookup(&CSettingsGroup::GetChildRef))
         ->Method("GetChildByAttribute", &CSettingsGroup::GetChildByAttribute)
-        ->Method("GetChildByAttributeRef", &CSettingsGroup::GetChildByAttributeRef)
+        ->Method("GetChildByAttributeRef", ReadOnlyLookup(&CSettingsGroup::GetChildByAttributeRef))
         ->Method("GetNamedChild", &CSettingsGroup::GetNamedChild)
-        ->Method("GetNamedChildRef", &CSettingsGroup::GetNamedChildRef)
+        ->Method("GetNamedChildRef", ReadOnlyLookup(&CSettingsGroup::GetNamedChildRef))
         ->Method("GetNextSibling", &CSettingsGroup::GetNextSibling)
-        ->Method("GetNextSiblingRef", &CSettingsGroup::GetNextSiblingRef)
+        ->Method("GetNextSiblingRef", ReadOnlyLookup(&CSettingsGroup::GetNextSiblingRef))
         ->Method("AddValue",
                  static_cast<void (CSettingsGroup::*)(const std::wstring&, const std::wstring&)>(&CSettingsGroup::AddValue))
         ->Method("AddValue", static_cast<void (CSettingsGroup::*)(const wchar_t*, const wchar_t*)>(&CSettingsGroup::AddValue))

@@ -194,7 +194,7 @@ int PushTableString(const tether::impl::Results& _out, CStringTable& _table, int
 {
     const std::wstring& text = _table.KeptString(_id);
     return tether::impl::PushWatched(_out, &typeid(std::wstring), const_cast<std::wstring*>(&text), true,
-                                     _table.WatchStrings());
+                                     _table.WatchString(_id));
 }
 
 // Lua's deletion of a writer it owns tells the elements made on it.

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace oxel::misc {
 
@@ -91,10 +92,35 @@ const std::wstring& CStringTable::KeptString(int32_t _id) const
 {
     if (const std::wstring* found = FindString(_id))
         return *found;
-    std::wstring& missing = m_Missing[_id];
-    if (missing.empty())
-        missing = NotFoundText(_id);
-    return missing;
+    const auto kept = m_Missing.find(_id);
+    if (kept != m_Missing.end())
+        return kept->second.Text;
+    KeptText added{NotFoundText(_id), {}};
+    m_MissingOrder.push_back(_id);
+    std::wstring* text = nullptr;
+    try
+    {
+        text = &m_Missing.emplace(_id, std::move(added)).first->second.Text;
+    }
+    catch (...)
+    {
+        m_MissingOrder.pop_back();
+        throw;
+    }
+    if (m_MissingOrder.size() > MaxKeptMissing)
+    {
+        m_Missing.erase(m_MissingOrder.front());    // its records read nil from now on
+        m_MissingOrder.pop_front();
+    }
+    return *text;
+}
+
+std::weak_ptr<const void> CStringTable::WatchString(int32_t _id) const
+{
+    if (FindString(_id))
+        return m_StringsLife.Watch();
+    const auto kept = m_Missing.find(_id);
+    return kept != m_Missing.end() ? kept->second.Life.Watch() : std::weak_ptr<const void>();
 }
 
 std::wstring CStringTable::FormatByStringsID(const std::wstring& _text) const
@@ -196,6 +222,7 @@ bool CStringTable::Parse()
 
     m_Strings.clear();
     m_Missing.clear();
+    m_MissingOrder.clear();
     m_StringsLife.Expire();
     for (const TiXmlElement* element = root->FirstChildElement("string"); element;
          element = element->NextSiblingElement("string"))

@@ -4,9 +4,12 @@
 #include "framework/misc/FileWatcher.h"
 #include "framework/misc/LifeToken.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace oxel::misc {
@@ -36,11 +39,14 @@ public:
     // Null for a missing number. The text stays until the next load that reads the file.
     const std::wstring* FindString(int32_t _id) const;
     // The string, or for a missing number its "has not found" text kept by the table: either
-    // stays until the next load that reads the file.
+    // stays until the next load that reads the file. Only the last MaxKeptMissing such texts
+    // are kept: a new one lets the oldest go.
     const std::wstring& KeptString(int32_t _id) const;
-    // Expires at every load that replaces the strings, and with the table: script records of
-    // a string watch it.
-    std::weak_ptr<const void> WatchStrings() const { return m_StringsLife.Watch(); }
+    static constexpr size_t MaxKeptMissing = 256;
+    // Expires when the text KeptString gives for the number goes: at the next load that replaces
+    // the strings, with the table, and for a missing number's text when a newer one lets it go.
+    // Script records of the text watch it.
+    std::weak_ptr<const void> WatchString(int32_t _id) const;
     // "$n" becomes string n (nothing when missing), "$$" a plain "$".
     std::wstring FormatByStringsID(const std::wstring& _text) const;
     // The same into _result, which keeps its buffer; _result must not be _text.
@@ -53,9 +59,16 @@ private:
     bool Parse();
     void RefreshLocalStrings();
 
+    struct KeptText
+    {
+        std::wstring Text;
+        CLifeToken Life;
+    };
+
     std::map<int32_t, std::wstring> m_Strings;
-    mutable std::map<int32_t, std::wstring> m_Missing;   // the texts KeptString gave for missing numbers
-    CLifeToken m_StringsLife;                   // of the texts in m_Strings and m_Missing, see WatchStrings
+    mutable std::map<int32_t, KeptText> m_Missing;  // the texts KeptString gave for missing numbers
+    mutable std::deque<int32_t> m_MissingOrder;     // the numbers of m_Missing, oldest first
+    CLifeToken m_StringsLife;                   // of the texts in m_Strings, see WatchString
     std::wstring m_FileName;                    // the file last given to SetFileName
     std::list<CLocalString*> m_LocalStrings;    // every live local string; not owned
     CFileWatcher m_Watcher;

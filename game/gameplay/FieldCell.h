@@ -29,7 +29,9 @@ public:
     CFieldCell(const CFieldCell&) = delete;
     CFieldCell& operator=(const CFieldCell&) = delete;
 
-    CFieldCap* GetCap() const { return m_Cap.get(); }
+    // Scripts get the read-only form: a change of a cap goes through the field's own operations.
+    const CFieldCap* GetCap() const { return m_Cap.get(); }
+    CFieldCap* GetCap() { return m_Cap.get(); }
     // Takes ownership; the previous cap is deleted.
     void SetCap(CFieldCap* _cap);
     // Exchanges the caps only: indices, offsets and locks stay with their cells.

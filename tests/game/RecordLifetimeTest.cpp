@@ -243,10 +243,20 @@ const oxel::test::LifetimeRow RecordCases[] = {
      " result = before .. ' ' .. tostring(s.c_str()) .. ' ' .. t.GetString(1).c_str() .. ' ' .. seven.c_str()",
      "the first file's text nil the second file's text String \"$7\" has not found!",
      "std.wstring used after it was destroyed"},
+    {"past 256 kept texts of missing ids the oldest goes and reads nil; the others still read",
+     "local t = oxel.misc.CStringTable() local first, second = t.GetString(1001), t.GetString(1002)"
+     " local before = first.c_str() for id = 1003, 1256 do t.GetString(id) end t.GetString(1001)"
+     " local newest = t.GetString(1256) local last = t.GetString(1257) collect()"
+     " result = before .. ' ' .. tostring(first.c_str()) .. ' ' .. second.c_str() .. ' ' .. newest.c_str() .. ' '"
+     " .. last.c_str() .. ' ' .. t.GetString(1001).c_str()",
+     "String \"$1001\" has not found! nil String \"$1002\" has not found! String \"$1256\" has not found! "
+     "String \"$1257\" has not found! String \"$1001\" has not found!",
+     "std.wstring used after it was destroyed"},
     {"a group handed to SettingsGroupPtrT twice, added twice and shared from its parent has one owner",
      "local root = oxel.core.CSettingsGroup('root') local g = oxel.core.CSettingsGroup('g')"
      " local p1, p2 = oxel.core.SettingsGroupPtrT(g), oxel.core.SettingsGroupPtrT(g)"
-     " root.AddChild(g, 'a') root.AddChild(g, 'b') local p3 = oxel.core.SettingsGroupPtrT(root.GetFirstChildRef())"
+     " root.AddChild(g, 'a') root.AddChild(g, 'b')"
+     " local p3 = oxel.core.SettingsGroupPtrT(__const(root.GetFirstChildRef(), false))"
      " p1, p2, p3, g = nil, nil, nil, nil collect()"
      " result = root.EnumChildren('') .. ' ' .. root.GetNamedChild('b', false).GetId().c_str()",
      "2 g"},

@@ -119,8 +119,10 @@ TEST_F(RegisterGameTest, TheFieldKeepsTheSettingsAScriptGaveItAndSeesTheScriptsL
 
 TEST_F(RegisterGameTest, ScriptsChangeTheProgramsOwnCellsAndCaps)
 {
+    // A cap read from its cell is read-only: its type changes through the field.
+    ASSERT_TRUE(SetLuaGameField(*Lua, &Field()));
     ASSERT_TRUE(Lua->Run(R"lua(
-        function Paint(cell, type) cell.GetCap().SetType(type) cell.AddLock() end
+        function Paint(cell, type) game.field.ChangeCapType(cell, type) cell.AddLock() end
         function Unlock(cell, n) for i = 1, n do cell.DecLock() end free = cell.IsFree() end
     )lua"));
     Lua->CallLuaFunction("Paint", &Cell(4, 4), static_cast<int>(CFieldCap::CapTypeViolet));
@@ -141,6 +143,58 @@ TEST_F(RegisterGameTest, ScriptsChangeTheProgramsOwnCellsAndCaps)
     EXPECT_NE(before, effects::g_CapsMoveDebugDraw);
     EXPECT_EQ("true", Evaluate("pcall(brim.CahngeTestCapsCahngeDraw)"));
     EXPECT_EQ(before, effects::g_CapsMoveDebugDraw);
+    ASSERT_TRUE(SetLuaGameField(*Lua, nullptr));
+}
+
+// A cell's cap and the groups a settings lookup finds are given read-only, also from a writable
+// record: a changing method is refused as on any read-only record and changes nothing, so a cap
+// changes only through the field's operations.
+TEST_F(RegisterGameTest, ACapAndTheGroupsOfSettingsLookupsAreReadOnly)
+{
+    ASSERT_TRUE(SetLuaGameField(*Lua, &Field()));
+    ASSERT_TRUE(Lua->Run(R"lua(
+        root = oxel.core.CSettingsGroup('root')
+        first, second = oxel.core.CSettingsGroup('child'), oxel.core.CSettingsGroup('other')
+        first.AddValue('id', 'x')
+        root.AddChild(oxel.core.SettingsGroupPtrT(first), 'named')
+        root.AddChild(oxel.core.SettingsGroupPtrT(second), '')
+        cap_type = game.field.GetCell(0, 0).GetCap().GetType()
+    )lua"));
+    struct Row
+    {
+        const char* Read;                       // from a writable record
+        const char* Class;
+        const char* Change;                     // a changing method, called on what Read gave
+        const char* Unchanged;                  // true when the change did not happen
+    };
+    const Row rows[] = {
+        {"root.GetFirstChildRef()", "oxel.core.CSettingsGroup", "AddValue('k', 'v')", "not first.IsValue('k')"},
+        {"root.GetChildRef('other', false)", "oxel.core.CSettingsGroup", "AddValue('k', 'v')",
+         "not second.IsValue('k')"},
+        {"root.GetChildByAttributeRef('child', 'id', 'x', true)", "oxel.core.CSettingsGroup",
+         "AddChild(oxel.core.SettingsGroupPtrT(oxel.core.CSettingsGroup('grandchild')), '')",
+         "first.EnumChildren('') == 0"},
+        {"root.GetNamedChildRef('named', false)", "oxel.core.CSettingsGroup", "RemoveChild(second)",
+         "root.EnumChildren('') == 2"},
+        {"first.GetNextSiblingRef()", "oxel.core.CSettingsGroup", "AddValue('k', 'v')", "not second.IsValue('k')"},
+        {"game.field.GetCell(0, 0).GetCap()", "brim.CFieldCap", "SetType((cap_type + 1) % 7)",
+         "game.field.GetCell(0, 0).GetCap().GetType() == cap_type"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.Read);
+        const std::string change = row.Change;
+        const std::string method = change.substr(0, change.find('('));
+        EXPECT_EQ(std::string(row.Class) + " const", Evaluate("__get_typeex(" + std::string(row.Read) + ")"));
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(Lua->Run("local read = " + std::string(row.Read) + " read." + change));
+        const std::string reported = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, reported.find("Can't match method to call '" + std::string(row.Class) + "." +
+                                                   method + " const', candidates are:"))
+            << reported;
+        EXPECT_EQ("true", Evaluate(row.Unchanged));
+    }
+    ASSERT_TRUE(SetLuaGameField(*Lua, nullptr));
 }
 
 TEST_F(RegisterGameTest, TheFieldReachesScriptsAsGameFieldAndTakesDropsAndBonuses)
