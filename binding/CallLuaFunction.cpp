@@ -150,10 +150,36 @@ bool PushFieldProtected(CHost& _host, lua_State* _state, int _index, const char*
     return false;
 }
 
-// Reports the missing function the first time for this key of the record on top (a table of
-// names already reported); pops nothing.
-void ReportMissingOnce(CHost& _host, lua_State* _state, const std::string& _table, const char* _name)
+// Looks the path up as a script would, metamethods and all, in a protected call: pushes whether
+// it was found and the value; false, with nothing pushed, when the lookup raised (reported).
+bool LookUpProtected(CHost& _host, lua_State* _state, const std::string& _path)
 {
+    lua_pushcfunction(_state, &LookUpByPath);
+    lua_pushlstring(_state, _path.data(), _path.size());
+    const int status = lua_pcall(_state, 1, 2, 0);
+    if (status == 0)
+        return true;
+    SettleCall(_host, _state, status, false);
+    return false;
+}
+
+// Reports the missing function the first time for the key that _push_key pushes: the names
+// already reported are kept by that key in the registry table _key, which _make makes.
+template <class Make, class PushKey>
+void ReportMissingOnce(CHost& _host, lua_State* _state, const void* _key, Make _make, PushKey _push_key,
+                       const std::string& _table, const char* _name)
+{
+    PushRegistryTable(_state, _key, _make);
+    _push_key();
+    lua_rawget(_state, -2);
+    if (!lua_istable(_state, -1))
+    {
+        lua_pop(_state, 1);
+        lua_newtable(_state);
+        _push_key();
+        lua_pushvalue(_state, -2);
+        lua_rawset(_state, -4);
+    }
     lua_getfield(_state, -1, _name);
     const bool reported = lua_toboolean(_state, -1) != 0;
     lua_pop(_state, 1);
@@ -204,12 +230,8 @@ bool PushHook(CHost& _host, lua_State* _state, const std::string& _table, const 
     if (!PushTableRaw(_state, _table))
     {
         // Not found by plain reads: the full lookup, which may run metamethods.
-        lua_pushcfunction(_state, &LookUpByPath);
-        lua_pushlstring(_state, _table.data(), _table.size());
-        const int status = lua_pcall(_state, 1, 2, 0);
-        if (status != 0)
+        if (!LookUpProtected(_host, _state, _table))
         {
-            SettleCall(_host, _state, status, false);
             lua_settop(_state, top);
             return false;
         }
@@ -218,18 +240,9 @@ bool PushHook(CHost& _host, lua_State* _state, const std::string& _table, const 
         {
             // No table: its missing functions are remembered by the table's name.
             lua_settop(_state, top);
-            PushRegistryTable(_state, &MissingTablesKey, [_state] { lua_newtable(_state); });
-            lua_pushlstring(_state, _table.data(), _table.size());
-            lua_rawget(_state, -2);
-            if (!lua_istable(_state, -1))
-            {
-                lua_pop(_state, 1);
-                lua_newtable(_state);
-                lua_pushlstring(_state, _table.data(), _table.size());
-                lua_pushvalue(_state, -2);
-                lua_rawset(_state, -4);
-            }
-            ReportMissingOnce(_host, _state, _table, _name);
+            ReportMissingOnce(
+                _host, _state, &MissingTablesKey, [_state] { lua_newtable(_state); },
+                [&] { lua_pushlstring(_state, _table.data(), _table.size()); }, _table, _name);
             lua_settop(_state, top);
             return false;
         }
@@ -248,18 +261,9 @@ bool PushHook(CHost& _host, lua_State* _state, const std::string& _table, const 
     {
         // Reported once for this table and name; the record goes with the table.
         lua_pop(_state, 1);
-        PushRegistryTable(_state, &ReportedMissingKey, [_state] { PushWeakKeyedTable(_state); });
-        lua_pushvalue(_state, table);
-        lua_rawget(_state, -2);
-        if (!lua_istable(_state, -1))
-        {
-            lua_pop(_state, 1);
-            lua_newtable(_state);
-            lua_pushvalue(_state, table);
-            lua_pushvalue(_state, -2);
-            lua_rawset(_state, -4);
-        }
-        ReportMissingOnce(_host, _state, _table, _name);
+        ReportMissingOnce(
+            _host, _state, &ReportedMissingKey, [_state] { PushWeakKeyedTable(_state); },
+            [_state, table] { lua_pushvalue(_state, table); }, _table, _name);
         lua_settop(_state, top);
         return false;
     }
@@ -270,14 +274,8 @@ bool PushHook(CHost& _host, lua_State* _state, const std::string& _table, const 
 
 bool PushLuaFunction(CHost& _host, lua_State* _state, const std::string& _name)
 {
-    lua_pushcfunction(_state, &LookUpByPath);
-    lua_pushlstring(_state, _name.data(), _name.size());
-    const int status = lua_pcall(_state, 1, 2, 0);
-    if (status != 0)
-    {
-        SettleCall(_host, _state, status, false);
+    if (!LookUpProtected(_host, _state, _name))
         return false;
-    }
     if (!lua_toboolean(_state, -2))
     {
         lua_pop(_state, 2);

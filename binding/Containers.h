@@ -145,15 +145,8 @@ public:
             if (!holder.IsElement())
                 return ReportOutsideContainer(_host, "value");
             const ParamInfo& param = ArgPack<Element>::Params[0];
-            const int32_t cost = param.Kind == ParamKind::ParamClass
-                                     ? ParameterMatcherForClasses::MatchParam(_host, _state, param, _index, true)
-                                     : MatchScalar(_state, param, _index);
-            if (cost >= CostImpossible)
-            {
-                _host.ReportError("ParameterMatcher::ExtractParam: panic - Tether internal error: trying to extract "
-                                  "an unconvertable parameter!");
+            if (!CanAssignFrom(_host, _state, param, _index))
                 return 0;
-            }
             typename Arg<Element>::Store store{};
             if (!Arg<Element>::Fetch(_host, _state, _index, store, param))
                 return 0;

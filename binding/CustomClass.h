@@ -353,15 +353,8 @@ public:
                 object->*m_Member = Arg<const M&>::Pass(store);
                 return 0;
             }
-            const int32_t cost = param.Kind == ParamKind::ParamClass
-                                     ? ParameterMatcherForClasses::MatchParam(_host, _state, param, _index, true)
-                                     : MatchScalar(_state, param, _index);
-            if (cost >= CostImpossible)
-            {
-                _host.ReportError("ParameterMatcher::ExtractParam: panic - Tether internal error: trying to extract an "
-                                  "unconvertable parameter!");
+            if (!CanAssignFrom(_host, _state, param, _index))
                 return 0;
-            }
             if (!Arg<const M&>::Fetch(_host, _state, _index, store, param))
                 return 0;
             object->*m_Member = Arg<const M&>::Pass(store);
@@ -396,15 +389,8 @@ public:
         if (!m_Set)
             return 0;
         const ParamInfo& param = ArgPack<V>::Params[0];
-        const int32_t cost = param.Kind == ParamKind::ParamClass
-                                 ? ParameterMatcherForClasses::MatchParam(_host, _state, param, _index, true)
-                                 : MatchScalar(_state, param, _index);
-        if (cost >= CostImpossible)
-        {
-            _host.ReportError("ParameterMatcher::ExtractParam: panic - Tether internal error: trying to extract an "
-                              "unconvertable parameter!");
+        if (!CanAssignFrom(_host, _state, param, _index))
             return 0;
-        }
         typename Arg<V>::Store store{};
         if (!Arg<V>::Fetch(_host, _state, _index, store, param))
             return 0;

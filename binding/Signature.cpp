@@ -227,6 +227,25 @@ int32_t MatchSignature(CHost& _host, lua_State* _state, const Signature& _signat
     return MatchSignature(_host, _state, _signature, _first, _count, _allow_implicit, arguments);
 }
 
+namespace {
+
+bool ReportUnconvertable(CHost& _host)
+{
+    _host.ReportError("ParameterMatcher::ExtractParam: panic - Tether internal error: trying to extract an "
+                      "unconvertable parameter!");
+    return false;
+}
+
+}  // namespace
+
+bool CanAssignFrom(CHost& _host, lua_State* _state, const ParamInfo& _param, int _index)
+{
+    const int type = lua_type(_state, _index);
+    const int32_t cost = _param.Kind == ParamKind::ParamClass ? ClassCost(_host, _state, _param, _index, type, true)
+                                                              : ScalarCost(_state, _param, _index, type);
+    return cost < CostImpossible || ReportUnconvertable(_host);
+}
+
 bool ParameterMatcher::ExtractParam(CHost& _host, lua_State* _state, const ParamInfo& _param, int _index,
                                     void*& _object)
 {
@@ -249,11 +268,7 @@ bool ParameterMatcher::ExtractParam(CHost& _host, lua_State* _state, const Param
         return true;
     }
     if (cost >= CostImpossible)
-    {
-        _host.ReportError("ParameterMatcher::ExtractParam: panic - Tether internal error: trying to extract an "
-                          "unconvertable parameter!");
-        return false;
-    }
+        return ReportUnconvertable(_host);
     if (_param.Pointer && lua_isnil(_state, _index))
         return true;
     const CustomLuaVariable* record = GetRecord(_state, _index);
@@ -263,14 +278,8 @@ bool ParameterMatcher::ExtractParam(CHost& _host, lua_State* _state, const Param
         return false;
     }
     _object = record->GetClass()->UpCastPointer(_param.Type, record->GetObject());
-    if (!_object && !_param.Pointer)
-    {
-        // A reference or a value cannot be made from a null object.
-        _host.ReportError("ParameterMatcher::ExtractParam: panic - Tether internal error: trying to extract an "
-                          "unconvertable parameter!");
-        return false;
-    }
-    return true;
+    // A reference or a value cannot be made from a null object.
+    return _object || _param.Pointer || ReportUnconvertable(_host);
 }
 
 char ToChar(lua_State* _state, int _index)

@@ -104,6 +104,10 @@ struct ParameterMatcherForClasses
                               bool _allow_implicit);
 };
 
+// Whether the value at _index converts to _param for an assignment: reported when not, as an
+// argument that scoring let through but no conversion takes is.
+bool CanAssignFrom(CHost& _host, lua_State* _state, const ParamInfo& _param, int _index);
+
 struct ParameterMatcher
 {
     // The object for a class parameter, up-cast to the parameter's class or implicitly built
