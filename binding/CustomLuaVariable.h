@@ -47,7 +47,6 @@ public:
     // A tethered record checks on every use the token kept behind it (only in its userdata,
     // never in a copy): its object's own, or the one of the record it was borrowed from.
     bool IsTethered() const { return m_Tethered != 0; }
-    bool WatchesToken() const { return m_Tethered != 0; }
     // _of_source: the token is the source's, whose part the record's object is; an object the
     // record owns beside it (a copy) is still the record's to delete once the token expired.
     void SetTethered(bool _of_source = false) { m_Tethered = _of_source ? WatchSourceToken : WatchToken; }
@@ -55,35 +54,36 @@ public:
     Liveness& GetLiveness() { return *reinterpret_cast<Liveness*>(this + 1); }
     // Whether the token it watches still stands for its object.
     bool WatchedStands() { return !GetLiveness().expired(); }
-    // Once its object is found gone, a record stands for nothing; it says so at its first use.
-    bool IsDestroyed() const { return m_Destroyed != 0; }
-    bool IsReported() const { return m_Destroyed == GoneReported; }
-    void SetDestroyed() { m_Destroyed = GoneReported; }
-    // The record's finaliser ran: it stands for nothing any more, also when a finaliser of
-    // another object makes it reachable again.
-    bool IsFinalised() const { return (m_Finalised & Finalised) != 0; }
-    void SetFinalised() { m_Finalised |= Finalised; }
+    // A record's end is one state: it stands for its object until the object goes, which its
+    // first use says, or until its finaliser runs; from then on it stands for nothing, also when
+    // a finaliser of another object makes it reachable again.
+    bool IsDestroyed() const { return m_End != Live && m_End != Finalised; }
+    bool IsReported() const { return m_End == Said || m_End == Ended; }
+    bool IsFinalised() const { return m_End >= Finalised; }
+    // A use found the object gone and said so.
+    void SetDestroyed() { m_End = IsFinalised() ? Ended : Said; }
+    void SetFinalised() { m_End = m_End == Said ? Ended : Finalised; }
+    // A finalised tethered record lets go of what it watches; _gone: its object went first,
+    // which its first use after a finaliser made it reachable again says.
+    void DropLiveness(bool _gone)
+    {
+        if (IsTethered())
+            std::destroy_at(&GetLiveness());
+        m_Tethered = 0;
+        if (m_End == Finalised)
+            m_End = _gone ? Unsaid : Ended;
+    }
     // The host keeps a token this record made for the records borrowed from it; its finaliser
     // expires it.
-    bool HasMadeToken() const { return (m_Finalised & MadeToken) != 0; }
-    void SetMadeToken() { m_Finalised |= MadeToken; }
+    bool HasMadeToken() const { return (m_Keeps & MadeToken) != 0; }
+    void SetMadeToken() { m_Keeps |= MadeToken; }
     // The binding keeps the record's source reachable for it until its finaliser.
-    bool HasKeptSource() const { return (m_Finalised & KeptSource) != 0; }
-    void SetKeptSource() { m_Finalised |= KeptSource; }
+    bool HasKeptSource() const { return (m_Keeps & KeptSource) != 0; }
+    void SetKeptSource() { m_Keeps |= KeptSource; }
     // The table that the binding made the record's method cache (its environment): only that
     // table is taken for the cache, whatever a script sets as the environment.
     const void* GetCache() const { return m_Cache; }
     void SetCache(const void* _cache) { m_Cache = _cache; }
-    // A tethered record lets go of what it watches with its finaliser; _gone: its object went
-    // first, which its first use after a finaliser made it reachable again reports.
-    void DropLiveness(bool _gone)
-    {
-        if (WatchesToken())
-            std::destroy_at(&GetLiveness());
-        m_Tethered = 0;
-        if (!IsReported())
-            m_Destroyed = _gone ? GoneUnreported : GoneReported;
-    }
 
 private:
     void* m_Object;            // the compiled object, typed as the class below; may be null
@@ -95,17 +95,22 @@ private:
     {
         WatchToken = 1,
         WatchSourceToken = 3,
-        Finalised = 1,
-        MadeToken = 2,
-        KeptSource = 4,
-        GoneUnreported = 1,
-        GoneReported = 2,
+        MadeToken = 1,
+        KeptSource = 2,
+    };
+    enum End : uint8_t
+    {
+        Live,        // stands for its object
+        Said,        // its object went, which a use said
+        Finalised,   // its finaliser ran while it stood
+        Unsaid,      // finalised after its object went: its next use says so
+        Ended,       // finalised, with nothing left to say
     };
 
     uint8_t m_Tethered = 0;    // what follows the record: nothing or a token
-    uint8_t m_Destroyed = 0;   // the object went: not yet, unreported, reported
+    End m_End = Live;
     uint8_t m_MadeByLua;       // shown as owned
-    uint8_t m_Finalised = 0;   // the finaliser ran; the record made a token; its source is kept
+    uint8_t m_Keeps = 0;       // the record made a token; its source is kept
     const void* m_Cache = nullptr;
 };
 

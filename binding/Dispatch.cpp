@@ -104,10 +104,6 @@ void AppendCandidate(std::string& _list, const std::string& _description, size_t
         _list += _description + "\n";
 }
 
-}  // namespace
-
-namespace {
-
 // Finds the first class of the hierarchy (depth first, bases in registration order) that has a
 // method of that name, recording the up-casts on the way.
 bool FindMethodRoute(CHost& _host, GenericClass* _class, const char* _name, size_t _length, MethodRoute& _route)
@@ -156,39 +152,35 @@ int OnMember(CHost& _host, CustomLuaVariable& _record, const Member& _member)
     return -1;
 }
 
-// Pushes a property's or a constant's value from the hierarchy; -1 when none has the name.
-int ReadMember(CHost& _host, lua_State* _state, CustomLuaVariable& _record, const char* _name, size_t _length)
+// Reads a property of the record as the class at hand sees it, or assigns the value on top to
+// it. The record read is at index 1; a borrowed value keeps it.
+template <bool Assign>
+int UseProperty(CHost& _host, lua_State* _state, GenericMember& _property, CustomLuaVariable& _record)
+{
+    if constexpr (Assign)
+        return _property.Set(_host, _state, &_record, lua_gettop(_state));
+    return _property.Get(Results{_host, _state, _property.GetResultKind(), 1}, &_record);
+}
+
+// Reads a property or a constant of the hierarchy, or assigns a property; -1 when no class has
+// the name, or the first that has it cannot take the assignment.
+template <bool Assign>
+int UseMember(CHost& _host, lua_State* _state, CustomLuaVariable& _record, const char* _name, size_t _length)
 {
     return OnMember(_host, _record, [&](CustomLuaVariable& _here) {
         GenericClass* owner = _here.GetClass();
         if (GenericMember* property = owner->FindProperty(_name, _length))
         {
-            if (!_here.GetObject())
-                return PushNil(_state);
-            // The record read is at index 1; a borrowed value keeps it.
-            return property->Get(Results{_host, _state, property->GetResultKind(), 1}, &_here);
+            if (!_here.GetObject() || (Assign && !property->CanSet()))
+                return Assign ? -1 : PushNil(_state);
+            return UseProperty<Assign>(_host, _state, *property, _here);
         }
-        if (GenericConstant* constant = owner->FindConstant(_name, _length))
+        if (GenericConstant* constant = Assign ? nullptr : owner->FindConstant(_name, _length))
         {
             constant->Push(_host, _state);
             return 1;
         }
         return NotHere;
-    });
-}
-
-// Assigns a property of the hierarchy; -1 when none takes the name, or the first that has it
-// cannot be set.
-int WriteMember(CHost& _host, lua_State* _state, CustomLuaVariable& _record, const char* _name, size_t _length,
-                int _value)
-{
-    return OnMember(_host, _record, [&](CustomLuaVariable& _here) {
-        GenericMember* property = _here.GetClass()->FindProperty(_name, _length);
-        if (!property)
-            return NotHere;
-        if (!property->CanSet() || !_here.GetObject())
-            return -1;
-        return property->Set(_host, _state, &_here, _value);
     });
 }
 
@@ -475,11 +467,14 @@ inline int SourceOfCall(lua_State* _state, const GenericMethod& _method, int _so
     return _method.IsSelfFirst() && _source > 0 ? lua_gettop(_state) : _source;
 }
 
-// The method dispatcher, inline in the method closure that every method call runs.
-[[gnu::always_inline]] inline int DispatchMethod(CHost& _host, lua_State* _state, CustomLuaVariable& _record,
-                                                 CustomLuaVariable* _original, const void* _self,
-                                                 const MethodList& _overloads, const char* _name, bool _direct_tried,
-                                                 int _source)
+}  // namespace
+
+// Inline in the method closure that every method call runs.
+[[gnu::always_inline]] inline int GenericClass::MethodCallDispatcher(CHost& _host, lua_State* _state,
+                                                                     CustomLuaVariable& _record,
+                                                                     CustomLuaVariable* _original, const void* _self,
+                                                                     const MethodList& _overloads, const char* _name,
+                                                                     bool _direct_tried, int _source)
 {
     const int count = static_cast<int>(_overloads.size());
     // The only method that can take the arguments, without a policy and allowed by the record,
@@ -518,15 +513,6 @@ inline int SourceOfCall(lua_State* _state, const GenericMethod& _method, int _so
     return ReportMethodMiss(_host, _state, _record, _overloads, _name, selection);
 }
 
-}  // namespace
-
-int GenericClass::MethodCallDispatcher(CHost& _host, lua_State* _state, CustomLuaVariable& _record,
-                                       CustomLuaVariable* _original, const void* _self, const MethodList& _overloads,
-                                       const char* _name)
-{
-    return DispatchMethod(_host, _state, _record, _original, _self, _overloads, _name, false, 0);
-}
-
 int GenericClass::LuaMethodCallProxieFunction(lua_State* _state)
 {
     const auto& data = *static_cast<const MethodClosureData*>(lua_touserdata(_state, lua_upvalueindex(1)));
@@ -560,8 +546,8 @@ int GenericClass::LuaMethodCallProxieFunction(lua_State* _state)
                     return results;
             }
             // The closure's second upvalue is the object's userdata: a borrowed result keeps it.
-            return DispatchMethod(host, _state, record, original, original, *route.Methods, nullptr, true,
-                                  lua_upvalueindex(2));
+            return MethodCallDispatcher(host, _state, record, original, original, *route.Methods, nullptr, true,
+                                        lua_upvalueindex(2));
         },
         [&] {
             RaiseOutOfMemory(host, route.Owner->GetFullName().c_str(), route.Methods->front()->GetName().c_str());
@@ -601,8 +587,8 @@ int GenericClass::LuaOperatorCallProxieFunction(lua_State* _state)
         [&] {
             const CallGuard guard(record.GetObject() ? record.GetClass()->IdentityOf(record.GetObject()) : nullptr);
             // A borrowed result keeps the owner's operand, also where a handler takes it first.
-            return DispatchMethod(host, _state, record, owner, self, record.GetClass()->GetOperators(index),
-                                  GetOperatorName(index), false, owner_index);
+            return MethodCallDispatcher(host, _state, record, owner, self, record.GetClass()->GetOperators(index),
+                                        GetOperatorName(index), false, owner_index);
         },
         [&] { RaiseOutOfMemory(host, record.GetClass()->GetFullName().c_str(), GetOperatorName(index)); });
 }
@@ -688,32 +674,56 @@ int GenericClass::Construct(CHost& _host, lua_State* _state)
 
 namespace {
 
-// Every other member read: a name met for the first time on this class, a property or a
-// constant, and the reports.
-[[gnu::noinline]] int IndexMember(lua_State* _state, CustomLuaVariable* _record)
+// Runs _use on a copy of the record once the record is known usable: when its object went, a
+// read gives nil and an assignment nothing. What an assignment built for the value goes with it.
+template <bool Assign, class Use>
+[[gnu::always_inline]] inline int OnUsable(CHost& _host, lua_State* _state, CustomLuaVariable& _record, const Use& _use)
+{
+    StateScope scope(_host, _state);
+    if (!IsUsable(_host, _record))
+        return Assign ? 0 : PushNil(_state);
+    CustomLuaVariable copy = _record;
+    if constexpr (Assign)
+    {
+        TemporariesGuard temporaries(_host);
+        return _use(copy);
+    }
+    return _use(copy);
+}
+
+// Every other member access: a name met for the first time on this class, a member of a base,
+// and the reports.
+template <bool Assign>
+[[gnu::noinline]] int AccessMemberOfHierarchy(lua_State* _state, CustomLuaVariable* _record)
 {
     CHost* record_host = _record ? _record->GetClass()->GetHost() : nullptr;
     CHost& host = record_host ? *record_host : HostOf(_state, 1);
     StateScope scope(host, _state);
     if (lua_type(_state, 2) != LUA_TSTRING)
     {
-        host.ReportError("MetaOperatorIndex: panic - currently supports only string indexes.\n");
+        host.ReportError(Assign ? "MetaOperatorNewIndex: panic - currently supports only string indexes.\n"
+                                : "MetaOperatorIndex: panic - currently supports only string indexes.\n");
         return 0;
     }
     size_t length = 0;
     const char* name = lua_tolstring(_state, 2, &length);
     if (_record)
     {
-        GenericClass* owner = _record->GetClass();
-        const MethodRoute* route = owner->FindRoute(name, host.GetGeneration());
+        // The next access of the name on this class finds its route.
+        const MethodRoute* route = _record->GetClass()->FindRoute(name, host.GetGeneration());
         if (!route)
-            route = AddMethodRoute(host, _state, owner, name, length);
-        if (route->Methods)
+            route = AddMethodRoute(host, _state, _record->GetClass(), name, length);
+        if (!Assign && route->Methods)
             return PushMethodClosure(host, _state, *_record, *route);
-        if (!IsUsable(host, *_record))
-            return PushNil(_state);
-        CustomLuaVariable copy = *_record;
-        const int results = ReadMember(host, _state, copy, name, length);
+        const int results = OnUsable<Assign>(host, _state, *_record, [&](CustomLuaVariable& _copy) {
+            if (Assign && _copy.IsConst())
+            {
+                host.ReportError("MetaOperatorNewIndex: can't assign a value to a member '%s' of a const object.\n",
+                                 name);
+                return 0;
+            }
+            return UseMember<Assign>(host, _state, _copy, name, length);
+        });
         if (results >= 0)
             return results;
     }
@@ -721,41 +731,24 @@ namespace {
     return 0;
 }
 
-// The route of a record's member whose name the record's class has met already, with the host
-// in _host; null for a key that is not text or a name not met yet.
-inline const MethodRoute* KnownRoute(lua_State* _state, CustomLuaVariable* _record, CHost*& _host)
+// A member read or assignment: the record at 1, the key at 2, the value to assign on top. A name
+// already met on the object's class needs no more than its route: a method, or a property of
+// the class itself.
+template <bool Assign>
+[[gnu::always_inline]] inline int AccessMember(lua_State* _state)
 {
-    if (!_record || lua_type(_state, 2) != LUA_TSTRING)
-        return nullptr;
-    GenericClass* owner = _record->GetClass();
-    _host = owner->GetHost();
-    return _host ? owner->FindRoute(lua_tolstring(_state, 2, nullptr), _host->GetGeneration()) : nullptr;
-}
-
-}  // namespace
-
-namespace {
-
-[[gnu::always_inline]] inline int IndexRecord(lua_State* _state)
-{
-    // A name already met on the object's class needs no more than its route: a method, or a
-    // property of the class itself.
     CustomLuaVariable* record = RecordAt(_state, 1);
-    CHost* host = nullptr;
-    if (const MethodRoute* route = KnownRoute(_state, record, host))
-    {
-        if (route->Methods)
-            return PushMethodClosure(*host, _state, *record, *route);
-        if (route->Property && record->GetObject())
-        {
-            StateScope scope(*host, _state);
-            if (!IsUsable(*host, *record))
-                return PushNil(_state);
-            CustomLuaVariable copy = *record;
-            return route->Property->Get(Results{*host, _state, route->Property->GetResultKind(), 1}, &copy);
-        }
-    }
-    return IndexMember(_state, record);
+    CHost* host = record && lua_type(_state, 2) == LUA_TSTRING ? record->GetClass()->GetHost() : nullptr;
+    const MethodRoute* route =
+        host ? record->GetClass()->FindRoute(lua_tolstring(_state, 2, nullptr), host->GetGeneration()) : nullptr;
+    if (route && !Assign && route->Methods)
+        return PushMethodClosure(*host, _state, *record, *route);
+    if (route && record->GetObject() &&
+        (Assign ? route->PropertySettable && !record->IsConst() : route->Property != nullptr))
+        return OnUsable<Assign>(*host, _state, *record, [&](CustomLuaVariable& _copy) {
+            return UseProperty<Assign>(*host, _state, *route->Property, _copy);
+        });
+    return AccessMemberOfHierarchy<Assign>(_state, record);
 }
 
 }  // namespace
@@ -763,85 +756,15 @@ namespace {
 // A member read or assignment that runs out of memory in compiled code raises as a call does.
 int MetaOperatorIndex(lua_State* _state)
 {
-    return RaisingOutOfMemory([&] { return IndexRecord(_state); },
+    return RaisingOutOfMemory([&] { return AccessMember<false>(_state); },
                               [&] { RaiseOutOfMemory(HostOf(_state), "", "MetaOperatorIndex"); });
 }
 
-namespace {
-
-// Every other member assignment: a name met for the first time on this class, a property of a
-// base, and the reports.
-[[gnu::noinline]] int AssignMember(lua_State* _state)
-{
-    CHost& host = HostOf(_state, 1);
-    StateScope scope(host, _state);
-    if (lua_type(_state, 2) != LUA_TSTRING)
-    {
-        host.ReportError("MetaOperatorNewIndex: panic - currently supports only string indexes.\n");
-        return 0;
-    }
-    size_t length = 0;
-    const char* name = lua_tolstring(_state, 2, &length);
-    CustomLuaVariable* record = GetRecord(_state, 1);
-    if (record && !IsUsable(host, *record))
-        return 0;
-    if (record && record->IsConst())
-    {
-        host.ReportError("MetaOperatorNewIndex: can't assign a value to a member '%s' of a const object.\n", name);
-        return 0;
-    }
-    if (record)
-    {
-        // The next assignment of the name finds the class's own property by its route.
-        if (!record->GetClass()->FindRoute(name, host.GetGeneration()))
-            AddMethodRoute(host, _state, record->GetClass(), name, length);
-        // A value given as text, say, is built into an object for the assignment only.
-        TemporariesGuard temporaries(host);
-        CustomLuaVariable copy = *record;
-        const int results = WriteMember(host, _state, copy, name, length, lua_gettop(_state));
-        if (results >= 0)
-            return results;
-    }
-    host.ReportError("MetaOperatorIndex: error - unknown symbol %s.\n", name);
-    return 0;
-}
-
-}  // namespace
-
-namespace {
-
-[[gnu::always_inline]] inline int AssignRecord(lua_State* _state)
-{
-    // An assignable property of the object's own class, its name already met on the class, is
-    // assigned through its route.
-    CustomLuaVariable* record = RecordAt(_state, 1);
-    CHost* host = nullptr;
-    if (const MethodRoute* route = KnownRoute(_state, record, host))
-    {
-        if (route->PropertySettable && !record->IsConst() && record->GetObject())
-        {
-            StateScope scope(*host, _state);
-            if (!IsUsable(*host, *record))
-                return 0;
-            TemporariesGuard temporaries(*host);
-            CustomLuaVariable copy = *record;
-            return route->Property->Set(*host, _state, &copy, lua_gettop(_state));
-        }
-    }
-    return AssignMember(_state);
-}
-
-}  // namespace
-
 int MetaOperatorNewIndex(lua_State* _state)
 {
-    return RaisingOutOfMemory([&] { return AssignRecord(_state); },
+    return RaisingOutOfMemory([&] { return AccessMember<true>(_state); },
                               [&] { RaiseOutOfMemory(HostOf(_state), "", "MetaOperatorNewIndex"); });
 }
-
-}  // namespace tether::impl
-
-namespace tether::impl {
 
 int ReportNullObject(CHost& _host, const CustomLuaVariable* _record, const NameString& _name)
 {

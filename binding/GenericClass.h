@@ -200,12 +200,15 @@ public:
     static int ConstructorCallDispatcher(lua_State* _state);
     static int LuaMethodCallProxieFunction(lua_State* _state);
     static int LuaOperatorCallProxieFunction(lua_State* _state);
-    // Resolves among the overloads and calls the chosen one. The arguments start at _first;
-    // _self is the userdata that a self-first handler must receive first; a null _name stands
-    // for the overloads' own name in reports.
-    static int MethodCallDispatcher(CHost& _host, lua_State* _state, CustomLuaVariable& _record,
-                                    CustomLuaVariable* _original, const void* _self,
-                                    const MethodList& _overloads, const char* _name);
+    // The method closures' and the operators' dispatcher: resolves among the overloads and calls
+    // the chosen one. _self: the userdata a self-first handler must receive first; a null _name
+    // stands for the overloads' own name in reports; _direct_tried: the caller already offered
+    // the call to the overload of its argument count; _source: the record a borrowed result
+    // keeps. Defined inline in Dispatch.cpp, beside the two that call it.
+    static inline int MethodCallDispatcher(CHost& _host, lua_State* _state, CustomLuaVariable& _record,
+                                           CustomLuaVariable* _original, const void* _self,
+                                           const MethodList& _overloads, const char* _name, bool _direct_tried,
+                                           int _source);
 
 private:
     // The constructor call's work, from the class table's removal on.

@@ -263,7 +263,7 @@ bool StillAlive(CHost& _host, CustomLuaVariable& _record)
         // it is the record's own copy beside its source, which its finaliser deletes.
         if (!_record.IsOwned() || _record.WatchesOwnToken())
             _record.SetObject(nullptr);
-        if (_record.WatchesToken())
+        if (_record.IsTethered())
             _record.GetLiveness().reset();
     }
     _record.SetDestroyed();
@@ -418,7 +418,7 @@ namespace {
 // finaliser. The record's object is a part of the source's, so it stands while that token does.
 void WatchLikeSource(CHost& _host, CustomLuaVariable& _record, CustomLuaVariable& _source)
 {
-    if (_source.WatchesToken())
+    if (_source.IsTethered())
         new (&_record.GetLiveness()) Liveness(_source.GetLiveness());
     else if (_source.IsFinalised())
         new (&_record.GetLiveness()) Liveness();       // nothing stands there any more
@@ -463,7 +463,7 @@ void KeepSource(lua_State* _state, int _source)
     if (!record->IsTethered() && source)
     {
         // A copy that the record owns (a position in a container) checks its container itself.
-        if (source->WatchesToken() || !record->IsOwned())
+        if (source->IsTethered() || !record->IsOwned())
         {
             CHost* host = source->GetClass()->GetHost();
             if (!host)

@@ -16,7 +16,7 @@
 // registry copy: the globals scripts see ("___TETHER_HOST_PTR", the metatables' table) are theirs.
 //
 // What keeps objects and records sound, each in one place:
-//   Records.cpp       the finaliser (owned, counted), the record's end states, tokens of sources
+//   Records.cpp       the finaliser (owned, counted), the record's end state, tokens of sources
 //                     and the table that keeps a borrowed record's source reachable
 //   CallGuard.h       deletions and counts given back after the calls that run on the object
 //   Containers.h      iterators and element tokens of bound containers (Host.h tracks them),

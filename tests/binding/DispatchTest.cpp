@@ -681,8 +681,11 @@ TEST(Dispatch, FindsMethodsBeforePropertiesAndRefusesAssignmentsItCannotMake)
         {"x = d.Missing", "MetaOperatorIndex: error - unknown symbol Missing.\n"},
         {"x = d[1]", "MetaOperatorIndex: panic - currently supports only string indexes.\n"},
         {"d[1] = 2", "MetaOperatorNewIndex: panic - currently supports only string indexes.\n"},
+        {"d.Name = 6", ""},   // an assignment takes the property that the base's method hides from reads
         {"__const(d); d.Value = 3",
          "MetaOperatorNewIndex: can't assign a value to a member 'Value' of a const object.\n"},
+        // A const record refuses before the name is looked up.
+        {"d.Missing = 3", "MetaOperatorNewIndex: can't assign a value to a member 'Missing' of a const object.\n"},
     };
     for (const Case& c : cases)
     {

@@ -140,6 +140,10 @@ const LivenessCase LivenessCases[] = {
      " local ok, e = pcall(function() i.Mark = 3 end); i.Mark = 4;"
      " r = v .. '|' .. e .. '|' .. tostring(i.Value) .. '|' .. tostring(i.Mark)",
      "8|CItem used after it was destroyed|nil|nil"},
+    {"an assignment to a const gone item reports that it went, not that it is const",
+     "i = Put(0, 7); __const(i); Take(0); local ok, e = pcall(function() i.Mark = 3 end); i.Mark = 4;"
+     " r = e .. '|' .. tostring(i.Mark)",
+     "CItem used after it was destroyed|nil"},
     {"a kept method keeps the record it reads, also once nothing else holds it",
      "local get = Put(0, 7).Get; local made = CItem(5).Get; collectgarbage(); collectgarbage();"
      " r = get() .. made()",
