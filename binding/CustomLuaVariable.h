@@ -57,9 +57,9 @@ public:
     // A record's end is one state: it stands for its object until the object goes, which its
     // first use says, or until its finaliser runs; from then on it stands for nothing, also when
     // a finaliser of another object makes it reachable again.
-    bool IsDestroyed() const { return m_End != Live && m_End != Finalised; }
-    bool IsReported() const { return m_End == Said || m_End == Ended; }
-    bool IsFinalised() const { return m_End >= Finalised; }
+    bool IsDestroyed() const { return m_End >= Unsaid; }
+    bool IsReported() const { return m_End >= Ended; }
+    bool IsFinalised() const { return m_End != Live && m_End != Said; }
     // A use found the object gone and said so.
     void SetDestroyed() { m_End = IsFinalised() ? Ended : Said; }
     void SetFinalised() { m_End = m_End == Said ? Ended : Finalised; }
@@ -98,13 +98,14 @@ private:
         MadeToken = 1,
         KeptSource = 2,
     };
+    // Ordered so that each use tests one bound: from Unsaid on, the object went.
     enum End : uint8_t
     {
         Live,        // stands for its object
-        Said,        // its object went, which a use said
         Finalised,   // its finaliser ran while it stood
         Unsaid,      // finalised after its object went: its next use says so
         Ended,       // finalised, with nothing left to say
+        Said,        // its object went, which a use said; not finalised yet
     };
 
     uint8_t m_Tethered = 0;    // what follows the record: nothing or a token
