@@ -556,7 +556,7 @@ int PushResult(const Results& _out, R&& _value)
             if (!owner)
                 return 0;
             B* copy = new B(std::forward<R>(_value));
-            if constexpr (PinsElements<B>::value)
+            if constexpr (PinsElements<B>)
                 PinElements(_out.Host, *copy);
             return PushCopy(_out, owner, copy, std::is_const_v<R>);
         }

@@ -15,4 +15,13 @@ int ReportOutsideContainer(CHost& _host, const char* _operation)
     return 0;
 }
 
+bool IteratorsUsable(CHost& _host, bool _current, bool _inside, const char* _operation)
+{
+    if (!_current)
+        ReportStaleIterator(_host);
+    else if (!_inside)
+        ReportOutsideContainer(_host, _operation);
+    return _current && _inside;
+}
+
 }  // namespace tether::impl

@@ -2,10 +2,11 @@
 //
 // An iterator record holds its container, its position and a snapshot of the container's
 // change count and size (taken from the host's tracker). Every bound change of the container
-// bumps the count, and Lua's deletion of a container it owns marks it dead, so an iterator
-// used after either is refused; so are positions outside the container. Positions are turned
-// into standard iterators only when used, never kept across a change. A container of pointers
-// to counted objects holds a count on each element while a script holds it (see Pins.h).
+// bumps the count, and the end of a container Lua owns (or of the object it is a part of)
+// marks it dead, so an iterator used after either is refused; so are positions outside the
+// container. Positions are turned into standard iterators only when used, never kept across a
+// change. A container of pointers to counted objects holds a count on each element while a
+// script holds it (see Pins.h).
 #pragma once
 
 #include "binding/CustomClass.h"
@@ -24,6 +25,9 @@ namespace impl {
 // Reports of refused iterator and container operations (they return no results).
 int ReportStaleIterator(CHost& _host);
 int ReportOutsideContainer(CHost& _host, const char* _operation);
+// Whether iterators may be used: they are current, and what _operation reaches is inside their
+// container; else the report of the first that fails.
+bool IteratorsUsable(CHost& _host, bool _current, bool _inside, const char* _operation);
 
 // Whether a container may grow to _size elements: 2^30 and more are refused, reported, rather
 // than allocated (or thrown). _kind and _elements name them in the report.
@@ -78,16 +82,18 @@ public:
     // A copy of a position still points into its container: the record keeps the container's.
     static constexpr bool PointsIntoSource = true;
 
-    STLIteratorHolder(CHost& _host, Container* _container, std::ptrdiff_t _position)
-        : m_Host(&_host), m_Container(_container), m_State(_host.TrackContainer(_container)),
-          m_Changes(m_State->Changes), m_Size(_container->size()), m_Position(_position)
+    // _out: the results it goes to, whose source is the container's record.
+    STLIteratorHolder(const Results& _out, Container* _container, std::ptrdiff_t _position)
+        : m_Host(&_out.Host), m_Container(_container),
+          m_State(_out.Host.TrackContainer(_container, _out.State, _out.Source)), m_Changes(m_State->Changes),
+          m_Size(_container->size()), m_Position(_position)
     {
     }
 
     // The container is alive and unchanged since this iterator was made.
     bool IsCurrent() const
     {
-        return m_State && m_State->Alive && m_State->Changes == m_Changes && m_Container->size() == m_Size;
+        return m_State && !m_State->IsEnded() && m_State->Changes == m_Changes && m_Container->size() == m_Size;
     }
     bool IsElement() const { return m_Position >= 0 && m_Position < static_cast<std::ptrdiff_t>(m_Size); }
     bool CanMoveTo(std::ptrdiff_t _position) const
@@ -128,10 +134,8 @@ public:
     int Get(const Results& _out, CustomLuaVariable* _record) override
     {
         const Holder& holder = *static_cast<const Holder*>(_record->GetObject());
-        if (!holder.IsCurrent())
-            return ReportStaleIterator(_out.Host);
-        if (!holder.IsElement())
-            return ReportOutsideContainer(_out.Host, "value");
+        if (!IteratorsUsable(_out.Host, holder.IsCurrent(), holder.IsElement(), "value"))
+            return 0;
         return PushResult<Element>(_out, Element(*holder.Get()));
     }
 
@@ -140,19 +144,11 @@ public:
         if constexpr (Writable)
         {
             Holder& holder = *static_cast<Holder*>(_record->GetObject());
-            if (!holder.IsCurrent())
-                return ReportStaleIterator(_host);
-            if (!holder.IsElement())
-                return ReportOutsideContainer(_host, "value");
-            const ParamInfo& param = ArgPack<Element>::Params[0];
-            if (!CanAssignFrom(_host, _state, param, _index))
+            if (!IteratorsUsable(_host, holder.IsCurrent(), holder.IsElement(), "value"))
                 return 0;
-            typename Arg<Element>::Store store{};
-            if (!Arg<Element>::Fetch(_host, _state, _index, store, param))
-                return 0;
-            *holder.Get() = Arg<Element>::Pass(store);
+            AssignFromScript<Element>(_host, _state, _index, [&](Element _value) { *holder.Get() = _value; });
             using C = std::remove_const_t<typename Holder::Container>;
-            if constexpr (PinsElements<C>::value)
+            if constexpr (PinsElements<C>)
                 PinElements(_host, *holder.GetContainer());
         }
         return 0;
@@ -189,11 +185,11 @@ public:
     {
         auto* klass = new CustomClass<Holder>(_name);
         klass->AddProperty("value", new IteratorValueMember<Holder>());
-        klass->GlobalMethod("inc", &Inc<Holder>)
-            ->GlobalMethod("dec", &Dec<Holder>)
+        klass->GlobalMethod("inc", &Step<Holder, 1>)
+            ->GlobalMethod("dec", &Step<Holder, -1>)
             ->Operator(OperatorEq, &Equal<Holder>)
-            ->Operator(OperatorLt, &Less<Holder>)
-            ->Operator(OperatorLe, &LessEqual<Holder>)
+            ->Operator(OperatorLt, &Before<Holder, false>)
+            ->Operator(OperatorLe, &Before<Holder, true>)
             ->Operator(OperatorAdd, &Add<Holder>)
             ->Operator(OperatorSub, &Sub<Holder>);
         return klass;
@@ -237,42 +233,29 @@ private:
     // A container made for a script pins its elements from the start.
     static C* Made([[maybe_unused]] CHost& _host, C* _container)
     {
-        if constexpr (PinsElements<C>::value)
+        if constexpr (PinsElements<C>)
             PinElements(_host, *_container);
         return _container;
     }
 
-    // An iterator argument that points into this container and is still current.
+    // An iterator argument that points into this container (_inside: at what _operation reaches)
+    // and is still current.
     template <class Holder>
-    static bool Check(CHost& _host, const Holder& _holder, const C& _container, const char* _operation)
+    static bool Check(CHost& _host, const Holder& _holder, const C& _container, const char* _operation,
+                      bool _inside = true)
     {
-        if (!_holder.IsCurrent())
-        {
-            ReportStaleIterator(_host);
-            return false;
-        }
-        if (static_cast<const void*>(_holder.GetContainer()) != static_cast<const void*>(&_container))
-        {
-            ReportOutsideContainer(_host, _operation);
-            return false;
-        }
-        return true;
+        return IteratorsUsable(_host, _holder.IsCurrent(),
+                               static_cast<const void*>(_holder.GetContainer()) == &_container && _inside, _operation);
     }
 
     // Copies a range first, so that a range of the container itself stays valid while it changes.
     template <class Holder>
     static bool CopyRange(CHost& _host, const Holder& _first, const Holder& _last, std::vector<Element>& _out)
     {
-        if (!_first.IsCurrent() || !_last.IsCurrent())
-        {
-            ReportStaleIterator(_host);
+        if (!IteratorsUsable(_host, _first.IsCurrent() && _last.IsCurrent(),
+                             _first.GetContainer() == _last.GetContainer() && _first.GetPosition() <= _last.GetPosition(),
+                             "range"))
             return false;
-        }
-        if (_first.GetContainer() != _last.GetContainer() || _first.GetPosition() > _last.GetPosition())
-        {
-            ReportOutsideContainer(_host, "range");
-            return false;
-        }
         _out.assign(_first.Get(), _last.Get());
         return true;
     }
@@ -281,7 +264,7 @@ private:
     static void Changed(CHost& _host, const C& _container)
     {
         _host.NoteContainerChanged(&_container);
-        if constexpr (PinsElements<C>::value)
+        if constexpr (PinsElements<C>)
             PinElements(_host, _container);
     }
 
@@ -290,7 +273,7 @@ private:
     {
         using Holder = STLIteratorHolder<C, Const, Reverse>;
         C& container = Self(_record);
-        return PushHolder(_out, Holder(_out.Host, &container, AtEnd ? static_cast<std::ptrdiff_t>(container.size()) : 0));
+        return PushHolder(_out, Holder(_out, &container, AtEnd ? static_cast<std::ptrdiff_t>(container.size()) : 0));
     }
 
     static int Clear(CHost& _host, lua_State*, CustomLuaVariable* _record)
@@ -326,14 +309,12 @@ private:
             return 0;
         C& container = Self(_record);
         const Iterator& at = slots.Apply([](const Iterator& _at) -> const Iterator& { return _at; });
-        if (!Check(_out.Host, at, container, "erase"))
+        if (!Check(_out.Host, at, container, "erase", at.IsElement()))
             return 0;
-        if (!at.IsElement())
-            return ReportOutsideContainer(_out.Host, "erase");
         const std::ptrdiff_t position = at.GetPosition();
         container.erase(at.Get());
         Changed(_out.Host, container);
-        return PushHolder(_out, Iterator(_out.Host, &container, position));
+        return PushHolder(_out, Iterator(_out, &container, position));
     }
 
     static int EraseRange(const Results& _out, CustomLuaVariable* _record)
@@ -355,7 +336,7 @@ private:
         const std::ptrdiff_t position = first->GetPosition();
         container.erase(first->Get(), last->Get());
         Changed(_out.Host, container);
-        return PushHolder(_out, Iterator(_out.Host, &container, position));
+        return PushHolder(_out, Iterator(_out, &container, position));
     }
 
     static int InsertOne(const Results& _out, CustomLuaVariable* _record)
@@ -370,7 +351,7 @@ private:
             const std::ptrdiff_t position = _at.GetPosition();
             container.insert(_at.Get(), _value);
             Changed(_out.Host, container);
-            return PushHolder(_out, Iterator(_out.Host, &container, position));
+            return PushHolder(_out, Iterator(_out, &container, position));
         });
     }
 
@@ -512,22 +493,9 @@ private:
         });
     }
 
-    // Lua's deletion of a container it owns kills the container's iterators.
-    static int Finalise(lua_State* _state)
-    {
-        CustomLuaVariable* record = GetRecord(_state, 1);
-        if (record && record->IsOwned() && record->GetObject())
-        {
-            if (CHost* host = CHost::FromState(_state))
-                host->NoteContainerDestroyed(record->GetObject());
-            impl::Finalise<C>(_state);
-        }
-        return 0;
-    }
-
     static GenericClass* ContainerClass(const char* _name)
     {
-        auto* klass = new CustomClass<C>(_name, &ContainerBinding::Finalise);
+        auto* klass = new CustomClass<C>(_name);
         klass->template Constructor<>();
         klass->AddConstructor(new ConstructorDescriptor(&typeid(C), ArgPack<const C&>::Sig, &CreateCopy, nullptr, true));
         klass->AddConstructor(new ConstructorDescriptor(&typeid(C), ArgPack<unsigned>::Sig, &Create<>, nullptr, false));
@@ -582,32 +550,21 @@ private:
         return klass;
     }
 
+    // Moves the iterator by _steps and returns true, or reports why it cannot and leaves it.
     template <class Holder>
-    static void Move(Holder& _holder, std::ptrdiff_t _steps)
+    static bool Move(Holder& _holder, std::ptrdiff_t _steps, const char* _operation)
     {
-        if (!_holder.IsCurrent())
-        {
-            ReportStaleIterator(_holder.GetHost());
-            return;
-        }
-        if (!_holder.CanMoveTo(_holder.GetPosition() + _steps))
-        {
-            ReportOutsideContainer(_holder.GetHost(), _steps > 0 ? "inc" : "dec");
-            return;
-        }
+        if (!IteratorsUsable(_holder.GetHost(), _holder.IsCurrent(), _holder.CanMoveTo(_holder.GetPosition() + _steps),
+                             _operation))
+            return false;
         _holder.SetPosition(_holder.GetPosition() + _steps);
+        return true;
     }
 
-    template <class Holder>
-    static void Inc(Holder& _holder)
+    template <class Holder, int Steps>
+    static void Step(Holder& _holder)
     {
-        Move(_holder, 1);
-    }
-
-    template <class Holder>
-    static void Dec(Holder& _holder)
-    {
-        Move(_holder, -1);
+        Move(_holder, Steps, Steps > 0 ? "inc" : "dec");
     }
 
     // A new iterator moved by _steps; a refused move gives an iterator that refuses everything.
@@ -615,18 +572,8 @@ private:
     static Holder Moved(const Holder& _holder, std::ptrdiff_t _steps, const char* _operation)
     {
         Holder moved(_holder);
-        if (!moved.IsCurrent())
-        {
-            ReportStaleIterator(moved.GetHost());
+        if (!Move(moved, _steps, _operation))
             moved.Invalidate();
-        }
-        else if (!moved.CanMoveTo(moved.GetPosition() + _steps))
-        {
-            ReportOutsideContainer(moved.GetHost(), _operation);
-            moved.Invalidate();
-        }
-        else
-            moved.SetPosition(moved.GetPosition() + _steps);
         return moved;
     }
 
@@ -658,16 +605,11 @@ private:
         return false;
     }
 
-    template <class Holder>
-    static bool Less(const Holder& _left, const Holder& _right)
+    template <class Holder, bool OrEqual>
+    static bool Before(const Holder& _left, const Holder& _right)
     {
-        return Ordered(_left, _right) && _left.GetPosition() < _right.GetPosition();
-    }
-
-    template <class Holder>
-    static bool LessEqual(const Holder& _left, const Holder& _right)
-    {
-        return Ordered(_left, _right) && _left.GetPosition() <= _right.GetPosition();
+        return Ordered(_left, _right) &&
+               (OrEqual ? _left.GetPosition() <= _right.GetPosition() : _left.GetPosition() < _right.GetPosition());
     }
 };
 

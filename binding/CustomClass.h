@@ -33,11 +33,11 @@ int Finalise(lua_State* _state)
         T* object = static_cast<T*>(record->GetObject());
         record->SetObject(nullptr);
         record->SetOwned(false);
-        // A container of counted objects gives back the counts it held on its elements.
-        if constexpr (PinsElements<T>::value)
+        // A container's iterators and element records go, and the counts on its elements.
+        if constexpr (IsContainer<T>)
         {
             if (CHost* host = CHost::FromState(_state))
-                host->ReleaseElementPins(object);
+                host->ContainerGone(object);
         }
         // The record of a counted object holds a count, which it gives back. Either waits for
         // the calls that run on the object (a finaliser reached through the debug library).
@@ -70,7 +70,7 @@ public:
     PinningImplicitCreatedHolder(CHost& _host, T* _object) : ConcreteImplicitCreatedHolder<T>(_object), m_Host(_host)
     {
     }
-    ~PinningImplicitCreatedHolder() override { m_Host.ReleaseElementPins(this->GetObject()); }
+    ~PinningImplicitCreatedHolder() override { m_Host.ContainerGone(this->GetObject()); }
 
 private:
     CHost& m_Host;
@@ -79,7 +79,7 @@ private:
 template <class T>
 ImplicitCreatedHolder* MakeImplicitHolder([[maybe_unused]] CHost& _host, void* _object)
 {
-    if constexpr (PinsElements<T>::value)
+    if constexpr (PinsElements<T>)
         return new PinningImplicitCreatedHolder<T>(_host, static_cast<T*>(_object));
     else if constexpr (std::is_destructible_v<T>)
         return new ConcreteImplicitCreatedHolder<T>(static_cast<T*>(_object));
@@ -324,6 +324,20 @@ GenericMethod* MakeBinaryOperatorGenerator(R (*_function)(A...), GenericMethodPo
                                              reinterpret_cast<ErasedCaller>(&CallFree<R, A...>)));
 }
 
+// Hands the value a script assigns at _index to _assign, converted as an argument of type V
+// would be; a value that cannot be converted is reported and assigns nothing.
+template <class V, class Assign>
+void AssignFromScript(CHost& _host, lua_State* _state, int _index, const Assign& _assign)
+{
+    const ParamInfo& param = ArgPack<V>::Params[0];
+    typename Arg<V>::Store store{};
+    // A value taken as it stands needs no scoring.
+    if (Arg<V>::Take(_host, _state, _index, store, param))
+        return _assign(Arg<V>::Pass(store));
+    if (CanAssignFrom(_host, _state, param, _index) && Arg<V>::Fetch(_host, _state, _index, store, param))
+        _assign(Arg<V>::Pass(store));
+}
+
 // A data member; class-typed members are read as owned copies.
 template <class T, class C, class M>
 class MemberClass final : public GenericMember
@@ -344,20 +358,8 @@ public:
     {
         if constexpr (CanAssign)
         {
-            const ParamInfo& param = ArgPack<const M&>::Params[0];
             C* object = static_cast<T*>(_record->GetObject());
-            typename Arg<const M&>::Store store{};
-            // A value taken as it stands needs no scoring.
-            if (Arg<const M&>::Take(_host, _state, _index, store, param))
-            {
-                object->*m_Member = Arg<const M&>::Pass(store);
-                return 0;
-            }
-            if (!CanAssignFrom(_host, _state, param, _index))
-                return 0;
-            if (!Arg<const M&>::Fetch(_host, _state, _index, store, param))
-                return 0;
-            object->*m_Member = Arg<const M&>::Pass(store);
+            AssignFromScript<const M&>(_host, _state, _index, [&](const M& _value) { object->*m_Member = _value; });
         }
         return 0;
     }
@@ -386,15 +388,9 @@ public:
 
     int Set(CHost& _host, lua_State* _state, CustomLuaVariable* _record, int _index) override
     {
-        if (!m_Set)
-            return 0;
-        const ParamInfo& param = ArgPack<V>::Params[0];
-        if (!CanAssignFrom(_host, _state, param, _index))
-            return 0;
-        typename Arg<V>::Store store{};
-        if (!Arg<V>::Fetch(_host, _state, _index, store, param))
-            return 0;
-        m_Set(*static_cast<T*>(_record->GetObject()), Arg<V>::Pass(store));
+        if (m_Set)
+            AssignFromScript<V>(_host, _state, _index,
+                                [&](V _value) { m_Set(*static_cast<T*>(_record->GetObject()), std::forward<V>(_value)); });
         return 0;
     }
 

@@ -5,12 +5,14 @@
 #include "binding/Dispatch.h"
 #include "binding/GenericClass.h"
 #include "binding/Policy.h"
+#include "binding/Records.h"
 
 #include <lua.hpp>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace tether {
 
@@ -26,6 +28,8 @@ constexpr size_t ReportBufferSize = 4096;
 const char HostKeyTag = 0;
 const char AnchorTag = 0;
 const char ReportTag = 0;
+// What the tokens records make for their parts point at, to tell them from objects' tokens.
+const char RecordTokenTag = 0;
 
 // A report on its way to the host's ReportError.
 struct ReportCall
@@ -157,8 +161,8 @@ CHost::~CHost()
     ReleaseTemporaries(0);
     // Left only by containers whose records never went (compiled code's, or a finaliser that
     // found no host while the state closed).
-    while (!m_ElementPins.empty())
-        ReleaseElementPins(m_ElementPins.begin()->first);
+    while (!m_Containers.empty())
+        ContainerGone(m_Containers.begin()->first);
     for (auto& [name, entry] : m_Functions)
     {
         for (impl::GenericFunction* function : entry.Overloads)
@@ -382,73 +386,101 @@ const std::vector<impl::GenericFunction*>* CHost::FindFunctions(lua_State* _stat
     return by_name == m_Functions.end() ? nullptr : &by_name->second.Overloads;
 }
 
-std::shared_ptr<impl::ContainerState> CHost::TrackContainer(const void* _container)
+// A part of an object that compiled code deleted, which no finaliser reports: its object's token
+// tells, and whatever is at its address now is another container.
+static bool WentWithItsObject(const impl::ContainerEntry& _entry)
 {
-    std::shared_ptr<impl::ContainerState>& state = m_Containers[_container];
-    if (!state)
-        state = std::make_shared<impl::ContainerState>();
-    return state;
+    return impl::IsToken(_entry.Life) && _entry.Life.expired();
+}
+
+impl::ContainerEntry* CHost::FindContainer(const void* _container)
+{
+    const auto found = m_Containers.find(_container);
+    if (found == m_Containers.end())
+        return nullptr;
+    if (!WentWithItsObject(found->second))
+        return &found->second;
+    ContainerGone(_container);
+    return nullptr;
+}
+
+std::shared_ptr<impl::ContainerState> CHost::TrackContainer(const void* _container, lua_State* _state, int _through)
+{
+    impl::ContainerEntry* entry = FindContainer(_container);
+    if (!entry && m_Containers.size() >= m_PruneAt)
+    {
+        // Now and again, the containers that went with their objects are let go of.
+        std::vector<const void*> gone;
+        for (const auto& [container, kept] : m_Containers)
+            if (WentWithItsObject(kept))
+                gone.push_back(container);
+        for (const void* container : gone)
+            ContainerGone(container);
+        m_PruneAt = m_Containers.size() * 2 + 64;
+    }
+    entry = entry ? entry : &m_Containers[_container];
+    if (entry->State)
+        return entry->State;
+    entry->State = std::make_shared<impl::ContainerState>();
+    // Reached through a record of a part, it is its object's part; the token a record made for
+    // its parts tells only that record's end.
+    impl::CustomLuaVariable* record = _through != 0 ? impl::GetRecord(_state, _through) : nullptr;
+    const std::shared_ptr<const void> life =
+        record && !record->IsOwned() && record->IsTethered() ? record->GetLiveness().lock() : nullptr;
+    if (life.get() != &RecordTokenTag)
+        entry->Life = life;
+    return entry->State;
+}
+
+impl::ContainerState* CHost::Tracked(const void* _container)
+{
+    impl::ContainerEntry* entry = FindContainer(_container);
+    return entry ? entry->State.get() : nullptr;
 }
 
 void CHost::NoteContainerChanged(const void* _container)
 {
-    const auto found = m_Containers.find(_container);
-    if (found != m_Containers.end())
+    if (impl::ContainerState* state = Tracked(_container))
     {
-        ++found->second->Changes;
-        found->second->Elements.clear();
+        ++state->Changes;
+        state->Changed();
     }
 }
 
-void CHost::NotePositionsChanged(const void* _container)
+void CHost::ContainerGone(const void* _container)
 {
     const auto found = m_Containers.find(_container);
-    if (found != m_Containers.end())
-        ++found->second->Changes;
-}
-
-void CHost::NoteElementRemoved(const void* _container, const void* _element)
-{
-    const auto found = m_Containers.find(_container);
-    if (found != m_Containers.end())
-        found->second->Elements.erase(_element);
-}
-
-void CHost::NoteContainerDestroyed(const void* _container)
-{
-    const auto found = m_Containers.find(_container);
-    if (found != m_Containers.end())
-    {
-        found->second->Alive = false;
-        found->second->Elements.clear();
-        m_Containers.erase(found);
-    }
+    if (found == m_Containers.end())
+        return;
+    const impl::ContainerEntry gone = std::move(found->second);
+    m_Containers.erase(found);
+    if (gone.State)
+        gone.State->End();
+    // Given back once the map is settled: a release may end an object whose destructor comes back here.
+    for (void* object : gone.Pinned)
+        gone.Release(object);
 }
 
 void CHost::RenewElementPins(const void* _container, std::vector<void*> _objects, void (*_release)(void*))
 {
-    impl::ElementPins old;
-    const auto found = m_ElementPins.find(_container);
-    if (found != m_ElementPins.end())
-    {
-        old = std::move(found->second);
-        if (_objects.empty())
-            m_ElementPins.erase(found);
-        else
-            found->second = impl::ElementPins{std::move(_objects), _release};
-    }
-    else if (!_objects.empty())
-        m_ElementPins.emplace(_container, impl::ElementPins{std::move(_objects), _release});
-    // Given back once the map is settled: a release may end an object whose destructor comes back here.
-    for (void* object : old.Objects)
-        old.Release(object);
+    impl::ContainerEntry* entry = FindContainer(_container);
+    if (!entry && _objects.empty())
+        return;
+    entry = entry ? entry : &m_Containers[_container];
+    const std::vector<void*> old = std::exchange(entry->Pinned, std::move(_objects));
+    void (*const release)(void*) = std::exchange(entry->Release, _release);
+    if (!entry->State && entry->Pinned.empty())
+        m_Containers.erase(_container);
+    // Given back once the map is settled, as above.
+    for (void* object : old)
+        release(object);
 }
 
 std::weak_ptr<const void> CHost::MakeRecordToken(const void* _record)
 {
     std::shared_ptr<const void>& token = m_RecordTokens[_record];
     if (!token)
-        token = std::make_shared<char>();
+        token = std::shared_ptr<const void>(std::make_shared<char>(), &RecordTokenTag);
     return token;
 }
 

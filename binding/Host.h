@@ -2,6 +2,7 @@
 // Lua find their targets, and installs items into one Lua state.
 #pragma once
 
+#include "binding/ElementTokens.h"
 #include "binding/NameString.h"
 #include "binding/PointerMap.h"
 #include "binding/Signature.h"
@@ -39,33 +40,22 @@ struct FunctionEntry
     GenericFunction* Direct[DirectCounts] = {};
 };
 
-// What the iterators of a bound container know about it: a change count and whether it died.
-struct ContainerState
+// What the iterators of a bound container know about it: a change count, whether it ended, and
+// the tokens that records of its elements watch.
+struct ContainerState : ElementTokens
 {
     uint32_t Changes = 0;
-    bool Alive = true;
-    // The tokens that records of its elements watch, by element address: one goes when its
-    // element leaves the container, all when its elements are replaced or it dies.
-    std::unordered_map<const void*, std::shared_ptr<const char>> Elements;
-
-    // A token that expires when the element leaves the container.
-    std::weak_ptr<const void> WatchElement(const void* _element)
-    {
-        if (!Alive)
-            return {};
-        std::shared_ptr<const char>& token = Elements[_element];
-        if (!token)
-            token = std::make_shared<const char>(0);
-        return token;
-    }
 };
 
-// The counts a container's record holds on the elements of a container of pointers to counted
-// objects, so that an element stays alive while a script can reach it through the container.
-struct ElementPins
+// What the host keeps of a container that scripts reach, until it ends: its iterators' state,
+// and the counts held on the elements of a container of pointers to counted objects, so that an
+// element stays alive while a script can reach it through the container.
+struct ContainerEntry
 {
-    std::vector<void*> Objects;             // one count each
-    void (*Release)(void*) = nullptr;       // gives one back
+    std::shared_ptr<ContainerState> State;      // made by the first iterator or element record
+    std::weak_ptr<const void> Life;             // the token of the object it is a part of, if any
+    std::vector<void*> Pinned;                  // one count each
+    void (*Release)(void*) = nullptr;           // gives one count back
 };
 
 // The text classes whose parameters take a Lua string as a text the host lends (see TextArg).
@@ -169,20 +159,20 @@ public:
     // Keeps the Lua string at _index alive as long as the state, so that its address stays its identity.
     void AnchorString(lua_State* _state, int _index);
 
-    // Change tracking of the containers that scripts iterate.
-    std::shared_ptr<impl::ContainerState> TrackContainer(const void* _container);
+    // The state of a container that scripts iterate, reached through the record at _through
+    // (an index of _state; none for a container whose end is reported). A container that was a
+    // part of an object that went since is taken as gone: one made at its address starts anew.
+    std::shared_ptr<impl::ContainerState> TrackContainer(const void* _container, lua_State* _state = nullptr,
+                                                         int _through = 0);
+    impl::ContainerState* Tracked(const void* _container);   // null when not tracked
     // Every position and every element record of the container goes.
     void NoteContainerChanged(const void* _container);
-    // Positions by index go; records of the elements that stay in the container stay.
-    void NotePositionsChanged(const void* _container);
-    // The records of one element go: it leaves the container (called before it is erased).
-    void NoteElementRemoved(const void* _container, const void* _element);
-    void NoteContainerDestroyed(const void* _container);
+    // The container ends: its iterators and element records go, the counts on its elements are given back.
+    void ContainerGone(const void* _container);
 
     // The counts held on a container's elements: _objects (each counted already) replace the
-    // ones held before, which are given back after. Empty gives them all back.
+    // ones held before, which are given back after.
     void RenewElementPins(const void* _container, std::vector<void*> _objects, void (*_release)(void*));
-    void ReleaseElementPins(const void* _container) { RenewElementPins(_container, {}, nullptr); }
 
     // The token a record without one of its own makes for the records borrowed from it, made at
     // the first need and expired by the record's finaliser.
@@ -196,6 +186,8 @@ private:
     lua_State* ReportState() const { return m_CurrentState ? m_CurrentState : m_State; }
     void InsertClass(impl::GenericClass* _class);
     void InsertFunction(impl::GenericFunction* _function);
+    // The container's entry, or null; an entry of a container that went with its object ends first.
+    impl::ContainerEntry* FindContainer(const void* _container);
 
     impl::PointerMap<impl::GenericClass> m_ClassesByType;   // not owning
     std::map<impl::NameString, impl::GenericClass*, impl::NameLess> m_ClassesByName;   // not owning
@@ -204,8 +196,8 @@ private:
     std::vector<impl::ImplicitCreatedHolder*> m_Temporaries;   // owned, used as a stack
     impl::TextLender<std::string> m_NarrowTexts;
     impl::TextLender<std::wstring> m_WideTexts;
-    std::unordered_map<const void*, std::shared_ptr<impl::ContainerState>> m_Containers;
-    std::unordered_map<const void*, impl::ElementPins> m_ElementPins;
+    std::unordered_map<const void*, impl::ContainerEntry> m_Containers;
+    size_t m_PruneAt = 64;                  // the number of containers at which gone ones are looked for
     std::unordered_map<const void*, std::shared_ptr<const void>> m_RecordTokens;
     uint32_t m_Generation = 0;
     lua_State* m_State;                     // not owned

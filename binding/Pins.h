@@ -44,19 +44,21 @@ void ReleaseOf(void* _object)
     intrusive_ptr_release(static_cast<T*>(_object));
 }
 
+// A container: the host keeps its iterators' state and its pins until it ends.
+template <class C, class = void>
+constexpr bool IsContainer = false;
+template <class C>
+constexpr bool IsContainer<C, std::void_t<typename C::value_type, decltype(std::declval<const C&>().begin()),
+                                          decltype(std::declval<const C&>().end()),
+                                          decltype(std::declval<const C&>().size())>> = true;
+
 // A container whose elements are pointers to a counted class: its raw pointers would dangle once
 // the elements' owners let them go, so the container's records pin them.
-template <class C, class = void>
-struct PinsElements : std::false_type
-{
-};
+template <class C, bool = IsContainer<C>>
+constexpr bool PinsElements = false;
 template <class C>
-struct PinsElements<C, std::void_t<typename C::value_type, decltype(std::declval<const C&>().begin()),
-                                   decltype(std::declval<const C&>().end()), decltype(std::declval<const C&>().size())>>
-    : std::bool_constant<std::is_pointer_v<typename C::value_type> &&
-                         IsCounted<std::remove_cv_t<std::remove_pointer_t<typename C::value_type>>>::value>
-{
-};
+constexpr bool PinsElements<C, true> = std::is_pointer_v<typename C::value_type> &&
+                                       IsCounted<std::remove_cv_t<std::remove_pointer_t<typename C::value_type>>>::value;
 
 // Takes a count on each element the container holds now, then gives back the ones held before.
 template <class C>
@@ -80,6 +82,6 @@ template <class A>
 constexpr bool ChangesPinnedContainer =
     (std::is_reference_v<A> || std::is_pointer_v<std::remove_reference_t<A>>) &&
     !std::is_const_v<std::remove_pointer_t<std::remove_reference_t<A>>> &&
-    PinsElements<std::remove_cv_t<std::remove_pointer_t<std::remove_reference_t<A>>>>::value;
+    PinsElements<std::remove_cv_t<std::remove_pointer_t<std::remove_reference_t<A>>>>;
 
 }  // namespace tether::impl

@@ -19,10 +19,10 @@
 //   Records.cpp       the finaliser (owned, counted), the record's end state, tokens of sources
 //                     and the table that keeps a borrowed record's source reachable
 //   CallGuard.h       deletions and counts given back after the calls that run on the object
-//   Containers.h      iterators and element tokens of bound containers (Host.h tracks them),
-//                     and the counts held on elements of containers of counted pointers (Pins.h)
 //   MethodCache.cpp   the closures each record caches, which keep its userdata alive
-//   Host.h            temporaries built for one call, texts lent to one call's arguments
+//   Host.h            temporaries built for one call, texts lent to one call's arguments, and one
+//                     entry per container scripts reach: its iterators' state, element tokens and
+//                     pins (Containers.h, ElementTokens.h, Pins.h), ended with it or its object
 //
 //   auto* widget = new tether::impl::CustomClass<CWidget>("CWidget");
 //   widget->Constructor<const wchar_t*>()

@@ -271,9 +271,7 @@ GenericClass* DeclareRenderer()
 
 using Mode = CRenderer::Resolution;
 using tether::impl::ContainerBinding;
-using tether::impl::CustomLuaVariable;
 using tether::impl::ReportOutsideContainer;
-using tether::impl::ReportStaleIterator;
 using tether::impl::STLIteratorHolder;
 using tether::impl::SlotsFor;
 
@@ -296,7 +294,8 @@ bool SameMode(const Mode& _left, const Mode& _right)
 // element stays on it until the element leaves the list.
 void Changed(tether::CHost& _host, const ResolutionList& _list)
 {
-    _host.NotePositionsChanged(&_list);
+    if (tether::impl::ContainerState* state = _host.Tracked(&_list))
+        ++state->Changes;
 }
 
 // The list's elements were replaced: their records go too.
@@ -307,7 +306,8 @@ void Replaced(tether::CHost& _host, const ResolutionList& _list)
 
 void Removing(tether::CHost& _host, const ResolutionList& _list, const Mode& _element)
 {
-    _host.NoteElementRemoved(&_list, &_element);
+    if (tether::impl::ContainerState* state = _host.Tracked(&_list))
+        state->Removed(&_element);
 }
 
 int AssignCount(tether::CHost& _host, lua_State*, ResolutionList& _list, unsigned _count, const Mode& _value)
@@ -323,10 +323,11 @@ int AssignCount(tether::CHost& _host, lua_State*, ResolutionList& _list, unsigne
 template <class Holder>
 int AssignRange(tether::CHost& _host, lua_State*, ResolutionList& _list, const Holder& _first, const Holder& _last)
 {
-    if (!_first.IsCurrent() || !_last.IsCurrent())
-        return ReportStaleIterator(_host);
-    if (_first.GetContainer() != _last.GetContainer() || _first.GetPosition() > _last.GetPosition())
-        return ReportOutsideContainer(_host, "assign");
+    if (!tether::impl::IteratorsUsable(_host, _first.IsCurrent() && _last.IsCurrent(),
+                                       _first.GetContainer() == _last.GetContainer() &&
+                                           _first.GetPosition() <= _last.GetPosition(),
+                                       "assign"))
+        return 0;
     const std::vector<Mode> values(_first.Get(), _last.Get());
     _list.assign(values.begin(), values.end());
     Replaced(_host, _list);
@@ -342,22 +343,12 @@ int Edge(const tether::impl::Results& _out, ResolutionList& _list)
     // its value was replaced, or the list went.
     Mode& element = Back ? _list.back() : _list.front();
     return tether::impl::PushWatched(_out, &typeid(Mode), &element, false,
-                                     _out.Host.TrackContainer(&_list)->WatchElement(&element));
+                                     _out.Host.TrackContainer(&_list, _out.State, _out.Source)->Watch(&element));
 }
 
 bool InsertPosition(tether::CHost& _host, const ResolutionList& _list, const ListIterator& _at)
 {
-    if (!_at.IsCurrent())
-    {
-        ReportStaleIterator(_host);
-        return false;
-    }
-    if (_at.GetContainer() != &_list)
-    {
-        ReportOutsideContainer(_host, "insert");
-        return false;
-    }
-    return true;
+    return tether::impl::IteratorsUsable(_host, _at.IsCurrent(), _at.GetContainer() == &_list, "insert");
 }
 
 int InsertCount(tether::CHost& _host, lua_State*, ResolutionList& _list, const ListIterator& _at, unsigned _count,
@@ -377,7 +368,7 @@ int InsertOne(const tether::impl::Results& _out, ResolutionList& _list, const Li
     const std::ptrdiff_t position = _at.GetPosition();
     _list.insert(_at.Get(), _value);
     Changed(_out.Host, _list);
-    return tether::impl::PushResult<ListIterator>(_out, ListIterator(_out.Host, &_list, position));
+    return tether::impl::PushResult<ListIterator>(_out, ListIterator(_out, &_list, position));
 }
 
 int MaxSize(tether::CHost&, lua_State* _state, ResolutionList& _list)
@@ -473,24 +464,11 @@ int Resize(tether::CHost& _host, lua_State*, ResolutionList& _list, unsigned _co
     return 0;
 }
 
-// Lua's deletion of a list it owns kills the list's iterators.
-int FinaliseList(lua_State* _state)
-{
-    CustomLuaVariable* record = tether::impl::GetRecord(_state, 1);
-    if (record && record->IsOwned() && record->GetObject())
-    {
-        if (tether::CHost* host = tether::CHost::FromState(_state))
-            host->NoteContainerDestroyed(record->GetObject());
-        tether::impl::Finalise<ResolutionList>(_state);
-    }
-    return 0;
-}
-
 tether::impl::Declarator* DeclareResolutions()
 {
     using L = ResolutionList;
     using lua::AddRaw;
-    auto* list = new CustomClass<L>("ResolutionsT", &FinaliseList);
+    auto* list = new CustomClass<L>("ResolutionsT");
     list->Constructor<>()->Constructor<const L&>(nullptr, true);
     AddRaw<L, &AssignCount, unsigned, const Mode&>(list, "assign", false);
     AddRaw<L, &AssignRange<ListIterator>, const ListIterator&, const ListIterator&>(list, "assign", false);

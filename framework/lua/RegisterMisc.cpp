@@ -204,7 +204,7 @@ int FinaliseWriter(lua_State* _state)
     if (record && record->IsOwned() && record->GetObject())
     {
         if (tether::CHost* host = tether::CHost::FromState(_state))
-            host->NoteContainerDestroyed(record->GetObject());
+            host->ContainerGone(record->GetObject());
         tether::impl::Finalise<CXmlWriter>(_state);
     }
     return 0;
@@ -260,7 +260,7 @@ public:
             Detach();
     }
 
-    bool CanWrite() const { return m_Writer && m_Writer->Alive && (!m_Parent || m_Parent->Alive); }
+    bool CanWrite() const { return m_Writer && !m_Writer->IsEnded() && (!m_Parent || !m_Parent->IsEnded()); }
 
     // Elements that scripts made; others come from compiled code, which keeps them alive.
     static std::unordered_set<const CXmlElement*>& Live()
@@ -315,7 +315,7 @@ int FinaliseElement(lua_State* _state)
         record->SetObject(nullptr);
         record->SetOwned(false);
         if (tether::CHost* host = tether::CHost::FromState(_state))
-            host->NoteContainerDestroyed(element);
+            host->ContainerGone(element);
         if (CScriptXmlElement* script = ScriptElement(*element))
             delete script;
     }

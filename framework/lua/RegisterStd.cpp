@@ -30,7 +30,6 @@ namespace {
 using tether::CHost;
 using tether::impl::ArgPack;
 using tether::impl::CustomClass;
-using tether::impl::CustomLuaVariable;
 using tether::impl::GenericClass;
 using tether::impl::ResultKind;
 using tether::impl::Results;
@@ -82,35 +81,23 @@ struct Strings
     }
 
     template <class Holder>
-    static bool Mine(CHost& _host, const Holder& _iterator, const Text& _text, const char* _operation)
+    static bool Mine(CHost& _host, const Holder& _iterator, const Text& _text, const char* _operation,
+                     bool _inside = true)
     {
-        if (!_iterator.IsCurrent())
-        {
-            tether::impl::ReportStaleIterator(_host);
-            return false;
-        }
-        if (static_cast<const void*>(_iterator.GetContainer()) != static_cast<const void*>(&_text))
-        {
-            tether::impl::ReportOutsideContainer(_host, _operation);
-            return false;
-        }
-        return true;
+        return tether::impl::IteratorsUsable(
+            _host, _iterator.IsCurrent(), static_cast<const void*>(_iterator.GetContainer()) == &_text && _inside,
+            _operation);
     }
 
     // The characters of a range, read before the string changes (the range may be its own).
     template <class Holder>
     static bool Range(CHost& _host, const Holder& _first, const Holder& _last, Text& _out)
     {
-        if (!_first.IsCurrent() || !_last.IsCurrent())
-        {
-            tether::impl::ReportStaleIterator(_host);
+        if (!tether::impl::IteratorsUsable(_host, _first.IsCurrent() && _last.IsCurrent(),
+                                           _first.GetContainer() == _last.GetContainer() &&
+                                               _first.GetPosition() <= _last.GetPosition(),
+                                           "range"))
             return false;
-        }
-        if (_first.GetContainer() != _last.GetContainer() || _first.GetPosition() > _last.GetPosition())
-        {
-            tether::impl::ReportOutsideContainer(_host, "range");
-            return false;
-        }
         _out.assign(_first.Get(), _last.Get());
         return true;
     }
@@ -209,7 +196,7 @@ struct Strings
     static int Ends(const Results& _out, Text& _text)
     {
         using Holder = STLIteratorHolder<Text, Const, Reverse>;
-        return Push<Holder>(_out, Holder(_out.Host, &_text, AtEnd ? static_cast<std::ptrdiff_t>(_text.size()) : 0));
+        return Push<Holder>(_out, Holder(_out, &_text, AtEnd ? static_cast<std::ptrdiff_t>(_text.size()) : 0));
     }
 
     static int CStr(CHost& _host, lua_State* _state, Text& _text)
@@ -267,14 +254,12 @@ struct Strings
     }
     static int EraseAt(const Results& _out, Text& _text, const Iterator& _at)
     {
-        if (!Mine(_out.Host, _at, _text, "erase"))
+        if (!Mine(_out.Host, _at, _text, "erase", _at.IsElement()))
             return 0;
-        if (!_at.IsElement())
-            return tether::impl::ReportOutsideContainer(_out.Host, "erase");
         const std::ptrdiff_t position = _at.GetPosition();
         _text.erase(static_cast<size_t>(position), 1);
         Changed(_out.Host, _text);
-        return Push<Iterator>(_out, Iterator(_out.Host, &_text, position));
+        return Push<Iterator>(_out, Iterator(_out, &_text, position));
     }
     static int EraseRange(const Results& _out, Text& _text, const Iterator& _first, const Iterator& _last)
     {
@@ -285,7 +270,7 @@ struct Strings
         const std::ptrdiff_t position = _first.GetPosition();
         _text.erase(static_cast<size_t>(position), static_cast<size_t>(_last.GetPosition() - position));
         Changed(_out.Host, _text);
-        return Push<Iterator>(_out, Iterator(_out.Host, &_text, position));
+        return Push<Iterator>(_out, Iterator(_out, &_text, position));
     }
 
     // The search family: (chars, start), (chars, start, count), (text, start); rfind also (char, start).
@@ -376,7 +361,7 @@ struct Strings
         const std::ptrdiff_t position = _at.GetPosition();
         _text.insert(static_cast<size_t>(position), 1, _char);
         Changed(_out.Host, _text);
-        return Push<Iterator>(_out, Iterator(_out.Host, &_text, position));
+        return Push<Iterator>(_out, Iterator(_out, &_text, position));
     }
 
     static int PushBack(CHost& _host, lua_State*, Text& _text, Char _char)
@@ -510,19 +495,6 @@ struct Strings
     static Text ConcatChars(const Text& _left, Chars _right) { return _left + Safe(_right); }
     static Text CharsConcat(Chars _left, const Text& _right) { return Safe(_left) + _right; }
 
-    // Lua's deletion of a text it owns kills the text's iterators.
-    static int Finalise(lua_State* _state)
-    {
-        CustomLuaVariable* record = tether::impl::GetRecord(_state, 1);
-        if (record && record->IsOwned() && record->GetObject())
-        {
-            if (CHost* host = CHost::FromState(_state))
-                host->NoteContainerDestroyed(record->GetObject());
-            tether::impl::Finalise<Text>(_state);
-        }
-        return 0;
-    }
-
     // The iterators are the binding's own, checked on every use.
     template <class Holder>
     static GenericClass* IteratorClass(const char* _name)
@@ -558,7 +530,7 @@ struct Strings
 
     static tether::impl::Declarator* Declare(const char* _name)
     {
-        auto* klass = new CustomClass<Text>(_name, &Finalise);
+        auto* klass = new CustomClass<Text>(_name);
         AddConstructor<&FromNothing>(klass);
         AddConstructor<&FromCopy, const Text&>(klass);
         AddConstructor<&FromChars, Chars>(klass);   // the implicit way from a Lua string

@@ -1,11 +1,11 @@
 // A position in one of the framework's lists, walked by compiled code and scripts alike.
 #pragma once
 
+#include "binding/ElementTokens.h"
 #include "framework/misc/Assert.h"
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 
 namespace oxel::misc {
 
@@ -18,25 +18,6 @@ namespace oxel::misc {
 class CListVersion
 {
 public:
-    struct State
-    {
-        bool Alive = true;
-        // One token per element that a position or a record watches, by the element's address
-        // (stable while it is in the list); dropped when the element leaves the list.
-        mutable std::unordered_map<const void*, std::shared_ptr<const char>> Elements;
-
-        // A token that expires when the element leaves the list or the list goes.
-        std::weak_ptr<const void> Watch(const void* _element) const
-        {
-            if (!Alive)
-                return {};
-            std::shared_ptr<const char>& token = Elements[_element];
-            if (!token)
-                token = std::make_shared<const char>(0);
-            return token;
-        }
-    };
-
     CListVersion() = default;
     // A copy stands beside another list.
     CListVersion(const CListVersion&) {}
@@ -49,23 +30,20 @@ public:
     ~CListVersion()
     {
         if (m_State)
-        {
-            m_State->Alive = false;
-            m_State->Elements.clear();
-        }
+            m_State->End();
     }
 
     // Every element left the list, or all positions in it are lost.
     void Change()
     {
         if (m_State)
-            m_State->Elements.clear();
+            m_State->Changed();
     }
     // One element leaves the list (called before or after it is erased: the address is a key).
     void Removed(const void* _element)
     {
         if (m_State)
-            m_State->Elements.erase(_element);
+            m_State->Removed(_element);
     }
     // Erases one element and lets its positions go.
     template <class List>
@@ -92,15 +70,15 @@ public:
         return removed;
     }
     // Made when the first iterator asks: a list nobody walks costs nothing.
-    std::shared_ptr<const State> Share() const
+    std::shared_ptr<tether::ElementTokens> Share() const
     {
         if (!m_State)
-            m_State = std::make_shared<State>();
+            m_State = std::make_shared<tether::ElementTokens>();
         return m_State;
     }
 
 private:
-    mutable std::shared_ptr<State> m_State;
+    mutable std::shared_ptr<tether::ElementTokens> m_State;
 };
 
 // What a position keeps of its list: the list's life and its own element's token.
@@ -116,7 +94,7 @@ public:
         m_OnElement = _element != nullptr;
         m_Element = m_OnElement ? m_State->Watch(_element) : std::weak_ptr<const void>();
     }
-    bool IsStale() const { return m_State && (!m_State->Alive || (m_OnElement && m_Element.expired())); }
+    bool IsStale() const { return m_State && (m_State->IsEnded() || (m_OnElement && m_Element.expired())); }
     bool OnElement() const { return m_OnElement && !IsStale(); }
     // A token that expires when the element leaves the list or the list goes.
     std::weak_ptr<const void> Watch() const { return OnElement() ? m_Element : std::weak_ptr<const void>(); }
@@ -130,7 +108,7 @@ public:
     }
 
 private:
-    std::shared_ptr<const CListVersion::State> m_State;
+    std::shared_ptr<tether::ElementTokens> m_State;
     std::weak_ptr<const void> m_Element;
     bool m_OnElement = false;
     mutable bool m_StaleSeen = false;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -232,6 +234,62 @@ TEST(ContainersPins, AListOfCountedPointersHoldsOneCountPerElement)
         EXPECT_EQ(c.Expected, lua.GlobalString("result"));
         EXPECT_EQ("0 0 0", std::string(Counts()));
     }
+}
+
+// A compiled object with containers as parts, which compiled code deletes: no finaliser tells
+// the binding that its containers went.
+struct COwner
+{
+    std::shared_ptr<const char> Life = std::make_shared<const char>(0);
+    IntsT Values;
+    CountedT Pinned;
+
+    IntsT& GetValues() { return Values; }
+    CountedT& GetPinned() { return Pinned; }
+};
+std::weak_ptr<const void> TetherLiveness(const COwner* _owner) { return _owner->Life; }
+
+// A container made at a freed container's address starts with no state: the old one's
+// positions read nil, the counts it held on its elements are given back, the new one walks.
+TEST(ContainersReused, AContainerMadeAtAFreedContainersAddressStartsWithNoState)
+{
+    test::CLuaFixture lua;
+    auto* owner_class = new impl::CustomClass<COwner>("COwner");
+    owner_class->Method("Values", &COwner::GetValues)->Method("Pinned", &COwner::GetPinned);
+    lua.Host().Insert(Declare("")
+                          ->AddClass(owner_class)
+                          ->AddClass(new impl::CustomClass<CCounted>("CCounted"))
+                          ->Merge(DeclareContainer<IntsT>("IntsT"))
+                          ->Merge(DeclareContainer<CountedT>("CountedT"))
+                          ->AddFunction(Function("Fill", &Fill))
+                          ->AddFunction(Function("Counts", &Counts)));
+    alignas(COwner) unsigned char storage[sizeof(COwner)];
+    // Each owner is made in the same storage, so each of its containers takes its forerunner's address.
+    auto make = [&](int _value) {
+        COwner* owner = new (storage) COwner;
+        owner->Values.assign(2, _value);
+        impl::PushUnbound<COwner*>(lua.Host(), lua.State(), static_cast<COwner*>(owner));
+        lua_setglobal(lua.State(), "owner");
+        return owner;
+    };
+    COwner* owner = make(10);
+    ASSERT_EQ("", lua.Run("values = owner.Values() old = values.begin() old.inc() Fill(owner.Pinned())"
+                          " pinned = owner.Pinned().begin() held = Counts()"));
+    EXPECT_EQ("1 1 0", lua.GlobalString("held"));
+    owner->~COwner();
+    owner = make(30);
+    // The new containers walk from their own start.
+    ASSERT_EQ("", lua.Run("local it = owner.Values().begin() first = it.value it.inc() it.inc()"
+                          " walked = it == owner.Values()._end() local p = owner.Pinned().begin()"
+                          " empty = p == owner.Pinned()._end() collectgarbage() collectgarbage() held = Counts()"));
+    EXPECT_EQ(30, lua.GlobalNumber("first"));
+    EXPECT_EQ("", lua.Run("assert(walked and empty)"));
+    EXPECT_EQ("0 0 0", lua.GlobalString("held"));
+    // What scripts kept of the old ones reads nil, with its report.
+    EXPECT_EQ("IntsT.iterator used after it was destroyed", lua.Run("x = old.value"));
+    EXPECT_EQ("IntsT used after it was destroyed", lua.Run("values.push_back(1)"));
+    EXPECT_EQ("CountedT.iterator used after it was destroyed", lua.Run("x = pinned.value"));
+    owner->~COwner();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/Texture.h"
 #include "framework/lua/Lua.h"
+#include "framework/misc/LifeToken.h"
 #include "framework/misc/Matrix.h"
 #include "framework/misc/Poly.h"
 #include "framework/misc/Rect.h"
@@ -30,6 +31,7 @@
 #include <cstdlib>
 #include <list>
 #include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -487,9 +489,11 @@ TEST_F(RegisterGraphicsTest, StaleOrForeignPositionsInTheListOfModesAreRefused)
     SetGlobal("first", &first);
     SetGlobal("second", &second);
     lua_State* state = m_Lua.GetLuaState();
-    tether::impl::PushUnbound<It>(m_Lua, state, It(m_Lua, &first, 0));
+    // A position made by compiled code, reached through no record.
+    const tether::impl::Results out{m_Lua, state, tether::impl::ResultKind::Borrowed, 0};
+    tether::impl::PushUnbound<It>(m_Lua, state, It(out, &first, 0));
     lua_setglobal(state, "first_begin");
-    tether::impl::PushUnbound<It>(m_Lua, state, It(m_Lua, &second, 0));
+    tether::impl::PushUnbound<It>(m_Lua, state, It(out, &second, 0));
     lua_setglobal(state, "second_begin");
     const char* const prologue =
         "local function mode(w, h) local m = g.CRenderer.Resolution() m.Width = w m.Height = h return m end ";
@@ -519,13 +523,51 @@ TEST_F(RegisterGraphicsTest, StaleOrForeignPositionsInTheListOfModesAreRefused)
         first.clear();
         m_Lua.Reports.clear();
         // Positions made before this case are current again only for a list that never changed.
-        tether::impl::PushUnbound<It>(m_Lua, state, It(m_Lua, &first, 0));
+        tether::impl::PushUnbound<It>(m_Lua, state, It(out, &first, 0));
         lua_setglobal(state, "first_begin");
         EXPECT_EQ("done", Evaluate(std::string(prologue) + c.Chunk + " result = 'done'"));
         EXPECT_EQ(c.First, Describe(first));
         EXPECT_EQ(c.Reports, m_Lua.Reports.size()) << JoinLines(m_Lua.Reports);
     }
     EXPECT_EQ("7x7", Describe(second));
+}
+
+// A list of modes that is a part of a compiled object, which compiled code deletes: no finaliser
+// tells the binding that the list went.
+struct CModesOwner
+{
+    misc::CLifeToken Life;
+    Modes List;
+
+    Modes& GetList() { return List; }
+};
+std::weak_ptr<const void> TetherLiveness(const CModesOwner* _owner) { return _owner->Life.Watch(); }
+
+// A list made at a freed list's address starts with no state: a record of the old list's
+// element reads nil with its report, also where the new list's element took the old one's
+// address, and the new list's elements work.
+TEST_F(RegisterGraphicsTest, AListMadeAtAFreedListsAddressStartsWithNoState)
+{
+    auto* owner_class = new tether::impl::CustomClass<CModesOwner>("CModesOwner");
+    owner_class->Method("List", &CModesOwner::GetList);
+    m_Lua.Insert(tether::Declare("test")->AddClass(owner_class));
+    alignas(CModesOwner) unsigned char storage[sizeof(CModesOwner)];
+    // Each owner is made in the same storage, so its list takes its forerunner's address.
+    auto make = [&](int _width) {
+        auto* owner = new (storage) CModesOwner;
+        owner->List.push_back(Mode{static_cast<uint32_t>(_width), 480, false});
+        SetGlobal("owner", owner);
+        return owner;
+    };
+    CModesOwner* owner = make(640);
+    EXPECT_EQ("640", Evaluate("front = owner.List().front() result = front.Width"));
+    owner->~CModesOwner();
+    owner = make(800);
+    EXPECT_EQ("800", Evaluate("local list = owner.List() list.push_back(list.front()) result = list.back().Width"));
+    EXPECT_TRUE(m_Lua.Reports.empty()) << JoinLines(m_Lua.Reports);
+    EXPECT_EQ("<nil>", Evaluate("result = front.Width"));
+    EXPECT_EQ("oxel.graphics.CRenderer.Resolution used after it was destroyed\n", JoinLines(m_Lua.Reports));
+    owner->~CModesOwner();
 }
 
 class RegisterGraphicsDrawingTest : public RegisterGraphicsTest
