@@ -113,37 +113,39 @@ struct IntegerOf<B, true>
     using Type = std::underlying_type_t<B>;
 };
 
-// An integer parameter of type B: the value truncated toward zero and clamped to B's own range
-// (an enumeration to its underlying type's), not-a-number as 0, so a large number never wraps.
-// An unsigned type also takes the negative numbers of its signed twin as their two's complement:
-// scripts pass -1 for "all bits set" (the published constant LayerAlwaysOnTop is -1).
+// A number as a 64-bit integer: truncated toward zero; not-a-number gives 0 and a number beyond
+// the 64-bit range the nearest limit, so the cast is never out of range.
+inline std::int64_t Int64FromNumber(double _number)
+{
+    constexpr double beyond = 9223372036854775808.0;   // 2^63, exact in a double
+    if (!(_number == _number))
+        return 0;
+    if (_number >= beyond)
+        return std::numeric_limits<std::int64_t>::max();
+    if (_number < -beyond)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(_number);
+}
+
+// An integer parameter of type B (an enumeration through its underlying type) takes the low bits
+// of the number as a 64-bit integer: a 32-bit mask or colour built as a number keeps its bits
+// (0xFF000000 reaches an int as -16777216), and -1 reaches an unsigned parameter with all bits
+// set. The narrowing goes through the unsigned type, where it is arithmetic modulo 2^n.
 template <class B>
 B IntegerFromNumber(double _number)
 {
     using I = typename IntegerOf<B>::Type;
-    using Signed = std::make_signed_t<I>;
-    // The limits are powers of two or one less: exact in a double up to 32 bits; a 64-bit
-    // maximum rounds up to the next power of two, which is itself out of range.
-    constexpr double low = static_cast<double>(std::numeric_limits<Signed>::min());
-    constexpr double high = static_cast<double>(std::numeric_limits<I>::max());
-    // Well inside the range the conversion truncates toward zero by itself (not-a-number fails
-    // both tests).
-    if (_number > low - 1.0 && _number < high)
+    using Unsigned = std::make_unsigned_t<I>;
+    const auto bits = static_cast<Unsigned>(static_cast<std::uint64_t>(Int64FromNumber(_number)));
+    if constexpr (std::is_signed_v<I>)
     {
-        if (std::numeric_limits<I>::is_signed || _number >= 0.0)
-            return static_cast<B>(static_cast<I>(_number));
-        return static_cast<B>(static_cast<I>(static_cast<Signed>(_number)));
+        // The top bit set stands for a negative value: two's complement, spelled out so that no
+        // conversion to a signed type is ever out of its range.
+        constexpr Unsigned top = static_cast<Unsigned>(std::numeric_limits<I>::max());
+        if (bits > top)
+            return static_cast<B>(static_cast<I>(static_cast<I>(bits - top - 1) + std::numeric_limits<I>::min()));
     }
-    const double value = std::trunc(_number);
-    if (!(value == value))
-        return static_cast<B>(I{0});
-    if (value < low)
-        return static_cast<B>(std::numeric_limits<I>::is_signed ? std::numeric_limits<I>::min() : I{0});
-    if (value >= high)
-        return static_cast<B>(std::numeric_limits<I>::max());
-    if (value < 0.0)
-        return static_cast<B>(static_cast<I>(static_cast<Signed>(value)));
-    return static_cast<B>(static_cast<I>(value));
+    return static_cast<B>(static_cast<I>(bits));
 }
 
 template <class B>

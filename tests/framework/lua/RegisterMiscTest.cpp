@@ -336,6 +336,10 @@ TEST_F(RegisterMiscTest, TheUtilities)
         // before 0xFFFD.
         {"result = tostring(m.StringCompare('\xf0\x9f\x98\x80', '\xef\xbf\xbd'))", "true"},
         {"result = m.BitwiseAnd(6, 3) .. m.BitwiseOr(6, 3) .. m.BitwiseXor(6, 3)", "275"},
+        // A 32-bit mask built as a number keeps its bits on the way in.
+        {"result = m.BitwiseAnd(0xFF000000, 0xFF000000)", "-16777216"},
+        {"result = m.BitwiseOr(3000000000, 0)", "-1294967296"},
+        {"result = m.BitwiseOr(2^32 + 5, 0)", "5"},
         {"result = m.ProxySettings().Port .. tostring(m.ProxySettings().Enable)", "80false"},
         {"result = m.CalcFileCRC('no such file')", "-1"},
         {"result = m.AppendPath('a', 'b').c_str()", "a\\b"},
