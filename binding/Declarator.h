@@ -26,7 +26,6 @@ public:
     // Takes every item of the other declarator, prefixing each again, and deletes it.
     Declarator* Merge(Declarator* _other);
 
-    const NameString& GetPrefix() const { return m_Prefix; }
     std::vector<GenericClass*>& GetClasses() { return m_Classes; }
     std::vector<GenericFunction*>& GetFunctions() { return m_Functions; }
     std::vector<GenericConstant*>& GetConstants() { return m_Constants; }

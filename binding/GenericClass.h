@@ -128,7 +128,6 @@ public:
     TypeId GetType() const { return m_Type; }
     const std::string& GetRuntimeName() const { return m_RuntimeName; }
     Finaliser GetFinaliser() const { return m_Finaliser; }
-    bool HasBases() const { return !m_Bases.empty(); }
     bool IsDerivedFrom(TypeId _type) const;
     const std::vector<ClassConvertAdapter*>& GetBases() const { return m_Bases; }
     ClassConvertAdapter* FindBase(TypeId _type) const;

@@ -43,13 +43,6 @@ public:
         slot.Value = _value;
     }
 
-    void Clear()
-    {
-        m_Slots.clear();
-        m_Count = 0;
-        m_Shift = 64;
-    }
-
 private:
     struct Slot
     {

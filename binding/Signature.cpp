@@ -203,11 +203,6 @@ int32_t ClassCost(CHost& _host, lua_State* _state, const ParamInfo& _param, int 
     return target->CanConstructFrom(_host, _state, _index) ? CostImplicit : CostImpossible;
 }
 
-int32_t MatchScalar(lua_State* _state, const ParamInfo& _param, int _index)
-{
-    return ScalarCost(_state, _param, _index, lua_type(_state, _index));
-}
-
 int32_t ParameterMatcherForClasses::MatchParam(CHost& _host, lua_State* _state, const ParamInfo& _param,
                                                int _index, bool _allow_implicit)
 {

@@ -96,7 +96,6 @@ int32_t MatchSignature(CHost& _host, lua_State* _state, const Signature& _signat
                        int _count, bool _allow_implicit);
 int32_t MatchSignature(CHost& _host, lua_State* _state, const Signature& _signature, int _first,
                        int _count, bool _allow_implicit, CallArguments& _arguments);
-int32_t MatchScalar(lua_State* _state, const ParamInfo& _param, int _index);
 
 struct ParameterMatcherForClasses
 {
