@@ -70,7 +70,7 @@ void CProfileAchievements::Load(const std::wstring& _path)
     // Read for a file or backup that exists: when nothing is read, the saved-file reader has set
     // them aside as damaged or of another shape, with an error in the log, and the progress
     // starts afresh.
-    static const oxel::core::SavedFileShape shape{L"Achievements", {L"score"}, {}, {}};
+    static const oxel::core::SavedFileShape shape{L"Achievements", {L"@score"}, {}, {}, {{L"Achievements", {L"ach"}}}};
     if (oxel::core::LoadSavedXml(file, _path, shape) == oxel::core::SavedFileMissing)
         return;
     const oxel::core::CSettingsGroup* root = file.GetChildRef(L"Achievements");
