@@ -120,7 +120,13 @@ void CGameOptions::Load()
     oxel::core::CSettings file;
     // A damaged file, or one of another shape, is set aside for its backup, so the next save
     // cannot drop its volumes.
-    static const oxel::core::SavedFileShape shape{L"Options", {}, {}, {}};
+    static const oxel::core::SavedFileShape shape{L"Options",
+                                                  {},
+                                                  {},
+                                                  {},
+                                                  {{L"Options", {L"Common_Options", L"Profiles_Options"}},
+                                                   {L"Common_Options", {L"option"}},
+                                                   {L"Profiles_Options", {L"profile_options"}}}};
     oxel::core::LoadSavedXml(file, oxel::misc::AppendPath(m_SavesFolder, L"options.xml"), shape);
     m_ProfilesOptions.clear();
     const oxel::core::CSettingsGroup& root = file.GetChild(L"Options");

@@ -84,6 +84,20 @@ bool HoldsMisplaced(const CSettingsGroup& _group, const SavedFileShape& _shape, 
     return false;
 }
 
+// Whether a list holds elements but not one entry that its reader reads: they are where the
+// reader cannot see them. Gives the first element's name.
+bool HidesEntries(const CSettingsGroup& _list, const std::vector<std::wstring>& _entries, std::wstring& _name)
+{
+    const auto& children = _list.GetChildren();
+    if (children.empty())
+        return false;
+    for (const auto& child : children)
+        if (std::find(_entries.begin(), _entries.end(), child->GetName()) != _entries.end())
+            return false;
+    _name = children.front()->GetName();
+    return true;
+}
+
 // Empty when the loaded document has the shape, else why it has not.
 std::wstring CheckShape(const CSettings& _settings, const SavedFileShape& _shape)
 {
@@ -97,8 +111,19 @@ std::wstring CheckShape(const CSettings& _settings, const SavedFileShape& _shape
         if (HoldsMisplaced(root, _shape, 0, name))
             return L"holds \"" + name + L"\" inside its root element";
         for (const std::wstring& held : _shape.Holds)
-            if (!root.GetChildRef(held) && !root.IsValue(held))
+        {
+            const bool value = !held.empty() && held[0] == L'@';
+            if (value ? !root.IsValue(held.substr(1)) : !root.GetChildRef(held))
                 return L"has no \"" + held + L"\"";
+        }
+        for (const SavedFileList& list : _shape.Lists)
+        {
+            if (list.Name == _shape.Root && HidesEntries(root, list.Entries, name))
+                return L"holds \"" + name + L"\" but none of its entries in \"" + list.Name + L"\"";
+            for (const auto& child : root.GetChildren())
+                if (child->GetName() == list.Name && HidesEntries(*child, list.Entries, name))
+                    return L"holds \"" + name + L"\" but none of its entries in \"" + list.Name + L"\"";
+        }
     }
     return _shape.Check ? _shape.Check(_settings) : std::wstring();
 }

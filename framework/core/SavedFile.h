@@ -30,23 +30,35 @@ enum SavedFileStates
 // A reader's own test of a loaded file: empty when it is taken, else why it is not.
 using SavedFileCheck = std::function<std::wstring(const CSettings&)>;
 
+// A list that a kind's reader reads: the element of that name, the root or one directly in it,
+// and the names of the entries the reader takes from it (it skips any other element there).
+struct SavedFileList
+{
+    std::wstring Name;
+    std::vector<std::wstring> Entries;
+};
+
 // What a kind of saved file holds when it is one. A well-formed file of another shape (another
 // kind's file, one a sync tool or another version wrapped) would be read as empty and saved
 // over; it is refused as a damaged one is. A root with nothing in it is an empty file, not a
-// wrong one.
+// wrong one; a list that holds elements but not one of its entries holds them where the reader
+// cannot see them (wrapped in another element), and is refused too.
 struct SavedFileShape
 {
     std::wstring Root;                          // the document element; empty: any
-    std::vector<std::wstring> Holds;            // what the root always has: a child or a value
+    // What the root always has, as its reader reads it: a child element, or a value (attribute)
+    // when the name starts with '@'.
+    std::vector<std::wstring> Holds;
     std::vector<std::wstring> OnlyAtTop;        // names that stand directly under the root only
     SavedFileCheck Check;                       // the kind's own further test, when it has one
+    std::vector<SavedFileList> Lists;
 };
 
 // Loads a saved XML file into the tree as LoadXml does, but only a whole one. A file that is
 // not a regular file, empty, larger than MaxSavedFileBytes, not well-formed
 // (misc::IsXmlWellFormed), without its declaration, or not of the shape (its document element
 // not the root, the root inside itself or a name of OnlyAtTop deeper down, what it holds
-// missing, the check refusing it) is renamed "<name>.corrupt-<UTC time>" (never over an earlier
+// missing, a list without its entries, the check refusing it) is renamed "<name>.corrupt-<UTC time>" (never over an earlier
 // one) with an error in the log, and then "<name>.bak" is tried the same way. With a shape the
 // tree is to start empty: a refused file's content is removed from it again.
 SavedFileStates LoadSavedXml(CSettings& _settings, const std::wstring& _path,

@@ -11,6 +11,11 @@
 #include "game/misc/GameMisc.h"
 #include "game/profiles/ProfileManager.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
 namespace brim {
 
 namespace {
@@ -23,6 +28,67 @@ const CGameStruct::GameTypes SavedTypes[] = {CGameStruct::GameTypeClassic, CGame
 bool IsKnownType(CGameStruct::GameTypes _type)
 {
     return OXEL_ASSERT(_type >= CGameStruct::GameTypeClassic && _type < CGameStruct::GameTypesCount);
+}
+
+// The parts of "game_info" in which the kinds of save differ. Every save the game writes holds
+// all parts of its kind; a save that holds any of them names its kind by them, and another kind's
+// save under this kind's name would be read as this kind's progress and saved over it.
+const wchar_t* const KindParts[] = {L"win_snap_shot", L"levels_info", L"field_snap_shot", L"field_snap_shot_list"};
+
+struct SaveKind
+{
+    const wchar_t* Name;
+    const wchar_t* Mark;                        // the part only this kind writes; null: none
+    std::vector<std::wstring> Parts;            // of KindParts, those it writes
+};
+
+const SaveKind& KindOf(CGameStruct::GameTypes _type)
+{
+    static const SaveKind kinds[] = {
+        {L"classic", L"win_snap_shot", {L"win_snap_shot", L"levels_info", L"field_snap_shot"}},
+        {L"endless", nullptr, {L"field_snap_shot"}},
+        {L"puzzle", L"field_snap_shot_list", {L"levels_info", L"field_snap_shot_list"}},
+    };
+    return kinds[_type];
+}
+
+// Empty when the save is of the kind or tells none (it holds only what all kinds share).
+std::wstring CheckKind(const oxel::core::CSettings& _file, const SaveKind& _kind)
+{
+    const oxel::core::CSettingsGroup& game_info = _file.GetChild(L"GameInfo").GetChild(L"game_info");
+    bool tells = false;
+    for (const auto& part : game_info.GetChildren())
+    {
+        const std::wstring& name = part->GetName();
+        if (std::find(std::begin(KindParts), std::end(KindParts), name) == std::end(KindParts))
+            continue;
+        tells = true;
+        if (std::find(_kind.Parts.begin(), _kind.Parts.end(), name) == _kind.Parts.end())
+            return L"holds \"" + name + L"\", which no " + _kind.Name + L" save holds";
+    }
+    if (tells && _kind.Mark && !game_info.GetChildRef(_kind.Mark))
+        return L"has no \"" + std::wstring(_kind.Mark) + L"\", which every " + _kind.Name + L" save holds";
+    return std::wstring();
+}
+
+const oxel::core::SavedFileShape& ShapeOf(CGameStruct::GameTypes _type)
+{
+    const auto make = [](CGameStruct::GameTypes _of)
+    {
+        const SaveKind& kind = KindOf(_of);
+        std::vector<std::wstring> parts = {L"profile_data", L"game_snap_shot", L"items_info"};
+        parts.insert(parts.end(), kind.Parts.begin(), kind.Parts.end());
+        // A save always holds its "game_info", even a fresh profile's.
+        return oxel::core::SavedFileShape{L"GameInfo",
+                                          {L"game_info"},
+                                          {},
+                                          [&kind](const oxel::core::CSettings& _file) { return CheckKind(_file, kind); },
+                                          {{L"GameInfo", {L"game_info"}}, {L"game_info", parts}}};
+    };
+    static const oxel::core::SavedFileShape shapes[] = {make(CGameStruct::GameTypeClassic),
+                                                       make(CGameStruct::GameTypeEndless),
+                                                       make(CGameStruct::GameTypePuzzle)};
+    return shapes[_type];
 }
 
 }  // namespace
@@ -80,9 +146,7 @@ void CProfile::LoadGameType(CGameStruct::GameTypes _type)
     if (!IsKnownType(_type))
         return;
     oxel::core::CSettings file;
-    // A save always holds its "game_info", even a fresh profile's.
-    static const oxel::core::SavedFileShape shape{L"GameInfo", {L"game_info"}, {}, {}};
-    oxel::core::LoadSavedXml(file, GetSaveFileName(g_GameTypeSuffixes[_type]), shape);
+    oxel::core::LoadSavedXml(file, GetSaveFileName(g_GameTypeSuffixes[_type]), ShapeOf(_type));
     const oxel::core::CSettingsGroup* root = file.GetChildRef(L"GameInfo");
     const oxel::core::CSettingsGroup* game_info = root ? root->GetChildRef(L"game_info") : nullptr;
     if (game_info)

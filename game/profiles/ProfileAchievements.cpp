@@ -70,14 +70,15 @@ void CProfileAchievements::Load(const std::wstring& _path)
     // Read for a file or backup that exists: when nothing is read, the saved-file reader has set
     // them aside as damaged or of another shape, with an error in the log, and the progress
     // starts afresh.
-    static const oxel::core::SavedFileShape shape{L"Achievements", {L"score"}, {}, {}};
+    static const oxel::core::SavedFileShape shape{L"Achievements", {L"@score"}, {}, {}, {{L"Achievements", {L"ach"}}}};
     if (oxel::core::LoadSavedXml(file, _path, shape) == oxel::core::SavedFileMissing)
         return;
     const oxel::core::CSettingsGroup* root = file.GetChildRef(L"Achievements");
     if (!OXEL_ASSERT(root) || !OXEL_ASSERT(root->IsValue(L"score")))
         return;
-    // Values out of range come from edited files; they are brought into range as read.
-    root->ReadValue(L"score", m_Score);
+    // Values out of range come from edited files; they are brought into range as read, as the
+    // records' are: past the int's range to its end, a negative one to 0.
+    profiles::ReadClampedInt(*root, L"score", m_Score);
     m_Score = std::max(m_Score, 0);
     for (const oxel::core::CSettingsGroup* ach = root->GetFirstChildRef(); ach; ach = ach->GetNextSiblingRef())
     {
@@ -87,10 +88,13 @@ void CProfileAchievements::Load(const std::wstring& _path)
         const auto entry = m_AchievementsProgress.find(ach->GetStringValue(std::string("id")));
         if (entry == m_AchievementsProgress.end())
             continue;
-        ach->ReadValue(L"progress", entry->second.Progress);
+        profiles::ReadClampedInt(*ach, L"progress", entry->second.Progress);
         const int max_progress = m_Settings->GetAchievementSettings(entry->first.c_str()).MaxProgress;
         entry->second.Progress = std::clamp(entry->second.Progress, 0, max_progress);
-        ach->ReadValue(L"completion", entry->second.CompletionNumber);
+        // A negative number would stand for a completion and keep the achievement from ever
+        // completing; it is none.
+        profiles::ReadClampedInt(*ach, L"completion", entry->second.CompletionNumber);
+        entry->second.CompletionNumber = std::max(entry->second.CompletionNumber, 0);
     }
     // A progress at its maximum is complete; numbered after the completions the file holds.
     for (auto& [id, entry] : m_AchievementsProgress)

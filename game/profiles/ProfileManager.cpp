@@ -70,7 +70,7 @@ void CProfileManager::Load()
         m_ProfilesSettings.RemoveChild(m_ProfilesSettings.GetChildren().back().get());
     // The game never writes a longer list: one comes from an edit or a fault, and reading it
     // would take the memory and time of all its profiles' files.
-    oxel::core::SavedFileShape shape{L"Profiles", {}, {}, {}};
+    oxel::core::SavedFileShape shape{L"Profiles", {}, {}, {}, {{L"Profiles", {L"profile"}}}};
     shape.Check = [](const oxel::core::CSettings& _list) -> std::wstring
     {
         unsigned count = 0;

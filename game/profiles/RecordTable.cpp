@@ -52,8 +52,14 @@ void KeepBestOfEachProfile(std::vector<RecordInfo>& _records)
 // A file that is no records table is kept aside rather than read as an empty one and written
 // over by the next save; a mode's table stands directly in "Records", and a table without modes
 // is an empty one.
-const oxel::core::SavedFileShape RecordsShape = {
-    L"Records", {}, {std::begin(ModeElements), std::end(ModeElements)}, {}};
+const oxel::core::SavedFileShape RecordsShape = {L"Records",
+                                                 {},
+                                                 {std::begin(ModeElements), std::end(ModeElements)},
+                                                 {},
+                                                 {{L"Records", {std::begin(ModeElements), std::end(ModeElements)}},
+                                                  {L"Classic", {L"record"}},
+                                                  {L"Endless", {L"record"}},
+                                                  {L"Puzzle", {L"record"}}}};
 
 }  // namespace
 

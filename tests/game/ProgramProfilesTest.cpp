@@ -170,6 +170,52 @@ TEST(ProgramProfiles, SavedFilesOfAnotherShapeAreKeptAndThePlayerKeepsItsProfile
     }
 }
 
+// The profile list with its profiles wrapped in another element, and the endless save copied over
+// the classic one: each is kept byte for byte beside the saves, and the player starts with the
+// profile and the classic money of the backups.
+TEST(ProgramProfiles, WrappedProfilesAndAnotherKindsSaveGiveWayToTheirBackups)
+{
+    const fs::path saves = EmptySavesFolder();
+    RunToTheMenu();
+    RunToTheMenu();
+    const std::string list = ReadText(saves / "saves_new.xml");
+    const std::string guid = GuidOf(list, "Player");
+    ASSERT_EQ(32u, guid.size()) << list;
+    const std::string classic = guid + "_classic.sav";
+    for (const std::string& file : {classic, classic + ".bak"})
+        ASSERT_TRUE(brim::test::EditFile(saves / file, "<profile_data money=\"0\"", "<profile_data money=\"77\""))
+            << file;
+    const size_t content = list.find('>', list.find("<Profiles")) + 1;
+    const size_t end = list.rfind("</Profiles>");
+    ASSERT_NE(std::string::npos, end) << list;
+    const std::string wrapped = list.substr(0, content) + "<Wrapper>" + list.substr(content, end - content) +
+                                "</Wrapper>" + list.substr(end);
+    std::ofstream(saves / "saves_new.xml", std::ios::binary) << wrapped;
+    const std::string endless = ReadText(saves / (guid + "_endless.sav"));
+    std::ofstream(saves / classic, std::ios::binary) << endless;
+
+    RunToTheMenu();
+    const std::string saved = ReadText(saves / "saves_new.xml");
+    EXPECT_EQ(list, saved);
+    EXPECT_NE(std::string::npos, ReadText(saves / classic).find("<profile_data money=\"77\""));
+    const struct
+    {
+        std::string File;
+        const std::string& Bytes;
+    } kept[] = {{"saves_new.xml", wrapped}, {classic, endless}};
+    for (const auto& one : kept)
+    {
+        size_t set_aside = 0;
+        for (const auto& entry : fs::directory_iterator(saves))
+            if (entry.path().filename().string().rfind(one.File + ".corrupt-", 0) == 0)
+            {
+                ++set_aside;
+                EXPECT_EQ(one.Bytes, ReadText(entry.path())) << entry.path();
+            }
+        EXPECT_EQ(1u, set_aside) << one.File;
+    }
+}
+
 // The shipped scripts, whose Init also reports what the player has and, the first time, saves the
 // profiles, completes an achievement (which its completion writes) and saves a record of 777.
 const char* const KeepingInit = R"lua(function Init()

@@ -292,17 +292,19 @@ TEST_F(SavedFileTest, ADamagedFileIsSetAsideAndItsBackupTried)
 }
 
 // A well-formed file of another shape is refused as a damaged one is; a root with nothing in it
-// is an empty file of the kind.
+// is an empty file of the kind, and elements beside a list's entries are the reader's to skip.
 TEST_F(SavedFileTest, AFileOfAnotherShapeIsSetAsideAndItsBackupTried)
 {
-    const SavedFileShape shape{L"Saved", {L"from", L"entry"}, {L"entry"}, {}};
-    const SavedFileShape plain{L"Saved", {}, {L"entry"}, {}};
+    const SavedFileShape shape{L"Saved", {L"@from", L"entry"}, {L"entry"}, {}, {}};
+    const SavedFileShape listed{L"Saved", {}, {}, {}, {{L"Saved", {L"entry"}}, {L"group", {L"item", L"other"}}}};
+    const SavedFileShape plain{L"Saved", {}, {L"entry"}, {}, {}};
     const SavedFileShape refusing{L"Saved", {}, {}, [](const CSettings& _settings)
                                   {
                                       return _settings.GetChild(L"Saved").GetValue(L"from") == L"file"
                                                  ? std::wstring(L"is refused")
                                                  : std::wstring();
-                                  }};
+                                  },
+                                  {}};
     const struct
     {
         const char* What;
@@ -319,8 +321,22 @@ TEST_F(SavedFileTest, AFileOfAnotherShapeIsSetAsideAndItsBackupTried)
         {"a child it always holds missing", Declaration + "<Saved from=\"file\"/>", shape, false},
         {"a top element one level too deep", Declaration + "<Saved from=\"file\"><entry><entry/></entry></Saved>",
          shape, false},
+        {"a value it always holds as an element", Declaration + "<Saved><from/><entry/></Saved>", shape, false},
+        {"a child it always holds as a value", Declaration + "<Saved from=\"file\" entry=\"1\"/>", shape, false},
         {"refused by the kind's check", Document("file"), refusing, false},
         {"an empty root", Declaration + "<Saved/>", plain, true},
+        {"entries wrapped in another element", Declaration + "<Saved from=\"file\"><wrap><entry/></wrap></Saved>",
+         listed, false},
+        {"elements of other names only", Declaration + "<Saved from=\"file\"><wrap/><more/></Saved>", listed, false},
+        {"entries beside other elements", Declaration + "<Saved from=\"file\"><wrap/><entry/><more/></Saved>",
+         listed, true},
+        {"a list's entries wrapped",
+         Declaration + "<Saved from=\"file\"><entry/><group><wrap><item/></wrap></group></Saved>", listed, false},
+        {"a list with one kind of its entries",
+         Declaration + "<Saved from=\"file\"><entry/><group><wrap/><other/></group></Saved>", listed, true},
+        {"an empty list", Declaration + "<Saved from=\"file\"><entry/><group/></Saved>", listed, true},
+        {"an empty root with lists", Declaration + "<Saved/>", listed, true},
+        {"a root holding only values", Declaration + "<Saved from=\"file\"/>", listed, true},
     };
     for (const auto& one : cases)
     {

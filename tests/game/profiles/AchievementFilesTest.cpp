@@ -122,9 +122,10 @@ TEST_F(AchievementFiles, ReadingSkipsWhatItCannotUseAndKeepsTheRest)
     EXPECT_EQ(53, progress.GetScore());
 }
 
-// Values an edited file may hold: a progress is brought to 0..max progress and a score to 0
-// or more as read, a progress at the maximum is complete (its score, 20, counted), and a
-// completion adds its score without passing the largest int.
+// Values an edited file may hold: a progress is brought to 0..max progress, a score and a
+// completion to 0 or more, and any past the int's range to its end, as read; a progress at the
+// maximum is complete (its score, 20, counted), and a completion adds its score without passing
+// the largest int.
 TEST_F(AchievementFiles, ValuesOutOfRangeAreBroughtIntoRangeAsRead)
 {
     const struct
@@ -144,6 +145,12 @@ TEST_F(AchievementFiles, ValuesOutOfRangeAreBroughtIntoRangeAsRead)
         {"at the maximum and complete", "27", "300", "1", 27, 300, 1, 37},
         {"the largest score", "2147483647", "299", "0", 2147483647, 299, 0, 2147483647},
         {"a score near the largest", "2147483640", "0", "0", 2147483640, 0, 0, 2147483647},
+        // A negative completion is none: the achievement still completes.
+        {"a negative completion", "7", "299", "-1", 7, 299, 0, 37},
+        {"a score past the int's range", "99999999999", "0", "0", 2147483647, 0, 0, 2147483647},
+        {"a score below the int's range", "-99999999999", "0", "0", 0, 0, 0, 10},
+        {"a progress past the int's range", "7", "99999999999", "0", 27, 300, 1, 37},
+        {"a completion past the int's range", "27", "300", "99999999999", 27, 300, 2147483647, 37},
     };
     for (const auto& one : cases)
     {

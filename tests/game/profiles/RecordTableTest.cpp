@@ -356,8 +356,8 @@ TEST_F(RecordTableTest, AReadTableIsSortedWithItsNegativesAndOnceEachProfile)
     }
 }
 
-// A file that is no records table (another root, a mode's table one level too deep) is set
-// aside with what it holds before a save can write over it; a table without modes is an empty
+// A file that is no records table (another root, a mode's table one level too deep, the records
+// where the reader cannot see them) is set aside with what it holds before a save can write over it; a table without modes is an empty
 // one and stays.
 TEST_F(RecordTableTest, AFileOfAnotherShapeIsSetAsideWithItsRecords)
 {
@@ -372,6 +372,9 @@ TEST_F(RecordTableTest, AFileOfAnotherShapeIsSetAsideWithItsRecords)
         {"a table one level too deep", "<Records><Tables>" + classic + "</Tables></Records>", true},
         {"a table inside another", "<Records><Endless>" + classic + "</Endless></Records>", true},
         {"another root", "<Profiles>" + classic + "</Profiles>", true},
+        {"the tables wrapped", "<Records><Wrapper>" + classic + "</Wrapper></Records>", true},
+        {"a table's records wrapped", R"(<Records><Classic><Wrapper><record name="kept" score="600"/></Wrapper>)"
+                                      R"(</Classic></Records>)", true},
         {"no mode tables", "<Records/>", false},
     };
     for (const auto& one : cases)

@@ -18,6 +18,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 using namespace brim;
 
@@ -238,6 +239,24 @@ std::string Nested(const std::string& _document, const std::string& _root)
     return _document.substr(0, body) + "\r\n<" + _root + ">" + _document.substr(body) + "</" + _root + ">\r\n";
 }
 
+// The same document with the content of its first element of that name wrapped in another
+// element, or with another element put in front of that content.
+std::string Wrapped(const std::string& _document, const std::string& _list)
+{
+    const size_t start = _document.find("<" + _list);
+    const size_t content = _document.find('>', start) + 1;
+    const size_t end = _document.find("</" + _list + ">", content);
+    return _document.substr(0, content) + "<Wrapper>" + _document.substr(content, end - content) + "</Wrapper>" +
+           _document.substr(end);
+}
+
+std::string WithUnknown(const std::string& _document, const std::string& _list)
+{
+    const size_t content = _document.find('>', _document.find("<" + _list)) + 1;
+    return _document.substr(0, content) + "<unknown name=\"x\"><profile name=\"y\"/></unknown>" +
+           _document.substr(content);
+}
+
 TEST_F(SavedFileKinds, AFileOfAnotherShapeGivesWayToItsBackupAndKeepsItsBytes)
 {
     ASSERT_EQ(Saved(), Read(false));
@@ -253,23 +272,40 @@ TEST_F(SavedFileKinds, AFileOfAnotherShapeGivesWayToItsBackupAndKeepsItsBytes)
         std::string File;
         std::string Root;
         std::string Other;                      // a file of another kind, put in its place
+        std::vector<std::string> Lists;         // whose entries its reader reads
+        std::vector<std::string> OtherSaves;    // the other kinds of game save
+        std::string HeldAsOther;                // what the root always holds, as an element for a value
+                                                // or the other way round; empty: none
     } kinds[] = {
-        {list, "Profiles", records},   {classic, "GameInfo", options},  {endless, "GameInfo", achievements},
-        {puzzle, "GameInfo", list},    {options, "Options", achievements}, {achievements, "Achievements", list},
-        {records, "Records", classic},
+        {list, "Profiles", records, {"Profiles"}, {}, ""},
+        {classic, "GameInfo", options, {"GameInfo", "game_info"}, {endless, puzzle}, "<GameInfo game_info=\"\"/>"},
+        {endless, "GameInfo", achievements, {"GameInfo", "game_info"}, {classic, puzzle}, ""},
+        {puzzle, "GameInfo", list, {"GameInfo", "game_info"}, {classic, endless}, ""},
+        {options, "Options", achievements, {"Options", "Profiles_Options", "Common_Options"}, {}, ""},
+        {achievements, "Achievements", list, {"Achievements"}, {},
+         "<Achievements><score value=\"235\"/><ach id=\"supercombo\" progress=\"1\" completion=\"1\"/></Achievements>"},
+        {records, "Records", classic, {"Records", "Classic"}, {}, ""},
     };
     for (const auto& kind : kinds)
     {
         const std::string& whole = m_Kept.at(kind.File);
-        const struct
+        struct Shape
         {
-            const char* What;
+            std::string What;
             std::string Bytes;
-        } shapes[] = {
+        };
+        std::vector<Shape> shapes = {
             {"another root", Renamed(whole, kind.Root, "Other")},
             {"the root nested in itself", Nested(whole, kind.Root)},
             {"a file of another kind", m_Kept.at(kind.Other)},
         };
+        for (const std::string& list_name : kind.Lists)
+            shapes.push_back({"the entries of " + list_name + " wrapped", Wrapped(whole, list_name)});
+        for (const std::string& other : kind.OtherSaves)
+            shapes.push_back({"the game save " + other, m_Kept.at(other)});
+        if (!kind.HeldAsOther.empty())
+            shapes.push_back({"what it holds in another form", Declaration + kind.HeldAsOther});
+
         for (const auto& shape : shapes)
         {
             SCOPED_TRACE(kind.File + ": " + shape.What);
@@ -286,6 +322,77 @@ TEST_F(SavedFileKinds, AFileOfAnotherShapeGivesWayToItsBackupAndKeepsItsBytes)
             EXPECT_EQ(0u, set_aside.begin()->first.rfind(kind.File + ".corrupt-", 0)) << set_aside.begin()->first;
             EXPECT_EQ(shape.Bytes, set_aside.begin()->second);
         }
+    }
+}
+
+// An element the reader does not know beside the entries (even one that holds an entry's name) is
+// skipped: every entry is read and nothing is set aside.
+TEST_F(SavedFileKinds, AnUnknownElementBesideTheEntriesIsSkipped)
+{
+    const struct
+    {
+        std::string File;
+        std::string List;
+    } cases[] = {
+        {"saves_new.xml", "Profiles"},         {m_Guid8 + "_classic.sav", "GameInfo"},
+        {m_Guid8 + "_classic.sav", "game_info"}, {m_Guid8 + "_endless.sav", "game_info"},
+        {m_Guid8 + "_puzzle.sav", "game_info"}, {"options.xml", "Options"},
+        {"options.xml", "Profiles_Options"},    {m_Guid8 + ".ach", "Achievements"},
+        {"records.xml", "Records"},             {"records.xml", "Classic"},
+    };
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.File + ": " + one.List);
+        const std::string bytes = WithUnknown(m_Kept.at(one.File), one.List);
+        ASSERT_NE(m_Kept.at(one.File), bytes);
+        Restore(one.File, bytes);
+        EXPECT_EQ(Saved(), Read(false));
+        EXPECT_TRUE(SetAside().empty());
+        EXPECT_EQ(bytes, brim::test::ReadText(Saves() / one.File));
+    }
+}
+
+// Another kind's game save as the backup of a missing save is not taken either: it is kept
+// aside byte for byte, and the save's kind starts afresh.
+TEST_F(SavedFileKinds, AnotherKindsGameSaveAsTheBackupIsNotTaken)
+{
+    const std::string classic = m_Guid8 + "_classic.sav";
+    const std::string endless = m_Guid8 + "_endless.sav";
+    const std::string puzzle = m_Guid8 + "_puzzle.sav";
+    const auto with = [this](const std::function<void(Progress&)>& _change)
+    {
+        Progress progress = Saved();
+        _change(progress);
+        return progress;
+    };
+    const auto fresh_classic = with([](Progress& _read)
+    {
+        _read.Money = 0;
+        _read.Won = false;
+    });
+    const auto fresh_endless = with([](Progress& _read) { _read.EndlessScore = 0; });
+    const auto fresh_puzzle = with([](Progress& _read) { _read.PuzzleScore = 0; });
+    const struct
+    {
+        std::string File;
+        std::string Backup;                     // the save whose bytes the backup holds
+        Progress Read;
+    } cases[] = {
+        {classic, endless, fresh_classic}, {classic, puzzle, fresh_classic}, {endless, classic, fresh_endless},
+        {endless, puzzle, fresh_endless},  {puzzle, classic, fresh_puzzle},  {puzzle, endless, fresh_puzzle},
+    };
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.File + " backed by " + one.Backup);
+        Restore(one.File + ".bak", m_Kept.at(one.Backup));
+        fs::remove(Saves() / one.File);
+        const uint32_t reports = oxel::misc::GetAssertReportCount();
+        EXPECT_EQ(one.Read, Read(false));
+        EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
+        const std::map<std::string, std::string> set_aside = SetAside();
+        ASSERT_EQ(1u, set_aside.size());
+        EXPECT_EQ(0u, set_aside.begin()->first.rfind(one.File + ".bak.corrupt-", 0)) << set_aside.begin()->first;
+        EXPECT_EQ(m_Kept.at(one.Backup), set_aside.begin()->second);
     }
 }
 
