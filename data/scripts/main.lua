@@ -178,16 +178,30 @@ function RecordsColumns()
     return table.concat(ranks, "\n"), table.concat(names, "\n"), table.concat(scores, "\n")
 end
 
--- The main menu with the records as they are now.
-local function MainMenu()
-    local menu = LoadWindow("main_menu")
+-- The records the menu shows, as one text, to tell when the table has changed.
+local shown_records
+
+-- Fills the menu's records with the table as it is now, unless it shows them so already.
+local function ShowRecords(menu, always)
     local ranks, names, scores = RecordsColumns()
+    local records = ranks .. "\0" .. names .. "\0" .. scores
+    if records == shown_records and not always then
+        return
+    end
+    shown_records = records
     for id, text in pairs({records_rank = ranks, records_name = names, records_score = scores}) do
         local label = menu.GetWidget(id, true).get()
         if label then
             __cast(label, oxel.gui.CLabelWidget).SetText(text)
         end
     end
+end
+
+-- The main menu with the records as they are now. It is made before the screen it replaces has
+-- gone, which may still add a record: its update shows the table as it is while it shows.
+local function MainMenu()
+    local menu = LoadWindow("main_menu")
+    ShowRecords(menu, true)
     return menu
 end
 
@@ -871,6 +885,7 @@ end
 
 function menu_window.DoUpdate(window)
     Background().Update()
+    ShowRecords(window, false)
 end
 
 -- The containers panel (F3): the events of its tree. Nothing moves into a group of user type 2
