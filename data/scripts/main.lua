@@ -178,16 +178,30 @@ function RecordsColumns()
     return table.concat(ranks, "\n"), table.concat(names, "\n"), table.concat(scores, "\n")
 end
 
--- The main menu with the records as they are now.
-local function MainMenu()
-    local menu = LoadWindow("main_menu")
+-- The records the menu shows, as one text, to tell when the table has changed.
+local shown_records
+
+-- Fills the menu's records with the table as it is now, unless it shows them so already.
+local function ShowRecords(menu, always)
     local ranks, names, scores = RecordsColumns()
+    local records = ranks .. "\0" .. names .. "\0" .. scores
+    if records == shown_records and not always then
+        return
+    end
+    shown_records = records
     for id, text in pairs({records_rank = ranks, records_name = names, records_score = scores}) do
         local label = menu.GetWidget(id, true).get()
         if label then
             __cast(label, oxel.gui.CLabelWidget).SetText(text)
         end
     end
+end
+
+-- The main menu with the records as they are now. It is made before the screen it replaces has
+-- gone, which may still add a record: its update shows the table as it is while it shows.
+local function MainMenu()
+    local menu = LoadWindow("main_menu")
+    ShowRecords(menu, true)
     return menu
 end
 
@@ -871,6 +885,7 @@ end
 
 function menu_window.DoUpdate(window)
     Background().Update()
+    ShowRecords(window, false)
 end
 
 -- The containers panel (F3): the events of its tree. Nothing moves into a group of user type 2
@@ -997,6 +1012,7 @@ function ShowScene(level_id, scene_id)
     quest.level = level
     quest.level_id = level_id
     quest.found_names = {}
+    quest.left = false
     threads = {}
     click_thread = false
     level.RunStartLevelScript()
@@ -1009,7 +1025,8 @@ local function Spawn(body)
 end
 
 -- A found object is out of play at once: it fades out over 400 ms and goes, its hint with it even
--- where the pointer still rests; the level script then looks at the count.
+-- where the pointer still rests; the level script then looks at the count. The attic's second find
+-- pays the chest's prize at once, whatever the player does next; its message follows the chest.
 function quest.Found(object)
     local effect = zorn.CAlphaEffect(zorn.CBaseSceneObjectPtrT(object), false, false, 400, nil)
     zorn.g_EffectsList.Instance().AddEffect(zorn.CBaseEffectPtrT(effect))
@@ -1020,13 +1037,14 @@ function quest.Found(object)
     quest.level.UpdateHint(object)
     -- The pointer may rest where the object was: nothing there is focused any more.
     quest.level.UpdateFocusedObject(nil)
+    local paid = quest.level_id == "attic" and #quest.found_names == 2 and quest.PayPrize()
     Spawn(function()
         Wait(400)
         object.RaiseObjectFlag(zorn.CBaseSceneObject.ObjectFlagRemoved)
         quest.attic_found = (quest.attic_found or 0) + 1
         quest.level.RunLevelScript()
-        if quest.level_id == "attic" and quest.attic_found == 2 then
-            quest.Finish()
+        if paid then
+            quest.Finish(paid)
         end
     end)
 end
@@ -1066,6 +1084,11 @@ local function FoundLine(names)
     return "You found " .. table.concat(lowered, ", ") .. " and " .. last .. "."
 end
 
+-- What the chest paid, as the message's last line.
+local function ResultLine(points)
+    return points > 0 and string.format("Prize: %d points", points) or "The prize was paid before."
+end
+
 -- The message of the attic's end over the scene (window "attic_found"): what was found and the
 -- prize points paid. It stays until the player clicks, which leaves as the stairs do.
 local function ShowFound(points)
@@ -1077,17 +1100,14 @@ local function ShowFound(points)
     end
     local message = LoadWindow("attic_found")
     Find(message, "found", oxel.gui.CLabelWidget).SetText(FoundLine(quest.found_names))
-    local result = points > 0 and string.format("Prize: %d points", points) or "The prize was paid before."
-    Find(message, "result", oxel.gui.CLabelWidget).SetText(result)
-    print(string.format("The chest is open! %s %s", FoundLine(quest.found_names), result))
+    Find(message, "result", oxel.gui.CLabelWidget).SetText(ResultLine(points))
     main.AddChildWindow(oxel.gui.CBaseWindowPtrT(message))
 end
 
--- The level is done: once the chest has opened, its prize points join the player's campaign
--- score and records the first time the player finishes it, which reaches the disk at once; the
--- message says what was found and what it paid, and the player leaves by a click or the stairs.
-function quest.Finish()
-    Wait(600)
+-- The level is done: its prize points join the player's campaign score and records the first
+-- time the player finishes it, and reach the disk at once, before the player can leave; the
+-- points paid, 0 when it was paid before.
+function quest.PayPrize()
     local hog, dif_level, index = HogLevelInfo(quest.level_id)
     local data = ClassicData()
     local progress = hog and data and data.GetLevelProgress(dif_level, index)
@@ -1100,7 +1120,17 @@ function quest.Finish()
         brim.g_RecordTable.Instance().AddRecord(brim.CGameStruct.GameTypeClassic)
         SaveAll()
     end
-    ShowFound(paid)
+    print(string.format("The chest is open! %s %s", FoundLine(quest.found_names), ResultLine(paid)))
+    return paid
+end
+
+-- Once the chest has opened, the message says what was found and what it paid, unless the player
+-- has left; the player leaves by a click or the stairs.
+function quest.Finish(paid)
+    Wait(600)
+    if not quest.left then
+        ShowFound(paid)
+    end
 end
 
 function quest.OpenChest()
@@ -1120,7 +1150,9 @@ end
 
 function quest.Leave()
     quest.level.UpdateFocusedObject(nil)
-    ChangeTo(MainMenu())
+    if not quest.left and ChangeTo(MainMenu()) then
+        quest.left = true
+    end
 end
 
 -- The attic's message: a click anywhere takes the player to the menu.

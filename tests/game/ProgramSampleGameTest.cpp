@@ -1155,6 +1155,40 @@ TEST_F(ProgramSampleGame, ClosingTheWindowInALevelKeepsItsPointsInTheRecordsAsIn
     ExpectNoReports(game.Printed());
 }
 
+// The chest pays when the second object is found, however soon after it the player takes the
+// stairs (110, 690): the ring, the coin 10 frames later, then the stairs that many frames after the
+// coin, before the coin has faded, while the attic fades out with the chest still shut, or just
+// before the chest's message would come. The points are saved and recorded, the menu's first
+// record shows them, and no message of the attic comes over the menu.
+TEST_F(ProgramSampleGame, TheChestPaysAtTheSecondFindHoweverSoonThePlayerTakesTheStairs)
+{
+    ASSERT_TRUE(fs::exists(Staged() / "brim")) << Staged();
+    for (const int stairs : {2, 35, 50})
+    {
+        SCOPED_TRACE("the stairs " + std::to_string(stairs) + " frames after the coin");
+        CSampleGame game(Staged(), [](const fs::path&) { return true; });
+        ASSERT_TRUE(StartToTheMenu(game));
+        ASSERT_TRUE(game.ShotUntil("0 click 512 550\n", ShowsRing))
+            << "the attic never showed; the game printed:\n" << game.Printed();
+        game.Append("0 click 334 620\n+10 click 880 700\n+" + std::to_string(stairs) + " click 110 690\n");
+        ASSERT_TRUE(game.ShotUntil("", ShowsMenu)) << "the stairs did not lead out; the game printed:\n"
+                                                   << game.Printed();
+        ASSERT_TRUE(WaitForTheMenuAtRest(game));
+        Picture menu;
+        ASSERT_TRUE(game.ShotUntil("", [&](const Picture& _shot) { return ShowsMenu(menu = _shot); }));
+        EXPECT_GE(TextContrast(menu, MenuTexts[5].Where), 4.5) << "the menu shows no score in the first record";
+        EXPECT_FALSE(ShowsAtticMessage(menu)) << "the attic's message came over the menu";
+        const Saved saved = ReadSaves(game.Saves());
+        EXPECT_EQ("100", saved.Score) << ReadText(game.Saves() / "saves_new.xml");
+        EXPECT_EQ(std::vector<std::string>{"100"}, saved.RecordScores) << ReadText(game.Saves() / "records.xml");
+        game.Close();
+        ExpectNoReports(game.Printed());
+        EXPECT_NE(std::string::npos,
+                  game.Printed().find("The chest is open! You found a brass ring and an old coin. Prize: 100 points\n"))
+            << game.Printed();
+    }
+}
+
 // The menu plays the background's ambience: with the menu's music taken out, the game's sound
 // while the menu shows is the ambience, and it goes on.
 TEST_F(ProgramSampleGame, TheMenuPlaysTheBackgroundsAmbience)

@@ -1297,11 +1297,10 @@ int main(int _argc, char** _argv)
                   return Pack(1.0f, 0.25f, 0.65f + 0.3f * (1.0f - _y / 24.0f), 0.30f);
               }), folder + L"\\progress_fill.png") && ok;
     // The loading bar's track, behind the fill along the whole bar: a dark strip in a light rim, so
-    // that what is still to load shows.
-    ok = Save(Sampled(176, 24, [](float _x, float _y) -> uint32_t {
-                  if (!InRect(_x, _y, 1, 1, 175, 23))
-                      return 0;
-                  if (!InRect(_x, _y, 3, 3, 173, 21))
+    // that what is still to load shows. Drawn at the size the loading window shows it, 400 by 16,
+    // so that its rim is 2 pixels wide all round; the fill grows inside the rim.
+    ok = Save(Sampled(400, 16, [](float _x, float _y) -> uint32_t {
+                  if (!InRect(_x, _y, 2, 2, 398, 14))
                       return Pack(0.9f, 0.80f, 0.76f, 0.66f);
                   return Pack(0.85f, 0.07f, 0.09f, 0.08f);
               }), folder + L"\\loading_track.png") && ok;
