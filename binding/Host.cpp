@@ -9,9 +9,12 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 namespace tether {
@@ -94,6 +97,15 @@ void CopyConstants(CHost& _host, lua_State* _state, int _table, impl::GenericCla
     }
 }
 
+// The hosts that live now, with the registry of each one's state: the registry entry a script
+// can replace (with the debug library) is taken only when it names one of them, of this state.
+std::mutex g_HostsLock;
+std::unordered_map<const CHost*, const void*>& LiveHosts()
+{
+    static auto* hosts = new std::unordered_map<const CHost*, const void*>();   // outlives every host
+    return *hosts;
+}
+
 [[noreturn]] void RaiseText(lua_State* _state, const char* _text)
 {
     lua_pushstring(_state, _text);
@@ -129,6 +141,10 @@ CHost::CHost(lua_State* _state) : m_State(_state)
     lua_pushlightuserdata(m_State, const_cast<char*>(&HostKeyTag));
     lua_pushlightuserdata(m_State, this);
     lua_rawset(m_State, LUA_REGISTRYINDEX);
+    {
+        const std::lock_guard<std::mutex> lock(g_HostsLock);
+        LiveHosts()[this] = lua_topointer(m_State, LUA_REGISTRYINDEX);
+    }
     lua_pushlightuserdata(m_State, const_cast<char*>(&AnchorTag));
     lua_newtable(m_State);
     lua_rawset(m_State, LUA_REGISTRYINDEX);
@@ -158,6 +174,10 @@ void CHost::AnchorString(lua_State* _state, int _index)
 
 CHost::~CHost()
 {
+    {
+        const std::lock_guard<std::mutex> lock(g_HostsLock);
+        LiveHosts().erase(this);
+    }
     ReleaseTemporaries(0);
     // Left only by containers whose records never went (compiled code's, or a finaliser that
     // found no host while the state closed).
@@ -248,8 +268,15 @@ CHost* CHost::FromState(lua_State* _state)
 {
     lua_pushlightuserdata(_state, const_cast<char*>(&HostKeyTag));
     lua_rawget(_state, LUA_REGISTRYINDEX);
-    CHost* host = static_cast<CHost*>(lua_touserdata(_state, -1));
+    CHost* host = lua_type(_state, -1) == LUA_TLIGHTUSERDATA ? static_cast<CHost*>(lua_touserdata(_state, -1)) : nullptr;
     lua_pop(_state, 1);
+    if (!host)
+        return nullptr;
+    const std::lock_guard<std::mutex> lock(g_HostsLock);
+    const auto live = LiveHosts().find(host);
+    // Anything else there (a script put it there) is no host.
+    if (live == LiveHosts().end() || live->second != lua_topointer(_state, LUA_REGISTRYINDEX))
+        return nullptr;
     return host;
 }
 
