@@ -570,6 +570,35 @@ TEST_F(RegisterGraphicsTest, AListMadeAtAFreedListsAddressStartsWithNoState)
     owner->~CModesOwner();
 }
 
+// A list given read-only gives its ends read-only: writing through them is refused and changes
+// nothing. The same list given writable writes through them.
+TEST_F(RegisterGraphicsTest, AReadOnlyListOfModesGivesItsEndsReadOnly)
+{
+    struct Case { const char* Chunk; const char* Result; const char* List; size_t Reports; };
+    const Case cases[] = {
+        {"local l = __const(list) result = __get_typeex(l.front()) .. ', ' .. __get_typeex(l.back())",
+         "oxel.graphics.CRenderer.Resolution const, oxel.graphics.CRenderer.Resolution const", "1x2 3x4", 0},
+        {"local l = __const(list) l.front().Width = 9 l.back().Height = 9 result = l.front().Width .. 'x' .. "
+         "l.back().Height", "1x4", "1x2 3x4", 2},
+        {"result = __get_typeex(list.front()) .. ', ' .. __get_typeex(list.back())",
+         "oxel.graphics.CRenderer.Resolution, oxel.graphics.CRenderer.Resolution", "1x2 3x4", 0},
+        {"list.front().Width = 9 list.back().Height = 9 result = 'done'", "done", "9x2 3x9", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Chunk);
+        Modes list{Mode{1, 2, false}, Mode{3, 4, false}};
+        SetGlobal("list", &list);
+        m_Lua.Reports.clear();
+        EXPECT_EQ(c.Result, Evaluate(c.Chunk));
+        EXPECT_EQ(c.List, Describe(list));
+        EXPECT_EQ(c.Reports, m_Lua.Reports.size()) << JoinLines(m_Lua.Reports);
+        for (const std::string& report : m_Lua.Reports)
+            EXPECT_NE(std::string::npos, report.find("of a const object")) << report;
+        EXPECT_EQ("<nil>", Evaluate("list = nil collectgarbage() collectgarbage()"));
+    }
+}
+
 class RegisterGraphicsDrawingTest : public RegisterGraphicsTest
 {
 protected:
