@@ -599,6 +599,36 @@ TEST_F(RegisterGraphicsTest, AReadOnlyListOfModesGivesItsEndsReadOnly)
     }
 }
 
+// A list that goes with its owner, which compiled code deletes: the records of its elements read
+// nil with their report, also when the script kept nothing else of the list.
+TEST_F(RegisterGraphicsTest, AnElementOfAListThatWentWithItsOwnerReadsNil)
+{
+    auto* owner_class = new tether::impl::CustomClass<CModesOwner>("CModesOwner");
+    owner_class->Method("List", &CModesOwner::GetList);
+    m_Lua.Insert(tether::Declare("test")->AddClass(owner_class));
+    struct Case { const char* Take; const char* Use; const char* Result; };
+    const Case cases[] = {
+        {"kept = owner.List().front()", "result = kept.Width", "<nil>"},
+        {"kept = owner.List().back()", "kept.Height = 5 result = 'done'", "done"},
+        {"kept = __const(owner.List()).front()", "result = kept.Width", "<nil>"},
+        {"list = owner.List() kept = list.back()", "result = kept.Bpp32", "<nil>"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Take);
+        auto* owner = new CModesOwner;
+        owner->List.push_back(Mode{640, 480, false});
+        SetGlobal("owner", owner);
+        m_Lua.Reports.clear();
+        EXPECT_EQ("640", Evaluate(std::string(c.Take) + " result = kept.Width"));
+        delete owner;
+        EXPECT_EQ("<nil>", Evaluate("owner = nil collectgarbage() collectgarbage()"));
+        EXPECT_EQ(c.Result, Evaluate(c.Use));
+        EXPECT_EQ("oxel.graphics.CRenderer.Resolution used after it was destroyed\n", JoinLines(m_Lua.Reports));
+        EXPECT_EQ("<nil>", Evaluate("kept = nil list = nil collectgarbage() collectgarbage()"));
+    }
+}
+
 class RegisterGraphicsDrawingTest : public RegisterGraphicsTest
 {
 protected:
