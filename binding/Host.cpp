@@ -414,10 +414,52 @@ const std::vector<impl::GenericFunction*>* CHost::FindFunctions(lua_State* _stat
 }
 
 // A part of an object that compiled code deleted, which no finaliser reports: its object's token
-// tells, and whatever is at its address now is another container.
+// tells, and whatever is at its address now is another container. One reached only through
+// records that made their tokens for their parts went with the last of them.
 static bool WentWithItsObject(const impl::ContainerEntry& _entry)
 {
-    return impl::IsToken(_entry.Life) && _entry.Life.expired();
+    if (impl::IsToken(_entry.Life))
+        return _entry.Life.expired();
+    if (_entry.Held || _entry.Through.empty())
+        return false;
+    for (const std::weak_ptr<const void>& through : _entry.Through)
+        if (!through.expired())
+            return false;
+    return true;
+}
+
+// Remembers how the container was reached through the record at _through (none: by compiled
+// code, which ends it itself).
+static void NoteReach(impl::ContainerEntry& _entry, impl::CustomLuaVariable* _record, const void* _record_tag)
+{
+    if (!_record || _record->IsOwned() || !_record->IsTethered())
+    {
+        // An owned record ends it in its finaliser; a record without a token is compiled code's.
+        _entry.Held = true;
+        return;
+    }
+    const std::shared_ptr<const void> life = _record->GetLiveness().lock();
+    if (life && life.get() != _record_tag)
+    {
+        // A part of an object with a token: that token ends it.
+        if (!impl::IsToken(_entry.Life))
+            _entry.Life = life;
+        return;
+    }
+    if (!life || _entry.Held || impl::IsToken(_entry.Life))
+        return;
+    for (const std::weak_ptr<const void>& through : _entry.Through)
+        if (!through.owner_before(life) && !life.owner_before(through))
+            return;
+    // The ones already gone make room, so that the list stays as long as the records that reach it.
+    if (_entry.Through.size() >= 8 && (_entry.Through.size() & (_entry.Through.size() - 1)) == 0)
+    {
+        auto& through = _entry.Through;
+        through.erase(std::remove_if(through.begin(), through.end(),
+                                     [](const std::weak_ptr<const void>& _token) { return _token.expired(); }),
+                      through.end());
+    }
+    _entry.Through.push_back(life);
 }
 
 impl::ContainerEntry* CHost::FindContainer(const void* _container)
@@ -446,16 +488,9 @@ std::shared_ptr<impl::ContainerState> CHost::TrackContainer(const void* _contain
         m_PruneAt = m_Containers.size() * 2 + 64;
     }
     entry = entry ? entry : &m_Containers[_container];
-    if (entry->State)
-        return entry->State;
-    entry->State = std::make_shared<impl::ContainerState>();
-    // Reached through a record of a part, it is its object's part; the token a record made for
-    // its parts tells only that record's end.
-    impl::CustomLuaVariable* record = _through != 0 ? impl::GetRecord(_state, _through) : nullptr;
-    const std::shared_ptr<const void> life =
-        record && !record->IsOwned() && record->IsTethered() ? record->GetLiveness().lock() : nullptr;
-    if (life.get() != &RecordTokenTag)
-        entry->Life = life;
+    NoteReach(*entry, _through != 0 ? impl::GetRecord(_state, _through) : nullptr, &RecordTokenTag);
+    if (!entry->State)
+        entry->State = std::make_shared<impl::ContainerState>();
     return entry->State;
 }
 
