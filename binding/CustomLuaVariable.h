@@ -38,6 +38,14 @@ public:
         : m_Object(_object), m_Class(_class), m_Owned(_owned), m_Const(_const), m_MadeByLua(_made_by_lua)
     {
     }
+    // A copy is a view of the record for one call, on the C++ stack or in a new userdata: the
+    // tokens stay behind the original, and so does what the original keeps.
+    CustomLuaVariable(const CustomLuaVariable& _other)
+        : m_Object(_other.m_Object), m_Class(_other.m_Class), m_Owned(_other.m_Owned), m_Const(_other.m_Const),
+          m_End(_other.m_End), m_MadeByLua(_other.m_MadeByLua), m_Cache(_other.m_Cache)
+    {
+    }
+    CustomLuaVariable& operator=(const CustomLuaVariable&) = delete;
 
     void SetObject(void* _object) { m_Object = _object; }
     void* GetObject() const { return m_Object; }
