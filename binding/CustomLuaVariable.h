@@ -12,14 +12,23 @@ class GenericClass;
 // own, or its source record's), stored in the userdata right behind the record.
 using Liveness = std::weak_ptr<const void>;
 
+// Whether a liveness token was given: an empty one is none, an expired one still is one.
+inline bool IsToken(const Liveness& _liveness)
+{
+    const Liveness none;
+    return _liveness.owner_before(none) || none.owner_before(_liveness);
+}
+
 class CustomLuaVariable
 {
 public:
     // Marks our records among other userdata of the same size.
     static constexpr uint16_t RecordTag = 0x7E7A;
-    // The userdata sizes of a record, without and with a liveness token behind it.
+    // The userdata sizes of a record: without a token behind it, with one, and with two (an
+    // element of a list that is a part of something: its own token and its list's).
     static constexpr size_t PlainSize = 32;
     static constexpr size_t TetheredSize = PlainSize + sizeof(Liveness);
+    static constexpr size_t ElementSize = TetheredSize + sizeof(Liveness);
 
     CustomLuaVariable(bool _owned, bool _const, GenericClass* _class, void* _object)
         : CustomLuaVariable(_owned, _const, _class, _object, _owned)
@@ -29,6 +38,14 @@ public:
         : m_Object(_object), m_Class(_class), m_Owned(_owned), m_Const(_const), m_MadeByLua(_made_by_lua)
     {
     }
+    // A copy is a view of the record for one call, on the C++ stack or in a new userdata: the
+    // tokens stay behind the original, and so does what the original keeps.
+    CustomLuaVariable(const CustomLuaVariable& _other)
+        : m_Object(_other.m_Object), m_Class(_other.m_Class), m_Owned(_other.m_Owned), m_Const(_other.m_Const),
+          m_End(_other.m_End), m_MadeByLua(_other.m_MadeByLua), m_Cache(_other.m_Cache)
+    {
+    }
+    CustomLuaVariable& operator=(const CustomLuaVariable&) = delete;
 
     void SetObject(void* _object) { m_Object = _object; }
     void* GetObject() const { return m_Object; }
@@ -44,16 +61,37 @@ public:
     void SetMadeByLua(bool _made) { m_MadeByLua = _made; }
     bool IsShownOwned() const { return m_MadeByLua != 0; }
 
-    // A tethered record checks on every use the token kept behind it (only in its userdata,
-    // never in a copy): its object's own, or the one of the record it was borrowed from.
-    bool IsTethered() const { return m_Tethered != 0; }
+    // A tethered record checks on every use the tokens kept behind it (only in its userdata,
+    // never in a copy): its object's own, or the one of the record it was borrowed from; an
+    // element of a list also its list's.
+    bool IsTethered() const { return m_Follows != Nothing; }
     // _of_source: the token is the source's, whose part the record's object is; an object the
     // record owns beside it (a copy) is still the record's to delete once the token expired.
-    void SetTethered(bool _of_source = false) { m_Tethered = _of_source ? WatchSourceToken : WatchToken; }
-    bool WatchesOwnToken() const { return m_Tethered == WatchToken; }
+    void SetTethered(bool _of_source = false) { m_Follows = _of_source ? SourceToken : OwnToken; }
+    // The record stands for an element while its element's token and its list's both stand.
+    void SetTetheredToElement() { m_Follows = ElementTokens; }
+    bool WatchesOwnToken() const { return m_Follows == OwnToken; }
+    bool WatchesList() const { return m_Follows == ElementTokens; }
     Liveness& GetLiveness() { return *reinterpret_cast<Liveness*>(this + 1); }
-    // Whether the token it watches still stands for its object.
-    bool WatchedStands() { return !GetLiveness().expired(); }
+    // The list's token of an element's record (WatchesList).
+    Liveness& GetListLiveness() { return *(reinterpret_cast<Liveness*>(this + 1) + 1); }
+    // Whether what it watches still stands for its object.
+    bool WatchedStands()
+    {
+        if (GetLiveness().expired())
+            return false;
+        return !WatchesList() || !IsToken(GetListLiveness()) || !GetListLiveness().expired();
+    }
+    // Lets go of the tokens it watches; from then on it watches nothing.
+    void ForgetTokens()
+    {
+        if (!IsTethered())
+            return;
+        if (WatchesList())
+            std::destroy_at(&GetListLiveness());
+        std::destroy_at(&GetLiveness());
+        m_Follows = Nothing;
+    }
     // A record's end is one state: it stands for its object until the object goes, which its
     // first use says, or until its finaliser runs; from then on it stands for nothing, also when
     // a finaliser of another object makes it reachable again.
@@ -67,9 +105,7 @@ public:
     // which its first use after a finaliser made it reachable again says.
     void DropLiveness(bool _gone)
     {
-        if (IsTethered())
-            std::destroy_at(&GetLiveness());
-        m_Tethered = 0;
+        ForgetTokens();
         if (m_End == Finalised)
             m_End = _gone ? Unsaid : Ended;
     }
@@ -91,10 +127,16 @@ private:
     uint8_t m_Owned;           // Lua deletes the object when this record is collected
     uint8_t m_Const;           // only const methods, no member assignment
     uint16_t m_Tag = RecordTag;
+    // What follows the record in its userdata.
+    enum Follows : uint8_t
+    {
+        Nothing,
+        OwnToken,        // its object's token
+        SourceToken,     // the token of the record it was borrowed from
+        ElementTokens,   // its element's token, then its list's (none when the list has none)
+    };
     enum : uint8_t
     {
-        WatchToken = 1,
-        WatchSourceToken = 3,
         MadeToken = 1,
         KeptSource = 2,
     };
@@ -108,7 +150,7 @@ private:
         Said,        // its object went, which a use said; not finalised yet
     };
 
-    uint8_t m_Tethered = 0;    // what follows the record: nothing or a token
+    Follows m_Follows = Nothing;
     End m_End = Live;
     uint8_t m_MadeByLua;       // shown as owned
     uint8_t m_Keeps = 0;       // the record made a token; its source is kept

@@ -400,7 +400,23 @@ inline Results FunctionResults(CHost& _host, lua_State* _state, const GenericFun
     return results;
 }
 
-// Finds where a member name leads from a class the first time it is read on this class.
+// Whether a class of the hierarchy has a property or a constant of the name.
+bool HasValueMember(CHost& _host, const GenericClass& _class, const char* _name, size_t _length)
+{
+    if (_class.FindProperty(_name, _length) || _class.FindConstant(_name, _length))
+        return true;
+    for (ClassConvertAdapter* adapter : _class.GetBases())
+    {
+        const GenericClass* base = adapter->GetTargetGenericClass(_host);
+        if (base && HasValueMember(_host, *base, _name, _length))
+            return true;
+    }
+    return false;
+}
+
+// Finds where a member name leads from a class the first time it is read on this class. Only a
+// name that some class of the hierarchy has is kept, with its route; for any other name, null:
+// a script reading ever new names keeps nothing of them.
 [[gnu::noinline]] const MethodRoute* AddMethodRoute(CHost& _host, lua_State* _state, GenericClass* _class,
                                                     const char* _name, size_t _length)
 {
@@ -410,6 +426,8 @@ inline Results FunctionResults(CHost& _host, lua_State* _state, const GenericFun
         found.Steps.clear();
     found.Property = _class->FindProperty(_name, _length);
     found.PropertySettable = found.Property && found.Property->CanSet();
+    if (!found.Methods && !found.Property && !HasValueMember(_host, *_class, _name, _length))
+        return nullptr;
     _host.AnchorString(_state, 2);
     return _class->AddRoute(_name, std::move(found));
 }
@@ -713,7 +731,7 @@ template <bool Assign>
         const MethodRoute* route = _record->GetClass()->FindRoute(name, host.GetGeneration());
         if (!route)
             route = AddMethodRoute(host, _state, _record->GetClass(), name, length);
-        if (!Assign && route->Methods)
+        if (!Assign && route && route->Methods)
             return PushMethodClosure(host, _state, *_record, *route);
         const int results = OnUsable<Assign>(host, _state, *_record, [&](CustomLuaVariable& _copy) {
             if (Assign && _copy.IsConst())

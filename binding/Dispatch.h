@@ -52,6 +52,11 @@ int PushRecord(const Results& _out, TypeId _type, void* _object, bool _const);
 // A checked record of an object that a list owns, watched through _token (the list's, for an
 // element without a token of its own): it reads nil, with one report, once the token expired.
 int PushWatched(const Results& _out, TypeId _type, void* _object, bool _const, std::weak_ptr<const void> _token);
+// A checked record of an element of the list whose record is _out's source, watched through
+// _token (the element's, which the list's entry gives) and the token the list's record watches:
+// it reads nil, with one report, once either expired. It does not keep the list: an element kept
+// past its list reads nil.
+int PushListElement(const Results& _out, TypeId _type, void* _element, bool _const, std::weak_ptr<const void> _token);
 // The class for a value result, or null after the report; the caller then pushes nothing.
 GenericClass* FindClassForValue(CHost& _host, TypeId _type);
 // An owned record of a copy made for it (deleted on failure); a borrowed copy (a position

@@ -9,9 +9,12 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 namespace tether {
@@ -94,6 +97,15 @@ void CopyConstants(CHost& _host, lua_State* _state, int _table, impl::GenericCla
     }
 }
 
+// The hosts that live now, with the registry of each one's state: the registry entry a script
+// can replace (with the debug library) is taken only when it names one of them, of this state.
+std::mutex g_HostsLock;
+std::unordered_map<const CHost*, const void*>& LiveHosts()
+{
+    static auto* hosts = new std::unordered_map<const CHost*, const void*>();   // outlives every host
+    return *hosts;
+}
+
 [[noreturn]] void RaiseText(lua_State* _state, const char* _text)
 {
     lua_pushstring(_state, _text);
@@ -129,6 +141,10 @@ CHost::CHost(lua_State* _state) : m_State(_state)
     lua_pushlightuserdata(m_State, const_cast<char*>(&HostKeyTag));
     lua_pushlightuserdata(m_State, this);
     lua_rawset(m_State, LUA_REGISTRYINDEX);
+    {
+        const std::lock_guard<std::mutex> lock(g_HostsLock);
+        LiveHosts()[this] = lua_topointer(m_State, LUA_REGISTRYINDEX);
+    }
     lua_pushlightuserdata(m_State, const_cast<char*>(&AnchorTag));
     lua_newtable(m_State);
     lua_rawset(m_State, LUA_REGISTRYINDEX);
@@ -158,6 +174,10 @@ void CHost::AnchorString(lua_State* _state, int _index)
 
 CHost::~CHost()
 {
+    {
+        const std::lock_guard<std::mutex> lock(g_HostsLock);
+        LiveHosts().erase(this);
+    }
     ReleaseTemporaries(0);
     // Left only by containers whose records never went (compiled code's, or a finaliser that
     // found no host while the state closed).
@@ -248,8 +268,15 @@ CHost* CHost::FromState(lua_State* _state)
 {
     lua_pushlightuserdata(_state, const_cast<char*>(&HostKeyTag));
     lua_rawget(_state, LUA_REGISTRYINDEX);
-    CHost* host = static_cast<CHost*>(lua_touserdata(_state, -1));
+    CHost* host = lua_type(_state, -1) == LUA_TLIGHTUSERDATA ? static_cast<CHost*>(lua_touserdata(_state, -1)) : nullptr;
     lua_pop(_state, 1);
+    if (!host)
+        return nullptr;
+    const std::lock_guard<std::mutex> lock(g_HostsLock);
+    const auto live = LiveHosts().find(host);
+    // Anything else there (a script put it there) is no host.
+    if (live == LiveHosts().end() || live->second != lua_topointer(_state, LUA_REGISTRYINDEX))
+        return nullptr;
     return host;
 }
 
@@ -387,10 +414,52 @@ const std::vector<impl::GenericFunction*>* CHost::FindFunctions(lua_State* _stat
 }
 
 // A part of an object that compiled code deleted, which no finaliser reports: its object's token
-// tells, and whatever is at its address now is another container.
+// tells, and whatever is at its address now is another container. One reached only through
+// records that made their tokens for their parts went with the last of them.
 static bool WentWithItsObject(const impl::ContainerEntry& _entry)
 {
-    return impl::IsToken(_entry.Life) && _entry.Life.expired();
+    if (impl::IsToken(_entry.Life))
+        return _entry.Life.expired();
+    if (_entry.Held || _entry.Through.empty())
+        return false;
+    for (const std::weak_ptr<const void>& through : _entry.Through)
+        if (!through.expired())
+            return false;
+    return true;
+}
+
+// Remembers how the container was reached through the record at _through (none: by compiled
+// code, which ends it itself).
+static void NoteReach(impl::ContainerEntry& _entry, impl::CustomLuaVariable* _record, const void* _record_tag)
+{
+    if (!_record || _record->IsOwned() || !_record->IsTethered())
+    {
+        // An owned record ends it in its finaliser; a record without a token is compiled code's.
+        _entry.Held = true;
+        return;
+    }
+    const std::shared_ptr<const void> life = _record->GetLiveness().lock();
+    if (life && life.get() != _record_tag)
+    {
+        // A part of an object with a token: that token ends it.
+        if (!impl::IsToken(_entry.Life))
+            _entry.Life = life;
+        return;
+    }
+    if (!life || _entry.Held || impl::IsToken(_entry.Life))
+        return;
+    for (const std::weak_ptr<const void>& through : _entry.Through)
+        if (!through.owner_before(life) && !life.owner_before(through))
+            return;
+    // The ones already gone make room, so that the list stays as long as the records that reach it.
+    if (_entry.Through.size() >= 8 && (_entry.Through.size() & (_entry.Through.size() - 1)) == 0)
+    {
+        auto& through = _entry.Through;
+        through.erase(std::remove_if(through.begin(), through.end(),
+                                     [](const std::weak_ptr<const void>& _token) { return _token.expired(); }),
+                      through.end());
+    }
+    _entry.Through.push_back(life);
 }
 
 impl::ContainerEntry* CHost::FindContainer(const void* _container)
@@ -419,16 +488,9 @@ std::shared_ptr<impl::ContainerState> CHost::TrackContainer(const void* _contain
         m_PruneAt = m_Containers.size() * 2 + 64;
     }
     entry = entry ? entry : &m_Containers[_container];
-    if (entry->State)
-        return entry->State;
-    entry->State = std::make_shared<impl::ContainerState>();
-    // Reached through a record of a part, it is its object's part; the token a record made for
-    // its parts tells only that record's end.
-    impl::CustomLuaVariable* record = _through != 0 ? impl::GetRecord(_state, _through) : nullptr;
-    const std::shared_ptr<const void> life =
-        record && !record->IsOwned() && record->IsTethered() ? record->GetLiveness().lock() : nullptr;
-    if (life.get() != &RecordTokenTag)
-        entry->Life = life;
+    NoteReach(*entry, _through != 0 ? impl::GetRecord(_state, _through) : nullptr, &RecordTokenTag);
+    if (!entry->State)
+        entry->State = std::make_shared<impl::ContainerState>();
     return entry->State;
 }
 

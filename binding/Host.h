@@ -50,10 +50,16 @@ struct ContainerState : ElementTokens
 // What the host keeps of a container that scripts reach, until it ends: its iterators' state,
 // and the counts held on the elements of a container of pointers to counted objects, so that an
 // element stays alive while a script can reach it through the container.
+// A container reached only through records of parts without a token of their object (a part of
+// an object whose record holds it) ends when the last of the records it was reached through goes.
 struct ContainerEntry
 {
     std::shared_ptr<ContainerState> State;      // made by the first iterator or element record
     std::weak_ptr<const void> Life;             // the token of the object it is a part of, if any
+    // The tokens of the records it was reached through, which made them for their parts; while
+    // it was reached only so (Held stays false), it ends when they all expired.
+    std::vector<std::weak_ptr<const void>> Through;
+    bool Held = false;                          // reached otherwise: only ContainerGone or Life ends it
     std::vector<void*> Pinned;                  // one count each
     void (*Release)(void*) = nullptr;           // gives one count back
 };
@@ -167,6 +173,8 @@ public:
     impl::ContainerState* Tracked(const void* _container);   // null when not tracked
     // Every position and every element record of the container goes.
     void NoteContainerChanged(const void* _container);
+    // The number of containers the host keeps an entry of, those not yet found gone included.
+    size_t GetContainerCount() const { return m_Containers.size(); }
     // The container ends: its iterators and element records go, the counts on its elements are given back.
     void ContainerGone(const void* _container);
 

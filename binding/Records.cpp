@@ -210,14 +210,6 @@ private:
 
 }  // namespace
 
-// Whether a liveness token was given: an empty one (no list owns the object) is none, and an
-// expired one still is one.
-bool IsToken(const Liveness& _liveness)
-{
-    const Liveness none;
-    return _liveness.owner_before(none) || none.owner_before(_liveness);
-}
-
 namespace {
 
 // A record of an object that a list owns takes its liveness token when it is made; an object
@@ -264,7 +256,11 @@ bool StillAlive(CHost& _host, CustomLuaVariable& _record)
         if (!_record.IsOwned() || _record.WatchesOwnToken())
             _record.SetObject(nullptr);
         if (_record.IsTethered())
+        {
             _record.GetLiveness().reset();
+            if (_record.WatchesList())
+                _record.GetListLiveness().reset();
+        }
     }
     _record.SetDestroyed();
     _host.ReportError("%s used after it was destroyed", _record.GetClass()->GetFullName().c_str());
@@ -389,6 +385,25 @@ int PushWatched(const Results& _out, TypeId _type, void* _object, bool _const, s
     return 1;
 }
 
+int PushListElement(const Results& _out, TypeId _type, void* _element, bool _const, std::weak_ptr<const void> _token)
+{
+    if (_out.Kind != ResultKind::Checked)
+        return RefuseResult(_out, ResultKind::Checked);
+    GenericClass* owner = FindClassFor(_out.Host, _type);
+    if (!owner)
+        return 0;
+    CustomLuaVariable* list = _out.Source != 0 ? RecordAt(_out.State, _out.Source) : nullptr;
+    void* memory = PushRecordMemory(_out.Host, _out.State, owner, CustomLuaVariable::ElementSize);
+    CustomLuaVariable* record = new (memory) CustomLuaVariable(false, _const, owner, _element, false);
+    new (&record->GetLiveness()) Liveness(std::move(_token));
+    // What ends the list ends its elements: the token its record watches (its object's, or
+    // its source's), else only the entry's end, which the element's own token says.
+    new (&record->GetListLiveness()) Liveness(list && list->IsTethered() ? list->GetLiveness() : Liveness());
+    record->SetTetheredToElement();
+    SetRecordMetatable(_out.State);
+    return 1;
+}
+
 int PushCopy(const Results& _out, GenericClass* _class, void* _copy, bool _const)
 {
     // A counted copy goes with the count its record took.
@@ -418,6 +433,14 @@ namespace {
 // finaliser. The record's object is a part of the source's, so it stands while that token does.
 void WatchLikeSource(CHost& _host, CustomLuaVariable& _record, CustomLuaVariable& _source)
 {
+    if (_source.WatchesList())
+    {
+        // A part of an element watches what its element watches, both tokens.
+        new (&_record.GetLiveness()) Liveness(_source.GetLiveness());
+        new (&_record.GetListLiveness()) Liveness(_source.GetListLiveness());
+        _record.SetTetheredToElement();
+        return;
+    }
     if (_source.IsTethered())
         new (&_record.GetLiveness()) Liveness(_source.GetLiveness());
     else if (_source.IsFinalised())
@@ -432,9 +455,9 @@ void WatchLikeSource(CHost& _host, CustomLuaVariable& _record, CustomLuaVariable
 
 // Replaces the record on top by a copy with room behind it for what it watches; the first
 // record stands for nothing from then on. Results pushed as borrowed have the room already.
-[[gnu::noinline]] CustomLuaVariable* MakeRoomToWatch(lua_State* _state, CustomLuaVariable& _record)
+[[gnu::noinline]] CustomLuaVariable* MakeRoomToWatch(lua_State* _state, CustomLuaVariable& _record, size_t _size)
 {
-    void* memory = lua_newuserdata(_state, CustomLuaVariable::TetheredSize);
+    void* memory = lua_newuserdata(_state, _size);
     CustomLuaVariable* roomy = new (memory) CustomLuaVariable(_record);
     lua_getmetatable(_state, -2);
     lua_setmetatable(_state, -2);
@@ -468,8 +491,10 @@ void KeepSource(lua_State* _state, int _source)
             CHost* host = source->GetClass()->GetHost();
             if (!host)
                 host = &HostOf(_state);
-            if (lua_objlen(_state, -1) != CustomLuaVariable::TetheredSize)
-                record = MakeRoomToWatch(_state, *record);
+            const size_t room =
+                source->WatchesList() ? CustomLuaVariable::ElementSize : CustomLuaVariable::TetheredSize;
+            if (lua_objlen(_state, -1) != room)
+                record = MakeRoomToWatch(_state, *record, room);
             WatchLikeSource(*host, *record, *source);
         }
     }

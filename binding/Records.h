@@ -19,8 +19,6 @@ namespace impl {
 void* PushRecordMemory(CHost& _host, lua_State* _state, GenericClass* _class, size_t _size);
 // Gives the record on top the metatable that PushRecordMemory left beneath it; allocates nothing.
 void SetRecordMetatable(lua_State* _state);
-// Whether a liveness token was given: an empty one is none, an expired one still is one.
-bool IsToken(const Liveness& _liveness);
 // A counted object whose destructor runs gets no record: pushes nil after the report.
 CustomLuaVariable* RefuseDestroyed(CHost& _host, lua_State* _state, GenericClass* _class);
 

@@ -26,7 +26,8 @@ inline CustomLuaVariable* RecordAt(lua_State* _state, int _index)
     if (!record)
         return nullptr;
     const size_t size = lua_objlen(_state, _index);
-    if (size != CustomLuaVariable::PlainSize && size != CustomLuaVariable::TetheredSize)
+    if (size != CustomLuaVariable::PlainSize && size != CustomLuaVariable::TetheredSize &&
+        size != CustomLuaVariable::ElementSize)
         return nullptr;
     return record->HasTag() ? record : nullptr;
 }

@@ -16,13 +16,37 @@
 // registry copy: the globals scripts see ("___TETHER_HOST_PTR", the metatables' table) are theirs.
 //
 // What keeps objects and records sound, each in one place:
-//   Records.cpp       the finaliser (owned, counted), the record's end state, tokens of sources
-//                     and the table that keeps a borrowed record's source reachable
-//   CallGuard.h       deletions and counts given back after the calls that run on the object
-//   MethodCache.cpp   the closures each record caches, which keep its userdata alive
-//   Host.h            temporaries built for one call, texts lent to one call's arguments, and one
-//                     entry per container scripts reach: its iterators' state, element tokens and
-//                     pins (Containers.h, ElementTokens.h, Pins.h), ended with it or its object
+//  1. Records.cpp      the finaliser: a record of its own class alone, once; an owner deletes its
+//                      object or gives back its count (CustomClass.h's Finalise<T> checks the type)
+//  2. CallGuard.h      deletions and counts given back only after the calls that run on the object
+//  3. Pins.h           a counted object whose destructor runs gets no record (RefuseDestroyed)
+//  4. Records.cpp      the record's end state, and the one check of its tokens (StillAlive)
+//  5. Records.cpp      a borrowed record's source kept reachable, in a weak-keyed table of its own
+//  6. Records.cpp      a borrowed record watches its source's token, or the token the source makes
+//                      at its first borrowed part (the host keeps it, the source's finaliser
+//                      expires it); a borrowed record pushed without room for a token is remade
+//                      with room (MakeRoomToWatch)
+//  7. Records.cpp      an element of a list watches its element's token and its list's
+//  8. Records.cpp      every allocation a record needs comes before it holds anything, and what it
+//                      was made to hold (a count, a copy) is given back when Lua runs out of memory
+//  9. Records.cpp      each class's metatable is the binding's own, kept in the registry; scripts
+//                      get a public face of its operators, never the handlers that reach memory
+// 10. Scoring.h        our records told from other userdata by their tag and size
+// 11. Results          each push makes a record of the binding's declared kind (Dispatch.h)
+// 12. CustomLuaVariable.h  a copy of a record (for one call) carries none of its tokens
+// 13. MethodCache.cpp  the closures each record caches, which keep its userdata alive
+// 14. Dispatch.cpp     routes of member names, kept (and the names anchored) only for names a
+//                      class has
+// 15. Host.h           temporaries built for one call, deleted when it ends
+// 16. Host.h           texts lent to one call's arguments
+// 17. Host.h           one entry per container scripts reach: its iterators' change count and end
+// 18. ElementTokens.h  the tokens of single elements, expired as they leave or the container ends
+// 19. Pins.h           a count held on each element of a container of counted pointers
+// 20. Host.cpp         an entry ends with its container, with the object it is a part of (that
+//                      object's token), or with the last record it was reached through (the
+//                      tokens records made); those gone are pruned now and again
+// 21. Host.cpp         the host taken from the registry only when the entry names a live host of
+//                      that state; reports formatted without the heap
 //
 //   auto* widget = new tether::impl::CustomClass<CWidget>("CWidget");
 //   widget->Constructor<const wchar_t*>()

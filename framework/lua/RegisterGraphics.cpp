@@ -334,15 +334,16 @@ int AssignRange(tether::CHost& _host, lua_State*, ResolutionList& _list, const H
     return 0;
 }
 
-template <bool Back>
-int Edge(const tether::impl::Results& _out, ResolutionList& _list)
+// The first or last element; the read-only form gives it read-only, as its list was given.
+template <bool Back, bool Const>
+int EndElement(const tether::impl::Results& _out, ResolutionList& _list)
 {
     if (_list.empty())
         return ReportOutsideContainer(_out.Host, Back ? "back" : "front");
     // The element itself, so that scripts write through it: it reads nil once it left the list,
     // its value was replaced, or the list went.
     Mode& element = Back ? _list.back() : _list.front();
-    return tether::impl::PushWatched(_out, &typeid(Mode), &element, false,
+    return tether::impl::PushListElement(_out, &typeid(Mode), &element, Const,
                                      _out.Host.TrackContainer(&_list, _out.State, _out.Source)->Watch(&element));
 }
 
@@ -478,10 +479,10 @@ tether::impl::Declarator* DeclareResolutions()
         list, "assign", false);
     AddRaw<L, &AssignRange<ListConstReverseIterator>, const ListConstReverseIterator&,
            const ListConstReverseIterator&>(list, "assign", false);
-    AddRaw<L, &Edge<true>>(list, "back", false, tether::impl::ResultKind::Checked);
-    AddRaw<L, &Edge<true>>(list, "back", true, tether::impl::ResultKind::Checked);
-    AddRaw<L, &Edge<false>>(list, "front", false, tether::impl::ResultKind::Checked);
-    AddRaw<L, &Edge<false>>(list, "front", true, tether::impl::ResultKind::Checked);
+    AddRaw<L, &EndElement<true, false>>(list, "back", false, tether::impl::ResultKind::Checked);
+    AddRaw<L, &EndElement<true, true>>(list, "back", true, tether::impl::ResultKind::Checked);
+    AddRaw<L, &EndElement<false, false>>(list, "front", false, tether::impl::ResultKind::Checked);
+    AddRaw<L, &EndElement<false, true>>(list, "front", true, tether::impl::ResultKind::Checked);
     AddRaw<L, &InsertCount, const ListIterator&, unsigned, const Mode&>(list, "insert", false);
     AddRaw<L, &InsertOne, const ListIterator&, const Mode&>(list, "insert", false, tether::impl::ResultKind::Borrowed);
     AddRaw<L, &MaxSize>(list, "max_size", true);

@@ -292,5 +292,42 @@ TEST(ContainersReused, AContainerMadeAtAFreedContainersAddressStartsWithNoState)
     owner->~COwner();
 }
 
+// An object Lua owns, whose record has no token of its object: its parts' records watch one
+// the record makes.
+struct CHolder
+{
+    IntsT Values{1, 2};
+    IntsT& GetValues() { return Values; }
+};
+
+// A container reached only through the records of parts of objects that went ends with them: a
+// walk over many short-lived holders, each handing out an iterator over its own container, keeps
+// no more entries than the holders that live at a time.
+TEST(ContainersEnd, AContainerReachedThroughARecordsPartsEndsWithThatRecord)
+{
+    struct Case { const char* Name; const char* Walk; };
+    const Case cases[] = {
+        {"an iterator", "local it = Holder().Values().begin() it.inc()"},
+        {"a kept part", "local part = Holder().Values() local it = part._end() it.dec() local v = it.value"},
+        {"a reverse iterator of a const part", "local it = __const(Holder().Values()).rbegin() local v = it.value"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        test::CLuaFixture lua;
+        auto* holder = new impl::CustomClass<CHolder>("Holder");
+        holder->Constructor<>()->Method("Values", &CHolder::GetValues);
+        lua.Host().Insert(Declare("")->AddClass(holder)->Merge(DeclareContainer<IntsT>("IntsT")));
+        ASSERT_EQ("", lua.Run(std::string("for i = 1, 150000 do ") + c.Walk +
+                              " end collectgarbage() collectgarbage() kept = Holder() walked = kept.Values().begin()"));
+        EXPECT_LT(lua.Host().GetContainerCount(), 1000u);
+        // A holder that a script keeps keeps its container's iterators current.
+        ASSERT_EQ("", lua.Run("for i = 1, 1000 do local it = Holder().Values().begin() end"
+                              " collectgarbage() collectgarbage() for i = 1, 1000 do Holder().Values().begin() end"
+                              " walked.inc() second = walked.value"));
+        EXPECT_EQ(2, lua.GlobalNumber("second"));
+    }
+}
+
 }  // namespace
 }  // namespace tether

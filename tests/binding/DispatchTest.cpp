@@ -706,6 +706,34 @@ TEST(Dispatch, FindsMethodsBeforePropertiesAndRefusesAssignmentsItCannotMake)
     EXPECT_EQ(7, lua.GlobalNumber("value"));
 }
 
+// A name that no class of the hierarchy has is reported and leaves nothing behind: a script
+// that reads or assigns ever new names keeps the Lua heap where it was.
+TEST(Dispatch, NamesThatResolveToNothingLeaveNothingBehind)
+{
+    struct Case { const char* Use; const char* Error; };
+    const Case cases[] = {
+        {"return d[name]", "MetaOperatorIndex: error - unknown symbol missing1.\n"},
+        {"d[name] = 1", "MetaOperatorIndex: error - unknown symbol missing1.\n"},
+        {"return __const(t.CDerived())[name]", "MetaOperatorIndex: error - unknown symbol missing1.\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Use);
+        test::CLuaFixture lua;
+        RegisterHierarchy(lua.Host());
+        EXPECT_EQ("", lua.Run(std::string("d = t.CDerived() use = function(name) ") + c.Use + " end"
+                              " ok, first = pcall(use, 'missing1')"
+                              " collectgarbage() collectgarbage() local before = collectgarbage('count')"
+                              " for i = 1, 100000 do pcall(use, 'missing' .. i) end"
+                              " collectgarbage() collectgarbage() grown = collectgarbage('count') - before"));
+        EXPECT_EQ(c.Error, lua.GlobalString("first"));
+        EXPECT_LT(lua.GlobalNumber("grown"), 2048.0) << "KB kept by the names";
+        // The names a class has still lead where they did.
+        EXPECT_EQ("", lua.Run("d.Value = 7 value = d.Value .. ' ' .. d.Name() .. ' ' .. d.Limit"));
+        EXPECT_EQ("7 base method 10", lua.GlobalString("value"));
+    }
+}
+
 struct CVec
 {
     float X = 0;

@@ -246,5 +246,52 @@ TEST(Host, RecordsGoOnWorkingWhateverAScriptDoesToTheBindingsGlobals)
     }
 }
 
+// The registry entry by which the binding finds its host is taken only when it names a live host
+// of this state: a script that puts something else there (with the debug library) gets a report.
+TEST(Host, AHostEntryAScriptReplacesIsRefusedWithAReport)
+{
+    struct Case
+    {
+        const char* Name;
+        const char* Replacement;
+    };
+    const Case cases[] = {
+        {"another light userdata", "host_key"},
+        {"a number", "7"},
+        {"nothing", "nil"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        test::CLuaFixture lua;
+        auto* box = new impl::CustomClass<CBox>("CBox");
+        box->Constructor<>()->Property("Size", &CBox::Size);
+        lua.Host().Insert(Declare("")->AddClass(box));
+        ASSERT_EQ("", lua.Run(std::string("b = CBox() local registry = debug.getregistry()"
+                                          " for key, value in pairs(registry) do"
+                                          "  if value == ___TETHER_HOST_PTR and type(key) == 'userdata' then host_key = key end"
+                                          " end"
+                                          " registry[host_key] = ") +
+                              c.Replacement));
+        EXPECT_EQ(nullptr, CHost::FromState(lua.State()));
+        for (const char* use : {"x = __cast(b, 'CBox')", "x = __cast_unsafe(b, CBox)"})
+            EXPECT_EQ("tether: this Lua state has no binding host", lua.Run(use)) << use;
+        // The records' own entries carry their host and go on working.
+        EXPECT_EQ("", lua.Run("b.Size = 4 size = b.Size"));
+        EXPECT_EQ(4, lua.GlobalNumber("size"));
+    }
+    // A live host of another state is no host of this one.
+    test::CLuaFixture lua;
+    test::CLuaFixture other;
+    lua_pushlightuserdata(lua.State(), &other.Host());
+    lua_setglobal(lua.State(), "other_host");
+    ASSERT_EQ("", lua.Run("local registry = debug.getregistry()"
+                          " for key, value in pairs(registry) do"
+                          "  if value == ___TETHER_HOST_PTR and type(key) == 'userdata' then registry[key] = other_host end"
+                          " end"));
+    EXPECT_EQ(nullptr, CHost::FromState(lua.State()));
+    EXPECT_EQ(&other.Host(), CHost::FromState(other.State()));
+}
+
 }  // namespace
 }  // namespace tether

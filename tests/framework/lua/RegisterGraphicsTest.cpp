@@ -570,6 +570,65 @@ TEST_F(RegisterGraphicsTest, AListMadeAtAFreedListsAddressStartsWithNoState)
     owner->~CModesOwner();
 }
 
+// A list given read-only gives its ends read-only: writing through them is refused and changes
+// nothing. The same list given writable writes through them.
+TEST_F(RegisterGraphicsTest, AReadOnlyListOfModesGivesItsEndsReadOnly)
+{
+    struct Case { const char* Chunk; const char* Result; const char* List; size_t Reports; };
+    const Case cases[] = {
+        {"local l = __const(list) result = __get_typeex(l.front()) .. ', ' .. __get_typeex(l.back())",
+         "oxel.graphics.CRenderer.Resolution const, oxel.graphics.CRenderer.Resolution const", "1x2 3x4", 0},
+        {"local l = __const(list) l.front().Width = 9 l.back().Height = 9 result = l.front().Width .. 'x' .. "
+         "l.back().Height", "1x4", "1x2 3x4", 2},
+        {"result = __get_typeex(list.front()) .. ', ' .. __get_typeex(list.back())",
+         "oxel.graphics.CRenderer.Resolution, oxel.graphics.CRenderer.Resolution", "1x2 3x4", 0},
+        {"list.front().Width = 9 list.back().Height = 9 result = 'done'", "done", "9x2 3x9", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Chunk);
+        Modes list{Mode{1, 2, false}, Mode{3, 4, false}};
+        SetGlobal("list", &list);
+        m_Lua.Reports.clear();
+        EXPECT_EQ(c.Result, Evaluate(c.Chunk));
+        EXPECT_EQ(c.List, Describe(list));
+        EXPECT_EQ(c.Reports, m_Lua.Reports.size()) << JoinLines(m_Lua.Reports);
+        for (const std::string& report : m_Lua.Reports)
+            EXPECT_NE(std::string::npos, report.find("of a const object")) << report;
+        EXPECT_EQ("<nil>", Evaluate("list = nil collectgarbage() collectgarbage()"));
+    }
+}
+
+// A list that goes with its owner, which compiled code deletes: the records of its elements read
+// nil with their report, also when the script kept nothing else of the list.
+TEST_F(RegisterGraphicsTest, AnElementOfAListThatWentWithItsOwnerReadsNil)
+{
+    auto* owner_class = new tether::impl::CustomClass<CModesOwner>("CModesOwner");
+    owner_class->Method("List", &CModesOwner::GetList);
+    m_Lua.Insert(tether::Declare("test")->AddClass(owner_class));
+    struct Case { const char* Take; const char* Use; const char* Result; };
+    const Case cases[] = {
+        {"kept = owner.List().front()", "result = kept.Width", "<nil>"},
+        {"kept = owner.List().back()", "kept.Height = 5 result = 'done'", "done"},
+        {"kept = __const(owner.List()).front()", "result = kept.Width", "<nil>"},
+        {"list = owner.List() kept = list.back()", "result = kept.Bpp32", "<nil>"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Take);
+        auto* owner = new CModesOwner;
+        owner->List.push_back(Mode{640, 480, false});
+        SetGlobal("owner", owner);
+        m_Lua.Reports.clear();
+        EXPECT_EQ("640", Evaluate(std::string(c.Take) + " result = kept.Width"));
+        delete owner;
+        EXPECT_EQ("<nil>", Evaluate("owner = nil collectgarbage() collectgarbage()"));
+        EXPECT_EQ(c.Result, Evaluate(c.Use));
+        EXPECT_EQ("oxel.graphics.CRenderer.Resolution used after it was destroyed\n", JoinLines(m_Lua.Reports));
+        EXPECT_EQ("<nil>", Evaluate("kept = nil list = nil collectgarbage() collectgarbage()"));
+    }
+}
+
 class RegisterGraphicsDrawingTest : public RegisterGraphicsTest
 {
 protected:
