@@ -75,11 +75,6 @@ void CFileWatcher::SetWatchingDisabled(bool _disabled)
     g_WatchingDisabled = _disabled;
 }
 
-bool CFileWatcher::IsWatchingDisabled()
-{
-    return g_WatchingDisabled;
-}
-
 bool CFileWatcher::WatchFile(const std::wstring& _path, bool _changed)
 {
     if (g_WatchingDisabled)

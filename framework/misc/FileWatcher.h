@@ -26,7 +26,6 @@ public:
 
     // The process-wide switch: while it is on, no file is taken.
     static void SetWatchingDisabled(bool _disabled);
-    static bool IsWatchingDisabled();
 
     // False while watching is disabled, and in polling mode when the file cannot be opened (the
     // record stays and is never polled). A path already watched keeps its one record.
