@@ -75,25 +75,29 @@ void CFileWatcher::SetWatchingDisabled(bool _disabled)
     g_WatchingDisabled = _disabled;
 }
 
-bool CFileWatcher::IsWatchingDisabled()
-{
-    return g_WatchingDisabled;
-}
-
 bool CFileWatcher::WatchFile(const std::wstring& _path, bool _changed)
 {
     if (g_WatchingDisabled)
         return false;
     for (const auto& record : m_Records)
         if (record->Path == _path)
+        {
+            // A stop without waiting leaves the record; its thread has been told to end.
+            if (m_Threaded && record->Stop)
+            {
+                if (record->Thread.joinable())
+                    record->Thread.join();
+                record->Stop = false;
+                StartThread(*record);
+            }
             return true;
+        }
 
     m_Records.push_back(std::make_unique<Record>(_path, _changed));
     Record& record = *m_Records.back();
     if (m_Threaded)
     {
-        record.Running = true;
-        record.Thread = std::thread([this, &record] { WatchInThread(record); });
+        StartThread(record);
         return true;
     }
     record.Handle = OpenForTimes(_path);
@@ -102,6 +106,12 @@ bool CFileWatcher::WatchFile(const std::wstring& _path, bool _changed)
     GetFileTime(record.Handle, nullptr, nullptr, &record.LastWrite);
     record.LastCheck = GetTickCount();
     return true;
+}
+
+void CFileWatcher::StartThread(Record& _record)
+{
+    _record.Running = true;
+    _record.Thread = std::thread([this, &_record] { WatchInThread(_record); });
 }
 
 void CFileWatcher::WatchInThread(Record& _record)

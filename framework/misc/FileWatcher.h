@@ -26,10 +26,10 @@ public:
 
     // The process-wide switch: while it is on, no file is taken.
     static void SetWatchingDisabled(bool _disabled);
-    static bool IsWatchingDisabled();
 
     // False while watching is disabled, and in polling mode when the file cannot be opened (the
-    // record stays and is never polled). A path already watched keeps its one record.
+    // record stays and is never polled). A path already watched keeps its one record; in threaded
+    // mode, one whose thread was asked to stop is watched again on that record.
     bool WatchFile(const std::wstring& _path, bool _changed);
     // Polls first in polling mode; true when any record is marked changed.
     bool IsFilesChanged();
@@ -44,6 +44,7 @@ public:
 private:
     struct Record;
 
+    void StartThread(Record& _record);
     void WatchInThread(Record& _record);
 
     std::list<std::unique_ptr<Record>> m_Records;       // in the order watched

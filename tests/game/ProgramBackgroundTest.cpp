@@ -71,7 +71,7 @@ public:
     // the time runs out first.
     bool ShotUntil(const std::string& _before, const std::function<bool(const Picture&)>& _condition)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(brim::test::StartTimeoutMs);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(oxel::test::WithinTestDeadline(brim::test::StartTimeoutMs));
         for (int attempt = 0; std::chrono::steady_clock::now() < deadline && m_Game->IsRunning(); ++attempt)
         {
             const fs::path shot = m_Folder.Path() / ("shot" + std::to_string(m_Shots++) + ".png");

@@ -169,7 +169,7 @@ TEST(Program, TheShippedScriptsShowTheMenuAfterLoadingAndKeepTheOptionsAtTheClos
     oxel::test::CChildProcess game(staged / "brim", {}, output, GameEnvironment({"OXEL_SCREENSHOT=" + shot.string()}));
     ASSERT_TRUE(game.IsRunning());
     // The buttons "play" (412, 320) and "quit" (412, 420), 200 by 60, show once the menu does.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(StartTimeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(oxel::test::WithinTestDeadline(StartTimeoutMs));
     bool shown = false;
     while (!shown && game.IsRunning() && std::chrono::steady_clock::now() < deadline)
     {

@@ -225,40 +225,68 @@ TEST_F(SceneCursor, AStringReferenceIsStoredResolved)
     EXPECT_EQ(&CCursor::Instance(), &CCursor::Instance());
 }
 
-TEST(LuaThreadManager, TimeAndThreadsNeedTheirTimerAndHostAndErrorsGoToStandardErrorAndABox)
+TEST(LuaThreadManager, TheElapsedTimeIsTheSetTimersAndNoneWithoutOne)
 {
     CLuaThreadManager manager;
     EXPECT_EQ(0.0f, manager.GetElapsedTime());
-    {
-        oxel::core::CTimeManager time;
-        oxel::core::CTimer* timer = time.AttachTimer(L"game_timer", nullptr);
-        ASSERT_NE(nullptr, timer);
-        timer->SetTime(1234.5f);
-        manager.SetTimer(timer);
-        EXPECT_EQ(1234.5f, manager.GetElapsedTime());
-        manager.SetTimer(nullptr);
-        EXPECT_EQ(0.0f, manager.GetElapsedTime());
-    }
+    oxel::core::CTimeManager time;
+    oxel::core::CTimer* timer = time.AttachTimer(L"game_timer", nullptr);
+    ASSERT_NE(nullptr, timer);
+    timer->SetTime(1234.5f);
+    manager.SetTimer(timer);
+    EXPECT_EQ(1234.5f, manager.GetElapsedTime());
+    manager.SetTimer(nullptr);
+    EXPECT_EQ(0.0f, manager.GetElapsedTime());
+}
+
+TEST(LuaThreadManager, ResumingCallsTheHostsManageThreadsAndNothingWithoutAHost)
+{
+    CLuaThreadManager manager;
     manager.ResumeLuaThreads();                 // no host: nothing to call
-    {
-        oxel::lua::CLua lua(L"", false);
-        oxel::lua::RegisterFrameworkApi(lua);
-        ASSERT_TRUE(lua.Run(std::string("resumed = 0 function ManageThreads() resumed = resumed + 1 end "
-                                        "function Resumed() return tostring(resumed) end")));
-        manager.SetLua(lua);
-        manager.ResumeLuaThreads();
-        manager.ResumeLuaThreads();
-        EXPECT_EQ("2", tether::CallLuaFunction<std::string>(lua, "Resumed", 0));
-        manager.Clear();
-        manager.ResumeLuaThreads();
-        EXPECT_EQ("2", tether::CallLuaFunction<std::string>(lua, "Resumed", 0));
-    }
+    oxel::lua::CLua lua(L"", false);
+    oxel::lua::RegisterFrameworkApi(lua);
+    ASSERT_TRUE(lua.Run(std::string("resumed = 0 function ManageThreads() resumed = resumed + 1 end "
+                                    "function Resumed() return tostring(resumed) end")));
+    manager.SetLua(lua);
+    manager.ResumeLuaThreads();
+    manager.ResumeLuaThreads();
+    EXPECT_EQ("2", tether::CallLuaFunction<std::string>(lua, "Resumed", 0));
+    manager.Clear();
+    manager.ResumeLuaThreads();
+    EXPECT_EQ("2", tether::CallLuaFunction<std::string>(lua, "Resumed", 0));
+}
+
+TEST(LuaThreadManager, AnErrorGoesFirstToStandardErrorAsItIs)
+{
+    CLuaThreadManager manager;
     testing::internal::CaptureStderr();
     manager.Error("50% done: %s %n");
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(0u, errors.find("50% done: %s %n\n")) << errors;
+}
+
+TEST(LuaThreadManager, AnErrorThenShowsABox)
+{
+    CLuaThreadManager manager;
+    testing::internal::CaptureStderr();
+    manager.Error("50% done: %s %n");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    // Without a screen the box is written to standard error too, under its title.
     EXPECT_NE(std::string::npos, errors.find("Lua Error!")) << "the box: " << errors;
-    EXPECT_EQ(&CLuaThreadManager::Instance(), &CLuaThreadManager::Instance());
+}
+
+TEST(LuaThreadManager, TheProcessWideManagerKeepsWhatItWasGivenBetweenCalls)
+{
+    oxel::lua::CLua* const before = CLuaThreadManager::Instance().GetLua();
+    {
+        oxel::lua::CLua lua(L"", false);
+        CLuaThreadManager::Instance().SetLua(lua);
+        EXPECT_EQ(&lua, CLuaThreadManager::Instance().GetLua());
+        CLuaThreadManager::Instance().Clear();
+        EXPECT_EQ(nullptr, CLuaThreadManager::Instance().GetLua());
+    }
+    if (before)
+        CLuaThreadManager::Instance().SetLua(*before);
 }
 
 }  // namespace

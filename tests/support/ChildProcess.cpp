@@ -2,9 +2,11 @@
 #include "tests/support/ChildProcess.h"
 
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -113,14 +115,15 @@ bool CChildProcess::IsRunning()
 
 int CChildProcess::WaitForExit(const std::string& _what, uint32_t _timeout_ms)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(_timeout_ms);
+    const uint32_t wait_ms = WithinTestDeadline(_timeout_ms);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
     while (!Reap(false))
     {
         if (std::chrono::steady_clock::now() > deadline)
         {
             Stop();
-            ADD_FAILURE() << "gave up after " << _timeout_ms << " ms waiting for " << _what
-                          << " to end; killed it. Its output:\n" << Output();
+            ADD_FAILURE() << "gave up after " << wait_ms << " ms" << (wait_ms < _timeout_ms ? ", at the test's deadline," : "")
+                          << " waiting for " << _what << " to end; killed it. Its output:\n" << Output();
             return -1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(PollMs));
@@ -161,7 +164,8 @@ std::string CChildProcess::Output() const
 
 std::string WaitForText(const std::filesystem::path& _file, const std::string& _text, int _timeout_ms)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(_timeout_ms);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(WithinTestDeadline(uint32_t(std::max(0, _timeout_ms))));
     for (;;)
     {
         std::ifstream in(_file);

@@ -37,9 +37,10 @@ public:
     int Pid() const { return m_Pid; }
     // Sends the signal to the running program.
     void Signal(int _signal) const;
-    // Waits at most _timeout_ms for the program to end and returns its exit code (128 + the
-    // signal's number when a signal ended it). On time-out it kills the program, records a test
-    // failure that names _what was awaited and shows the program's output, and returns -1.
+    // Waits at most _timeout_ms, and never past the test's deadline (Wait.h), for the program to
+    // end and returns its exit code (128 + the signal's number when a signal ended it). On time-out
+    // it kills the program, records a test failure that names _what was awaited and shows the
+    // program's output, and returns -1.
     int WaitForExit(const std::string& _what, uint32_t _timeout_ms = ChildTimeoutMs);
     // Ends the program (SIGTERM, then SIGKILL when it does not go) and returns its exit code.
     int Stop();
@@ -57,7 +58,8 @@ private:
 // Whether the process holds an flock on the file, as the kernel lists it in /proc/locks.
 bool HoldsFileLock(int _pid, const std::filesystem::path& _file);
 
-// Waits up to _timeout_ms for the file to contain the text; returns the file's content then.
+// Waits up to _timeout_ms, and never past the test's deadline, for the file to contain the text;
+// returns the file's content then.
 std::string WaitForText(const std::filesystem::path& _file, const std::string& _text, int _timeout_ms);
 
 // A test may run part of itself in a second process that shares no thread, lock or open file

@@ -1,5 +1,6 @@
 // Test entry: every test process runs headless, in folders of its own.
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,7 @@ void KeepTheOpenGLDriverLoaded()
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    oxel::test::KeepTestDeadlines();
     oxel::test::CTestEnvironment environment;   // removes its folders when the run ends
 #if defined(__SANITIZE_ADDRESS__)
     KeepTheOpenGLDriverLoaded();                // after the environment has chosen the video driver

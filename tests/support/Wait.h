@@ -10,13 +10,31 @@ namespace oxel::test {
 // Long enough for a loaded machine running a sanitizer build; a passing test never waits it out.
 constexpr uint32_t WaitTimeoutMs = 20000;
 
-// Polls the condition until it holds, at most _timeout_ms; whether it held. The caller fails
+// The ctest limit of a test that starts programs (OXEL_PROCESS_TESTS in CMake), in milliseconds.
+uint32_t ProcessTestLimitMs();
+
+// Called once by the test entry: from then on, all the waits of one test share a deadline, a
+// margin inside that limit, counted from the test's start. However many waits a test makes on a
+// slow machine, it ends with its own message and not with ctest's kill.
+void KeepTestDeadlines();
+// Set by KeepTestDeadlines; programs that only borrow the test helpers have no deadline.
+inline uint32_t (*g_CutToTestDeadline)(uint32_t _ms) = nullptr;
+
+// The milliseconds left until the test's deadline, at most _ms; 0 once it has passed.
+inline uint32_t WithinTestDeadline(uint32_t _ms)
+{
+    return g_CutToTestDeadline ? g_CutToTestDeadline(_ms) : _ms;
+}
+
+// Polls the condition until it holds, at most _timeout_ms and never past the test's deadline;
+// whether it held. The caller fails
 // with a message that says what it waited for:
 //   ASSERT_TRUE(test::WaitUntil([&] { return loader.IsDone(); })) << "the loader never finished";
 template <class Condition>
 bool WaitUntil(Condition&& _condition, uint32_t _timeout_ms = WaitTimeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(_timeout_ms);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(WithinTestDeadline(_timeout_ms));
     while (!_condition())
     {
         if (std::chrono::steady_clock::now() > deadline)

@@ -2,12 +2,14 @@
 #include "framework/misc/FileWatcher.h"
 
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
+#include <string>
+#include <vector>
 
 using namespace oxel::misc;
 namespace fs = std::filesystem;
@@ -121,22 +123,41 @@ TEST_F(FileWatcherTest, TakesNothingWhileWatchingIsDisabled)
 
 TEST_F(FileWatcherTest, AWatchThreadReportsAWrite)
 {
-    const fs::path file = m_Folder.Write("a.txt", "one");
-    CFileWatcher watcher(true, 0);
-    ASSERT_TRUE(watcher.WatchFile(file.wstring(), false));
-    EXPECT_TRUE(watcher.WatchFile(file.wstring(), false));
-    // The thread looks once a second; write until it has seen a write after its first look.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!watcher.IsFilesChanged() && std::chrono::steady_clock::now() < deadline)
+    // How the path came to be watched: afresh, or again on the record that a stop without
+    // waiting left behind.
+    const struct
     {
-        Touch(file);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    EXPECT_TRUE(watcher.IsFilesChanged());
+        const char* Name;
+        bool StoppedFirst;
+    } cases[] = {
+        {"watched afresh", false},
+        {"watched again after a stop without waiting", true},
+    };
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        const fs::path file = m_Folder.Write("file" + std::to_string(index++) + ".txt", "one");
+        CFileWatcher watcher(true, 0);
+        ASSERT_TRUE(watcher.WatchFile(file.wstring(), false));
+        if (c.StoppedFirst)
+        {
+            watcher.ClearWatches(false);
+            ASSERT_TRUE(watcher.WatchFile(file.wstring(), false));
+        }
+        EXPECT_TRUE(watcher.WatchFile(file.wstring(), false));
+        // The thread takes the file's time when it starts, unseen from here: a write before that
+        // is no change to it, so the file is written again at every look until one is reported.
+        ASSERT_TRUE(oxel::test::WaitUntil([&] {
+            Touch(file);
+            return watcher.IsFilesChanged();
+        })) << "the watch thread never reported a write";
+        EXPECT_EQ(std::vector<std::wstring>{file.wstring()}, watcher.GetChangedFiles());
 
-    // Without waiting the records stay; the threads end on their own.
-    watcher.ClearWatches(false);
-    EXPECT_TRUE(watcher.IsFilesChanged());
-    watcher.ClearWatches(true);
-    EXPECT_FALSE(watcher.IsFilesChanged());
+        // Without waiting the records stay; the threads end on their own.
+        watcher.ClearWatches(false);
+        EXPECT_TRUE(watcher.IsFilesChanged());
+        watcher.ClearWatches(true);
+        EXPECT_FALSE(watcher.IsFilesChanged());
+    }
 }

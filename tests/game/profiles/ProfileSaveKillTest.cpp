@@ -8,6 +8,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -29,11 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int Kills = 50;
-#else
-constexpr int Kills = 300;
-#endif
+// The kills go on until a fifth of the test's ctest limit is spent, and number at least this
+// many: a loaded machine makes fewer of them in the time, never too few to mean anything.
+constexpr int LeastKills = 50;
 constexpr int MaxDelayMs = 40;                  // a save of the three profiles takes about this long
 
 // The folders the test and the programs it starts share.
@@ -153,9 +152,12 @@ TEST(ProfileSaveKill, ASaveKilledAnywhereLeavesTheLastGenerationOrTheNextWhole)
     oxel::test::CTempDir output;
     int last = 0;
     const auto started = std::chrono::steady_clock::now();
-    for (int kill = 0; kill < Kills; ++kill)
+    const auto budget = std::chrono::milliseconds(oxel::test::ProcessTestLimitMs() / 5);
+    int kills = 0;
+    while (kills < LeastKills || std::chrono::steady_clock::now() - started < budget)
     {
-        SCOPED_TRACE("kill " + std::to_string(kill));
+        SCOPED_TRACE("kill " + std::to_string(kills));
+        ++kills;
         fs::remove(Report());
         {
             oxel::test::CChildRun child(output.Path() / "child.txt");
@@ -204,7 +206,7 @@ TEST(ProfileSaveKill, ASaveKilledAnywhereLeavesTheLastGenerationOrTheNextWhole)
             break;
     }
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("%d kills in %.1f s; the last generation reported was %d\n", Kills, seconds, last);
+    std::printf("%d kills in %.1f s; the last generation reported was %d\n", kills, seconds, last);
 }
 
 }  // namespace

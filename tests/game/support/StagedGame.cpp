@@ -182,7 +182,7 @@ std::vector<std::string> FieldMismatches(const Picture& _picture, const Field& _
 std::vector<std::string> WaitForTheField(oxel::test::CChildProcess& _game, const std::filesystem::path& _shot,
                                          const Field& _field)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(oxel::test::ChildTimeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(oxel::test::WithinTestDeadline(oxel::test::ChildTimeoutMs));
     std::vector<std::string> wrong = FieldMismatches(ReadPicture(_shot), _field);
     while (!wrong.empty() && _game.IsRunning() && std::chrono::steady_clock::now() < deadline)
     {

@@ -4,6 +4,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Wait.h"
 
 #include <array>
 #include <chrono>
@@ -19,7 +20,9 @@
 namespace brim::test {
 
 // Bounds for a loaded machine and the sanitizer build, where the game may take most of a minute to
-// show its first frame or to end while its loader runs.
+// show its first frame or to end while its loader runs. Every wait is also cut short at the
+// test's one deadline (oxel::test::WithinTestDeadline), which all its waits share, so that a test
+// of many waits ends with its own message inside ctest's limit.
 constexpr int StartTimeoutMs = int(oxel::test::ChildTimeoutMs);
 constexpr int ExitTimeoutMs = int(oxel::test::ChildTimeoutMs);
 // The game clock of a staged level: every presented frame is a step of this many milliseconds.
@@ -169,7 +172,7 @@ public:
     template <class Condition>
     bool ShotUntil(const std::string& _before, Condition&& _condition)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(StartTimeoutMs);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(oxel::test::WithinTestDeadline(StartTimeoutMs));
         // Each picture has a name of its own for the whole game, so no call reads an earlier one's.
         for (; std::chrono::steady_clock::now() < deadline && m_Game->IsRunning(); ++m_Waits)
         {

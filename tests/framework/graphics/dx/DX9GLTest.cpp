@@ -775,16 +775,20 @@ TEST(DX9ModulesGL, WithoutTheDirect3DModuleTheDirectDrawDeviceDraws)
 
 TEST(DX9ModulesGL, NoGlSwitchHidesTheDirect3DModule)
 {
-    setenv("OXEL_NO_GL", "1", 1);
-    CreateDX();
-    ASSERT_NE(nullptr, g_DX);
-    EXPECT_EQ(7, g_DX->GetVersion());
-    DestroyDX();
-    unsetenv("OXEL_NO_GL");
-    CreateDX();
-    ASSERT_NE(nullptr, g_DX);
-    EXPECT_EQ(9, g_DX->GetVersion());
-    DestroyDX();
+    {
+        const test::CScopedVariable no_gl("OXEL_NO_GL", "1");
+        CreateDX();
+        ASSERT_NE(nullptr, g_DX);
+        EXPECT_EQ(7, g_DX->GetVersion());
+        DestroyDX();
+    }
+    {
+        const test::CScopedVariable no_gl("OXEL_NO_GL", nullptr);
+        CreateDX();
+        ASSERT_NE(nullptr, g_DX);
+        EXPECT_EQ(9, g_DX->GetVersion());
+        DestroyDX();
+    }
     EXPECT_EQ(nullptr, g_DX);
 }
 
