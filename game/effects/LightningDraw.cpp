@@ -219,16 +219,6 @@ void CLightningDraw::SetStripSize(float _width, float _height, float _min_scale,
     settings.MaxScale = _max_scale;
 }
 
-float CLightningDraw::GetMinScale()
-{
-    return ClassSettings().MinScale;
-}
-
-float CLightningDraw::GetMaxScale()
-{
-    return ClassSettings().MaxScale;
-}
-
 oxel::graphics::CAnimatedTexture* CLightningDraw::GetTexture()
 {
     return ClassSettings().Texture;

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 
 namespace brim {
 
@@ -152,11 +153,6 @@ void CGameField::LoadSettings()
         {AchievementFlagFastGemsCollect, "fast_gems_collect"},
     };
     CStartLevelHelper::LoadSettings();
-}
-
-const std::map<CGameField::AchievementFlags, std::string>& CGameField::GetAchievementIds()
-{
-    return AchievementIds();
 }
 
 CFieldCell* CGameField::GetCell(int _x, int _y)

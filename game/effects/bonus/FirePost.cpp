@@ -229,16 +229,6 @@ float FirePost::GetFlySpeed()
     return ClassSettings().FlySpeed;
 }
 
-float FirePost::GetShakeBase()
-{
-    return ClassSettings().ShakeBase;
-}
-
-float FirePost::GetShakeIncrease()
-{
-    return ClassSettings().ShakeIncrease;
-}
-
 const visual::CCompositeParticleEffect* FirePost::GetCapBlowPrototype()
 {
     return ClassSettings().CapBlow.get();
