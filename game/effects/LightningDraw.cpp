@@ -8,7 +8,7 @@
 #include "framework/graphics/Renderer.h"
 #include "framework/misc/Assert.h"
 #include "framework/misc/RuntimeRandom.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/Constants.h"
 
 #include <cmath>
 
