@@ -9,7 +9,7 @@
 #include "framework/misc/SystemUtilities.h"
 #include "framework/misc/XmlWriter.h"
 #include "framework/sound/AudioManager.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/Constants.h"
 #include "platform/win32/Folders.h"
 
 #include <algorithm>

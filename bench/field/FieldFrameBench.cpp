@@ -41,7 +41,7 @@
 #include "game/gameplay/GameField.h"
 #include "game/gameplay/GameFieldWidget.h"
 #include "game/levels/GameStruct.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/Constants.h"
 #include "game/misc/MD5.h"
 #include "game/profiles/Achievements.h"
 #include "game/profiles/ProfileManager.h"

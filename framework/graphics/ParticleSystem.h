@@ -136,10 +136,8 @@ public:
     void SetEmiterSize(float _width, float _height) { m_EmiterSize = misc::Vector<float>(_width, _height); }
     const misc::Vector<float>& GetEmiterSize() const { return m_EmiterSize; }
     void SetDirection(float _emiter_angle);
-    float GetEmiterAngle() const { return m_EmiterAngle; }
     // The size factor of every particle emitted from now on.
     void SetParticleScale(const misc::Vector<float>& _scale) { m_ParticleScale = _scale; }
-    const misc::Vector<float>& GetParticleScale() const { return m_ParticleScale; }
     std::wstring GetTextureId() const { return m_TextureId.GetString(); }
     void SetBaseAngle(float _angle);
     float GetBaseAngle() const { return m_BaseAngle; }
@@ -159,7 +157,6 @@ public:
     uint32_t GetCapacity() const { return m_Capacity; }
     // The live particles occupy slots 0 .. GetLifeParticlesCount() - 1.
     const Particle& GetParticle(uint32_t _index) const { return m_Particles[_index]; }
-    const misc::Rect<float>& GetBounds() const { return m_Bounds; }
     const misc::Rect<float>& GetFrameRect() const { return m_FrameRect; }
     // Takes the timer; the one held before is destroyed.
     void SetTimer(core::CTimer* _timer) { m_Timer.Reset(_timer); }

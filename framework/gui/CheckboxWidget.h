@@ -54,7 +54,6 @@ public:
     void Check(bool _checked, bool _notify);
     // Only the checked state counts; unspecified is not checked.
     bool IsChecked() const { return m_CheckState == CheckChecked; }
-    int GetCheckState() const { return m_CheckState; }
     // Shows the grey pictures; tells nobody.
     void SetUnspecifiedState();
     void SetText(const std::wstring& _text);

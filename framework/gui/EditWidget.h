@@ -82,7 +82,6 @@ public:
     const std::wstring& GetText() const { return m_Text; }
     // 0: no limit. The current text is not cut.
     void SetMaxChars(uint32_t _max_chars) { m_MaxChars = _max_chars; }
-    uint32_t GetMaxChars() const { return m_MaxChars; }
     void SetTextJustification(CLabelWidget::JustificationH _justification);
     void SetEditColors(EditColors _which, const graphics::Color& _color);
     graphics::Color GetEditColor(EditColors _which) const;

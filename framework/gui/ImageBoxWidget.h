@@ -29,8 +29,6 @@ public:
     // of this widget's drawing.
     void DoDraw(graphics::CRenderer* _renderer) const override;
 
-    const graphics::CImage& GetFrameImage() const { return m_Frame; }
-
 private:
     graphics::CImage m_Frame;                   // a box image over the whole widget
 };

@@ -55,7 +55,6 @@ public:
     void SetDrawBorder(bool _border) { m_DrawBorder = _border; }
     void SetBackgroundColor(const graphics::Color& _color) { m_BackgroundColor = _color; }
     graphics::CFont* GetFont() const { return m_Font; }
-    bool IsUnderline() const { return m_Underline; }
     // The preferred size becomes the size (exact) or each coordinate grows to it.
     void ResizeToFitText(bool _exact);
 

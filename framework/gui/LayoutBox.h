@@ -49,10 +49,8 @@ public:
     void UpdateOffsets(float _x, float _y, bool _root);
 
     void SetHorizontal(bool _horizontal) { m_Horizontal = _horizontal; }
-    bool IsHorizontal() const { return m_Horizontal; }
     // The minimum only grows; the box grows to it.
     void SetMinSize(float _width, float _height);
-    const misc::Vector<float>& GetMinSize() const { return m_MinSize; }
     // Raised to the minimum; a box with a widget resizes the widget and takes its size back.
     void SetSize(float _width, float _height);
     // For a box with a widget, the widget's size and insets.
@@ -62,17 +60,6 @@ public:
     // Removes the box wherever it occurs below this one.
     void RemoveBox(const boost::shared_ptr<CLayoutBox>& _box);
     void AddBox(const boost::shared_ptr<CLayoutBox>& _box) { m_Children.push_back(_box); }
-
-    CBaseWidget* GetWidget() const { return m_Widget; }
-    const BoxList& GetChildren() const { return m_Children; }
-    void SetAbsolute(bool _absolute) { m_Absolute = _absolute; }
-    bool IsAbsolute() const { return m_Absolute; }
-    void SetPack(uint32_t _pack) { m_Pack = _pack; }
-    uint32_t GetPack() const { return m_Pack; }
-    void SetAlign(uint32_t _align) { m_Align = _align; }
-    uint32_t GetAlign() const { return m_Align; }
-    void SetFlex(uint32_t _flex) { m_Flex = _flex; }
-    uint32_t GetFlex() const { return m_Flex; }
 
 private:
     float Main(const misc::Vector<float>& _size) const { return m_Horizontal ? _size.X : _size.Y; }

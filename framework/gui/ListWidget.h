@@ -85,7 +85,6 @@ public:
     CScrollWidget* GetScrollBar() const { return m_ScrollBar.get(); }
     CImageWidget* GetBackground() const { return m_Background.get(); }
     CLabelWidget* GetLineLabel(uint32_t _index) const;
-    const std::wstring& GetSelectSound() const { return m_SelectSound; }
 
 private:
     // A font with a positive line height; without one nothing is laid out.

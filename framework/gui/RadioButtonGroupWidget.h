@@ -44,7 +44,6 @@ public:
     void ArrangeButtons();
 
     const std::vector<boost::intrusive_ptr<CCheckboxWidget>>& GetButtons() const { return m_Buttons; }
-    uint32_t GetColumnsCount() const { return m_ColumnsCount; }
 
 private:
     std::vector<boost::intrusive_ptr<CCheckboxWidget>> m_Buttons;   // also children

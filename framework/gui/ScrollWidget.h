@@ -53,7 +53,6 @@ public:
     void UpdateThumbPosition();
 
     CButtonWidget* GetThumb() const { return m_Thumb.get(); }
-    CButtonWidget* GetLessButton() const { return m_Less.get(); }
     CButtonWidget* GetMoreButton() const { return m_More.get(); }
     CImageWidget* GetTrack() const { return m_Track.get(); }
 

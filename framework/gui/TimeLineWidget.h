@@ -100,8 +100,6 @@ public:
     std::wstring GetImageName(const std::wstring& _role) const;
     CScaleBarWidget* GetScaleBar() const { return m_ScaleBar.get(); }
     CWidget* GetScalePanel() const { return m_ScalePanel.get(); }
-    CWidget* GetAnimationsContainer() const { return m_AnimationsContainer.get(); }
-    CWidget* GetLabelsContainer() const { return m_LabelsContainer.get(); }
     CScrollWidget* GetScrollBar(bool _vertical) const;
     CLabelWidget* GetBarLabel(const CAnimationBarWidget& _bar) const;
 
@@ -198,7 +196,6 @@ public:
     void AddStateImage(int32_t _state, const std::wstring& _texture_id);
     void ClearStates() { m_StateImages.clear(); }
     void SetUserValue(int32_t _value) { m_UserValue = _value; }
-    int32_t GetUserValue() const { return m_UserValue; }
 
 private:
     int32_t m_UserValue = 0;
@@ -289,7 +286,6 @@ public:
     void SelectKeyPoint(CKeyPointWidget* _key_point, bool _with_limits, int32_t _left_limit = NoLeftLimit,
                         CKeyPointWidget* _right_limit = nullptr);
     int32_t GetLeftLimit() const { return m_LeftLimit; }
-    CKeyPointWidget* GetRightLimit() const { return m_RightLimit; }
     bool IsDragging() const { return m_Dragging; }
 
 private:
@@ -353,8 +349,6 @@ public:
         m_FirstFrame = _first;
         m_LastFrame = _last;
     }
-    int32_t GetFirstFrame() const { return m_FirstFrame; }
-    int32_t GetLastFrame() const { return m_LastFrame; }
 
     // "MM:SS" of a time in seconds.
     static std::wstring TimeLabel(float _seconds);

@@ -76,11 +76,6 @@ CImageWidget* CTransformationWidget::GetResizeHandle(int _index) const
     return _index >= 0 && _index < ResizeHandleCount ? m_ResizeHandles[_index].get() : nullptr;
 }
 
-CImageWidget* CTransformationWidget::GetRotateHandle(int _index) const
-{
-    return _index >= 0 && _index < RotateHandleCount ? m_RotateHandles[_index].get() : nullptr;
-}
-
 void CTransformationWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
 {
     CWidget::Load(_element, _templates);

@@ -86,11 +86,7 @@ public:
     DragTypes GetDragType() const { return static_cast<DragTypes>(m_DragType); }
 
     int32_t GetCursorKind() const { return m_CursorKind; }
-    const graphics::Color& GetLineColor() const { return m_LineColor; }
     CImageWidget* GetResizeHandle(int _index) const;
-    CImageWidget* GetRotateHandle(int _index) const;
-    CImageWidget* GetPivotHandle() const { return m_PivotHandle.get(); }
-    const graphics::CImage& GetCursorImage(int _kind) const { return m_CursorImages[_kind & 3]; }
 
 private:
     misc::Vector<float> GetContourPointPos(const misc::Vector<float>& _contour_point) const;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace oxel::misc {
 
@@ -124,23 +125,14 @@ Element& EmptyElement()
     return empty;
 }
 
-// Walks a list: while !IsEnd(), use Get(), then Next(). An iterator over no list is at its end
-// at once. It is made with the list's version, the only way to make one over a list. It stays
-// on its element while other elements come and go, and is at its end once its own element left
-// the list or the list went (IsStale() tells why).
-template <typename List>
-class CGenericIterator
+namespace impl {
+
+// What both iterators share: the walk along a list (ListT is the list, const for the read-only
+// form) and the mark that keeps the walk on its element.
+template <typename ListT>
+class CListWalk
 {
 public:
-    using Element = typename List::value_type;
-
-    CGenericIterator() = default;
-    CGenericIterator(List& _list, const CListVersion& _version)
-        : m_List(&_list), m_Position(_list.begin()), m_Mark(_version)
-    {
-        Settle();
-    }
-
     bool IsStale() const { return m_Mark.IsStale(); }
     bool FirstStaleUse() const { return m_Mark.FirstStaleUse(); }
     bool IsEnd() const { return !m_List || !m_Mark.OnElement(); }
@@ -154,50 +146,70 @@ public:
         ++m_Position;
         Settle();
     }
+
+protected:
+    using Position = decltype(std::declval<ListT&>().begin());
+
+    CListWalk() = default;
+    CListWalk(ListT& _list, const CListVersion& _version)
+        : m_List(&_list), m_Position(_list.begin()), m_Mark(_version)
+    {
+        Settle();
+    }
+
+    // The element's place; only to be read when not at the end.
+    const Position& At() const { return m_Position; }
+
+private:
+    void Settle() { m_Mark.MoveTo(m_Position != m_List->end() ? &*m_Position : nullptr); }
+
+    ListT* m_List = nullptr;                    // not owned; null when walking nothing
+    Position m_Position{};
+    CListMark m_Mark;
+};
+
+}  // namespace impl
+
+// Walks a list: while !IsEnd(), use Get(), then Next(). An iterator over no list is at its end
+// at once. It is made with the list's version, the only way to make one over a list. It stays
+// on its element while other elements come and go, and is at its end once its own element left
+// the list or the list went (IsStale() tells why).
+template <typename List>
+class CGenericIterator : public impl::CListWalk<List>
+{
+public:
+    using Element = typename List::value_type;
+
+    CGenericIterator() = default;
+    CGenericIterator(List& _list, const CListVersion& _version) : impl::CListWalk<List>(_list, _version) {}
+
+    using impl::CListWalk<List>::IsEnd;
     // Reading at the end is reported and gives an empty element.
     Element& Get() const
     {
         if (!OXEL_ASSERT(!IsEnd()))
             return EmptyElement<Element>();
-        return *m_Position;
+        return *this->At();
     }
-
-private:
-    void Settle() { m_Mark.MoveTo(m_Position != m_List->end() ? &*m_Position : nullptr); }
-
-    List* m_List = nullptr;                     // not owned; null when walking nothing
-    typename List::iterator m_Position{};
-    CListMark m_Mark;
 };
 
 // The read-only form, which also steps with ++ and reads with *.
 template <typename List>
-class CConstGenericIterator
+class CConstGenericIterator : public impl::CListWalk<const List>
 {
 public:
     using Element = typename List::value_type;
 
     CConstGenericIterator() = default;
     CConstGenericIterator(const List& _list, const CListVersion& _version)
-        : m_List(&_list), m_Position(_list.begin()), m_Mark(_version)
+        : impl::CListWalk<const List>(_list, _version)
     {
-        Settle();
     }
 
-    bool IsStale() const { return m_Mark.IsStale(); }
-    bool FirstStaleUse() const { return m_Mark.FirstStaleUse(); }
-    bool IsEnd() const { return !m_List || !m_Mark.OnElement(); }
-    std::weak_ptr<const void> WatchElement() const { return m_Mark.Watch(); }
-    void Next()
-    {
-        if (!OXEL_ASSERT(!IsEnd()))
-            return;
-        ++m_Position;
-        Settle();
-    }
+    using impl::CListWalk<const List>::IsEnd;
     CConstGenericIterator& operator++()
     {
-        Next();
+        this->Next();
         return *this;
     }
     // Reading at the end is reported and gives an empty element, which no one writes (a map's
@@ -207,16 +219,9 @@ public:
         static const Element empty{};
         if (!OXEL_ASSERT(!IsEnd()))
             return empty;
-        return *m_Position;
+        return *this->At();
     }
     const Element& operator*() const { return Get(); }
-
-private:
-    void Settle() { m_Mark.MoveTo(m_Position != m_List->end() ? &*m_Position : nullptr); }
-
-    const List* m_List = nullptr;               // not owned; null when walking nothing
-    typename List::const_iterator m_Position{};
-    CListMark m_Mark;
 };
 
 }  // namespace oxel::misc

@@ -93,7 +93,6 @@ public:
     const std::wstring& GetSource() const { return m_Source; }
     // Whether the table resolved the text again since it was made or last reset.
     bool IsChanged() const { return m_Changed; }
-    void ResetChanged() { m_Changed = false; }
     // Called by the table after a reload.
     void Refresh();
 

@@ -165,7 +165,6 @@ public:
         float GetLength() const { return m_Type->GetLength(); }
         float GetPosition() const;
         CSoundType* GetType() const { return m_Type; }
-        uint32_t GetChannel() const { return m_Channel; }
         int32_t GetSampleRate() const { return m_SampleRate; }
 
     private:

@@ -5,7 +5,7 @@
 #include "game/effects/EffectSounds.h"
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/GameMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -34,8 +34,6 @@ public:
     // Milliseconds: the time the highest cap takes to fall; 0 when nothing falls.
     float GetDuration() const { return m_Duration; }
     const std::vector<CFieldCell*>& GetFallingCells() const { return m_FallingCells; }
-    // The vertical cap offsets at the start, one per falling cell.
-    const std::vector<float>& GetStartHeights() const { return m_StartHeights; }
 
 private:
     float m_Duration = 0.0f;

@@ -8,7 +8,7 @@
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/Texture.h"
 #include "framework/misc/Assert.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/Constants.h"
 
 #include <cmath>
 #include <string>

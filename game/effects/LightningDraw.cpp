@@ -8,7 +8,7 @@
 #include "framework/graphics/Renderer.h"
 #include "framework/misc/Assert.h"
 #include "framework/misc/RuntimeRandom.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/Constants.h"
 
 #include <cmath>
 
@@ -217,16 +217,6 @@ void CLightningDraw::SetStripSize(float _width, float _height, float _min_scale,
     settings.Height = _height;
     settings.MinScale = _min_scale;
     settings.MaxScale = _max_scale;
-}
-
-float CLightningDraw::GetMinScale()
-{
-    return ClassSettings().MinScale;
-}
-
-float CLightningDraw::GetMaxScale()
-{
-    return ClassSettings().MaxScale;
 }
 
 oxel::graphics::CAnimatedTexture* CLightningDraw::GetTexture()

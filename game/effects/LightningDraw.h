@@ -59,7 +59,6 @@ public:
 
     const std::vector<LightningPiece>& GetStrip(int _index) const { return m_Strips[_index]; }
     const oxel::misc::Vector<float>& GetFrom() const { return m_From; }
-    const oxel::misc::Vector<float>& GetTo() const { return m_To; }
     const oxel::misc::Matrix<float>& GetRotation() const { return m_Rotation; }
 
     // "Constants"/"solidarity_effect": "min_scale", "max_scale" and the texture of
@@ -70,8 +69,6 @@ public:
     static void SetStripTexture(oxel::graphics::CAnimatedTexture* _texture);
     // For tests: the strip's frame size and scales without a texture.
     static void SetStripSize(float _width, float _height, float _min_scale, float _max_scale);
-    static float GetMinScale();
-    static float GetMaxScale();
     // The loaded strip's texture (null: none) and its frame size.
     static oxel::graphics::CAnimatedTexture* GetTexture();
     static float GetStripWidth();

@@ -6,7 +6,7 @@
 #include "framework/misc/Assert.h"
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/Constants.h"
 
 #include <algorithm>
 #include <cmath>

@@ -56,7 +56,6 @@ public:
     size_t GetCount() const { return m_Count; }
     oxel::graphics::CParticleSystem& GetSystem(size_t _index) { return m_Systems[_index]; }
     const oxel::graphics::CParticleSystem& GetSystem(size_t _index) const { return m_Systems[_index]; }
-    bool IsShader(size_t _index) const { return m_Shader[_index]; }
     // The slots of each draw list, in drawing order.
     size_t GetNormalCount() const { return m_NormalCount; }
     const oxel::graphics::CParticleSystem* GetNormal(size_t _index) const { return m_Normal[_index]; }

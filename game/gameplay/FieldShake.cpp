@@ -3,7 +3,8 @@
 
 #include "framework/core/Settings.h"
 #include "framework/misc/Assert.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/Constants.h"
+#include "game/misc/GameMath.h"
 
 #include <cmath>
 

@@ -2,10 +2,10 @@
 #include "game/gameplay/GameField.h"
 
 #include "framework/core/Application.h"
-#include "framework/gui/BaseWidget.h"
 #include "framework/core/LogClient.h"
 #include "framework/core/Settings.h"
 #include "framework/core/TimeManager.h"
+#include "framework/gui/BaseWidget.h"
 #include "framework/lua/Lua.h"
 #include "framework/misc/Assert.h"
 #include "framework/misc/animation/Clip.h"
@@ -18,8 +18,10 @@
 #include "game/gameplay/GameplaySettings.h"
 #include "game/gameplay/StartLevelHelper.h"
 #include "game/levels/LevelInfo.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/Constants.h"
+#include "game/misc/GameMath.h"
 #include "game/misc/MD5.h"
+#include "game/misc/ScriptCalls.h"
 #include "game/profiles/Achievements.h"
 #include "game/profiles/BaseProfileData.h"
 #include "game/profiles/Profile.h"
@@ -29,6 +31,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 
 namespace brim {
 
@@ -152,11 +155,6 @@ void CGameField::LoadSettings()
         {AchievementFlagFastGemsCollect, "fast_gems_collect"},
     };
     CStartLevelHelper::LoadSettings();
-}
-
-const std::map<CGameField::AchievementFlags, std::string>& CGameField::GetAchievementIds()
-{
-    return AchievementIds();
 }
 
 CFieldCell* CGameField::GetCell(int _x, int _y)

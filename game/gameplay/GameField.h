@@ -18,7 +18,6 @@
 
 #include <cstdint>
 #include <list>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -104,8 +103,6 @@ public:
 
     // The field's static settings: the achievement map. Run once after loading.
     static void LoadSettings();
-    // Flag to achievement id, filled by LoadSettings.
-    static const std::map<AchievementFlags, std::string>& GetAchievementIds();
 
     // Null outside 0..7.
     CFieldCell* GetCell(int _x, int _y);
@@ -360,8 +357,6 @@ public:
     bool IsTimeStopped() const { return m_TimeStopped; }
     void InitNoEffectsEvent() { m_NoEffectsEvent = true; }
     void SetShowComboText(bool _show) { m_ShowComboText = _show; }
-    float GetIdleTime() const { return m_IdleTime; }
-    bool IsAllGemsCollected() const { return m_AllGemsCollected; }
 
     // In-level achievements.
     bool IsAchievementOpen(AchievementFlags _flag) const { return (m_OpenAchievements & _flag) != 0; }

@@ -5,7 +5,7 @@
 #include "framework/misc/Matrix.h"
 #include "framework/misc/animation/Clip.h"
 #include "game/effects/ColorToOffsetShader.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/GameDrawing.h"
 
 namespace brim {
 

@@ -9,7 +9,7 @@
 #include "game/effects/visual/CompositeParticleEffect.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/GameplaySettings.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/GameMath.h"
 
 #include <memory>
 

@@ -7,7 +7,7 @@
 #include "game/gameplay/GameField.h"
 #include "game/gameplay/GameplaySettings.h"
 #include "game/gameplay/NameTables.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/GameMath.h"
 
 #include <algorithm>
 #include <map>

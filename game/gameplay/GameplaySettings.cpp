@@ -7,7 +7,7 @@
 #include "framework/misc/StringConversions.h"
 #include "game/gameplay/GameHelpers.h"
 #include "game/levels/DifLevelInfo.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/ScriptCalls.h"
 #include "game/profiles/ProfileDataClassic.h"
 
 #include <set>

@@ -13,7 +13,7 @@
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
 #include "game/gameplay/NameTables.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/Constants.h"
 
 #include <utility>
 

@@ -72,7 +72,6 @@ public:
     static const Options& GetOptions();
 
     int GetState() const { return m_State; }
-    int GetStepIndex() const { return m_StepIndex; }
     const std::vector<CFieldCell*>& GetChainCells() const { return m_ChainCells; }
     const std::vector<CFieldCell*>& GetGemCells() const { return m_GemCells; }
     const std::vector<CFieldCell*>& GetBonusCells() const { return m_BonusCells; }

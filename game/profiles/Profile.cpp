@@ -8,7 +8,7 @@
 #include "framework/misc/SystemUtilities.h"
 #include "framework/misc/XmlWriter.h"
 #include "game/gameplay/NameTables.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/GUIDText.h"
 #include "game/profiles/ProfileManager.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "framework/misc/XmlWriter.h"
 #include "game/GameOptions.h"
 #include "game/gameplay/NameTables.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/GUIDText.h"
 #include "game/profiles/Achievements.h"
 #include "platform/win32/Folders.h"
 

@@ -8,7 +8,7 @@
 #include "framework/misc/SystemUtilities.h"
 #include "framework/misc/XmlWriter.h"
 #include "game/levels/GameStruct.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/Constants.h"
 #include "game/profiles/ProfileManager.h"
 #include "game/profiles/ProfileRecords.h"
 #include "platform/win32/Folders.h"

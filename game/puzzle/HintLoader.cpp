@@ -2,7 +2,7 @@
 #include "game/puzzle/HintLoader.h"
 
 #include "framework/misc/Assert.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/GameMath.h"
 #include "game/misc/MD5.h"
 #include "platform/win32/File.h"
 

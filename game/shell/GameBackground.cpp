@@ -16,7 +16,7 @@
 #include "framework/misc/animation/ClipObject.h"
 #include "framework/sound/AudioManager.h"
 #include "game/GameOptions.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/Constants.h"
 
 #include <algorithm>
 #include <array>

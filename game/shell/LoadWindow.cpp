@@ -8,7 +8,7 @@
 #include "game/effects/ColorToOffsetShader.h"
 #include "game/effects/EffectsSettings.h"
 #include "game/levels/GameStruct.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/ClipTimes.h"
 #include "game/shell/App.h"
 #include "game/shell/Branch.h"
 #include "game/shell/GameBackground.h"

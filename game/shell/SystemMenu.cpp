@@ -10,7 +10,7 @@
 #include "framework/gui/Cursor.h"
 #include "framework/gui/LabelWidget.h"
 #include "framework/misc/Assert.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/Constants.h"
 #include "platform/win32/Messages.h"
 
 #include <cmath>

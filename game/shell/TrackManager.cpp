@@ -6,7 +6,7 @@
 #include "framework/misc/Assert.h"
 #include "framework/misc/RuntimeRandom.h"
 #include "framework/sound/AudioManager.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/Constants.h"
 
 namespace brim {
 

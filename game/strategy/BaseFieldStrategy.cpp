@@ -2,7 +2,8 @@
 #include "game/strategy/BaseFieldStrategy.h"
 
 #include "game/gameplay/GameField.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/GameMath.h"
+#include "game/misc/ScriptCalls.h"
 
 namespace brim::strategy {
 

@@ -22,7 +22,6 @@ public:
     void OnPossibleMoves(CMovesSearcher::MovesT& _moves) override;
     bool CanSelectCell(int _x, int _y) const override;
 
-    int GetRemaining() const { return m_Remaining; }
     bool IsActive() const { return m_Active; }
 
 private:

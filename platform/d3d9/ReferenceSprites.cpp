@@ -1,7 +1,8 @@
 // A plain OpenGL sprite loop for the renderer's benchmark.
 #include "platform/d3d9/ReferenceSprites.h"
 
-#define GL_GLEXT_PROTOTYPES 1
+#include "platform/d3d9/GLShader.h"
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
 
@@ -47,21 +48,6 @@ void main()
     o_Color = texture(u_Texture, v_Uv) * v_Color;
 }
 )";
-
-GLuint Compile(GLenum _kind, const char* _text)
-{
-    const GLuint shader = glCreateShader(_kind);
-    glShaderSource(shader, 1, &_text, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok)
-    {
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
 
 }  // namespace
 
@@ -117,8 +103,8 @@ bool CReferenceSprites::Open(int _width, int _height, uint32_t _count)
     SDL_GL_MakeCurrent(s.Window, s.Context);
     SDL_GL_SetSwapInterval(0);
 
-    const GLuint vertex = Compile(GL_VERTEX_SHADER, VertexText);
-    const GLuint fragment = Compile(GL_FRAGMENT_SHADER, FragmentText);
+    const GLuint vertex = CompileShader(GL_VERTEX_SHADER, VertexText);
+    const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, FragmentText);
     if (vertex == 0 || fragment == 0)
     {
         Close();

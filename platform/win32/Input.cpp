@@ -72,11 +72,6 @@ short GetAsyncKeyState(int _key)
     return (scancode != SDL_SCANCODE_UNKNOWN && scancode < count && keys[scancode]) ? KeyHeld : 0;
 }
 
-short GetKeyState(int _key)
-{
-    return GetAsyncKeyState(_key);
-}
-
 BOOL GetCursorPos(POINT* _point)
 {
     if (!_point)

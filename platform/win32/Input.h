@@ -56,7 +56,6 @@ constexpr int VK_OEM_7 = 0xDE;                  // '
 
 // The sign bit is set while the key is held, as the last keyboard message left it.
 short GetAsyncKeyState(int _key);
-short GetKeyState(int _key);
 
 // Screen coordinates of the pointer as the last mouse message left it.
 BOOL GetCursorPos(POINT* _point);

@@ -101,7 +101,6 @@ public:
 
     // The objects in drawing order; the clip owns them.
     const std::vector<CClipObject*>& GetObjects() const { return m_Objects; }
-    uint32_t EnumPaths() const { return static_cast<uint32_t>(m_Paths.size()); }
     CPathObject* GetPathObject(uint32_t _index) const;
 
 private:
@@ -135,8 +134,6 @@ public:
     void Reload();
     // Reloads when a watched definition file changed.
     void CheckFiles();
-    void SetCheckFiles(bool _check) { m_CheckFiles = _check; }
-    bool IsCheckFiles() const { return m_CheckFiles; }
     bool IsLoaded() const { return m_Loaded; }
 
     // The first "Clip" of that id depth-first, the grouped ones first; the empty group if none.

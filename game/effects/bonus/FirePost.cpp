@@ -10,7 +10,7 @@
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
 #include "game/gameplay/GameplaySettings.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/Constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -227,16 +227,6 @@ void FirePost::ReleaseSettings()
 float FirePost::GetFlySpeed()
 {
     return ClassSettings().FlySpeed;
-}
-
-float FirePost::GetShakeBase()
-{
-    return ClassSettings().ShakeBase;
-}
-
-float FirePost::GetShakeIncrease()
-{
-    return ClassSettings().ShakeIncrease;
 }
 
 const visual::CCompositeParticleEffect* FirePost::GetCapBlowPrototype()

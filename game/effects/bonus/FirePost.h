@@ -44,7 +44,6 @@ public:
     int GetDestroyedCount() const { return m_DestroyedCount; }
     float GetCellTime() const { return m_CellTime; }
     float GetTotalTime() const { return m_TotalTime; }
-    const oxel::misc::Vector<float>& GetCurrentPosition() const { return m_Current; }
 
 private:
     // The tail's particles while the field still holds them: a finished composite is deleted by
@@ -93,8 +92,6 @@ public:
     // Drops the cap-blow prototype, whose particles hold timers.
     static void ReleaseSettings();
     static float GetFlySpeed();
-    static float GetShakeBase();
-    static float GetShakeIncrease();
     // Null when "cap_blow_effect" is empty.
     static const visual::CCompositeParticleEffect* GetCapBlowPrototype();
 

@@ -10,7 +10,7 @@
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/Constants.h"
 
 #include <cmath>
 #include <utility>

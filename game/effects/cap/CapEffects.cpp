@@ -8,7 +8,7 @@
 #include "framework/misc/Assert.h"
 #include "framework/misc/animation/Clip.h"
 #include "game/gameplay/FieldCap.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/Constants.h"
 
 #include <algorithm>
 #include <array>
@@ -64,7 +64,7 @@ SystemPtr LoadParticles(const std::wstring& _particle_id)
 }
 
 // A copy of the prototype on a fresh timer under the root, or null.
-SystemPtr CopyParticles(const SystemPtr& _prototype)
+SystemPtr CopyParticles(const CParticleSystem* _prototype)
 {
     if (!_prototype)
         return nullptr;
@@ -98,13 +98,8 @@ struct ForcePrototypes
     std::array<SystemPtr, 4> Systems;
 };
 
-ForcePrototypes& ScoreMulPrototypes()
-{
-    static ForcePrototypes prototypes;
-    return prototypes;
-}
-
-ForcePrototypes& LightningPrototypes()
+template <typename Tag>
+ForcePrototypes& ForcePrototypesOf()
 {
     static ForcePrototypes prototypes;
     return prototypes;
@@ -173,34 +168,46 @@ template class COneClipCapEffect<BonusSolidarityTag>;
 template class COneClipCapEffect<GemGlowTag>;
 template class COneClipCapEffect<ChainTag>;
 
-// ---- Score multiplier ----
+// ---- One clip per force ----
 
-CBonusScoreMul::CBonusScoreMul(int _force)
-    : CBaseCapEffect(EffectName, EffectLayer, ScoreMulPrototypes().Clips[ForceIndex(_force, m_ClipsCount)].get())
+template <typename Tag>
+CForceCapEffect<Tag>::CForceCapEffect(int _force)
+    : CBaseCapEffect(EffectName, EffectLayer, ForcePrototypesOf<Tag>().Clips[ForceIndex(_force, m_ClipsCount)].get())
 {
 }
 
-void CBonusScoreMul::LoadSettings()
+template <typename Tag>
+void CForceCapEffect<Tag>::LoadSettings()
 {
-    LoadForces(L"bonus_score_mul", ScoreMulPrototypes(), false);
+    LoadForces(Tag::Entry, ForcePrototypesOf<Tag>(), Tag::Particles);
 }
 
-void CBonusScoreMul::ReleaseSettings()
+template <typename Tag>
+void CForceCapEffect<Tag>::ReleaseSettings()
 {
-    ScoreMulPrototypes() = ForcePrototypes();
+    ForcePrototypesOf<Tag>() = ForcePrototypes();
 }
 
-const CClip* CBonusScoreMul::GetPrototype(int _force)
+template <typename Tag>
+const CClip* CForceCapEffect<Tag>::GetPrototype(int _force)
 {
-    return _force >= 1 && _force <= m_ClipsCount ? ScoreMulPrototypes().Clips[_force - 1].get() : nullptr;
+    return _force >= 1 && _force <= m_ClipsCount ? ForcePrototypesOf<Tag>().Clips[_force - 1].get() : nullptr;
 }
+
+template <typename Tag>
+const CParticleSystem* CForceCapEffect<Tag>::GetParticlesPrototype(int _force)
+{
+    return ForcePrototypesOf<Tag>().Systems[std::clamp(_force - 1, 0, m_ClipsCount - 1)].get();
+}
+
+template class CForceCapEffect<BonusScoreMulTag>;
+template class CForceCapEffect<BonusLightningTag>;
 
 // ---- Lightning ----
 
-CBonusLightning::CBonusLightning(int _force)
-    : CBaseCapEffect(EffectName, EffectLayer, LightningPrototypes().Clips[ForceIndex(_force, m_ClipsCount)].get())
+CBonusLightning::CBonusLightning(int _force) : CForceCapEffect(_force)
 {
-    m_Particles = CopyParticles(LightningPrototypes().Systems[std::clamp(_force - 1, 0, m_ClipsCount - 1)]);
+    m_Particles = CopyParticles(GetParticlesPrototype(_force));
 }
 
 CBonusLightning::~CBonusLightning() = default;
@@ -218,21 +225,6 @@ void CBonusLightning::DrawShaderPass(oxel::graphics::CRenderer* _renderer)
         m_Particles->Render(_renderer);
 }
 
-void CBonusLightning::LoadSettings()
-{
-    LoadForces(L"bonus_lightning", LightningPrototypes(), true);
-}
-
-void CBonusLightning::ReleaseSettings()
-{
-    LightningPrototypes() = ForcePrototypes();
-}
-
-const CClip* CBonusLightning::GetPrototype(int _force)
-{
-    return _force >= 1 && _force <= m_ClipsCount ? LightningPrototypes().Clips[_force - 1].get() : nullptr;
-}
-
 // ---- Dynamite ----
 
 CBonusDynamite::CBonusDynamite(CFieldCap* _cap) : CBaseCapEffect(EffectName, EffectLayer, nullptr), m_Cap(_cap)
@@ -242,7 +234,7 @@ CBonusDynamite::CBonusDynamite(CFieldCap* _cap) : CBaseCapEffect(EffectName, Eff
     ChooseClip();
     m_PreClip = CopyClip(Dynamite().Pre);
     m_PostClip = CopyClip(Dynamite().Post);
-    m_Particles = CopyParticles(Dynamite().Particles);
+    m_Particles = CopyParticles(Dynamite().Particles.get());
 }
 
 CBonusDynamite::~CBonusDynamite() = default;

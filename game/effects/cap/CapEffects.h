@@ -85,31 +85,51 @@ class CChain : public COneClipCapEffect<ChainTag>
 {
 };
 
-// The clip of the bonus's force, 1 to 4.
-class CBonusScoreMul : public CBaseCapEffect
+// The clip of the bonus's force, 1 to 4, from one child element per force of Tag::Entry; with
+// Tag::Particles each force has a particle system too.
+template <typename Tag>
+class CForceCapEffect : public CBaseCapEffect
 {
 public:
     static constexpr const char* EffectName = "bonus_effect";
     static constexpr int32_t EffectLayer = 10;
     static constexpr int m_ClipsCount = 4;
 
-    // A force outside 1..4 is reported and taken as the nearest of them.
-    explicit CBonusScoreMul(int _force);
-
-    // One child element per force, in order, each with "clip_id"; a fifth is reported.
+    // One child element per force, in order, each with "clip_id" (and "shader_id" with
+    // particles); a fifth is reported. A second call replaces the prototypes.
     static void LoadSettings();
     static void ReleaseSettings();
+    // Null outside 1..4 and until LoadSettings.
     static const oxel::misc::anim::CClip* GetPrototype(int _force);
+
+protected:
+    // A force outside 1..4 is reported and taken as the nearest of them.
+    explicit CForceCapEffect(int _force);
+    // The particle system of the force taken as the nearest of 1..4; null without one.
+    static const oxel::graphics::CParticleSystem* GetParticlesPrototype(int _force);
+};
+
+struct BonusScoreMulTag
+{
+    static constexpr const wchar_t* Entry = L"bonus_score_mul";
+    static constexpr bool Particles = false;
+};
+struct BonusLightningTag
+{
+    static constexpr const wchar_t* Entry = L"bonus_lightning";
+    static constexpr bool Particles = true;
+};
+
+class CBonusScoreMul : public CForceCapEffect<BonusScoreMulTag>
+{
+public:
+    explicit CBonusScoreMul(int _force) : CForceCapEffect(_force) {}
 };
 
 // The clip and its own particle system of the force, the particles in the shader pass.
-class CBonusLightning : public CBaseCapEffect
+class CBonusLightning : public CForceCapEffect<BonusLightningTag>
 {
 public:
-    static constexpr const char* EffectName = "bonus_effect";
-    static constexpr int32_t EffectLayer = 10;
-    static constexpr int m_ClipsCount = 4;
-
     explicit CBonusLightning(int _force);
     ~CBonusLightning() override;
 
@@ -117,11 +137,6 @@ public:
     void DrawShaderPass(oxel::graphics::CRenderer* _renderer) override;
 
     const oxel::graphics::CParticleSystem* GetParticles() const { return m_Particles.get(); }
-
-    // One child element per force, each with "clip_id" and "shader_id".
-    static void LoadSettings();
-    static void ReleaseSettings();
-    static const oxel::misc::anim::CClip* GetPrototype(int _force);
 
 private:
     std::unique_ptr<oxel::graphics::CParticleSystem> m_Particles;

@@ -4,7 +4,7 @@
 #include "framework/core/Settings.h"
 #include "framework/misc/Assert.h"
 #include "framework/misc/animation/Clip.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/Constants.h"
 
 #include <memory>
 #include <string>

@@ -6,7 +6,8 @@
 #include "framework/misc/Assert.h"
 #include "framework/misc/animation/Clip.h"
 #include "framework/misc/animation/TextObject.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/ClipTimes.h"
+#include "game/misc/Constants.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 #include "framework/misc/Assert.h"
 #include "framework/misc/animation/Clip.h"
 #include "game/gameplay/FieldCell.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/Constants.h"
 
 #include <algorithm>
 #include <string>

@@ -39,8 +39,6 @@ public:
     static void ReleaseSettings();
     static const oxel::misc::anim::CClip* GetPrototype();
 
-    CFieldCell* GetCellA() const { return m_CellA; }
-    CFieldCell* GetCellB() const { return m_CellB; }
     float GetDuration() const { return m_Duration; }
     // The middle of the two caps, where the hint shows.
     oxel::misc::Vector<float> GetCenter() const { return (m_CenterA + m_CenterB) * 0.5f; }

@@ -13,7 +13,7 @@
 #include "framework/misc/Matrix.h"
 #include "game/effects/visual/CompositeParticleEffect.h"
 #include "game/gameplay/GameField.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/Constants.h"
 
 #include <algorithm>
 #include <cmath>

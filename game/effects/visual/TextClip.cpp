@@ -6,7 +6,7 @@
 #include "framework/misc/Poly.h"
 #include "framework/misc/animation/Clip.h"
 #include "framework/misc/animation/TextObject.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/ClipTimes.h"
 
 #include <unordered_map>
 #include <vector>

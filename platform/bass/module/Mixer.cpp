@@ -388,14 +388,10 @@ bool CMixer::FreeStream(HSTREAM _stream)
     std::unique_ptr<Channel> channel;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
-        const auto found = m_Channels.find(_stream);
-        if (found == m_Channels.end())
-        {
-            SetError(BASS_ERROR_HANDLE);
+        if (!FindChannel(_stream))
             return false;
-        }
-        channel = std::move(found->second);
-        m_Channels.erase(found);
+        channel = std::move(m_Channels[_stream]);
+        m_Channels.erase(_stream);
     }
     // The decoder may be in the middle of a stretch: it lets go of the source when it is done.
     channel->Source->Close();
@@ -403,27 +399,34 @@ bool CMixer::FreeStream(HSTREAM _stream)
     return true;
 }
 
+Channel* CMixer::FindChannel(DWORD _channel)
+{
+    const auto found = m_Channels.find(_channel);
+    if (found == m_Channels.end())
+    {
+        SetError(BASS_ERROR_HANDLE);
+        return nullptr;
+    }
+    return found->second.get();
+}
+
 std::shared_ptr<CSource> CMixer::FindSource(DWORD _channel)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
-    const auto found = m_Channels.find(_channel);
-    return found == m_Channels.end() ? nullptr : found->second->Source;
+    const Channel* found = FindChannel(_channel);
+    return found ? found->Source : nullptr;
 }
 
 bool CMixer::GetInfo(DWORD _channel, BASS_CHANNELINFO& _info)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
-    const auto found = m_Channels.find(_channel);
-    if (found == m_Channels.end())
-    {
-        SetError(BASS_ERROR_HANDLE);
+    Channel* const channel = FindChannel(_channel);
+    if (!channel)
         return false;
-    }
-    const Channel& channel = *found->second;
     _info = BASS_CHANNELINFO();
-    _info.freq = channel.Source->GetRate();
-    _info.chans = channel.Source->GetChannels();
-    _info.flags = channel.Loop ? BASS_SAMPLE_LOOP : 0;
+    _info.freq = channel->Source->GetRate();
+    _info.chans = channel->Source->GetChannels();
+    _info.flags = channel->Loop ? BASS_SAMPLE_LOOP : 0;
     SetError(BASS_OK);
     return true;
 }
@@ -432,59 +435,45 @@ QWORD CMixer::GetLength(DWORD _channel)
 {
     const std::shared_ptr<CSource> source = FindSource(_channel);
     if (!source)
-    {
-        SetError(BASS_ERROR_HANDLE);
         return QWORD(-1);
-    }
     return source->GetFrames() * source->GetChannels() * 2;
 }
 
 QWORD CMixer::GetPosition(DWORD _channel)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
-    const auto found = m_Channels.find(_channel);
-    if (found == m_Channels.end())
-    {
-        SetError(BASS_ERROR_HANDLE);
+    Channel* const channel = FindChannel(_channel);
+    if (!channel)
         return QWORD(-1);
-    }
-    const Channel& channel = *found->second;
     // Along the passes of a looping channel: within the sound.
-    const uint64_t total = channel.Source->GetFrames();
-    const double position = channel.Loop ? std::fmod(channel.Position, double(total)) : channel.Position;
-    return QWORD(position) * channel.Source->GetChannels() * 2;
+    const uint64_t total = channel->Source->GetFrames();
+    const double position = channel->Loop ? std::fmod(channel->Position, double(total)) : channel->Position;
+    return QWORD(position) * channel->Source->GetChannels() * 2;
 }
 
 float CMixer::BytesToSeconds(DWORD _channel, QWORD _bytes)
 {
     const std::shared_ptr<CSource> source = FindSource(_channel);
     if (!source)
-    {
-        SetError(BASS_ERROR_HANDLE);
         return -1.0f;
-    }
     return float(double(_bytes) / (double(source->GetRate()) * source->GetChannels() * 2.0));
 }
 
 bool CMixer::SetAttributes(DWORD _channel, int _freq, int _volume, int _pan)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
-    const auto found = m_Channels.find(_channel);
-    if (found == m_Channels.end())
-    {
-        SetError(BASS_ERROR_HANDLE);
+    Channel* const channel = FindChannel(_channel);
+    if (!channel)
         return false;
-    }
-    Channel& channel = *found->second;
     // 0 is the source's own rate, -1 leaves the rate; so do -1 for the volume and -101 for the pan.
     if (_freq == 0)
-        channel.Frequency = 0;
+        channel->Frequency = 0;
     else if (_freq > 0)
-        channel.Frequency = std::clamp<int32_t>(_freq, MinFrequency, MaxFrequency);
+        channel->Frequency = std::clamp<int32_t>(_freq, MinFrequency, MaxFrequency);
     if (_volume != -1)
-        channel.Volume = std::clamp(_volume, 0, 100);
+        channel->Volume = std::clamp(_volume, 0, 100);
     if (_pan != -101)
-        channel.Pan = std::clamp(_pan, -100, 100);
+        channel->Pan = std::clamp(_pan, -100, 100);
     SetError(BASS_OK);
     return true;
 }
@@ -492,14 +481,11 @@ bool CMixer::SetAttributes(DWORD _channel, int _freq, int _volume, int _pan)
 DWORD CMixer::SetFlags(DWORD _channel, DWORD _flags)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
-    const auto found = m_Channels.find(_channel);
-    if (found == m_Channels.end())
-    {
-        SetError(BASS_ERROR_HANDLE);
+    Channel* const channel = FindChannel(_channel);
+    if (!channel)
         return DWORD(-1);
-    }
-    found->second->Loop = (_flags & BASS_SAMPLE_LOOP) != 0;
-    found->second->Source->SetLooping(found->second->Loop);
+    channel->Loop = (_flags & BASS_SAMPLE_LOOP) != 0;
+    channel->Source->SetLooping(channel->Loop);
     SetError(BASS_OK);
     return _flags & BASS_SAMPLE_LOOP;
 }
@@ -510,15 +496,12 @@ bool CMixer::Play(DWORD _channel, bool _restart)
     uint64_t from = 0;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
-        const auto found = m_Channels.find(_channel);
-        if (found == m_Channels.end())
-        {
-            SetError(BASS_ERROR_HANDLE);
+        Channel* const channel = FindChannel(_channel);
+        if (!channel)
             return false;
-        }
-        source = found->second->Source;
-        from = _restart ? 0 : uint64_t(found->second->Position);
-        found->second->Starting = true;
+        source = channel->Source;
+        from = _restart ? 0 : uint64_t(channel->Position);
+        channel->Starting = true;
     }
     // Out of the mix meanwhile: a rewind may start the ring again. The first stretch is ready
     // when the channel starts; the worker decodes on from there.
@@ -527,23 +510,19 @@ bool CMixer::Play(DWORD _channel, bool _restart)
         source->DecodeUntil(from + FirstFrames);
     {
         std::lock_guard<std::mutex> lock(m_Lock);
-        const auto found = m_Channels.find(_channel);
-        if (found == m_Channels.end())
-        {
-            SetError(BASS_ERROR_HANDLE);
+        Channel* const channel = FindChannel(_channel);
+        if (!channel)
             return false;
-        }
-        Channel& channel = *found->second;
-        channel.Starting = false;
+        channel->Starting = false;
         if (!readable)
         {
-            channel.State = ChannelStopped;
+            channel->State = ChannelStopped;
             SetError(BASS_ERROR_FILEFORM);
             return false;
         }
         if (_restart)
-            channel.Position = 0.0;
-        channel.State = ChannelPlaying;
+            channel->Position = 0.0;
+        channel->State = ChannelPlaying;
     }
     QueueDecoding(source);
     SetError(BASS_OK);
@@ -553,14 +532,11 @@ bool CMixer::Play(DWORD _channel, bool _restart)
 bool CMixer::Pause(DWORD _channel)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
-    const auto found = m_Channels.find(_channel);
-    if (found == m_Channels.end())
-    {
-        SetError(BASS_ERROR_HANDLE);
+    Channel* const channel = FindChannel(_channel);
+    if (!channel)
         return false;
-    }
-    if (found->second->State == ChannelPlaying)
-        found->second->State = ChannelPaused;
+    if (channel->State == ChannelPlaying)
+        channel->State = ChannelPaused;
     SetError(BASS_OK);
     return true;
 }
@@ -568,13 +544,10 @@ bool CMixer::Pause(DWORD _channel)
 bool CMixer::StopChannel(DWORD _channel)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
-    const auto found = m_Channels.find(_channel);
-    if (found == m_Channels.end())
-    {
-        SetError(BASS_ERROR_HANDLE);
+    Channel* const channel = FindChannel(_channel);
+    if (!channel)
         return false;
-    }
-    found->second->State = ChannelStopped;
+    channel->State = ChannelStopped;
     SetError(BASS_OK);
     return true;
 }

@@ -75,6 +75,9 @@ public:
 private:
     CMixer() = default;
     HSTREAM AddStream(std::shared_ptr<CSource> _source);
+    // The channel of a handle, or null after reporting BASS_ERROR_HANDLE; m_Lock must be held.
+    Channel* FindChannel(DWORD _channel);
+    // The source of a handle's channel, or null after reporting BASS_ERROR_HANDLE; takes m_Lock.
     std::shared_ptr<CSource> FindSource(DWORD _channel);
     void StartOutput();
     void StopOutput();

@@ -2,6 +2,7 @@
 #include "platform/d3d9/module/Device9.h"
 
 #include "platform/d3d9/DeviceLoss.h"
+#include "platform/d3d9/GLShader.h"
 #include "platform/win32/WindowHandle.h"
 
 #include <algorithm>
@@ -97,21 +98,6 @@ uint32_t FixedKey(const DWORD* _stage, bool _has_texture)
            is_texture(_stage[D3DTSS_COLORARG2]) << 5 | operation(_stage[D3DTSS_ALPHAOP]) << 8 |
            is_texture(_stage[D3DTSS_ALPHAARG1]) << 12 | is_texture(_stage[D3DTSS_ALPHAARG2]) << 13 |
            (_has_texture ? 1u : 0u) << 16;
-}
-
-GLuint CompileShader(GLenum _kind, const char* _text)
-{
-    const GLuint shader = glCreateShader(_kind);
-    glShaderSource(shader, 1, &_text, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok)
-    {
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
 }
 
 GLuint LinkProgram(GLuint _vertex, GLuint _fragment)

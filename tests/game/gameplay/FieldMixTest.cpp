@@ -8,7 +8,7 @@
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
 #include "game/gameplay/GameplaySettings.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/GameMath.h"
 #include "tests/game/support/FieldFixture.h"
 #include "tests/support/LogRecorder.h"
 #include "tools/field_text/FieldText.h"

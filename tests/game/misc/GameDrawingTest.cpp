@@ -1,6 +1,8 @@
 // The game's drawing helpers for scripts, seen through a recording device, and the length of a
 // clip.
-#include "game/misc/GameMisc.h"
+#include "game/misc/ClipTimes.h"
+#include "game/misc/GameDrawing.h"
+#include "game/misc/GameMath.h"
 
 #include "framework/core/ResourceManager.h"
 #include "framework/graphics/Surface.h"

@@ -1,6 +1,8 @@
 // The game's helpers: random numbers over the runtime's generator, the "Constants" group and
 // the GUID text.
-#include "game/misc/GameMisc.h"
+#include "game/misc/Constants.h"
+#include "game/misc/GUIDText.h"
+#include "game/misc/GameMath.h"
 
 #include "framework/core/Application.h"
 #include "framework/core/Settings.h"

@@ -13,7 +13,7 @@
 #include "framework/lua/RegisterFramework.h"
 #include "game/RegisterGame.h"
 #include "game/effects/gui/WindowEffects.h"
-#include "game/misc/GameMisc.h"
+#include "game/misc/GameDrawing.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/ResourceFixture.h"
 #include "tests/support/TestClock.h"

@@ -1,6 +1,6 @@
 // What both HTTP clients must answer alike, against scripted peers on 127.0.0.1: downloads into
-// one file that cannot spoil each other, the deadline over the whole response, and a connection
-// that cannot be made.
+// one file that cannot spoil each other, the deadline over the whole response, a connection
+// that cannot be made, hostile lengths, and each client's table of peer answers.
 #include "framework/gui/net/SocketHTTPClient.h"
 #include "framework/gui/net/WinHTTPClient.h"
 
@@ -18,7 +18,11 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 namespace oxel::gui {
 namespace {
@@ -295,6 +299,218 @@ TEST_F(HTTPClients, ADownloadRemovesThePartialFilesOfItsTargetThatNoWriterHolds)
         expected.insert("download.bin.fedcba9876543210.part");
         EXPECT_EQ(expected, Listing(folder.Path()));
     }
+}
+
+// The cases each client answers in its own way: the socket client reads bodies without a length
+// and chunked bodies, the WinHTTP client refuses them; each table is the client's whole answer.
+struct PeerCase
+{
+    const char* Label;
+    std::vector<std::string> Writes;            // sent in this order, then the peer closes
+    int State;
+    std::optional<std::string> File;            // null: no file
+};
+
+struct SocketKind
+{
+    using Client = CSocketHTTPClient;
+    using Seams = test::CLoopbackResolver;
+
+    static std::vector<PeerCase> PeerCases(const std::string& body, const std::string& big)
+    {
+        return {
+                {"200 with a length", {Response("200 OK", "Content-Length: 37\r\n", body)}, 5, body},
+                {"200 with a length, header and body in blocks",
+                 {"HTTP/1.1 200 OK\r\nConte", "nt-Length: 37\r\n\r", "\nthe body", body.substr(8)}, 5, body},
+                {"a large body", {Response("200 OK", "Content-Length: 300000\r\n", big)}, 5, big},
+                {"lower-case field name", {Response("200 OK", "content-length: 37\r\n", body)}, 5, body},
+                {"404", {Response("404 Not Found", "Content-Length: 37\r\n", body)}, 4, std::nullopt},
+                {"chunked",
+                 {Response("200 OK", "Transfer-Encoding: chunked\r\n", "5\r\nthe b\r\n"), "1c;x=y\r\nody of the file\r\nwith two l",
+                  "i\r\n", "4\r\nnes\n\r\n0\r\nTrailer: 1\r\n\r\n"},
+                 5, body},
+                {"gzip", {Response("200 OK", "Content-Encoding: gzip\r\nContent-Length: " +
+                                       std::to_string(test::Compress(big, true).size()) + "\r\n",
+                                   test::Compress(big, true))},
+                 5, big},
+                {"deflate, chunked",
+                 {Response("200 OK", "Content-Encoding: deflate\r\nTransfer-Encoding: chunked\r\n",
+                           "10\r\n" + test::Compress(body, false).substr(0, 16) + "\r\n"),
+                  [&] {
+                      const std::string rest = test::Compress(body, false).substr(16);
+                      char size[16];
+                      snprintf(size, sizeof(size), "%zx", rest.size());
+                      return std::string(size) + "\r\n" + rest + "\r\n0\r\n\r\n";
+                  }()},
+                 5, body},
+                {"no length, then close", {Response("200 OK", "", body.substr(0, 10)), body.substr(10)}, 5, body},
+                {"Content-Length 0", {Response("200 OK", "Content-Length: 0\r\n", "")}, 5, std::string()},
+                {"Content-Length 10^12", {Response("200 OK", "Content-Length: 1000000000000\r\n", body)}, 4, std::nullopt},
+                {"Content-Length -5", {Response("200 OK", "Content-Length: -5\r\n", body)}, 4, std::nullopt},
+                {"Content-Length 12ab", {Response("200 OK", "Content-Length: 12ab\r\n", body)}, 4, std::nullopt},
+                {"two differing lengths", {Response("200 OK", "Content-Length: 37\r\nContent-Length: 36\r\n", body)}, 4,
+                 std::nullopt},
+                {"an unknown coding", {Response("200 OK", "Content-Encoding: br\r\nContent-Length: 37\r\n", body)}, 4,
+                 std::nullopt},
+                {"a broken gzip body", {Response("200 OK", "Content-Encoding: gzip\r\nContent-Length: 37\r\n", body)}, 4,
+                 std::nullopt},
+                {"a bad chunk size", {Response("200 OK", "Transfer-Encoding: chunked\r\n", "zz\r\nabc\r\n0\r\n\r\n")}, 4,
+                 std::nullopt},
+                {"close mid-body", {Response("200 OK", "Content-Length: 100\r\n", body)}, 4, std::nullopt},
+                {"close mid-chunk", {Response("200 OK", "Transfer-Encoding: chunked\r\n", "100\r\nabc")}, 4, std::nullopt},
+                {"close in the header", {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n"}, 4, std::nullopt},
+                {"a short status line", {"HTTP/1.1\r\n\r\n"}, 4, std::nullopt},
+                {"a status of one digit", {"HTTP/1.1 2\r\nContent-Length: 2\r\n\r\nok"}, 4, std::nullopt},
+                {"a status of four digits", {Response("2000 OK", "Content-Length: 2\r\n", "ok")}, 4, std::nullopt},
+                {"a status with a letter", {Response("20x OK", "Content-Length: 2\r\n", "ok")}, 4, std::nullopt},
+                {"no version", {"HTTP/ 200 OK\r\nContent-Length: 2\r\n\r\nok"}, 4, std::nullopt},
+                {"a status without a reason", {"HTTP/1.0 200\r\nContent-Length: 2\r\n\r\nok"}, 5, std::string("ok")},
+                {"an interim response first",
+                 {"HTTP/1.1 100 Continue\r\n\r\n", Response("200 OK", "Content-Length: 37\r\n", body)}, 5, body},
+                {"two interim responses and the final one in one block",
+                 {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\nX-Step: 1\r\n\r\n" +
+                  Response("200 OK", "Content-Length: 37\r\n", body)},
+                 5, body},
+                {"an interim response, then close", {"HTTP/1.1 100 Continue\r\n\r\n"}, 4, std::nullopt},
+                {"a switch of protocols",
+                 {"HTTP/1.1 101 Switching Protocols\r\n\r\n" + Response("200 OK", "Content-Length: 37\r\n", body)}, 4,
+                 std::nullopt},
+        };
+    }
+};
+
+struct WinHTTPKind
+{
+    using Client = CWinHTTPClient;
+    using Seams = test::CNoProxyVariables;
+
+    static std::vector<PeerCase> PeerCases(const std::string& body, const std::string& big)
+    {
+        return {
+                {"200 with a length", {Response("200 OK", "Content-Length: 37\r\n", body)}, 5, body},
+                {"in blocks", {"HTTP/1.1 200 OK\r\nConte", "nt-Length: 37\r\n\r", "\nthe body", body.substr(8)}, 5, body},
+                {"a large body", {Response("200 OK", "Content-Length: 300000\r\n", big)}, 5, big},
+                {"an informational response first",
+                 {"HTTP/1.1 100 Continue\r\n\r\n", Response("200 OK", "content-length: 37\r\n", body)}, 5, body},
+                {"Content-Length 0", {Response("200 OK", "Content-Length: 0\r\n", "")}, 5, std::string()},
+                {"404", {Response("404 Not Found", "Content-Length: 37\r\n", body)}, 4, std::nullopt},
+                {"301", {Response("301 Moved", "Location: /other\r\nContent-Length: 37\r\n", body)}, 4, std::nullopt},
+                {"no length, then close", {Response("200 OK", "", body)}, 4, std::nullopt},
+                {"chunked", {Response("200 OK", "Transfer-Encoding: chunked\r\n", "25\r\n" + body + "\r\n0\r\n\r\n")}, 4,
+                 std::nullopt},
+                // The chunks carry the body: the length the coding overrides is no length.
+                {"chunked, with a shorter length",
+                 {Response("200 OK", "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n", "a\r\n0123456789\r\n0\r\n\r\n")}, 4,
+                 std::nullopt},
+                {"Content-Length 10^12", {Response("200 OK", "Content-Length: 1000000000000\r\n", body)}, 4, std::nullopt},
+                {"Content-Length 12ab", {Response("200 OK", "Content-Length: 12ab\r\n", body)}, 4, std::nullopt},
+                {"two differing lengths", {Response("200 OK", "Content-Length: 37\r\nContent-Length: 36\r\n", body)}, 4,
+                 std::nullopt},
+                {"close mid-body", {Response("200 OK", "Content-Length: 100\r\n", body)}, 4, std::nullopt},
+                {"close in the header", {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n"}, 4, std::nullopt},
+                {"gzip", {Response("200 OK", "Content-Encoding: gzip\r\nContent-Length: " +
+                                       std::to_string(test::Compress(big, true).size()) + "\r\n",
+                                   test::Compress(big, true))},
+                 5, big},
+                {"deflate", {Response("200 OK", "Content-Encoding: Deflate\r\nContent-Length: " +
+                                          std::to_string(test::Compress(body, false).size()) + "\r\n",
+                                      test::Compress(body, false))},
+                 5, body},
+                {"an unknown coding", {Response("200 OK", "Content-Encoding: br\r\nContent-Length: 37\r\n", body)}, 4,
+                 std::nullopt},
+                {"a broken gzip body", {Response("200 OK", "Content-Encoding: gzip\r\nContent-Length: 37\r\n", body)}, 4,
+                 std::nullopt},
+                {"a status of one digit", {"HTTP/1.1 2\r\nContent-Length: 2\r\n\r\nok"}, 4, std::nullopt},
+        };
+    }
+};
+
+struct KindNames
+{
+    template <class Kind>
+    static std::string GetName(int)
+    {
+        return std::is_same_v<Kind, SocketKind> ? "Socket" : "WinHTTP";
+    }
+};
+
+template <class Kind>
+class HTTPClient : public testing::Test
+{
+protected:
+    boost::intrusive_ptr<typename Kind::Client> MakeClient()
+    {
+        return boost::intrusive_ptr<typename Kind::Client>(new typename Kind::Client(L"http", false));
+    }
+
+    typename Kind::Seams m_Seams;
+    test::CTempDir m_Folder;
+};
+
+using Kinds = testing::Types<SocketKind, WinHTTPKind>;
+TYPED_TEST_SUITE(HTTPClient, Kinds, KindNames);
+
+TYPED_TEST(HTTPClient, ThePeerTableEndsInTheRightStateAndFile)
+{
+    const std::string body = "the body of the file\r\nwith two lines\n";
+    const std::string big = test::Pattern(300000);
+    for (const PeerCase& c : TypeParam::PeerCases(body, big))
+    {
+        SCOPED_TRACE(c.Label);
+        CScriptedPeer peer([&](CPeerConnection& _connection) { test::ReplyInTurn(_connection, c.Writes); });
+        const std::filesystem::path file = this->m_Folder.Path() / "download.bin";
+        std::filesystem::remove(file);
+        auto client = this->MakeClient();
+        ASSERT_TRUE(test::Download(*client, Url("127.0.0.1", peer.Port()), file)) << "the transfer never ended";
+        EXPECT_EQ(c.State, client->GetState());
+        const std::optional<std::string> got = ReadWhole(file);
+        EXPECT_EQ(c.File.has_value(), got.has_value());
+        if (c.File && got)
+        {
+            EXPECT_TRUE(*c.File == *got) << "got " << got->size() << " bytes: " << got->substr(0, 80);
+        }
+        if (c.State == 5)
+        {
+            EXPECT_FLOAT_EQ(1.0f, client->GetProgress());
+        }
+        EXPECT_FALSE(std::filesystem::exists(this->m_Folder.Path() / "download.bin.part"));
+    }
+}
+
+TYPED_TEST(HTTPClient, HostileLengthsAndLongBodiesNeverGrowTheMemory)
+{
+    const test::CPeakMemory memory;
+    for (const test::HostileLength& c : test::HostileLengths())
+    {
+        SCOPED_TRACE(c.Label);
+        CScriptedPeer peer([&](CPeerConnection& _connection) { test::ReplyWithLongBody(_connection, c.Fields); });
+        const std::filesystem::path file = this->m_Folder.Path() / "hostile.bin";
+        auto client = this->MakeClient();
+        client->SetBodyLimit(c.Limit);
+        ASSERT_TRUE(test::Download(*client, Url("127.0.0.1", peer.Port()), file));
+        EXPECT_EQ(CBaseHTTPClient::StateTransferringFailed, client->GetState());
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_FALSE(std::filesystem::exists(file.string() + ".part"));
+    }
+    EXPECT_LT(memory.GrowthBytes(), 16u << 20);
+}
+
+TYPED_TEST(HTTPClient, TheOverallDeadlineEndsATransferThatTricklesOnAndOn)
+{
+    CScriptedPeer peer([](CPeerConnection& _connection) {
+        _connection.ReadUntil("\r\n\r\n");
+        _connection.Write(Response("200 OK", "Content-Length: 100000\r\n", ""));
+        // A byte now and then keeps every single wait short of its time-out.
+        for (int i = 0; i < 100000 && _connection.Write("x"); ++i)
+            if (!_connection.Pause(20))
+                break;
+    });
+    auto client = this->MakeClient();
+    client->SetDeadline(300);
+    const std::filesystem::path file = this->m_Folder.Path() / "trickle.txt";
+    ASSERT_TRUE(test::Download(*client, Url("127.0.0.1", peer.Port()), file));
+    EXPECT_EQ(CBaseHTTPClient::StateTransferringFailed, client->GetState());
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 }  // namespace

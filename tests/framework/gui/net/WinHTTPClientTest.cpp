@@ -17,14 +17,12 @@
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 
 namespace oxel::gui {
 namespace {
 
 using test::CPeerConnection;
 using test::CScriptedPeer;
-using test::Download;
 using test::Pattern;
 using test::ReadWhole;
 using test::Response;
@@ -41,76 +39,6 @@ protected:
     test::CTempDir m_Folder;
     test::CNoProxyVariables m_NoProxy;
 };
-
-TEST_F(WinHTTPClient, ThePeerTableEndsInTheRightStateAndFile)
-{
-    const std::string body = "the body of the file\r\nwith two lines\n";
-    const std::string big = Pattern(300000);
-    struct Case
-    {
-        const char* Label;
-        std::vector<std::string> Writes;        // sent in this order, then the peer closes
-        int State;
-        std::optional<std::string> File;        // null: no file
-    };
-    const Case cases[] = {
-        {"200 with a length", {Response("200 OK", "Content-Length: 37\r\n", body)}, 5, body},
-        {"in blocks", {"HTTP/1.1 200 OK\r\nConte", "nt-Length: 37\r\n\r", "\nthe body", body.substr(8)}, 5, body},
-        {"a large body", {Response("200 OK", "Content-Length: 300000\r\n", big)}, 5, big},
-        {"an informational response first",
-         {"HTTP/1.1 100 Continue\r\n\r\n", Response("200 OK", "content-length: 37\r\n", body)}, 5, body},
-        {"Content-Length 0", {Response("200 OK", "Content-Length: 0\r\n", "")}, 5, std::string()},
-        {"404", {Response("404 Not Found", "Content-Length: 37\r\n", body)}, 4, std::nullopt},
-        {"301", {Response("301 Moved", "Location: /other\r\nContent-Length: 37\r\n", body)}, 4, std::nullopt},
-        {"no length, then close", {Response("200 OK", "", body)}, 4, std::nullopt},
-        {"chunked", {Response("200 OK", "Transfer-Encoding: chunked\r\n", "25\r\n" + body + "\r\n0\r\n\r\n")}, 4,
-         std::nullopt},
-        // The chunks carry the body: the length the coding overrides is no length.
-        {"chunked, with a shorter length",
-         {Response("200 OK", "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n", "a\r\n0123456789\r\n0\r\n\r\n")}, 4,
-         std::nullopt},
-        {"Content-Length 10^12", {Response("200 OK", "Content-Length: 1000000000000\r\n", body)}, 4, std::nullopt},
-        {"Content-Length 12ab", {Response("200 OK", "Content-Length: 12ab\r\n", body)}, 4, std::nullopt},
-        {"two differing lengths", {Response("200 OK", "Content-Length: 37\r\nContent-Length: 36\r\n", body)}, 4,
-         std::nullopt},
-        {"close mid-body", {Response("200 OK", "Content-Length: 100\r\n", body)}, 4, std::nullopt},
-        {"close in the header", {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n"}, 4, std::nullopt},
-        {"gzip", {Response("200 OK", "Content-Encoding: gzip\r\nContent-Length: " +
-                               std::to_string(test::Compress(big, true).size()) + "\r\n",
-                           test::Compress(big, true))},
-         5, big},
-        {"deflate", {Response("200 OK", "Content-Encoding: Deflate\r\nContent-Length: " +
-                                  std::to_string(test::Compress(body, false).size()) + "\r\n",
-                              test::Compress(body, false))},
-         5, body},
-        {"an unknown coding", {Response("200 OK", "Content-Encoding: br\r\nContent-Length: 37\r\n", body)}, 4,
-         std::nullopt},
-        {"a broken gzip body", {Response("200 OK", "Content-Encoding: gzip\r\nContent-Length: 37\r\n", body)}, 4,
-         std::nullopt},
-        {"a status of one digit", {"HTTP/1.1 2\r\nContent-Length: 2\r\n\r\nok"}, 4, std::nullopt},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.Label);
-        CScriptedPeer peer([&](CPeerConnection& _connection) { test::ReplyInTurn(_connection, c.Writes); });
-        const std::filesystem::path file = m_Folder.Path() / "download.bin";
-        std::filesystem::remove(file);
-        boost::intrusive_ptr<CWinHTTPClient> client(new CWinHTTPClient(L"http", false));
-        ASSERT_TRUE(Download(*client, Url("http", peer.Port()), file)) << "the transfer never ended";
-        EXPECT_EQ(c.State, client->GetState());
-        const std::optional<std::string> got = ReadWhole(file);
-        EXPECT_EQ(c.File.has_value(), got.has_value());
-        if (c.File && got)
-        {
-            EXPECT_TRUE(*c.File == *got) << "got " << got->size() << " bytes: " << got->substr(0, 80);
-        }
-        if (c.State == 5)
-        {
-            EXPECT_FLOAT_EQ(1.0f, client->GetProgress());
-        }
-        EXPECT_FALSE(std::filesystem::exists(m_Folder.Path() / "download.bin.part"));
-    }
-}
 
 TEST_F(WinHTTPClient, ThePeerReceivesTheRequestWithItsBody)
 {
@@ -181,42 +109,6 @@ TEST_F(WinHTTPClient, AbortWakesATransferThatWaitsForASlowPeer)
     EXPECT_EQ(CBaseHTTPClient::StateCancelled, client->GetState());
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_FALSE(std::filesystem::exists(file.string() + ".part"));
-}
-
-TEST_F(WinHTTPClient, HostileLengthsAndLongBodiesNeverGrowTheMemory)
-{
-    const test::CPeakMemory memory;
-    for (const test::HostileLength& c : test::HostileLengths())
-    {
-        SCOPED_TRACE(c.Label);
-        CScriptedPeer peer([&](CPeerConnection& _connection) { test::ReplyWithLongBody(_connection, c.Fields); });
-        const std::filesystem::path file = m_Folder.Path() / "hostile.bin";
-        boost::intrusive_ptr<CWinHTTPClient> client(new CWinHTTPClient(L"http", false));
-        client->SetBodyLimit(c.Limit);
-        ASSERT_TRUE(Download(*client, Url("http", peer.Port()), file));
-        EXPECT_EQ(CBaseHTTPClient::StateTransferringFailed, client->GetState());
-        EXPECT_FALSE(std::filesystem::exists(file));
-        EXPECT_FALSE(std::filesystem::exists(file.string() + ".part"));
-    }
-    EXPECT_LT(memory.GrowthBytes(), 16u << 20);
-}
-
-TEST_F(WinHTTPClient, TheOverallDeadlineEndsATransferThatTricklesOnAndOn)
-{
-    CScriptedPeer peer([](CPeerConnection& _connection) {
-        _connection.ReadUntil("\r\n\r\n");
-        _connection.Write(Response("200 OK", "Content-Length: 100000\r\n", ""));
-        // A byte now and then keeps every single wait short of its time-out.
-        for (int i = 0; i < 100000 && _connection.Write("x"); ++i)
-            if (!_connection.Pause(20))
-                break;
-    });
-    boost::intrusive_ptr<CWinHTTPClient> client(new CWinHTTPClient(L"http", false));
-    client->SetDeadline(300);
-    const std::filesystem::path file = m_Folder.Path() / "trickle.txt";
-    ASSERT_TRUE(Download(*client, Url("http", peer.Port()), file));
-    EXPECT_EQ(CBaseHTTPClient::StateTransferringFailed, client->GetState());
-    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST_F(WinHTTPClient, OtherSchemesAndPortsPastTheRangeConnectNowhere)

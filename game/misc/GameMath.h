@@ -1,0 +1,22 @@
+// The game's numbers: random draws over the runtime's generator and angles.
+#pragma once
+
+#include "framework/misc/Vector.h"
+
+namespace brim::misc {
+
+// rand() / 32767: 0 to 1, both included. All of these draw from the runtime's generator
+// (oxel::misc::RuntimeRand), whose state is per thread.
+float Random();
+// floor(rand() / 32767.001 * n): 0 to n - 1; 0 for n of 1 or less.
+int Random(int _n);
+// _lo + Random(_hi - _lo + 1): _lo to _hi.
+int RandomRange(int _lo, int _hi);
+// Two draws of Random(), X first.
+oxel::misc::Vector<float> RandomVector();
+// The distance between two angles in radians, folded into 0..pi for angles within one turn.
+float AngleDistance(float _a, float _b);
+
+float Tan(float _angle);
+
+}  // namespace brim::misc
