@@ -128,6 +128,25 @@ TEST(ProgramProfiles, TheFirstPlayerAndItsGuidComeBackAfterARestart)
         EXPECT_EQ(0600u, Mode(entry.path())) << entry.path();
 }
 
+// The player's own files in the saves folder, named as a save's temporaries of the game's own
+// files might have been, outlive starts and saves as they are.
+TEST(ProgramProfiles, ThePlayersOwnHiddenFilesInTheSavesFolderStay)
+{
+    const fs::path saves = EmptySavesFolder();
+    fs::create_directories(saves);
+    fs::permissions(saves, fs::perms::owner_all);
+    const std::vector<std::string> own = {".saves_new.xml.backup", ".records.xml.backup", ".options.xml.backup",
+                                          ".mynotes.txt123", ".saves_new.xml.bak~"};
+    for (const std::string& name : own)
+        std::ofstream(saves / name, std::ios::binary) << "the player's own " << name;
+    // Two starts, each closed as closing its window closes it, which saves everything.
+    RunToTheMenu();
+    RunToTheMenu();
+    EXPECT_TRUE(fs::is_regular_file(saves / "saves_new.xml.bak")) << "the list was saved over";
+    for (const std::string& name : own)
+        EXPECT_EQ("the player's own " + name, ReadText(saves / name)) << name;
+}
+
 // The profile list, the player's classic save and the options, each with its root nested inside
 // another element of its name (as a sync tool or another version may leave them): each is kept
 // byte for byte beside the saves after two starts, and the player keeps its profile.

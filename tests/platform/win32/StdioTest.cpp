@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 using oxel::test::CTempDir;
 
@@ -22,6 +26,15 @@ std::string Read(const std::filesystem::path& _path)
 std::wstring Wide(const std::filesystem::path& _path)
 {
     return platform::FromOsPath(_path.string());
+}
+
+std::vector<std::string> Names(const std::filesystem::path& _folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(_folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace
@@ -95,6 +108,70 @@ TEST(Stdio, WritesThroughALinkToItsTarget)
     EXPECT_EQ(0, std::fclose(file));
     EXPECT_TRUE(std::filesystem::is_symlink(temp.Path() / "link.txt"));
     EXPECT_EQ("new", Read(target));
+}
+
+// What a replacement killed before its rename leaves is removed as its leftovers; every other
+// file stays, however like them its name is: the player's hidden files, names of the same form.
+TEST(Stdio, OnlyWhatAReplacementMadeIsRemovedAsItsLeftovers)
+{
+    CTempDir temp;
+    const std::vector<std::string> players = {
+        ".saves_new.xml.backup", ".records.xml.backup", ".mynotes.txt123", ".saved.xml.Ab3dE9",
+        ".saved.xml.bak~",       ".saved.xml.bak",      ".saved.xml",      "saved.xml~",
+    };
+    for (const std::string& name : players)
+        temp.Write(name, "mine " + name);
+    temp.Write("saved.xml", "old");
+
+    // Replacements stopped where a kill stops them: of "saved.xml", which keeps the version it
+    // replaces, and of "other.xml", new. Returns what each left.
+    const auto killed = [&temp](const char* _name, bool _keep)
+    {
+        const std::vector<std::string> before = Names(temp.Path());
+        FILE* file = _wfopen(Wide(temp.Path() / _name).c_str(), L"wb");
+        EXPECT_NE(nullptr, file);
+        if (!file)
+            return std::vector<std::string>();
+        std::fputs("half", file);
+        if (_keep)
+            platform::KeepBackupOnClose(file);
+        platform::SetFileFaultForTesting(platform::FileFaults::FileFaultKilled);
+        EXPECT_EQ(EOF, std::fclose(file));
+        platform::SetFileFaultForTesting(platform::FileFaults::FileFaultNone);
+        std::vector<std::string> left;
+        for (const std::string& name : Names(temp.Path()))
+            if (std::find(before.begin(), before.end(), name) == before.end())
+                left.push_back(name);
+        return left;
+    };
+    const std::vector<std::string> saved_left = killed("saved.xml", true);
+    EXPECT_EQ(2u, saved_left.size());                                   // the temporary and the link
+    const std::vector<std::string> other_left = killed("other.xml", false);
+    EXPECT_EQ(1u, other_left.size());
+    EXPECT_EQ("old", Read(temp.Path() / "saved.xml"));
+
+    std::vector<std::string> expected = players;
+    expected.push_back("saved.xml");
+    std::vector<std::string> with_other = expected;
+    with_other.insert(with_other.end(), other_left.begin(), other_left.end());
+    std::sort(with_other.begin(), with_other.end());
+    std::sort(expected.begin(), expected.end());
+
+    // Those of one file only, then those of every file of the folder.
+    platform::RemoveStaleTemporaries(Wide(temp.Path() / "saved.xml").c_str());
+    EXPECT_EQ(with_other, Names(temp.Path()));
+    platform::RemoveStaleTemporariesIn(Wide(temp.Path()).c_str());
+    EXPECT_EQ(expected, Names(temp.Path()));
+    for (const std::string& name : players)
+        EXPECT_EQ("mine " + name, Read(temp.Path() / name)) << name;
+
+    // A replacement makes regular files only: a folder or a link of a leftover's name is not one.
+    ASSERT_EQ(2u, saved_left.size());
+    std::filesystem::create_directory(temp.Path() / saved_left[0]);
+    std::filesystem::create_symlink(temp.Path() / "saved.xml", temp.Path() / saved_left[1]);
+    const std::vector<std::string> not_leftovers = Names(temp.Path());
+    platform::RemoveStaleTemporariesIn(Wide(temp.Path()).c_str());
+    EXPECT_EQ(not_leftovers, Names(temp.Path()));
 }
 
 TEST(Stdio, FailsInAMissingFolder)
