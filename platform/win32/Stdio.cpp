@@ -129,6 +129,16 @@ bool LinkReplacedVersion(const std::string& _path, const std::string& _link)
     return link(_path.c_str(), _link.c_str()) == 0 || CopyToNewFile(_path, _link);
 }
 
+// Whether a replacement may take the path's place: it names a regular file, not through a
+// link, or nothing.
+bool IsReplaceable(const std::string& _path)
+{
+    struct stat status;
+    if (lstat(_path.c_str(), &status) != 0)
+        return errno == ENOENT;
+    return S_ISREG(status.st_mode);
+}
+
 std::mutex g_StreamsLock;
 std::unordered_map<FILE*, Stream*>& Streams()
 {
@@ -215,6 +225,9 @@ int StreamClose(void* _cookie)
             failed = true;
         if (close(stream->Descriptor) != 0)
             failed = true;
+        // What took the file's place since the open (a folder, a device, a link) is not replaced.
+        if (!failed && !IsReplaceable(stream->FinalPath))
+            failed = true;
         const std::string backup_link = BackupLinkPath(stream->FinalPath);
         const bool keep_backup = !failed && stream->KeepBackup;
         if (keep_backup && !LinkReplacedVersion(stream->FinalPath, backup_link))
@@ -254,17 +267,20 @@ int OpenReplacement(const std::string& _path, Stream& _stream)
     std::string target = _path;
     struct stat status;
     const bool exists = stat(_path.c_str(), &status) == 0;
-    if (exists && S_ISDIR(status.st_mode))
+    // Only a regular file is replaced: a folder, a device, a pipe or a socket, also one a link
+    // names, stays as it is and is not written to.
+    if (exists && !S_ISREG(status.st_mode))
     {
-        errno = EISDIR;
+        errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
         return -1;
     }
     if (exists)
     {
         // Write through a symbolic link to the file it names, keeping the link.
         char resolved[PATH_MAX];
-        if (realpath(_path.c_str(), resolved))
-            target = resolved;
+        if (!realpath(_path.c_str(), resolved))
+            return -1;
+        target = resolved;
     }
     std::string temporary = SideFilePath(target, TemporaryUnique);
     const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);

@@ -9,7 +9,9 @@
 //    Reads are never translated.
 //  - "w" and "wb" replace the file atomically: the bytes go to a temporary file in the same
 //    folder, and fclose flushes it to the disk and renames it over the old file. When a write
-//    or the close fails, fclose returns EOF and the old file is left as it was.
+//    or the close fails, fclose returns EOF and the old file is left as it was. Only a regular
+//    file is replaced, also through a link, which stays a link to it: a folder, a device, a pipe
+//    or a socket, at the path or where a link there leads, is neither replaced nor written to.
 //  - Modes with '+' open the file directly, untranslated; "w+bx" creates it only when nothing
 //    (not even a link) has that name yet.
 FILE* _wfopen(const wchar_t* _path, const wchar_t* _mode);

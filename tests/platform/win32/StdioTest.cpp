@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -28,6 +31,22 @@ std::wstring Wide(const std::filesystem::path& _path)
     return platform::FromOsPath(_path.string());
 }
 
+// The folder's entries, sorted: each name with its kind and, for a link, what it names.
+std::vector<std::string> Listing(const std::filesystem::path& _folder)
+{
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(_folder))
+    {
+        std::string line = entry.path().filename().string() + " " +
+                           std::to_string(static_cast<int>(entry.symlink_status().type()));
+        if (entry.is_symlink())
+            line += " -> " + std::filesystem::read_symlink(entry.path()).string();
+        entries.push_back(line);
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
 std::vector<std::string> Names(const std::filesystem::path& _folder)
 {
     std::vector<std::string> names;
@@ -36,6 +55,30 @@ std::vector<std::string> Names(const std::filesystem::path& _folder)
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// Things that are no regular file, made at a path.
+struct NotAFile
+{
+    const char* What;
+    std::function<void(const std::filesystem::path& _path)> Make;
+};
+
+const NotAFile NotFiles[] = {
+    {"a link to a device", [](const std::filesystem::path& _path)
+     { std::filesystem::create_symlink("/dev/null", _path); }},
+    {"a link to a pipe", [](const std::filesystem::path& _path)
+     {
+         ASSERT_EQ(0, mkfifo((_path.parent_path() / "pipe").c_str(), 0600));
+         std::filesystem::create_symlink(_path.parent_path() / "pipe", _path);
+     }},
+    {"a link to a folder", [](const std::filesystem::path& _path)
+     {
+         std::filesystem::create_directory(_path.parent_path() / "folder");
+         std::filesystem::create_symlink(_path.parent_path() / "folder", _path);
+     }},
+    {"a pipe", [](const std::filesystem::path& _path) { ASSERT_EQ(0, mkfifo(_path.c_str(), 0600)); }},
+    {"a folder", [](const std::filesystem::path& _path) { std::filesystem::create_directory(_path); }},
+};
 
 }  // namespace
 
@@ -108,6 +151,51 @@ TEST(Stdio, WritesThroughALinkToItsTarget)
     EXPECT_EQ(0, std::fclose(file));
     EXPECT_TRUE(std::filesystem::is_symlink(temp.Path() / "link.txt"));
     EXPECT_EQ("new", Read(target));
+}
+
+// A replacing write takes the place of a regular file only: what else stands at the path, or
+// where a link there leads, is neither replaced nor written to, and nothing is left beside it.
+TEST(Stdio, OnlyARegularFileIsReplaced)
+{
+    for (const NotAFile& one : NotFiles)
+    {
+        for (const wchar_t* mode : {L"wb", L"w"})
+        {
+            SCOPED_TRACE(testing::Message() << one.What << ", mode " << mode);
+            CTempDir temp;
+            const auto path = temp.Path() / "saved.xml";
+            one.Make(path);
+            const std::vector<std::string> before = Listing(temp.Path());
+            EXPECT_EQ(nullptr, _wfopen(Wide(path).c_str(), mode));
+            EXPECT_EQ(before, Listing(temp.Path()));
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+// What takes the file's place while it is written is not replaced when the write ends.
+TEST(Stdio, WhatTookTheFilesPlaceMeanwhileIsNotReplaced)
+{
+    for (const NotAFile& one : NotFiles)
+    {
+        SCOPED_TRACE(one.What);
+        CTempDir temp;
+        const auto path = temp.Write("saved.xml", "old");
+        FILE* file = _wfopen(Wide(path).c_str(), L"wb");
+        ASSERT_NE(nullptr, file);
+        platform::KeepBackupOnClose(file);
+        std::fputs("new", file);
+        std::filesystem::remove(path);
+        one.Make(path);
+        // All but the temporary, the one hidden entry, which goes with the failed close.
+        std::vector<std::string> before = Listing(temp.Path());
+        const auto hidden = [](const std::string& _entry) { return _entry[0] == '.'; };
+        EXPECT_EQ(1, std::count_if(before.begin(), before.end(), hidden));
+        before.erase(std::remove_if(before.begin(), before.end(), hidden), before.end());
+        EXPECT_EQ(EOF, std::fclose(file));
+        EXPECT_EQ(before, Listing(temp.Path()));
+    }
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
 // What a replacement killed before its rename leaves is removed as its leftovers; every other
