@@ -50,11 +50,11 @@ local function ChangeTo(window)
     return brim.AddChangeMainWindowEffect(300, 300, 0, oxel.gui.CBaseWindowPtrT(window), false)
 end
 
--- Keeps the current profile's options for the next start.
+-- Keeps the current profile's options for the next start; false when they could not be written.
 local function SaveOptions()
     local options = brim.g_GameOptions.Instance()
     options.UpdateLocalSettings()
-    options.Save()
+    return options.Save()
 end
 
 -- The music of a screen: a track of the group fades in once the playing one has faded out; a
@@ -104,7 +104,7 @@ end
 function SaveAll()
     local saved = brim.g_ProfileManager.Instance().Save()
     saved = brim.g_Achievements.Instance().SaveProfilesAchievements() and saved
-    SaveOptions()
+    saved = SaveOptions() and saved
     saved = brim.g_RecordTable.Instance().Save() and saved
     if not saved then
         ShowSaveFailed()

@@ -147,6 +147,27 @@ TEST(ProgramProfiles, ThePlayersOwnHiddenFilesInTheSavesFolderStay)
         EXPECT_EQ("the player's own " + name, ReadText(saves / name)) << name;
 }
 
+// An options file that cannot be saved (here a link to a device, which no save replaces or
+// writes to) is told to the player as any failed save; the link and the device stay.
+TEST(ProgramProfiles, AnOptionsSaveThatFailsIsToldAndALinkToADeviceStays)
+{
+    const fs::path saves = EmptySavesFolder();
+    CScriptedGame game("", false);
+    ASSERT_TRUE(game.ShotUntil("", brim::test::ShowsMenu)) << "the menu never showed; the game printed:\n"
+                                                            << ReadText(game.Output());
+    fs::remove(saves / "options.xml");
+    fs::create_symlink("/dev/null", saves / "options.xml");
+    // Closing the game saves everything.
+    brim::test::ExpectCleanEndOnSignal(game.Game(), game.Output(), SIGTERM);
+    const std::string told = ReadText(game.Output());
+    EXPECT_NE(std::string::npos, told.find("Your progress could not be saved.")) << told;
+    EXPECT_TRUE(fs::is_symlink(saves / "options.xml"));
+    EXPECT_EQ("/dev/null", fs::read_symlink(saves / "options.xml").string());
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    // The other saves went on.
+    EXPECT_NE(std::string::npos, ReadText(saves / "saves_new.xml").find("<profile name=\"Player\""));
+}
+
 // The profile list, the player's classic save and the options, each with its root nested inside
 // another element of its name (as a sync tool or another version may leave them): each is kept
 // byte for byte beside the saves after two starts, and the player keeps its profile.
