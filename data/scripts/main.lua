@@ -71,8 +71,16 @@ local function Background()
     return background
 end
 
+-- A save that failed (a folder that cannot be written, a full disk) is told to the player, who
+-- would otherwise lose the progress without a word; the game goes on.
+local function ShowSaveFailed()
+    oxel.misc.MessageBox("Your progress could not be saved.", "Brim", 0)
+end
+
 -- The player: the profiles read from disk, or a first one, "Player", whose six bonuses are at
--- level 1 so that matches can fire them. Without a current profile the first one plays.
+-- level 1 so that matches can fire them, saved at once with the list: the options and whatever
+-- else is saved under its GUID before the first full save find it at the next start. Without a
+-- current profile the first one plays.
 local SampleBonuses = {
     "lightning_bonus", "dynamite_bonus", "score_mul_bonus", "solidarity_bonus", "time_bonus", "hint_bonus",
 }
@@ -85,6 +93,9 @@ local function EnsurePlayer()
         for _, bonus in ipairs(SampleBonuses) do
             data.SetItemLevel(bonus, 1)
         end
+        if not profiles.Save() then
+            ShowSaveFailed()
+        end
     elseif profiles.GetCurrentProfile() == nil then
         profiles.SetCurrentProfile(0)
     end
@@ -92,12 +103,6 @@ end
 
 function Init()
     EnsurePlayer()
-end
-
--- A save that failed (a folder that cannot be written, a full disk) is told to the player, who
--- would otherwise lose the progress without a word; the game goes on.
-local function ShowSaveFailed()
-    oxel.misc.MessageBox("Your progress could not be saved.", "Brim", 0)
 end
 
 -- Everything the player keeps: the profiles with their achievements, the options, the records.

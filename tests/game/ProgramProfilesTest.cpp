@@ -128,6 +128,31 @@ TEST(ProgramProfiles, TheFirstPlayerAndItsGuidComeBackAfterARestart)
         EXPECT_EQ(0600u, Mode(entry.path())) << entry.path();
 }
 
+// A fresh folder's first start saves the profile list with the "Player" it makes, at once: a game
+// killed before anything else saved comes back with that player and its GUID.
+TEST(ProgramProfiles, AFreshFoldersFirstStartLeavesTheListWithItsPlayer)
+{
+    const fs::path saves = EmptySavesFolder();
+    {
+        CScriptedGame game("", false);
+        ASSERT_TRUE(game.ShotUntil("", brim::test::ShowsMenu)) << "the menu never showed; the game printed:\n"
+                                                                << ReadText(game.Output());
+        game.Game().Signal(SIGKILL);
+        EXPECT_EQ(128 + SIGKILL, game.Game().WaitForExit("the killed game"));
+    }
+    const std::string first = ReadText(saves / "saves_new.xml");
+    const std::string guid = GuidOf(first, "Player");
+    ASSERT_EQ(32u, guid.size()) << first;
+    EXPECT_NE(std::string::npos, first.find("current_profile_name=\"Player\"")) << first;
+    EXPECT_TRUE(fs::is_regular_file(saves / (guid + "_classic.sav")));
+
+    RunToTheMenu();
+    const std::string second = ReadText(saves / "saves_new.xml");
+    EXPECT_EQ(guid, GuidOf(second, "Player")) << second;
+    EXPECT_EQ(second.find("<profile "), second.rfind("<profile ")) << "one profile only:\n" << second;
+    EXPECT_NE(std::string::npos, ReadText(saves / "options.xml").find("guid=\"" + guid + "\""));
+}
+
 // The player's own files in the saves folder, named as a save's temporaries of the game's own
 // files might have been, outlive starts and saves as they are.
 TEST(ProgramProfiles, ThePlayersOwnHiddenFilesInTheSavesFolderStay)
@@ -354,6 +379,16 @@ TEST(ProgramProfiles, ACopyThatLostTheSavesFolderToAnotherSavesNothingAndSaysSo)
                     oxel::test::ChildTimeoutMs) &&
                 second.IsRunning())
         << "the second copy's menu never showed; it printed:\n" << ReadText(output);
+    // What the second copy saved at its start: the list with its first player.
+    const auto contents = [&saves]
+    {
+        std::string all;
+        for (const auto& entry : fs::directory_iterator(saves))
+            if (entry.path().filename() != "saves.lock")
+                all += entry.path().filename().string() + ":\n" + ReadText(entry.path()) + "\n";
+        return all;
+    };
+    const std::string left = contents();
 
     // Closing the first copy saves everything, which the lost lock refuses.
     brim::test::ExpectCleanEndOnSignal(first.Game(), first.Output(), SIGTERM);
@@ -361,7 +396,7 @@ TEST(ProgramProfiles, ACopyThatLostTheSavesFolderToAnotherSavesNothingAndSaysSo)
     const std::string message = "it plays on without saving";
     EXPECT_NE(std::string::npos, told.find(message)) << told;
     EXPECT_EQ(told.find(message), told.rfind(message)) << "told more than once:\n" << told;
-    EXPECT_FALSE(fs::exists(saves / "saves_new.xml"));
+    EXPECT_EQ(left, contents());
 
     brim::test::ExpectCleanEndOnSignal(second, output, SIGTERM);
     const std::string list = ReadText(saves / "saves_new.xml");
