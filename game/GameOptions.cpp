@@ -148,7 +148,7 @@ void CGameOptions::Load()
     m_SavedCommon = m_Common;
 }
 
-void CGameOptions::Save()
+bool CGameOptions::Save()
 {
     oxel::misc::CXmlWriter writer;
     {
@@ -170,10 +170,12 @@ void CGameOptions::Save()
     const std::wstring path = oxel::misc::AppendPath(m_SavesFolder, L"options.xml");
     // The file is replaced only once all of it is written, keeping the old one as its backup;
     // a failure is logged.
-    if (oxel::core::SaveXmlFile(writer, path))
+    const bool saved = oxel::core::SaveXmlFile(writer, path);
+    if (saved)
         oxel::misc::SetNamedFullAccess(path, false);
     m_SavedOptions = m_CurrentOptions;
     m_SavedCommon = m_Common;
+    return saved;
 }
 
 void CGameOptions::SetSoundVolume(float _volume)

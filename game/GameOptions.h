@@ -65,8 +65,9 @@ public:
     void Load();
     // Writes "options.xml" from the common options and the table (not from the current
     // profile's values: UpdateLocalSettings carries those into the table), then makes the
-    // current values the saved ones, whether or not the file could be written.
-    void Save();
+    // current values the saved ones, whether or not the file could be written. False when it
+    // could not (logged), for the caller to tell the player.
+    bool Save();
     // The profile's entry becomes current (made with the defaults when missing); its volumes
     // are applied.
     void SelectProfile(const std::wstring& _guid);

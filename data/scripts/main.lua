@@ -50,11 +50,11 @@ local function ChangeTo(window)
     return brim.AddChangeMainWindowEffect(300, 300, 0, oxel.gui.CBaseWindowPtrT(window), false)
 end
 
--- Keeps the current profile's options for the next start.
+-- Keeps the current profile's options for the next start; false when they could not be written.
 local function SaveOptions()
     local options = brim.g_GameOptions.Instance()
     options.UpdateLocalSettings()
-    options.Save()
+    return options.Save()
 end
 
 -- The music of a screen: a track of the group fades in once the playing one has faded out; a
@@ -71,8 +71,16 @@ local function Background()
     return background
 end
 
+-- A save that failed (a folder that cannot be written, a full disk) is told to the player, who
+-- would otherwise lose the progress without a word; the game goes on.
+local function ShowSaveFailed()
+    oxel.misc.MessageBox("Your progress could not be saved.", "Brim", 0)
+end
+
 -- The player: the profiles read from disk, or a first one, "Player", whose six bonuses are at
--- level 1 so that matches can fire them. Without a current profile the first one plays.
+-- level 1 so that matches can fire them, saved at once with the list: the options and whatever
+-- else is saved under its GUID before the first full save find it at the next start. Without a
+-- current profile the first one plays.
 local SampleBonuses = {
     "lightning_bonus", "dynamite_bonus", "score_mul_bonus", "solidarity_bonus", "time_bonus", "hint_bonus",
 }
@@ -85,6 +93,9 @@ local function EnsurePlayer()
         for _, bonus in ipairs(SampleBonuses) do
             data.SetItemLevel(bonus, 1)
         end
+        if not profiles.Save() then
+            ShowSaveFailed()
+        end
     elseif profiles.GetCurrentProfile() == nil then
         profiles.SetCurrentProfile(0)
     end
@@ -94,17 +105,11 @@ function Init()
     EnsurePlayer()
 end
 
--- A save that failed (a folder that cannot be written, a full disk) is told to the player, who
--- would otherwise lose the progress without a word; the game goes on.
-local function ShowSaveFailed()
-    oxel.misc.MessageBox("Your progress could not be saved.", "Brim", 0)
-end
-
 -- Everything the player keeps: the profiles with their achievements, the options, the records.
 function SaveAll()
     local saved = brim.g_ProfileManager.Instance().Save()
     saved = brim.g_Achievements.Instance().SaveProfilesAchievements() and saved
-    SaveOptions()
+    saved = SaveOptions() and saved
     saved = brim.g_RecordTable.Instance().Save() and saved
     if not saved then
         ShowSaveFailed()

@@ -42,13 +42,48 @@ bool Faulty(platform::FileFaults _step)
     return g_Fault.load(std::memory_order_relaxed) == _step;
 }
 
-// The hard link that holds the replaced version until it takes the .bak's name.
-std::string BackupLinkPath(const std::string& _path)
+// The files a replacement makes beside the file it replaces are named "." + name + SaveMark +
+// a unique part, and nothing else has such a name: the mark is what tells them from files of the
+// player's that a killed save's clean-up must never take.
+constexpr char SaveMark[] = ".~oxel-save.";
+constexpr size_t SaveMarkLength = sizeof(SaveMark) - 1;
+// The unique part of the temporary: mkostemp puts letters and digits in place of the Xs.
+constexpr char TemporaryUnique[] = "XXXXXX";
+constexpr size_t TemporaryUniqueLength = sizeof(TemporaryUnique) - 1;
+// The unique part of the hard link that holds the replaced version until it takes the .bak's name.
+constexpr char BackupLinkUnique[] = "bak";
+
+// The name of a file made beside _path: its folder, then "." + name + SaveMark + _unique.
+std::string SideFilePath(const std::string& _path, const char* _unique)
 {
     const size_t slash = _path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : _path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? _path : _path.substr(slash + 1);
-    return folder + "." + name + ".bak~";
+    return folder + "." + name + SaveMark + _unique;
+}
+
+std::string BackupLinkPath(const std::string& _path)
+{
+    return SideFilePath(_path, BackupLinkUnique);
+}
+
+// Whether the entry is a file that a replacement of the file _name (of any file, when empty)
+// makes: its temporary or its backup link, as SideFilePath names them.
+bool IsTemporaryName(const std::string& _entry, const std::string& _name)
+{
+    if (_entry.empty() || _entry[0] != '.')
+        return false;
+    const size_t mark = _entry.rfind(SaveMark);
+    if (mark == std::string::npos || mark < 2)
+        return false;
+    const std::string unique = _entry.substr(mark + SaveMarkLength);
+    const bool temporary = unique.size() == TemporaryUniqueLength &&
+                           std::all_of(unique.begin(), unique.end(), [](char _c)
+                                       { return (_c >= 'a' && _c <= 'z') || (_c >= 'A' && _c <= 'Z') ||
+                                                (_c >= '0' && _c <= '9'); });
+    if (!temporary && unique != BackupLinkUnique)
+        return false;
+    return _name.empty() || (_name.size() == mark - 1 && _entry.compare(1, mark - 1, _name) == 0);
 }
 
 // Copies the file byte for byte to a new file, for file systems without hard links.
@@ -92,6 +127,16 @@ bool LinkReplacedVersion(const std::string& _path, const std::string& _link)
         return errno == ENOENT;
     unlink(_link.c_str());
     return link(_path.c_str(), _link.c_str()) == 0 || CopyToNewFile(_path, _link);
+}
+
+// Whether a replacement may take the path's place: it names a regular file, not through a
+// link, or nothing.
+bool IsReplaceable(const std::string& _path)
+{
+    struct stat status;
+    if (lstat(_path.c_str(), &status) != 0)
+        return errno == ENOENT;
+    return S_ISREG(status.st_mode);
 }
 
 std::mutex g_StreamsLock;
@@ -180,10 +225,19 @@ int StreamClose(void* _cookie)
             failed = true;
         if (close(stream->Descriptor) != 0)
             failed = true;
+        // What took the file's place since the open (a folder, a device, a link) is not replaced.
+        if (!failed && !IsReplaceable(stream->FinalPath))
+            failed = true;
         const std::string backup_link = BackupLinkPath(stream->FinalPath);
         const bool keep_backup = !failed && stream->KeepBackup;
         if (keep_backup && !LinkReplacedVersion(stream->FinalPath, backup_link))
             failed = true;
+        if (!failed && Faulty(platform::FileFaults::FileFaultKilled))
+        {
+            // Stops where a save killed before its rename stops: what it made stays.
+            delete stream;
+            return -1;
+        }
         if (!failed && (Faulty(platform::FileFaults::FileFaultRename) ||
                         rename(stream->TemporaryPath.c_str(), stream->FinalPath.c_str()) != 0))
             failed = true;
@@ -213,22 +267,22 @@ int OpenReplacement(const std::string& _path, Stream& _stream)
     std::string target = _path;
     struct stat status;
     const bool exists = stat(_path.c_str(), &status) == 0;
-    if (exists && S_ISDIR(status.st_mode))
+    // Only a regular file is replaced: a folder, a device, a pipe or a socket, also one a link
+    // names, stays as it is and is not written to.
+    if (exists && !S_ISREG(status.st_mode))
     {
-        errno = EISDIR;
+        errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
         return -1;
     }
     if (exists)
     {
         // Write through a symbolic link to the file it names, keeping the link.
         char resolved[PATH_MAX];
-        if (realpath(_path.c_str(), resolved))
-            target = resolved;
+        if (!realpath(_path.c_str(), resolved))
+            return -1;
+        target = resolved;
     }
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temporary = folder + "." + name + ".XXXXXX";
+    std::string temporary = SideFilePath(target, TemporaryUnique);
     const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
     if (descriptor < 0)
         return -1;
@@ -328,37 +382,19 @@ void KeepBackupOnClose(FILE* _file)
 
 namespace {
 
-// Whether the entry is what a save of the file _name (of any file, when empty) leaves when it is
-// killed midway: "." + name + "." + the six letters or digits OpenReplacement gives, or the
-// backup link "." + name + ".bak~".
-bool IsTemporaryName(const std::string& _entry, const std::string& _name)
-{
-    static constexpr char BackupLink[] = ".bak~";
-    constexpr size_t BackupLinkLength = sizeof(BackupLink) - 1;
-    constexpr size_t UniqueLength = 6;
-    if (_entry.size() < 2 || _entry[0] != '.')
-        return false;
-    size_t stem = 0;
-    if (_entry.size() > BackupLinkLength + 1 &&
-        _entry.compare(_entry.size() - BackupLinkLength, BackupLinkLength, BackupLink) == 0)
-        stem = _entry.size() - BackupLinkLength - 1;
-    else if (_entry.size() > UniqueLength + 2 && _entry[_entry.size() - UniqueLength - 1] == '.' &&
-             std::all_of(_entry.end() - UniqueLength, _entry.end(), [](char _c)
-                         { return (_c >= 'a' && _c <= 'z') || (_c >= 'A' && _c <= 'Z') || (_c >= '0' && _c <= '9'); }))
-        stem = _entry.size() - UniqueLength - 2;
-    else
-        return false;
-    return stem > 0 && (_name.empty() || (stem == _name.size() && _entry.compare(1, stem, _name) == 0));
-}
-
 void RemoveTemporaries(const std::string& _folder, const std::string& _name)
 {
     DIR* entries = opendir(_folder.c_str());
     if (!entries)
         return;
+    struct stat status;
     while (const dirent* entry = readdir(entries))
-        if (IsTemporaryName(entry->d_name, _name))
-            unlink((_folder + "/" + entry->d_name).c_str());
+    {
+        // The replacement makes regular files only; a link or folder of such a name is not its.
+        const std::string path = _folder + "/" + entry->d_name;
+        if (IsTemporaryName(entry->d_name, _name) && lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+            unlink(path.c_str());
+    }
     closedir(entries);
 }
 

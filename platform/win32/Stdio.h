@@ -9,7 +9,9 @@
 //    Reads are never translated.
 //  - "w" and "wb" replace the file atomically: the bytes go to a temporary file in the same
 //    folder, and fclose flushes it to the disk and renames it over the old file. When a write
-//    or the close fails, fclose returns EOF and the old file is left as it was.
+//    or the close fails, fclose returns EOF and the old file is left as it was. Only a regular
+//    file is replaced, also through a link, which stays a link to it: a folder, a device, a pipe
+//    or a socket, at the path or where a link there leads, is neither replaced nor written to.
 //  - Modes with '+' open the file directly, untranslated; "w+bx" creates it only when nothing
 //    (not even a link) has that name yet.
 FILE* _wfopen(const wchar_t* _path, const wchar_t* _mode);
@@ -31,7 +33,8 @@ bool ReserveFileSpace(FILE* _file, uint64_t _bytes);
 // The .bak changes only when the new version has taken the file's place, so a failed save
 // leaves both as they were, and the file's name never goes missing.
 void KeepBackupOnClose(FILE* _file);
-// Removes what a save of the file that was killed midway left in its folder: its temporaries.
+// Removes what a save of the file that was killed midway left in its folder: its temporaries,
+// the files only a replacement of that very file makes. Every other file stays.
 void RemoveStaleTemporaries(const wchar_t* _path);
 // The same for every file of the folder, for a start that no save can be running beside.
 void RemoveStaleTemporariesIn(const wchar_t* _folder);
@@ -48,13 +51,15 @@ bool RemoveUnheldFile(const wchar_t* _path);
 bool RenameToFreeName(const wchar_t* _from, const wchar_t* _to);
 
 // A test seam: the step at which every replacement of a file opened with "w"/"wb" fails from now
-// on (root ignores file modes, so a test cannot make the disk refuse otherwise).
+// on (root ignores file modes, so a test cannot make the disk refuse otherwise). FileFaultKilled
+// stops it where a save killed just before its rename stops, leaving what it made in the folder.
 enum class FileFaults
 {
     FileFaultNone,
     FileFaultWrite,
     FileFaultSync,
     FileFaultRename,
+    FileFaultKilled,
 };
 void SetFileFaultForTesting(FileFaults _fault);
 

@@ -256,6 +256,39 @@ TEST_F(GameOptions, SavingWithoutUpdatingTheTableKeepsTheOldVolume)
     EXPECT_EQ(40.0f, again.GetSoundVolume());
 }
 
+// Save tells whether the file was written, for the scripts to tell the player; the values count as
+// saved either way.
+TEST_F(GameOptions, SaveTellsWhetherTheFileWasWritten)
+{
+    const struct
+    {
+        const char* What;
+        bool Link;                              // "options.xml" a link to a device
+        bool Saved;
+    } cases[] = {
+        {"a writable folder", false, true},
+        {"the file a link to a device", true, false},
+    };
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.What);
+        std::filesystem::remove_all(Saves());
+        CRecordingOptions options;
+        options.SetSavesFolder(Saves());
+        if (one.Link)
+            std::filesystem::create_symlink("/dev/null", File());
+        options.SelectProfile(L"p");
+        options.SetSoundVolume(40);
+        options.UpdateLocalSettings();
+        EXPECT_EQ(one.Saved, options.Save());
+        options.SetSoundVolume(90);
+        options.RestoreOptions();
+        EXPECT_EQ(40.0f, options.GetSoundVolume());
+        EXPECT_EQ(one.Link, std::filesystem::is_symlink(File()));
+    }
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
 TEST_F(GameOptions, RestoringTheResolutionKeepsTheCursorsButRestoringTheOptionsDoesNot)
 {
     CRecordingOptions options;

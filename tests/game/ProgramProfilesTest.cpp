@@ -128,6 +128,71 @@ TEST(ProgramProfiles, TheFirstPlayerAndItsGuidComeBackAfterARestart)
         EXPECT_EQ(0600u, Mode(entry.path())) << entry.path();
 }
 
+// A fresh folder's first start saves the profile list with the "Player" it makes, at once: a game
+// killed before anything else saved comes back with that player and its GUID.
+TEST(ProgramProfiles, AFreshFoldersFirstStartLeavesTheListWithItsPlayer)
+{
+    const fs::path saves = EmptySavesFolder();
+    {
+        CScriptedGame game("", false);
+        ASSERT_TRUE(game.ShotUntil("", brim::test::ShowsMenu)) << "the menu never showed; the game printed:\n"
+                                                                << ReadText(game.Output());
+        game.Game().Signal(SIGKILL);
+        EXPECT_EQ(128 + SIGKILL, game.Game().WaitForExit("the killed game"));
+    }
+    const std::string first = ReadText(saves / "saves_new.xml");
+    const std::string guid = GuidOf(first, "Player");
+    ASSERT_EQ(32u, guid.size()) << first;
+    EXPECT_NE(std::string::npos, first.find("current_profile_name=\"Player\"")) << first;
+    EXPECT_TRUE(fs::is_regular_file(saves / (guid + "_classic.sav")));
+
+    RunToTheMenu();
+    const std::string second = ReadText(saves / "saves_new.xml");
+    EXPECT_EQ(guid, GuidOf(second, "Player")) << second;
+    EXPECT_EQ(second.find("<profile "), second.rfind("<profile ")) << "one profile only:\n" << second;
+    EXPECT_NE(std::string::npos, ReadText(saves / "options.xml").find("guid=\"" + guid + "\""));
+}
+
+// The player's own files in the saves folder, named as a save's temporaries of the game's own
+// files might have been, outlive starts and saves as they are.
+TEST(ProgramProfiles, ThePlayersOwnHiddenFilesInTheSavesFolderStay)
+{
+    const fs::path saves = EmptySavesFolder();
+    fs::create_directories(saves);
+    fs::permissions(saves, fs::perms::owner_all);
+    const std::vector<std::string> own = {".saves_new.xml.backup", ".records.xml.backup", ".options.xml.backup",
+                                          ".mynotes.txt123", ".saves_new.xml.bak~"};
+    for (const std::string& name : own)
+        std::ofstream(saves / name, std::ios::binary) << "the player's own " << name;
+    // Two starts, each closed as closing its window closes it, which saves everything.
+    RunToTheMenu();
+    RunToTheMenu();
+    EXPECT_TRUE(fs::is_regular_file(saves / "saves_new.xml.bak")) << "the list was saved over";
+    for (const std::string& name : own)
+        EXPECT_EQ("the player's own " + name, ReadText(saves / name)) << name;
+}
+
+// An options file that cannot be saved (here a link to a device, which no save replaces or
+// writes to) is told to the player as any failed save; the link and the device stay.
+TEST(ProgramProfiles, AnOptionsSaveThatFailsIsToldAndALinkToADeviceStays)
+{
+    const fs::path saves = EmptySavesFolder();
+    CScriptedGame game("", false);
+    ASSERT_TRUE(game.ShotUntil("", brim::test::ShowsMenu)) << "the menu never showed; the game printed:\n"
+                                                            << ReadText(game.Output());
+    fs::remove(saves / "options.xml");
+    fs::create_symlink("/dev/null", saves / "options.xml");
+    // Closing the game saves everything.
+    brim::test::ExpectCleanEndOnSignal(game.Game(), game.Output(), SIGTERM);
+    const std::string told = ReadText(game.Output());
+    EXPECT_NE(std::string::npos, told.find("Your progress could not be saved.")) << told;
+    EXPECT_TRUE(fs::is_symlink(saves / "options.xml"));
+    EXPECT_EQ("/dev/null", fs::read_symlink(saves / "options.xml").string());
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    // The other saves went on.
+    EXPECT_NE(std::string::npos, ReadText(saves / "saves_new.xml").find("<profile name=\"Player\""));
+}
+
 // The profile list, the player's classic save and the options, each with its root nested inside
 // another element of its name (as a sync tool or another version may leave them): each is kept
 // byte for byte beside the saves after two starts, and the player keeps its profile.
@@ -360,6 +425,16 @@ TEST(ProgramProfiles, ACopyThatLostTheSavesFolderToAnotherSavesNothingAndSaysSo)
                     oxel::test::ChildTimeoutMs) &&
                 second.IsRunning())
         << "the second copy's menu never showed; it printed:\n" << ReadText(output);
+    // What the second copy saved at its start: the list with its first player.
+    const auto contents = [&saves]
+    {
+        std::string all;
+        for (const auto& entry : fs::directory_iterator(saves))
+            if (entry.path().filename() != "saves.lock")
+                all += entry.path().filename().string() + ":\n" + ReadText(entry.path()) + "\n";
+        return all;
+    };
+    const std::string left = contents();
 
     // Closing the first copy saves everything, which the lost lock refuses.
     brim::test::ExpectCleanEndOnSignal(first.Game(), first.Output(), SIGTERM);
@@ -367,7 +442,7 @@ TEST(ProgramProfiles, ACopyThatLostTheSavesFolderToAnotherSavesNothingAndSaysSo)
     const std::string message = "it plays on without saving";
     EXPECT_NE(std::string::npos, told.find(message)) << told;
     EXPECT_EQ(told.find(message), told.rfind(message)) << "told more than once:\n" << told;
-    EXPECT_FALSE(fs::exists(saves / "saves_new.xml"));
+    EXPECT_EQ(left, contents());
 
     brim::test::ExpectCleanEndOnSignal(second, output, SIGTERM);
     const std::string list = ReadText(saves / "saves_new.xml");

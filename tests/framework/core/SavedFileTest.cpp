@@ -75,6 +75,33 @@ std::vector<std::string> Others(const fs::path& _folder)
     return names;
 }
 
+// Saves over the file as a save killed just before its rename does; the names of what the save
+// left beside the file.
+std::vector<std::string> KillSave(const fs::path& _file)
+{
+    const auto names = [&_file]
+    {
+        std::vector<std::string> all;
+        for (const auto& entry : fs::directory_iterator(_file.parent_path()))
+            all.push_back(entry.path().filename().string());
+        return all;
+    };
+    const std::vector<std::string> before = names();
+    misc::CXmlWriter writer;
+    {
+        misc::CXmlElement root(&writer, "Saved");
+        root.Attr("from", "killed");
+    }
+    platform::SetFileFaultForTesting(platform::FileFaults::FileFaultKilled);
+    EXPECT_FALSE(writer.SaveKeepingBackup(_file.wstring()));
+    platform::SetFileFaultForTesting(platform::FileFaults::FileFaultNone);
+    std::vector<std::string> left;
+    for (const std::string& name : names())
+        if (std::find(before.begin(), before.end(), name) == before.end())
+            left.push_back(name);
+    return left;
+}
+
 size_t CountCorrupt(const std::vector<std::string>& _names, const std::string& _of)
 {
     size_t count = 0;
@@ -457,11 +484,12 @@ TEST_F(SavedFileTest, ASaveKeepsTheReplacedVersionAsBackupAndClearsWhatAKilledSa
     EXPECT_EQ(Document("first"), first);
 
     // What a save killed midway leaves: its temporary and the backup link. Files of other
-    // names stay.
-    const std::vector<std::string> stale = {".saved.xml.Ab3dE9", ".saved.xml.bak~"};
-    const std::vector<std::string> kept = {".saved.xml.long-name", ".other.xml.Ab3dE9", "saved.xml.corrupt-1"};
-    for (const std::string& name : stale)
-        Put(m_Folder.Path() / name, "partial");
+    // names stay, the player's own hidden ones beside the file too.
+    EXPECT_EQ(2u, KillSave(m_File).size());
+    EXPECT_EQ(first, ReadBytes(m_File).value_or(""));
+    const std::vector<std::string> kept = {".saved.xml.long-name", ".other.xml.Ab3dE9", "saved.xml.corrupt-1",
+                                           ".saved.xml.backup",    ".saved.xml.Ab3dE9", ".saved.xml.bak~",
+                                           ".saved.xml123"};
     for (const std::string& name : kept)
         Put(m_Folder.Path() / name, "keep");
 
@@ -625,15 +653,26 @@ TEST(SavesLock, TheSavesFolderIsWrittenOnlyUnderItsLock)
              EXPECT_EQ(1u, CountCorrupt(Others(_folder), "own.xml"));
          }, true, 0, 0},
         // Saves killed midway in an earlier run, of files this run may never save again: gone
-        // once the lock is taken. Other hidden files stay.
+        // once the lock is taken. Other hidden files stay, whatever their names.
         {"temporaries of killed saves", [](const fs::path& _folder, HANDLE&)
          {
-             for (const char* name : {".saved.xml.Ab12Cd", ".gone_classic.sav.x9Y8z7", ".gone_classic.sav.bak~", ".keep"})
+             for (const char* name : {"saved.xml", "gone_classic.sav"})
+             {
+                 misc::CXmlWriter writer;
+                 {
+                     misc::CXmlElement root_element(&writer, "Saved");
+                 }
+                 EXPECT_TRUE(writer.SaveKeepingBackup((_folder / name).wstring()));
+                 EXPECT_EQ(2u, KillSave(_folder / name).size()) << name;
+             }
+             for (const char* name : {".keep", ".saves_new.xml.backup", ".mynotes.txt123", ".gone_classic.sav.x9Y8z7"})
                  std::ofstream(_folder / name) << "left";
          }, SavesLockHeld,
          [](const fs::path& _folder, HANDLE&)
          {
-             EXPECT_EQ((std::vector<std::string>{".keep", "saves.lock"}), Others(_folder));
+             EXPECT_EQ((std::vector<std::string>{".gone_classic.sav.x9Y8z7", ".keep", ".mynotes.txt123",
+                                                 ".saves_new.xml.backup", "gone_classic.sav", "saves.lock"}),
+                       Others(_folder));
          }, true, 0, 0},
         // Lost while another copy held the folder and saved: its saves are never written over.
         {"the lock file removed, another copy saved", nothing, SavesLockHeld, then_other_saves(removed), false, 0, 1},
