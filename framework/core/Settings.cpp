@@ -129,12 +129,8 @@ const CSettingsGroup* CSettingsGroup::GetNextSiblingRef() const
     if (!m_Parent || m_Name.GetString().empty())
         return nullptr;
     const auto& siblings = m_Parent->m_Children;
-    for (size_t i = 0; i < siblings.size(); ++i)
-    {
-        if (siblings[i].get() == this)
-            return i + 1 < siblings.size() ? siblings[i + 1].get() : nullptr;
-    }
-    return nullptr;
+    const size_t next = PlaceInParent() + 1;
+    return next < siblings.size() ? siblings[next].get() : nullptr;
 }
 
 const CSettingsGroup& CSettingsGroup::GetNextSibling() const
@@ -215,10 +211,28 @@ void CSettingsGroup::AddChild(const boost::shared_ptr<CSettingsGroup>& _child, c
         return;
     if (!OXEL_ASSERT(Depth() + _child->Height() <= MaxDepth))
         return;
-    _child->m_Parent = this;
-    m_Children.push_back(_child);
+    AppendChild(_child);
     if (!_name.empty())
         m_NamedChildren.push_back({misc::CStringPoolRef(_name), static_cast<uint32_t>(_name.size()), _child});
+}
+
+void CSettingsGroup::AppendChild(boost::shared_ptr<CSettingsGroup> _child)
+{
+    // A group added to a list that holds it already counts from its new place: a walk over the
+    // siblings from there ends.
+    _child->m_Parent = this;
+    _child->m_Place = m_Children.size();
+    m_Children.push_back(std::move(_child));
+}
+
+size_t CSettingsGroup::PlaceInParent() const
+{
+    const auto& siblings = m_Parent->m_Children;
+    if (OXEL_ASSERT(m_Place < siblings.size() && siblings[m_Place].get() == this))
+        return m_Place;
+    const auto held = std::find_if(siblings.begin(), siblings.end(),
+                                   [this](const auto& _sibling) { return _sibling.get() == this; });
+    return static_cast<size_t>(held - siblings.begin());
 }
 
 int CSettingsGroup::Depth() const
@@ -265,17 +279,34 @@ void CSettingsGroup::AddValue(const misc::CStringPoolRef& _name, const CSettings
 
 void CSettingsGroup::RemoveChild(CSettingsGroup* _child)
 {
-    const auto child = std::find_if(m_Children.begin(), m_Children.end(),
-                                    [&](const auto& _held) { return _held.get() == _child; });
-    if (!_child || child == m_Children.end())
+    if (!_child)
+        return;
+    // A child of this group is found at its place at once; a group that another group took
+    // over since (its previous parent is not told) is searched for.
+    size_t place = _child->m_Parent == this ? _child->PlaceInParent() : m_Children.size();
+    if (place == m_Children.size())
+    {
+        const auto held = std::find_if(m_Children.begin(), m_Children.end(),
+                                       [&](const auto& _held) { return _held.get() == _child; });
+        place = static_cast<size_t>(held - m_Children.begin());
+    }
+    if (place == m_Children.size())
         return;
     const auto named = std::find_if(m_NamedChildren.begin(), m_NamedChildren.end(),
                                     [&](const NamedChild& _entry) { return _entry.Group.get() == _child; });
     if (named != m_NamedChildren.end())
         m_NamedChildren.erase(named);
     _child->m_Parent = nullptr;
-    m_Children.erase(child);                    // the child dies here unless held elsewhere
-}
+    // Held for the erase: the children behind it move up one place, and their places with them.
+    const boost::shared_ptr<CSettingsGroup> removed = m_Children[place];
+    m_Children.erase(m_Children.begin() + static_cast<std::ptrdiff_t>(place));
+    for (size_t i = place; i < m_Children.size(); ++i)
+    {
+        CSettingsGroup& moved = *m_Children[i];
+        if (moved.m_Parent == this && moved.m_Place == i + 1)
+            moved.m_Place = i;
+    }
+}                                               // the child dies here unless held elsewhere
 
 void CSettingsGroup::CopyTo(CSettingsGroup& _target) const
 {
@@ -618,11 +649,10 @@ void SettingsLoader::OnElement(void* _context, misc::XmlStackEntry* _stack, int 
         if (!above.User[StackNamedObject])
             break;
     }
-    group->m_Parent = parent;
     if (registered_name && !registered_name->empty())
         parent->m_NamedChildren.push_back({misc::CStringPoolRef(*registered_name),
                                            static_cast<uint32_t>(registered_name->size()), group});
-    parent->m_Children.push_back(std::move(group));
+    parent->AppendChild(std::move(group));
 }
 
 void SettingsLoader::OnAttribute(void* _context, misc::XmlStackEntry* _stack, int _depth, const char* _name,

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -95,6 +96,95 @@ TEST_F(SettingsTest, GivesNullOrTheSharedEmptyGroupForMissingGroups)
     m_Settings.AddChild(unnamed);
     m_Settings.AddChild(after);
     EXPECT_EQ(nullptr, unnamed->GetNextSiblingRef());                  // an empty name has no siblings
+}
+
+// A walk over siblings (GetFirstChildRef, then GetNextSiblingRef) while groups are added and
+// removed: each step goes on from where the group stands now, and the remaining groups keep
+// their order.
+TEST_F(SettingsTest, WalksSiblingsThroughChangesMadeOnTheWay)
+{
+    using Change = void (*)(CSettingsGroup& _parent, CSettingsGroup& _other, CSettingsGroup& _at);
+    const struct
+    {
+        const char* What;
+        const wchar_t* At;                      // the group at which the change is made
+        Change Make;
+        const wchar_t* Walked;                  // the names walked, in order
+        const wchar_t* Left;                    // the parent's children after the walk
+    } cases[] = {
+        {"no change", L"b", [](CSettingsGroup&, CSettingsGroup&, CSettingsGroup&) {}, L"abcd", L"abcd"},
+        {"an earlier sibling removed", L"c",
+         [](CSettingsGroup& _parent, CSettingsGroup&, CSettingsGroup&) {
+             _parent.RemoveChild(_parent.GetChildRef(L"a"));
+         },
+         L"abcd", L"bcd"},
+        {"the next sibling removed", L"b",
+         [](CSettingsGroup& _parent, CSettingsGroup&, CSettingsGroup&) {
+             _parent.RemoveChild(_parent.GetChildRef(L"c"));
+         },
+         L"abd", L"abd"},
+        {"the group itself removed", L"b",
+         [](CSettingsGroup& _parent, CSettingsGroup&, CSettingsGroup& _at) { _parent.RemoveChild(&_at); }, L"ab",
+         L"acd"},
+        {"all before it removed", L"d",
+         [](CSettingsGroup& _parent, CSettingsGroup&, CSettingsGroup&) {
+             for (const wchar_t* name : {L"b", L"a", L"c"})
+                 _parent.RemoveChild(_parent.GetChildRef(name));
+         },
+         L"abcd", L"d"},
+        {"a sibling added at the end", L"b",
+         [](CSettingsGroup& _parent, CSettingsGroup&, CSettingsGroup&) {
+             _parent.AddChild(boost::shared_ptr<CSettingsGroup>(new CSettingsGroup(L"e")));
+         },
+         L"abcde", L"abcde"},
+        // Its previous parent is not told: the walk goes on in the new one, where it is last.
+        {"the group taken into another", L"b",
+         [](CSettingsGroup&, CSettingsGroup& _other, CSettingsGroup& _at) {
+             _other.AddChild(_at.shared_from_this());
+         },
+         L"ab", L"abcd"},
+        // Added again: it counts from its new place, so the walk ends instead of going round.
+        {"the group added again", L"b",
+         [](CSettingsGroup& _parent, CSettingsGroup&, CSettingsGroup& _at) {
+             _parent.AddChild(_at.shared_from_this());
+         },
+         L"ab", L"abcdb"},
+    };
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.What);
+        const std::string file = Declaration + "<r><a/><b/><c/><d/></r>";
+        CSettings settings;
+        ASSERT_TRUE(settings.LoadXmlBytes(file.data(), static_cast<uint32_t>(file.size())));
+        CSettingsGroup& parent = *settings.GetChildRef(L"r");
+        CSettingsGroup other(L"other");
+        other.AddChild(boost::shared_ptr<CSettingsGroup>(new CSettingsGroup(L"x")));
+        std::wstring walked;
+        for (CSettingsGroup* group = parent.GetFirstChildRef(); group; group = group->GetNextSiblingRef())
+        {
+            // Held while the change is made: a group removed from the tree still takes its step.
+            const boost::shared_ptr<CSettingsGroup> held = group->shared_from_this();
+            walked += group->GetName();
+            if (group->GetName() == one.At)
+                one.Make(parent, other, *group);
+        }
+        EXPECT_EQ(one.Walked, walked);
+        std::wstring left;
+        for (const auto& kept : parent.GetChildren())
+            left += kept->GetName();
+        EXPECT_EQ(one.Left, left);
+        // Every group of the parent still steps to the one behind it (a group held twice steps
+        // from its last place).
+        const auto& children = parent.GetChildren();
+        for (size_t i = 0; i < children.size(); ++i)
+        {
+            if (children[i]->GetParent() != &parent || std::find(children.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                                                 children.end(), children[i]) != children.end())
+                continue;
+            EXPECT_EQ(i + 1 < children.size() ? children[i + 1].get() : nullptr, children[i]->GetNextSiblingRef())
+                << i;
+        }
+    }
 }
 
 TEST_F(SettingsTest, KeepsRepeatedValuesAndReadsTheFirst)
