@@ -201,6 +201,43 @@ TEST_F(SettingsTest, KeepsRepeatedValuesAndReadsTheFirst)
     EXPECT_FALSE(e.IsValue(L"X"));
 }
 
+// A value is text in the encoding its file declares: UTF-8, or a code page the declaration names
+// (the one the file was written with); any other declaration means this system's code page,
+// UTF-8. Names and references read alike in all of them.
+TEST_F(SettingsTest, DecodesValuesAsTheDeclarationSays)
+{
+    const struct
+    {
+        const char* Declaration;
+        const char* Value;                      // the attribute's bytes
+        const wchar_t* Text;
+    } cases[] = {
+        {"encoding=\"UTF-8\"", "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", L"\u0418\u0432\u0430\u043D"},
+        {"encoding=\"windows-1251\"", "\xC8\xE2\xE0\xED", L"\u0418\u0432\u0430\u043D"},
+        {"encoding='Windows-1251'", "\xA8\xB8\xB9\x88\x98", L"\u0401\u0451\u2116\u20AC\u0098"},
+        {"encoding=\"cp1251\"", "\xDF", L"\u042F"},
+        {"encoding=\"ISO-8859-1\"", "Jos\xE9", L"Jos\u00E9"},
+        {"encoding = 'iso-8859-1'", "\xC0&amp;&#xE9;\xFF", L"\u00C0&\u00E9\u00FF"},
+        {"encoding=\"latin1\"", "\xA0", L"\u00A0"},
+        {"", "Jos\xC3\xA9", L"Jos\u00E9"},
+        {"encoding=\"Utf-8\"", "Jos\xC3\xA9", L"Jos\u00E9"},
+        {"encoding=\"koi8-r\"", "\xE9", L"\uFFFD"},
+    };
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.Declaration);
+        const std::string file =
+            std::string("<?xml version=\"1.0\" ") + one.Declaration + "?>\n<r><named_object name=\"" + one.Value +
+            "\"><e v=\"" + one.Value + "\"/></named_object></r>";
+        CSettings settings;
+        ASSERT_TRUE(settings.LoadXmlBytes(file.data(), static_cast<uint32_t>(file.size())));
+        const CSettingsGroup& r = settings.GetChild(L"r");
+        EXPECT_EQ(one.Text, r.GetChild(L"e").GetValue(L"v"));
+        EXPECT_EQ(L"v", r.GetChild(L"e").GetAttribute(0));
+        EXPECT_EQ(L"e", r.GetNamedChild(one.Text).GetName());
+    }
+}
+
 TEST_F(SettingsTest, ReadsEveryValueOfAFileWithManyRepeats)
 {
     std::string body = "<r>";
