@@ -182,6 +182,7 @@ bool CApp::Init()
         if (!platform::IsTerminationRequested())
             return false;
         GetLog().LogString(core::CLogClient::Info, L"A quit was asked for while the saved state loaded");
+        m_QuitWhileStarting = true;
         return true;
     };
     CGameOptions& options = CGameOptions::Instance();
@@ -363,8 +364,8 @@ bool CApp::EnableFPSCounter(bool _on)
 
 const wchar_t* CApp::ScreenFailure() const
 {
-    // A second copy ends quietly, whatever it had started.
-    if (!m_Shell || !m_Shell->m_Tried || m_SecondCopy)
+    // A second copy ends quietly, whatever it had started, and so does a start a quit ended.
+    if (!m_Shell || !m_Shell->m_Tried || m_SecondCopy || m_QuitWhileStarting)
         return nullptr;
     if (!m_Shell->m_Started)
         return L"The main window could not be made: the window system did not start.";
