@@ -160,10 +160,11 @@ TEST_F(SettingsTest, WalksSiblingsThroughChangesMadeOnTheWay)
         CSettingsGroup other(L"other");
         other.AddChild(boost::shared_ptr<CSettingsGroup>(new CSettingsGroup(L"x")));
         std::wstring walked;
+        // Held until the next step is taken: a group removed from the tree still takes it.
+        boost::shared_ptr<CSettingsGroup> held;
         for (CSettingsGroup* group = parent.GetFirstChildRef(); group; group = group->GetNextSiblingRef())
         {
-            // Held while the change is made: a group removed from the tree still takes its step.
-            const boost::shared_ptr<CSettingsGroup> held = group->shared_from_this();
+            held = group->shared_from_this();
             walked += group->GetName();
             if (group->GetName() == one.At)
                 one.Make(parent, other, *group);
