@@ -1,5 +1,6 @@
 // XML loading speed on a small and a large widget-style file: the scanner alone, the settings
-// tree's LoadXml, and TinyXML's LoadFile. Prints MB/s for each and how the tree compares.
+// tree's LoadXml, and TinyXML's LoadFile. Prints MB/s for each and how the tree compares. Also
+// a saved file crowded with elements, loaded and walked as a start walks the profile list.
 #include "framework/core/SavedFile.h"
 #include "framework/core/Settings.h"
 #include "framework/misc/XmlDocumentEnd.h"
@@ -96,6 +97,39 @@ std::string MakeOneTagFile(int _count, size_t _target_bytes)
     return text;
 }
 
+// A saved file with _count empty elements under its root (a million make 5 MB, well under the
+// saved files' size limit).
+std::string MakeCrowdedFile(int _count)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Profiles current_profile_name=\"\" >\n";
+    text.reserve(text.size() + static_cast<size_t>(_count) * 5 + 16);
+    for (int i = 0; i < _count; ++i)
+        text += "<x/>\n";
+    return text + "</Profiles>\n";
+}
+
+// What a start does with such a file: the saved-file check and load, then a walk over the root's
+// children sibling by sibling. The number of children walked.
+size_t LoadAndWalk(const std::wstring& _path)
+{
+    oxel::core::CSettings settings;
+    if (oxel::core::LoadSavedXml(settings, _path) != oxel::core::SavedFileLoaded)
+        std::abort();
+    size_t walked = 0;
+    for (const oxel::core::CSettingsGroup* element = settings.GetChild(L"Profiles").GetFirstChildRef(); element;
+         element = element->GetNextSiblingRef())
+        ++walked;
+    return walked;
+}
+
+std::wstring WriteCrowdedFile(int _count)
+{
+    const std::string text = MakeCrowdedFile(_count);
+    const fs::path path = g_Folder / ("crowded_" + std::to_string(_count) + ".xml");
+    std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    return path.wstring();
+}
+
 void CountElement(void* _context, oxel::misc::XmlStackEntry*, int)
 {
     ++*static_cast<size_t*>(_context);
@@ -154,7 +188,20 @@ void WellFormedOneTag(benchmark::State& _state)
     _state.SetBytesProcessed(static_cast<int64_t>(_state.iterations() * text.size()));
 }
 
+void SavedFileWalk(benchmark::State& _state)
+{
+    const int count = static_cast<int>(_state.range(0));
+    const std::wstring path = WriteCrowdedFile(count);
+    for (auto _ : _state)
+    {
+        if (LoadAndWalk(path) != static_cast<size_t>(count))
+            _state.SkipWithError("not every element was walked");
+    }
+    _state.SetItemsProcessed(_state.iterations() * count);
+}
+
 BENCHMARK(Scanner)->Arg(3)->Arg(400);
+BENCHMARK(SavedFileWalk)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(WellFormedOneTag)->Arg(160000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SettingsLoadXml)->Arg(3)->Arg(400);
 BENCHMARK(TinyXmlLoadFile)->Arg(3)->Arg(400);
@@ -248,6 +295,21 @@ void PrintFigures()
                             .Wall);
     oxel::bench::PrintFigure(oxel::bench::Single("xml: well-formedness, one tag of 160,000 attributes (16 MiB), ms",
                                                  oxel::bench::SpreadOf(times).Median * 1e3, "<=1000"));
+
+    // A start must not wait minutes on a saved file crowded with elements: loaded and walked in
+    // time linear in them.
+    const std::wstring crowded = WriteCrowdedFile(1000000);
+    times.clear();
+    for (int i = 0; i < 3; ++i)
+        times.push_back(oxel::bench::TimeUnits(
+                            [&] {
+                                if (LoadAndWalk(crowded) != 1000000)
+                                    std::abort();
+                            },
+                            1)
+                            .Wall);
+    oxel::bench::PrintFigure(oxel::bench::Single("xml: saved file of 1,000,000 elements loaded and walked, ms",
+                                                 oxel::bench::SpreadOf(times).Median * 1e3, "<=3000"));
 }
 
 }  // namespace

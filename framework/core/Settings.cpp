@@ -129,12 +129,8 @@ const CSettingsGroup* CSettingsGroup::GetNextSiblingRef() const
     if (!m_Parent || m_Name.GetString().empty())
         return nullptr;
     const auto& siblings = m_Parent->m_Children;
-    for (size_t i = 0; i < siblings.size(); ++i)
-    {
-        if (siblings[i].get() == this)
-            return i + 1 < siblings.size() ? siblings[i + 1].get() : nullptr;
-    }
-    return nullptr;
+    const size_t next = PlaceInParent() + 1;
+    return next < siblings.size() ? siblings[next].get() : nullptr;
 }
 
 const CSettingsGroup& CSettingsGroup::GetNextSibling() const
@@ -215,10 +211,28 @@ void CSettingsGroup::AddChild(const boost::shared_ptr<CSettingsGroup>& _child, c
         return;
     if (!OXEL_ASSERT(Depth() + _child->Height() <= MaxDepth))
         return;
-    _child->m_Parent = this;
-    m_Children.push_back(_child);
+    AppendChild(_child);
     if (!_name.empty())
         m_NamedChildren.push_back({misc::CStringPoolRef(_name), static_cast<uint32_t>(_name.size()), _child});
+}
+
+void CSettingsGroup::AppendChild(boost::shared_ptr<CSettingsGroup> _child)
+{
+    // A group added to a list that holds it already counts from its new place: a walk over the
+    // siblings from there ends.
+    _child->m_Parent = this;
+    _child->m_Place = m_Children.size();
+    m_Children.push_back(std::move(_child));
+}
+
+size_t CSettingsGroup::PlaceInParent() const
+{
+    const auto& siblings = m_Parent->m_Children;
+    if (OXEL_ASSERT(m_Place < siblings.size() && siblings[m_Place].get() == this))
+        return m_Place;
+    const auto held = std::find_if(siblings.begin(), siblings.end(),
+                                   [this](const auto& _sibling) { return _sibling.get() == this; });
+    return static_cast<size_t>(held - siblings.begin());
 }
 
 int CSettingsGroup::Depth() const
@@ -265,17 +279,34 @@ void CSettingsGroup::AddValue(const misc::CStringPoolRef& _name, const CSettings
 
 void CSettingsGroup::RemoveChild(CSettingsGroup* _child)
 {
-    const auto child = std::find_if(m_Children.begin(), m_Children.end(),
-                                    [&](const auto& _held) { return _held.get() == _child; });
-    if (!_child || child == m_Children.end())
+    if (!_child)
+        return;
+    // A child of this group is found at its place at once; a group that another group took
+    // over since (its previous parent is not told) is searched for.
+    size_t place = _child->m_Parent == this ? _child->PlaceInParent() : m_Children.size();
+    if (place == m_Children.size())
+    {
+        const auto held = std::find_if(m_Children.begin(), m_Children.end(),
+                                       [&](const auto& _held) { return _held.get() == _child; });
+        place = static_cast<size_t>(held - m_Children.begin());
+    }
+    if (place == m_Children.size())
         return;
     const auto named = std::find_if(m_NamedChildren.begin(), m_NamedChildren.end(),
                                     [&](const NamedChild& _entry) { return _entry.Group.get() == _child; });
     if (named != m_NamedChildren.end())
         m_NamedChildren.erase(named);
     _child->m_Parent = nullptr;
-    m_Children.erase(child);                    // the child dies here unless held elsewhere
-}
+    // Held for the erase: the children behind it move up one place, and their places with them.
+    const boost::shared_ptr<CSettingsGroup> removed = m_Children[place];
+    m_Children.erase(m_Children.begin() + static_cast<std::ptrdiff_t>(place));
+    for (size_t i = place; i < m_Children.size(); ++i)
+    {
+        CSettingsGroup& moved = *m_Children[i];
+        if (moved.m_Parent == this && moved.m_Place == i + 1)
+            moved.m_Place = i;
+    }
+}                                               // the child dies here unless held elsewhere
 
 void CSettingsGroup::CopyTo(CSettingsGroup& _target) const
 {
@@ -431,8 +462,8 @@ struct SettingsLoader
         std::vector<CSettingsRefCountedConstString::Entry*> Pooled;
     };
 
-    SettingsLoader(CSettings* _root, size_t _file_bytes, Scratch& _scratch)
-        : Root(_root), Name(_scratch.Name), Text(_scratch.Text), Names(_scratch.Names),
+    SettingsLoader(CSettings* _root, misc::XmlTextEncoding _encoding, size_t _file_bytes, Scratch& _scratch)
+        : Root(_root), Encoding(_encoding), Name(_scratch.Name), Text(_scratch.Text), Names(_scratch.Names),
           Values(_scratch.Values), Pending(_scratch.Pending), Texts(_scratch.Texts), ToPool(_scratch.ToPool),
           Pooled(_scratch.Pooled)
     {
@@ -440,6 +471,8 @@ struct SettingsLoader
     }
 
     CSettings* Root;
+    // The values' encoding, as the saved-file check reads the declaration too.
+    misc::XmlTextEncoding Encoding;
     std::wstring& Name;
     std::wstring& Text;
     NameCache& Names;
@@ -461,54 +494,6 @@ struct SettingsLoader
 };
 
 namespace {
-
-// Turns UTF-8 bytes into wide characters; a malformed sequence gives U+FFFD per byte.
-void DecodeUtf8(const char* _bytes, size_t _length, std::wstring& _out)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(_bytes);
-    // No byte gives more than one character: size the text once, write it in one pass (most
-    // texts are ASCII), and cut it to what was written.
-    _out.resize(_length);
-    wchar_t* out = _out.data();
-    size_t written = 0;
-    size_t i = 0;
-    while (i < _length)
-    {
-        const unsigned char c = bytes[i];
-        if (c < 0x80)
-        {
-            out[written++] = static_cast<wchar_t>(c);
-            ++i;
-            continue;
-        }
-        size_t extra = 0;
-        uint32_t code = 0;
-        uint32_t minimum = 0;
-        if (c >= 0xC2 && c <= 0xDF)
-            extra = 1, code = c & 0x1F, minimum = 0x80;
-        else if (c >= 0xE0 && c <= 0xEF)
-            extra = 2, code = c & 0x0F, minimum = 0x800;
-        else if (c >= 0xF0 && c <= 0xF4)
-            extra = 3, code = c & 0x07, minimum = 0x10000;
-        bool valid = extra > 0;
-        for (size_t k = 1; valid && k <= extra; ++k)
-        {
-            if (i + k >= _length || (bytes[i + k] & 0xC0) != 0x80)
-                valid = false;
-            else
-                code = (code << 6) | (bytes[i + k] & 0x3F);
-        }
-        if (!valid || code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        {
-            out[written++] = L'\uFFFD';
-            ++i;
-            continue;
-        }
-        out[written++] = static_cast<wchar_t>(code);
-        i += extra + 1;
-    }
-    _out.resize(written);
-}
 
 bool IsNamedObject(const char* _name, uint32_t _length)
 {
@@ -545,7 +530,8 @@ misc::CStringPoolRef SettingsLoader::PooledName(const char* _bytes, uint32_t _le
         if (const misc::CStringPoolRef* cached = Names.Find(_bytes, _length, &slot))
             return *cached;
     }
-    DecodeUtf8(_bytes, _length, Name);
+    // Names are of ASCII letters, digits and '_' only: the same text in every encoding.
+    misc::DecodeXmlText(misc::XmlTextEncoding::SystemCodePage, _bytes, _length, Name);
     const misc::CStringPoolRef pooled(Name);
     if (cacheable)
         Names.Store(slot, _bytes, _length, pooled);
@@ -618,24 +604,22 @@ void SettingsLoader::OnElement(void* _context, misc::XmlStackEntry* _stack, int 
         if (!above.User[StackNamedObject])
             break;
     }
-    group->m_Parent = parent;
     if (registered_name && !registered_name->empty())
         parent->m_NamedChildren.push_back({misc::CStringPoolRef(*registered_name),
                                            static_cast<uint32_t>(registered_name->size()), group});
-    parent->m_Children.push_back(std::move(group));
+    parent->AppendChild(std::move(group));
 }
 
 void SettingsLoader::OnAttribute(void* _context, misc::XmlStackEntry* _stack, int _depth, const char* _name,
                                  uint32_t _name_length, const char* _value, uint32_t _value_length, bool)
 {
-    // The system code page is UTF-8, so both kinds of file decode alike.
     auto* context = static_cast<SettingsLoader*>(_context);
     misc::XmlStackEntry& entry = _stack[_depth];
     if (entry.User[StackNamedObject])
     {
         if (IsNameAttribute(_name, _name_length))
         {
-            DecodeUtf8(_value, _value_length, context->Text);
+            misc::DecodeXmlText(context->Encoding, _value, _value_length, context->Text);
             entry.User[StackPendingName] = reinterpret_cast<uintptr_t>(&misc::CStringPoolRef::Intern(context->Text));
         }
         return;
@@ -659,7 +643,7 @@ void SettingsLoader::OnAttribute(void* _context, misc::XmlStackEntry* _stack, in
     }
     if (!pending.Cached)
     {
-        DecodeUtf8(_value, _value_length, context->Texts[context->PendingCount]);
+        misc::DecodeXmlText(context->Encoding, _value, _value_length, context->Texts[context->PendingCount]);
         // Copied: a value decoded from references lives in the scanner's scratch buffer, which
         // the next attribute overwrites before the values are stored.
         if (pending.Cacheable)
@@ -721,7 +705,7 @@ bool CSettings::LoadXml(const std::wstring& _path)
 bool CSettings::LoadXmlBytes(const char* _bytes, uint32_t _size)
 {
     thread_local SettingsLoader::Scratch scratch;
-    SettingsLoader loader(this, _size, scratch);
+    SettingsLoader loader(this, misc::XmlDeclaredEncoding(_bytes, _size), _size, scratch);
     const bool loaded =
         misc::ScanXml(_bytes, _size, &loader, &SettingsLoader::OnElement, &SettingsLoader::OnAttribute) != 0;
     loader.StorePendingValues();

@@ -158,11 +158,19 @@ private:
 
     misc::CStringPoolRef m_Name;                // empty for a root
     CSettingsGroup* m_Parent = nullptr;         // the group whose children hold this one
+    // Where this group stands in m_Parent's children (where it was added last, when it stands
+    // there twice), so that a walk over siblings takes each step at once. Every change of the
+    // list keeps it.
+    size_t m_Place = 0;
     std::vector<boost::shared_ptr<CSettingsGroup>> m_Children;  // in insertion order
     std::vector<NamedChild> m_NamedChildren;    // also in m_Children
     std::vector<Value> m_Values;                // names may repeat
 
     const Value* FindValue(const std::wstring& _name) const;
+    // Appends a child to m_Children and makes this group its parent.
+    void AppendChild(boost::shared_ptr<CSettingsGroup> _child);
+    // This group's place in its parent's children; the list's size when it stands there no more.
+    size_t PlaceInParent() const;
     // A group found from a writable one: every group of the tree is held writable by its parent.
     static CSettingsGroup* Writable(const CSettingsGroup* _group) { return const_cast<CSettingsGroup*>(_group); }
     // Levels from the root down to this group, this one included.

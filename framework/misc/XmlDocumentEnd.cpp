@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -76,7 +77,10 @@ bool IsScannerValue(std::string_view _value, bool _utf8)
 class CChecker
 {
 public:
-    CChecker(std::string_view _text, bool _utf8) : m_Text(_text), m_Utf8(_utf8) {}
+    CChecker(std::string_view _text, XmlTextEncoding _encoding)
+        : m_Text(_text), m_Encoding(_encoding), m_Utf8(_encoding == XmlTextEncoding::Utf8)
+    {
+    }
 
     bool Check()
     {
@@ -132,7 +136,9 @@ public:
 
 private:
     std::string_view m_Text;
+    XmlTextEncoding m_Encoding;                 // of the values, as the reader decodes them
     bool m_Utf8;                                // the declaration names UTF-8
+    std::string m_Decoded;                      // a value as the scanner reports it
     size_t m_At = 0;
     std::vector<std::string_view> m_Open;       // the names of the elements open, outermost first
     std::vector<std::string_view> m_Attributes; // the attribute names of the start tag being read
@@ -199,7 +205,7 @@ private:
                 return false;
             const char quote = m_Text[m_At++];
             const size_t end = m_Text.find(quote, m_At);
-            if (end == npos || !IsScannerValue(m_Text.substr(m_At, end - m_At), m_Utf8))
+            if (end == npos || !IsScannerValue(m_Text.substr(m_At, end - m_At), m_Utf8) || !IsText(end))
                 return false;
             m_At = end + 1;
         }
@@ -210,6 +216,15 @@ private:
         if (!_empty)
             m_Open.push_back(name);
         return true;
+    }
+
+    // Whether the value up to _end, as reported, is text the reader decodes whole: what it would
+    // not, it would save back otherwise.
+    bool IsText(size_t _end)
+    {
+        m_Decoded.resize(_end - m_At);
+        const size_t length = DecodeXmlReferences(m_Text.data() + m_At, _end - m_At, m_Decoded.data());
+        return IsXmlText(m_Encoding, m_Decoded.data(), length);
     }
 
     bool EndTag()
@@ -229,7 +244,7 @@ private:
 
 bool IsXmlWellFormed(const char* _data, size_t _size)
 {
-    return CChecker(std::string_view(_data, _size), XmlDeclaresUtf8(_data, _size)).Check();
+    return CChecker(std::string_view(_data, _size), XmlDeclaredEncoding(_data, _size)).Check();
 }
 
 }  // namespace oxel::misc

@@ -12,7 +12,8 @@ namespace oxel::misc {
 // tag; names of letters, digits and '_' only; every value quoted and closed, without '<' or a
 // quote of either kind, its references the five named ones or "&#xHH;", its UTF-8 sequences
 // whole when the declaration names UTF-8 (XmlDeclaresUtf8; in another encoding each byte is a
-// character); no attribute twice in one tag; comments anywhere, but no other processing
+// character), and what it stands for text in the encoding the reader decodes it in
+// (XmlDeclaredEncoding, IsXmlText); no attribute twice in one tag; comments anywhere, but no other processing
 // instruction, CDATA section or document type; after the root only white space and comments.
 bool IsXmlWellFormed(const char* _data, size_t _size);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace oxel::misc {
@@ -120,9 +121,10 @@ constexpr NamedReference NamedReferences[] = {
     {"lt;", 3, '<'}, {"gt;", 3, '>'}, {"amp;", 4, '&'}, {"quot;", 5, '"'}, {"apos;", 5, '\''},
 };
 
-// Decodes the character references of a value into _out (which has room for _length bytes: every
-// reference is longer than the byte it stands for). Returns the decoded length.
-size_t DecodeValue(const char* _value, size_t _length, char* _out)
+}  // namespace
+
+// Every reference is longer than the byte it stands for.
+size_t DecodeXmlReferences(const char* _value, size_t _length, char* _out)
 {
     size_t in = 0;
     size_t out = 0;
@@ -164,18 +166,175 @@ size_t DecodeValue(const char* _value, size_t _length, char* _out)
     return out;
 }
 
+namespace {
+
+// The characters of windows-1251's bytes 0x80 to 0xBF; from 0xC0 on they are U+0410 onwards in
+// order. 0x98 has none and stands for U+0098, as the system's conversion has it.
+constexpr char16_t Windows1251High[64] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
+    0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x0098, 0x2122,
+    0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
+    0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
+    0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
+};
+
+// The encoding names that stand for a code page, compared without regard to case.
+struct EncodingName
+{
+    const char* Name;
+    XmlTextEncoding Encoding;
+};
+
+constexpr EncodingName EncodingNames[] = {
+    {"windows-1251", XmlTextEncoding::Windows1251}, {"cp1251", XmlTextEncoding::Windows1251},
+    {"iso-8859-1", XmlTextEncoding::Latin1},        {"iso_8859-1", XmlTextEncoding::Latin1},
+    {"latin1", XmlTextEncoding::Latin1},
+};
+
+bool SameIgnoringCase(const char* _begin, const char* _end, const char* _name)
+{
+    const size_t length = std::strlen(_name);
+    if (static_cast<size_t>(_end - _begin) != length)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+    {
+        char c = _begin[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != _name[i])
+            return false;
+    }
+    return true;
+}
+
+// The value of the declaration's "encoding", quoted either way; empty when it has none.
+std::pair<const char*, const char*> EncodingValue(const char* _begin, const char* _end)
+{
+    static constexpr char Key[] = "encoding";
+    const char* at = std::search(_begin, _end, Key, Key + sizeof(Key) - 1);
+    if (at == _end)
+        return {_end, _end};
+    at += sizeof(Key) - 1;
+    const auto skip_blanks = [&] {
+        while (at != _end && (*at == ' ' || *at == '\t' || *at == '\r' || *at == '\n'))
+            ++at;
+    };
+    skip_blanks();
+    if (at == _end || *at != '=')
+        return {_end, _end};
+    ++at;
+    skip_blanks();
+    if (at == _end || (*at != '"' && *at != '\''))
+        return {_end, _end};
+    const char quote = *at++;
+    const char* const value_end = Find(at, _end, quote);
+    if (value_end == _end)
+        return {_end, _end};
+    return {at, value_end};
+}
+
+// One character of the text at _bytes[_at]: its code and how many bytes it takes; a code of
+// -1 for a byte that starts no character (a malformed UTF-8 sequence), which takes one.
+std::pair<int32_t, size_t> NextCharacter(XmlTextEncoding _encoding, const unsigned char* _bytes, size_t _length,
+                                         size_t _at)
+{
+    const unsigned char c = _bytes[_at];
+    if (c < 0x80)
+        return {c, 1};
+    switch (_encoding)
+    {
+    case XmlTextEncoding::Latin1:
+        return {c, 1};
+    case XmlTextEncoding::Windows1251:
+        return {c >= 0xC0 ? 0x0410 + (c - 0xC0) : Windows1251High[c - 0x80], 1};
+    case XmlTextEncoding::Utf8:
+    case XmlTextEncoding::SystemCodePage:
+        break;
+    }
+    size_t extra = 0;
+    int32_t code = 0;
+    int32_t minimum = 0;
+    if (c >= 0xC2 && c <= 0xDF)
+        extra = 1, code = c & 0x1F, minimum = 0x80;
+    else if (c >= 0xE0 && c <= 0xEF)
+        extra = 2, code = c & 0x0F, minimum = 0x800;
+    else if (c >= 0xF0 && c <= 0xF4)
+        extra = 3, code = c & 0x07, minimum = 0x10000;
+    else
+        return {-1, 1};
+    for (size_t k = 1; k <= extra; ++k)
+    {
+        if (_at + k >= _length || (_bytes[_at + k] & 0xC0) != 0x80)
+            return {-1, 1};
+        code = (code << 6) | (_bytes[_at + k] & 0x3F);
+    }
+    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return {-1, 1};
+    return {code, extra + 1};
+}
+
 }  // namespace
 
-bool XmlDeclaresUtf8(const char* _data, size_t _size)
+XmlTextEncoding XmlDeclaredEncoding(const char* _data, size_t _size)
 {
     if (!_data)
-        return false;
+        return XmlTextEncoding::SystemCodePage;
     const char* const end = _data + _size;
     const char* const declaration_end = Find(_data, end, '>');
     if (declaration_end == end)
-        return false;
+        return XmlTextEncoding::SystemCodePage;
     const char* const scan_end = std::min(declaration_end + 1, _data + MaxDeclarationBytes);
-    return Contains(_data, scan_end, "utf-8") || Contains(_data, scan_end, "UTF-8");
+    if (Contains(_data, scan_end, "utf-8") || Contains(_data, scan_end, "UTF-8"))
+        return XmlTextEncoding::Utf8;
+    const auto [name, name_end] = EncodingValue(_data, scan_end);
+    for (const EncodingName& known : EncodingNames)
+        if (SameIgnoringCase(name, name_end, known.Name))
+            return known.Encoding;
+    return XmlTextEncoding::SystemCodePage;
+}
+
+bool XmlDeclaresUtf8(const char* _data, size_t _size)
+{
+    return XmlDeclaredEncoding(_data, _size) == XmlTextEncoding::Utf8;
+}
+
+bool DecodeXmlText(XmlTextEncoding _encoding, const char* _bytes, size_t _length, std::wstring& _out)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(_bytes);
+    // No byte gives more than one character: size the text once, write it in one pass (most
+    // texts are ASCII), and cut it to what was written.
+    _out.resize(_length);
+    wchar_t* out = _out.data();
+    size_t written = 0;
+    bool whole = true;
+    size_t i = 0;
+    while (i < _length)
+    {
+        if (bytes[i] < 0x80)
+        {
+            out[written++] = static_cast<wchar_t>(bytes[i++]);
+            continue;
+        }
+        const auto [code, length] = NextCharacter(_encoding, bytes, _length, i);
+        whole &= code >= 0;
+        out[written++] = code >= 0 ? static_cast<wchar_t>(code) : L'\uFFFD';
+        i += length;
+    }
+    _out.resize(written);
+    return whole;
+}
+
+bool IsXmlText(XmlTextEncoding _encoding, const char* _bytes, size_t _length)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(_bytes);
+    for (size_t i = 0; i < _length;)
+    {
+        const auto [code, length] = NextCharacter(_encoding, bytes, _length, i);
+        if (code < 0)
+            return false;
+        i += length;
+    }
+    return true;
 }
 
 int ScanXml(const char* _data, size_t _size, void* _context, XmlElementCallback _on_element,
@@ -310,7 +469,7 @@ int ScanXml(const char* _data, size_t _size, void* _context, XmlElementCallback 
             {
                 if (scratch.size() < value_length)
                     scratch.resize(std::max(value_length, MinScratchBytes));
-                value_length = DecodeValue(value, value_length, scratch.data());
+                value_length = DecodeXmlReferences(value, value_length, scratch.data());
                 reported_value = scratch.data();
             }
             if (_on_attribute)

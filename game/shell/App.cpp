@@ -36,6 +36,7 @@
 #include "platform/win32/Handle.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Messages.h"
+#include "platform/win32/Signals.h"
 #include "platform/win32/Stdio.h"
 #include "platform/win32/Text.h"
 #include "scene/EffectsList.h"
@@ -174,16 +175,31 @@ bool CApp::Init()
         TellSavingOff();
 
     // Saved state: the options, then the profile list (making its current profile current
-    // selects that profile's options), then the record table, then the options applied.
+    // selects that profile's options), then the record table, then the options applied. Large
+    // files take a while: a quit asked for meanwhile ends the start after the file being read,
+    // before anything is saved.
+    const auto quit_asked = [this] {
+        if (!platform::IsTerminationRequested())
+            return false;
+        GetLog().LogString(core::CLogClient::Info, L"A quit was asked for while the saved state loaded");
+        m_QuitWhileStarting = true;
+        return true;
+    };
     CGameOptions& options = CGameOptions::Instance();
     options.SetSavesFolder(saves);
     options.Load();
+    if (quit_asked())
+        return false;
     CProfileManager& profiles = CProfileManager::Instance();
     profiles.SetSavesFolder(saves);
     profiles.Load();
+    if (quit_asked())
+        return false;
     CRecordTable& records = CRecordTable::Instance();
     records.SetSavesFolder(saves);
     records.Load();
+    if (quit_asked())
+        return false;
     options.ApplyOptionsChanges();
     CAchievements::Instance().LoadSettings();
 
@@ -348,8 +364,8 @@ bool CApp::EnableFPSCounter(bool _on)
 
 const wchar_t* CApp::ScreenFailure() const
 {
-    // A second copy ends quietly, whatever it had started.
-    if (!m_Shell || !m_Shell->m_Tried || m_SecondCopy)
+    // A second copy ends quietly, whatever it had started, and so does a start a quit ended.
+    if (!m_Shell || !m_Shell->m_Tried || m_SecondCopy || m_QuitWhileStarting)
         return nullptr;
     if (!m_Shell->m_Started)
         return L"The main window could not be made: the window system did not start.";

@@ -85,6 +85,7 @@ private:
     std::unique_ptr<CGameShell> m_Shell;        // the framework's platform object; outlives its use
     std::unique_ptr<CDemo> m_Demo;              // with OXEL_DEMO=1, once "Run" is called
     bool m_SecondCopy = false;                  // another copy holds the saves folder
+    bool m_QuitWhileStarting = false;           // a quit was asked for before the start was over
     bool m_SavingOffTold = false;               // the player knows this copy saves nothing
 
     // Tells the player, once, that nothing this copy does reaches the saves folder.

@@ -42,4 +42,9 @@ bool TakeTerminationRequest()
     return g_TerminationRequested.exchange(false);
 }
 
+bool IsTerminationRequested()
+{
+    return g_TerminationRequested.load();
+}
+
 }  // namespace platform

@@ -11,4 +11,8 @@ void CloseOnTerminationSignals();
 // True once for each noted signal (the message pump asks).
 bool TakeTerminationRequest();
 
+// Whether a signal is noted and not yet taken, leaving it noted: a start-up that reads large
+// files asks between them and ends there.
+bool IsTerminationRequested();
+
 }  // namespace platform

@@ -281,6 +281,27 @@ TEST(ProgramProfiles, WrappedProfilesAndAnotherKindsSaveGiveWayToTheirBackups)
     }
 }
 
+// A profile list crowded with a million empty elements beside its profile (6 MB, under the saved
+// files' size limit): the start walks past them, the menu shows, and the profile is kept.
+TEST(ProgramProfiles, AProfileListCrowdedWithAMillionElementsStillStartsTheGame)
+{
+    const fs::path saves = EmptySavesFolder();
+    fs::create_directories(saves);
+    fs::permissions(saves, fs::perms::owner_all);
+    std::string list = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Profiles current_profile_name=\"Anna\" >\r\n";
+    list.reserve(list.size() + 6000000 + 200);
+    for (int i = 0; i < 1000000; ++i)
+        list += "<x/>\r\n";
+    list += "<profile name=\"Anna\" is_female=\"true\" guid=\"a1b2c3d4\" game_mode_flags=\"3\" "
+            "seconds_played=\"12\" />\r\n</Profiles>\r\n";
+    std::ofstream(saves / "saves_new.xml", std::ios::binary) << list;
+
+    RunToTheMenu();
+    const std::string saved = ReadText(saves / "saves_new.xml");
+    EXPECT_EQ("a1b2c3d4", GuidOf(saved, "Anna")) << saved.substr(0, 300);
+    EXPECT_EQ("", GuidOf(saved, "Player")) << saved.substr(0, 300);
+}
+
 // The shipped scripts, whose Init also reports what the player has and, the first time, saves the
 // profiles, completes an achievement (which its completion writes) and saves a record of 777.
 const char* const KeepingInit = R"lua(function Init()

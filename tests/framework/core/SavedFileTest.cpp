@@ -156,6 +156,17 @@ TEST(XmlDocumentEnd, OnlyAWellFormedDocumentIsWhole)
         // in windows-1251, and a byte that would open a UTF-8 sequence.
         {"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<a n=\"\xCF\xF0\xE8\xE2\xE5\xF2\" m=\"1\"/>", true},
         {"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<a n=\"\xC3\" m=\"1\"/>", true},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a n=\"Jos\xE9\" m=\"&#xE9;\"/>", true},
+        // What the reader would not decode whole in the encoding it reads the file in, and so
+        // would save back otherwise: a byte that starts no UTF-8 character, also as a reference,
+        // and bytes beyond ASCII in a file of an encoding not known, read in this system's code
+        // page, UTF-8.
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a n=\"caf\x80\"/>", false},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a n=\"caf&#xE9;\"/>", false},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a n=\"caf&#xC3;&#xA9;\"/>", true},
+        {"<?xml version=\"1.0\"?>\n<a n=\"caf\xE9\"/>", false},
+        {"<?xml version=\"1.0\"?>\n<a n=\"caf\xC3\xA9\"/>", true},
+        {"<?xml version=\"1.0\" encoding=\"koi8-r\"?>\n<a n=\"\xE9\"/>", false},
         {"<a xml=\"1\"><b/></a>", false},
         // Also read otherwise: an attribute name the scanner cuts, a document type, a reference
         // it decodes as another, a nesting deeper than it reports.
@@ -253,6 +264,11 @@ TEST_F(SavedFileTest, ADamagedFileIsSetAsideAndItsBackupTried)
     const std::string open_quote = Declaration + "<Saved from=\"file >\r\n<entry />\r\n</Saved>\r\n";
     const std::string cyrillic = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
                                  "<Saved from=\"file\" name=\"\xCF\xF0\xE8\xE2\xE5\xF2\" >\r\n<entry />\r\n</Saved>\r\n";
+    // Names as a system of that code page wrote them.
+    const std::string windows_1251 = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
+                                     "<Saved from=\"\xC8\xE2\xE0\xED\" >\r\n<entry />\r\n</Saved>\r\n";
+    const std::string latin_1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
+                                "<Saved from=\"Jos\xE9\" >\r\n<entry />\r\n</Saved>\r\n";
     const std::optional<std::string> none;
     const struct
     {
@@ -276,6 +292,8 @@ TEST_F(SavedFileTest, ADamagedFileIsSetAsideAndItsBackupTried)
         {"an attribute twice", twice, backup, SavedFileLoadedBackup, L"backup", 1, 0},
         {"a quote never closed", open_quote, backup, SavedFileLoadedBackup, L"backup", 1, 0},
         {"a value in windows-1251", cyrillic, backup, SavedFileLoaded, L"file", 0, 0},
+        {"a name in windows-1251", windows_1251, backup, SavedFileLoaded, L"\u0418\u0432\u0430\u043D", 0, 0},
+        {"a name in ISO-8859-1", latin_1, backup, SavedFileLoaded, L"Jos\u00E9", 0, 0},
         {"no file, a whole backup", none, backup, SavedFileLoadedBackup, L"backup", 0, 0},
         {"no file, an empty backup", none, std::string(), SavedFileMissing, nullptr, 0, 1},
         {"neither", none, none, SavedFileMissing, nullptr, 0, 0},
@@ -314,6 +332,20 @@ TEST_F(SavedFileTest, ADamagedFileIsSetAsideAndItsBackupTried)
             {
                 EXPECT_EQ(*one.File, ReadBytes(m_Folder.Path() / name).value_or("?"));
             }
+        }
+        // What was read is saved as it was read, and reads back the same.
+        if (one.From)
+        {
+            misc::CXmlWriter writer;
+            {
+                misc::CXmlElement root(&writer, "Saved");
+                root.Attr("from", settings.GetChild(L"Saved").GetValue(L"from"));
+                misc::CXmlElement entry(&root, "entry");
+            }
+            ASSERT_TRUE(SaveXmlFile(writer, m_File.wstring()));
+            CSettings again;
+            EXPECT_EQ(SavedFileLoaded, LoadSavedXml(again, m_File.wstring()));
+            EXPECT_EQ(one.From, again.GetChild(L"Saved").GetValue(L"from"));
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -97,6 +98,96 @@ TEST_F(SettingsTest, GivesNullOrTheSharedEmptyGroupForMissingGroups)
     EXPECT_EQ(nullptr, unnamed->GetNextSiblingRef());                  // an empty name has no siblings
 }
 
+// A walk over siblings (GetFirstChildRef, then GetNextSiblingRef) while groups are added and
+// removed: each step goes on from where the group stands now, and the remaining groups keep
+// their order.
+TEST_F(SettingsTest, WalksSiblingsThroughChangesMadeOnTheWay)
+{
+    using Change = void (*)(CSettingsGroup& _parent, CSettingsGroup& _other, CSettingsGroup& _at);
+    const struct
+    {
+        const char* What;
+        const wchar_t* At;                      // the group at which the change is made
+        Change Make;
+        const wchar_t* Walked;                  // the names walked, in order
+        const wchar_t* Left;                    // the parent's children after the walk
+    } cases[] = {
+        {"no change", L"b", [](CSettingsGroup&, CSettingsGroup&, CSettingsGroup&) {}, L"abcd", L"abcd"},
+        {"an earlier sibling removed", L"c",
+         [](CSettingsGroup& _parent, CSettingsGroup&, CSettingsGroup&) {
+             _parent.RemoveChild(_parent.GetChildRef(L"a"));
+         },
+         L"abcd", L"bcd"},
+        {"the next sibling removed", L"b",
+         [](CSettingsGroup& _parent, CSettingsGroup&, CSettingsGroup&) {
+             _parent.RemoveChild(_parent.GetChildRef(L"c"));
+         },
+         L"abd", L"abd"},
+        {"the group itself removed", L"b",
+         [](CSettingsGroup& _parent, CSettingsGroup&, CSettingsGroup& _at) { _parent.RemoveChild(&_at); }, L"ab",
+         L"acd"},
+        {"all before it removed", L"d",
+         [](CSettingsGroup& _parent, CSettingsGroup&, CSettingsGroup&) {
+             for (const wchar_t* name : {L"b", L"a", L"c"})
+                 _parent.RemoveChild(_parent.GetChildRef(name));
+         },
+         L"abcd", L"d"},
+        {"a sibling added at the end", L"b",
+         [](CSettingsGroup& _parent, CSettingsGroup&, CSettingsGroup&) {
+             _parent.AddChild(boost::shared_ptr<CSettingsGroup>(new CSettingsGroup(L"e")));
+         },
+         L"abcde", L"abcde"},
+        // Its previous parent is not told: the walk goes on in the new one, where it is last.
+        {"the group taken into another", L"b",
+         [](CSettingsGroup&, CSettingsGroup& _other, CSettingsGroup& _at) {
+             _other.AddChild(_at.shared_from_this());
+         },
+         L"ab", L"abcd"},
+        // Added again: it counts from its new place, so the walk ends instead of going round.
+        {"the group added again", L"b",
+         [](CSettingsGroup& _parent, CSettingsGroup&, CSettingsGroup& _at) {
+             _parent.AddChild(_at.shared_from_this());
+         },
+         L"ab", L"abcdb"},
+    };
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.What);
+        const std::string file = Declaration + "<r><a/><b/><c/><d/></r>";
+        CSettings settings;
+        ASSERT_TRUE(settings.LoadXmlBytes(file.data(), static_cast<uint32_t>(file.size())));
+        CSettingsGroup& parent = *settings.GetChildRef(L"r");
+        CSettingsGroup other(L"other");
+        other.AddChild(boost::shared_ptr<CSettingsGroup>(new CSettingsGroup(L"x")));
+        std::wstring walked;
+        // Held until the next step is taken: a group removed from the tree still takes it.
+        boost::shared_ptr<CSettingsGroup> held;
+        for (CSettingsGroup* group = parent.GetFirstChildRef(); group; group = group->GetNextSiblingRef())
+        {
+            held = group->shared_from_this();
+            walked += group->GetName();
+            if (group->GetName() == one.At)
+                one.Make(parent, other, *group);
+        }
+        EXPECT_EQ(one.Walked, walked);
+        std::wstring left;
+        for (const auto& kept : parent.GetChildren())
+            left += kept->GetName();
+        EXPECT_EQ(one.Left, left);
+        // Every group of the parent still steps to the one behind it (a group held twice steps
+        // from its last place).
+        const auto& children = parent.GetChildren();
+        for (size_t i = 0; i < children.size(); ++i)
+        {
+            if (children[i]->GetParent() != &parent || std::find(children.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                                                 children.end(), children[i]) != children.end())
+                continue;
+            EXPECT_EQ(i + 1 < children.size() ? children[i + 1].get() : nullptr, children[i]->GetNextSiblingRef())
+                << i;
+        }
+    }
+}
+
 TEST_F(SettingsTest, KeepsRepeatedValuesAndReadsTheFirst)
 {
     ASSERT_TRUE(Load("<e x=\"1\" y=\"a&amp;b\" x=\"2\" u=\"\xD0\x96\"/>"));
@@ -109,6 +200,43 @@ TEST_F(SettingsTest, KeepsRepeatedValuesAndReadsTheFirst)
     EXPECT_EQ(L"", e.GetAttribute(4));
     EXPECT_TRUE(e.IsValue(L"u"));
     EXPECT_FALSE(e.IsValue(L"X"));
+}
+
+// A value is text in the encoding its file declares: UTF-8, or a code page the declaration names
+// (the one the file was written with); any other declaration means this system's code page,
+// UTF-8. Names and references read alike in all of them.
+TEST_F(SettingsTest, DecodesValuesAsTheDeclarationSays)
+{
+    const struct
+    {
+        const char* Declaration;
+        const char* Value;                      // the attribute's bytes
+        const wchar_t* Text;
+    } cases[] = {
+        {"encoding=\"UTF-8\"", "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", L"\u0418\u0432\u0430\u043D"},
+        {"encoding=\"windows-1251\"", "\xC8\xE2\xE0\xED", L"\u0418\u0432\u0430\u043D"},
+        {"encoding='Windows-1251'", "\xA8\xB8\xB9\x88\x98", L"\u0401\u0451\u2116\u20AC\u0098"},
+        {"encoding=\"cp1251\"", "\xDF", L"\u042F"},
+        {"encoding=\"ISO-8859-1\"", "Jos\xE9", L"Jos\u00E9"},
+        {"encoding = 'iso-8859-1'", "\xC0&amp;&#xE9;\xFF", L"\u00C0&\u00E9\u00FF"},
+        {"encoding=\"latin1\"", "\xA0", L"\u00A0"},
+        {"", "Jos\xC3\xA9", L"Jos\u00E9"},
+        {"encoding=\"Utf-8\"", "Jos\xC3\xA9", L"Jos\u00E9"},
+        {"encoding=\"koi8-r\"", "\xE9", L"\uFFFD"},
+    };
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.Declaration);
+        const std::string file =
+            std::string("<?xml version=\"1.0\" ") + one.Declaration + "?>\n<r><named_object name=\"" + one.Value +
+            "\"><e v=\"" + one.Value + "\"/></named_object></r>";
+        CSettings settings;
+        ASSERT_TRUE(settings.LoadXmlBytes(file.data(), static_cast<uint32_t>(file.size())));
+        const CSettingsGroup& r = settings.GetChild(L"r");
+        EXPECT_EQ(one.Text, r.GetChild(L"e").GetValue(L"v"));
+        EXPECT_EQ(L"v", r.GetChild(L"e").GetAttribute(0));
+        EXPECT_EQ(L"e", r.GetNamedChild(one.Text).GetName());
+    }
 }
 
 TEST_F(SettingsTest, ReadsEveryValueOfAFileWithManyRepeats)

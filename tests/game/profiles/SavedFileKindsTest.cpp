@@ -1,6 +1,7 @@
 // Every kind of saved file of the game read back when one of them is of another shape: the file
 // is kept aside byte for byte, its backup is read, and the rest of the progress stays.
 #include "framework/core/Application.h"
+#include "framework/core/SavedFile.h"
 #include "framework/misc/Assert.h"
 #include "game/GameOptions.h"
 #include "game/profiles/Achievements.h"
@@ -393,6 +394,43 @@ TEST_F(SavedFileKinds, AnotherKindsGameSaveAsTheBackupIsNotTaken)
         ASSERT_EQ(1u, set_aside.size());
         EXPECT_EQ(0u, set_aside.begin()->first.rfind(one.File + ".bak.corrupt-", 0)) << set_aside.begin()->first;
         EXPECT_EQ(m_Kept.at(one.Backup), set_aside.begin()->second);
+    }
+}
+
+// The same document with that many empty elements of another name first under its root.
+std::string Crowded(const std::string& _document, const std::string& _root, size_t _count)
+{
+    std::string crowded = _document;
+    const size_t root = crowded.find("<" + _root);
+    const size_t inside = crowded.find('>', root) + 1;
+    std::string filler;
+    filler.reserve(_count * 5);
+    for (size_t i = 0; i < _count; ++i)
+        filler += "<x/>\n";
+    crowded.insert(inside, filler);
+    return crowded;
+}
+
+// A million elements under the root of any kind of file, beside its entries: its reader walks
+// past them at once and reads the entries; nothing is set aside.
+TEST_F(SavedFileKinds, AMillionElementsBesideTheEntriesAreWalkedPast)
+{
+    const struct
+    {
+        std::string File;
+        std::string Root;
+    } kinds[] = {
+        {"saves_new.xml", "Profiles"}, {m_Guid8 + "_classic.sav", "GameInfo"}, {m_Guid8 + "_endless.sav", "GameInfo"},
+        {m_Guid8 + "_puzzle.sav", "GameInfo"}, {"options.xml", "Options"},      {"records.xml", "Records"},
+    };
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE(kind.File);
+        const std::string crowded = Crowded(m_Kept.at(kind.File), kind.Root, 1000000);
+        ASSERT_LT(crowded.size(), size_t(oxel::core::MaxSavedFileBytes));
+        Restore(kind.File, crowded);
+        EXPECT_EQ(Saved(), Read(false));
+        EXPECT_TRUE(SetAside().empty());
     }
 }
 

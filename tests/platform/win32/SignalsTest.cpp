@@ -31,11 +31,16 @@ TEST(Signals, ATerminationSignalClosesTheWindowOrQuitsWithoutOne)
     platform::CloseOnTerminationSignals();
     MSG msg{};
 
-    // Without a window: a quit for the loop itself.
+    // Without a window: a quit for the loop itself. Asking whether one is noted (as a start-up
+    // does) leaves it for the loop.
+    EXPECT_FALSE(platform::IsTerminationRequested());
     std::raise(SIGTERM);
+    EXPECT_TRUE(platform::IsTerminationRequested());
+    EXPECT_TRUE(platform::IsTerminationRequested());
     ASSERT_TRUE(TakeMessage(WM_QUIT, msg));
     EXPECT_EQ(nullptr, msg.hwnd);
     EXPECT_FALSE(platform::TakeTerminationRequest());   // answered once
+    EXPECT_FALSE(platform::IsTerminationRequested());
 
     WNDCLASSEXW window_class{};
     window_class.lpfnWndProc = QuietProc;
