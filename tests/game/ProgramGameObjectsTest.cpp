@@ -435,17 +435,17 @@ Steps = {
         widget, settings = StartGame()
         field = widget.GetGameField()
         data = Player().GetClassicData()
-        settings.SetGemTarget(-1e10)
+        settings.SetGemTarget(-2^31)
         Note("to win " .. field.GetGemsCountToWin())
         Note("new gems " .. field.GetMaxNewGemsCount())
-        data.SetScore(-1e10)
+        data.SetScore(-2^31)
         data.CreateSnapshot()
-        data.SetScore(1e10)
+        data.SetScore(2^31 - 1)
         Note("delta " .. data.GetScoreDelta())
-        data.SetScore(-1e10)
+        data.SetScore(-2^31)
         data.CreateSnapshot()
         -- The next frame starts at the lowest score and ends at the highest.
-        game.OnNoEffects = function() data.SetScore(1e10) end
+        game.OnNoEffects = function() data.SetScore(2^31 - 1) end
         field.InitNoEffectsEvent()
     end,
     function() return field.IsEffectsOnField() end,
