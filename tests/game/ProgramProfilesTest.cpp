@@ -426,6 +426,16 @@ TEST(ProgramProfiles, ASecondCopyWithItsOwnRuntimeFolderRefusesToRun)
 
 // The saves folder removed while the game runs, and a second copy (with a runtime folder of its
 // own) that then starts takes the folder made again: the first copy saves nothing more and tells
+// Every file of the saves folder but its lock, with its bytes.
+std::string FolderContents(const fs::path& _saves)
+{
+    std::string all;
+    for (const auto& entry : fs::directory_iterator(_saves))
+        if (entry.path().filename() != "saves.lock")
+            all += entry.path().filename().string() + ":\n" + ReadText(entry.path()) + "\n";
+    return all;
+}
+
 // the player once; the folder keeps the second copy's profiles only.
 TEST(ProgramProfiles, ACopyThatLostTheSavesFolderToAnotherSavesNothingAndSaysSo)
 {
@@ -447,15 +457,7 @@ TEST(ProgramProfiles, ACopyThatLostTheSavesFolderToAnotherSavesNothingAndSaysSo)
                 second.IsRunning())
         << "the second copy's menu never showed; it printed:\n" << ReadText(output);
     // What the second copy saved at its start: the list with its first player.
-    const auto contents = [&saves]
-    {
-        std::string all;
-        for (const auto& entry : fs::directory_iterator(saves))
-            if (entry.path().filename() != "saves.lock")
-                all += entry.path().filename().string() + ":\n" + ReadText(entry.path()) + "\n";
-        return all;
-    };
-    const std::string left = contents();
+    const std::string left = FolderContents(saves);
 
     // Closing the first copy saves everything, which the lost lock refuses.
     brim::test::ExpectCleanEndOnSignal(first.Game(), first.Output(), SIGTERM);
@@ -463,7 +465,7 @@ TEST(ProgramProfiles, ACopyThatLostTheSavesFolderToAnotherSavesNothingAndSaysSo)
     const std::string message = "it plays on without saving";
     EXPECT_NE(std::string::npos, told.find(message)) << told;
     EXPECT_EQ(told.find(message), told.rfind(message)) << "told more than once:\n" << told;
-    EXPECT_EQ(left, contents());
+    EXPECT_EQ(left, FolderContents(saves));
 
     brim::test::ExpectCleanEndOnSignal(second, output, SIGTERM);
     const std::string list = ReadText(saves / "saves_new.xml");
@@ -498,19 +500,11 @@ TEST(ProgramProfiles, ACopyThatLostItsLockWritesNothingOverTheSavesOfACopyThatQu
     brim::test::ExpectCleanEndOnSignal(second, output, SIGTERM);
 
     // Every file as the second copy left it.
-    const auto contents = [&saves]
-    {
-        std::string all;
-        for (const auto& entry : fs::directory_iterator(saves))
-            if (entry.path().filename() != "saves.lock")
-                all += entry.path().filename().string() + ":\n" + ReadText(entry.path()) + "\n";
-        return all;
-    };
-    const std::string left = contents();
+    const std::string left = FolderContents(saves);
     ASSERT_NE(std::string::npos, left.find("saves_new.xml")) << left;
 
     brim::test::ExpectCleanEndOnSignal(first.Game(), first.Output(), SIGTERM);
-    EXPECT_EQ(left, contents());
+    EXPECT_EQ(left, FolderContents(saves));
     const std::string told = ReadText(first.Output());
     const std::string message = "it plays on without saving";
     EXPECT_NE(std::string::npos, told.find(message)) << told;
