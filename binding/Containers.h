@@ -218,7 +218,8 @@ private:
         if (!slots.Fetch(_host, _state, _first))
             return nullptr;
         return slots.Apply([&](unsigned _count, const A&... _value) -> void* {
-            return AffordableSize(_host, _count, "constructor") ? WithElementsPinned(_host, new C(_count, _value...)) : nullptr;
+            return AffordableSize(_host, _count, "constructor") ? WithElementsPinned(_host, new C(_count, _value...))
+                                                                : nullptr;
         });
     }
 

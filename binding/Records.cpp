@@ -348,7 +348,9 @@ int PushRecord(const Results& _out, TypeId _type, void* _object, bool _const)
         // Read from no record: the object as it is.
         if (_out.Source == 0)
             return PushWholeRecord(_out, owner, _object, _const);
-        return CreateRecord(_out.Host, _out.State, owner, _object, RecordKind::Borrowed, _const) ? KeepResultSource(_out) : 1;
+        return CreateRecord(_out.Host, _out.State, owner, _object, RecordKind::Borrowed, _const)
+                   ? KeepResultSource(_out)
+                   : 1;
     case ResultKind::Checked:
         // Its own token, or a count: nothing else is checked.
         if (!owner->GetLivenessGetter() && !owner->IsCounted())
