@@ -7,6 +7,7 @@
 #include "binding/GenericClass.h"
 #include "binding/Host.h"
 #include "binding/Pins.h"
+#include "binding/Records.h"
 #include "binding/Scoring.h"
 #include "binding/Signature.h"
 

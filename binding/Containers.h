@@ -218,7 +218,8 @@ private:
         if (!slots.Fetch(_host, _state, _first))
             return nullptr;
         return slots.Apply([&](unsigned _count, const A&... _value) -> void* {
-            return AffordableSize(_host, _count, "constructor") ? Made(_host, new C(_count, _value...)) : nullptr;
+            return AffordableSize(_host, _count, "constructor") ? WithElementsPinned(_host, new C(_count, _value...))
+                                                                : nullptr;
         });
     }
 
@@ -227,11 +228,11 @@ private:
         SlotsFor<const C&> slots;
         if (!slots.Fetch(_host, _state, _first))
             return nullptr;
-        return slots.Apply([&](const C& _other) -> void* { return Made(_host, new C(_other)); });
+        return slots.Apply([&](const C& _other) -> void* { return WithElementsPinned(_host, new C(_other)); });
     }
 
     // A container made for a script pins its elements from the start.
-    static C* Made([[maybe_unused]] CHost& _host, C* _container)
+    static C* WithElementsPinned([[maybe_unused]] CHost& _host, C* _container)
     {
         if constexpr (PinsElements<C>)
             PinElements(_host, *_container);

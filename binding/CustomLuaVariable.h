@@ -95,27 +95,27 @@ public:
     // A record's end is one state: it stands for its object until the object goes, which its
     // first use says, or until its finaliser runs; from then on it stands for nothing, also when
     // a finaliser of another object makes it reachable again.
-    bool IsDestroyed() const { return m_End >= Unsaid; }
+    bool IsDestroyed() const { return m_End >= GoneUnreported; }
     bool IsReported() const { return m_End >= Ended; }
-    bool IsFinalised() const { return m_End != Live && m_End != Said; }
+    bool IsFinalised() const { return m_End != Live && m_End != GoneReported; }
     // A use found the object gone and said so.
-    void SetDestroyed() { m_End = IsFinalised() ? Ended : Said; }
-    void SetFinalised() { m_End = m_End == Said ? Ended : Finalised; }
+    void SetDestroyed() { m_End = IsFinalised() ? Ended : GoneReported; }
+    void SetFinalised() { m_End = m_End == GoneReported ? Ended : Finalised; }
     // A finalised tethered record lets go of what it watches; _gone: its object went first,
     // which its first use after a finaliser made it reachable again says.
     void DropLiveness(bool _gone)
     {
         ForgetTokens();
         if (m_End == Finalised)
-            m_End = _gone ? Unsaid : Ended;
+            m_End = _gone ? GoneUnreported : Ended;
     }
     // The host keeps a token this record made for the records borrowed from it; its finaliser
     // expires it.
-    bool HasMadeToken() const { return (m_Keeps & MadeToken) != 0; }
-    void SetMadeToken() { m_Keeps |= MadeToken; }
+    bool HasMadeToken() const { return (m_KeptForRecord & MadeToken) != 0; }
+    void SetMadeToken() { m_KeptForRecord |= MadeToken; }
     // The binding keeps the record's source reachable for it until its finaliser.
-    bool HasKeptSource() const { return (m_Keeps & KeptSource) != 0; }
-    void SetKeptSource() { m_Keeps |= KeptSource; }
+    bool HasKeptSource() const { return (m_KeptForRecord & KeptSource) != 0; }
+    void SetKeptSource() { m_KeptForRecord |= KeptSource; }
     // The table that the binding made the record's method cache (its environment): only that
     // table is taken for the cache, whatever a script sets as the environment.
     const void* GetCache() const { return m_Cache; }
@@ -140,20 +140,20 @@ private:
         MadeToken = 1,
         KeptSource = 2,
     };
-    // Ordered so that each use tests one bound: from Unsaid on, the object went.
+    // Ordered so that each use tests one bound: from GoneUnreported on, the object went.
     enum End : uint8_t
     {
         Live,        // stands for its object
         Finalised,   // its finaliser ran while it stood
-        Unsaid,      // finalised after its object went: its next use says so
+        GoneUnreported,   // finalised after its object went: its next use says so
         Ended,       // finalised, with nothing left to say
-        Said,        // its object went, which a use said; not finalised yet
+        GoneReported,     // its object went, which a use said; not finalised yet
     };
 
     Follows m_Follows = Nothing;
     End m_End = Live;
     uint8_t m_MadeByLua;       // shown as owned
-    uint8_t m_Keeps = 0;       // the record made a token; its source is kept
+    uint8_t m_KeptForRecord = 0;   // MadeToken, KeptSource: what the binding keeps for it
     const void* m_Cache = nullptr;
 };
 

@@ -133,7 +133,7 @@ constexpr int NotHere = -2;
 // Runs _member on the record, then, while it gives NotHere, on the record as each base sees it
 // (depth first, bases in registration order); -1 when no class of the hierarchy takes the name.
 template <class Member>
-int OnMember(CHost& _host, CustomLuaVariable& _record, const Member& _member)
+int RunOnClassAndBases(CHost& _host, CustomLuaVariable& _record, const Member& _member)
 {
     const int results = _member(_record);
     if (results != NotHere)
@@ -145,7 +145,7 @@ int OnMember(CHost& _host, CustomLuaVariable& _record, const Member& _member)
             continue;
         void* object = _record.GetObject() ? adapter->UpCast(_record.GetObject()) : nullptr;
         CustomLuaVariable base_record(false, _record.IsConst(), base, object);
-        const int found = OnMember(_host, base_record, _member);
+        const int found = RunOnClassAndBases(_host, base_record, _member);
         if (found >= 0)
             return found;
     }
@@ -167,7 +167,7 @@ int UseProperty(CHost& _host, lua_State* _state, GenericMember& _property, Custo
 template <bool Assign>
 int UseMember(CHost& _host, lua_State* _state, CustomLuaVariable& _record, const char* _name, size_t _length)
 {
-    return OnMember(_host, _record, [&](CustomLuaVariable& _here) {
+    return RunOnClassAndBases(_host, _record, [&](CustomLuaVariable& _here) {
         GenericClass* owner = _here.GetClass();
         if (GenericMember* property = owner->FindProperty(_name, _length))
         {

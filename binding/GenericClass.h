@@ -3,6 +3,7 @@
 #pragma once
 
 #include "binding/Items.h"
+#include "binding/Operators.h"
 #include "binding/PointerMap.h"
 
 #include <cstdint>

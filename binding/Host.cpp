@@ -106,6 +106,13 @@ std::unordered_map<const CHost*, const void*>& LiveHosts()
     return *hosts;
 }
 
+// A report formatted on the stack, since the heap may be what ran out; longer messages are cut.
+struct ReportBuffer
+{
+    ReportBuffer(const char* _format, va_list _arguments) { std::vsnprintf(Text, sizeof(Text), _format, _arguments); }
+    char Text[ReportBufferSize];
+};
+
 [[noreturn]] void RaiseText(lua_State* _state, const char* _text)
 {
     lua_pushstring(_state, _text);
@@ -192,22 +199,20 @@ CHost::~CHost()
 
 void CHost::ReportError(const char* _format, ...)
 {
-    char buffer[ReportBufferSize];   // longer messages are cut
     va_list arguments;
     va_start(arguments, _format);
-    std::vsnprintf(buffer, sizeof(buffer), _format, arguments);
+    const ReportBuffer buffer(_format, arguments);
     va_end(arguments);
-    RaiseText(ReportState(), buffer);
+    RaiseText(ReportState(), buffer.Text);
 }
 
 void CHost::Report(const char* _format, ...)
 {
-    char buffer[ReportBufferSize];   // longer messages are cut
     va_list arguments;
     va_start(arguments, _format);
-    std::vsnprintf(buffer, sizeof(buffer), _format, arguments);
+    const ReportBuffer buffer(_format, arguments);
     va_end(arguments);
-    ReportCall call{this, buffer};
+    ReportCall call{this, buffer.Text};
     lua_State* state = ReportState();
     lua_pushlightuserdata(state, const_cast<char*>(&ReportTag));
     lua_rawget(state, LUA_REGISTRYINDEX);
@@ -217,18 +222,17 @@ void CHost::Report(const char* _format, ...)
         return;
     // The host's report raised: shown here, and the caller goes on.
     lua_pop(state, 1);
-    std::fprintf(stderr, "%s\n", buffer);
+    std::fprintf(stderr, "%s\n", buffer.Text);
     std::fflush(stderr);
 }
 
 void CHost::RaiseError(const char* _format, ...)
 {
-    char buffer[ReportBufferSize];   // longer messages are cut
     va_list arguments;
     va_start(arguments, _format);
-    std::vsnprintf(buffer, sizeof(buffer), _format, arguments);
+    const ReportBuffer buffer(_format, arguments);
     va_end(arguments);
-    RaiseText(ReportState(), buffer);
+    RaiseText(ReportState(), buffer.Text);
 }
 
 void CHost::ReportText(const char* _text, size_t _length)

@@ -183,25 +183,5 @@ struct ConstructorDescriptor
     int Arity;
 };
 
-// Operator indices of the object metatables.
-enum Operators
-{
-    OperatorAdd,
-    OperatorSub,
-    OperatorMul,
-    OperatorDiv,
-    OperatorMod,
-    OperatorUnm,
-    OperatorEq,
-    OperatorLt,
-    OperatorLe,
-    OperatorToString,
-    OperatorConcat,
-    OperatorCall,
-    OperatorCount
-};
-
-const char* GetOperatorName(int _index);
-
 }  // namespace impl
 }  // namespace tether

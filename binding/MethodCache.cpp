@@ -4,8 +4,8 @@
 #include "binding/Dispatch.h"
 #include "binding/GenericClass.h"
 #include "binding/Host.h"
+#include "binding/Records.h"
 #include "binding/Registry.h"
-#include "binding/Scoring.h"
 
 #include <lua.hpp>
 

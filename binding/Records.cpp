@@ -6,7 +6,6 @@
 #include "binding/GenericClass.h"
 #include "binding/Host.h"
 #include "binding/Registry.h"
-#include "binding/Scoring.h"
 
 #include <lua.hpp>
 
@@ -199,7 +198,7 @@ public:
     HeldForRecord& operator=(const HeldForRecord&) = delete;
 
     // The record holds it now.
-    void Hand() { m_Object = nullptr; }
+    void HandToRecord() { m_Object = nullptr; }
 
 private:
     CHost& m_Host;
@@ -242,7 +241,7 @@ namespace {
     return nullptr;
 }
 
-bool StillAlive(CHost& _host, CustomLuaVariable& _record)
+bool CheckAliveOrMarkGone(CHost& _host, CustomLuaVariable& _record)
 {
     if (_record.IsReported())
         return false;
@@ -293,7 +292,7 @@ CustomLuaVariable* CreateRecord(CHost& _host, lua_State* _state, GenericClass* _
         record = new (memory) CustomLuaVariable(owned, _const, _class, _object, made_by_lua);
         SetRecordMetatable(_state);
     }
-    held.Hand();
+    held.HandToRecord();
     return record;
 }
 
@@ -319,7 +318,7 @@ GenericClass* FindClassFor(CHost& _host, TypeId _type, const char* _how = "ByPtr
 }
 
 // A borrowed result just pushed keeps the record it was read from.
-inline int Kept(const Results& _out)
+inline int KeepResultSource(const Results& _out)
 {
     if (_out.Source != 0)
         KeepSource(_out.State, _out.Source);
@@ -349,7 +348,9 @@ int PushRecord(const Results& _out, TypeId _type, void* _object, bool _const)
         // Read from no record: the object as it is.
         if (_out.Source == 0)
             return PushWholeRecord(_out, owner, _object, _const);
-        return CreateRecord(_out.Host, _out.State, owner, _object, RecordKind::Borrowed, _const) ? Kept(_out) : 1;
+        return CreateRecord(_out.Host, _out.State, owner, _object, RecordKind::Borrowed, _const)
+                   ? KeepResultSource(_out)
+                   : 1;
     case ResultKind::Checked:
         // Its own token, or a count: nothing else is checked.
         if (!owner->GetLivenessGetter() && !owner->IsCounted())
@@ -415,8 +416,8 @@ int PushCopy(const Results& _out, GenericClass* _class, void* _copy, bool _const
         return RefuseResult(_out, ResultKind::Owner);
     }
     CreateRecord(_out.Host, _out.State, _class, _copy, RecordKind::Owned, _const);
-    held.Hand();
-    return _out.Kind == ResultKind::Borrowed ? Kept(_out) : 1;
+    held.HandToRecord();
+    return _out.Kind == ResultKind::Borrowed ? KeepResultSource(_out) : 1;
 }
 
 int RefuseResult(const Results& _out, ResultKind _pushed)

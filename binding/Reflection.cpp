@@ -3,7 +3,7 @@
 #include "binding/Dispatch.h"
 #include "binding/GenericClass.h"
 #include "binding/Host.h"
-#include "binding/Scoring.h"
+#include "binding/Records.h"
 
 #include <lua.hpp>
 

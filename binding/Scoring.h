@@ -1,5 +1,5 @@
-// The scoring of arguments against a signature and the reading of records, inline for the
-// dispatchers: every call from Lua scores at least one candidate.
+// The scoring of arguments against a signature, inline for the dispatchers: every call from Lua
+// scores at least one candidate.
 #pragma once
 
 #include "binding/CustomLuaVariable.h"
@@ -17,30 +17,6 @@ extern const int32_t ScalarCosts[5][10];
 constexpr int TypedKinds = 5;
 static_assert(static_cast<int>(ParamKind::ParamBool) == TypedKinds - 1, "the rows follow the kinds");
 static_assert(LUA_TNONE == -1 && LUA_TTHREAD == 8, "the columns follow Lua's types");
-
-// GetRecord, inline for the entries that read a record on every call.
-inline CustomLuaVariable* RecordAt(lua_State* _state, int _index)
-{
-    // Null for anything but userdata; a light userdata has no length.
-    CustomLuaVariable* record = static_cast<CustomLuaVariable*>(lua_touserdata(_state, _index));
-    if (!record)
-        return nullptr;
-    const size_t size = lua_objlen(_state, _index);
-    if (size != CustomLuaVariable::PlainSize && size != CustomLuaVariable::TetheredSize &&
-        size != CustomLuaVariable::ElementSize)
-        return nullptr;
-    return record->HasTag() ? record : nullptr;
-}
-
-// Whether a record of an object that a list owns still stands for it; the first use after the
-// object went is reported, and from then on the record stands for nothing.
-bool StillAlive(CHost& _host, CustomLuaVariable& _record);
-
-// Whether the record's object may be used: always, unless the record is tethered and it went.
-inline bool IsUsable(CHost& _host, CustomLuaVariable& _record)
-{
-    return !(_record.IsTethered() || _record.IsDestroyed()) || StillAlive(_host, _record);
-}
 
 // The scalar kinds that look further than the type, and class parameters.
 int32_t OtherScalarCost(lua_State* _state, const ParamInfo& _param, int _index, int _type);

@@ -4,6 +4,7 @@
 #include "binding/CustomLuaVariable.h"
 #include "binding/GenericClass.h"
 #include "binding/Host.h"
+#include "binding/Records.h"
 #include "binding/Scoring.h"
 
 #include <lua.hpp>
@@ -402,6 +403,24 @@ std::string DescribeArguments(lua_State* _state, int _start)
     for (int i = _start; i <= top; ++i)
         text += DescribeValue(_state, i) + "\n";
     return text;
+}
+
+const char* ResultKindName(ResultKind _kind)
+{
+    switch (_kind)
+    {
+    case ResultKind::NoRecord:
+        return "no record";
+    case ResultKind::Owner:
+        return "owner";
+    case ResultKind::Borrowed:
+        return "borrowed";
+    case ResultKind::Checked:
+        return "checked handle";
+    case ResultKind::Unset:
+        break;
+    }
+    return "unset";
 }
 
 }  // namespace tether::impl

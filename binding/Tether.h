@@ -20,7 +20,7 @@
 //                      object or gives back its count (CustomClass.h's Finalise<T> checks the type)
 //  2. CallGuard.h      deletions and counts given back only after the calls that run on the object
 //  3. Pins.h           a counted object whose destructor runs gets no record (RefuseDestroyed)
-//  4. Records.cpp      the record's end state, and the one check of its tokens (StillAlive)
+//  4. Records.cpp      the record's end state, and the one check of its tokens (CheckAliveOrMarkGone)
 //  5. Records.cpp      a borrowed record's source kept reachable, in a weak-keyed table of its own
 //  6. Records.cpp      a borrowed record watches its source's token, or the token the source makes
 //                      at its first borrowed part (the host keeps it, the source's finaliser
@@ -31,7 +31,7 @@
 //                      was made to hold (a count, a copy) is given back when Lua runs out of memory
 //  9. Records.cpp      each class's metatable is the binding's own, kept in the registry; scripts
 //                      get a public face of its operators, never the handlers that reach memory
-// 10. Scoring.h        our records told from other userdata by their tag and size
+// 10. Records.h        our records told from other userdata by their tag and size
 // 11. Results          each push makes a record of the binding's declared kind (Dispatch.h)
 // 12. CustomLuaVariable.h  a copy of a record (for one call) carries none of its tokens
 // 13. MethodCache.cpp  the closures each record caches, which keep its userdata alive
