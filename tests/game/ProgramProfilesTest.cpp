@@ -424,8 +424,6 @@ TEST(ProgramProfiles, ASecondCopyWithItsOwnRuntimeFolderRefusesToRun)
     EXPECT_EQ(1u, classic_files);
 }
 
-// The saves folder removed while the game runs, and a second copy (with a runtime folder of its
-// own) that then starts takes the folder made again: the first copy saves nothing more and tells
 // Every file of the saves folder but its lock, with its bytes.
 std::string FolderContents(const fs::path& _saves)
 {
@@ -436,6 +434,8 @@ std::string FolderContents(const fs::path& _saves)
     return all;
 }
 
+// The saves folder removed while the game runs, and a second copy (with a runtime folder of its
+// own) that then starts takes the folder made again: the first copy saves nothing more and tells
 // the player once; the folder keeps the second copy's profiles only.
 TEST(ProgramProfiles, ACopyThatLostTheSavesFolderToAnotherSavesNothingAndSaysSo)
 {
