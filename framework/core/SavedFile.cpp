@@ -19,6 +19,7 @@
 #include <cwchar>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -84,18 +85,80 @@ bool HoldsMisplaced(const CSettingsGroup& _group, const SavedFileShape& _shape, 
     return false;
 }
 
-// Whether a list holds elements but not one entry that its reader reads: they are where the
-// reader cannot see them. Gives the first element's name.
-bool HidesEntries(const CSettingsGroup& _list, const std::vector<std::wstring>& _entries, std::wstring& _name)
+const SavedFileList* ListNamed(const SavedFileShape& _shape, const std::wstring& _name)
 {
-    const auto& children = _list.GetChildren();
+    const auto list = std::find_if(_shape.Lists.begin(), _shape.Lists.end(),
+                                   [&_name](const SavedFileList& _list) { return _list.Name == _name; });
+    return list == _shape.Lists.end() ? nullptr : &*list;
+}
+
+bool IsEntry(const SavedFileList& _list, const std::wstring& _name)
+{
+    return std::find(_list.Entries.begin(), _list.Entries.end(), _name) != _list.Entries.end();
+}
+
+// The names that the list's reader reads as entries, at any depth: its entries, those of the
+// lists among them, and so on.
+void AddEntryNames(const SavedFileShape& _shape, const SavedFileList& _list, std::vector<std::wstring>& _names)
+{
+    for (const std::wstring& entry : _list.Entries)
+    {
+        if (std::find(_names.begin(), _names.end(), entry) != _names.end())
+            continue;
+        _names.push_back(entry);
+        if (const SavedFileList* inner = ListNamed(_shape, entry))
+            AddEntryNames(_shape, *inner, _names);
+    }
+}
+
+// Whether an element holds one of the names anywhere below it; gives the first found.
+bool HoldsAnyOf(const CSettingsGroup& _group, const std::vector<std::wstring>& _names, std::wstring& _found)
+{
+    for (const auto& child : _group.GetChildren())
+    {
+        if (std::find(_names.begin(), _names.end(), child->GetName()) != _names.end())
+        {
+            _found = child->GetName();
+            return true;
+        }
+        if (HoldsAnyOf(*child, _names, _found))
+            return true;
+    }
+    return false;
+}
+
+// Empty when every entry of the list, and of the lists among its entries, stands where the
+// reader reads it, else why not. An element of another name is the reader's to skip (or, in a
+// list whose reader takes every element after its first entry, to read as an entry with nothing
+// in it) only while it holds no entry at any depth: wrapped, the entries would be read as
+// missing and saved over. A list holding elements but no entry at all holds them where the
+// reader cannot see them.
+std::wstring CheckList(const CSettingsGroup& _group, const SavedFileList& _list, const SavedFileShape& _shape)
+{
+    const auto& children = _group.GetChildren();
     if (children.empty())
-        return false;
+        return std::wstring();
+    std::vector<std::wstring> names;
+    AddEntryNames(_shape, _list, names);
+    bool has_entry = false;
     for (const auto& child : children)
-        if (std::find(_entries.begin(), _entries.end(), child->GetName()) != _entries.end())
-            return false;
-    _name = children.front()->GetName();
-    return true;
+    {
+        const std::wstring& name = child->GetName();
+        std::wstring found;
+        if (IsEntry(_list, name))
+        {
+            has_entry = true;
+            const SavedFileList* inner = ListNamed(_shape, name);
+            const std::wstring why = inner ? CheckList(*child, *inner, _shape) : std::wstring();
+            if (!why.empty())
+                return why;
+        }
+        else if (HoldsAnyOf(*child, names, found))
+            return L"holds \"" + found + L"\" inside \"" + name + L"\" in \"" + _list.Name + L"\"";
+    }
+    if (!has_entry)
+        return L"holds \"" + children.front()->GetName() + L"\" but none of its entries in \"" + _list.Name + L"\"";
+    return std::wstring();
 }
 
 // Empty when the loaded document has the shape, else why it has not.
@@ -116,20 +179,25 @@ std::wstring CheckShape(const CSettings& _settings, const SavedFileShape& _shape
             if (value ? !root.IsValue(held.substr(1)) : !root.GetChildRef(held))
                 return L"has no \"" + held + L"\"";
         }
-        for (const SavedFileList& list : _shape.Lists)
+        const SavedFileList* top = ListNamed(_shape, _shape.Root);
+        std::wstring why = top ? CheckList(root, *top, _shape) : std::wstring();
+        // A list directly in the root that is none of its entries is read all the same.
+        for (auto child = root.GetChildren().begin(); why.empty() && child != root.GetChildren().end(); ++child)
         {
-            if (list.Name == _shape.Root && HidesEntries(root, list.Entries, name))
-                return L"holds \"" + name + L"\" but none of its entries in \"" + list.Name + L"\"";
-            for (const auto& child : root.GetChildren())
-                if (child->GetName() == list.Name && HidesEntries(*child, list.Entries, name))
-                    return L"holds \"" + name + L"\" but none of its entries in \"" + list.Name + L"\"";
+            const SavedFileList* list = ListNamed(_shape, (*child)->GetName());
+            if (list && !(top && IsEntry(*top, (*child)->GetName())))
+                why = CheckList(**child, *list, _shape);
         }
+        if (!why.empty())
+            return why;
     }
     return _shape.Check ? _shape.Check(_settings) : std::wstring();
 }
 
+// Reads the file into the tree when it is whole and of the shape. Bytes that are no text cost
+// their characters only (misc::MendXmlUtf8); the file's own bytes then go to _original.
 ReadResults ReadSaved(CSettings& _settings, const std::wstring& _path, const SavedFileShape& _shape,
-                      std::wstring& _why)
+                      std::wstring& _why, std::vector<char>& _original)
 {
     HANDLE file = CreateFileW(_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -146,6 +214,12 @@ ReadResults ReadSaved(CSettings& _settings, const std::wstring& _path, const Sav
     const bool regular = GetFileType(file) == FILE_TYPE_DISK;
     const bool read = regular && ReadSmallFile(file, bytes, too_large);
     CloseHandle(file);
+    std::vector<char> mended;
+    if (read && misc::MendXmlUtf8(bytes.data(), bytes.size(), mended))
+    {
+        _original.swap(bytes);
+        bytes.swap(mended);
+    }
     if (!regular)
         _why = L"is not a regular file";
     else if (too_large)
@@ -167,9 +241,9 @@ ReadResults ReadSaved(CSettings& _settings, const std::wstring& _path, const Sav
     return ReadDamaged;
 }
 
-// Moves a damaged file out of the way of the next save, under a name no earlier one has.
-// Returns that name; empty when the file stays.
-std::wstring SetAside(const std::wstring& _path, const std::wstring& _why)
+// The first of the names "<name>.corrupt-<UTC time>", "...-2", "...-3" that _take takes (it
+// fails on a name taken); empty when none.
+std::wstring TakeCorruptName(const std::wstring& _path, const std::function<bool(const std::wstring&)>& _take)
 {
     SYSTEMTIME now{};
     (g_SetAsideClock ? g_SetAsideClock : GetSystemTime)(&now);
@@ -181,17 +255,60 @@ std::wstring SetAside(const std::wstring& _path, const std::wstring& _why)
     for (int attempt = 1; attempt <= MaxCorruptNames; ++attempt)
     {
         const std::wstring name = attempt == 1 ? base : base + L"-" + std::to_wstring(attempt);
-        if (platform::RenameToFreeName(_path.c_str(), name.c_str()))
-        {
-            GetLog().LogFormat(CLogClient::Error, L"Saved file %s %s; it is kept as %s", _path.c_str(),
-                               _why.c_str(), name.c_str());
+        if (_take(name))
             return name;
-        }
     }
-    GetLog().LogFormat(CLogClient::Error, L"Saved file %s %s and cannot be set aside", _path.c_str(),
-                       _why.c_str());
     return std::wstring();
 }
+
+// Moves a damaged file out of the way of the next save, under a name no earlier one has.
+// Returns that name; empty when the file stays.
+std::wstring SetAside(const std::wstring& _path, const std::wstring& _why)
+{
+    const std::wstring name = TakeCorruptName(_path, [&_path](const std::wstring& _name)
+                                              { return platform::RenameToFreeName(_path.c_str(), _name.c_str()); });
+    if (name.empty())
+        GetLog().LogFormat(CLogClient::Error, L"Saved file %s %s and cannot be set aside", _path.c_str(),
+                           _why.c_str());
+    else
+        GetLog().LogFormat(CLogClient::Error, L"Saved file %s %s; it is kept as %s", _path.c_str(), _why.c_str(),
+                           name.c_str());
+    return name;
+}
+
+// Writes the bytes to a file of that name, which must not exist yet.
+bool WriteNewFile(const std::wstring& _path, const std::vector<char>& _bytes)
+{
+    FILE* file = _wfopen(_path.c_str(), L"w+bx");
+    if (!file)
+        return false;
+    bool written = std::fwrite(_bytes.data(), 1, _bytes.size(), file) == _bytes.size();
+    written = std::fflush(file) == 0 && written;
+    written = std::fclose(file) == 0 && written;
+    if (!written)
+        DeleteFileW(_path.c_str());
+    return written;
+}
+
+// The original bytes of the files read with bytes that are no text, by the path of the saved
+// file they were read for: they read otherwise than they stand, and the first save over one
+// keeps its original beside it first.
+struct MendedOriginals
+{
+    struct Original
+    {
+        std::wstring ReadFrom;                  // the file itself or its backup
+        std::vector<char> Bytes;
+    };
+    std::mutex Guard;
+    std::map<std::wstring, Original> Files;
+
+    static MendedOriginals& Instance()
+    {
+        static MendedOriginals* const originals = new MendedOriginals;
+        return *originals;
+    }
+};
 
 // Notes files that this copy itself made or changed in its locked saves folder, so that they
 // never pass for another copy's saves.
@@ -206,13 +323,27 @@ void SetSetAsideClock(SetAsideClock _clock)
 
 SavedFileStates LoadSavedXml(CSettings& _settings, const std::wstring& _path, const SavedFileShape& _shape)
 {
+    MendedOriginals& originals = MendedOriginals::Instance();
+    {
+        std::lock_guard<std::mutex> guard(originals.Guard);
+        originals.Files.erase(_path);
+    }
     const std::wstring candidates[] = {_path, _path + L".bak"};
     for (size_t i = 0; i < 2; ++i)
     {
         std::wstring why;
-        switch (ReadSaved(_settings, candidates[i], _shape, why))
+        std::vector<char> original;
+        switch (ReadSaved(_settings, candidates[i], _shape, why, original))
         {
         case ReadLoaded:
+            if (!original.empty())
+            {
+                GetLog().LogFormat(CLogClient::Error,
+                                   L"Saved file %s holds bytes that are no text; each reads as U+FFFD",
+                                   candidates[i].c_str());
+                std::lock_guard<std::mutex> guard(originals.Guard);
+                originals.Files[_path] = MendedOriginals::Original{candidates[i], std::move(original)};
+            }
             if (i > 0)
                 GetLog().LogFormat(CLogClient::Error, L"Saved file %s is read from its backup", _path.c_str());
             return i == 0 ? SavedFileLoaded : SavedFileLoadedBackup;
@@ -352,8 +483,11 @@ SavesLockStates LockSavesFolder(const std::wstring& _folder)
     lock.SavingOff = state != SavesLockHeld;
     if (state == SavesLockHeld)
     {
-        // What saves killed midway in an earlier run left; no save of this folder runs now.
-        platform::RemoveStaleTemporariesIn(_folder.c_str());
+        // What saves killed midway in an earlier run left; no save of this folder runs now. An
+        // entry of their names that no save made is set aside: at the backup link's name it
+        // would stop every save of its file.
+        for (const std::wstring& other : platform::RemoveStaleTemporariesIn(_folder.c_str()))
+            SetAside(other, L"is not a regular file, though named as a save's own");
         lock.Remember();
     }
     return state;
@@ -375,6 +509,40 @@ void SetSavesLockLostHandler(std::function<void()> _handler)
     std::lock_guard<std::mutex> guard(lock.Guard);
     lock.LostHandler = std::move(_handler);
 }
+
+namespace {
+
+// Before the first save over a file read with bytes that are no text, its original is kept as
+// "<name>.corrupt-<UTC time>": the save writes what was read. False when it cannot be.
+bool KeepMendedOriginal(const std::wstring& _path)
+{
+    MendedOriginals& originals = MendedOriginals::Instance();
+    std::wstring kept;
+    {
+        std::lock_guard<std::mutex> guard(originals.Guard);
+        const auto found = originals.Files.find(_path);
+        if (found == originals.Files.end())
+            return true;
+        const MendedOriginals::Original& original = found->second;
+        kept = TakeCorruptName(original.ReadFrom, [&original](const std::wstring& _name)
+                               { return WriteNewFile(_name, original.Bytes); });
+        if (kept.empty())
+        {
+            GetLog().LogFormat(CLogClient::Error,
+                               L"Saved file %s is not written: the original of %s, which holds bytes that are no "
+                               L"text, cannot be kept",
+                               _path.c_str(), original.ReadFrom.c_str());
+            return false;
+        }
+        GetLog().LogFormat(CLogClient::Error, L"Saved file %s held bytes that are no text; its original is kept as %s",
+                           original.ReadFrom.c_str(), kept.c_str());
+        originals.Files.erase(found);
+    }
+    RememberOwnChange({kept});
+    return true;
+}
+
+}  // namespace
 
 bool SaveXmlFile(const misc::CXmlWriter& _document, const std::wstring& _path)
 {
@@ -424,6 +592,8 @@ bool SaveXmlFile(const misc::CXmlWriter& _document, const std::wstring& _path)
         lost();
         return false;
     }
+    if (!KeepMendedOriginal(_path))
+        return false;
     const bool saved = _document.SaveKeepingBackup(_path);
     if (locked_folder)
         RememberOwnChange({_path, _path + L".bak"});

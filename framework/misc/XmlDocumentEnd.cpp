@@ -4,6 +4,8 @@
 #include "framework/misc/XmlScanner.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -84,6 +86,10 @@ public:
 
     bool Check()
     {
+        // No XML holds a zero byte; a crash leaves blocks of them, and a value holding one would be
+        // written back cut at it.
+        if (std::memchr(m_Text.data(), 0, m_Text.size()))
+            return false;
         // The scanner takes everything up to the first '>' for the declaration.
         static constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
         if (m_Text.rfind(ByteOrderMark, 0) == 0)
@@ -219,12 +225,12 @@ private:
     }
 
     // Whether the value up to _end, as reported, is text the reader decodes whole: what it would
-    // not, it would save back otherwise.
+    // not, it would save back otherwise. A zero ("&#x00;") would end the text where it stands.
     bool IsText(size_t _end)
     {
         m_Decoded.resize(_end - m_At);
         const size_t length = DecodeXmlReferences(m_Text.data() + m_At, _end - m_At, m_Decoded.data());
-        return IsXmlText(m_Encoding, m_Decoded.data(), length);
+        return !std::memchr(m_Decoded.data(), 0, length) && IsXmlText(m_Encoding, m_Decoded.data(), length);
     }
 
     bool EndTag()
@@ -240,11 +246,101 @@ private:
     }
 };
 
+// The length of the maximal part of a UTF-8 sequence that starts at _at and is no character: 0
+// when a whole character starts there. The bytes a lead byte allows next are those of the
+// standard's table of well-formed sequences.
+size_t InvalidUtf8Length(const unsigned char* _bytes, size_t _size, size_t _at)
+{
+    const unsigned char lead = _bytes[_at];
+    size_t follows = 0;
+    unsigned char low = 0x80;                   // of the byte right after the lead
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        follows = 1;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+        follows = 2;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+        follows = 3;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    }
+    else
+        return 1;
+    for (size_t k = 1; k <= follows; ++k)
+    {
+        const bool fits = _at + k < _size && _bytes[_at + k] >= (k == 1 ? low : 0x80) &&
+                          _bytes[_at + k] <= (k == 1 ? high : 0xBF);
+        if (!fits)
+            return k;
+    }
+    return 0;
+}
+
 }  // namespace
 
 bool IsXmlWellFormed(const char* _data, size_t _size)
 {
     return CChecker(std::string_view(_data, _size), XmlDeclaredEncoding(_data, _size)).Check();
+}
+
+bool MendXmlUtf8(const char* _data, size_t _size, std::vector<char>& _mended)
+{
+    static constexpr char Replacement[] = "\xEF\xBF\xBD";
+    const std::string_view text(_data, _size);
+    const size_t declaration_end = text.find('>');
+    if (declaration_end == npos)
+        return false;
+    // Another encoding's bytes are its own; one not known is not read at all.
+    const XmlTextEncoding encoding = XmlDeclaredEncoding(_data, _size);
+    const bool declares_encoding = text.substr(0, declaration_end).find("encoding") != npos;
+    if (encoding != XmlTextEncoding::Utf8 && (encoding != XmlTextEncoding::SystemCodePage || declares_encoding))
+        return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(_data);
+    size_t copied = 0;                          // of _data, into _mended
+    bool mended = false;
+    for (size_t i = declaration_end + 1; i < _size;)
+    {
+        // Most files are ASCII: eight bytes at a time while no high bit is set.
+        if (_size - i >= 8)
+        {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            if ((word & 0x8080808080808080ull) == 0)
+            {
+                i += 8;
+                continue;
+            }
+        }
+        if (bytes[i] < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        const size_t invalid = InvalidUtf8Length(bytes, _size, i);
+        if (invalid == 0)
+        {
+            i += bytes[i] <= 0xDF ? 2 : bytes[i] <= 0xEF ? 3 : 4;
+            continue;
+        }
+        if (!mended)
+        {
+            _mended.clear();
+            _mended.reserve(_size + 16);
+            mended = true;
+        }
+        _mended.insert(_mended.end(), _data + copied, _data + i);
+        _mended.insert(_mended.end(), Replacement, Replacement + 3);
+        i += invalid;
+        copied = i;
+    }
+    if (mended)
+        _mended.insert(_mended.end(), _data + copied, _data + _size);
+    return mended;
 }
 
 }  // namespace oxel::misc

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 namespace oxel::misc {
 
@@ -13,8 +14,17 @@ namespace oxel::misc {
 // quote of either kind, its references the five named ones or "&#xHH;", its UTF-8 sequences
 // whole when the declaration names UTF-8 (XmlDeclaresUtf8; in another encoding each byte is a
 // character), and what it stands for text in the encoding the reader decodes it in
-// (XmlDeclaredEncoding, IsXmlText); no attribute twice in one tag; comments anywhere, but no other processing
-// instruction, CDATA section or document type; after the root only white space and comments.
+// (XmlDeclaredEncoding, IsXmlText) and free of zeros ("&#x00;"); no attribute twice in one tag;
+// comments anywhere, but no other processing instruction, CDATA section or document type; after
+// the root only white space and comments; no zero byte anywhere.
 bool IsXmlWellFormed(const char* _data, size_t _size);
+
+// A document read as UTF-8 (declared so, or declaring no encoding) with bytes that are no
+// character, as an editor in another code page leaves them, into _mended with each maximal part
+// of a sequence that is none (as the Unicode standard counts them) replaced by U+FFFD: one bad
+// byte costs its character, and the scan steps over every character as it stands. False, with
+// _mended untouched, when the document has none or is of another encoding; the declaration
+// stays as it is.
+bool MendXmlUtf8(const char* _data, size_t _size, std::vector<char>& _mended);
 
 }  // namespace oxel::misc

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -382,20 +383,27 @@ void KeepBackupOnClose(FILE* _file)
 
 namespace {
 
-void RemoveTemporaries(const std::string& _folder, const std::string& _name)
+// Removes the temporaries; gives the entries of their names that are no regular files.
+std::vector<std::string> RemoveTemporaries(const std::string& _folder, const std::string& _name)
 {
+    std::vector<std::string> others;
     DIR* entries = opendir(_folder.c_str());
     if (!entries)
-        return;
+        return others;
     struct stat status;
     while (const dirent* entry = readdir(entries))
     {
         // The replacement makes regular files only; a link or folder of such a name is not its.
         const std::string path = _folder + "/" + entry->d_name;
-        if (IsTemporaryName(entry->d_name, _name) && lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+        if (!IsTemporaryName(entry->d_name, _name) || lstat(path.c_str(), &status) != 0)
+            continue;
+        if (S_ISREG(status.st_mode))
             unlink(path.c_str());
+        else
+            others.push_back(path);
     }
     closedir(entries);
+    return others;
 }
 
 }  // namespace
@@ -412,12 +420,15 @@ void RemoveStaleTemporaries(const wchar_t* _path)
         RemoveTemporaries(folder, name);
 }
 
-void RemoveStaleTemporariesIn(const wchar_t* _folder)
+std::vector<std::wstring> RemoveStaleTemporariesIn(const wchar_t* _folder)
 {
+    std::vector<std::wstring> others;
     if (!_folder)
-        return;
+        return others;
     const std::string folder = ToOsPath(std::wstring(_folder));
-    RemoveTemporaries(folder.empty() ? "." : folder, std::string());
+    for (const std::string& other : RemoveTemporaries(folder.empty() ? "." : folder, std::string()))
+        others.push_back(FromOsPath(other));
+    return others;
 }
 
 namespace {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 // Opens a Windows-style path with a C mode ("rb", "wb", "ab", "w", "a", ...).
 //  - Without 'b' a write mode is text mode: each '\n' written reaches the file as "\r\n".
@@ -36,8 +38,10 @@ void KeepBackupOnClose(FILE* _file);
 // Removes what a save of the file that was killed midway left in its folder: its temporaries,
 // the files only a replacement of that very file makes. Every other file stays.
 void RemoveStaleTemporaries(const wchar_t* _path);
-// The same for every file of the folder, for a start that no save can be running beside.
-void RemoveStaleTemporariesIn(const wchar_t* _folder);
+// The same for every file of the folder, for a start that no save can be running beside. Gives
+// the entries of such names that are no regular files (folders, links, pipes), which it leaves:
+// no save made them, and one at the backup link's name stops every save of its file.
+std::vector<std::wstring> RemoveStaleTemporariesIn(const wchar_t* _folder);
 // Takes the lock of a file this process made and writes (opened with "w+bx"), held until it is
 // closed, so that RemoveUnheldFile leaves it alone. False when another holds the lock or the
 // path no longer names the open file (it was removed meanwhile): the caller writes elsewhere.

@@ -188,6 +188,85 @@ TEST(XmlDocumentEnd, OnlyAWellFormedDocumentIsWhole)
     }
 }
 
+// No XML holds a zero, and a value holding one would be written back cut at it: a zero byte
+// anywhere, or a reference to one, is damage.
+TEST(XmlDocumentEnd, AZeroIsNeverWellFormed)
+{
+    using namespace std::string_literals;
+    const struct
+    {
+        const char* What;
+        std::string Text;
+    } cases[] = {
+        {"a zero byte in a value", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a n=\"Pl\0ayer\"/>"s},
+        {"a value of zero bytes", "<?xml version=\"1.0\"?>\n<a n=\"\0\0\0\0\"/>"s},
+        {"a hexadecimal reference to zero", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a n=\"Pl&#x00;ayer\"/>"s},
+        {"a decimal reference to zero", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a n=\"Pl&#0;ayer\"/>"s},
+        {"a zero in windows-1251", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<a n=\"\xCF\0\"/>"s},
+        {"zero bytes between elements", "<?xml version=\"1.0\"?>\n<a>\0\0\0<b/></a>"s},
+        {"zero bytes after the root", "<?xml version=\"1.0\"?>\n<a/>\0\0\0\0"s},
+    };
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.What);
+        EXPECT_FALSE(misc::IsXmlWellFormed(one.Text.data(), one.Text.size()));
+        std::string without = one.Text;
+        without.erase(std::remove(without.begin(), without.end(), '\0'), without.end());
+        for (const char* reference : {"&#x00;", "&#0;"})
+            if (const size_t at = without.find(reference); at != std::string::npos)
+                without.erase(at, std::strlen(reference));
+        EXPECT_TRUE(misc::IsXmlWellFormed(without.data(), without.size())) << without;
+    }
+}
+
+// In a document read as UTF-8 each maximal part of a sequence that is no character becomes one
+// U+FFFD, as the Unicode standard counts them, and the rest stays as it is; a document of another
+// encoding, or without such bytes, is left alone.
+TEST(XmlDocumentEnd, EachBadSequenceOfAUtf8DocumentBecomesOneReplacementCharacter)
+{
+    const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const std::string plain = "<?xml version=\"1.0\"?>\n";
+    const std::string r = "\xEF\xBF\xBD";
+    const std::optional<std::string> kept;
+    const struct
+    {
+        const char* What;
+        std::string Text;
+        std::optional<std::string> Mended;      // none: left as it is
+    } cases[] = {
+        {"a byte of another code page", utf8 + "<a n=\"Pl\xC8yer\"/>", utf8 + "<a n=\"Pl" + r + "yer\"/>"},
+        {"a lead byte before the closing quote", utf8 + "<a n=\"Playe\xC8\" m=\"1\"/>",
+         utf8 + "<a n=\"Playe" + r + "\" m=\"1\"/>"},
+        {"a lead byte before a reference", utf8 + "<a n=\"\xE9&amp;\"/>", utf8 + "<a n=\"" + r + "&amp;\"/>"},
+        {"a lone continuation byte", utf8 + "<a n=\"caf\x80\"/>", utf8 + "<a n=\"caf" + r + "\"/>"},
+        {"a sequence cut after its second byte", utf8 + "<a n=\"\xE1\x80" "A\"/>", utf8 + "<a n=\"" + r + "A\"/>"},
+        {"a four-byte sequence cut", utf8 + "<a n=\"\xF0\x9F\x98\"/>", utf8 + "<a n=\"" + r + "\"/>"},
+        {"an overlong form, byte by byte", utf8 + "<a n=\"\xE0\x80\x80\"/>", utf8 + "<a n=\"" + r + r + r + "\"/>"},
+        {"a surrogate, byte by byte", utf8 + "<a n=\"\xED\xA0\x80\"/>", utf8 + "<a n=\"" + r + r + r + "\"/>"},
+        {"beyond U+10FFFF, byte by byte", utf8 + "<a n=\"\xF4\x90\x80\x80\"/>",
+         utf8 + "<a n=\"" + r + r + r + r + "\"/>"},
+        {"bytes no sequence starts with", utf8 + "<a n=\"\xC0\xFF\"/>", utf8 + "<a n=\"" + r + r + "\"/>"},
+        {"no encoding declared", plain + "<a n=\"caf\xE9\"/>", plain + "<a n=\"caf" + r + "\"/>"},
+        {"whole characters", utf8 + "<a n=\"caf\xC3\xA9 \xF0\x9F\x98\x80\"/>", kept},
+        {"windows-1251", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<a n=\"\xC8\"/>", kept},
+        {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a n=\"\xE9\"/>", kept},
+        {"an encoding not known", "<?xml version=\"1.0\" encoding=\"koi8-r\"?>\n<a n=\"\xE9\"/>", kept},
+    };
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.What);
+        std::vector<char> mended = {'x'};
+        ASSERT_EQ(one.Mended.has_value(), misc::MendXmlUtf8(one.Text.data(), one.Text.size(), mended));
+        if (!one.Mended)
+        {
+            EXPECT_EQ(std::vector<char>{'x'}, mended);
+            continue;
+        }
+        EXPECT_EQ(*one.Mended, std::string(mended.begin(), mended.end()));
+        EXPECT_TRUE(misc::IsXmlWellFormed(mended.data(), mended.size()));
+    }
+}
+
 // Every text the writer can put into a name reads back: markup characters, quotes, control
 // characters and text beyond ASCII.
 TEST(XmlDocumentEnd, WhatTheWriterWritesIsWellFormed)
@@ -269,6 +348,12 @@ TEST_F(SavedFileTest, ADamagedFileIsSetAsideAndItsBackupTried)
                                      "<Saved from=\"\xC8\xE2\xE0\xED\" >\r\n<entry />\r\n</Saved>\r\n";
     const std::string latin_1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
                                 "<Saved from=\"Jos\xE9\" >\r\n<entry />\r\n</Saved>\r\n";
+    // A zero would end the value where it stands at the next save; a crash leaves blocks of them.
+    const std::string zero_byte =
+        Declaration + std::string("<Saved from=\"fi") + '\0' + "le\" >\r\n<entry />\r\n</Saved>\r\n";
+    const std::string zero_reference = Declaration + "<Saved from=\"fi&#x00;le\" >\r\n<entry />\r\n</Saved>\r\n";
+    const std::string unknown_encoding = "<?xml version=\"1.0\" encoding=\"koi8-r\"?>\r\n"
+                                         "<Saved from=\"\xE6\xE9\" >\r\n<entry />\r\n</Saved>\r\n";
     const std::optional<std::string> none;
     const struct
     {
@@ -294,6 +379,9 @@ TEST_F(SavedFileTest, ADamagedFileIsSetAsideAndItsBackupTried)
         {"a value in windows-1251", cyrillic, backup, SavedFileLoaded, L"file", 0, 0},
         {"a name in windows-1251", windows_1251, backup, SavedFileLoaded, L"\u0418\u0432\u0430\u043D", 0, 0},
         {"a name in ISO-8859-1", latin_1, backup, SavedFileLoaded, L"Jos\u00E9", 0, 0},
+        {"a zero byte in a value", zero_byte, backup, SavedFileLoadedBackup, L"backup", 1, 0},
+        {"a zero as a reference", zero_reference, backup, SavedFileLoadedBackup, L"backup", 1, 0},
+        {"a name in an encoding not known", unknown_encoding, backup, SavedFileLoadedBackup, L"backup", 1, 0},
         {"no file, a whole backup", none, backup, SavedFileLoadedBackup, L"backup", 0, 0},
         {"no file, an empty backup", none, std::string(), SavedFileMissing, nullptr, 0, 1},
         {"neither", none, none, SavedFileMissing, nullptr, 0, 0},
@@ -357,6 +445,9 @@ TEST_F(SavedFileTest, AFileOfAnotherShapeIsSetAsideAndItsBackupTried)
     const SavedFileShape shape{L"Saved", {L"@from", L"entry"}, {L"entry"}, {}, {}};
     const SavedFileShape listed{L"Saved", {}, {}, {}, {{L"Saved", {L"entry"}}, {L"group", {L"item", L"other"}}}};
     const SavedFileShape plain{L"Saved", {}, {L"entry"}, {}, {}};
+    // Lists inside lists, as a reader walks them down: the groups' items, the items' leaves.
+    const SavedFileShape deep{L"Saved", {}, {}, {}, {{L"Saved", {L"entry", L"group"}}, {L"group", {L"item"}},
+                                                     {L"item", {L"leaf"}}}};
     const SavedFileShape refusing{L"Saved", {}, {}, [](const CSettings& _settings)
                                   {
                                       return _settings.GetChild(L"Saved").GetValue(L"from") == L"file"
@@ -396,6 +487,36 @@ TEST_F(SavedFileTest, AFileOfAnotherShapeIsSetAsideAndItsBackupTried)
         {"an empty list", Declaration + "<Saved from=\"file\"><entry/><group/></Saved>", listed, true},
         {"an empty root with lists", Declaration + "<Saved/>", listed, true},
         {"a root holding only values", Declaration + "<Saved from=\"file\"/>", listed, true},
+        // At every depth: an element of another name that holds, however deep, what the list's
+        // reader reads as its entries (also the entries of the lists among them) hides them.
+        {"lists inside lists",
+         Declaration + "<Saved from=\"file\"><entry/><group><item><leaf/><leaf/></item><item/></group></Saved>", deep,
+         true},
+        {"one leaf wrapped among the others",
+         Declaration + "<Saved from=\"file\"><group><item><leaf/><wrap><leaf/></wrap></item></group></Saved>", deep,
+         false},
+        {"one leaf wrapped before the others",
+         Declaration + "<Saved from=\"file\"><group><item><wrap><leaf/></wrap><leaf/></item></group></Saved>", deep,
+         false},
+        {"all leaves wrapped",
+         Declaration + "<Saved from=\"file\"><group><item><wrap><leaf/><leaf/></wrap></item></group></Saved>", deep,
+         false},
+        {"an item wrapped among the others",
+         Declaration + "<Saved from=\"file\"><group><item/><wrap><x><item/></x></wrap></group></Saved>", deep, false},
+        {"a leaf wrapped in the group, beside the items",
+         Declaration + "<Saved from=\"file\"><group><item/><wrap><leaf/></wrap></group></Saved>", deep, false},
+        {"a whole list wrapped",
+         Declaration + "<Saved from=\"file\"><entry/><wrap><group><item/></group></wrap></Saved>", deep, false},
+        {"a leaf wrapped in the root",
+         Declaration + "<Saved from=\"file\"><entry/><wrap><x><leaf/></x></wrap></Saved>", deep, false},
+        {"elements of other names holding no entry, at every depth",
+         Declaration + "<Saved from=\"file\"><wrap><x/></wrap><group><x><y/></x><item><leaf/><x><y/></x></item>"
+                       "</group></Saved>",
+         deep, true},
+        {"an entry that is no list holds what it holds",
+         Declaration + "<Saved from=\"file\"><entry><wrap><leaf/><item/></wrap></entry></Saved>", deep, true},
+        {"a list deep down holding elements but no entry",
+         Declaration + "<Saved from=\"file\"><group><item><x/></item></group></Saved>", deep, false},
     };
     for (const auto& one : cases)
     {
@@ -444,6 +565,62 @@ TEST_F(SavedFileTest, WhatIsNotARegularFileIsSetAside)
         // The next save takes the name again.
         ASSERT_TRUE(Save("after"));
         EXPECT_EQ(Document("after"), ReadBytes(m_File).value_or(""));
+    }
+}
+
+// A byte that is no text costs its character, not the file: the file reads with one U+FFFD
+// there and is not set aside. The first save over it keeps the file read byte for byte beside it
+// first, so that the next saves, which rotate the backup, lose nothing; they keep no more copies.
+TEST_F(SavedFileTest, ABadByteCostsItsCharacterAndTheOriginalIsKeptBeforeTheFirstSave)
+{
+    const std::string middle = Declaration + "<Saved from=\"Pl\xC8yer\" >\r\n<entry />\r\n</Saved>\r\n";
+    const std::string last = Declaration + "<Saved from=\"Playe\xC8\" >\r\n<entry />\r\n</Saved>\r\n";
+    const std::string undeclared =
+        "<?xml version=\"1.0\"?>\r\n<Saved from=\"Pl\xE4yer\" >\r\n<entry />\r\n</Saved>\r\n";
+    const std::optional<std::string> none;
+    const struct
+    {
+        const char* What;
+        std::optional<std::string> File;
+        std::optional<std::string> Backup;
+        const wchar_t* From;
+        std::string Read;                       // the file read, whose original is kept
+        std::string Original;
+    } cases[] = {
+        {"a byte of another code page", middle, Document("backup"), L"Pl\uFFFDyer", "saved.xml", middle},
+        {"one before the closing quote", last, Document("backup"), L"Playe\uFFFD", "saved.xml", last},
+        {"in a file declaring no encoding", undeclared, none, L"Pl\uFFFDyer", "saved.xml", undeclared},
+        {"in the backup of a damaged file", std::string("damaged"), middle, L"Pl\uFFFDyer", "saved.xml.bak", middle},
+        {"in the backup of no file", none, last, L"Playe\uFFFD", "saved.xml.bak", last},
+    };
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.What);
+        for (const auto& entry : fs::directory_iterator(m_Folder.Path()))
+            fs::remove(entry.path());
+        if (one.File)
+            Put(m_File, *one.File);
+        if (one.Backup)
+            Put(m_Backup, *one.Backup);
+        CSettings settings;
+        EXPECT_EQ(one.Read == "saved.xml" ? SavedFileLoaded : SavedFileLoadedBackup,
+                  LoadSavedXml(settings, m_File.wstring()));
+        EXPECT_EQ(one.From, settings.GetChild(L"Saved").GetValue(L"from"));
+        EXPECT_EQ(1u, settings.GetChild(L"Saved").EnumChildren(L"entry"));
+        const std::vector<std::string> before = Others(m_Folder.Path());
+        EXPECT_EQ(0u, CountCorrupt(before, one.Read));
+        EXPECT_EQ(one.Original, ReadBytes(m_Folder.Path() / one.Read).value_or(""));
+
+        for (const char* from : {"first", "second", "third"})
+            ASSERT_TRUE(Save(from));
+        std::vector<std::string> kept;
+        for (const std::string& name : Others(m_Folder.Path()))
+            if (std::find(before.begin(), before.end(), name) == before.end())
+                kept.push_back(name);
+        ASSERT_EQ(1u, kept.size());
+        EXPECT_EQ(1u, CountCorrupt(kept, one.Read)) << kept.front();
+        EXPECT_EQ(one.Original, ReadBytes(m_Folder.Path() / kept.front()).value_or(""));
+        EXPECT_EQ(Document("second"), ReadBytes(m_Backup).value_or(""));
     }
 }
 
@@ -762,6 +939,76 @@ TEST(SavesLock, TheSavesFolderIsWrittenOnlyUnderItsLock)
         UnlockSavesFolder();
         if (other)
             CloseHandle(other);
+    }
+}
+
+// An entry with the name of a save's backup link or temporary that is no regular file, which no
+// save makes: one at the backup link's name stops every save of its file. The start sets it
+// aside as it does a damaged file, and the saves of the file work again.
+TEST(SavesLock, WhatBearsASavesOwnNameButIsNoFileIsSetAsideAtTheStart)
+{
+    using Make = std::function<void(const fs::path& _entry)>;
+    const Make folder = [](const fs::path& _entry) { fs::create_directory(_entry); };
+    const Make full_folder = [](const fs::path& _entry)
+    {
+        fs::create_directory(_entry);
+        std::ofstream(_entry / "inside") << "kept";
+    };
+    const Make link_to_folder = [](const fs::path& _entry)
+    {
+        fs::create_directory(_entry.parent_path().parent_path() / "elsewhere");
+        fs::create_directory_symlink(_entry.parent_path().parent_path() / "elsewhere", _entry);
+    };
+    const Make pipe = [](const fs::path& _entry) { ASSERT_EQ(0, mkfifo(_entry.c_str(), 0600)); };
+    const struct
+    {
+        const char* What;
+        const char* Name;
+        Make Put;
+        bool Stops;                             // the saves of the file until the start (a save
+                                                // replaces a link or a pipe there)
+    } cases[] = {
+        {"a folder at the backup link's name", ".saved.xml.~oxel-save.bak", folder, true},
+        {"a folder with a file in it there", ".saved.xml.~oxel-save.bak", full_folder, true},
+        {"a link to a folder there", ".saved.xml.~oxel-save.bak", link_to_folder, false},
+        {"a pipe there", ".saved.xml.~oxel-save.bak", pipe, false},
+        {"a folder at a temporary's name", ".saved.xml.~oxel-save.Ab3dE9", folder, false},
+    };
+    const auto write = [](const fs::path& _file, const char* _from)
+    {
+        misc::CXmlWriter writer;
+        {
+            misc::CXmlElement root(&writer, "Saved");
+            root.Attr("from", _from);
+        }
+        return SaveXmlFile(writer, _file.wstring());
+    };
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.What);
+        test::CTempDir temp;
+        const fs::path saves = temp.Path() / "saves";
+        fs::create_directory(saves);
+        const fs::path file = saves / "saved.xml";
+        ASSERT_TRUE(write(file, "first"));
+        one.Put(saves / one.Name);
+        if (one.Stops)
+        {
+            EXPECT_FALSE(write(file, "second"));
+        }
+
+        ASSERT_EQ(SavesLockHeld, LockSavesFolder(saves.wstring()));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(saves / one.Name)));
+        const std::vector<std::string> others = Others(saves);
+        EXPECT_EQ(1u, CountCorrupt(others, one.Name));
+        EXPECT_EQ(others.size(), CountCorrupt(others, one.Name) + 1) << "saves.lock besides";
+        EXPECT_TRUE(write(file, "third"));
+        EXPECT_TRUE(write(file, "fourth"));
+        CSettings settings;
+        EXPECT_EQ(SavedFileLoaded, LoadSavedXml(settings, file.wstring()));
+        EXPECT_EQ(L"fourth", settings.GetChild(L"Saved").GetValue(L"from"));
+        EXPECT_NE(std::string::npos, ReadBytes(file.string() + ".bak").value_or("").find("third"));
+        UnlockSavesFolder();
     }
 }
 
