@@ -78,12 +78,20 @@ const oxel::core::SavedFileShape& ShapeOf(CGameStruct::GameTypes _type)
         const SaveKind& kind = KindOf(_of);
         std::vector<std::wstring> parts = {L"profile_data", L"game_snap_shot", L"items_info"};
         parts.insert(parts.end(), kind.Parts.begin(), kind.Parts.end());
-        // A save always holds its "game_info", even a fresh profile's.
+        // A save always holds its "game_info", even a fresh profile's. Every list its readers walk
+        // is declared, down to the levels: progress wrapped in another element is refused, not
+        // read as none.
         return oxel::core::SavedFileShape{L"GameInfo",
                                           {L"game_info"},
                                           {},
                                           [&kind](const oxel::core::CSettings& _file) { return CheckKind(_file, kind); },
-                                          {{L"GameInfo", {L"game_info"}}, {L"game_info", parts}}};
+                                          {{L"GameInfo", {L"game_info"}},
+                                           {L"game_info", parts},
+                                           {L"levels_info", {L"dif_level"}},
+                                           {L"dif_level", {L"level"}},
+                                           {L"field_snap_shot_list", {L"field_snap_shot"}},
+                                           {L"field_snap_shot", {L"profile_info", L"field_info"}},
+                                           {L"win_snap_shot", {L"profile_info", L"items_info"}}}};
     };
     static const oxel::core::SavedFileShape shapes[] = {make(CGameStruct::GameTypeClassic),
                                                        make(CGameStruct::GameTypeEndless),

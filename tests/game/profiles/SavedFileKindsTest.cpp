@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -73,9 +75,9 @@ std::ostream& operator<<(std::ostream& _out, const Progress& _progress)
                 << std::string(_progress.Best.begin(), _progress.Best.end());
 }
 
-// "Player" (money 77, the first level won, scores in the other game types, a volume of 42, an
-// achievement worth 235, the best classic record) and "Bob", each file saved twice so that its
-// backup holds the same.
+// "Player" (money 77, the first two levels won, scores in the other game types, a volume of 42,
+// an achievement worth 235 beside one not begun, the best classic record) and "Bob" (a volume of
+// 7), each file saved twice so that its backup holds the same.
 class SavedFileKinds : public testing::Test
 {
 protected:
@@ -83,7 +85,8 @@ protected:
     {
         m_Folder.Write("properties/achievements.xml",
                        Declaration + "<Achievements><ach id=\"supercombo\" score=\"235\" image=\"i\" title=\"t\" "
-                                     "description=\"d\"/></Achievements>");
+                                     "description=\"d\"/><ach id=\"untouched\" score=\"10\" image=\"i\" "
+                                     "title=\"t\" description=\"d\"/></Achievements>");
         fs::create_directories(Saves());
     }
 
@@ -98,14 +101,21 @@ protected:
         won.BestTime = 1000.0f;
         won.Finished = true;
         player.GetClassicData().SetLevelProgress(0, 0, won);
+        // Lists of more than one entry, down to the levels.
+        player.GetClassicData().SetLevelProgress(0, 1, won);
+        player.GetPuzzleData().SetLevelProgress(0, 0, won);
+        player.GetPuzzleData().SetLevelProgress(0, 1, won);
         player.GetEndlessData().SetScore(5);
         player.GetPuzzleData().SetScore(9);
-        manager.CreateProfile(L"Bob", false);
+        const std::wstring bob = manager.CreateProfile(L"Bob", false)->GetGUID();
         m_Guid = player.GetGUID();
         m_Guid8 = std::string(m_Guid.begin(), m_Guid.end());
 
         CQuietOptions options;
         options.SetSavesFolder(Saves().wstring());
+        options.SelectProfile(bob);
+        options.SetSoundVolume(7.0f);
+        options.UpdateLocalSettings();
         options.SelectProfile(m_Guid);
         options.SetSoundVolume(42.0f);
         options.UpdateLocalSettings();
@@ -254,8 +264,65 @@ std::string Wrapped(const std::string& _document, const std::string& _list)
 std::string WithUnknown(const std::string& _document, const std::string& _list)
 {
     const size_t content = _document.find('>', _document.find("<" + _list)) + 1;
-    return _document.substr(0, content) + "<unknown name=\"x\"><profile name=\"y\"/></unknown>" +
+    return _document.substr(0, content) + "<unknown name=\"x\"><other name=\"y\"/></unknown>" +
            _document.substr(content);
+}
+
+// An element of a document the game wrote, from its start tag to its end, with the elements in
+// it. The writer escapes '>' in values, so a tag ends at the first '>'.
+struct Element
+{
+    std::string Name;
+    size_t Begin = 0;
+    size_t End = 0;
+    std::vector<Element> Children;
+};
+
+Element ParseElement(const std::string& _text, size_t& _at)
+{
+    Element element;
+    element.Begin = _at;
+    element.Name = _text.substr(_at + 1, _text.find_first_of(" \t\r\n/>", _at + 1) - _at - 1);
+    const size_t close = _text.find('>', _at);
+    _at = close + 1;
+    if (_text[close - 1] == '/')
+    {
+        element.End = _at;
+        return element;
+    }
+    for (;;)
+    {
+        _at = _text.find('<', _at);
+        if (_text.compare(_at, 2, "</") == 0)
+        {
+            _at = _text.find('>', _at) + 1;
+            element.End = _at;
+            return element;
+        }
+        element.Children.push_back(ParseElement(_text, _at));
+    }
+}
+
+Element ParseWritten(const std::string& _text)
+{
+    size_t at = _text.find('<', _text.find("?>"));
+    return ParseElement(_text, at);
+}
+
+const Element* FindFirst(const Element& _in, const std::string& _name)
+{
+    if (_in.Name == _name)
+        return &_in;
+    for (const Element& child : _in.Children)
+        if (const Element* found = FindFirst(child, _name))
+            return found;
+    return nullptr;
+}
+
+std::string WrappedRange(const std::string& _text, size_t _begin, size_t _end)
+{
+    return _text.substr(0, _begin) + "<Wrapper>" + _text.substr(_begin, _end - _begin) + "</Wrapper>" +
+           _text.substr(_end);
 }
 
 TEST_F(SavedFileKinds, AFileOfAnotherShapeGivesWayToItsBackupAndKeepsItsBytes)
@@ -326,8 +393,8 @@ TEST_F(SavedFileKinds, AFileOfAnotherShapeGivesWayToItsBackupAndKeepsItsBytes)
     }
 }
 
-// An element the reader does not know beside the entries (even one that holds an entry's name) is
-// skipped: every entry is read and nothing is set aside.
+// An element the reader does not know beside the entries, holding no entry, is skipped: every
+// entry is read and nothing is set aside.
 TEST_F(SavedFileKinds, AnUnknownElementBesideTheEntriesIsSkipped)
 {
     const struct
@@ -340,6 +407,8 @@ TEST_F(SavedFileKinds, AnUnknownElementBesideTheEntriesIsSkipped)
         {m_Guid8 + "_puzzle.sav", "game_info"}, {"options.xml", "Options"},
         {"options.xml", "Profiles_Options"},    {m_Guid8 + ".ach", "Achievements"},
         {"records.xml", "Records"},             {"records.xml", "Classic"},
+        {m_Guid8 + "_classic.sav", "levels_info"}, {m_Guid8 + "_classic.sav", "dif_level"},
+        {m_Guid8 + "_classic.sav", "win_snap_shot"}, {m_Guid8 + "_puzzle.sav", "field_snap_shot_list"},
     };
     for (const auto& one : cases)
     {
@@ -350,6 +419,165 @@ TEST_F(SavedFileKinds, AnUnknownElementBesideTheEntriesIsSkipped)
         EXPECT_EQ(Saved(), Read(false));
         EXPECT_TRUE(SetAside().empty());
         EXPECT_EQ(bytes, brim::test::ReadText(Saves() / one.File));
+    }
+}
+
+// Every list that a reader walks, at every depth, in every kind of file the game wrote: one entry
+// among the others, all the entries, or the whole list wrapped in an element of another name
+// would be read as missing and saved over. Each such file is set aside byte for byte and its
+// backup read, and after two starts that save every entry is as it was.
+TEST_F(SavedFileKinds, AnEntryWrappedAtAnyDepthSetsTheFileAsideAndNoEntryIsLost)
+{
+    // The files as the game writes them, their backups the same.
+    Read(true);
+    Read(true);
+    std::map<std::string, std::string> written;
+    for (const auto& entry : fs::directory_iterator(Saves()))
+        if (entry.path().filename() != "saves.lock")
+            written[entry.path().filename().string()] = brim::test::ReadText(entry.path());
+    const std::map<std::string, std::vector<std::string>> game_lists = {
+        {"GameInfo", {"game_info"}},
+        {"game_info",
+         {"profile_data", "game_snap_shot", "items_info", "win_snap_shot", "levels_info", "field_snap_shot",
+          "field_snap_shot_list"}},
+        {"levels_info", {"dif_level"}},
+        {"dif_level", {"level"}},
+        {"field_snap_shot_list", {"field_snap_shot"}},
+        {"field_snap_shot", {"profile_info", "field_info"}},
+        {"win_snap_shot", {"profile_info", "items_info"}},
+    };
+    const struct
+    {
+        std::string File;
+        std::map<std::string, std::vector<std::string>> Lists;  // each with its entries
+    } kinds[] = {
+        {"saves_new.xml", {{"Profiles", {"profile"}}}},
+        {m_Guid8 + "_classic.sav", game_lists},
+        {m_Guid8 + "_endless.sav", game_lists},
+        {m_Guid8 + "_puzzle.sav", game_lists},
+        {"options.xml",
+         {{"Options", {"Common_Options", "Profiles_Options"}},
+          {"Common_Options", {"option"}},
+          {"Profiles_Options", {"profile_options"}}}},
+        {m_Guid8 + ".ach", {{"Achievements", {"ach"}}}},
+        {"records.xml",
+         {{"Records", {"Classic", "Endless", "Puzzle"}},
+          {"Classic", {"record"}},
+          {"Endless", {"record"}},
+          {"Puzzle", {"record"}}}},
+    };
+    for (const auto& kind : kinds)
+    {
+        const std::string& whole = written.at(kind.File);
+        const Element root = ParseWritten(whole);
+        std::map<std::string, std::string> forms;   // by bytes, what it is
+        for (const auto& [list_name, entries] : kind.Lists)
+        {
+            const Element* list = FindFirst(root, list_name);
+            if (!list)
+                continue;
+            forms.emplace(WrappedRange(whole, list->Begin, list->End), "the whole " + list_name);
+            std::vector<const Element*> found;
+            for (const Element& child : list->Children)
+                if (std::find(entries.begin(), entries.end(), child.Name) != entries.end())
+                    found.push_back(&child);
+            if (found.empty())
+                continue;
+            forms.emplace(WrappedRange(whole, found.front()->Begin, found.back()->End), "all entries of " + list_name);
+            if (found.size() < 2)
+                continue;
+            forms.emplace(WrappedRange(whole, found.front()->Begin, found.front()->End),
+                          "the first entry of " + list_name);
+            forms.emplace(WrappedRange(whole, found.back()->Begin, found.back()->End),
+                          "the last entry of " + list_name);
+        }
+        for (const auto& [bytes, what] : forms)
+        {
+            SCOPED_TRACE(kind.File + ": " + what + " wrapped");
+            Restore(kind.File, bytes);
+            for (const auto& [name, kept] : written)
+                Put(Saves() / name, kept);
+            Put(Saves() / kind.File, bytes);
+            const uint32_t reports = oxel::misc::GetAssertReportCount();
+            EXPECT_EQ(Saved(), Read(true));
+            EXPECT_EQ(Saved(), Read(true));
+            EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
+            const std::map<std::string, std::string> set_aside = SetAside();
+            ASSERT_EQ(1u, set_aside.size());
+            EXPECT_EQ(0u, set_aside.begin()->first.rfind(kind.File + ".corrupt-", 0)) << set_aside.begin()->first;
+            EXPECT_EQ(bytes, set_aside.begin()->second);
+            // Every entry is where the game wrote it.
+            for (const auto& [name, kept] : written)
+                EXPECT_EQ(kept, brim::test::ReadText(Saves() / name)) << name;
+        }
+    }
+}
+
+// A zero in a value, as a byte or a reference, is damage: the file is set aside byte for byte
+// and its backup read, whatever its kind.
+TEST_F(SavedFileKinds, AZeroInAValueSetsTheFileAside)
+{
+    for (const std::string& file : {std::string("saves_new.xml"), m_Guid8 + "_classic.sav", m_Guid8 + "_endless.sav",
+                                    m_Guid8 + "_puzzle.sav", std::string("options.xml"), m_Guid8 + ".ach",
+                                    std::string("records.xml")})
+    {
+        for (const std::string& zero : {std::string(1, '\0'), std::string("&#x00;")})
+        {
+            SCOPED_TRACE(file + (zero.size() == 1 ? ": a zero byte" : ": a reference to zero"));
+            std::string bytes = m_Kept.at(file);
+            const size_t value = bytes.find("=\"", bytes.find("?>")) + 2;
+            bytes.insert(value, zero);
+            Restore(file, bytes);
+            EXPECT_EQ(Saved(), Read(true));
+            EXPECT_EQ(Saved(), Read(false));
+            const std::map<std::string, std::string> set_aside = SetAside();
+            ASSERT_EQ(1u, set_aside.size());
+            EXPECT_EQ(0u, set_aside.begin()->first.rfind(file + ".corrupt-", 0)) << set_aside.begin()->first;
+            EXPECT_EQ(bytes, set_aside.begin()->second);
+        }
+    }
+}
+
+// A byte of the player's name that is no UTF-8, as an editor in another code page leaves it, costs
+// that character only: the profile keeps its files and progress, and the list's original bytes
+// stay in the folder after the saves that follow.
+TEST_F(SavedFileKinds, ABadByteInAProfileNameCostsOneCharacter)
+{
+    const struct
+    {
+        size_t At;                              // in "Player"
+        std::wstring Name;
+    } cases[] = {{2, L"Pl\uFFFDyer"}, {5, L"Playe\uFFFD"}, {0, L"\uFFFDlayer"}};
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.At);
+        std::string bytes = m_Kept.at("saves_new.xml");
+        const size_t name = bytes.find("<profile name=\"Player\"");
+        ASSERT_NE(std::string::npos, name);
+        bytes[name + std::strlen("<profile name=\"") + one.At] = '\xC8';
+        Restore("saves_new.xml", bytes);
+        for (int start = 0; start < 3; ++start)
+        {
+            SCOPED_TRACE(start);
+            CProfileManager manager;
+            manager.SetSavesFolder(Saves().wstring());
+            manager.Load();
+            EXPECT_EQ(2u, manager.EnumProfiles());
+            const CProfile* player = manager.GetProfile(one.Name);
+            ASSERT_NE(nullptr, player);
+            EXPECT_EQ(m_Guid, player->GetGUID());
+            EXPECT_EQ(77, player->GetClassicData().GetMoney());
+            EXPECT_TRUE(player->GetClassicData().GetLevelProgress(0, 0).Finished);
+            EXPECT_EQ(9, player->GetPuzzleData().GetScore());
+            const std::map<std::string, std::string> set_aside = SetAside();
+            ASSERT_EQ(start == 0 ? 0u : 1u, set_aside.size());
+            if (start > 0)
+            {
+                EXPECT_EQ(0u, set_aside.begin()->first.rfind("saves_new.xml.corrupt-", 0)) << set_aside.begin()->first;
+                EXPECT_EQ(bytes, set_aside.begin()->second);
+            }
+            EXPECT_TRUE(manager.Save());
+        }
     }
 }
 
