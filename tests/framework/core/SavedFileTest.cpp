@@ -316,6 +316,17 @@ protected:
         std::ofstream(_path, std::ios::binary) << _bytes;
     }
 
+    // The folder emptied, then the file and its backup put there where given.
+    void Stage(const std::optional<std::string>& _file, const std::optional<std::string>& _backup) const
+    {
+        for (const auto& entry : fs::directory_iterator(m_Folder.Path()))
+            fs::remove(entry.path());
+        if (_file)
+            Put(m_File, *_file);
+        if (_backup)
+            Put(m_Backup, *_backup);
+    }
+
     bool Save(const std::string& _from) const
     {
         misc::CXmlWriter writer;
@@ -349,9 +360,8 @@ TEST_F(SavedFileTest, ADamagedFileIsSetAsideAndItsBackupTried)
     const std::string latin_1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
                                 "<Saved from=\"Jos\xE9\" >\r\n<entry />\r\n</Saved>\r\n";
     // A zero would end the value where it stands at the next save; a crash leaves blocks of them.
-    const std::string zero_byte =
-        Declaration + std::string("<Saved from=\"fi") + '\0' + "le\" >\r\n<entry />\r\n</Saved>\r\n";
-    const std::string zero_reference = Declaration + "<Saved from=\"fi&#x00;le\" >\r\n<entry />\r\n</Saved>\r\n";
+    const std::string zero_byte = Document(std::string("fi") + '\0' + "le");
+    const std::string zero_reference = Document("fi&#x00;le");
     const std::string unknown_encoding = "<?xml version=\"1.0\" encoding=\"koi8-r\"?>\r\n"
                                          "<Saved from=\"\xE6\xE9\" >\r\n<entry />\r\n</Saved>\r\n";
     const std::optional<std::string> none;
@@ -389,12 +399,7 @@ TEST_F(SavedFileTest, ADamagedFileIsSetAsideAndItsBackupTried)
     for (const auto& one : cases)
     {
         SCOPED_TRACE(one.What);
-        for (const auto& entry : fs::directory_iterator(m_Folder.Path()))
-            fs::remove(entry.path());
-        if (one.File)
-            Put(m_File, *one.File);
-        if (one.Backup)
-            Put(m_Backup, *one.Backup);
+        Stage(one.File, one.Backup);
 
         CSettings settings;
         EXPECT_EQ(one.State, LoadSavedXml(settings, m_File.wstring()));
@@ -573,8 +578,8 @@ TEST_F(SavedFileTest, WhatIsNotARegularFileIsSetAside)
 // first, so that the next saves, which rotate the backup, lose nothing; they keep no more copies.
 TEST_F(SavedFileTest, ABadByteCostsItsCharacterAndTheOriginalIsKeptBeforeTheFirstSave)
 {
-    const std::string middle = Declaration + "<Saved from=\"Pl\xC8yer\" >\r\n<entry />\r\n</Saved>\r\n";
-    const std::string last = Declaration + "<Saved from=\"Playe\xC8\" >\r\n<entry />\r\n</Saved>\r\n";
+    const std::string middle = Document("Pl\xC8yer");
+    const std::string last = Document("Playe\xC8");
     const std::string undeclared =
         "<?xml version=\"1.0\"?>\r\n<Saved from=\"Pl\xE4yer\" >\r\n<entry />\r\n</Saved>\r\n";
     const std::optional<std::string> none;
@@ -596,12 +601,7 @@ TEST_F(SavedFileTest, ABadByteCostsItsCharacterAndTheOriginalIsKeptBeforeTheFirs
     for (const auto& one : cases)
     {
         SCOPED_TRACE(one.What);
-        for (const auto& entry : fs::directory_iterator(m_Folder.Path()))
-            fs::remove(entry.path());
-        if (one.File)
-            Put(m_File, *one.File);
-        if (one.Backup)
-            Put(m_Backup, *one.Backup);
+        Stage(one.File, one.Backup);
         CSettings settings;
         EXPECT_EQ(one.Read == "saved.xml" ? SavedFileLoaded : SavedFileLoadedBackup,
                   LoadSavedXml(settings, m_File.wstring()));

@@ -513,6 +513,47 @@ TEST_F(SavedFileKinds, AnEntryWrappedAtAnyDepthSetsTheFileAsideAndNoEntryIsLost)
     }
 }
 
+// The level lists' reader takes every element after the first level as a level: one of another
+// name holding no entry is read as a level with nothing in it, beside the levels as they were,
+// and nothing is set aside.
+TEST_F(SavedFileKinds, AnElementAfterTheFirstLevelHoldingNoEntryIsReadAsALevel)
+{
+    for (const std::string& file : {m_Guid8 + "_classic.sav", m_Guid8 + "_puzzle.sav"})
+    {
+        SCOPED_TRACE(file);
+        const std::string& whole = m_Kept.at(file);
+        const Element root = ParseWritten(whole);
+        const Element* dif_level = FindFirst(root, "dif_level");
+        ASSERT_NE(nullptr, dif_level);
+        ASSERT_EQ(2u, dif_level->Children.size());
+        const size_t after = dif_level->Children.back().End;
+        const std::string bytes = whole.substr(0, after) + "<other><x/></other>" + whole.substr(after);
+        Restore(file, bytes);
+        CProfileManager manager;
+        manager.SetSavesFolder(Saves().wstring());
+        manager.Load();
+        const CProfile* player = manager.GetProfile(L"Player");
+        ASSERT_NE(nullptr, player);
+        const auto level = [&](int _index)
+        {
+            return file == m_Guid8 + "_classic.sav" ? player->GetClassicData().GetLevelProgress(0, _index)
+                                                    : player->GetPuzzleData().GetLevelProgress(0, _index);
+        };
+        EXPECT_TRUE(level(0).Finished);
+        EXPECT_TRUE(level(1).Finished);
+        EXPECT_EQ(LevelProgressInfo(), level(2));
+        EXPECT_TRUE(SetAside().empty());
+        EXPECT_EQ(bytes, brim::test::ReadText(Saves() / file));
+        // Saved, it is a level of its own.
+        ASSERT_TRUE(manager.Save());
+        const Element saved_root = ParseWritten(brim::test::ReadText(Saves() / file));
+        const Element* saved = FindFirst(saved_root, "dif_level");
+        ASSERT_NE(nullptr, saved);
+        ASSERT_EQ(3u, saved->Children.size());
+        EXPECT_EQ("level", saved->Children.back().Name);
+    }
+}
+
 // A zero in a value, as a byte or a reference, is damage: the file is set aside byte for byte
 // and its backup read, whatever its kind.
 TEST_F(SavedFileKinds, AZeroInAValueSetsTheFileAside)
