@@ -223,6 +223,25 @@ protected:
         return set_aside;
     }
 
+    // Exactly one file set aside, under a name that starts so, with those bytes.
+    void ExpectOneSetAside(const std::string& _name_start, const std::string& _bytes) const
+    {
+        const std::map<std::string, std::string> set_aside = SetAside();
+        ASSERT_EQ(1u, set_aside.size());
+        EXPECT_EQ(0u, set_aside.begin()->first.rfind(_name_start, 0)) << set_aside.begin()->first;
+        EXPECT_EQ(_bytes, set_aside.begin()->second);
+    }
+
+    // Two starts of the game, each saving what it read, read everything as saved. A file set
+    // aside is no failed check of its reader.
+    void ExpectTwoStartsReadAllAsSaved() const
+    {
+        const uint32_t reports = oxel::misc::GetAssertReportCount();
+        EXPECT_EQ(Saved(), Read(true));
+        EXPECT_EQ(Saved(), Read(true));
+        EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
+    }
+
     oxel::test::CTempDir m_Folder;
     oxel::core::CApplication m_Application;     // the settings the options and the records read
     std::wstring m_Guid;                        // of "Player"
@@ -379,16 +398,8 @@ TEST_F(SavedFileKinds, AFileOfAnotherShapeGivesWayToItsBackupAndKeepsItsBytes)
             SCOPED_TRACE(kind.File + ": " + shape.What);
             ASSERT_NE(whole, shape.Bytes);
             Restore(kind.File, shape.Bytes);
-            // Read twice, saving in between, as two starts of the game do. A file set aside is
-            // no failed check of its reader.
-            const uint32_t reports = oxel::misc::GetAssertReportCount();
-            EXPECT_EQ(Saved(), Read(true));
-            EXPECT_EQ(Saved(), Read(true));
-            EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
-            const std::map<std::string, std::string> set_aside = SetAside();
-            ASSERT_EQ(1u, set_aside.size());
-            EXPECT_EQ(0u, set_aside.begin()->first.rfind(kind.File + ".corrupt-", 0)) << set_aside.begin()->first;
-            EXPECT_EQ(shape.Bytes, set_aside.begin()->second);
+            ExpectTwoStartsReadAllAsSaved();
+            ExpectOneSetAside(kind.File + ".corrupt-", shape.Bytes);
         }
     }
 }
@@ -498,14 +509,8 @@ TEST_F(SavedFileKinds, AnEntryWrappedAtAnyDepthSetsTheFileAsideAndNoEntryIsLost)
             for (const auto& [name, kept] : written)
                 Put(Saves() / name, kept);
             Put(Saves() / kind.File, bytes);
-            const uint32_t reports = oxel::misc::GetAssertReportCount();
-            EXPECT_EQ(Saved(), Read(true));
-            EXPECT_EQ(Saved(), Read(true));
-            EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
-            const std::map<std::string, std::string> set_aside = SetAside();
-            ASSERT_EQ(1u, set_aside.size());
-            EXPECT_EQ(0u, set_aside.begin()->first.rfind(kind.File + ".corrupt-", 0)) << set_aside.begin()->first;
-            EXPECT_EQ(bytes, set_aside.begin()->second);
+            ExpectTwoStartsReadAllAsSaved();
+            ExpectOneSetAside(kind.File + ".corrupt-", bytes);
             // Every entry is where the game wrote it.
             for (const auto& [name, kept] : written)
                 EXPECT_EQ(kept, brim::test::ReadText(Saves() / name)) << name;
@@ -569,12 +574,8 @@ TEST_F(SavedFileKinds, AZeroInAValueSetsTheFileAside)
             const size_t value = bytes.find("=\"", bytes.find("?>")) + 2;
             bytes.insert(value, zero);
             Restore(file, bytes);
-            EXPECT_EQ(Saved(), Read(true));
-            EXPECT_EQ(Saved(), Read(false));
-            const std::map<std::string, std::string> set_aside = SetAside();
-            ASSERT_EQ(1u, set_aside.size());
-            EXPECT_EQ(0u, set_aside.begin()->first.rfind(file + ".corrupt-", 0)) << set_aside.begin()->first;
-            EXPECT_EQ(bytes, set_aside.begin()->second);
+            ExpectTwoStartsReadAllAsSaved();
+            ExpectOneSetAside(file + ".corrupt-", bytes);
         }
     }
 }
@@ -610,12 +611,13 @@ TEST_F(SavedFileKinds, ABadByteInAProfileNameCostsOneCharacter)
             EXPECT_EQ(77, player->GetClassicData().GetMoney());
             EXPECT_TRUE(player->GetClassicData().GetLevelProgress(0, 0).Finished);
             EXPECT_EQ(9, player->GetPuzzleData().GetScore());
-            const std::map<std::string, std::string> set_aside = SetAside();
-            ASSERT_EQ(start == 0 ? 0u : 1u, set_aside.size());
-            if (start > 0)
+            if (start == 0)
             {
-                EXPECT_EQ(0u, set_aside.begin()->first.rfind("saves_new.xml.corrupt-", 0)) << set_aside.begin()->first;
-                EXPECT_EQ(bytes, set_aside.begin()->second);
+                EXPECT_TRUE(SetAside().empty());
+            }
+            else
+            {
+                ExpectOneSetAside("saves_new.xml.corrupt-", bytes);
             }
             EXPECT_TRUE(manager.Save());
         }
@@ -659,10 +661,7 @@ TEST_F(SavedFileKinds, AnotherKindsGameSaveAsTheBackupIsNotTaken)
         const uint32_t reports = oxel::misc::GetAssertReportCount();
         EXPECT_EQ(one.Read, Read(false));
         EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
-        const std::map<std::string, std::string> set_aside = SetAside();
-        ASSERT_EQ(1u, set_aside.size());
-        EXPECT_EQ(0u, set_aside.begin()->first.rfind(one.File + ".bak.corrupt-", 0)) << set_aside.begin()->first;
-        EXPECT_EQ(m_Kept.at(one.Backup), set_aside.begin()->second);
+        ExpectOneSetAside(one.File + ".bak.corrupt-", m_Kept.at(one.Backup));
     }
 }
 
