@@ -7,9 +7,6 @@
 #include "game/profiles/BaseProfileData.h"
 #include "game/profiles/ProfileRecords.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <limits>
 #include <string>
 
 namespace brim {
@@ -77,11 +74,7 @@ public:
     // Also drops the saved level.
     void ReturnToTownSnapshot();
     // Within the integer range: scripts may set any score on either side.
-    int GetScoreDelta() const
-    {
-        const int64_t delta = int64_t(m_ProfileInfo.Score) - m_GameSnapShotInfo.Score;
-        return static_cast<int>(std::clamp<int64_t>(delta, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-    }
+    int GetScoreDelta() const;
     int GetPlayerLevelDelta() const { return m_ProfileInfo.PlayerLevel - m_GameSnapShotInfo.PlayerLevel; }
 
     int GetSavedLevelDifficulty() const { return m_SavedDifLevel; }
