@@ -170,12 +170,19 @@ public:
 
     static Declarator* Declare(const char* _name)
     {
+        return Declare(_name, ContainerClass(_name));
+    }
+
+    // A container class whose methods its registration unit chose (a list's are not all of
+    // these), with this binding's iterator classes in its table.
+    static Declarator* Declare(const char* _name, GenericClass* _container)
+    {
         Declarator* iterators = tether::Declare(_name)
                                     ->AddClass(IteratorClass<Iterator>("iterator"))
                                     ->AddClass(IteratorClass<ConstIterator>("const_iterator"))
                                     ->AddClass(IteratorClass<ReverseIterator>("reverse_iterator"))
                                     ->AddClass(IteratorClass<ConstReverseIterator>("const_reverse_iterator"));
-        return tether::Declare("")->AddClass(ContainerClass(_name))->Merge(iterators);
+        return tether::Declare("")->AddClass(_container)->Merge(iterators);
     }
 
     // The class of one kind of iterator, checked on every use; other bindings over the same
@@ -193,6 +200,14 @@ public:
             ->Operator(OperatorAdd, &Add<Holder>)
             ->Operator(OperatorSub, &Sub<Holder>);
         return klass;
+    }
+
+    // "max_size", for such a class too.
+    static int MaxSize(CHost&, lua_State* _state, CustomLuaVariable* _record)
+    {
+        const size_t most = std::min<size_t>(Self(_record).max_size(), UINT32_MAX);
+        lua_pushnumber(_state, static_cast<lua_Number>(most));
+        return 1;
     }
 
 private:
@@ -293,13 +308,6 @@ private:
     static int Size(CHost&, lua_State* _state, CustomLuaVariable* _record)
     {
         lua_pushnumber(_state, static_cast<lua_Number>(static_cast<uint32_t>(Self(_record).size())));
-        return 1;
-    }
-
-    static int MaxSize(CHost&, lua_State* _state, CustomLuaVariable* _record)
-    {
-        const size_t most = std::min<size_t>(Self(_record).max_size(), UINT32_MAX);
-        lua_pushnumber(_state, static_cast<lua_Number>(most));
         return 1;
     }
 

@@ -410,19 +410,26 @@ bool CSubSystemLogClient::LogFormat(uint32_t _level, const wchar_t* _format, ...
 
 namespace {
 
-CSubSystemLogClient& MakeLogChannel(const wchar_t* _name)
+constexpr wchar_t CoreChannel[] = L"core";
+constexpr wchar_t GraphicsChannel[] = L"graphics";
+constexpr wchar_t GuiChannel[] = L"gui";
+constexpr wchar_t LuaChannel[] = L"lua";
+constexpr wchar_t MiscChannel[] = L"misc";
+
+// The channel of that name, made at its first use. Never destroyed, as the client is not:
+// globals log from their destructors at exit, after the statics made later than them have gone.
+template <const wchar_t* Name>
+CSubSystemLogClient& LogChannel()
 {
-    // Never destroyed, as the client is not: globals log from their destructors at exit, after
-    // the statics made later than them have gone.
-    return *new CSubSystemLogClient(&CLogClient::Instance(), _name);
+    static CSubSystemLogClient& channel = *new CSubSystemLogClient(&CLogClient::Instance(), Name);
+    return channel;
 }
 
 }  // namespace
 
 CSubSystemLogClient& GetLog()
 {
-    static CSubSystemLogClient& channel = MakeLogChannel(L"core");
-    return channel;
+    return LogChannel<CoreChannel>();
 }
 
 }  // namespace oxel::core
@@ -430,31 +437,27 @@ CSubSystemLogClient& GetLog()
 namespace oxel::graphics {
 core::CSubSystemLogClient& GetLog()
 {
-    static core::CSubSystemLogClient& channel = core::MakeLogChannel(L"graphics");
-    return channel;
+    return core::LogChannel<core::GraphicsChannel>();
 }
 }  // namespace oxel::graphics
 
 namespace oxel::gui {
 core::CSubSystemLogClient& GetLog()
 {
-    static core::CSubSystemLogClient& channel = core::MakeLogChannel(L"gui");
-    return channel;
+    return core::LogChannel<core::GuiChannel>();
 }
 }  // namespace oxel::gui
 
 namespace oxel::lua {
 core::CSubSystemLogClient& GetLog()
 {
-    static core::CSubSystemLogClient& channel = core::MakeLogChannel(L"lua");
-    return channel;
+    return core::LogChannel<core::LuaChannel>();
 }
 }  // namespace oxel::lua
 
 namespace oxel::misc {
 core::CSubSystemLogClient& GetLog()
 {
-    static core::CSubSystemLogClient& channel = core::MakeLogChannel(L"misc");
-    return channel;
+    return core::LogChannel<core::MiscChannel>();
 }
 }  // namespace oxel::misc

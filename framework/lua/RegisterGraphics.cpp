@@ -269,16 +269,18 @@ GenericClass* DeclareRenderer()
 
 // ---- CRenderer.ResolutionsT: a list of display modes ----
 
+// The container binding gives the list its iterator classes, their place in its table and
+// "max_size". The rest is the list's own: it has no indexing, keeps its elements' records
+// across changes that leave those elements in place, and has the operations of a list.
 using Mode = CRenderer::Resolution;
-using tether::impl::ContainerBinding;
+using ListBinding = tether::impl::ContainerBinding<ResolutionList>;
 using tether::impl::ReportOutsideContainer;
-using tether::impl::STLIteratorHolder;
 using tether::impl::SlotsFor;
 
-using ListIterator = STLIteratorHolder<ResolutionList, false, false>;
-using ListConstIterator = STLIteratorHolder<ResolutionList, true, false>;
-using ListReverseIterator = STLIteratorHolder<ResolutionList, false, true>;
-using ListConstReverseIterator = STLIteratorHolder<ResolutionList, true, true>;
+using ListIterator = ListBinding::Iterator;
+using ListConstIterator = ListBinding::ConstIterator;
+using ListReverseIterator = ListBinding::ReverseIterator;
+using ListConstReverseIterator = ListBinding::ConstReverseIterator;
 
 bool ModeLess(const Mode& _left, const Mode& _right)
 {
@@ -370,12 +372,6 @@ int InsertOne(const tether::impl::Results& _out, ResolutionList& _list, const Li
     _list.insert(_at.Get(), _value);
     Changed(_out.Host, _list);
     return tether::impl::PushResult<ListIterator>(_out, ListIterator(_out, &_list, position));
-}
-
-int MaxSize(tether::CHost&, lua_State* _state, ResolutionList& _list)
-{
-    lua_pushnumber(_state, static_cast<lua_Number>(std::min<size_t>(_list.max_size(), UINT32_MAX)));
-    return 1;
 }
 
 int Merge(tether::CHost& _host, lua_State*, ResolutionList& _list, ResolutionList& _other)
@@ -485,7 +481,8 @@ tether::impl::Declarator* DeclareResolutions()
     AddRaw<L, &EndElement<false, true>>(list, "front", true, tether::impl::ResultKind::Checked);
     AddRaw<L, &InsertCount, const ListIterator&, unsigned, const Mode&>(list, "insert", false);
     AddRaw<L, &InsertOne, const ListIterator&, const Mode&>(list, "insert", false, tether::impl::ResultKind::Borrowed);
-    AddRaw<L, &MaxSize>(list, "max_size", true);
+    list->AddMethod(
+        new tether::impl::RawMethod("max_size", true, tether::impl::ArgPack<>::Sig, &ListBinding::MaxSize));
     AddRaw<L, &Merge, L&>(list, "merge", false);
     AddRaw<L, &Pop<true>>(list, "pop_back", false);
     AddRaw<L, &Pop<false>>(list, "pop_front", false);
@@ -495,15 +492,7 @@ tether::impl::Declarator* DeclareResolutions()
     AddRaw<L, &Reverse>(list, "reverse", false);
     AddRaw<L, &ResizeWith, unsigned, const Mode&>(list, "resize", false);
     AddRaw<L, &Resize, unsigned>(list, "resize", false);
-
-    using Binding = ContainerBinding<L>;
-    tether::impl::Declarator* iterators =
-        tether::Declare("ResolutionsT")
-            ->AddClass(Binding::IteratorClass<ListIterator>("iterator"))
-            ->AddClass(Binding::IteratorClass<ListConstIterator>("const_iterator"))
-            ->AddClass(Binding::IteratorClass<ListReverseIterator>("reverse_iterator"))
-            ->AddClass(Binding::IteratorClass<ListConstReverseIterator>("const_reverse_iterator"));
-    return tether::Declare("")->AddClass(list)->Merge(iterators);
+    return ListBinding::Declare("ResolutionsT", list);
 }
 
 tether::impl::Declarator* DeclareRendererTypes()

@@ -20,6 +20,7 @@
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/GameHelpers.h"
 #include "game/gameplay/GameplaySettings.h"
+#include "game/misc/GameMath.h"
 #include "game/profiles/Achievements.h"
 #include "game/profiles/BaseProfileData.h"
 #include "game/profiles/ProfileAchievements.h"
@@ -27,7 +28,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <string>
 
 namespace brim {
@@ -45,13 +45,6 @@ constexpr int SevenCaps = 7;
 constexpr int ComboSoundsCount = 6;
 const wchar_t* const ComboSounds[ComboSoundsCount] = {L"cap_combo02", L"cap_combo03", L"cap_combo04",
                                                       L"cap_combo05", L"cap_combo06", L"cap_combo07"};
-
-// A score that stays within the integer range instead of wrapping.
-int SaturatedScore(int64_t _score)
-{
-    return static_cast<int>(
-        std::clamp<int64_t>(_score, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
 
 }  // namespace
 
@@ -91,8 +84,8 @@ void CGameField::OnMatchDestroyed(const CellsT& _cells, bool _as_match, bool _by
         CountOneMore(m_Combo);
         if (m_Combo > 1)
             effects::PlayEffectSound(ComboSounds[std::min(std::max(m_Combo - 2, 0), ComboSoundsCount - 1)]);
-        const int score = SaturatedScore((int64_t(count - 2) * m_GameplaySettings->MatchExtraCapScore + extra) *
-                                         m_Combo);
+        const int score =
+            misc::ClampToInt((int64_t(count - 2) * m_GameplaySettings->MatchExtraCapScore + extra) * m_Combo);
         if (!m_Frenzy)
             m_SnapShot.DustCount += static_cast<float>(count - 2) * 0.1f + static_cast<float>(bonuses) * 0.05f;
         AddScore(multipliers, score, position.X, position.Y);
@@ -244,7 +237,7 @@ void CGameField::AddScore(int _multipliers, int _value, float _x, float _y)
     if (m_Finishing)
         return;
     OXEL_ASSERT(_value);
-    int value = m_Frenzy ? SaturatedScore(2 * int64_t(_value)) : _value;
+    int value = m_Frenzy ? misc::ClampToInt(2 * int64_t(_value)) : _value;
     std::wstring text = std::to_wstring(value);
     // A multiplier cap can be forced onto the field while the player's multiplier item is at
     // level 0, which leaves no factor; a multiplier never lowers the score.
@@ -254,7 +247,7 @@ void CGameField::AddScore(int _multipliers, int _value, float _x, float _y)
     for (int i = 0; i < _multipliers; ++i)
     {
         text += koef_text;
-        value = SaturatedScore(int64_t(value) * koef);
+        value = misc::ClampToInt(int64_t(value) * koef);
     }
     if (_multipliers >= 1)
         text += L"=" + std::to_wstring(value);

@@ -13,7 +13,7 @@
 #include "game/effects/visual/SuperModeBar.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/GameplaySettings.h"
-#include "game/misc/ScriptCalls.h"
+#include "game/misc/GameMath.h"
 #include "game/profiles/BaseProfileData.h"
 #include "game/strategy/BaseFieldStrategy.h"
 

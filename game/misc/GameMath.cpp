@@ -1,9 +1,12 @@
-// The game's numbers: random draws over the runtime's generator and angles.
+// The game's numbers: random draws over the runtime's generator, angles, and ints taken back
+// into range.
 #include "game/misc/GameMath.h"
 
 #include "framework/misc/RuntimeRandom.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace brim::misc {
 
@@ -52,6 +55,12 @@ float AngleDistance(float _a, float _b)
 float Tan(float _angle)
 {
     return std::tan(_angle);
+}
+
+int ClampToInt(int64_t _value)
+{
+    return static_cast<int>(
+        std::clamp<int64_t>(_value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 }  // namespace brim::misc

@@ -1,7 +1,10 @@
-// The game's numbers: random draws over the runtime's generator and angles.
+// The game's numbers: random draws over the runtime's generator, angles, and ints taken back
+// into range.
 #pragma once
 
 #include "framework/misc/Vector.h"
+
+#include <cstdint>
 
 namespace brim::misc {
 
@@ -18,5 +21,9 @@ oxel::misc::Vector<float> RandomVector();
 float AngleDistance(float _a, float _b);
 
 float Tan(float _angle);
+
+// The value within the int range: sums and products of ints (scores, counts that scripts
+// set) are taken wide, then brought back saturated rather than wrapped.
+int ClampToInt(int64_t _value);
 
 }  // namespace brim::misc

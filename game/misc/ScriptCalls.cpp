@@ -1,19 +1,10 @@
-// What the game's script-bound calls share: values scripts set taken into range, and refusals
-// reported to the scripts.
+// What the game's script-bound calls share: refusals reported to the scripts.
 #include "game/misc/ScriptCalls.h"
 
 #include "framework/lua/Lua.h"
 #include "framework/misc/Assert.h"
 
-#include <algorithm>
-#include <limits>
-
 namespace brim::misc {
-
-int ClampToInt(int64_t _value)
-{
-    return static_cast<int>(std::clamp<int64_t>(_value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
 
 void ReportToScripts(const std::string& _text)
 {

@@ -5,6 +5,7 @@
 #include "framework/misc/XmlWriter.h"
 #include "game/levels/GameStruct.h"
 #include "game/levels/LevelInfo.h"
+#include "game/misc/GameMath.h"
 #include "game/profiles/ProfileManager.h"
 
 namespace brim {
@@ -121,6 +122,11 @@ void CProfileDataClassic::ReturnToTownSnapshot()
     m_ProfileInfo = m_WinSnapShotInfo;
     m_Items = m_WinSnapShotItems;
     DropSavedLevelInfo();
+}
+
+int CProfileDataClassic::GetScoreDelta() const
+{
+    return misc::ClampToInt(int64_t(m_ProfileInfo.Score) - m_GameSnapShotInfo.Score);
 }
 
 LevelCoordinates CProfileDataClassic::GetNextNotPlayedLevel() const

@@ -4,17 +4,14 @@
 
 #include "game/gameplay/GameInfo.h"
 #include "game/misc/Flags.h"
-#include "game/profiles/BaseProfileData.h"
 #include "game/profiles/ProfileRecords.h"
+#include "game/profiles/ScoredProfileData.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <limits>
 #include <string>
 
 namespace brim {
 
-class CProfileDataClassic : public CBaseProfileData
+class CProfileDataClassic : public CScoredProfileData
 {
 public:
     using ItemsT = profiles::ItemsT;
@@ -42,9 +39,6 @@ public:
 
     CProfileDataClassic();
 
-    int GetScore() const override { return m_ProfileInfo.Score; }
-    // The score stays within the integer range instead of wrapping.
-    void AddScore(int _score) override { SetScore(profiles::AddClamped(GetScore(), _score)); }
     // Keeps the snapshot with the player's values; the kind does not matter. True.
     bool CreateGameSnapShot(const GameInfo& _snapshot, int _kind) override;
     // Hands back the snapshot and restores the player's values kept with it. True.
@@ -57,7 +51,6 @@ public:
     int GetPlayerLevel() const { return m_ProfileInfo.PlayerLevel; }
     // Only a level from 1 to the number of character levels.
     void SetPlayerLevel(int _level);
-    void SetScore(int _score) { m_ProfileInfo.Score = _score; }
     // The stored level, 0 for an item never set, -1 for an id that names no item.
     int GetItemLevel(const std::wstring& _id) const;
     // An id that names no item is ignored.
@@ -77,11 +70,7 @@ public:
     // Also drops the saved level.
     void ReturnToTownSnapshot();
     // Within the integer range: scripts may set any score on either side.
-    int GetScoreDelta() const
-    {
-        const int64_t delta = int64_t(m_ProfileInfo.Score) - m_GameSnapShotInfo.Score;
-        return static_cast<int>(std::clamp<int64_t>(delta, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-    }
+    int GetScoreDelta() const;
     int GetPlayerLevelDelta() const { return m_ProfileInfo.PlayerLevel - m_GameSnapShotInfo.PlayerLevel; }
 
     int GetSavedLevelDifficulty() const { return m_SavedDifLevel; }
@@ -106,7 +95,6 @@ public:
 private:
     profiles::LevelsProgressT m_LevelsProgress;
     ItemsT m_Items;                             // -1: never set
-    ProfileInfo m_ProfileInfo;
     GameInfo m_FieldSnapShot;
     ProfileInfo m_FieldSnapShotInfo;
     ProfileInfo m_GameSnapShotInfo;

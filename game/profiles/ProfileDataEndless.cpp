@@ -11,11 +11,6 @@ CProfileDataEndless::CProfileDataEndless() : m_Items(profiles::MakeItems(0))
 {
 }
 
-void CProfileDataEndless::AddScore(int _score)
-{
-    SetScore(profiles::AddClamped(GetScore(), _score));
-}
-
 bool CProfileDataEndless::CreateGameSnapShot(const GameInfo& _snapshot, int /*_kind*/)
 {
     m_FieldSnapShot = _snapshot;

@@ -4,14 +4,14 @@
 
 #include "game/gameplay/GameInfo.h"
 #include "game/misc/Flags.h"
-#include "game/profiles/BaseProfileData.h"
 #include "game/profiles/ProfileRecords.h"
+#include "game/profiles/ScoredProfileData.h"
 
 #include <string>
 
 namespace brim {
 
-class CProfileDataEndless : public CBaseProfileData
+class CProfileDataEndless : public CScoredProfileData
 {
 public:
     // Of type int: a flag word holds any combination of the bits.
@@ -22,8 +22,6 @@ public:
 
     CProfileDataEndless();
 
-    int GetScore() const override { return m_ProfileInfo.Score; }
-    void AddScore(int _score) override;
     // Keeps the snapshot with the player's values; the kind does not matter. True.
     bool CreateGameSnapShot(const GameInfo& _snapshot, int _kind) override;
     // Hands back the snapshot and restores the player's values kept with it. True.
@@ -31,7 +29,6 @@ public:
     void Load(const oxel::core::CSettingsGroup& _game_info) override;
     void Save(oxel::misc::CXmlElement& _game_info) const override;
 
-    void SetScore(int _score) { m_ProfileInfo.Score = _score; }
     // The stored level; -1 for an id that names no item.
     int GetItemLevel(const std::wstring& _id) const;
     // An id that names no item is ignored.
@@ -55,7 +52,6 @@ public:
 
 private:
     profiles::ItemsT m_Items;
-    ProfileInfo m_ProfileInfo;
     GameInfo m_FieldSnapShot;
     ProfileInfo m_FieldSnapShotInfo;
     ProfileInfo m_GameSnapShotInfo;             // the level start

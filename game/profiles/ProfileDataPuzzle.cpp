@@ -24,11 +24,6 @@ void CProfileDataPuzzle::HoldSlot(int _slot)
     }
 }
 
-void CProfileDataPuzzle::AddScore(int _score)
-{
-    SetScore(profiles::AddClamped(GetScore(), _score));
-}
-
 bool CProfileDataPuzzle::CreateGameSnapShot(const GameInfo& _snapshot, int _kind)
 {
     if (_kind == 1)

@@ -4,14 +4,14 @@
 
 #include "game/gameplay/GameInfo.h"
 #include "game/misc/Flags.h"
-#include "game/profiles/BaseProfileData.h"
 #include "game/profiles/ProfileRecords.h"
+#include "game/profiles/ScoredProfileData.h"
 
 #include <vector>
 
 namespace brim {
 
-class CProfileDataPuzzle : public CBaseProfileData
+class CProfileDataPuzzle : public CScoredProfileData
 {
 public:
     // Of type int: a flag word holds any combination of the bits.
@@ -24,8 +24,6 @@ public:
 
     CProfileDataPuzzle();
 
-    int GetScore() const override { return m_ProfileInfo.Score; }
-    void AddScore(int _score) override;
     // Kind 1 (a field set up) stores into slot 0, and only while no turn is stored; any other
     // kind pushes one slot. A push onto a full stack drops slot 1 (the first turn) and shifts
     // the others down, so slot 0 always keeps the level's start. True when stored.
@@ -35,7 +33,6 @@ public:
     void Load(const oxel::core::CSettingsGroup& _game_info) override;
     void Save(oxel::misc::CXmlElement& _game_info) const override;
 
-    void SetScore(int _score) { m_ProfileInfo.Score = _score; }
     void CreateSnapshot() { m_GameSnapShotInfo = m_ProfileInfo; }
     void ReturnToSnapshot() { m_ProfileInfo = m_GameSnapShotInfo; }
     LevelProgressInfo GetLevelProgress(int _dif_level, int _index) const;
@@ -63,7 +60,6 @@ public:
 private:
     profiles::LevelsProgressT m_LevelsProgress;
     profiles::ItemsT m_Items;
-    ProfileInfo m_ProfileInfo;
     std::vector<GameInfo> m_FieldSnapShots;     // up to SnapShotsCount slots, made on first use
     std::vector<ProfileInfo> m_FieldSnapShotInfos;
     ProfileInfo m_GameSnapShotInfo;

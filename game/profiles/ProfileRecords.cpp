@@ -6,6 +6,7 @@
 #include "game/gameplay/GameInfo.h"
 #include "game/gameplay/NameTables.h"
 #include "game/levels/GameStruct.h"
+#include "game/misc/GameMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -192,9 +193,7 @@ LevelCoordinates GetNextNotPlayedLevel(const CLevelsSystem& _catalogue, const Le
 
 int AddClamped(int _value, int _more)
 {
-    const int64_t sum = int64_t(_value) + _more;
-    return static_cast<int>(
-        std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return misc::ClampToInt(int64_t(_value) + _more);
 }
 
 void ReadClampedInt(const oxel::core::CSettingsGroup& _element, const wchar_t* _name, int& _value)
@@ -207,8 +206,7 @@ void ReadClampedInt(const oxel::core::CSettingsGroup& _element, const wchar_t* _
     // Saturates at the 64-bit range, far past the int's.
     const long long read = integer ? std::wcstoll(text.c_str(), &end, 10) : 0;
     if (integer && end != text.c_str() && *end == L'\0')
-        _value = static_cast<int>(std::clamp<long long>(read, std::numeric_limits<int>::min(),
-                                                        std::numeric_limits<int>::max()));
+        _value = misc::ClampToInt(read);
     else
         _element.ReadValue(_name, _value);      // an empty text is 0; one that is no number stays
 }

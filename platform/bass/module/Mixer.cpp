@@ -210,7 +210,7 @@ bool CMixer::Free()
         return true;
     SetAudioPump(nullptr);
     StopOutput();
-    std::map<DWORD, std::unique_ptr<Channel>> channels;
+    Channels channels;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         channels.swap(m_Channels);
@@ -388,10 +388,11 @@ bool CMixer::FreeStream(HSTREAM _stream)
     std::unique_ptr<Channel> channel;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
-        if (!FindChannel(_stream))
+        const auto found = FindEntry(_stream);
+        if (found == m_Channels.end())
             return false;
-        channel = std::move(m_Channels[_stream]);
-        m_Channels.erase(_stream);
+        channel = std::move(found->second);
+        m_Channels.erase(found);
     }
     // The decoder may be in the middle of a stretch: it lets go of the source when it is done.
     channel->Source->Close();
@@ -399,15 +400,18 @@ bool CMixer::FreeStream(HSTREAM _stream)
     return true;
 }
 
-Channel* CMixer::FindChannel(DWORD _channel)
+CMixer::Channels::iterator CMixer::FindEntry(DWORD _channel)
 {
     const auto found = m_Channels.find(_channel);
     if (found == m_Channels.end())
-    {
         SetError(BASS_ERROR_HANDLE);
-        return nullptr;
-    }
-    return found->second.get();
+    return found;
+}
+
+Channel* CMixer::FindChannel(DWORD _channel)
+{
+    const auto found = FindEntry(_channel);
+    return found == m_Channels.end() ? nullptr : found->second.get();
 }
 
 std::shared_ptr<CSource> CMixer::FindSource(DWORD _channel)

@@ -73,8 +73,12 @@ public:
     static int GetError();
 
 private:
+    using Channels = std::map<DWORD, std::unique_ptr<Channel>>;
+
     CMixer() = default;
     HSTREAM AddStream(std::shared_ptr<CSource> _source);
+    // The entry of a handle, or the end after reporting BASS_ERROR_HANDLE; m_Lock must be held.
+    Channels::iterator FindEntry(DWORD _channel);
     // The channel of a handle, or null after reporting BASS_ERROR_HANDLE; m_Lock must be held.
     Channel* FindChannel(DWORD _channel);
     // The source of a handle's channel, or null after reporting BASS_ERROR_HANDLE; takes m_Lock.
@@ -88,7 +92,7 @@ private:
     void QueueDecoding(const std::shared_ptr<CSource>& _source);
 
     std::mutex m_Lock;                          // guards the channels; held while mixing
-    std::map<DWORD, std::unique_ptr<Channel>> m_Channels;
+    Channels m_Channels;
     DWORD m_LastHandle = 0;                     // handles are never given twice
     int m_InitCount = 0;
 

@@ -1,5 +1,5 @@
-// The game's helpers: random numbers over the runtime's generator, the "Constants" group and
-// the GUID text.
+// The game's helpers: random numbers over the runtime's generator, ints brought into range,
+// the "Constants" group and the GUID text.
 #include "game/misc/Constants.h"
 #include "game/misc/GUIDText.h"
 #include "game/misc/GameMath.h"
@@ -133,6 +133,27 @@ TEST(GameMisc, AngleDistanceTakesTheShorterWayRound)
     {
         SCOPED_TRACE(testing::Message() << c.A << " and " << c.B);
         EXPECT_NEAR(c.Distance, misc::AngleDistance(c.A, c.B), 1e-5f);
+    }
+}
+
+// Scores and counts are summed and multiplied wide; the result comes back saturated.
+TEST(GameMisc, ClampToIntSaturatesAtTheEndsOfTheIntRange)
+{
+    struct Case { int64_t Value; int Expected; };
+    const Case cases[] = {
+        {0, 0},
+        {-5, -5},
+        {2147483647, 2147483647},
+        {2147483648, 2147483647},               // one past the top
+        {-2147483648LL, -2147483647 - 1},
+        {-2147483649LL, -2147483647 - 1},       // one past the bottom
+        {INT64_MAX, 2147483647},
+        {INT64_MIN, -2147483647 - 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "value " << c.Value);
+        EXPECT_EQ(c.Expected, misc::ClampToInt(c.Value));
     }
 }
 
