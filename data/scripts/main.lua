@@ -517,18 +517,27 @@ start_level_effect = start_level_effect or {}
 function start_level_effect.OnFormFieldCaps()
 end
 
+-- A window's handler table whose hooks hand every input event, and every action of its widgets,
+-- to the window's own handling: the window's handler of the same name with "Super" in front. The
+-- hooks a window sets on the table afterwards take the place of these.
+local function WindowHandlers()
+    local handlers = {}
+    for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
+                            "OnDoubleClick", "OnMouseWheel"}) do
+        handlers[event] = function(window, ...)
+            return window["Super" .. event](...)
+        end
+    end
+    function handlers.OnChildAction(window, action_text, child)
+        window.SuperOnChildAction(action_text, child)
+    end
+    return handlers
+end
+
 -- The first screen's panel (window "first" of properties/gui.xml). Every event goes through
 -- here; each handler hands it back to the window's own routing, so a press on a free spot
 -- that nothing takes lets the window start a drag.
-first_window = {}
-
--- Each input event goes to the window's own handler of the same name with "Super" in front.
-for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
-                        "OnDoubleClick", "OnMouseWheel"}) do
-    first_window[event] = function(window, ...)
-        return window["Super" .. event](...)
-    end
-end
+first_window = WindowHandlers()
 
 -- A widget of the panel by its id, as its own class; nil when there is none.
 local function Find(window, id, class)
@@ -577,18 +586,7 @@ function first_window.DoUpdate(window)
 end
 
 -- The field's window (window "game"): its events go to the window's own routing.
-game_window = {}
-
-for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
-                        "OnDoubleClick", "OnMouseWheel"}) do
-    game_window[event] = function(window, ...)
-        return window["Super" .. event](...)
-    end
-end
-
-function game_window.OnChildAction(window, action_text, child)
-    window.SuperOnChildAction(action_text, child)
-end
+game_window = WindowHandlers()
 
 -- The background is drawn by the window's widget "game_background", below. The colour-to-offset
 -- pass opens before the window's children draw; its last child, "shader_flush", closes it.
@@ -749,19 +747,10 @@ end
 -- A message window over a scene: a click anywhere takes it away, calling leave; every other
 -- event goes to the window's own handling.
 local function ClickAwayMessage(leave)
-    local handlers = {}
-    for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseUp", "OnDoubleClick",
-                            "OnMouseWheel"}) do
-        handlers[event] = function(window, ...)
-            return window["Super" .. event](...)
-        end
-    end
+    local handlers = WindowHandlers()
     function handlers.OnMouseDown(window, ...)
         leave()
         return true
-    end
-    function handlers.OnChildAction(window, action_text, child)
-        window.SuperOnChildAction(action_text, child)
     end
     function handlers.DoDraw(window, renderer)
     end
@@ -871,14 +860,7 @@ end
 
 -- The main menu (window "main_menu"): the background under its buttons; its events go to the
 -- window's own routing and its buttons' actions to MenuAction.
-menu_window = {}
-
-for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
-                        "OnDoubleClick", "OnMouseWheel"}) do
-    menu_window[event] = function(window, ...)
-        return window["Super" .. event](...)
-    end
-end
+menu_window = WindowHandlers()
 
 function menu_window.OnChildAction(window, action_text, child)
     MenuAction(window, action_text, child)
@@ -1163,18 +1145,7 @@ end
 -- The attic's message: a click anywhere takes the player to the menu.
 attic_message = ClickAwayMessage(function() quest.Leave() end)
 
-hog_window = {}
-
-for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
-                        "OnDoubleClick", "OnMouseWheel"}) do
-    hog_window[event] = function(window, ...)
-        return window["Super" .. event](...)
-    end
-end
-
-function hog_window.OnChildAction(window, action_text, child)
-    window.SuperOnChildAction(action_text, child)
-end
+hog_window = WindowHandlers()
 
 function hog_window.DoDraw(window, renderer)
 end
@@ -1234,18 +1205,7 @@ end
 
 -- The containers panel's window (window "containers"): its events go to the window's own routing.
 -- At its first update it hands the events of its tree to containers.OnTreeEvent above.
-containers_window = {}
-
-for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
-                        "OnDoubleClick", "OnMouseWheel"}) do
-    containers_window[event] = function(window, ...)
-        return window["Super" .. event](...)
-    end
-end
-
-function containers_window.OnChildAction(window, action_text, child)
-    window.SuperOnChildAction(action_text, child)
-end
+containers_window = WindowHandlers()
 
 function containers_window.DoDraw(window, renderer)
 end
