@@ -999,6 +999,7 @@ function ShowScene(level_id, scene_id)
     quest.level = level
     quest.level_id = level_id
     quest.found_names = {}
+    quest.found_ids = {}
     quest.left = false
     threads = {}
     click_thread = false
@@ -1014,7 +1015,14 @@ end
 -- A found object is out of play at once: it fades out over 400 ms and goes, its hint with it even
 -- where the pointer still rests; the level script then looks at the count. The attic's second find
 -- pays the chest's prize at once, whatever the player does next; its message follows the chest.
+-- Clicks that reach an object in one frame each run its script before it has gone: it counts once.
 function quest.Found(object)
+    local id = tostring(object.GetId())
+    quest.found_ids = quest.found_ids or {}
+    if quest.found_ids[id] then
+        return
+    end
+    quest.found_ids[id] = true
     local effect = zorn.CAlphaEffect(zorn.CBaseSceneObjectPtrT(object), false, false, 400, nil)
     zorn.g_EffectsList.Instance().AddEffect(zorn.CBaseEffectPtrT(effect))
     object.RaiseObjectFlag(zorn.CBaseSceneObject.ObjectFlagHidden)

@@ -1189,6 +1189,32 @@ TEST_F(ProgramSampleGame, TheChestPaysAtTheSecondFindHoweverSoonThePlayerTakesTh
     }
 }
 
+// A double click on the ring during one slow frame: both clicks reach it before it fades, and it
+// counts once. The coin then opens the chest, which pays once and names both.
+TEST_F(ProgramSampleGame, AnObjectClickedTwiceInOneFrameCountsOnce)
+{
+    ASSERT_TRUE(fs::exists(Staged() / "brim")) << Staged();
+    CSampleGame game(Staged(), [](const fs::path&) { return true; });
+    ASSERT_TRUE(StartToTheMenu(game));
+    ASSERT_TRUE(game.ShotUntil("0 click 512 550\n", ShowsRing))
+        << "the attic never showed; the game printed:\n" << game.Printed();
+    game.Append("0 click 334 620\n0 click 334 620\n");
+    const Picture after = game.NextShot("", AtticAnswerFrames);
+    ASSERT_GT(after.Width, 0u) << "the game printed:\n" << game.Printed();
+    EXPECT_FALSE(ShowsAtticMessage(after)) << "the ring counted twice";
+    game.Append("0 click 880 700\n");
+    ASSERT_TRUE(game.ShotUntil("", ShowsAtticMessage)) << "the chest did not open; the game printed:\n"
+                                                       << game.Printed();
+    EXPECT_EQ("100", ReadSaves(game.Saves()).Score);
+    game.Close();
+    ExpectNoReports(game.Printed());
+    const std::string printed = game.Printed();
+    const size_t opened = printed.find("The chest is open!");
+    EXPECT_EQ(printed.find("The chest is open! You found a brass ring and an old coin. Prize: 100 points\n"), opened)
+        << printed;
+    EXPECT_EQ(std::string::npos, printed.find("The chest is open!", opened + 1)) << printed;
+}
+
 // The menu plays the background's ambience: with the menu's music taken out, the game's sound
 // while the menu shows is the ambience, and it goes on.
 TEST_F(ProgramSampleGame, TheMenuPlaysTheBackgroundsAmbience)
