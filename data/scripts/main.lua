@@ -77,10 +77,45 @@ local function ShowSaveFailed()
     oxel.misc.MessageBox("Your progress could not be saved.", "Brim", 0)
 end
 
+-- The current player's campaign data; nil without a player.
+local function ClassicData()
+    local profile = brim.g_ProfileManager.Instance().GetCurrentProfile()
+    return profile and profile.GetClassicData()
+end
+
+-- The campaign's records as one text, every place's name, score, time and level: what tells
+-- whether an entry changed the table.
+local function ClassicRecordsText()
+    local records = brim.g_RecordTable.Instance()
+    local places = {}
+    for index = 0, records.EnumRecords(brim.CGameStruct.GameTypeClassic) - 1 do
+        local record = records.GetRecord(brim.CGameStruct.GameTypeClassic, index)
+        places[#places + 1] = table.concat({tostring(record.Name), record.Score, record.Time, tostring(record.Level)},
+                                           "\t")
+    end
+    return table.concat(places, "\n")
+end
+
+-- The current player's total enters the campaign's records, as at a level's end, and reaches the
+-- disk when it changed them: a save stopped between the profiles and the records leaves the total
+-- ahead of them. A player without points leaves the places empty.
+local function RecordTotal()
+    local data = ClassicData()
+    if data == nil or data.GetScore() <= 0 then
+        return
+    end
+    local records = brim.g_RecordTable.Instance()
+    local before = ClassicRecordsText()
+    if records.AddRecord(brim.CGameStruct.GameTypeClassic) > 0 and ClassicRecordsText() ~= before
+       and not records.Save() then
+        ShowSaveFailed()
+    end
+end
+
 -- The player: the profiles read from disk, or a first one, "Player", whose six bonuses are at
 -- level 1 so that matches can fire them, saved at once with the list: the options and whatever
 -- else is saved under its GUID before the first full save find it at the next start. Without a
--- current profile the first one plays.
+-- current profile the first one plays. The player's total then enters the records.
 local SampleBonuses = {
     "lightning_bonus", "dynamite_bonus", "score_mul_bonus", "solidarity_bonus", "time_bonus", "hint_bonus",
 }
@@ -99,6 +134,7 @@ local function EnsurePlayer()
     elseif profiles.GetCurrentProfile() == nil then
         profiles.SetCurrentProfile(0)
     end
+    RecordTotal()
 end
 
 function Init()
@@ -114,12 +150,6 @@ function SaveAll()
     if not saved then
         ShowSaveFailed()
     end
-end
-
--- The current player's campaign data; nil without a player.
-local function ClassicData()
-    local profile = brim.g_ProfileManager.Instance().GetCurrentProfile()
-    return profile and profile.GetClassicData()
 end
 
 -- What a level keeps when it ends: its moves and its time played, for a win also the finish, the

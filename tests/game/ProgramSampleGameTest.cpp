@@ -2,8 +2,9 @@
 // the campaign's next level not won yet, whose moves the field's searcher names from what the
 // screen shows; the level ends lost at its silver time or won with its last gem, with its message,
 // then the menu; what the player made is saved at once, also when the window closes during a level,
-// and read back at the next start. The attic pays its prize points once its ring and coin are
-// found. Every text stands out from what lies behind it, measured on the screen of both devices.
+// and read back at the next start; a start brings records that fell behind the total up to it. The
+// attic pays its prize points once its ring and coin are found. Every text stands out from what
+// lies behind it, measured on the screen of both devices.
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
 #include "game/gameplay/MovesSearcher.h"
@@ -905,15 +906,15 @@ protected:
     }
 };
 
-// A records file whose classic table holds one player's record, "Ada" with 8300, and nine empty
-// places as the game fills them.
-void WriteRecords(const fs::path& _saves)
+// A records file whose classic table holds one player's record, _name's with _score under the
+// profile's GUID, and nine empty places as the game fills them.
+void WriteRecords(const fs::path& _saves, const std::string& _name, int _score, const std::string& _guid)
 {
     fs::create_directories(_saves);
     std::ofstream out(_saves / "records.xml");
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Records><Classic last_record_num=\"1\">"
-        << "<record name=\"Ada\" score=\"8300\" time=\"60\" level=\"\" "
-           "profile_guid=\"0123456789abcdef0123456789abcdef\"/>";
+        << "<record name=\"" << _name << "\" score=\"" << _score << "\" time=\"60\" level=\"\" profile_guid=\""
+        << _guid << "\"/>";
     for (int place = 1; place < 10; ++place)
         out << "<record name=\"- - -\" score=\"0\" time=\"0\" level=\"\" profile_guid=\"\"/>";
     out << "</Classic></Records>\n";
@@ -970,7 +971,7 @@ TEST_P(ProgramSampleGameOnDevice, EveryTextStandsOutFromWhatLiesBehindItAndTheAt
     });
     ASSERT_TRUE(game.Edited()) << "the staged first level has changed";
     Choose(game);
-    WriteRecords(game.Saves());
+    WriteRecords(game.Saves(), "Ada", 8300, "0123456789abcdef0123456789abcdef");
     ASSERT_TRUE(StartToTheMenu(game));
     ASSERT_TRUE(WaitForTheMenuAtRest(game));
     Picture menu;
@@ -1213,6 +1214,48 @@ TEST_F(ProgramSampleGame, AnObjectClickedTwiceInOneFrameCountsOnce)
     EXPECT_EQ(printed.find("The chest is open! You found a brass ring and an old coin. Prize: 100 points\n"), opened)
         << printed;
     EXPECT_EQ(std::string::npos, printed.find("The chest is open!", opened + 1)) << printed;
+}
+
+// The profile's total ahead of its record, as a save stopped between the profiles and the records
+// leaves it: the next start enters the total into the records and saves them before the menu
+// shows. A record above the total stays as it is, and a player without points leaves the places
+// empty.
+TEST_F(ProgramSampleGame, AStartEntersTheTotalIntoTheRecordsWhereTheyFellBehind)
+{
+    ASSERT_TRUE(fs::exists(Staged() / "brim")) << Staged();
+    struct Case
+    {
+        const char* Name;
+        int Record;                             // the player's record; -1 for none
+        const char* Kept;                       // the player's record after the start
+    };
+    const Case cases[] = {
+        {"no record of the player", -1, "7300"},
+        {"a record below the total", 100, "7300"},
+        {"a record above the total", 9000, "9000"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        CSampleGame game(Staged(), [](const fs::path&) { return true; });
+        ASSERT_TRUE(StartToTheMenu(game));
+        game.Close();
+        const Saved fresh = ReadSaves(game.Saves());
+        ASSERT_EQ(32u, fresh.Guid.size()) << ReadText(game.Saves() / "saves_new.xml");
+        EXPECT_TRUE(fresh.RecordScores.empty()) << ReadText(game.Saves() / "records.xml");
+        ASSERT_TRUE(EditFile(game.Saves() / (fresh.Guid + "_classic.sav"), "score=\"0\"", "score=\"7300\""));
+        if (c.Record >= 0)
+            WriteRecords(game.Saves(), "Player", c.Record, fresh.Guid);
+
+        ASSERT_TRUE(StartToTheMenu(game));
+        // On disk before anything else is saved: what a kill from here on leaves.
+        const Saved started = ReadSaves(game.Saves());
+        EXPECT_EQ("7300", started.Score);
+        EXPECT_EQ(std::vector<std::string>{c.Kept}, started.RecordScores) << ReadText(game.Saves() / "records.xml");
+        game.Close();
+        EXPECT_EQ(std::vector<std::string>{c.Kept}, ReadSaves(game.Saves()).RecordScores);
+        ExpectNoReports(game.Printed());
+    }
 }
 
 // The menu plays the background's ambience: with the menu's music taken out, the game's sound
