@@ -3,8 +3,8 @@
 // screen shows; the level ends lost at its silver time or won with its last gem, with its message,
 // then the menu; what the player made is saved at once, also when the window closes during a level,
 // and read back at the next start; a start brings records that fell behind the total up to it. The
-// attic pays its prize points once its ring and coin are found. Every text stands out from what
-// lies behind it, measured on the screen of both devices.
+// attic pays its prize points once its ring and coin are found. The demo's field leaves the saves
+// alone. Every text stands out from what lies behind it, measured on the screen of both devices.
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
 #include "game/gameplay/MovesSearcher.h"
@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -92,6 +93,9 @@ public:
     void UseSoftwareDevice() { m_Software = true; }
     // Every start from now on writes its sound to Mix(), a frame's worth per frame.
     void RecordSound() { m_Sound = true; }
+    // Every start from now on shows the demo panels (OXEL_DEMO=1), which open on their field, over
+    // the menu.
+    void ShowDemo() { m_Demo = true; }
     fs::path Mix() const { return m_Temp.Path() / ("mix" + std::to_string(m_Starts) + ".raw"); }
 
     void Start()
@@ -109,6 +113,8 @@ public:
                                              "OXEL_FRAME_TIMES=" + m_FrameTimes.string()};
         if (m_Software)
             environment.push_back("OXEL_NO_GL=1");
+        if (m_Demo)
+            environment.push_back("OXEL_DEMO=1");
         if (m_Sound)
         {
             environment.push_back("OXEL_AUDIO_MANUAL=1");
@@ -230,6 +236,7 @@ private:
     bool m_Edited = false;
     bool m_Software = false;
     bool m_Sound = false;
+    bool m_Demo = false;
     int m_Starts = 0;
     int m_Shots = 0;
 };
@@ -1256,6 +1263,61 @@ TEST_F(ProgramSampleGame, AStartEntersTheTotalIntoTheRecordsWhereTheyFellBehind)
         EXPECT_EQ(std::vector<std::string>{c.Kept}, ReadSaves(game.Saves()).RecordScores);
         ExpectNoReports(game.Printed());
     }
+}
+
+// Every file of the saves folder with its contents, by its path in the folder.
+std::map<std::string, std::string> SavedFiles(const fs::path& _saves)
+{
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(_saves))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), _saves).string()] = ReadText(entry.path());
+    return files;
+}
+
+// The demo panels' field, which opens on a match and scores it, plays on data of its own: a run of
+// the demo leaves every saved file of a player who has played as it was.
+TEST_F(ProgramSampleGame, TheDemosFieldLeavesEverySavedFileAsItWas)
+{
+    ASSERT_TRUE(fs::exists(Staged() / "brim")) << Staged();
+    Layout field = QuietField();
+    field[7][0] = field[7][1] = field[7][2] = 0;
+    CSampleGame game(Staged(), StartingOn(field, -1, -1, "", FirstLevelWith("2:30", "3:00", 100)));
+    ASSERT_TRUE(game.Edited()) << "the staged first level has changed";
+    const auto field_at_rest = [&] {
+        Layout rest;
+        return game.ShotUntil("", [](const Picture& _shot) { return !ShowsMenu(_shot) && Whole(ReadField(_shot)); }) &&
+               WaitForRest(game, rest);
+    };
+    // The player plays a level and closes the window during it, then starts again to the menu: every
+    // file the game saves, and its backup, is on disk.
+    ASSERT_TRUE(StartToTheMenu(game));
+    game.Append("0 click 512 350\n");
+    ASSERT_TRUE(field_at_rest()) << "the level's field never came to rest; the game printed:\n" << game.Printed();
+    game.Close();
+    ASSERT_TRUE(StartToTheMenu(game));
+    game.Close();
+    const std::map<std::string, std::string> before = SavedFiles(game.Saves());
+    const Saved played = ReadSaves(game.Saves());
+    ASSERT_FALSE(played.Score.empty()) << ReadText(game.Saves() / "saves_new.xml");
+    ASSERT_GT(std::stoi(played.Score), 0);
+
+    game.ShowDemo();
+    game.Start();
+    ASSERT_TRUE(field_at_rest()) << "the demo's field never came to rest; the game printed:\n" << game.Printed();
+    game.Close();
+    ExpectNoReports(game.Printed());
+    const std::map<std::string, std::string> after = SavedFiles(game.Saves());
+    for (const auto& [name, contents] : after)
+    {
+        const auto was = before.find(name);
+        if (was == before.end())
+            ADD_FAILURE() << name << " is new:\n" << contents;
+        else
+            EXPECT_EQ(was->second, contents) << name;
+    }
+    for (const auto& [name, contents] : before)
+        EXPECT_TRUE(after.count(name)) << name << " is gone";
 }
 
 // The menu plays the background's ambience: with the menu's music taken out, the game's sound
