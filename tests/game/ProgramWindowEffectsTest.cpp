@@ -92,7 +92,8 @@ TEST(ProgramWindowEffects, TheScriptChangesTheScreenThroughBlackAndHidesAWidgetT
     fs::create_directory(copy);
     CopyStagedGame(copy);
     ASSERT_TRUE(EditFile(copy / "properties" / "gui.xml", "</GUI>", ProbeWindows));
-    std::ofstream(copy / "scripts" / "main.lua", std::ios::binary | std::ios::trunc) << WindowHandlersScript << ProbeScript;
+    std::ofstream(copy / "scripts" / "main.lua", std::ios::binary | std::ios::trunc)
+        << WindowHandlersScript << ProbeScript;
 
     const fs::path output = temp.Path() / "output.txt";
     oxel::test::CChildProcess game(copy / "brim", {}, output, GameEnvironment({}));

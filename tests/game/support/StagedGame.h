@@ -136,9 +136,9 @@ struct ScriptRun
     std::string Printed;   // standard output and error
 };
 
-// Runs a copy of the staged game whose main script is WindowHandlersScript, NotingScriptStart and _script,
-// until the script ends the game; _edit, when given, changes the copy's data first (false: it
-// could not, and nothing runs).
+// Runs a copy of the staged game whose main script is WindowHandlersScript, NotingScriptStart and
+// _script, until the script ends the game; _edit, when given, changes the copy's data first
+// (false: it could not, and nothing runs).
 ScriptRun RunWithMainScript(const std::string& _script,
                             const std::function<bool(const std::filesystem::path&)>& _edit = nullptr);
 
