@@ -9,6 +9,7 @@
 #include "game/gameplay/GameplaySettings.h"
 #include "game/levels/GameStruct.h"
 #include "game/levels/LevelInfo.h"
+#include "game/profiles/ProfileDataClassic.h"
 #include "game/profiles/ProfileManager.h"
 
 namespace brim {
@@ -26,10 +27,18 @@ bool CSampleGame::Start(oxel::gui::CWindow& _window)
     CProfile* profile = CProfileManager::Instance().GetCurrentProfile();
     if (!level || !profile)
         return false;
+    // A copy of the player's campaign data, items and all: what the field scores and plays stays
+    // with the demo, and the saves never see it. The data of a field started before is let go
+    // once that field has been replaced.
+    auto data = std::make_unique<CProfileDataClassic>(profile->GetClassicData());
     m_Settings = std::make_shared<GameplaySettings>(level);
-    m_Settings->GetInfoFromProfile(&profile->GetClassicData());
+    m_Settings->GetInfoFromProfile(data.get());
     m_Settings->FormSettingsInfo();
-    widget->InitGameField(level, &profile->GetClassicData(), m_Settings, false);
+    widget->InitGameField(level, data.get(), m_Settings, false);
+    m_Data = std::move(data);
+    // The field counts achievements for the current player: the demo's play earns none.
+    if (CGameField* field = widget->GetGameField())
+        field->ClearAllAchievements();
     // The scripts play on it as "game.field".
     if (oxel::lua::CLua* scripts = oxel::lua::GetLua(L"main"))
         SetLuaGameField(*scripts, widget->GetGameField());

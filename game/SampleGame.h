@@ -1,5 +1,5 @@
 // The level played on the demo's field window (the scripts start the game's own levels): the
-// catalogue's first classic level for the current player.
+// catalogue's first classic level, on a copy of the current player's campaign data.
 #pragma once
 
 #include <memory>
@@ -10,6 +10,7 @@ class CWindow;
 
 namespace brim {
 
+class CProfileDataClassic;
 struct GameplaySettings;
 
 class CSampleGame
@@ -21,12 +22,14 @@ public:
     CSampleGame& operator=(const CSampleGame&) = delete;
 
     // Starts the level on the window's widget "field" and makes it the scripts' "game.field";
-    // false when there is no such widget, level or player. The catalogue must be built.
+    // false when there is no such widget, level or player. The catalogue must be built. Nothing
+    // of its play reaches the player's profile.
     bool Start(oxel::gui::CWindow& _window);
     // Takes the field from the scripts, before it goes.
     static void TakeFieldFromScripts();
 
 private:
+    std::unique_ptr<CProfileDataClassic> m_Data;      // the field's; the field must go first
     std::shared_ptr<GameplaySettings> m_Settings;     // the field's; the field must go first
 };
 

@@ -77,10 +77,45 @@ local function ShowSaveFailed()
     oxel.misc.MessageBox("Your progress could not be saved.", "Brim", 0)
 end
 
+-- The current player's campaign data; nil without a player.
+local function ClassicData()
+    local profile = brim.g_ProfileManager.Instance().GetCurrentProfile()
+    return profile and profile.GetClassicData()
+end
+
+-- The campaign's records as one text, every place's name, score, time and level: what tells
+-- whether an entry changed the table.
+local function ClassicRecordsText()
+    local records = brim.g_RecordTable.Instance()
+    local places = {}
+    for index = 0, records.EnumRecords(brim.CGameStruct.GameTypeClassic) - 1 do
+        local record = records.GetRecord(brim.CGameStruct.GameTypeClassic, index)
+        places[#places + 1] = table.concat({tostring(record.Name), record.Score, record.Time, tostring(record.Level)},
+                                           "\t")
+    end
+    return table.concat(places, "\n")
+end
+
+-- The current player's total enters the campaign's records, as at a level's end, and reaches the
+-- disk when it changed them: a save stopped between the profiles and the records leaves the total
+-- ahead of them. A player without points leaves the places empty.
+local function RecordTotal()
+    local data = ClassicData()
+    if data == nil or data.GetScore() <= 0 then
+        return
+    end
+    local records = brim.g_RecordTable.Instance()
+    local before = ClassicRecordsText()
+    if records.AddRecord(brim.CGameStruct.GameTypeClassic) > 0 and ClassicRecordsText() ~= before
+       and not records.Save() then
+        ShowSaveFailed()
+    end
+end
+
 -- The player: the profiles read from disk, or a first one, "Player", whose six bonuses are at
 -- level 1 so that matches can fire them, saved at once with the list: the options and whatever
 -- else is saved under its GUID before the first full save find it at the next start. Without a
--- current profile the first one plays.
+-- current profile the first one plays. The player's total then enters the records.
 local SampleBonuses = {
     "lightning_bonus", "dynamite_bonus", "score_mul_bonus", "solidarity_bonus", "time_bonus", "hint_bonus",
 }
@@ -99,6 +134,7 @@ local function EnsurePlayer()
     elseif profiles.GetCurrentProfile() == nil then
         profiles.SetCurrentProfile(0)
     end
+    RecordTotal()
 end
 
 function Init()
@@ -114,12 +150,6 @@ function SaveAll()
     if not saved then
         ShowSaveFailed()
     end
-end
-
--- The current player's campaign data; nil without a player.
-local function ClassicData()
-    local profile = brim.g_ProfileManager.Instance().GetCurrentProfile()
-    return profile and profile.GetClassicData()
 end
 
 -- What a level keeps when it ends: its moves and its time played, for a win also the finish, the
@@ -517,18 +547,27 @@ start_level_effect = start_level_effect or {}
 function start_level_effect.OnFormFieldCaps()
 end
 
+-- A window's handler table whose hooks hand every input event, and every action of its widgets,
+-- to the window's own handling: the window's handler of the same name with "Super" in front. The
+-- hooks a window sets on the table afterwards take the place of these.
+local function WindowHandlers()
+    local handlers = {}
+    for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
+                            "OnDoubleClick", "OnMouseWheel"}) do
+        handlers[event] = function(window, ...)
+            return window["Super" .. event](...)
+        end
+    end
+    function handlers.OnChildAction(window, action_text, child)
+        window.SuperOnChildAction(action_text, child)
+    end
+    return handlers
+end
+
 -- The first screen's panel (window "first" of properties/gui.xml). Every event goes through
 -- here; each handler hands it back to the window's own routing, so a press on a free spot
 -- that nothing takes lets the window start a drag.
-first_window = {}
-
--- Each input event goes to the window's own handler of the same name with "Super" in front.
-for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
-                        "OnDoubleClick", "OnMouseWheel"}) do
-    first_window[event] = function(window, ...)
-        return window["Super" .. event](...)
-    end
-end
+first_window = WindowHandlers()
 
 -- A widget of the panel by its id, as its own class; nil when there is none.
 local function Find(window, id, class)
@@ -577,18 +616,7 @@ function first_window.DoUpdate(window)
 end
 
 -- The field's window (window "game"): its events go to the window's own routing.
-game_window = {}
-
-for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
-                        "OnDoubleClick", "OnMouseWheel"}) do
-    game_window[event] = function(window, ...)
-        return window["Super" .. event](...)
-    end
-end
-
-function game_window.OnChildAction(window, action_text, child)
-    window.SuperOnChildAction(action_text, child)
-end
+game_window = WindowHandlers()
 
 -- The background is drawn by the window's widget "game_background", below. The colour-to-offset
 -- pass opens before the window's children draw; its last child, "shader_flush", closes it.
@@ -749,19 +777,10 @@ end
 -- A message window over a scene: a click anywhere takes it away, calling leave; every other
 -- event goes to the window's own handling.
 local function ClickAwayMessage(leave)
-    local handlers = {}
-    for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseUp", "OnDoubleClick",
-                            "OnMouseWheel"}) do
-        handlers[event] = function(window, ...)
-            return window["Super" .. event](...)
-        end
-    end
+    local handlers = WindowHandlers()
     function handlers.OnMouseDown(window, ...)
         leave()
         return true
-    end
-    function handlers.OnChildAction(window, action_text, child)
-        window.SuperOnChildAction(action_text, child)
     end
     function handlers.DoDraw(window, renderer)
     end
@@ -871,14 +890,7 @@ end
 
 -- The main menu (window "main_menu"): the background under its buttons; its events go to the
 -- window's own routing and its buttons' actions to MenuAction.
-menu_window = {}
-
-for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
-                        "OnDoubleClick", "OnMouseWheel"}) do
-    menu_window[event] = function(window, ...)
-        return window["Super" .. event](...)
-    end
-end
+menu_window = WindowHandlers()
 
 function menu_window.OnChildAction(window, action_text, child)
     MenuAction(window, action_text, child)
@@ -1017,6 +1029,7 @@ function ShowScene(level_id, scene_id)
     quest.level = level
     quest.level_id = level_id
     quest.found_names = {}
+    quest.found_ids = {}
     quest.left = false
     threads = {}
     click_thread = false
@@ -1032,7 +1045,14 @@ end
 -- A found object is out of play at once: it fades out over 400 ms and goes, its hint with it even
 -- where the pointer still rests; the level script then looks at the count. The attic's second find
 -- pays the chest's prize at once, whatever the player does next; its message follows the chest.
+-- Clicks that reach an object in one frame each run its script before it has gone: it counts once.
 function quest.Found(object)
+    local id = tostring(object.GetId())
+    quest.found_ids = quest.found_ids or {}
+    if quest.found_ids[id] then
+        return
+    end
+    quest.found_ids[id] = true
     local effect = zorn.CAlphaEffect(zorn.CBaseSceneObjectPtrT(object), false, false, 400, nil)
     zorn.g_EffectsList.Instance().AddEffect(zorn.CBaseEffectPtrT(effect))
     object.RaiseObjectFlag(zorn.CBaseSceneObject.ObjectFlagHidden)
@@ -1163,18 +1183,7 @@ end
 -- The attic's message: a click anywhere takes the player to the menu.
 attic_message = ClickAwayMessage(function() quest.Leave() end)
 
-hog_window = {}
-
-for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
-                        "OnDoubleClick", "OnMouseWheel"}) do
-    hog_window[event] = function(window, ...)
-        return window["Super" .. event](...)
-    end
-end
-
-function hog_window.OnChildAction(window, action_text, child)
-    window.SuperOnChildAction(action_text, child)
-end
+hog_window = WindowHandlers()
 
 function hog_window.DoDraw(window, renderer)
 end
@@ -1234,18 +1243,7 @@ end
 
 -- The containers panel's window (window "containers"): its events go to the window's own routing.
 -- At its first update it hands the events of its tree to containers.OnTreeEvent above.
-containers_window = {}
-
-for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
-                        "OnDoubleClick", "OnMouseWheel"}) do
-    containers_window[event] = function(window, ...)
-        return window["Super" .. event](...)
-    end
-end
-
-function containers_window.OnChildAction(window, action_text, child)
-    window.SuperOnChildAction(action_text, child)
-end
+containers_window = WindowHandlers()
 
 function containers_window.DoDraw(window, renderer)
 end

@@ -60,13 +60,7 @@ function Run()
     app.SetMainWindow(oxel.gui.CBaseWindowPtrT(LoadWindow("first")))
 end
 
-first_window = {}
-for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
-                        "OnDoubleClick", "OnMouseWheel"}) do
-    first_window[event] = function(window, ...)
-        return window["Super" .. event](...)
-    end
-end
+first_window = WindowHandlers()
 
 function first_window.OnChildAction(window, action_text, child)
     local action = tostring(action_text)
@@ -127,7 +121,7 @@ TEST(Program, AScriptBuildsAWindowPressesItsButtonFadesALabelAndEndsTheGame)
     const fs::path copy = temp.Path() / "game";
     fs::create_directory(copy);
     brim::test::CopyStagedGame(copy);
-    std::ofstream(copy / "scripts" / "main.lua", std::ios::binary) << DrivingScript;
+    std::ofstream(copy / "scripts" / "main.lua", std::ios::binary) << brim::test::WindowHandlersScript << DrivingScript;
     const fs::path log = temp.Path() / "script.txt";
     const fs::path output = temp.Path() / "output.txt";
 

@@ -2,8 +2,9 @@
 // the campaign's next level not won yet, whose moves the field's searcher names from what the
 // screen shows; the level ends lost at its silver time or won with its last gem, with its message,
 // then the menu; what the player made is saved at once, also when the window closes during a level,
-// and read back at the next start. The attic pays its prize points once its ring and coin are
-// found. Every text stands out from what lies behind it, measured on the screen of both devices.
+// and read back at the next start; a start brings records that fell behind the total up to it. The
+// attic pays its prize points once its ring and coin are found. The demo's field leaves the saves
+// alone. Every text stands out from what lies behind it, measured on the screen of both devices.
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
 #include "game/gameplay/MovesSearcher.h"
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -91,6 +93,9 @@ public:
     void UseSoftwareDevice() { m_Software = true; }
     // Every start from now on writes its sound to Mix(), a frame's worth per frame.
     void RecordSound() { m_Sound = true; }
+    // Every start from now on shows the demo panels (OXEL_DEMO=1), which open on their field, over
+    // the menu.
+    void ShowDemo() { m_Demo = true; }
     fs::path Mix() const { return m_Temp.Path() / ("mix" + std::to_string(m_Starts) + ".raw"); }
 
     void Start()
@@ -108,6 +113,8 @@ public:
                                              "OXEL_FRAME_TIMES=" + m_FrameTimes.string()};
         if (m_Software)
             environment.push_back("OXEL_NO_GL=1");
+        if (m_Demo)
+            environment.push_back("OXEL_DEMO=1");
         if (m_Sound)
         {
             environment.push_back("OXEL_AUDIO_MANUAL=1");
@@ -229,6 +236,7 @@ private:
     bool m_Edited = false;
     bool m_Software = false;
     bool m_Sound = false;
+    bool m_Demo = false;
     int m_Starts = 0;
     int m_Shots = 0;
 };
@@ -905,15 +913,15 @@ protected:
     }
 };
 
-// A records file whose classic table holds one player's record, "Ada" with 8300, and nine empty
-// places as the game fills them.
-void WriteRecords(const fs::path& _saves)
+// A records file whose classic table holds one player's record, _name's with _score under the
+// profile's GUID, and nine empty places as the game fills them.
+void WriteRecords(const fs::path& _saves, const std::string& _name, int _score, const std::string& _guid)
 {
     fs::create_directories(_saves);
     std::ofstream out(_saves / "records.xml");
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Records><Classic last_record_num=\"1\">"
-        << "<record name=\"Ada\" score=\"8300\" time=\"60\" level=\"\" "
-           "profile_guid=\"0123456789abcdef0123456789abcdef\"/>";
+        << "<record name=\"" << _name << "\" score=\"" << _score << "\" time=\"60\" level=\"\" profile_guid=\""
+        << _guid << "\"/>";
     for (int place = 1; place < 10; ++place)
         out << "<record name=\"- - -\" score=\"0\" time=\"0\" level=\"\" profile_guid=\"\"/>";
     out << "</Classic></Records>\n";
@@ -970,7 +978,7 @@ TEST_P(ProgramSampleGameOnDevice, EveryTextStandsOutFromWhatLiesBehindItAndTheAt
     });
     ASSERT_TRUE(game.Edited()) << "the staged first level has changed";
     Choose(game);
-    WriteRecords(game.Saves());
+    WriteRecords(game.Saves(), "Ada", 8300, "0123456789abcdef0123456789abcdef");
     ASSERT_TRUE(StartToTheMenu(game));
     ASSERT_TRUE(WaitForTheMenuAtRest(game));
     Picture menu;
@@ -1187,6 +1195,129 @@ TEST_F(ProgramSampleGame, TheChestPaysAtTheSecondFindHoweverSoonThePlayerTakesTh
                   game.Printed().find("The chest is open! You found a brass ring and an old coin. Prize: 100 points\n"))
             << game.Printed();
     }
+}
+
+// A double click on the ring during one slow frame: both clicks reach it before it fades, and it
+// counts once. The coin then opens the chest, which pays once and names both.
+TEST_F(ProgramSampleGame, AnObjectClickedTwiceInOneFrameCountsOnce)
+{
+    ASSERT_TRUE(fs::exists(Staged() / "brim")) << Staged();
+    CSampleGame game(Staged(), [](const fs::path&) { return true; });
+    ASSERT_TRUE(StartToTheMenu(game));
+    ASSERT_TRUE(game.ShotUntil("0 click 512 550\n", ShowsRing))
+        << "the attic never showed; the game printed:\n" << game.Printed();
+    game.Append("0 click 334 620\n0 click 334 620\n");
+    const Picture after = game.NextShot("", AtticAnswerFrames);
+    ASSERT_GT(after.Width, 0u) << "the game printed:\n" << game.Printed();
+    EXPECT_FALSE(ShowsAtticMessage(after)) << "the ring counted twice";
+    game.Append("0 click 880 700\n");
+    ASSERT_TRUE(game.ShotUntil("", ShowsAtticMessage)) << "the chest did not open; the game printed:\n"
+                                                       << game.Printed();
+    EXPECT_EQ("100", ReadSaves(game.Saves()).Score);
+    game.Close();
+    ExpectNoReports(game.Printed());
+    const std::string printed = game.Printed();
+    const size_t opened = printed.find("The chest is open!");
+    EXPECT_EQ(printed.find("The chest is open! You found a brass ring and an old coin. Prize: 100 points\n"), opened)
+        << printed;
+    EXPECT_EQ(std::string::npos, printed.find("The chest is open!", opened + 1)) << printed;
+}
+
+// The profile's total ahead of its record, as a save stopped between the profiles and the records
+// leaves it: the next start enters the total into the records and saves them before the menu
+// shows. A record above the total stays as it is, and a player without points leaves the places
+// empty.
+TEST_F(ProgramSampleGame, AStartEntersTheTotalIntoTheRecordsWhereTheyFellBehind)
+{
+    ASSERT_TRUE(fs::exists(Staged() / "brim")) << Staged();
+    struct Case
+    {
+        const char* Name;
+        int Record;                             // the player's record; -1 for none
+        const char* Kept;                       // the player's record after the start
+    };
+    const Case cases[] = {
+        {"no record of the player", -1, "7300"},
+        {"a record below the total", 100, "7300"},
+        {"a record above the total", 9000, "9000"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        CSampleGame game(Staged(), [](const fs::path&) { return true; });
+        ASSERT_TRUE(StartToTheMenu(game));
+        game.Close();
+        const Saved fresh = ReadSaves(game.Saves());
+        ASSERT_EQ(32u, fresh.Guid.size()) << ReadText(game.Saves() / "saves_new.xml");
+        EXPECT_TRUE(fresh.RecordScores.empty()) << ReadText(game.Saves() / "records.xml");
+        ASSERT_TRUE(EditFile(game.Saves() / (fresh.Guid + "_classic.sav"), "score=\"0\"", "score=\"7300\""));
+        if (c.Record >= 0)
+            WriteRecords(game.Saves(), "Player", c.Record, fresh.Guid);
+
+        ASSERT_TRUE(StartToTheMenu(game));
+        // On disk before anything else is saved: what a kill from here on leaves.
+        const Saved started = ReadSaves(game.Saves());
+        EXPECT_EQ("7300", started.Score);
+        EXPECT_EQ(std::vector<std::string>{c.Kept}, started.RecordScores) << ReadText(game.Saves() / "records.xml");
+        game.Close();
+        EXPECT_EQ(std::vector<std::string>{c.Kept}, ReadSaves(game.Saves()).RecordScores);
+        ExpectNoReports(game.Printed());
+    }
+}
+
+// Every file of the saves folder with its contents, by its path in the folder.
+std::map<std::string, std::string> SavedFiles(const fs::path& _saves)
+{
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(_saves))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), _saves).string()] = ReadText(entry.path());
+    return files;
+}
+
+// The demo panels' field, which opens on a match and scores it, plays on data of its own: a run of
+// the demo leaves every saved file of a player who has played as it was.
+TEST_F(ProgramSampleGame, TheDemosFieldLeavesEverySavedFileAsItWas)
+{
+    ASSERT_TRUE(fs::exists(Staged() / "brim")) << Staged();
+    Layout field = QuietField();
+    field[7][0] = field[7][1] = field[7][2] = 0;
+    CSampleGame game(Staged(), StartingOn(field, -1, -1, "", FirstLevelWith("2:30", "3:00", 100)));
+    ASSERT_TRUE(game.Edited()) << "the staged first level has changed";
+    const auto field_at_rest = [&] {
+        Layout rest;
+        return game.ShotUntil("", [](const Picture& _shot) { return !ShowsMenu(_shot) && Whole(ReadField(_shot)); }) &&
+               WaitForRest(game, rest);
+    };
+    // The player plays a level and closes the window during it, then starts again to the menu: every
+    // file the game saves, and its backup, is on disk.
+    ASSERT_TRUE(StartToTheMenu(game));
+    game.Append("0 click 512 350\n");
+    ASSERT_TRUE(field_at_rest()) << "the level's field never came to rest; the game printed:\n" << game.Printed();
+    game.Close();
+    ASSERT_TRUE(StartToTheMenu(game));
+    game.Close();
+    const std::map<std::string, std::string> before = SavedFiles(game.Saves());
+    const Saved played = ReadSaves(game.Saves());
+    ASSERT_FALSE(played.Score.empty()) << ReadText(game.Saves() / "saves_new.xml");
+    ASSERT_GT(std::stoi(played.Score), 0);
+
+    game.ShowDemo();
+    game.Start();
+    ASSERT_TRUE(field_at_rest()) << "the demo's field never came to rest; the game printed:\n" << game.Printed();
+    game.Close();
+    ExpectNoReports(game.Printed());
+    const std::map<std::string, std::string> after = SavedFiles(game.Saves());
+    for (const auto& [name, contents] : after)
+    {
+        const auto was = before.find(name);
+        if (was == before.end())
+            ADD_FAILURE() << name << " is new:\n" << contents;
+        else
+            EXPECT_EQ(was->second, contents) << name;
+    }
+    for (const auto& [name, contents] : before)
+        EXPECT_TRUE(after.count(name)) << name << " is gone";
 }
 
 // The menu plays the background's ambience: with the menu's music taken out, the game's sound

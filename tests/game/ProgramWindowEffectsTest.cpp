@@ -49,17 +49,7 @@ function Run()
     oxel.core.g_Application.SetMainWindow(oxel.gui.CBaseWindowPtrT(LoadWindow("probe_a")))
 end
 
-probe = {}
-for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
-                        "OnDoubleClick", "OnMouseWheel"}) do
-    probe[event] = function(window, ...)
-        return window["Super" .. event](...)
-    end
-end
-
-function probe.OnChildAction(window, action_text, child)
-    window.SuperOnChildAction(action_text, child)
-end
+probe = WindowHandlers()
 
 function probe.DoDraw(window, renderer)
 end
@@ -102,7 +92,8 @@ TEST(ProgramWindowEffects, TheScriptChangesTheScreenThroughBlackAndHidesAWidgetT
     fs::create_directory(copy);
     CopyStagedGame(copy);
     ASSERT_TRUE(EditFile(copy / "properties" / "gui.xml", "</GUI>", ProbeWindows));
-    std::ofstream(copy / "scripts" / "main.lua", std::ios::binary | std::ios::trunc) << ProbeScript;
+    std::ofstream(copy / "scripts" / "main.lua", std::ios::binary | std::ios::trunc)
+        << WindowHandlersScript << ProbeScript;
 
     const fs::path output = temp.Path() / "output.txt";
     oxel::test::CChildProcess game(copy / "brim", {}, output, GameEnvironment({}));

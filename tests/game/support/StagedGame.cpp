@@ -369,6 +369,20 @@ void CStagedLevel::QuitWithoutReports()
         EXPECT_EQ(std::string::npos, printed.find(report)) << printed;
 }
 
+const char* const WindowHandlersScript = R"lua(
+function WindowHandlers()
+    local handlers = {}
+    for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
+                            "OnDoubleClick", "OnMouseWheel"}) do
+        handlers[event] = function(window, ...)
+            return window["Super" .. event](...)
+        end
+    end
+    function handlers.OnChildAction(window, action, child) window.SuperOnChildAction(action, child) end
+    return handlers
+end
+)lua";
+
 const char* const NotingScriptStart = R"lua(
 local app = oxel.core.g_Application
 local log = io.open(os.getenv("LIFETIME_LOG"), "w")
@@ -392,14 +406,7 @@ function Run()
     app.SetMainWindow(oxel.gui.CBaseWindowPtrT(LoadWindow("first")))
 end
 
-first_window = {}
-for _, event in ipairs({"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp",
-                        "OnDoubleClick", "OnMouseWheel"}) do
-    first_window[event] = function(window, ...)
-        return window["Super" .. event](...)
-    end
-end
-function first_window.OnChildAction(window, action, child) window.SuperOnChildAction(action, child) end
+first_window = WindowHandlers()
 function first_window.DoDraw(window, renderer) end
 )lua";
 
@@ -419,7 +426,7 @@ ScriptRun RunWithMainScript(const std::string& _script,
     }
     const fs::path main = copy / "scripts" / "main.lua";
     fs::remove(main);   // a link to the staged file: never write through it
-    std::ofstream(main, std::ios::binary) << NotingScriptStart << _script;
+    std::ofstream(main, std::ios::binary) << WindowHandlersScript << NotingScriptStart << _script;
     const fs::path log = temp.Path() / "script.txt";
     const fs::path output = temp.Path() / "output.txt";
 

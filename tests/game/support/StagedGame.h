@@ -117,10 +117,15 @@ bool EditFile(const std::filesystem::path& _file, const std::string& _from, cons
 // unbounded memory or time.
 void ExpectTheGameToRunWith(const std::function<bool(const std::filesystem::path&)>& _damage);
 
-// The start of a main script of a test's own: Note(text) writes a line to the file named by
-// LIFETIME_LOG, LoadWindow(id) loads a window of the staged interface, and Run shows the window
-// "first", whose hooks hand every event to the window's own handling. The test's part follows
-// and defines first_window.DoUpdate.
+// Lua for the start of a main script of a test's own: WindowHandlers() makes a window's handler
+// table whose hooks hand every input event and every widget action to the window's own handling,
+// as the shipped scripts' windows do. The script sets its own hooks on the table afterwards.
+extern const char* const WindowHandlersScript;
+
+// The start of a main script of a test's own, after WindowHandlersScript: Note(text) writes a line
+// to the file named by LIFETIME_LOG, LoadWindow(id) loads a window of the staged interface, and Run
+// shows the window "first", whose hooks hand every event to the window's own handling. The test's
+// part follows and defines first_window.DoUpdate.
 extern const char* const NotingScriptStart;
 
 // What a run of the staged game with a main script of the test's own left behind.
@@ -131,9 +136,9 @@ struct ScriptRun
     std::string Printed;   // standard output and error
 };
 
-// Runs a copy of the staged game whose main script is NotingScriptStart followed by _script,
-// until the script ends the game; _edit, when given, changes the copy's data first (false: it
-// could not, and nothing runs).
+// Runs a copy of the staged game whose main script is WindowHandlersScript, NotingScriptStart and
+// _script, until the script ends the game; _edit, when given, changes the copy's data first
+// (false: it could not, and nothing runs).
 ScriptRun RunWithMainScript(const std::string& _script,
                             const std::function<bool(const std::filesystem::path&)>& _edit = nullptr);
 
