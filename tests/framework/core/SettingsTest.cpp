@@ -315,6 +315,60 @@ TEST_F(SettingsTest, RemovesAChildAndItsRegistration)
     EXPECT_EQ(1u, r->EnumChildren());
 }
 
+// A group that stands in two lists keeps its parent when one list lets it go, so that a walk
+// over the other list's children still reaches all of them.
+TEST_F(SettingsTest, RemovingAGroupFromOneListKeepsTheWalkOfTheOther)
+{
+    using Change = void (*)(CSettingsGroup& _old, CSettingsGroup& _new, const boost::shared_ptr<CSettingsGroup>& _b);
+    const struct
+    {
+        const char* What;
+        Change Make;
+        CSettingsGroup* (*Walked)(CSettingsGroup& _old, CSettingsGroup& _new);   // whose children are walked
+        const wchar_t* Expected;
+    } cases[] = {
+        {"taken over, then removed from its old parent",
+         [](CSettingsGroup& _old, CSettingsGroup& _new, const boost::shared_ptr<CSettingsGroup>& _b) {
+             _new.AddChild(_b, L"taken");
+             _new.AddChild(boost::shared_ptr<CSettingsGroup>(new CSettingsGroup(L"y")));
+             _old.RemoveChild(_b.get());
+         },
+         [](CSettingsGroup&, CSettingsGroup& _new) { return &_new; }, L"xby"},
+        {"taken over, then a sibling before it removed from its old parent",
+         [](CSettingsGroup& _old, CSettingsGroup& _new, const boost::shared_ptr<CSettingsGroup>& _b) {
+             _new.AddChild(_b);
+             _new.AddChild(boost::shared_ptr<CSettingsGroup>(new CSettingsGroup(L"y")));
+             _old.RemoveChild(_old.GetChildRef(L"a"));
+         },
+         [](CSettingsGroup&, CSettingsGroup& _new) { return &_new; }, L"xby"},
+        {"added twice, then removed once",
+         [](CSettingsGroup& _old, CSettingsGroup&, const boost::shared_ptr<CSettingsGroup>& _b) {
+             _old.AddChild(_b);
+             _old.RemoveChild(_b.get());
+         },
+         [](CSettingsGroup& _old, CSettingsGroup&) { return &_old; }, L"abcd"},
+    };
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.What);
+        const std::string file = Declaration + "<r><a/><b/><c/><d/></r>";
+        CSettings settings;
+        ASSERT_TRUE(settings.LoadXmlBytes(file.data(), static_cast<uint32_t>(file.size())));
+        CSettingsGroup& old_parent = *settings.GetChildRef(L"r");
+        CSettingsGroup new_parent(L"other");
+        new_parent.AddChild(boost::shared_ptr<CSettingsGroup>(new CSettingsGroup(L"x")));
+        const boost::shared_ptr<CSettingsGroup> b = old_parent.GetChildRef(L"b")->shared_from_this();
+        one.Make(old_parent, new_parent, b);
+        std::wstring walked;
+        CSettingsGroup* walked_parent = one.Walked(old_parent, new_parent);
+        for (const CSettingsGroup* group = walked_parent->GetFirstChildRef(); group && walked.size() < 10;
+             group = group->GetNextSiblingRef())
+            walked += group->GetName();
+        EXPECT_EQ(one.Expected, walked);
+        EXPECT_EQ(walked_parent, b->GetParent());
+    }
+}
+
 TEST_F(SettingsTest, RefusesFilesItCannotReadAndLogsThem)
 {
     test::CLogRecorder log;

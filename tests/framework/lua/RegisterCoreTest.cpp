@@ -287,5 +287,20 @@ TEST_F(RegisterCoreTest, GroupsAndTimersMadeByScripts)
                               "holder.Get().SetK(2) result = holder.Get().GetId().c_str() .. ' ' .. holder.Get().GetK()"));
 }
 
+// A group that two groups hold keeps the walk over its new parent's children when its old
+// parent lets it go.
+TEST_F(RegisterCoreTest, AWalkAfterATakeoverAndARemovalReachesEveryChild)
+{
+    EXPECT_EQ("xby acd", Evaluate("local old, new = oxel.core.CSettingsGroup('old'), oxel.core.CSettingsGroup('new') "
+                                  "local function add(parent, name) local g = oxel.core.CSettingsGroup(name) "
+                                  "parent.AddChild(oxel.core.SettingsGroupPtrT(g), '') return g end "
+                                  "local function walk(parent) local names, g = '', parent.GetFirstChildRef() "
+                                  "while g do names = names .. g.GetId().c_str() g = g.GetNextSiblingRef() end "
+                                  "return names end "
+                                  "add(old, 'a') local b = add(old, 'b') add(old, 'c') add(old, 'd') add(new, 'x') "
+                                  "new.AddChild(oxel.core.SettingsGroupPtrT(b), 'taken') add(new, 'y') "
+                                  "old.RemoveChild(b) result = walk(new) .. ' ' .. walk(old)"));
+}
+
 }  // namespace
 }  // namespace oxel::lua
