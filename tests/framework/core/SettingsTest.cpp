@@ -33,6 +33,20 @@ protected:
     }
 };
 
+// A tree whose group r holds a, b, c and d, and a group outside it that holds x.
+struct TwoParents
+{
+    TwoParents()
+    {
+        const std::string file = Declaration + "<r><a/><b/><c/><d/></r>";
+        EXPECT_TRUE(Settings.LoadXmlBytes(file.data(), static_cast<uint32_t>(file.size())));
+        Other.AddChild(boost::shared_ptr<CSettingsGroup>(new CSettingsGroup(L"x")));
+    }
+
+    CSettings Settings;
+    CSettingsGroup Other{L"other"};
+};
+
 TEST_F(SettingsTest, AppendsEachFilesRootAsOneMoreChild)
 {
     ASSERT_TRUE(Load("<Settings from=\"first\"><a/></Settings>"));
@@ -153,12 +167,10 @@ TEST_F(SettingsTest, WalksSiblingsThroughChangesMadeOnTheWay)
     for (const auto& one : cases)
     {
         SCOPED_TRACE(one.What);
-        const std::string file = Declaration + "<r><a/><b/><c/><d/></r>";
-        CSettings settings;
-        ASSERT_TRUE(settings.LoadXmlBytes(file.data(), static_cast<uint32_t>(file.size())));
-        CSettingsGroup& parent = *settings.GetChildRef(L"r");
-        CSettingsGroup other(L"other");
-        other.AddChild(boost::shared_ptr<CSettingsGroup>(new CSettingsGroup(L"x")));
+        TwoParents tree;
+        ASSERT_NE(nullptr, tree.Settings.GetChildRef(L"r"));
+        CSettingsGroup& parent = *tree.Settings.GetChildRef(L"r");
+        CSettingsGroup& other = tree.Other;
         std::wstring walked;
         // Held until the next step is taken: a group removed from the tree still takes it.
         boost::shared_ptr<CSettingsGroup> held;
@@ -351,12 +363,10 @@ TEST_F(SettingsTest, RemovingAGroupFromOneListKeepsTheWalkOfTheOther)
     for (const auto& one : cases)
     {
         SCOPED_TRACE(one.What);
-        const std::string file = Declaration + "<r><a/><b/><c/><d/></r>";
-        CSettings settings;
-        ASSERT_TRUE(settings.LoadXmlBytes(file.data(), static_cast<uint32_t>(file.size())));
-        CSettingsGroup& old_parent = *settings.GetChildRef(L"r");
-        CSettingsGroup new_parent(L"other");
-        new_parent.AddChild(boost::shared_ptr<CSettingsGroup>(new CSettingsGroup(L"x")));
+        TwoParents tree;
+        ASSERT_NE(nullptr, tree.Settings.GetChildRef(L"r"));
+        CSettingsGroup& old_parent = *tree.Settings.GetChildRef(L"r");
+        CSettingsGroup& new_parent = tree.Other;
         const boost::shared_ptr<CSettingsGroup> b = old_parent.GetChildRef(L"b")->shared_from_this();
         one.Make(old_parent, new_parent, b);
         std::wstring walked;
