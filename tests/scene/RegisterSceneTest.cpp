@@ -68,8 +68,9 @@ TEST_F(RegisterScene, AWriteThroughADeConstedMissingScriptLeavesTheNextMissEmpty
 {
     EXPECT_EQ("|planted|click()",
               Evaluate("(function() local o = zorn.CImageObject() o.SetLuaScript('click()', 0) "
-                       "local s = __const(o.GetLuaScript(9), false) s.append('planted') "
-                       "return zorn.CImageObject().GetLuaScript(-1).c_str() .. '|' .. s.c_str() .. '|' .. "
+                       "local s = __const(o.GetLuaScript(zorn.CBaseSceneObject.ScriptsCount), false) "
+                       "s.append('planted') return zorn.CImageObject().GetLuaScript(zorn.CBaseSceneObject"
+                       ".ScriptsCount).c_str() .. '|' .. s.c_str() .. '|' .. "
                        "o.GetLuaScript(0).c_str() end)()"));
 }
 
