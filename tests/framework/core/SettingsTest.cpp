@@ -40,10 +40,12 @@ struct TwoParents
     {
         const std::string file = Declaration + "<r><a/><b/><c/><d/></r>";
         EXPECT_TRUE(Settings.LoadXmlBytes(file.data(), static_cast<uint32_t>(file.size())));
+        Parent = Settings.GetChildRef(L"r");
         Other.AddChild(boost::shared_ptr<CSettingsGroup>(new CSettingsGroup(L"x")));
     }
 
     CSettings Settings;
+    CSettingsGroup* Parent = nullptr;           // r, null when the tree did not load
     CSettingsGroup Other{L"other"};
 };
 
@@ -168,9 +170,8 @@ TEST_F(SettingsTest, WalksSiblingsThroughChangesMadeOnTheWay)
     {
         SCOPED_TRACE(one.What);
         TwoParents tree;
-        ASSERT_NE(nullptr, tree.Settings.GetChildRef(L"r"));
-        CSettingsGroup& parent = *tree.Settings.GetChildRef(L"r");
-        CSettingsGroup& other = tree.Other;
+        ASSERT_NE(nullptr, tree.Parent);
+        CSettingsGroup& parent = *tree.Parent;
         std::wstring walked;
         // Held until the next step is taken: a group removed from the tree still takes it.
         boost::shared_ptr<CSettingsGroup> held;
@@ -179,7 +180,7 @@ TEST_F(SettingsTest, WalksSiblingsThroughChangesMadeOnTheWay)
             held = group->shared_from_this();
             walked += group->GetName();
             if (group->GetName() == one.At)
-                one.Make(parent, other, *group);
+                one.Make(parent, tree.Other, *group);
         }
         EXPECT_EQ(one.Walked, walked);
         std::wstring left;
@@ -364,13 +365,11 @@ TEST_F(SettingsTest, RemovingAGroupFromOneListKeepsTheWalkOfTheOther)
     {
         SCOPED_TRACE(one.What);
         TwoParents tree;
-        ASSERT_NE(nullptr, tree.Settings.GetChildRef(L"r"));
-        CSettingsGroup& old_parent = *tree.Settings.GetChildRef(L"r");
-        CSettingsGroup& new_parent = tree.Other;
-        const boost::shared_ptr<CSettingsGroup> b = old_parent.GetChildRef(L"b")->shared_from_this();
-        one.Make(old_parent, new_parent, b);
+        ASSERT_NE(nullptr, tree.Parent);
+        const boost::shared_ptr<CSettingsGroup> b = tree.Parent->GetChildRef(L"b")->shared_from_this();
+        one.Make(*tree.Parent, tree.Other, b);
         std::wstring walked;
-        CSettingsGroup* walked_parent = one.Walked(old_parent, new_parent);
+        CSettingsGroup* walked_parent = one.Walked(*tree.Parent, tree.Other);
         for (const CSettingsGroup* group = walked_parent->GetFirstChildRef(); group && walked.size() < 10;
              group = group->GetNextSiblingRef())
             walked += group->GetName();
