@@ -70,17 +70,20 @@ function(oxel_add_tests target folder)
     set(discovery DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${oxel_process_timeout}
                   WORKING_DIRECTORY ${OXEL_STAGE_DIR})
     set(no_leak_check ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0")
+    # Each test is told its own limit, so that its waits end inside it (tests/support/Wait.h).
+    set(limit TIMEOUT ${oxel_timeout} ENVIRONMENT "OXEL_TEST_LIMIT_S=${oxel_timeout}")
+    set(process_limit TIMEOUT ${oxel_process_timeout} ENVIRONMENT "OXEL_TEST_LIMIT_S=${oxel_process_timeout}")
     gtest_discover_tests(${target} ${discovery}
                          TEST_FILTER "-*GL.*:${OXEL_PROCESS_TESTS}"
-                         PROPERTIES TIMEOUT ${oxel_timeout})
+                         PROPERTIES ${limit})
     gtest_discover_tests(${target} ${discovery}
                          TEST_FILTER "${OXEL_PROCESS_TESTS}"
-                         PROPERTIES TIMEOUT ${oxel_process_timeout})
+                         PROPERTIES ${process_limit})
     # Suites named "...GL" run on the OpenGL driver, which leaks at exit: no leak check for them.
     gtest_discover_tests(${target} ${discovery}
                          TEST_FILTER "*GL.*-${OXEL_PROCESS_GL_TESTS}"
-                         PROPERTIES TIMEOUT ${oxel_timeout} ${no_leak_check})
+                         PROPERTIES ${limit} ${no_leak_check})
     gtest_discover_tests(${target} ${discovery}
                          TEST_FILTER "${OXEL_PROCESS_GL_TESTS}"
-                         PROPERTIES TIMEOUT ${oxel_process_timeout} ${no_leak_check})
+                         PROPERTIES ${process_limit} ${no_leak_check})
 endfunction()

@@ -127,6 +127,15 @@ void ClearScriptCache()
     CSceneWidget::ClearScriptCache();
 }
 
+// A kind without a script gives the one shared empty text: the script gets its own instead.
+int PushLuaScript(const tether::impl::Results& _out, CBaseSceneObject& _object, CBaseSceneObject::Scripts _kind)
+{
+    const std::string& script = std::as_const(_object).GetLuaScript(_kind);
+    if (script.empty())
+        return oxel::lua::PushOwnInstead<std::string>(_out);
+    return tether::impl::PushResult<const std::string&>(_out, script);
+}
+
 // The scripts' forms: these take their text by value, and the look-ups are for changeable
 // objects only. Each calls the class's own operation, virtually where it is virtual.
 void SetObjectId(CBaseSceneObject& _object, std::wstring _id)
@@ -273,7 +282,6 @@ CustomClass<CBaseSceneObject>* DeclareBaseSceneObject()
         ->Method("GetType", &C::GetType)
         ->Method("GetParentGroup", &C::GetParentGroup)
         ->Method("SetParentGroup", &C::SetParentGroup)
-        ->Method("GetLuaScript", &C::GetLuaScript)
         ->Method("SetLuaScript", &C::SetLuaScript)
         ->Method("RaiseObjectFlag", &C::RaiseObjectFlag)
         ->Method("ClearObjectFlag", &C::ClearObjectFlag)
@@ -284,6 +292,8 @@ CustomClass<CBaseSceneObject>* DeclareBaseSceneObject()
         ->Method("Clone", &C::Clone, tether::Adopt(-1))
         ->Method("Save", &C::Save);
     AddGuarded<C, &C::Load>(object, "Load");
+    oxel::lua::AddRaw<C, &PushLuaScript, C::Scripts>(object, "GetLuaScript", true,
+                                                     tether::impl::ResultKind::Borrowed);
     return object;
 }
 

@@ -296,7 +296,6 @@ void CSettingsGroup::RemoveChild(CSettingsGroup* _child)
                                     [&](const NamedChild& _entry) { return _entry.Group.get() == _child; });
     if (named != m_NamedChildren.end())
         m_NamedChildren.erase(named);
-    _child->m_Parent = nullptr;
     // Held for the erase: the children behind it move up one place, and their places with them.
     const boost::shared_ptr<CSettingsGroup> removed = m_Children[place];
     m_Children.erase(m_Children.begin() + static_cast<std::ptrdiff_t>(place));
@@ -305,6 +304,18 @@ void CSettingsGroup::RemoveChild(CSettingsGroup* _child)
         CSettingsGroup& moved = *m_Children[i];
         if (moved.m_Parent == this && moved.m_Place == i + 1)
             moved.m_Place = i;
+    }
+    // Only this group's own child loses its parent: a group that another group took over keeps
+    // the walk over its new parent's children going. A child added here twice still stands at
+    // its other place, which it then counts from.
+    if (_child->m_Parent == this)
+    {
+        const auto again = std::find_if(m_Children.rbegin(), m_Children.rend(),
+                                        [&](const auto& _held) { return _held.get() == _child; });
+        if (again != m_Children.rend())
+            _child->m_Place = static_cast<size_t>(m_Children.rend() - again) - 1;
+        else
+            _child->m_Parent = nullptr;
     }
 }                                               // the child dies here unless held elsewhere
 

@@ -120,7 +120,9 @@ public:
     void AddValue(const std::wstring& _name, const std::wstring& _text);
     void AddValue(const wchar_t* _name, const wchar_t* _text);
     void AddValue(const misc::CStringPoolRef& _name, const CSettingsRefCountedConstString& _text);
-    // Removes a child (and its registration under a name); nothing when it is not a child.
+    // Removes a child (and its registration under a name); nothing when it is not a child. The
+    // group loses its parent only when that is this group: one that another group took over
+    // since keeps its new parent.
     void RemoveChild(CSettingsGroup* _child);
     // Deep copy into the target: its name, copies of the children appended after its own, and
     // its values replaced by this group's.

@@ -6,6 +6,7 @@
 #include "binding/CustomClass.h"
 
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 namespace oxel::lua {
@@ -51,6 +52,20 @@ void AddRaw(tether::impl::GenericClass* _class, const char* _name, bool _const, 
 {
     _class->AddMethod(new tether::impl::RawMethod(_name, _const, tether::impl::ArgPack<A...>::Sig,
                                                   &CallRawResults<T, Body, A...>, _kind));
+}
+
+// Pushes a new object made for the script in place of one that every miss of a lookup hands
+// out (the one empty text or group), whatever kind the binding declares for what it finds: a
+// record made writable with __const then writes into the script's own object, never into what
+// the next lookup reads. Lua owns the object; the record is read-only, as the shared one was.
+template <class T, class... Args>
+int PushOwnInstead(const tether::impl::Results& _out, Args&&... _args)
+{
+    tether::impl::GenericClass* owner = tether::impl::FindClassForValue(_out.Host, &typeid(T));
+    if (!owner)
+        return 0;
+    const tether::impl::Results owned{_out.Host, _out.State, tether::impl::ResultKind::Owner, 0};
+    return tether::impl::PushCopy(owned, owner, new T(std::forward<Args>(_args)...), true);
 }
 
 }  // namespace oxel::lua

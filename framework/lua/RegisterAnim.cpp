@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace oxel::misc {
 
@@ -166,6 +167,15 @@ int SetObjectPath(tether::CHost&, lua_State* _state, CClipObject& _object, CPath
 }
 
 // The helper only answers lookups; loading never changes it.
+// A key time without a sound gives the one shared empty text: the script gets its own instead.
+int PushSound(const tether::impl::Results& _out, CClipObject& _object, int32_t _key_time)
+{
+    const std::string& sound = std::as_const(_object).GetSound(_key_time);
+    if (sound.empty())
+        return lua::PushOwnInstead<std::string>(_out);
+    return tether::impl::PushResult<const std::string&>(_out, sound);
+}
+
 void LoadObject(CClipObject& _object, const core::CSettingsGroup& _element, const CClipObject::LoadPathHelper& _paths)
 {
     _object.Load(_element, const_cast<CClipObject::LoadPathHelper&>(_paths));
@@ -209,8 +219,8 @@ tether::impl::Declarator* DeclareClipObject()
         ->GlobalMethod("GetKeyStates", &GetConstKeyStates)
         ->Method("UpdateState", &O::UpdateState)
         ->Method("SetSound", &O::SetSound)
-        ->Method("UnsetSound", &O::UnsetSound)
-        ->Method("GetSound", &O::GetSound);
+        ->Method("UnsetSound", &O::UnsetSound);
+    lua::AddRaw<O, &PushSound, int32_t>(object, "GetSound", true, tether::impl::ResultKind::Borrowed);
     lua::AddRaw<O, &SaveObject, CXmlElement&>(object, "Save", true);
     object->Method("Reload", &O::Reload)->GlobalMethod("Load", &LoadObject);
     AddChecked<O, &O::Draw>(object, "Draw", true);

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace oxel::core {
 
@@ -116,7 +117,9 @@ void* CreateWrapper(lua_State* _state, tether::CHost& _host, int _first)
     });
 }
 
-const std::wstring& GetTimerId(const CTimer& _timer)
+// A copy: the name is the pool's, shared by every timer and group of that name (the empty one by
+// every unnamed one), and a record made writable with __const must not reach it.
+std::wstring GetTimerId(const CTimer& _timer)
 {
     return _timer.GetId().GetString();
 }
@@ -163,9 +166,50 @@ constexpr auto ReadOnlyLookup(const CSettingsGroup* (CSettingsGroup::*_lookup)(A
     return _lookup;
 }
 
-const std::wstring& GetGroupId(const CSettingsGroup& _group)
+// Names are copies, as the timers' are: the texts are the pool's.
+std::wstring GetGroupId(const CSettingsGroup& _group)
 {
     return _group.GetName();
+}
+
+std::wstring GetAttributeName(const CSettingsGroup& _group, uint32_t _index)
+{
+    return _group.GetAttribute(_index);
+}
+
+// A group a lookup found, or for a miss the script's own empty group in place of the shared one.
+int PushFound(const tether::impl::Results& _out, const CSettingsGroup& _found)
+{
+    if (&_found == &CSettingsGroup::GetEmptyGroup())
+        return lua::PushOwnInstead<CSettingsGroup>(_out);
+    return tether::impl::PushResult<const CSettingsGroup&>(_out, _found);
+}
+
+int GetChild(const tether::impl::Results& _out, CSettingsGroup& _group, const std::wstring& _name, bool _recursive)
+{
+    return PushFound(_out, std::as_const(_group).GetChild(_name, _recursive));
+}
+
+int GetNamedChild(const tether::impl::Results& _out, CSettingsGroup& _group, const std::wstring& _name,
+                  bool _recursive)
+{
+    return PushFound(_out, std::as_const(_group).GetNamedChild(_name, _recursive));
+}
+
+int GetChildByAttribute(const tether::impl::Results& _out, CSettingsGroup& _group, const std::wstring& _name,
+                        const std::wstring& _attribute, const std::wstring& _text, bool _recursive)
+{
+    return PushFound(_out, std::as_const(_group).GetChildByAttribute(_name, _attribute, _text, _recursive));
+}
+
+int GetFirstChild(const tether::impl::Results& _out, CSettingsGroup& _group)
+{
+    return PushFound(_out, std::as_const(_group).GetFirstChild());
+}
+
+int GetNextSibling(const tether::impl::Results& _out, CSettingsGroup& _group)
+{
+    return PushFound(_out, std::as_const(_group).GetNextSibling());
 }
 
 CSettingsGroup* GetPointee(const GroupPointer& _pointer)
@@ -199,10 +243,13 @@ void* CreateGroupPointer(lua_State* _state, tether::CHost& _host, int _first)
 }
 
 // A value's text is the pool's: CopyTo replaces the value, and the pool may then free the text,
-// while the group lives on. The record watches the values, not the group.
+// while the group lives on. The record watches the values, not the group. An empty text (a
+// missing value's above all) is the one that every group shares: the script gets its own.
 int PushValue(const tether::impl::Results& _out, CSettingsGroup& _group, const std::wstring& _name)
 {
     const std::wstring& text = _group.GetValue(_name);
+    if (text.empty())
+        return lua::PushOwnInstead<std::wstring>(_out);
     return tether::impl::PushWatched(_out, &typeid(std::wstring), const_cast<std::wstring*>(&text), true,
                                      _group.WatchValues());
 }
@@ -290,25 +337,28 @@ tether::impl::Declarator* DeclareCore()
         ->GlobalMethod("AddChild", &AddChild)
         ->GlobalMethod("RemoveChild", &RemoveChild)
         ->Method("EnumChildren", &CSettingsGroup::EnumChildren)
-        ->Method("GetFirstChild", &CSettingsGroup::GetFirstChild)
         ->Method("GetFirstChildRef", ReadOnlyLookup(&CSettingsGroup::GetFirstChildRef))
-        ->Method("GetChild", &CSettingsGroup::GetChild)
         ->Method("GetChildRef", ReadOnlyLookup(&CSettingsGroup::GetChildRef))
-        ->Method("GetChildByAttribute", &CSettingsGroup::GetChildByAttribute)
         ->Method("GetChildByAttributeRef", ReadOnlyLookup(&CSettingsGroup::GetChildByAttributeRef))
-        ->Method("GetNamedChild", &CSettingsGroup::GetNamedChild)
         ->Method("GetNamedChildRef", ReadOnlyLookup(&CSettingsGroup::GetNamedChildRef))
-        ->Method("GetNextSibling", &CSettingsGroup::GetNextSibling)
         ->Method("GetNextSiblingRef", ReadOnlyLookup(&CSettingsGroup::GetNextSiblingRef))
         ->Method("AddValue",
                  static_cast<void (CSettingsGroup::*)(const std::wstring&, const std::wstring&)>(&CSettingsGroup::AddValue))
         ->Method("AddValue", static_cast<void (CSettingsGroup::*)(const wchar_t*, const wchar_t*)>(&CSettingsGroup::AddValue))
         ->Method("IsValue", &CSettingsGroup::IsValue)
         ->Method("EnumAttributes", &CSettingsGroup::EnumAttributes)
-        ->Method("GetAttribute", &CSettingsGroup::GetAttribute)
+        ->GlobalMethod("GetAttribute", &GetAttributeName)
         ->Method("CopyTo", &CSettingsGroup::CopyTo);
     lua::AddRaw<CSettingsGroup, &PushValue, const std::wstring&>(group, "GetValue", true,
                                                                  tether::impl::ResultKind::Checked);
+    // The plain lookups, whose misses give the script an empty group of its own.
+    constexpr auto checked = tether::impl::ResultKind::Checked;
+    lua::AddRaw<CSettingsGroup, &GetFirstChild>(group, "GetFirstChild", true, checked);
+    lua::AddRaw<CSettingsGroup, &GetChild, const std::wstring&, bool>(group, "GetChild", true, checked);
+    lua::AddRaw<CSettingsGroup, &GetChildByAttribute, const std::wstring&, const std::wstring&, const std::wstring&,
+                bool>(group, "GetChildByAttribute", true, checked);
+    lua::AddRaw<CSettingsGroup, &GetNamedChild, const std::wstring&, bool>(group, "GetNamedChild", true, checked);
+    lua::AddRaw<CSettingsGroup, &GetNextSibling>(group, "GetNextSibling", true, checked);
 
     using graphics::CAnimatedTexture;
     using graphics::CFont;

@@ -1,6 +1,7 @@
 // The demo window behind the panels, drawn on the OpenGL device from the staged data: the field's
 // caps along its bottom and the clip that moves in its widget.
 #include "tests/support/GuiFixture.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ TEST_F(DemoWindowGL, TheClipAnimatesInItsWidget)
     EXPECT_GE(CountPixels(area, blue_cap), 20) << "the clip's cap";
     const std::vector<uint32_t> first = read();
     bool moved = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(oxel::test::WithinTestDeadline(oxel::test::WaitTimeoutMs));
     while (!moved && std::chrono::steady_clock::now() < deadline)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));

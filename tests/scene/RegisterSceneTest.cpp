@@ -62,6 +62,18 @@ TEST_F(RegisterScene, ConstantsAndInstancesAreThereForTheScripts)
         EXPECT_EQ(c.Value, Evaluate(c.Expression)) << c.Expression;
 }
 
+// A kind without a script gives the script an empty text of its own: a write through it, made
+// writable with __const, never reaches what the next miss reads.
+TEST_F(RegisterScene, AWriteThroughADeConstedMissingScriptLeavesTheNextMissEmpty)
+{
+    EXPECT_EQ("|planted|click()",
+              Evaluate("(function() local o = zorn.CImageObject() o.SetLuaScript('click()', 0) "
+                       "local s = __const(o.GetLuaScript(zorn.CBaseSceneObject.ScriptsCount), false) "
+                       "s.append('planted') return zorn.CImageObject().GetLuaScript(zorn.CBaseSceneObject"
+                       ".ScriptsCount).c_str() .. '|' .. s.c_str() .. '|' .. "
+                       "o.GetLuaScript(0).c_str() end)()"));
+}
+
 TEST_F(RegisterScene, AScriptFadesAnObjectOutThroughTheEffectsList)
 {
     CLevelPtr level(new CLevel());

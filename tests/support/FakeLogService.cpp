@@ -2,6 +2,7 @@
 #include "tests/support/FakeLogService.h"
 
 #include "platform/win32/Text.h"
+#include "tests/support/Wait.h"
 
 #include <algorithm>
 #include <chrono>
@@ -50,7 +51,7 @@ void CFakeLogService::StartCollecting()
 std::vector<std::vector<uint8_t>> CFakeLogService::WaitForMessages(size_t _count, uint32_t _timeout_ms)
 {
     std::unique_lock<std::mutex> lock(m_MessagesLock);
-    m_MessagesChanged.wait_for(lock, std::chrono::milliseconds(_timeout_ms),
+    m_MessagesChanged.wait_for(lock, std::chrono::milliseconds(WithinTestDeadline(_timeout_ms)),
                                [&] { return m_Messages.size() >= _count; });
     return m_Messages;
 }
@@ -61,7 +62,7 @@ bool CFakeLogService::AcceptClient(uint32_t _timeout_ms)
     uint32_t sender = 0;
     if (!m_Mailslot)
         return false;
-    const long size = m_Mailslot->Read(buffer.data(), buffer.size(), _timeout_ms, &sender);
+    const long size = m_Mailslot->Read(buffer.data(), buffer.size(), WithinTestDeadline(_timeout_ms), &sender);
     if (size < 5)
         return false;
     RawRegistration.assign(buffer.begin(), buffer.begin() + size);
@@ -94,7 +95,7 @@ bool CFakeLogService::AcceptClient(uint32_t _timeout_ms)
 
 bool CFakeLogService::ReadMessage(uint32_t* _length, std::vector<uint8_t>* _payload, uint32_t _timeout_ms)
 {
-    if (!m_Block.Data() || m_ReadEvent.Wait(_timeout_ms) != WAIT_OBJECT_0)
+    if (!m_Block.Data() || m_ReadEvent.Wait(WithinTestDeadline(_timeout_ms)) != WAIT_OBJECT_0)
         return false;
     const auto* block = static_cast<const uint8_t*>(m_Block.Data());
     uint32_t length = 0;

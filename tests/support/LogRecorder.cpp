@@ -4,6 +4,7 @@
 #include "framework/core/LogClient.h"
 #include "platform/win32/Process.h"
 #include "tests/support/FakeLogService.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ public:
         if (!core::CLogClient::Instance().Send(SyncChannel, 0, std::to_wstring(marker)))
             return false;
         std::unique_lock<std::mutex> lock(m_Lock);
-        return m_Arrived.wait_for(lock, std::chrono::milliseconds(_timeout_ms),
+        return m_Arrived.wait_for(lock, std::chrono::milliseconds(WithinTestDeadline(_timeout_ms)),
                                   [&] { return m_MarkersSeen >= marker; });
     }
 
@@ -165,7 +166,7 @@ void CLogRecorder::Add(const Record& _record)
 bool CLogRecorder::WaitFor(const std::wstring& _text, Record* _found, uint32_t _timeout_ms)
 {
     std::unique_lock<std::mutex> lock(m_Lock);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(_timeout_ms);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WithinTestDeadline(_timeout_ms));
     for (;;)
     {
         for (const Record& record : m_Records)

@@ -59,7 +59,7 @@ public:
     {
         platform::winsock::SetResolver([this](const std::string&, uint32_t&, int& _error) {
             std::unique_lock<std::mutex> lock(m_Lock);
-            m_Released.wait_for(lock, std::chrono::milliseconds(WaitTimeoutMs), [this] { return m_Release; });
+            m_Released.wait_for(lock, std::chrono::milliseconds(WithinTestDeadline(WaitTimeoutMs)), [this] { return m_Release; });
             _error = WSAHOST_NOT_FOUND;
             return false;
         });

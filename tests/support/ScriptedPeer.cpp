@@ -19,7 +19,7 @@ namespace {
 bool WaitFd(int _fd, short _events, int _stop_fd, uint32_t _timeout_ms)
 {
     pollfd entries[2] = {{_fd, _events, 0}, {_stop_fd, POLLIN, 0}};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(_timeout_ms);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WithinTestDeadline(_timeout_ms));
     for (;;)
     {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -48,7 +48,7 @@ bool CPeerConnection::ReadMore(uint32_t _timeout_ms)
 
 std::string CPeerConnection::ReadUntil(const std::string& _end, uint32_t _timeout_ms)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(_timeout_ms);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WithinTestDeadline(_timeout_ms));
     size_t found = m_Buffer.find(_end);
     while (found == std::string::npos)
     {
@@ -68,7 +68,7 @@ std::string CPeerConnection::ReadUntil(const std::string& _end, uint32_t _timeou
 
 bool CPeerConnection::SkipUntil(const std::string& _end, uint32_t _timeout_ms)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(_timeout_ms);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WithinTestDeadline(_timeout_ms));
     for (;;)
     {
         const size_t found = m_Buffer.find(_end);
@@ -88,7 +88,7 @@ bool CPeerConnection::SkipUntil(const std::string& _end, uint32_t _timeout_ms)
 
 std::string CPeerConnection::ReadCount(size_t _count, uint32_t _timeout_ms)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(_timeout_ms);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WithinTestDeadline(_timeout_ms));
     while (m_Buffer.size() < _count)
     {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -127,7 +127,7 @@ bool CPeerConnection::Pause(uint32_t _ms)
 
 bool CPeerConnection::WaitClosed(uint32_t _timeout_ms)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(_timeout_ms);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WithinTestDeadline(_timeout_ms));
     for (;;)
     {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

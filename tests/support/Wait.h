@@ -12,10 +12,13 @@ constexpr uint32_t WaitTimeoutMs = 20000;
 
 // The ctest limit of a test that starts programs (OXEL_PROCESS_TESTS in CMake), in milliseconds.
 uint32_t ProcessTestLimitMs();
+// The ctest limit of the running test program's tests, which ctest hands over in
+// OXEL_TEST_LIMIT_S (cmake/Layers.cmake); run by hand, the longest limit any test gets.
+uint32_t TestLimitMs();
 
 // Called once by the test entry: from then on, all the waits of one test share a deadline, a
-// margin inside that limit, counted from the test's start. However many waits a test makes on a
-// slow machine, it ends with its own message and not with ctest's kill.
+// margin inside its own limit, counted from the test's start. However many waits a test makes on
+// a slow machine, it ends with its own message and not with ctest's kill.
 void KeepTestDeadlines();
 // Set by KeepTestDeadlines; programs that only borrow the test helpers have no deadline.
 inline uint32_t (*g_CutToTestDeadline)(uint32_t _ms) = nullptr;

@@ -462,7 +462,7 @@ public:
     bool Pass()
     {
         std::unique_lock<std::mutex> lock(m_Lock);
-        return m_Changed.wait_for(lock, std::chrono::milliseconds(oxel::test::WaitTimeoutMs), [&] { return m_Open; });
+        return m_Changed.wait_for(lock, std::chrono::milliseconds(oxel::test::WithinTestDeadline(oxel::test::WaitTimeoutMs)), [&] { return m_Open; });
     }
 
 private:

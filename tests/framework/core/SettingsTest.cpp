@@ -33,6 +33,22 @@ protected:
     }
 };
 
+// A tree whose group r holds a, b, c and d, and a group outside it that holds x.
+struct TwoParents
+{
+    TwoParents()
+    {
+        const std::string file = Declaration + "<r><a/><b/><c/><d/></r>";
+        EXPECT_TRUE(Settings.LoadXmlBytes(file.data(), static_cast<uint32_t>(file.size())));
+        Parent = Settings.GetChildRef(L"r");
+        Other.AddChild(boost::shared_ptr<CSettingsGroup>(new CSettingsGroup(L"x")));
+    }
+
+    CSettings Settings;
+    CSettingsGroup* Parent = nullptr;           // r, null when the tree did not load
+    CSettingsGroup Other{L"other"};
+};
+
 TEST_F(SettingsTest, AppendsEachFilesRootAsOneMoreChild)
 {
     ASSERT_TRUE(Load("<Settings from=\"first\"><a/></Settings>"));
@@ -153,12 +169,9 @@ TEST_F(SettingsTest, WalksSiblingsThroughChangesMadeOnTheWay)
     for (const auto& one : cases)
     {
         SCOPED_TRACE(one.What);
-        const std::string file = Declaration + "<r><a/><b/><c/><d/></r>";
-        CSettings settings;
-        ASSERT_TRUE(settings.LoadXmlBytes(file.data(), static_cast<uint32_t>(file.size())));
-        CSettingsGroup& parent = *settings.GetChildRef(L"r");
-        CSettingsGroup other(L"other");
-        other.AddChild(boost::shared_ptr<CSettingsGroup>(new CSettingsGroup(L"x")));
+        TwoParents tree;
+        ASSERT_NE(nullptr, tree.Parent);
+        CSettingsGroup& parent = *tree.Parent;
         std::wstring walked;
         // Held until the next step is taken: a group removed from the tree still takes it.
         boost::shared_ptr<CSettingsGroup> held;
@@ -167,7 +180,7 @@ TEST_F(SettingsTest, WalksSiblingsThroughChangesMadeOnTheWay)
             held = group->shared_from_this();
             walked += group->GetName();
             if (group->GetName() == one.At)
-                one.Make(parent, other, *group);
+                one.Make(parent, tree.Other, *group);
         }
         EXPECT_EQ(one.Walked, walked);
         std::wstring left;
@@ -313,6 +326,56 @@ TEST_F(SettingsTest, RemovesAChildAndItsRegistration)
     r->RemoveChild(&stranger);
     r->RemoveChild(nullptr);
     EXPECT_EQ(1u, r->EnumChildren());
+}
+
+// A group that stands in two lists keeps its parent when one list lets it go, so that a walk
+// over the other list's children still reaches all of them.
+TEST_F(SettingsTest, RemovingAGroupFromOneListKeepsTheWalkOfTheOther)
+{
+    using Change = void (*)(CSettingsGroup& _old, CSettingsGroup& _new, const boost::shared_ptr<CSettingsGroup>& _b);
+    const struct
+    {
+        const char* What;
+        Change Make;
+        CSettingsGroup* (*Walked)(CSettingsGroup& _old, CSettingsGroup& _new);   // whose children are walked
+        const wchar_t* Expected;
+    } cases[] = {
+        {"taken over, then removed from its old parent",
+         [](CSettingsGroup& _old, CSettingsGroup& _new, const boost::shared_ptr<CSettingsGroup>& _b) {
+             _new.AddChild(_b, L"taken");
+             _new.AddChild(boost::shared_ptr<CSettingsGroup>(new CSettingsGroup(L"y")));
+             _old.RemoveChild(_b.get());
+         },
+         [](CSettingsGroup&, CSettingsGroup& _new) { return &_new; }, L"xby"},
+        {"taken over, then a sibling before it removed from its old parent",
+         [](CSettingsGroup& _old, CSettingsGroup& _new, const boost::shared_ptr<CSettingsGroup>& _b) {
+             _new.AddChild(_b);
+             _new.AddChild(boost::shared_ptr<CSettingsGroup>(new CSettingsGroup(L"y")));
+             _old.RemoveChild(_old.GetChildRef(L"a"));
+         },
+         [](CSettingsGroup&, CSettingsGroup& _new) { return &_new; }, L"xby"},
+        {"added twice, then removed once",
+         [](CSettingsGroup& _old, CSettingsGroup&, const boost::shared_ptr<CSettingsGroup>& _b) {
+             _old.AddChild(_b);
+             _old.RemoveChild(_b.get());
+         },
+         [](CSettingsGroup& _old, CSettingsGroup&) { return &_old; }, L"abcd"},
+    };
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.What);
+        TwoParents tree;
+        ASSERT_NE(nullptr, tree.Parent);
+        const boost::shared_ptr<CSettingsGroup> b = tree.Parent->GetChildRef(L"b")->shared_from_this();
+        one.Make(*tree.Parent, tree.Other, b);
+        std::wstring walked;
+        CSettingsGroup* walked_parent = one.Walked(*tree.Parent, tree.Other);
+        for (const CSettingsGroup* group = walked_parent->GetFirstChildRef(); group && walked.size() < 10;
+             group = group->GetNextSiblingRef())
+            walked += group->GetName();
+        EXPECT_EQ(one.Expected, walked);
+        EXPECT_EQ(walked_parent, b->GetParent());
+    }
 }
 
 TEST_F(SettingsTest, RefusesFilesItCannotReadAndLogsThem)

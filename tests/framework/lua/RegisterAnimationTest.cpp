@@ -205,5 +205,16 @@ TEST_F(RegisterAnimationTest, NilRenderersAndMissingPointsAreReportedAndDoNothin
                             "p.SetParticle(nil) result = i.GetImageId().c_str() .. '|' .. p.GetParticleId().c_str()"));
 }
 
+// A key time without a sound gives the script an empty text of its own: a write through it,
+// made writable with __const, never reaches what the next miss reads.
+TEST_F(RegisterAnimationTest, AWriteThroughADeConstedMissingSoundLeavesTheNextMissEmpty)
+{
+    EXPECT_EQ("|planted|ding", Evaluate("local i = a.CImageObject(nil) i.SetSound(10, 'ding') "
+                                        "local s = __const(i.GetSound(5), false) s.append('planted') "
+                                        "result = a.CTextObject().GetSound(7).c_str() .. '|' .. s.c_str() .. '|' .. "
+                                        "i.GetSound(10).c_str()"));
+    EXPECT_TRUE(m_Lua->Reports.empty()) << m_Lua->Reports.front();
+}
+
 }  // namespace
 }  // namespace oxel::misc::anim

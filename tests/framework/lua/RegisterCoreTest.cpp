@@ -287,5 +287,93 @@ TEST_F(RegisterCoreTest, GroupsAndTimersMadeByScripts)
                               "holder.Get().SetK(2) result = holder.Get().GetId().c_str() .. ' ' .. holder.Get().GetK()"));
 }
 
+// A group that two groups hold keeps the walk over its new parent's children when its old
+// parent lets it go.
+TEST_F(RegisterCoreTest, AWalkAfterATakeoverAndARemovalReachesEveryChild)
+{
+    EXPECT_EQ("xby acd", Evaluate("local old, new = oxel.core.CSettingsGroup('old'), oxel.core.CSettingsGroup('new') "
+                                  "local function add(parent, name) local g = oxel.core.CSettingsGroup(name) "
+                                  "parent.AddChild(oxel.core.SettingsGroupPtrT(g), '') return g end "
+                                  "local function walk(parent) local names, g = '', parent.GetFirstChildRef() "
+                                  "while g do names = names .. g.GetId().c_str() g = g.GetNextSiblingRef() end "
+                                  "return names end "
+                                  "add(old, 'a') local b = add(old, 'b') add(old, 'c') add(old, 'd') add(new, 'x') "
+                                  "new.AddChild(oxel.core.SettingsGroupPtrT(b), 'taken') add(new, 'y') "
+                                  "old.RemoveChild(b) result = walk(new) .. ' ' .. walk(old)"));
+}
+
+// What a miss hands out is the script's own: a write through a record made writable with
+// __const changes that copy, never the empty text or group that the next miss reads. The same
+// holds for names, which are the name pool's.
+TEST_F(RegisterCoreTest, AWriteThroughADeConstedMissLeavesTheNextMissEmpty)
+{
+    struct Case
+    {
+        const char* What;
+        const char* Chunk;          // sets result to what the next lookup reads, then what was written
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"a missing value", "local v = __const(g.GetValue('missing'), false) v.append('planted') "
+                            "result = other.GetValue('another-missing').c_str() .. '|' .. v.c_str()",
+         "|planted"},
+        {"an empty value", "g.AddValue('empty', '') local v = __const(g.GetValue('empty'), false) v.append('planted') "
+                           "result = other.GetValue('missing').c_str() .. '|' .. v.c_str()",
+         "|planted"},
+        {"an attribute past the end", "local v = __const(g.GetAttribute(7), false) v.append('planted') "
+                                      "result = other.GetAttribute(0).c_str() .. '|' .. v.c_str()",
+         "|planted"},
+        {"the name of an unnamed group", "local v = __const(oxel.core.CSettingsGroup('').GetId(), false) "
+                                         "v.append('planted') result = oxel.core.CSettingsGroup('').GetId().c_str() "
+                                         ".. '|' .. v.c_str()",
+         "|planted"},
+        {"a name the pool holds", "local v = __const(g.GetId(), false) v.append('-planted') "
+                                  "result = oxel.core.CSettingsGroup('g').GetId().c_str() .. '|' .. v.c_str()",
+         "g|g-planted"},
+        {"the name of an unnamed timer", "local tm = app.GetTimeManager() "
+                                         "local v = __const(tm.AttachTimer('', nil).GetId(), false) v.append('planted') "
+                                         "result = tm.AttachTimer('', nil).GetId().c_str() .. '|' .. v.c_str()",
+         "|planted"},
+        {"a missing child", "local e = __const(g.GetChild('missing', false), false) e.AddValue('planted', 'x') "
+                            "result = tostring(other.GetChild('gone', true).IsValue('planted')) .. '|' .. "
+                            "e.GetValue('planted').c_str()",
+         "false|x"},
+        {"a missing named child", "local e = __const(g.GetNamedChild('missing', true), false) "
+                                  "e.AddChild(oxel.core.SettingsGroupPtrT(oxel.core.CSettingsGroup('kid')), '') "
+                                  "result = other.GetNamedChild('gone', false).EnumChildren('') .. '|' .. "
+                                  "e.EnumChildren('')",
+         "0|1"},
+        {"a missing child by attribute", "local e = __const(g.GetChildByAttribute('a', 'b', 'c', true), false) "
+                                         "other.CopyTo(e) result = g.GetChildByAttribute('a', 'b', 'd', false)"
+                                         ".GetId().c_str() .. '|' .. e.GetId().c_str()",
+         "|other"},
+        {"a missing first child", "local e = __const(g.GetFirstChild(), false) e.AddValue('planted', 'x') "
+                                  "result = tostring(other.GetFirstChild().IsValue('planted')) .. '|' .. "
+                                  "e.EnumAttributes()",
+         "false|1"},
+        {"a missing sibling", "local e = __const(g.GetNextSibling(), false) e.AddValue('planted', 'x') "
+                              "result = tostring(other.GetNextSibling().IsValue('planted')) .. '|' .. "
+                              "e.EnumAttributes()",
+         "false|1"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        EXPECT_EQ(c.Expected, Evaluate(std::string("local g = oxel.core.CSettingsGroup('g') "
+                                                   "local other = oxel.core.CSettingsGroup('other') ") +
+                                       c.Chunk));
+    }
+    const CSettingsGroup& empty = CSettingsGroup::GetEmptyGroup();
+    EXPECT_EQ(0u, empty.EnumAttributes());
+    EXPECT_EQ(0u, empty.EnumChildren());
+    EXPECT_EQ(L"", empty.GetName());
+    EXPECT_EQ(L"", empty.GetValue(L"planted"));
+    EXPECT_EQ(L"", empty.GetAttribute(0));
+    // A group found is the tree's own, as before.
+    LoadSettings("<found/>");
+    EXPECT_EQ("v", Evaluate("local s = app.GetSettings() __const(s.GetChild('found', true), false).AddValue('k', 'v') "
+                            "result = s.GetChildRef('found', true).GetValue('k').c_str()"));
+}
+
 }  // namespace
 }  // namespace oxel::lua

@@ -255,7 +255,7 @@ void HoldRefill()
     g_Hold.Arrived = true;
     g_Hold.Changed.notify_all();
     // Longer than the test waits for any call, so a call that waits for the decoder fails first.
-    g_Hold.Changed.wait_for(lock, std::chrono::milliseconds(2 * oxel::test::WaitTimeoutMs), [] { return g_Hold.Open; });
+    g_Hold.Changed.wait_for(lock, std::chrono::milliseconds(oxel::test::WithinTestDeadline(2 * oxel::test::WaitTimeoutMs)), [] { return g_Hold.Open; });
 }
 
 class BassStreamHeld : public testing::Test
@@ -293,7 +293,7 @@ protected:
     bool WorkerHeld()
     {
         std::unique_lock<std::mutex> lock(g_Hold.Lock);
-        return g_Hold.Changed.wait_for(lock, std::chrono::milliseconds(oxel::test::WaitTimeoutMs),
+        return g_Hold.Changed.wait_for(lock, std::chrono::milliseconds(oxel::test::WithinTestDeadline(oxel::test::WaitTimeoutMs)),
                                        [] { return g_Hold.Arrived; });
     }
 
@@ -329,7 +329,7 @@ protected:
     static bool ReturnsWhileHeld(Call&& _call)
     {
         auto done = std::async(std::launch::async, std::forward<Call>(_call));
-        return done.wait_for(std::chrono::milliseconds(oxel::test::WaitTimeoutMs)) == std::future_status::ready;
+        return done.wait_for(std::chrono::milliseconds(oxel::test::WithinTestDeadline(oxel::test::WaitTimeoutMs))) == std::future_status::ready;
     }
 
     oxel::test::CTempDir folder;
@@ -394,7 +394,7 @@ TEST_F(BassStreamHeld, APlayFromTheStartWhileTheWorkerRefillsStartsAtTheFirstFra
     ASSERT_TRUE(WorkerHeld()) << "the worker never refilled the stream";
     auto restarted = std::async(std::launch::async, [&] { return module.Play(stream, true); });
     Release();
-    ASSERT_EQ(std::future_status::ready, restarted.wait_for(std::chrono::milliseconds(oxel::test::WaitTimeoutMs)));
+    ASSERT_EQ(std::future_status::ready, restarted.wait_for(std::chrono::milliseconds(oxel::test::WithinTestDeadline(oxel::test::WaitTimeoutMs))));
     EXPECT_TRUE(restarted.get());
     ExpectTheFileFromItsStart(PumpFor(2000));
     EXPECT_TRUE(module.Free(stream));

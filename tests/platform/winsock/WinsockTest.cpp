@@ -72,7 +72,7 @@ TEST(Winsock, TheWakeUpEventEndsAWaitForData)
     int started = ws::StartConnect(socket, htonl(INADDR_LOOPBACK), peer.Port());
     if (started == WSAEWOULDBLOCK)
     {
-        ASSERT_EQ(ws::WaitReady, ws::WaitSocket(socket, true, oxel::test::WaitTimeoutMs, nullptr));
+        ASSERT_EQ(ws::WaitReady, ws::WaitSocket(socket, true, oxel::test::WithinTestDeadline(oxel::test::WaitTimeoutMs), nullptr));
         started = ws::ConnectResult(socket);
     }
     ASSERT_EQ(0, started);

@@ -113,7 +113,7 @@ TEST_F(ClipLibrary, AChangedFileReloadsOnlyAfterTheOutermostUpdate)
         SCOPED_TRACE(testing::Message() << "round " << round);
         outer.FindObject("v0")->SetVisible(false);
         std::filesystem::last_write_time(inner, std::filesystem::last_write_time(inner) + std::chrono::seconds(1));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::WaitTimeoutMs);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::WithinTestDeadline(test::WaitTimeoutMs));
         bool reloaded = false;
         while (!reloaded && std::chrono::steady_clock::now() < deadline)
         {
