@@ -251,11 +251,13 @@ TEST_F(SMTPClient, AbortAndTheDestructorReturnWhileTheWorkerIsHeldElsewhere)
 
 TEST_F(SMTPClient, ServersThatRefuseOrSayNothingEndTheMail)
 {
-    struct Case { const char* Label; std::string Greeting; int State; };
+    // Only silence needs the short time-out; a server that answers gets time enough to be read
+    // on a loaded machine.
+    struct Case { const char* Label; std::string Greeting; int State; int TimeoutMs; };
     const Case cases[] = {
-        {"a 421 greeting", "421 too busy\r\n", CSMTPClient::StateConnectingFailed},
-        {"silence", "", CSMTPClient::StateConnectingFailed},
-        {"a close", "<close>", CSMTPClient::StateConnectingFailed},
+        {"a 421 greeting", "421 too busy\r\n", CSMTPClient::StateConnectingFailed, 30000},
+        {"silence", "", CSMTPClient::StateConnectingFailed, 50},
+        {"a close", "<close>", CSMTPClient::StateConnectingFailed, 30000},
     };
     for (const Case& c : cases)
     {
@@ -270,7 +272,7 @@ TEST_F(SMTPClient, ServersThatRefuseOrSayNothingEndTheMail)
         });
         test::CScopedVariable port("OXEL_SMTP_PORT", std::to_string(server.Port()).c_str());
         boost::intrusive_ptr<CSMTPClient> client(new CSMTPClient(L"mail"));
-        client->SetTimeout(50);
+        client->SetTimeout(c.TimeoutMs);
         client->Send(L"127.0.0.1", L"to@example.com", L"from", L"s", L"b", L"");
         ASSERT_TRUE(WaitIdle(*client));
         EXPECT_EQ(c.State, client->GetState());
