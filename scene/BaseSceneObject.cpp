@@ -3,6 +3,7 @@
 
 #include "framework/core/Settings.h"
 #include "framework/graphics/Renderer.h"
+#include "framework/misc/MathUtils.h"
 #include "framework/misc/Matrix.h"
 #include "framework/misc/Rect.h"
 #include "framework/misc/XmlWriter.h"
@@ -165,7 +166,7 @@ void CBaseSceneObject::DrawGame(oxel::graphics::CRenderer* _renderer) const
     oxel::graphics::CRenderStateGuard guard(_renderer);
     oxel::graphics::Color color = GetColor();
     if (m_FadeAlpha > -1.0f)
-        color.Alpha = static_cast<int32_t>(static_cast<float>(color.Alpha) * m_FadeAlpha);
+        color.Alpha = oxel::misc::TruncateToInteger<int32_t>(static_cast<float>(color.Alpha) * m_FadeAlpha);
     _renderer->SetColor(_renderer->GetColor() * color);
     DrawTransformed(_renderer);
 }

@@ -27,14 +27,14 @@ class CSceneGroup;
 class CBaseSceneObject : public CTreeNode
 {
 public:
-    enum Scripts
+    enum Scripts : int
     {
         ScriptMouseClick = 0,
         ScriptMouseEnter = 1,
         ScriptMouseLeave = 2,
         ScriptsCount = 3,
     };
-    enum SceneObjectFlags
+    enum SceneObjectFlags : int
     {
         ObjectFlagDisable = 1,
         ObjectFlagHidden = 2,

@@ -67,7 +67,8 @@ bool HitTestImage(const oxel::misc::anim::CImageObject& _image, const oxel::misc
     oxel::misc::Vector<float> local = (_point - _image.GetPos()) * oxel::misc::MatrixRotation(-_image.GetAngle());
     local.X = local.X * static_cast<float>(rect.Width) / extent.X + static_cast<float>(rect.Width / 2);
     local.Y = local.Y * static_cast<float>(rect.Height) / extent.Y + static_cast<float>(rect.Height / 2);
-    const uint32_t* pixel = FindPixel(frame, static_cast<int>(local.X), static_cast<int>(local.Y));
+    const oxel::misc::Vector<int> texel(local);
+    const uint32_t* pixel = FindPixel(frame, texel.X, texel.Y);
     return pixel != nullptr && (*pixel >> 24) != 0;
 }
 

@@ -83,14 +83,13 @@ bool CImageObject::HitTest(const oxel::misc::Vector<float>& _point) const
     }
     if (frame == nullptr)
         return false;
-    const int px = static_cast<int>(source.X);
-    const int py = static_cast<int>(source.Y);
-    const uint32_t* pixel = frame->GetPixelPtr(px, py);
+    const oxel::misc::Vector<int> texel(source);
+    const uint32_t* pixel = frame->GetPixelPtr(texel.X, texel.Y);
     if (pixel == nullptr)
     {
         frame->CreateBuffer();
         frame->LoadBuffer();
-        pixel = frame->GetPixelPtr(px, py);
+        pixel = frame->GetPixelPtr(texel.X, texel.Y);
     }
     return pixel != nullptr && ((*pixel >> shift) & 0xFFu) != 0;
 }

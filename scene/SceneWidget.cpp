@@ -118,9 +118,7 @@ void CSceneWidget::DoUpdate()
 
 CBaseSceneObject* CSceneWidget::HitObject(const oxel::misc::Vector<int>& _point) const
 {
-    const oxel::misc::Vector<float> point(
-        static_cast<float>(static_cast<int>(static_cast<float>(_point.X) - m_SceneOffset.X)),
-        static_cast<float>(static_cast<int>(static_cast<float>(_point.Y) - m_SceneOffset.Y)));
+    const oxel::misc::Vector<float> point(oxel::misc::Vector<int>(oxel::misc::Vector<float>(_point) - m_SceneOffset));
     for (auto object = m_Scene->GetContentObjects(); !object.IsEnd(); object.Next())
     {
         CBaseSceneObject* candidate = object.Get().get();

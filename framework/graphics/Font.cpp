@@ -6,6 +6,7 @@
 #include "framework/graphics/AnimatedTexture.h"
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/Texture.h"
+#include "framework/misc/MathUtils.h"
 
 #include <algorithm>
 #include <atomic>
@@ -236,9 +237,8 @@ int32_t CFont::GetStringWidth(const std::wstring& _text) const
         }
         previous = character;
     }
-    // A float past the int range has no int value; a long enough text saturates instead.
-    constexpr float LargestIntFloat = 2147483520.0f;    // the largest float below 2^31
-    return static_cast<int32_t>(std::clamp(width, -LargestIntFloat, LargestIntFloat));
+    // A long enough text saturates at the int range's end.
+    return misc::TruncateToInteger<int32_t>(width);
 }
 
 const CFont::Glyph* CFont::GetGlyph(wchar_t _character) const

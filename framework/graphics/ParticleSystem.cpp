@@ -21,28 +21,6 @@ constexpr float MoveThreshold = 0.0001f;                // smaller moves do not 
 constexpr float SmallestSize = 0.00001f;                // forces divided by the size stop below it
 constexpr float MinAnimationLength = 0.001f;
 
-// Truncates towards zero into [0, limit]; NaN gives 0.
-uint32_t ToCount(float _value)
-{
-    if (!(_value > 0.0f))
-        return 0;
-    if (_value >= 4294967040.0f)                        // the largest float below 2^32
-        return 0xFFFFFF00u;
-    return static_cast<uint32_t>(_value);
-}
-
-// Truncates towards zero into the int range; NaN gives 0.
-int32_t ToInt(float _value)
-{
-    if (std::isnan(_value))
-        return 0;
-    if (_value >= 2147483520.0f)
-        return 2147483520;
-    if (_value <= -2147483648.0f)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(_value);
-}
-
 // A channel as drawn: clamped to 0..255 as a float, then truncated; NaN gives 0.
 int32_t ToChannel(float _value)
 {
@@ -64,8 +42,9 @@ ColorF ToColorF(const Color& _color)
 
 Color ToColor(const ColorF& _color, float _factor)
 {
-    return Color(ToInt(_color.Alpha * _factor), ToInt(_color.Red * _factor), ToInt(_color.Green * _factor),
-                 ToInt(_color.Blue * _factor));
+    using misc::TruncateToInteger;
+    return Color(TruncateToInteger<int32_t>(_color.Alpha * _factor), TruncateToInteger<int32_t>(_color.Red * _factor),
+                 TruncateToInteger<int32_t>(_color.Green * _factor), TruncateToInteger<int32_t>(_color.Blue * _factor));
 }
 
 }  // namespace
@@ -160,7 +139,7 @@ void CParticleSystem::Load(const core::CSettingsGroup& _description)
         count = float(most_live);
         m_CapacityFactor = -1.0f;
     }
-    m_Capacity = count < 1.0f ? 0 : ToCount(count);
+    m_Capacity = count < 1.0f ? 0 : misc::TruncateToInteger<uint32_t>(count);
     if (m_Capacity > MaxCapacity)
     {
         GetLog().LogFormat(core::CLogClient::Warning, L"Particle system '%ls' asks for %u particles; it holds %u",
@@ -225,7 +204,8 @@ void CParticleSystem::SetEmission(float _rate)
     else
     {
         // A script's rate grows the capacity no further than a file may.
-        const uint32_t count = std::min(ToCount(std::trunc(m_CapacityFactor * _rate)), MaxCapacity);
+        const uint32_t count =
+            std::min(misc::TruncateToInteger<uint32_t>(std::trunc(m_CapacityFactor * _rate)), MaxCapacity);
         if (count > m_Capacity)
         {
             m_Capacity = count;
@@ -343,7 +323,7 @@ void CParticleSystem::Advance(float _total, float _step)
     };
     // Whole steps before the last, shorter or equal one, counted: a float sum of steps stops
     // growing long before a 32-bit advance time ends.
-    const int64_t whole = static_cast<int64_t>(std::ceil(double(_total) / _step)) - 1;
+    const int64_t whole = misc::TruncateToInteger<int64_t>(std::ceil(double(_total) / _step)) - 1;
     // Only the last longest life can still show: whatever is born before it has died by the end.
     // So after the first step, which fires a burst as a full run would, the steps up to that
     // stretch only age the system and its particles.
@@ -452,7 +432,7 @@ uint32_t CParticleSystem::CountToEmit(float _dt)
         if (!m_BurstArmed)
             return 0;
         m_BurstArmed = false;
-        return ToCount(std::trunc(m_Emission));
+        return misc::TruncateToInteger<uint32_t>(std::trunc(m_Emission));
     }
     if (!IsContinuous() && !(m_SystemAge < m_SystemLifeTime))
         return 0;
@@ -463,7 +443,7 @@ uint32_t CParticleSystem::CountToEmit(float _dt)
         return 0;
     }
     const float interval = 1000.0f / m_Emission;
-    const uint32_t count = ToCount(std::trunc(m_EmissionRemainder / interval));
+    const uint32_t count = misc::TruncateToInteger<uint32_t>(std::trunc(m_EmissionRemainder / interval));
     m_EmissionRemainder -= float(count) * interval;
     return count;
 }
@@ -578,7 +558,7 @@ void CParticleSystem::InitParticle(Particle& _p, float _age, const misc::Vector<
         const float k1 = m_ColorKeys.Mid[c];
         const float k2 = m_ColorKeys.End[c];
         const float f = m_ColorKeys.Variation[c];
-        const float r = float(ToInt(Random() * m_ColorKeys.BaseVariation[c]));
+        const float r = float(misc::TruncateToInteger<int32_t>(Random() * m_ColorKeys.BaseVariation[c]));
         _p.Color[c] = RandomRange(k0, k0 + (k1 - k0) * f) + r;
         _p.ColorRate1[c] = Rate(r + k1 - _p.Color[c], half);
         _p.ColorRate2[c] = Rate(k2 - k1, half);

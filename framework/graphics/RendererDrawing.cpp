@@ -9,9 +9,11 @@
 #include "framework/graphics/Texture.h"
 #include "framework/graphics/dx/DX.h"
 #include "framework/misc/Geometry.h"
+#include "framework/misc/MathUtils.h"
 #include "platform/win32/MessageBox.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace oxel::graphics {
 
@@ -304,9 +306,13 @@ void CRenderer::RenderTextureBox(const CTexture* _texture, const Rect<float>& _d
     const int mh = h - 2 * ch;
     const float rest_x = _destination.Width - static_cast<float>(2 * cw);
     const float rest_y = _destination.Height - static_cast<float>(2 * ch);
-    const int nx = static_cast<int>(rest_x) / mw;
+    // Tiles are counted in ints: a box past that range, or of no size at all (NaN), is not drawn.
+    constexpr float IntRangeEnd = 2147483648.0f;
+    if (!(std::fabs(rest_x) < IntRangeEnd && std::fabs(rest_y) < IntRangeEnd))
+        return;
+    const int nx = misc::TruncateToInteger<int>(rest_x) / mw;
     const float rx = (rest_x / static_cast<float>(mw) - static_cast<float>(nx)) * static_cast<float>(mw);
-    const int ny = static_cast<int>(rest_y) / mh;
+    const int ny = misc::TruncateToInteger<int>(rest_y) / mh;
     const float ry = (rest_y / static_cast<float>(mh) - static_cast<float>(ny)) * static_cast<float>(mh);
 
     auto bands = [](int _origin, int _corner, int _middle, int _count, float _rest, std::vector<BoxBand>& _out) {
@@ -315,7 +321,7 @@ void CRenderer::RenderTextureBox(const CTexture* _texture, const Rect<float>& _d
         for (int i = 0; i < _count; ++i)
             _out.push_back({_origin + _corner, _middle, static_cast<float>(_middle)});
         if (_rest >= 1.0f)
-            _out.push_back({_origin + _corner, static_cast<int>(_rest), _rest});
+            _out.push_back({_origin + _corner, misc::TruncateToInteger<int>(_rest), _rest});
         _out.push_back({_origin + _corner + _middle, _corner, static_cast<float>(_corner)});
     };
     bands(_source.X, cw, mw, nx, rx, m_BoxColumns);
@@ -358,7 +364,7 @@ void CRenderer::RenderString(const CFont* _font, const std::wstring& _text, floa
     const float y = PlaceStringBox(_y, _vertical, TextCenterV, TextBottom, flags);
     const Color none(0, 0, 0, 0);
     RenderText(_font, _text.c_str(),
-               Rect<int>(static_cast<int>(x), static_cast<int>(y), StringBoxPx, StringBoxPx), flags, 0,
+               Rect<int>(x, y, StringBoxPx, StringBoxPx), flags, 0,
                _text_color, _line_background_color, none, none, -1, -1);
 }
 

@@ -8,6 +8,7 @@
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/dx/DX.h"
+#include "framework/misc/MathUtils.h"
 #include "framework/misc/Poly.h"
 
 #include <algorithm>
@@ -282,7 +283,7 @@ public:
     bool LineStart(const Context& _context, uint32_t, int32_t _y, int32_t, int32_t _width) override
     {
         Size->X = std::max(Size->X, _width);
-        Size->Y = std::max(Size->Y, static_cast<int>(static_cast<float>(_y) + _context.CellHeight));
+        Size->Y = std::max(Size->Y, misc::TruncateToInteger<int>(static_cast<float>(_y) + _context.CellHeight));
         return true;
     }
 };

@@ -8,6 +8,7 @@
 #include "framework/gui/LayoutBox.h"
 #include "framework/gui/ToolTipHelperWidget.h"
 #include "framework/gui/Widget.h"
+#include "framework/misc/MathUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +38,7 @@ uint64_t g_AddClock = 0;
 // Half away from zero, as event points are made local.
 int RoundAway(float _value)
 {
-    return static_cast<int>(_value > 0.0f ? _value + 0.5f : _value - 0.5f);
+    return misc::RoundAwayToInteger<int>(_value);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/LabelWidget.h"
 #include "framework/gui/WidgetServices.h"
+#include "framework/misc/MathUtils.h"
 
 #include <algorithm>
 
@@ -26,7 +27,7 @@ graphics::Color WithAlpha(graphics::Color _color, int32_t _alpha)
 graphics::Color Blend(const graphics::Color& _first, const graphics::Color& _second, float _share)
 {
     const auto channel = [_share](int32_t _from, int32_t _to) {
-        return static_cast<int32_t>(static_cast<float>(_from) + static_cast<float>(_to - _from) * _share);
+        return misc::TruncateToInteger<int32_t>(static_cast<float>(_from) + static_cast<float>(_to - _from) * _share);
     };
     graphics::Color color(channel(_first.Alpha, _second.Alpha), channel(_first.Red, _second.Red),
                           channel(_first.Green, _second.Green), channel(_first.Blue, _second.Blue));
@@ -194,26 +195,14 @@ void CButtonWidget::SetSize(float _width, float _height)
         return;
     const misc::Vector<int> texture = m_StateImages[StateNormal]->GetImage().GetTextureSize();
     const misc::Vector<int> border(texture.X / 3 * 2, texture.Y / 3 * 2);
-    misc::Vector<int> inner(static_cast<int>(_width - static_cast<float>(border.X)),
-                            static_cast<int>(_height - static_cast<float>(border.Y)));
-    bool changed = false;
-    const auto snap = [&changed](int& _inner, int _step) {
-        if (_step != 0 && _inner % _step != 0)
-        {
-            _inner = (_inner / _step + 1) * _step;
-            changed = true;
-        }
-    };
-    snap(inner.X, m_TileStep.X);
-    snap(inner.Y, m_TileStep.Y);
-    if (changed)
-        SetSize(static_cast<float>(inner.X + border.X), static_cast<float>(inner.Y + border.Y));
+    if (SnapToTiles(_width, _height, border, m_TileStep))
+        SetSize(_width, _height);
 }
 
 bool CButtonWidget::IsInside(const misc::Vector<int>& _point) const
 {
-    return _point.X >= 0 && _point.Y >= 0 && _point.X < static_cast<int>(m_Size.X) &&
-           _point.Y < static_cast<int>(m_Size.Y);
+    return _point.X >= 0 && _point.Y >= 0 && _point.X < misc::TruncateToInteger<int>(m_Size.X) &&
+           _point.Y < misc::TruncateToInteger<int>(m_Size.Y);
 }
 
 bool CButtonWidget::OnMouseMove(const misc::Vector<int>& _point, int _modifiers, bool _broadcast)
@@ -350,7 +339,7 @@ void CButtonWidget::DoUpdate()
         if (time != timer->GetTime())
             timer->SetTime(time);
         const float share = time / m_ImageFadeTime;
-        alpha = static_cast<int32_t>(share * 255.0f);
+        alpha = misc::TruncateToInteger<int32_t>(share * 255.0f);
         label_color = Blend(m_LabelColors[m_FadeFirst], m_LabelColors[m_FadeSecond], 1.0f - share);
     }
     first->SetColor(WithAlpha(first->GetColor(), alpha));

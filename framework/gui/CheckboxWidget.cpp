@@ -7,6 +7,7 @@
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/LabelWidget.h"
 #include "framework/gui/WidgetServices.h"
+#include "framework/misc/MathUtils.h"
 
 #include <algorithm>
 
@@ -168,8 +169,8 @@ misc::Vector<float> CCheckboxWidget::GetPreferredSize() const
 bool CCheckboxWidget::OnMouseMove(const misc::Vector<int>& _point, int _modifiers, bool _broadcast)
 {
     CWidget::OnMouseMove(_point, _modifiers, _broadcast);
-    const bool inside = _point.X >= 0 && _point.Y >= 0 && _point.X < static_cast<int>(m_Size.X) &&
-                        _point.Y < static_cast<int>(m_Size.Y);
+    const bool inside = _point.X >= 0 && _point.Y >= 0 && _point.X < misc::TruncateToInteger<int>(m_Size.X) &&
+                        _point.Y < misc::TruncateToInteger<int>(m_Size.Y);
     if (_broadcast && !inside)
     {
         if (m_OverState == 1)
@@ -205,7 +206,7 @@ void CCheckboxWidget::DoUpdate()
     else if (timer->GetTime() > m_CheckTime)
         timer->SetTime(m_CheckTime);
     graphics::Color color = m_Check->GetColor();
-    color.Alpha = static_cast<int32_t>(timer->GetTime() / m_CheckTime * 255.0f);
+    color.Alpha = misc::TruncateToInteger<int32_t>(timer->GetTime() / m_CheckTime * 255.0f);
     color.Clamp();
     m_Check->SetColor(color);
 }

@@ -270,7 +270,7 @@ misc::Rect<int> CEditWidget::GetTextRect() const
     const float y = m_TextInsets.Top - ScrollValue(m_VertScroll.get());
     const float width = m_Size.X - m_TextInsets.Left - m_TextInsets.Right - ScrollSize(m_VertScroll.get(), true);
     const float height = m_Size.Y - m_TextInsets.Top - m_TextInsets.Bottom - ScrollSize(m_HorzScroll.get(), false);
-    return misc::Rect<int>(static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(height));
+    return misc::Rect<int>(x, y, width, height);
 }
 
 misc::Rect<int> CEditWidget::MeasureCaret(int32_t _position, bool& _after_line_feed, bool* _last_on_line) const
@@ -354,8 +354,9 @@ int32_t CEditWidget::GetCharIndexAtPos(int32_t _x, int32_t _y) const
 {
     if (m_Font == nullptr)
         return 0;
-    const misc::Vector<int> point(_x - static_cast<int>(m_TextInsets.Left) + static_cast<int>(ScrollValue(m_HorzScroll.get())),
-                                  _y - static_cast<int>(m_TextInsets.Top) + static_cast<int>(ScrollValue(m_VertScroll.get())));
+    // Each part truncated on its own, then added as int vectors do.
+    const misc::Vector<int> point = misc::Vector<int>(_x, _y) - misc::Vector<int>(m_TextInsets.Left, m_TextInsets.Top) +
+                                    misc::Vector<int>(ScrollValue(m_HorzScroll.get()), ScrollValue(m_VertScroll.get()));
     int32_t index = -1;
     bool left_half = false;
     bool upper_half = false;

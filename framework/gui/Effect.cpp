@@ -3,6 +3,7 @@
 
 #include "framework/core/Application.h"
 #include "framework/gui/BaseWidget.h"
+#include "framework/misc/MathUtils.h"
 
 namespace oxel::gui {
 
@@ -101,7 +102,7 @@ void CColorChangeEffect::UpdateWidget(CBaseWidget& _widget)
     {
         const float part = now - m_StartTime;
         auto blend = [&](int32_t _start, int32_t _target) {
-            return static_cast<int32_t>(static_cast<float>(_start) +
+            return misc::TruncateToInteger<int32_t>(static_cast<float>(_start) +
                                         static_cast<float>(_target - _start) * part / m_Duration);
         };
         graphics::Color color(blend(m_StartColor.Alpha, m_Target.Alpha), blend(m_StartColor.Red, m_Target.Red),

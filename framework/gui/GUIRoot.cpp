@@ -103,7 +103,7 @@ void CGUIRoot::SetViewport(const misc::Rect<float>& _active_rect, const misc::Ve
 
 misc::Vector<int> CGUIRoot::ToWindowSpace(const misc::Vector<int>& _point) const
 {
-    const misc::Vector<int> origin(static_cast<int>(m_ActiveRect.X), static_cast<int>(m_ActiveRect.Y));
+    const misc::Vector<int> origin(m_ActiveRect.X, m_ActiveRect.Y);
     const misc::Vector<int> moved = _point - origin;
     const misc::Vector<int> virtual_point(static_cast<float>(moved.X) / m_Scale.X,
                                           static_cast<float>(moved.Y) / m_Scale.Y);

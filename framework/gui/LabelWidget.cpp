@@ -7,6 +7,7 @@
 #include "framework/graphics/RendererText.h"
 #include "framework/graphics/TextRender.h"
 #include "framework/gui/FontLookup.h"
+#include "framework/misc/MathUtils.h"
 
 #include <algorithm>
 
@@ -103,8 +104,8 @@ void CLabelWidget::DoDraw(graphics::CRenderer* _renderer) const
         return;
     // The rotation scales the text up again, so the scaled text fills the rectangle.
     misc::Rect<int> rect = GetTextRect();
-    rect.Width = static_cast<int>(static_cast<float>(rect.Width) / m_FontScale);
-    rect.Height = static_cast<int>(static_cast<float>(rect.Height) / m_FontScale);
+    rect.Width = misc::TruncateToInteger<int>(static_cast<float>(rect.Width) / m_FontScale);
+    rect.Height = misc::TruncateToInteger<int>(static_cast<float>(rect.Height) / m_FontScale);
     const uint32_t flags = m_Justification | (m_WordBreak ? graphics::TextWordWrap : 0) |
                            (m_Underline ? graphics::TextUnderline : 0);
     // Laid out again only when the font, the text, the box's size or the flags changed.

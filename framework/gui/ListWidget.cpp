@@ -8,6 +8,7 @@
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/ScrollWidget.h"
 #include "framework/gui/WidgetServices.h"
+#include "framework/misc/MathUtils.h"
 #include "framework/misc/Poly.h"
 
 #include <algorithm>
@@ -178,7 +179,7 @@ int32_t CListWidget::GetScrollValue() const
 {
     if (!m_ScrollBar || (m_ScrollBar->GetFlags() & FlagDisabled))
         return 0;
-    return static_cast<int32_t>(m_ScrollBar->GetValue());
+    return misc::TruncateToInteger<int32_t>(m_ScrollBar->GetValue());
 }
 
 // ---- Layout ----
@@ -251,7 +252,7 @@ void CListWidget::UpdateScrollBar()
         m_Background->SetSize(m_Size.X - m_ScrollBar->GetSize().X, m_Background->GetSize().Y);
         m_ScrollBar->RemFlags(FlagHidden | FlagDisabled);
         m_ScrollBar->SetMaxValue(count);
-        m_ScrollBar->SetPageSize(static_cast<float>(static_cast<int32_t>(visible)));
+        m_ScrollBar->SetPageSize(static_cast<float>(misc::TruncateToInteger<int32_t>(visible)));
     }
     ArrangeLines();
 }

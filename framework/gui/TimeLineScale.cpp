@@ -136,8 +136,8 @@ void CTimeLineWidget::CScaleBarWidget::UpdateDrawerRange()
     float first = hidden / step;
     if (std::fabs(first - std::round(first)) > WholeTolerance)
         first = std::floor(first) + 1.0f;
-    const auto last = static_cast<int32_t>((panel_width + shown) / step + first);
-    drawer->SetFrameRange(static_cast<int32_t>(first), last);
+    const auto last = misc::TruncateToInteger<int32_t>((panel_width + shown) / step + first);
+    drawer->SetFrameRange(misc::TruncateToInteger<int32_t>(first), last);
 }
 
 // --- CScaleDrawerWidget ---
@@ -151,8 +151,8 @@ CTimeLineWidget::CScaleDrawerWidget::~CScaleDrawerWidget() = default;
 
 std::wstring CTimeLineWidget::CScaleDrawerWidget::TimeLabel(float _seconds)
 {
-    const auto minutes = static_cast<int32_t>(_seconds / 60.0f);
-    const int32_t seconds = static_cast<int32_t>(_seconds) % 3600 % 60;
+    const auto minutes = misc::TruncateToInteger<int32_t>(_seconds / 60.0f);
+    const int32_t seconds = misc::TruncateToInteger<int32_t>(_seconds) % 3600 % 60;
     return TwoDigits(minutes) + L":" + TwoDigits(seconds);
 }
 
@@ -165,8 +165,8 @@ void CTimeLineWidget::CScaleDrawerWidget::DoDraw(graphics::CRenderer* _renderer)
     const float step = m_TimeLine->GetStepLine();
     const int32_t label_width = font ? font->GetStringWidth(LabelSample) : 0;
     // Below 1 these would divide by zero; they count as 1.
-    const int32_t pixels_per_second = std::max(static_cast<int32_t>(static_cast<float>(fps) * step), 1);
-    const int32_t whole_step = std::max(static_cast<int32_t>(step), 1);
+    const int32_t pixels_per_second = std::max(misc::TruncateToInteger<int32_t>(static_cast<float>(fps) * step), 1);
+    const int32_t whole_step = std::max(misc::TruncateToInteger<int32_t>(step), 1);
     const int32_t label_step = std::max((label_width / pixels_per_second + 1) * fps, 1);
     const int32_t start = std::max(m_FirstFrame - label_width / whole_step, 0);
     const int32_t end = std::min(m_LastFrame, m_TimeLine->GetTotalFrames());

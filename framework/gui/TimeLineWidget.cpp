@@ -8,6 +8,7 @@
 #include "framework/gui/LabelWidget.h"
 #include "framework/gui/ScrollWidget.h"
 #include "framework/gui/ThumbWidget.h"
+#include "framework/misc/MathUtils.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -62,7 +63,7 @@ int32_t CTimeLineWidget::GetFrameByPos(float _x) const
 {
     if (m_StepLine <= 0.0f)
         return 0;
-    return static_cast<int32_t>((_x - m_ScaleOffset) / m_StepLine);
+    return misc::TruncateToInteger<int32_t>((_x - m_ScaleOffset) / m_StepLine);
 }
 
 float CTimeLineWidget::GetPosByFrame(int32_t _frame) const

@@ -318,7 +318,8 @@ void CTransformationWidget::RotateByPoint()
     const float theta = TurnAngle(a, b);
     m_Location.Angle = m_DragStartLocation.Angle + theta;
     m_Location.Pos = m_DragStartLocation.Pos * misc::MatrixRotation(theta, m_Pivot.X, m_Pivot.Y);
-    StartDrag(static_cast<int>(m_DragCurrent.X), static_cast<int>(m_DragCurrent.Y), DragRotatePoint, m_DragIndex);
+    const misc::Vector<int> current(m_DragCurrent);
+    StartDrag(current.X, current.Y, DragRotatePoint, m_DragIndex);
     UpdatePoints();
     NotifyChanged();
 }
@@ -528,8 +529,9 @@ void CTransformationWidget::SetTransformFlags(int32_t _flags)
 
 void CTransformationWidget::BeginMoving(const misc::Vector<float>& _point)
 {
-    StartDrag(static_cast<int>(_point.X), static_cast<int>(_point.Y), DragAll, 0);
-    m_DragCurrent = misc::Vector<float>(static_cast<int>(_point.X), static_cast<int>(_point.Y));
+    const misc::Vector<int> point(_point);
+    StartDrag(point.X, point.Y, DragAll, 0);
+    m_DragCurrent = misc::Vector<float>(point);
 }
 
 void CTransformationWidget::Move(const misc::Vector<float>& _delta)

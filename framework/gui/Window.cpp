@@ -10,7 +10,9 @@
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/LabelWidget.h"
 #include "framework/gui/WidgetFactory.h"
+#include "framework/gui/WidgetServices.h"
 #include "framework/lua/Lua.h"
+#include "framework/misc/MathUtils.h"
 #include "framework/misc/StringConversions.h"
 #include "framework/sound/AudioManager.h"
 
@@ -108,8 +110,9 @@ void CWindow::Load(const core::CSettingsGroup& _element, const core::CSettingsGr
             m_ToolTipLabel->SetDrawBorder(false);
 
             const Insets<float> insets = ReadInsets(window_template.GetNamedChild(L"tool_tip_background_insets"));
-            m_ToolTipInsets = Insets<int>(static_cast<int>(insets.Left), static_cast<int>(insets.Top),
-                                          static_cast<int>(insets.Right), static_cast<int>(insets.Bottom));
+            using misc::TruncateToInteger;
+            m_ToolTipInsets = Insets<int>(TruncateToInteger<int>(insets.Left), TruncateToInteger<int>(insets.Top),
+                                          TruncateToInteger<int>(insets.Right), TruncateToInteger<int>(insets.Bottom));
 
             const std::wstring& justification = window_template.GetValue(L"label_justification");
             const auto has = [&justification](const wchar_t* _word) {
@@ -150,20 +153,8 @@ void CWindow::SetSize(float _width, float _height)
         return;
     const misc::Vector<int> texture = m_Background->GetImage().GetTextureSize();
     const misc::Vector<int> border(texture.X / 3 * 2, texture.Y / 3 * 2);
-    misc::Vector<int> inner(static_cast<int>(_width - static_cast<float>(border.X)),
-                            static_cast<int>(_height - static_cast<float>(border.Y)));
-    bool changed = false;
-    auto snap = [&changed](int& _inner, int _step) {
-        if (_step != 0 && _inner % _step != 0)
-        {
-            _inner = (_inner / _step + 1) * _step;
-            changed = true;
-        }
-    };
-    snap(inner.X, m_TileStep.X);
-    snap(inner.Y, m_TileStep.Y);
-    if (changed)
-        SetSize(static_cast<float>(inner.X + border.X), static_cast<float>(inner.Y + border.Y));
+    if (SnapToTiles(_width, _height, border, m_TileStep))
+        SetSize(_width, _height);
 }
 
 misc::Vector<float> CWindow::GetPreferredSize() const

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
 namespace oxel::misc {
 
@@ -16,6 +18,31 @@ T Clamp(T _value, T _a, T _b)
     if (_value > high)
         return high;
     return _value;
+}
+
+// Float to integer for every float: truncated toward zero, not-a-number gives 0 and a value
+// beyond I's range gives the range's nearer end, so that the cast is never out of range.
+template <typename I, typename F>
+I TruncateToInteger(F _value)
+{
+    static_assert(std::is_integral_v<I> && std::is_floating_point_v<F>, "a float to an integer");
+    constexpr F high = static_cast<F>(std::numeric_limits<I>::max());   // may round up to 2^n
+    constexpr F low = static_cast<F>(std::numeric_limits<I>::min());    // 0 or -2^n, exact
+    if (!(_value == _value))
+        return 0;
+    if (_value >= high)
+        return std::numeric_limits<I>::max();
+    if (_value <= low)
+        return std::numeric_limits<I>::min();
+    return static_cast<I>(_value);
+}
+
+// The same rounded half away from zero, the half added in F.
+template <typename I, typename F>
+I RoundAwayToInteger(F _value)
+{
+    const F half = static_cast<F>(0.5);
+    return TruncateToInteger<I>(_value > 0 ? _value + half : _value - half);
 }
 
 // Through the runtime's double functions, rounded back to float.

@@ -13,6 +13,14 @@ inline float EdgeSum(float _a, float _b) { return _a + _b; }
 inline int EdgeSum(int _a, int _b) { return WrapAdd(_a, _b); }
 inline int EdgeDifference(int _a, int _b) { return WrapSub(_a, _b); }
 inline float EdgeDifference(float _a, float _b) { return _a - _b; }
+template <typename T, typename A>
+T ToElement(A _value)
+{
+    if constexpr (std::is_same_v<T, int>)
+        return ToComponent(_value);
+    else
+        return static_cast<T>(_value);
+}
 }  // namespace detail
 
 // Covers X up to X+Width and Y up to Y+Height: the left and top edges belong to it, the right
@@ -28,11 +36,13 @@ struct Rect
     T Height = 0;
 
     Rect() = default;
-    // In the order X, Y, Width, Height, each converted to T (floats truncated for int).
+    // In the order X, Y, Width, Height, each converted to T (floats truncated for int, as
+    // a vector's components are).
     template <typename A, typename B, typename C, typename D, detail::EnableArithmetic<A> = 0,
               detail::EnableArithmetic<B> = 0, detail::EnableArithmetic<C> = 0, detail::EnableArithmetic<D> = 0>
     Rect(A _x, B _y, C _width, D _height)
-        : X(static_cast<T>(_x)), Y(static_cast<T>(_y)), Width(static_cast<T>(_width)), Height(static_cast<T>(_height))
+        : X(detail::ToElement<T>(_x)), Y(detail::ToElement<T>(_y)), Width(detail::ToElement<T>(_width)),
+          Height(detail::ToElement<T>(_height))
     {
     }
     template <typename U, std::enable_if_t<!std::is_same_v<U, T>, int> = 0>

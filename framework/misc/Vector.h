@@ -1,6 +1,8 @@
 // Two-dimensional vectors of floats and of 32-bit ints.
 #pragma once
 
+#include "framework/misc/MathUtils.h"
+
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
@@ -18,6 +20,16 @@ using EnableArithmetic = std::enable_if_t<std::is_arithmetic_v<T>, int>;
 inline int WrapAdd(int _a, int _b) { return static_cast<int>(static_cast<uint32_t>(_a) + static_cast<uint32_t>(_b)); }
 inline int WrapSub(int _a, int _b) { return static_cast<int>(static_cast<uint32_t>(_a) - static_cast<uint32_t>(_b)); }
 inline int WrapMul(int _a, int _b) { return static_cast<int>(static_cast<uint32_t>(_a) * static_cast<uint32_t>(_b)); }
+
+// A component from any arithmetic value: floats truncated, with nan and the range's ends defined.
+template <typename A>
+int ToComponent(A _value)
+{
+    if constexpr (std::is_floating_point_v<A>)
+        return TruncateToInteger<int>(_value);
+    else
+        return static_cast<int>(_value);
+}
 }  // namespace detail
 
 // All arithmetic is single precision; every scalar is rounded to float before it is used.
@@ -68,7 +80,8 @@ struct Vector<float>
     void Normalize();
 };
 
-// Conversions from float truncate toward zero; sums and products wrap around at 32 bits.
+// Conversions from float truncate toward zero (nan gives 0, a value beyond the range its nearer
+// end); sums and products wrap around at 32 bits.
 template <>
 struct Vector<int>
 {
@@ -77,8 +90,8 @@ struct Vector<int>
 
     Vector() = default;
     template <typename A, typename B, detail::EnableArithmetic<A> = 0, detail::EnableArithmetic<B> = 0>
-    Vector(A _x, B _y) : X(static_cast<int>(_x)), Y(static_cast<int>(_y)) {}
-    explicit Vector(const Vector<float>& _other) : X(static_cast<int>(_other.X)), Y(static_cast<int>(_other.Y)) {}
+    Vector(A _x, B _y) : X(detail::ToComponent(_x)), Y(detail::ToComponent(_y)) {}
+    explicit Vector(const Vector<float>& _other) : Vector(_other.X, _other.Y) {}
 
     Vector operator+(const Vector& _other) const { return Vector(detail::WrapAdd(X, _other.X), detail::WrapAdd(Y, _other.Y)); }
     Vector operator-(const Vector& _other) const { return Vector(detail::WrapSub(X, _other.X), detail::WrapSub(Y, _other.Y)); }
@@ -109,7 +122,7 @@ struct Vector<int>
     // Computed in float, then truncated.
     int Dot(const Vector<float>& _other) const
     {
-        return static_cast<int>(static_cast<float>(X) * _other.X + static_cast<float>(Y) * _other.Y);
+        return TruncateToInteger<int>(static_cast<float>(X) * _other.X + static_cast<float>(Y) * _other.Y);
     }
     int ModSqr() const { return Dot(*this); }
 };

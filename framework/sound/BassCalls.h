@@ -2,6 +2,7 @@
 // manager and its sound objects share.
 #pragma once
 
+#include "framework/misc/MathUtils.h"
 #include "platform/win32/Library.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ inline float ClampFloat(float _value, float _a, float _b)
 // Truncates toward zero into an int, as the channel attributes take them; not a number is 0.
 inline int32_t Truncate(float _value)
 {
-    return std::isnan(_value) ? 0 : static_cast<int32_t>(std::trunc(_value));
+    return misc::TruncateToInteger<int32_t>(_value);
 }
 
 }  // namespace detail

@@ -3,6 +3,7 @@
 
 #include "framework/core/Settings.h"
 #include "framework/graphics/Renderer.h"
+#include "framework/misc/MathUtils.h"
 #include "game/misc/Constants.h"
 #include "game/misc/GameMath.h"
 
@@ -100,7 +101,7 @@ void CCursorLight::Calculate(oxel::graphics::CRenderer* _renderer, const oxel::m
         if (!(a < sector) || !_frames[k])
             continue;
         const float weight = 1.0f - a / sector;
-        const int alpha = static_cast<int>(weight * 255.0f * intensity * factor);
+        const int alpha = oxel::misc::TruncateToInteger<int>(weight * 255.0f * intensity * factor);
         _renderer->RenderTexture(_frames[k], _draw_pos.X, _draw_pos.Y, oxel::graphics::Color(alpha, 255, 255, 255));
     }
 }

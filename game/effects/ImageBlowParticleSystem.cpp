@@ -258,7 +258,7 @@ void CImageBlowParticleSystem::DrawRange(oxel::graphics::CRenderer* _renderer, i
         const Vector<float> to = shard.Centroid + shard.Displacement;
         const Matrix<float> matrix = oxel::misc::MatrixTranslation(-shard.Centroid.X, -shard.Centroid.Y) *
                                      shard.Rotation * oxel::misc::MatrixTranslation(to.X, to.Y) * window;
-        const int alpha = std::clamp(static_cast<int>(shard.Alpha), 0, 255);
+        const int alpha = std::clamp(oxel::misc::TruncateToInteger<int>(shard.Alpha), 0, 255);
         const uint32_t color = static_cast<uint32_t>((oxel::graphics::Color(alpha, 255, 255, 255) * current).ToARGB());
         for (int k = 0; k < 3; ++k)
         {

@@ -8,6 +8,7 @@
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/Texture.h"
 #include "framework/misc/Assert.h"
+#include "framework/misc/MathUtils.h"
 #include "game/misc/Constants.h"
 
 #include <cmath>
@@ -153,7 +154,7 @@ void CImageWave::Draw(oxel::graphics::CRenderer* _renderer, float _from, float _
         {
             float integer = 0.0f;
             start = std::modf(_from, &integer);
-            const int skip = static_cast<int>(integer);
+            const int skip = oxel::misc::TruncateToInteger<int>(integer);
             OXEL_ASSERT(skip >= integer);
             to -= integer;
             for (int i = 0; i < skip; ++i)
@@ -165,7 +166,7 @@ void CImageWave::Draw(oxel::graphics::CRenderer* _renderer, float _from, float _
         }
     }
 
-    const int tiles = static_cast<int>(std::ceil(to));
+    const int tiles = oxel::misc::TruncateToInteger<int>(std::ceil(to));
     for (int i = 0; i < tiles; ++i)
     {
         if (i == 0)

@@ -26,7 +26,7 @@ class CBaseCapEffect;
 
 namespace bonus {
 
-enum BonusTypes
+enum BonusTypes : int
 {
     TypeNoBonus = 0,
     TypeLightning = 1,
@@ -43,7 +43,7 @@ enum BonusTypes
 class CFieldCap
 {
 public:
-    enum CapTypes
+    enum CapTypes : int
     {
         CapTypeEmpty = -2,                      // saved data only: the cell has no cap
         CapTypeNone = -1,                       // a new cap, its colour still to be chosen

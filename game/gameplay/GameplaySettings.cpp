@@ -4,6 +4,7 @@
 #include "framework/core/Application.h"
 #include "framework/core/Settings.h"
 #include "framework/misc/Assert.h"
+#include "framework/misc/MathUtils.h"
 #include "framework/misc/StringConversions.h"
 #include "game/gameplay/GameHelpers.h"
 #include "game/levels/DifLevelInfo.h"
@@ -72,9 +73,9 @@ void GameplaySettings::GetInfoFromLevel(const CMatchLevelInfo* _level_info)
         BonusOnSteel = dif->IsBonusOnSteel();
         const int level = _level_info->GetIndexInDifLevel();
         SteelProbability = dif->GetValue(0, level);
-        SteelLimit = static_cast<int32_t>(dif->GetValue(1, level));
+        SteelLimit = oxel::misc::TruncateToInteger<int32_t>(dif->GetValue(1, level));
         ChainProbability = dif->GetValue(2, level);
-        ChainLimit = static_cast<int32_t>(dif->GetValue(3, level));
+        ChainLimit = oxel::misc::TruncateToInteger<int32_t>(dif->GetValue(3, level));
     }
     AllowedCapTypes.clear();
     for (int type = CFieldCap::CapTypeGreen; type <= CFieldCap::CapTypeViolet; ++type)
@@ -249,9 +250,15 @@ int GameplaySettings::GetItemLevel(const std::wstring& _id) const
 void GameplaySettings::SetBonusForce(bonus::BonusTypes _type, int _force)
 {
     OXEL_ASSERT(_force >= 0 && _force <= 4);
-    if (!OXEL_ASSERT(((int)_type > (int)bonus::TypeNoBonus) && ((int)_type < (int)bonus::BonusTypesCount)))
+    // The type picks the item: a script's type that names no bonus reaches no item.
+    const int item = GetBonusItemIndex(_type);
+    if (item < 0)
+    {
+        misc::ReportToScripts("GameplaySettings.SetBonusForce: error - " + std::to_string(static_cast<int>(_type)) +
+                              " names no bonus type; no item level is changed.\n");
         return;
-    ItemLevels[GetBonusItemIndex(_type)] = _force;
+    }
+    ItemLevels[item] = _force;
 }
 
 int GameplaySettings::EnumBonusesList(int _type) const

@@ -5,6 +5,7 @@
 #include "framework/core/ResourceManager.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/ClipWidget.h"
+#include "framework/misc/MathUtils.h"
 #include "game/effects/ColorToOffsetShader.h"
 #include "game/effects/EffectsSettings.h"
 #include "game/levels/GameStruct.h"
@@ -188,7 +189,7 @@ void CLoadWindow::ShowProgress()
     double fraction = 1.0;
     if (m_Total > 0)
         fraction = std::min(1.0, static_cast<double>(GetAddedCount()) / m_Total);
-    m_Progress->GetClip().SetTime(static_cast<int32_t>(std::trunc(fraction * m_ProgressLength)));
+    m_Progress->GetClip().SetTime(oxel::misc::TruncateToInteger<int32_t>(std::trunc(fraction * m_ProgressLength)));
 }
 
 }  // namespace brim

@@ -10,11 +10,11 @@
 #include "framework/gui/Cursor.h"
 #include "framework/gui/LabelWidget.h"
 #include "framework/misc/Assert.h"
+#include "framework/misc/MathUtils.h"
 #include "game/misc/Constants.h"
 #include "platform/win32/Messages.h"
 
 #include <cmath>
-#include <limits>
 #include <string>
 
 namespace brim {
@@ -32,9 +32,7 @@ oxel::graphics::CRenderer* Renderer()
 // (window pixel − the active area's whole origin) / scale, cut towards zero; kept within int.
 int ToVirtual(uint32_t _pixel, float _origin, float _scale)
 {
-    const double value = std::trunc((static_cast<double>(_pixel) - std::trunc(_origin)) / _scale);
-    const double limit = static_cast<double>(std::numeric_limits<int>::max());
-    return static_cast<int>(value < -limit ? -limit : value > limit ? limit : value);
+    return oxel::misc::TruncateToInteger<int>((static_cast<double>(_pixel) - std::trunc(_origin)) / _scale);
 }
 
 }  // namespace

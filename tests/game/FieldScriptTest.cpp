@@ -19,6 +19,7 @@
 
 #include <lua.hpp>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -331,8 +332,26 @@ TEST_F(FieldScriptTest, ObjectsHandedOutAreTheFieldsOwnAndReadAsDeclared)
     ASSERT_TRUE(Lua->Run("own.SetBonusForce(2, 7) own.SetBonusForce(0, 2)"));
     const std::string reported = testing::internal::GetCapturedStderr();
     EXPECT_NE(std::string::npos, reported.find("_force >= 0 && _force <= 4")) << reported;
-    EXPECT_NE(std::string::npos, reported.find("(int)_type > (int)bonus::TypeNoBonus")) << reported;
+    EXPECT_NE(std::string::npos, reported.find("SetBonusForce: error - 0 names no bonus type")) << reported;
     EXPECT_EQ("7", Evaluate("own.GetItemLevel('dynamite_bonus')")) << "a force out of range is still stored";
+}
+
+// A bonus type one past the last, or any other number, is a script's mistake: refused with a
+// report, and no item level is read or written.
+TEST_F(FieldScriptTest, ABonusForceForATypeThatNamesNoBonusIsRefused)
+{
+    GameplaySettings& settings = *Field().GetGameplaySettings();
+    Give("own", &settings);
+    const std::vector<int32_t> before(std::begin(settings.ItemLevels), std::end(settings.ItemLevels));
+    for (const char* type : {"brim.bonus.BonusTypesCount", "16", "-1", "2^31 - 1", "-2^31"})
+    {
+        SCOPED_TRACE(type);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(Lua->Run(std::string("own.SetBonusForce(") + type + ", 1)"));
+        const std::string reported = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, reported.find("names no bonus type; no item level is changed")) << reported;
+        EXPECT_EQ(before, std::vector<int32_t>(std::begin(settings.ItemLevels), std::end(settings.ItemLevels)));
+    }
 }
 
 // A widget the script made and handed over goes with its last holder, not with its record.

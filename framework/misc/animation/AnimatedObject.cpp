@@ -2,6 +2,7 @@
 #include "framework/misc/animation/AnimatedObject.h"
 
 #include "framework/core/Application.h"
+#include "framework/misc/MathUtils.h"
 #include "framework/misc/animation/ClipObjectState.h"
 
 #include <algorithm>
@@ -44,14 +45,7 @@ int32_t CAnimatedObject<TState>::GetTimerTime() const
     if (!timer)
         return 0;
     // Kept one above the lowest int, so that "time - 1" stays an int; NaN reads as 0.
-    const float time = timer->GetTime();
-    if (time >= 2147483648.0f)
-        return std::numeric_limits<int32_t>::max();
-    if (time <= -2147483647.0f)
-        return std::numeric_limits<int32_t>::min() + 1;
-    if (time != time)
-        return 0;
-    return static_cast<int32_t>(time);          // truncated toward zero
+    return std::max(TruncateToInteger<int32_t>(timer->GetTime()), std::numeric_limits<int32_t>::min() + 1);
 }
 
 template <class TState>

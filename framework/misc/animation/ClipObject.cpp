@@ -1,9 +1,11 @@
 // The clip object base: interpolation, applying states, key sounds and the transport.
 #include "framework/misc/animation/ClipObject.h"
 
+#include "framework/misc/MathUtils.h"
 #include "framework/misc/animation/ClipSounds.h"
 #include "framework/misc/animation/PathObject.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace oxel::misc::anim {
@@ -33,7 +35,7 @@ float Lerp(float _a, float _b, float _coef)
 int32_t LerpChannel(int32_t _a, int32_t _b, float _coef)
 {
     const double value = double(_a) + (double(_b) - double(_a)) * double(_coef);
-    return value > 255.0 ? 255 : value >= 0.0 ? static_cast<int32_t>(value) : 0;
+    return std::clamp(TruncateToInteger<int32_t>(value), 0, 255);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/RendererText.h"
 #include "framework/graphics/TextRender.h"
+#include "framework/misc/MathUtils.h"
 #include "framework/misc/Matrix.h"
 #include "framework/misc/StringConversions.h"
 #include "framework/misc/StringTable.h"
@@ -40,7 +41,7 @@ void ReadFour(const core::CSettingsGroup& _element, const wchar_t* _name, float 
 
 int RoundHalfAway(float _value)
 {
-    return static_cast<int>(std::lround(_value));
+    return TruncateToInteger<int>(std::round(_value));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "framework/core/Application.h"
 #include "framework/core/Settings.h"
 #include "framework/misc/Assert.h"
+#include "framework/misc/MathUtils.h"
 #include "framework/misc/StringConversions.h"
 #include "game/effects/EffectSounds.h"
 #include "game/effects/visual/CompositeParticleEffect.h"
@@ -117,7 +118,7 @@ void CFireTail::Update(float _dt)
         tail->SetPosition(m_Current - m_Start);
     // A per-cell time of 0 (a cell beside the start at no distance cannot happen, but a zero
     // speed fallback could) hands every cell over at once.
-    int n = m_CellTime > 0.0f ? static_cast<int>(m_Elapsed / m_CellTime) : m_CellsCount;
+    int n = m_CellTime > 0.0f ? oxel::misc::TruncateToInteger<int>(m_Elapsed / m_CellTime) : m_CellsCount;
     n = std::min(n, m_CellsCount);
     const visual::CCompositeParticleEffect* blow = ClassSettings().CapBlow.get();
     for (int i = m_DestroyedCount; i < n; ++i)

@@ -3,6 +3,7 @@
 
 #include "framework/core/Settings.h"
 #include "framework/misc/Assert.h"
+#include "framework/misc/MathUtils.h"
 #include "framework/misc/RuntimeRandom.h"
 #include "game/effects/EffectSounds.h"
 #include "game/effects/LightningDraw.h"
@@ -82,7 +83,7 @@ CSolidarity::CSolidarity(CFieldCell* _start, CGameField* _field, int _force, oxe
                 steel.push_back(cell);
         }
     }
-    const size_t n = static_cast<size_t>(static_cast<float>(same.size()) * share);
+    const size_t n = oxel::misc::TruncateToInteger<size_t>(static_cast<float>(same.size()) * share);
     if (n < same.size())
         Shuffle(same);
     m_Targets.assign(same.begin(), same.begin() + static_cast<std::ptrdiff_t>(n));

@@ -7,6 +7,7 @@
 #include "framework/gui/BaseWindow.h"
 #include "framework/gui/WidgetFactory.h"
 #include "framework/graphics/Renderer.h"
+#include "framework/misc/MathUtils.h"
 #include "framework/misc/Poly.h"
 
 #include <algorithm>
@@ -53,7 +54,7 @@ namespace {
 // Colour and alpha conversions truncate toward zero.
 int32_t Channel(float _value)
 {
-    return static_cast<int32_t>(_value);
+    return oxel::misc::TruncateToInteger<int32_t>(_value);
 }
 
 // The quad from (0, 0) to (1024, 768) in the widget's own drawing frame.

@@ -10,6 +10,7 @@
 #include "framework/graphics/Renderer.h"
 #include "framework/misc/Assert.h"
 #include "framework/misc/Color.h"
+#include "framework/misc/MathUtils.h"
 #include "framework/misc/Matrix.h"
 #include "game/effects/visual/CompositeParticleEffect.h"
 #include "game/gameplay/GameField.h"
@@ -139,7 +140,7 @@ void CSuperModeBar::UpdateFill(float _fill)
     else
     {
         m_ProgressDest.Width = m_Settings.Size.X * fill;
-        m_ProgressSource.Width = static_cast<int>(static_cast<float>(m_ProgressSize.X) * fill);
+        m_ProgressSource.Width = oxel::misc::TruncateToInteger<int>(static_cast<float>(m_ProgressSize.X) * fill);
     }
     if (m_ProgressSource.Width == 0)
         m_ProgressDest.Width = 0.0f;
@@ -158,10 +159,12 @@ void CSuperModeBar::UpdateFill(float _fill)
     if (step > 0.0f)
     {
         const float x = fill - m_Side + gap;
-        m_LitFaces = static_cast<int>(std::floor(x / step));
+        m_LitFaces = oxel::misc::TruncateToInteger<int>(std::floor(x / step));
         const float remainder = x - static_cast<float>(m_LitFaces) * step;
         m_NextFaceAlpha =
-            remainder > gap && m_Face > 0.0f ? static_cast<int>((remainder - gap) * FullAlpha / m_Face) : 0;
+            remainder > gap && m_Face > 0.0f
+                ? oxel::misc::TruncateToInteger<int>((remainder - gap) * FullAlpha / m_Face)
+                : 0;
         // Past the last face nothing more lights, and no face beyond it can go dark.
         if (m_LitFaces >= m_FacesCount)
         {
@@ -179,7 +182,7 @@ void CSuperModeBar::UpdateFill(float _fill)
         return;
     m_ProgressAlpha = m_LitFaces >= 1 || m_Face + m_Side <= 0.0f
                           ? 255
-                          : static_cast<int>(fill * FullAlpha / (m_Face + m_Side));
+                          : oxel::misc::TruncateToInteger<int>(fill * FullAlpha / (m_Face + m_Side));
     if (m_LitFaces >= 0 && m_LitFaces < m_FrenzyLitFaces)
         for (int face = m_LitFaces; face < m_FrenzyLitFaces; ++face)
             AddComposite(FaceTurnOffEffect, FaceCentre(face), nullptr);
@@ -238,7 +241,7 @@ void CSuperModeBar::Update()
     const float done = m_Settings.FacesShowTime > 0.0f
                            ? (time - m_Settings.FacesPreShowDelay) / m_Settings.FacesShowTime
                            : 1.0f;
-    m_AppearingAlpha = std::min(static_cast<int>(done * FullAlpha), 255);
+    m_AppearingAlpha = std::min(oxel::misc::TruncateToInteger<int>(done * FullAlpha), 255);
     if (done >= 1.0f)
         m_Appearing = false;
 }

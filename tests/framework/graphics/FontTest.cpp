@@ -188,7 +188,7 @@ TEST_F(Font, AVeryWideTextMeasuresAsTheWidestInt)
     FontImage image;
     ASSERT_TRUE(Load(R"(<data><Font SymbolGap="32768"/><Char Code="a" Rect="0 0 10 10" Width="32768"/></data>)",
                      image.Texture()));
-    EXPECT_EQ(2147483520, m_Font.GetStringWidth(std::wstring(40000, L'a')));
+    EXPECT_EQ(2147483647, m_Font.GetStringWidth(std::wstring(40000, L'a')));
 }
 
 TEST_F(Font, FindsEachGlyphOnThePieceThatHoldsItsCell)

@@ -32,7 +32,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 namespace oxel::gui {
@@ -164,6 +166,17 @@ TEST_F(Window, TakesTheBackgroundsSizeAndSnapsItToWholeTiles)
     EXPECT_EQ(Vector<float>(112, 100), tiled->GetBackground()->GetSize());
     tiled->SetSize(128, 50);                            // already whole tiles
     EXPECT_EQ(Vector<float>(128, 50), tiled->GetSize());
+
+    // No whole number of tiles exists past the floats' exact integers, nor for NaN: the size
+    // stays as set, and the snapping neither overflows nor calls itself without end.
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float width : {inf, -inf, std::numeric_limits<float>::quiet_NaN(), 3e9f, -3e9f})
+    {
+        SCOPED_TRACE(width);
+        tiled->SetSize(width, 50);
+        EXPECT_TRUE(tiled->GetSize().X == width || (std::isnan(width) && std::isnan(tiled->GetSize().X)));
+        EXPECT_EQ(50.0f, tiled->GetSize().Y);
+    }
 }
 
 TEST_F(Window, IsDraggedByAPressInsideAndStaysOnTheVirtualScreen)
