@@ -466,12 +466,6 @@ static void NoteReach(impl::ContainerEntry& _entry, impl::CustomLuaVariable* _re
     _entry.Through.push_back(life);
 }
 
-size_t CHost::GetContainerCount() const
-{
-    return size_t(std::count_if(m_Containers.begin(), m_Containers.end(),
-                                [](const auto& _tracked) { return !WentWithItsObject(_tracked.second); }));
-}
-
 impl::ContainerEntry* CHost::FindContainer(const void* _container)
 {
     const auto found = m_Containers.find(_container);

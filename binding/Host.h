@@ -173,9 +173,8 @@ public:
     impl::ContainerState* Tracked(const void* _container);   // null when not tracked
     // Every position and every element record of the container goes.
     void NoteContainerChanged(const void* _container);
-    // The number of containers tracked that have not gone with their objects. Entries of gone ones
-    // wait for the next prune, which comes only as the map grows, so they are not counted.
-    size_t GetContainerCount() const;
+    // The number of containers the host keeps an entry of, those gone and not yet pruned included.
+    size_t GetContainerCount() const { return m_Containers.size(); }
     // The container ends: its iterators and element records go, the counts on its elements are given back.
     void ContainerGone(const void* _container);
 
