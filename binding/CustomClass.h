@@ -36,7 +36,7 @@ int Finalise(lua_State* _state)
         // A container's iterators and element records go, and the counts on its elements.
         if constexpr (IsContainer<T>)
         {
-            if (CHost* host = CHost::FromState(_state))
+            if (CHost* host = HostOfRecord(_state, *record))
                 host->ContainerGone(object);
         }
         // The record of a counted object holds a count, which it gives back. Either waits for

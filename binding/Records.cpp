@@ -51,8 +51,7 @@ int FinaliseRecord(lua_State* _state)
     // The records borrowed from this one read nil from now on.
     if (record->HasMadeToken())
     {
-        CHost* host = owner->GetHost() ? owner->GetHost() : CHost::FromState(_state);
-        if (host)
+        if (CHost* host = HostOfRecord(_state, *record))
             host->ExpireRecordToken(record);
     }
     // The source goes with this collection, not one later, when nothing else keeps it.
@@ -141,6 +140,12 @@ void PushMetatable(CHost& _host, lua_State* _state, GenericClass* _class)
 }
 
 }  // namespace
+
+CHost* HostOfRecord(lua_State* _state, const CustomLuaVariable& _record)
+{
+    CHost* host = _record.GetClass()->GetHost();
+    return host ? host : CHost::FromState(_state);
+}
 
 // Pushes the class's metatable, then a userdata of _size for a record above it. Every
 // allocation a record needs happens here, before the record holds anything: when Lua runs out

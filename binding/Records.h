@@ -39,6 +39,10 @@ inline bool IsUsable(CHost& _host, CustomLuaVariable& _record)
     return !(_record.IsTethered() || _record.IsDestroyed()) || CheckAliveOrMarkGone(_host, _record);
 }
 
+// The host of the record's class, which a script cannot replace as it can the registry's entry
+// (the debug library reaches it): a finaliser that ends what the host keeps finds it here.
+CHost* HostOfRecord(lua_State* _state, const CustomLuaVariable& _record);
+
 // Pushes the class's metatable, then a userdata of _size for a record above it; every
 // allocation a record needs happens here, before the record holds anything.
 void* PushRecordMemory(CHost& _host, lua_State* _state, GenericClass* _class, size_t _size);

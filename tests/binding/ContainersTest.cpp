@@ -338,5 +338,20 @@ TEST(ContainersEnd, AContainerReachedThroughARecordsPartsEndsWithThatRecord)
     }
 }
 
+// A script that replaced the registry's host entry (with the debug library) still ends the
+// containers its records own: their finaliser finds the host through the record's class, so an
+// iterator kept past its container's end is refused, not run over freed memory.
+TEST(ContainersEnd, AContainerEndsWithItsRecordAfterAScriptReplacedTheHostEntry)
+{
+    test::CLuaFixture lua;
+    lua.Host().Insert(Declare("")->Merge(DeclareContainer<IntsT>("IntsT")));
+    ASSERT_EQ("", lua.Run("local l = IntsT(2, 1) it = l.begin() local registry = debug.getregistry()"
+                          " for key, value in pairs(registry) do"
+                          "  if value == ___TETHER_HOST_PTR and type(key) == 'userdata' then registry[key] = nil end"
+                          " end debug.getmetatable(l).__gc(l)"));
+    ASSERT_EQ(nullptr, CHost::FromState(lua.State()));
+    EXPECT_EQ("STLIteratorHolder: error - the iterator's container changed or was destroyed.\n", lua.Run("x = it.value"));
+}
+
 }  // namespace
 }  // namespace tether
