@@ -5,6 +5,7 @@
 #include "binding/Dispatch.h"
 #include "binding/GenericClass.h"
 #include "binding/Host.h"
+#include "binding/Records.h"
 #include "binding/Signature.h"
 
 #include <lua.hpp>

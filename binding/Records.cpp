@@ -398,7 +398,7 @@ int PushListElement(const Results& _out, TypeId _type, void* _element, bool _con
     GenericClass* owner = FindClassFor(_out.Host, _type);
     if (!owner)
         return 0;
-    CustomLuaVariable* list = _out.Source != 0 ? RecordAt(_out.State, _out.Source) : nullptr;
+    CustomLuaVariable* list = _out.Source != 0 ? GetRecord(_out.State, _out.Source) : nullptr;
     void* memory = PushRecordMemory(_out.Host, _out.State, owner, CustomLuaVariable::ElementSize);
     CustomLuaVariable* record = new (memory) CustomLuaVariable(false, _const, owner, _element, false);
     new (&record->GetLiveness()) Liveness(std::move(_token));
@@ -485,10 +485,10 @@ void MakeBindingTables(lua_State* _state)
 
 void KeepSource(lua_State* _state, int _source)
 {
-    CustomLuaVariable* record = RecordAt(_state, -1);
+    CustomLuaVariable* record = GetRecord(_state, -1);
     if (!record)
         return;
-    CustomLuaVariable* source = RecordAt(_state, _source);
+    CustomLuaVariable* source = GetRecord(_state, _source);
     if (!record->IsTethered() && source)
     {
         // A copy that the record owns (a position in a container) checks its container itself.

@@ -14,9 +14,9 @@ class CHost;
 
 namespace impl {
 
-// The record at _index, told from other userdata by its tag and size, or null; inline for the
-// entries that read a record on every call.
-inline CustomLuaVariable* RecordAt(lua_State* _state, int _index)
+// The record at _index, told from other userdata by its tag and size, or null when the slot
+// holds no record of ours; inline for the entries that read a record on every call.
+inline CustomLuaVariable* GetRecord(lua_State* _state, int _index)
 {
     // Null for anything but userdata; a light userdata has no length.
     CustomLuaVariable* record = static_cast<CustomLuaVariable*>(lua_touserdata(_state, _index));
