@@ -1,6 +1,7 @@
 // The binding host: registries, insertion of declarators into the globals, path lookups.
 #include "binding/Host.h"
 
+#include "binding/CallLuaFunction.h"
 #include "binding/Declarator.h"
 #include "binding/Dispatch.h"
 #include "binding/GenericClass.h"
@@ -159,7 +160,8 @@ CHost::CHost(lua_State* _state) : m_State(_state)
     lua_pushlightuserdata(m_State, const_cast<char*>(&ReportTag));
     lua_pushcfunction(m_State, &CallReportError);
     lua_rawset(m_State, LUA_REGISTRYINDEX);
-    impl::MakeBindingTables(m_State);
+    impl::MakeRecordTables(m_State);
+    impl::MakeCallEntries(m_State);
 }
 
 void CHost::AnchorString(lua_State* _state, int _index)

@@ -2,15 +2,17 @@
 // borrowed records keep reachable.
 #include "binding/Records.h"
 
-#include "binding/CallLuaFunction.h"
+#include "binding/Dispatch.h"
 #include "binding/GenericClass.h"
 #include "binding/Host.h"
+#include "binding/Policy.h"
 #include "binding/Registry.h"
 
 #include <lua.hpp>
 
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace tether::impl {
 
@@ -376,36 +378,28 @@ GenericClass* FindClassForValue(CHost& _host, TypeId _type)
     return FindClassFor(_host, _type, "ByVal");
 }
 
-int PushWatched(const Results& _out, TypeId _type, void* _object, bool _const, std::weak_ptr<const void> _token)
+int PushWatched(const Results& _out, TypeId _type, void* _object, bool _const, Liveness _token, Watches _watches)
 {
     if (_out.Kind != ResultKind::Checked)
         return RefuseResult(_out, ResultKind::Checked);
     GenericClass* owner = FindClassFor(_out.Host, _type);
     if (!owner)
         return 0;
-    void* memory = PushRecordMemory(_out.Host, _out.State, owner, CustomLuaVariable::TetheredSize);
+    const bool element = _watches == Watches::TokenAndList;
+    CustomLuaVariable* list = element && _out.Source != 0 ? GetRecord(_out.State, _out.Source) : nullptr;
+    void* memory = PushRecordMemory(_out.Host, _out.State, owner,
+                                    element ? CustomLuaVariable::ElementSize : CustomLuaVariable::TetheredSize);
     CustomLuaVariable* record = new (memory) CustomLuaVariable(false, _const, owner, _object, false);
     new (&record->GetLiveness()) Liveness(std::move(_token));
-    record->SetTethered();
-    SetRecordMetatable(_out.State);
-    return 1;
-}
-
-int PushListElement(const Results& _out, TypeId _type, void* _element, bool _const, std::weak_ptr<const void> _token)
-{
-    if (_out.Kind != ResultKind::Checked)
-        return RefuseResult(_out, ResultKind::Checked);
-    GenericClass* owner = FindClassFor(_out.Host, _type);
-    if (!owner)
-        return 0;
-    CustomLuaVariable* list = _out.Source != 0 ? GetRecord(_out.State, _out.Source) : nullptr;
-    void* memory = PushRecordMemory(_out.Host, _out.State, owner, CustomLuaVariable::ElementSize);
-    CustomLuaVariable* record = new (memory) CustomLuaVariable(false, _const, owner, _element, false);
-    new (&record->GetLiveness()) Liveness(std::move(_token));
-    // What ends the list ends its elements: the token its record watches (its object's, or
-    // its source's), else only the entry's end, which the element's own token says.
-    new (&record->GetListLiveness()) Liveness(list && list->IsTethered() ? list->GetLiveness() : Liveness());
-    record->SetTetheredToElement();
+    if (element)
+    {
+        // What ends the list ends its elements: the token its record watches (its object's, or
+        // its source's), else only the entry's end, which the element's own token says.
+        new (&record->GetListLiveness()) Liveness(list && list->IsTethered() ? list->GetLiveness() : Liveness());
+        record->SetTetheredToElement();
+    }
+    else
+        record->SetTethered();
     SetRecordMetatable(_out.State);
     return 1;
 }
@@ -475,12 +469,10 @@ void WatchLikeSource(CHost& _host, CustomLuaVariable& _record, CustomLuaVariable
 
 }  // namespace
 
-void MakeBindingTables(lua_State* _state)
+void MakeRecordTables(lua_State* _state)
 {
     PushRegistryTable(_state, &KeeperKey, [_state] { PushWeakKeyedTable(_state); });
-    PushProtectedEntry(_state);
-    PushMessageHandler(_state);
-    lua_pop(_state, 3);
+    lua_pop(_state, 1);
 }
 
 void KeepSource(lua_State* _state, int _source)
