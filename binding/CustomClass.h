@@ -32,7 +32,7 @@ int Finalise(lua_State* _state)
     {
         T* object = static_cast<T*>(record->GetObject());
         record->SetObject(nullptr);
-        record->SetOwned(false);
+        record->SetOwnedAndShown(false);
         // A container's iterators and element records go, and the counts on its elements.
         if constexpr (IsContainer<T>)
         {

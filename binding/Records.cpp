@@ -60,7 +60,7 @@ int FinaliseRecord(lua_State* _state)
     if (record->HasKeptSource())
         ForgetSource(_state, 1);
     const bool tethered = record->IsTethered();
-    const bool gone = tethered && !record->IsDestroyed() && !record->WatchedStands();
+    const bool gone = tethered && !record->IsObjectGoneOrEnded() && !record->WatchedStands();
     // An object that went with its token is not the record's to delete any more; a copy that
     // the record owns beside the source it was read from still is.
     if (gone && record->WatchesOwnToken())
@@ -250,10 +250,10 @@ namespace {
 
 bool CheckAliveOrMarkGone(CHost& _host, CustomLuaVariable& _record)
 {
-    if (_record.IsReported())
+    if (_record.HasNothingToReport())
         return false;
     // A record whose object went before its finaliser ran is only reported here.
-    if (!_record.IsDestroyed())
+    if (!_record.IsObjectGoneOrEnded())
     {
         if (_record.WatchedStands())
             return true;
@@ -268,7 +268,7 @@ bool CheckAliveOrMarkGone(CHost& _host, CustomLuaVariable& _record)
                 _record.GetListLiveness().reset();
         }
     }
-    _record.SetDestroyed();
+    _record.MarkGoneReported();
     _host.ReportError("%s used after it was destroyed", _record.GetClass()->GetFullName().c_str());
     return false;
 }

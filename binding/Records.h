@@ -38,7 +38,7 @@ bool CheckAliveOrMarkGone(CHost& _host, CustomLuaVariable& _record);
 // Whether the record's object may be used: always, unless the record is tethered and it went.
 inline bool IsUsable(CHost& _host, CustomLuaVariable& _record)
 {
-    return !(_record.IsTethered() || _record.IsDestroyed()) || CheckAliveOrMarkGone(_host, _record);
+    return !(_record.IsTethered() || _record.IsObjectGoneOrEnded()) || CheckAliveOrMarkGone(_host, _record);
 }
 
 // The host of the record's class, which a script cannot replace as it can the registry's entry

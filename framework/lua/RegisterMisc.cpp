@@ -302,7 +302,7 @@ int FinaliseElement(lua_State* _state)
     {
         auto* element = static_cast<CXmlElement*>(record->GetObject());
         record->SetObject(nullptr);
-        record->SetOwned(false);
+        record->SetOwnedAndShown(false);
         if (tether::CHost* host = tether::impl::HostOfRecord(_state, *record))
             host->ContainerGone(element);
         if (CScriptXmlElement* script = ScriptElement(*element))
