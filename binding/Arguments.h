@@ -181,7 +181,7 @@ inline bool TakeNumber(lua_State* _state, int _index, double& _number)
 // for a reference and every report are left to scoring and ExtractParam.
 inline bool TakeObject(CHost& _host, lua_State* _state, const ParamInfo& _param, int _index, void*& _object)
 {
-    CustomLuaVariable* record = RecordAt(_state, _index);
+    CustomLuaVariable* record = GetRecord(_state, _index);
     if (!record || !IsUsable(_host, *record) || (record->IsConst() && !_param.AcceptsConst))
         return false;
     const GenericClass* owner = record->GetClass();

@@ -224,6 +224,13 @@ void PushMessageHandler(lua_State* _state)
     PushKeptFunction(_state, &MessageHandlerKey, &AddTraceback);
 }
 
+void MakeCallEntries(lua_State* _state)
+{
+    PushProtectedEntry(_state);
+    PushMessageHandler(_state);
+    lua_pop(_state, 2);
+}
+
 bool PushHook(CHost& _host, lua_State* _state, const std::string& _table, const char* _name)
 {
     const int top = lua_gettop(_state);

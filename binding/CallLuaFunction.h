@@ -127,6 +127,10 @@ void RunErased(void* _function, lua_State* _state)
 // Pushes the protected entry, which runs the ErasedCallable given as its light userdata argument.
 void PushProtectedEntry(lua_State* _state);
 
+// Makes the protected entry and the message handler with the host: Lua 5.1 can lose a registry
+// entry made while the registry grows as it runs out of memory.
+void MakeCallEntries(lua_State* _state);
+
 }  // namespace impl
 
 // Runs _function(lua_State*) inside a protected call on the host's state: what it does in Lua

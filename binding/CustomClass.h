@@ -32,11 +32,11 @@ int Finalise(lua_State* _state)
     {
         T* object = static_cast<T*>(record->GetObject());
         record->SetObject(nullptr);
-        record->SetOwned(false);
+        record->SetOwnedAndShown(false);
         // A container's iterators and element records go, and the counts on its elements.
         if constexpr (IsContainer<T>)
         {
-            if (CHost* host = CHost::FromState(_state))
+            if (CHost* host = HostOfRecord(_state, *record))
                 host->ContainerGone(object);
         }
         // The record of a counted object holds a count, which it gives back. Either waits for

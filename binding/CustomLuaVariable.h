@@ -50,7 +50,9 @@ public:
     void SetObject(void* _object) { m_Object = _object; }
     void* GetObject() const { return m_Object; }
     GenericClass* GetClass() const { return m_Class; }
-    void SetOwned(bool _owned) { m_Owned = m_MadeByLua = _owned; }
+    // Whether Lua deletes the object, and shows so (see IsShownOwned): both move together but
+    // for a counted object's record, whose Adopt moves only what it shows.
+    void SetOwnedAndShown(bool _owned) { m_Owned = m_MadeByLua = _owned; }
     bool IsOwned() const { return m_Owned != 0; }
     void SetConst(bool _const) { m_Const = _const; }
     bool IsConst() const { return m_Const != 0; }
@@ -95,11 +97,13 @@ public:
     // A record's end is one state: it stands for its object until the object goes, which its
     // first use says, or until its finaliser runs; from then on it stands for nothing, also when
     // a finaliser of another object makes it reachable again.
-    bool IsDestroyed() const { return m_End >= GoneUnreported; }
-    bool IsReported() const { return m_End >= Ended; }
+    // Its object went (said or not), or its finaliser let go of what it watched: nothing to check.
+    bool IsObjectGoneOrEnded() const { return m_End >= GoneUnreported; }
+    // Nothing is left to say of its end: its object's going was said, or it ended while it stood.
+    bool HasNothingToReport() const { return m_End >= Ended; }
     bool IsFinalised() const { return m_End != Live && m_End != GoneReported; }
     // A use found the object gone and said so.
-    void SetDestroyed() { m_End = IsFinalised() ? Ended : GoneReported; }
+    void MarkGoneReported() { m_End = IsFinalised() ? Ended : GoneReported; }
     void SetFinalised() { m_End = m_End == GoneReported ? Ended : Finalised; }
     // A finalised tethered record lets go of what it watches; _gone: its object went first,
     // which its first use after a finaliser made it reachable again says.

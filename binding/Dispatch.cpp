@@ -280,7 +280,7 @@ inline Results FunctionResults(CHost& _host, lua_State* _state, const GenericFun
     if (_function.GetResultKind() == ResultKind::Borrowed)
     {
         for (int index = 1, given = lua_gettop(_state); index <= given && source == 0; ++index)
-            source = RecordAt(_state, index) ? index : 0;
+            source = GetRecord(_state, index) ? index : 0;
     }
     return Results{_host, _state, _function.GetResultKind(), source};
 }
@@ -755,7 +755,7 @@ template <bool Assign>
 template <bool Assign>
 [[gnu::always_inline]] inline int AccessMember(lua_State* _state)
 {
-    CustomLuaVariable* record = RecordAt(_state, 1);
+    CustomLuaVariable* record = GetRecord(_state, 1);
     CHost* host = record && lua_type(_state, 2) == LUA_TSTRING ? record->GetClass()->GetHost() : nullptr;
     const MethodRoute* route =
         host ? record->GetClass()->FindRoute(lua_tolstring(_state, 2, nullptr), host->GetGeneration()) : nullptr;

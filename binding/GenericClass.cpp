@@ -4,6 +4,7 @@
 #include "binding/CustomLuaVariable.h"
 #include "binding/Host.h"
 #include "binding/Policy.h"
+#include "binding/Records.h"
 #include "binding/Signature.h"
 
 #include <lua.hpp>

@@ -1,6 +1,7 @@
 // The binding host: registries, insertion of declarators into the globals, path lookups.
 #include "binding/Host.h"
 
+#include "binding/CallLuaFunction.h"
 #include "binding/Declarator.h"
 #include "binding/Dispatch.h"
 #include "binding/GenericClass.h"
@@ -159,7 +160,8 @@ CHost::CHost(lua_State* _state) : m_State(_state)
     lua_pushlightuserdata(m_State, const_cast<char*>(&ReportTag));
     lua_pushcfunction(m_State, &CallReportError);
     lua_rawset(m_State, LUA_REGISTRYINDEX);
-    impl::MakeBindingTables(m_State);
+    impl::MakeRecordTables(m_State);
+    impl::MakeCallEntries(m_State);
 }
 
 void CHost::AnchorString(lua_State* _state, int _index)
@@ -188,8 +190,7 @@ CHost::~CHost()
     ReleaseTemporaries(0);
     // Left only by containers whose records never went (compiled code's, or a finaliser that
     // found no host while the state closed).
-    while (!m_Containers.empty())
-        ContainerGone(m_Containers.begin()->first);
+    m_Containers.EndAll();
     for (auto& [name, entry] : m_Functions)
     {
         for (impl::GenericFunction* function : entry.Overloads)
@@ -417,135 +418,9 @@ const std::vector<impl::GenericFunction*>* CHost::FindFunctions(lua_State* _stat
     return by_name == m_Functions.end() ? nullptr : &by_name->second.Overloads;
 }
 
-// A part of an object that compiled code deleted, which no finaliser reports: its object's token
-// tells, and whatever is at its address now is another container. One reached only through
-// records that made their tokens for their parts went with the last of them.
-static bool WentWithItsObject(const impl::ContainerEntry& _entry)
-{
-    if (impl::IsToken(_entry.Life))
-        return _entry.Life.expired();
-    if (_entry.Held || _entry.Through.empty())
-        return false;
-    for (const std::weak_ptr<const void>& through : _entry.Through)
-        if (!through.expired())
-            return false;
-    return true;
-}
-
-// Remembers how the container was reached through the record at _through (none: by compiled
-// code, which ends it itself).
-static void NoteReach(impl::ContainerEntry& _entry, impl::CustomLuaVariable* _record, const void* _record_tag)
-{
-    if (!_record || _record->IsOwned() || !_record->IsTethered())
-    {
-        // An owned record ends it in its finaliser; a record without a token is compiled code's.
-        _entry.Held = true;
-        return;
-    }
-    const std::shared_ptr<const void> life = _record->GetLiveness().lock();
-    if (life && life.get() != _record_tag)
-    {
-        // A part of an object with a token: that token ends it.
-        if (!impl::IsToken(_entry.Life))
-            _entry.Life = life;
-        return;
-    }
-    if (!life || _entry.Held || impl::IsToken(_entry.Life))
-        return;
-    for (const std::weak_ptr<const void>& through : _entry.Through)
-        if (!through.owner_before(life) && !life.owner_before(through))
-            return;
-    // The ones already gone make room, so that the list stays as long as the records that reach it.
-    if (_entry.Through.size() >= 8 && (_entry.Through.size() & (_entry.Through.size() - 1)) == 0)
-    {
-        auto& through = _entry.Through;
-        through.erase(std::remove_if(through.begin(), through.end(),
-                                     [](const std::weak_ptr<const void>& _token) { return _token.expired(); }),
-                      through.end());
-    }
-    _entry.Through.push_back(life);
-}
-
-size_t CHost::GetContainerCount() const
-{
-    return size_t(std::count_if(m_Containers.begin(), m_Containers.end(),
-                                [](const auto& _tracked) { return !WentWithItsObject(_tracked.second); }));
-}
-
-impl::ContainerEntry* CHost::FindContainer(const void* _container)
-{
-    const auto found = m_Containers.find(_container);
-    if (found == m_Containers.end())
-        return nullptr;
-    if (!WentWithItsObject(found->second))
-        return &found->second;
-    ContainerGone(_container);
-    return nullptr;
-}
-
 std::shared_ptr<impl::ContainerState> CHost::TrackContainer(const void* _container, lua_State* _state, int _through)
 {
-    impl::ContainerEntry* entry = FindContainer(_container);
-    if (!entry && m_Containers.size() >= m_PruneAt)
-    {
-        // Now and again, the containers that went with their objects are let go of.
-        std::vector<const void*> gone;
-        for (const auto& [container, kept] : m_Containers)
-            if (WentWithItsObject(kept))
-                gone.push_back(container);
-        for (const void* container : gone)
-            ContainerGone(container);
-        m_PruneAt = m_Containers.size() * 2 + 64;
-    }
-    entry = entry ? entry : &m_Containers[_container];
-    NoteReach(*entry, _through != 0 ? impl::GetRecord(_state, _through) : nullptr, &RecordTokenTag);
-    if (!entry->State)
-        entry->State = std::make_shared<impl::ContainerState>();
-    return entry->State;
-}
-
-impl::ContainerState* CHost::Tracked(const void* _container)
-{
-    impl::ContainerEntry* entry = FindContainer(_container);
-    return entry ? entry->State.get() : nullptr;
-}
-
-void CHost::NoteContainerChanged(const void* _container)
-{
-    if (impl::ContainerState* state = Tracked(_container))
-    {
-        ++state->Changes;
-        state->Changed();
-    }
-}
-
-void CHost::ContainerGone(const void* _container)
-{
-    const auto found = m_Containers.find(_container);
-    if (found == m_Containers.end())
-        return;
-    const impl::ContainerEntry gone = std::move(found->second);
-    m_Containers.erase(found);
-    if (gone.State)
-        gone.State->End();
-    // Given back once the map is settled: a release may end an object whose destructor comes back here.
-    for (void* object : gone.Pinned)
-        gone.Release(object);
-}
-
-void CHost::RenewElementPins(const void* _container, std::vector<void*> _objects, void (*_release)(void*))
-{
-    impl::ContainerEntry* entry = FindContainer(_container);
-    if (!entry && _objects.empty())
-        return;
-    entry = entry ? entry : &m_Containers[_container];
-    const std::vector<void*> old = std::exchange(entry->Pinned, std::move(_objects));
-    void (*const release)(void*) = std::exchange(entry->Release, _release);
-    if (!entry->State && entry->Pinned.empty())
-        m_Containers.erase(_container);
-    // Given back once the map is settled, as above.
-    for (void* object : old)
-        release(object);
+    return m_Containers.Track(_container, _through != 0 ? impl::GetRecord(_state, _through) : nullptr, &RecordTokenTag);
 }
 
 std::weak_ptr<const void> CHost::MakeRecordToken(const void* _record)

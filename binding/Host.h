@@ -2,7 +2,7 @@
 // Lua find their targets, and installs items into one Lua state.
 #pragma once
 
-#include "binding/ElementTokens.h"
+#include "binding/ContainerRegistry.h"
 #include "binding/NameString.h"
 #include "binding/PointerMap.h"
 #include "binding/Signature.h"
@@ -14,6 +14,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct lua_State;
@@ -38,30 +39,6 @@ struct FunctionEntry
     // By argument count, the overload a call goes to directly: the only one of that count,
     // when it has no policy (else null).
     GenericFunction* Direct[DirectCounts] = {};
-};
-
-// What the iterators of a bound container know about it: a change count, whether it ended, and
-// the tokens that records of its elements watch.
-struct ContainerState : ElementTokens
-{
-    uint32_t Changes = 0;
-};
-
-// What the host keeps of a container that scripts reach, until it ends: its iterators' state,
-// and the counts held on the elements of a container of pointers to counted objects, so that an
-// element stays alive while a script can reach it through the container.
-// A container reached only through records of parts without a token of their object (a part of
-// an object whose record holds it) ends when the last of the records it was reached through goes.
-struct ContainerEntry
-{
-    std::shared_ptr<ContainerState> State;      // made by the first iterator or element record
-    std::weak_ptr<const void> Life;             // the token of the object it is a part of, if any
-    // The tokens of the records it was reached through, which made them for their parts; while
-    // it was reached only so (Held stays false), it ends when they all expired.
-    std::vector<std::weak_ptr<const void>> Through;
-    bool Held = false;                          // reached otherwise: only ContainerGone or Life ends it
-    std::vector<void*> Pinned;                  // one count each
-    void (*Release)(void*) = nullptr;           // gives one count back
 };
 
 // The text classes whose parameters take a Lua string as a text the host lends (see TextArg).
@@ -165,23 +142,18 @@ public:
     // Keeps the Lua string at _index alive as long as the state, so that its address stays its identity.
     void AnchorString(lua_State* _state, int _index);
 
-    // The state of a container that scripts iterate, reached through the record at _through
-    // (an index of _state; none for a container whose end is reported). A container that was a
-    // part of an object that went since is taken as gone: one made at its address starts anew.
+    // The containers that scripts reach (see ContainerRegistry). _through: the record at that
+    // index of _state a container is reached through (none for a container whose end is reported).
     std::shared_ptr<impl::ContainerState> TrackContainer(const void* _container, lua_State* _state = nullptr,
                                                          int _through = 0);
-    impl::ContainerState* Tracked(const void* _container);   // null when not tracked
-    // Every position and every element record of the container goes.
-    void NoteContainerChanged(const void* _container);
-    // The number of containers tracked that have not gone with their objects. Entries of gone ones
-    // wait for the next prune, which comes only as the map grows, so they are not counted.
-    size_t GetContainerCount() const;
-    // The container ends: its iterators and element records go, the counts on its elements are given back.
-    void ContainerGone(const void* _container);
-
-    // The counts held on a container's elements: _objects (each counted already) replace the
-    // ones held before, which are given back after.
-    void RenewElementPins(const void* _container, std::vector<void*> _objects, void (*_release)(void*));
+    impl::ContainerState* Tracked(const void* _container) { return m_Containers.Tracked(_container); }
+    void NoteContainerChanged(const void* _container) { m_Containers.Changed(_container); }
+    size_t GetContainerCount() const { return m_Containers.GetCount(); }
+    void ContainerGone(const void* _container) { m_Containers.Gone(_container); }
+    void RenewElementPins(const void* _container, std::vector<void*> _objects, void (*_release)(void*))
+    {
+        m_Containers.RenewPins(_container, std::move(_objects), _release);
+    }
 
     // The token a record without one of its own makes for the records borrowed from it, made at
     // the first need and expired by the record's finaliser.
@@ -195,8 +167,6 @@ private:
     lua_State* ReportState() const { return m_CurrentState ? m_CurrentState : m_State; }
     void InsertClass(impl::GenericClass* _class);
     void InsertFunction(impl::GenericFunction* _function);
-    // The container's entry, or null; an entry of a container that went with its object ends first.
-    impl::ContainerEntry* FindContainer(const void* _container);
 
     impl::PointerMap<impl::GenericClass> m_ClassesByType;   // not owning
     std::map<impl::NameString, impl::GenericClass*, impl::NameLess> m_ClassesByName;   // not owning
@@ -205,8 +175,7 @@ private:
     std::vector<impl::ImplicitCreatedHolder*> m_Temporaries;   // owned, used as a stack
     impl::TextLender<std::string> m_NarrowTexts;
     impl::TextLender<std::wstring> m_WideTexts;
-    std::unordered_map<const void*, impl::ContainerEntry> m_Containers;
-    size_t m_PruneAt = 64;                  // the number of containers at which gone ones are looked for
+    impl::ContainerRegistry m_Containers;
     std::unordered_map<const void*, std::shared_ptr<const void>> m_RecordTokens;
     uint32_t m_Generation = 0;
     lua_State* m_State;                     // not owned

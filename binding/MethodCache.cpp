@@ -188,7 +188,7 @@ int PushMethodClosure(CHost& _host, lua_State* _state, const CustomLuaVariable& 
 
 void ForgetMethodClosures(lua_State* _state, int _index)
 {
-    const CustomLuaVariable* record = RecordAt(_state, _index);
+    const CustomLuaVariable* record = GetRecord(_state, _index);
     if (!record)
         return;
     if (_index < 0 && _index > LUA_REGISTRYINDEX)

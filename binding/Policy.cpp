@@ -5,6 +5,7 @@
 #include "binding/Dispatch.h"
 #include "binding/GenericClass.h"
 #include "binding/Host.h"
+#include "binding/Records.h"
 #include "binding/Signature.h"
 
 #include <lua.hpp>
@@ -78,7 +79,7 @@ void SetOwnedUnlessCounted(CustomLuaVariable* _record, bool _owned)
     if (_record->GetClass()->IsCounted())
         _record->SetMadeByLua(_owned);
     else
-        _record->SetOwned(_owned);
+        _record->SetOwnedAndShown(_owned);
 }
 
 // A record that does not own its uncounted object cannot hand it over: the object's owner

@@ -2,15 +2,17 @@
 // borrowed records keep reachable.
 #include "binding/Records.h"
 
-#include "binding/CallLuaFunction.h"
+#include "binding/Dispatch.h"
 #include "binding/GenericClass.h"
 #include "binding/Host.h"
+#include "binding/Policy.h"
 #include "binding/Registry.h"
 
 #include <lua.hpp>
 
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace tether::impl {
 
@@ -51,15 +53,14 @@ int FinaliseRecord(lua_State* _state)
     // The records borrowed from this one read nil from now on.
     if (record->HasMadeToken())
     {
-        CHost* host = owner->GetHost() ? owner->GetHost() : CHost::FromState(_state);
-        if (host)
+        if (CHost* host = HostOfRecord(_state, *record))
             host->ExpireRecordToken(record);
     }
     // The source goes with this collection, not one later, when nothing else keeps it.
     if (record->HasKeptSource())
         ForgetSource(_state, 1);
     const bool tethered = record->IsTethered();
-    const bool gone = tethered && !record->IsDestroyed() && !record->WatchedStands();
+    const bool gone = tethered && !record->IsObjectGoneOrEnded() && !record->WatchedStands();
     // An object that went with its token is not the record's to delete any more; a copy that
     // the record owns beside the source it was read from still is.
     if (gone && record->WatchesOwnToken())
@@ -141,6 +142,12 @@ void PushMetatable(CHost& _host, lua_State* _state, GenericClass* _class)
 }
 
 }  // namespace
+
+CHost* HostOfRecord(lua_State* _state, const CustomLuaVariable& _record)
+{
+    CHost* host = _record.GetClass()->GetHost();
+    return host ? host : CHost::FromState(_state);
+}
 
 // Pushes the class's metatable, then a userdata of _size for a record above it. Every
 // allocation a record needs happens here, before the record holds anything: when Lua runs out
@@ -243,10 +250,10 @@ namespace {
 
 bool CheckAliveOrMarkGone(CHost& _host, CustomLuaVariable& _record)
 {
-    if (_record.IsReported())
+    if (_record.HasNothingToReport())
         return false;
     // A record whose object went before its finaliser ran is only reported here.
-    if (!_record.IsDestroyed())
+    if (!_record.IsObjectGoneOrEnded())
     {
         if (_record.WatchedStands())
             return true;
@@ -261,7 +268,7 @@ bool CheckAliveOrMarkGone(CHost& _host, CustomLuaVariable& _record)
                 _record.GetListLiveness().reset();
         }
     }
-    _record.SetDestroyed();
+    _record.MarkGoneReported();
     _host.ReportError("%s used after it was destroyed", _record.GetClass()->GetFullName().c_str());
     return false;
 }
@@ -371,36 +378,28 @@ GenericClass* FindClassForValue(CHost& _host, TypeId _type)
     return FindClassFor(_host, _type, "ByVal");
 }
 
-int PushWatched(const Results& _out, TypeId _type, void* _object, bool _const, std::weak_ptr<const void> _token)
+int PushWatched(const Results& _out, TypeId _type, void* _object, bool _const, Liveness _token, Watches _watches)
 {
     if (_out.Kind != ResultKind::Checked)
         return RefuseResult(_out, ResultKind::Checked);
     GenericClass* owner = FindClassFor(_out.Host, _type);
     if (!owner)
         return 0;
-    void* memory = PushRecordMemory(_out.Host, _out.State, owner, CustomLuaVariable::TetheredSize);
+    const bool element = _watches == Watches::TokenAndList;
+    CustomLuaVariable* list = element && _out.Source != 0 ? GetRecord(_out.State, _out.Source) : nullptr;
+    void* memory = PushRecordMemory(_out.Host, _out.State, owner,
+                                    element ? CustomLuaVariable::ElementSize : CustomLuaVariable::TetheredSize);
     CustomLuaVariable* record = new (memory) CustomLuaVariable(false, _const, owner, _object, false);
     new (&record->GetLiveness()) Liveness(std::move(_token));
-    record->SetTethered();
-    SetRecordMetatable(_out.State);
-    return 1;
-}
-
-int PushListElement(const Results& _out, TypeId _type, void* _element, bool _const, std::weak_ptr<const void> _token)
-{
-    if (_out.Kind != ResultKind::Checked)
-        return RefuseResult(_out, ResultKind::Checked);
-    GenericClass* owner = FindClassFor(_out.Host, _type);
-    if (!owner)
-        return 0;
-    CustomLuaVariable* list = _out.Source != 0 ? RecordAt(_out.State, _out.Source) : nullptr;
-    void* memory = PushRecordMemory(_out.Host, _out.State, owner, CustomLuaVariable::ElementSize);
-    CustomLuaVariable* record = new (memory) CustomLuaVariable(false, _const, owner, _element, false);
-    new (&record->GetLiveness()) Liveness(std::move(_token));
-    // What ends the list ends its elements: the token its record watches (its object's, or
-    // its source's), else only the entry's end, which the element's own token says.
-    new (&record->GetListLiveness()) Liveness(list && list->IsTethered() ? list->GetLiveness() : Liveness());
-    record->SetTetheredToElement();
+    if (element)
+    {
+        // What ends the list ends its elements: the token its record watches (its object's, or
+        // its source's), else only the entry's end, which the element's own token says.
+        new (&record->GetListLiveness()) Liveness(list && list->IsTethered() ? list->GetLiveness() : Liveness());
+        record->SetTetheredToElement();
+    }
+    else
+        record->SetTethered();
     SetRecordMetatable(_out.State);
     return 1;
 }
@@ -470,20 +469,18 @@ void WatchLikeSource(CHost& _host, CustomLuaVariable& _record, CustomLuaVariable
 
 }  // namespace
 
-void MakeBindingTables(lua_State* _state)
+void MakeRecordTables(lua_State* _state)
 {
     PushRegistryTable(_state, &KeeperKey, [_state] { PushWeakKeyedTable(_state); });
-    PushProtectedEntry(_state);
-    PushMessageHandler(_state);
-    lua_pop(_state, 3);
+    lua_pop(_state, 1);
 }
 
 void KeepSource(lua_State* _state, int _source)
 {
-    CustomLuaVariable* record = RecordAt(_state, -1);
+    CustomLuaVariable* record = GetRecord(_state, -1);
     if (!record)
         return;
-    CustomLuaVariable* source = RecordAt(_state, _source);
+    CustomLuaVariable* source = GetRecord(_state, _source);
     if (!record->IsTethered() && source)
     {
         // A copy that the record owns (a position in a container) checks its container itself.

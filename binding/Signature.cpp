@@ -119,11 +119,6 @@ std::string NarrowText(const wchar_t* _text, size_t _length)
     return result;
 }
 
-CustomLuaVariable* GetRecord(lua_State* _state, int _index)
-{
-    return RecordAt(_state, _index);
-}
-
 namespace {
 constexpr int32_t No = CostImpossible;
 }  // namespace
@@ -178,7 +173,7 @@ int32_t ClassCost(CHost& _host, lua_State* _state, const ParamInfo& _param, int 
 {
     if (_type == LUA_TUSERDATA)
     {
-        if (CustomLuaVariable* record = RecordAt(_state, _index))
+        if (CustomLuaVariable* record = GetRecord(_state, _index))
         {
             // A record whose object went, or whose finaliser ran, converts as nil does.
             if (record->IsFinalised() || !IsUsable(_host, *record))
@@ -377,7 +372,7 @@ std::string DescribeValue(lua_State* _state, int _index)
     case LUA_TSTRING: text += "string"; break;
     case LUA_TTABLE: text += "table"; break;
     case LUA_TUSERDATA:
-        if (const CustomLuaVariable* record = RecordAt(_state, _index))
+        if (const CustomLuaVariable* record = GetRecord(_state, _index))
         {
             text += "custom class: ";
             if (record->IsConst())

@@ -87,9 +87,6 @@ struct CallArguments
     int8_t Types[Known + 1];
 };
 
-// The Lua record of a stack slot, or null when the slot holds no object record of ours.
-CustomLuaVariable* GetRecord(lua_State* _state, int _index);
-
 // Scores the arguments from _first against the signature (count 0: exactly arity arguments;
 // count above 0: at least count arguments, and count must cover the arity).
 int32_t MatchSignature(CHost& _host, lua_State* _state, const Signature& _signature, int _first,

@@ -15,38 +15,55 @@
 // The host is found in the state's registry and each class's metatable in the binding's own
 // registry copy: the globals scripts see ("___TETHER_HOST_PTR", the metatables' table) are theirs.
 //
-// What keeps objects and records sound, each in one place:
+// What keeps objects and records sound, each in one place (the file that decides it):
 //  1. Records.cpp      the finaliser: a record of its own class alone, once; an owner deletes its
 //                      object or gives back its count (CustomClass.h's Finalise<T> checks the type)
-//  2. CallGuard.h      deletions and counts given back only after the calls that run on the object
-//  3. Pins.h           a counted object whose destructor runs gets no record (RefuseDestroyed)
-//  4. Records.cpp      the record's end state, and the one check of its tokens (CheckAliveOrMarkGone)
-//  5. Records.cpp      a borrowed record's source kept reachable, in a weak-keyed table of its own
-//  6. Records.cpp      a borrowed record watches its source's token, or the token the source makes
-//                      at its first borrowed part (the host keeps it, the source's finaliser
-//                      expires it); a borrowed record pushed without room for a token is remade
-//                      with room (MakeRoomToWatch)
-//  7. Records.cpp      an element of a list watches its element's token and its list's
-//  8. Records.cpp      every allocation a record needs comes before it holds anything, and what it
+//  2. Policy.cpp       Adopt's ownership moves, which decide whether that finaliser deletes; a
+//                      counted object's record keeps its count and moves only what it shows
+//  3. CallGuard.h      deletions and counts given back only after the calls that run on the object
+//  4. Records.cpp      a counted object whose destructor runs gets no record (RefuseDestroyed;
+//                      Pins.h's AddRefOf reads the class's mark); a record __cast_unsafe makes
+//                      (RecordKind::Unsafe) takes no count and owns nothing
+//  5. CustomLuaVariable.h  the record's end state and its predicates; Records.cpp the one check
+//                      of its tokens (CheckAliveOrMarkGone)
+//  6. Records.cpp      a borrowed record's source kept reachable, in a weak-keyed table of its own
+//  7. Records.cpp      a borrowed record watches its source's token, or the token the source makes
+//                      at its first borrowed part, which the host keeps and the source's finaliser
+//                      expires (Host.cpp: MakeRecordToken, ExpireRecordToken); a borrowed record
+//                      pushed without room for a token is remade with room (MakeRoomToWatch)
+//  8. Records.cpp      an element of a list watches its element's token and its list's
+//                      (PushWatched with Watches::TokenAndList)
+//  9. framework/misc/GenericIterator.h  the framework's lists keep the tokens of their elements
+//                      (CListVersion), which the checked records of their elements watch
+// 10. Records.cpp      every allocation a record needs comes before it holds anything, and what it
 //                      was made to hold (a count, a copy) is given back when Lua runs out of memory
-//  9. Records.cpp      each class's metatable is the binding's own, kept in the registry; scripts
+// 11. Records.cpp      each class's metatable is the binding's own, kept in the registry; scripts
 //                      get a public face of its operators, never the handlers that reach memory
-// 10. Records.h        our records told from other userdata by their tag and size
-// 11. Results          each push makes a record of the binding's declared kind (Dispatch.h)
-// 12. CustomLuaVariable.h  a copy of a record (for one call) carries none of its tokens
-// 13. MethodCache.cpp  the closures each record caches, which keep its userdata alive
-// 14. Dispatch.cpp     routes of member names, kept (and the names anchored) only for names a
+// 12. Records.h        our records told from other userdata by their tag and size (GetRecord)
+// 13. Records.cpp      each push makes a record of the binding's declared kind (the factory and its
+//                      Results, declared in Records.h)
+// 14. CustomLuaVariable.h  a copy of a record (for one call) carries none of its tokens
+// 15. MethodCache.cpp  the closures each record caches, which keep its userdata alive, and the
+//                      record's own metatable whose "__index" is that cache, so the VM serves its
+//                      lookups (ServeLookupsFromCache); both emptied by ForgetMethodClosures
+// 16. Dispatch.cpp     routes of member names, kept (and the names anchored) only for names a
 //                      class has
-// 15. Host.h           temporaries built for one call, deleted when it ends
-// 16. Host.h           texts lent to one call's arguments
-// 17. Host.h           one entry per container scripts reach: its iterators' change count and end
-// 18. ElementTokens.h  the tokens of single elements, expired as they leave or the container ends
-// 19. Pins.h           a count held on each element of a container of counted pointers
-// 20. Host.cpp         an entry ends with its container, with the object it is a part of (that
-//                      object's token), or with the last record it was reached through (the
+// 17. Host.h           temporaries built for one call, deleted when it ends
+// 18. Host.h           texts lent to one call's arguments
+// 19. ContainerRegistry.cpp  one entry per container scripts reach: its iterators' change count
+//                      and end; the host holds the registry
+// 20. ElementTokens.h  the tokens of single elements, expired as they leave or the container ends
+// 21. ContainerRegistry.cpp  a count held on each element of a container of counted pointers
+//                      (Pins.h takes them)
+// 22. ContainerRegistry.cpp  an entry ends with its container, with the object it is a part of
+//                      (that object's token), or with the last record it was reached through (the
 //                      tokens records made); those gone are pruned now and again
-// 21. Host.cpp         the host taken from the registry only when the entry names a live host of
-//                      that state; reports formatted without the heap
+// 23. framework/lua/RegisterMisc.cpp  the XML writer and its elements hold container entries: an
+//                      element writes nothing once its writer or parent ended
+// 24. Host.cpp         the host taken from the registry only when the entry names a live host of
+//                      that state; reports formatted without the heap. A finaliser finds the host
+//                      through its record's class (Records.cpp: HostOfRecord), which no script
+//                      replaces
 //
 //   auto* widget = new tether::impl::CustomClass<CWidget>("CWidget");
 //   widget->Constructor<const wchar_t*>()

@@ -158,7 +158,7 @@ int SetObjectPath(tether::CHost&, lua_State* _state, CClipObject& _object, CPath
     tether::impl::CustomLuaVariable* record = _path ? tether::impl::GetRecord(_state, 1) : nullptr;
     if (record && record->IsOwned() && record->GetObject())
     {
-        record->SetOwned(false);
+        record->SetOwnedAndShown(false);
         _object.AdoptPath(_path);
     }
     else

@@ -237,7 +237,7 @@ void* CreateGroupPointer(lua_State* _state, tether::CHost& _host, int _first)
                               "over.\n");
             return nullptr;
         }
-        record->SetOwned(false);            // the shared pointer deletes it from now on
+        record->SetOwnedAndShown(false);            // the shared pointer deletes it from now on
         return new GroupPointer(_group);
     });
 }

@@ -345,8 +345,9 @@ int EndElement(const tether::impl::Results& _out, ResolutionList& _list)
     // The element itself, so that scripts write through it: it reads nil once it left the list,
     // its value was replaced, or the list went.
     Mode& element = Back ? _list.back() : _list.front();
-    return tether::impl::PushListElement(_out, &typeid(Mode), &element, Const,
-                                     _out.Host.TrackContainer(&_list, _out.State, _out.Source)->Watch(&element));
+    return tether::impl::PushWatched(_out, &typeid(Mode), &element, Const,
+                                     _out.Host.TrackContainer(&_list, _out.State, _out.Source)->Watch(&element),
+                                     tether::impl::Watches::TokenAndList);
 }
 
 bool InsertPosition(tether::CHost& _host, const ResolutionList& _list, const ListIterator& _at)

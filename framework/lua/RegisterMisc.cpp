@@ -192,7 +192,7 @@ int FinaliseWriter(lua_State* _state)
     tether::impl::CustomLuaVariable* record = tether::impl::GetRecord(_state, 1);
     if (record && record->IsOwned() && record->GetObject())
     {
-        if (tether::CHost* host = tether::CHost::FromState(_state))
+        if (tether::CHost* host = tether::impl::HostOfRecord(_state, *record))
             host->ContainerGone(record->GetObject());
         tether::impl::Finalise<CXmlWriter>(_state);
     }
@@ -302,8 +302,8 @@ int FinaliseElement(lua_State* _state)
     {
         auto* element = static_cast<CXmlElement*>(record->GetObject());
         record->SetObject(nullptr);
-        record->SetOwned(false);
-        if (tether::CHost* host = tether::CHost::FromState(_state))
+        record->SetOwnedAndShown(false);
+        if (tether::CHost* host = tether::impl::HostOfRecord(_state, *record))
             host->ContainerGone(element);
         if (CScriptXmlElement* script = ScriptElement(*element))
             delete script;

@@ -41,7 +41,7 @@ int FinaliseShared(lua_State* _state)
         return 0;
     T* object = static_cast<T*>(record->GetObject());
     record->SetObject(nullptr);
-    record->SetOwned(false);
+    record->SetOwnedAndShown(false);
     if (!impl::DropScriptShare(_state, object))
         tether::DeleteAfterCalls(object);
     return 0;

@@ -293,16 +293,22 @@ TEST(ContainersReused, AContainerMadeAtAFreedContainersAddressStartsWithNoState)
 }
 
 // An object Lua owns, whose record has no token of its object: its parts' records watch one
-// the record makes.
+// the record makes. Its container lives in a pool that outlasts the walk below, so that no
+// container is made at the address of one that went: that would end the old entry without the
+// prune, and hide a prune that never comes.
 struct CHolder
 {
-    IntsT Values{1, 2};
-    IntsT& GetValues() { return Values; }
+    static std::deque<IntsT>* Pool;
+    IntsT* Values = &Pool->emplace_back(IntsT{1, 2});
+    IntsT& GetValues() { return *Values; }
 };
+std::deque<IntsT>* CHolder::Pool = nullptr;
 
 // A container reached only through the records of parts of objects that went ends with them: a
 // walk over many short-lived holders, each handing out an iterator over its own container, keeps
-// no more entries than the holders that live at a time.
+// no more entries than the holders that live at a time. The walk collects every 100 holders, so
+// at most about 100 entries stand at any prune, and the map never holds more than twice as many
+// plus the prune's first step (64); without the prune it would keep an entry per holder.
 TEST(ContainersEnd, AContainerReachedThroughARecordsPartsEndsWithThatRecord)
 {
     struct Case { const char* Name; const char* Walk; };
@@ -314,12 +320,15 @@ TEST(ContainersEnd, AContainerReachedThroughARecordsPartsEndsWithThatRecord)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.Name);
+        std::deque<IntsT> pool;
+        CHolder::Pool = &pool;
         test::CLuaFixture lua;
         auto* holder = new impl::CustomClass<CHolder>("Holder");
         holder->Constructor<>()->Method("Values", &CHolder::GetValues);
         lua.Host().Insert(Declare("")->AddClass(holder)->Merge(DeclareContainer<IntsT>("IntsT")));
-        ASSERT_EQ("", lua.Run(std::string("for i = 1, 150000 do ") + c.Walk +
-                              " end collectgarbage() collectgarbage() kept = Holder() walked = kept.Values().begin()"));
+        ASSERT_EQ("", lua.Run(std::string("for i = 1, 20000 do ") + c.Walk +
+                              " if i % 100 == 0 then collectgarbage() end end"
+                              " collectgarbage() collectgarbage() kept = Holder() walked = kept.Values().begin()"));
         EXPECT_LT(lua.Host().GetContainerCount(), 1000u);
         // A holder that a script keeps keeps its container's iterators current.
         ASSERT_EQ("", lua.Run("for i = 1, 1000 do local it = Holder().Values().begin() end"
@@ -327,6 +336,21 @@ TEST(ContainersEnd, AContainerReachedThroughARecordsPartsEndsWithThatRecord)
                               " walked.inc() second = walked.value"));
         EXPECT_EQ(2, lua.GlobalNumber("second"));
     }
+}
+
+// A script that replaced the registry's host entry (with the debug library) still ends the
+// containers its records own: their finaliser finds the host through the record's class, so an
+// iterator kept past its container's end is refused, not run over freed memory.
+TEST(ContainersEnd, AContainerEndsWithItsRecordAfterAScriptReplacedTheHostEntry)
+{
+    test::CLuaFixture lua;
+    lua.Host().Insert(Declare("")->Merge(DeclareContainer<IntsT>("IntsT")));
+    ASSERT_EQ("", lua.Run("local l = IntsT(2, 1) it = l.begin() local registry = debug.getregistry()"
+                          " for key, value in pairs(registry) do"
+                          "  if value == ___TETHER_HOST_PTR and type(key) == 'userdata' then registry[key] = nil end"
+                          " end debug.getmetatable(l).__gc(l)"));
+    ASSERT_EQ(nullptr, CHost::FromState(lua.State()));
+    EXPECT_EQ("STLIteratorHolder: error - the iterator's container changed or was destroyed.\n", lua.Run("x = it.value"));
 }
 
 }  // namespace

@@ -376,7 +376,7 @@ TEST(Dispatch, TemporariesGoAlsoWhenTheCallFailsItsChecks)
     // A record without an object scores as its class but cannot be passed by reference: the
     // report raises after the first argument's temporary was built, and unwinding deletes it.
     impl::GenericClass* derived = lua.Host().FindClassByType(&typeid(CDerived));
-    impl::CreateRecord(lua.Host(), lua.State(), derived, nullptr)->SetOwned(false);
+    impl::CreateRecord(lua.Host(), lua.State(), derived, nullptr)->SetOwnedAndShown(false);
     lua_setglobal(lua.State(), "empty");
     EXPECT_EQ("ParameterMatcher::ExtractParam: panic - Tether internal error: trying to extract an unconvertable "
               "parameter!",

@@ -629,6 +629,20 @@ TEST_F(RegisterGraphicsTest, AnElementOfAListThatWentWithItsOwnerReadsNil)
     }
 }
 
+// A script that cleared the registry's host entry (with the debug library) still ends the lists
+// its records own: an element kept past its list reads nil with its report.
+TEST_F(RegisterGraphicsTest, AnElementKeptPastItsListReadsNilAfterAScriptClearedTheHostEntry)
+{
+    EXPECT_EQ("640", Evaluate("local l = g.CRenderer.ResolutionsT() local m = g.CRenderer.Resolution() m.Width = 640"
+                              " l.push_back(m) kept = l.front() local registry = debug.getregistry()"
+                              " for key, value in pairs(registry) do"
+                              "  if value == ___TETHER_HOST_PTR and type(key) == 'userdata' then registry[key] = nil end"
+                              " end l = nil collectgarbage() collectgarbage() result = 640"));
+    m_Lua.Reports.clear();
+    EXPECT_EQ("<nil>", Evaluate("result = kept.Width"));
+    EXPECT_EQ("oxel.graphics.CRenderer.Resolution used after it was destroyed\n", JoinLines(m_Lua.Reports));
+}
+
 class RegisterGraphicsDrawingTest : public RegisterGraphicsTest
 {
 protected:

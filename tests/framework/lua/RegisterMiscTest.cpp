@@ -427,6 +427,32 @@ TEST_F(RegisterMiscTest, AnElementWhoseWriterIsGoneWritesNothing)
     EXPECT_NE(std::string::npos, reports.find("writer or parent is gone")) << reports;
 }
 
+// The same after a script cleared the registry's host entry (with the debug library): the
+// writer's and the parent's finalisers find the host through their records' class.
+TEST_F(RegisterMiscTest, AnElementWhoseWriterOrParentIsGoneWritesNothingAfterAScriptClearedTheHostEntry)
+{
+    struct Case { const char* Name; const char* Drop; const char* Use; };
+    const Case cases[] = {
+        {"the writer", "w = nil", "element.Attr('k', 'v')"},
+        {"the parent", "element = nil", "child.Flush()"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ("<nil>", Evaluate(std::string("w = m.CXmlWriter() element = m.CXmlElement(w, 'a') "
+                                                "child = m.CXmlElement(element, 'b') local registry = debug.getregistry() "
+                                                "for key, value in pairs(registry) do "
+                                                " if value == ___TETHER_HOST_PTR and type(key) == 'userdata' then "
+                                                "  registry[key] = nil end "
+                                                "end ") +
+                                    c.Drop + " collectgarbage() collectgarbage() " + c.Use));
+        EXPECT_EQ("<nil>", Evaluate("w = nil element = nil child = nil collectgarbage() collectgarbage()"));
+        const std::string reports = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, reports.find("writer or parent is gone")) << reports;
+    }
+}
+
 TEST_F(RegisterMiscTest, ValueTypesCompute)
 {
     struct Case { const char* Chunk; const char* Expected; };
