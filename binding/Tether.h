@@ -41,7 +41,9 @@
 //                      get a public face of its operators, never the handlers that reach memory
 // 12. Records.h        our records told from other userdata by their tag and size (GetRecord)
 // 13. Records.cpp      each push makes a record of the binding's declared kind (the factory and its
-//                      Results, declared in Records.h)
+//                      Results, declared in Records.h); the one exception, a lookup's miss, is
+//                      framework/lua/RawCall.h's PushOwnInstead: a new object the script owns in
+//                      place of the one empty value every miss would share
 // 14. CustomLuaVariable.h  a copy of a record (for one call) carries none of its tokens
 // 15. MethodCache.cpp  the closures each record caches, which keep its userdata alive, and the
 //                      record's own metatable whose "__index" is that cache, so the VM serves its
