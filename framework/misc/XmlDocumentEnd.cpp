@@ -246,41 +246,6 @@ private:
     }
 };
 
-// The length of the maximal part of a UTF-8 sequence that starts at _at and is no character: 0
-// when a whole character starts there. The bytes a lead byte allows next are those of the
-// standard's table of well-formed sequences.
-size_t InvalidUtf8Length(const unsigned char* _bytes, size_t _size, size_t _at)
-{
-    const unsigned char lead = _bytes[_at];
-    size_t follows = 0;
-    unsigned char low = 0x80;                   // of the byte right after the lead
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        follows = 1;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-    {
-        follows = 2;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    }
-    else if (lead >= 0xF0 && lead <= 0xF4)
-    {
-        follows = 3;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    }
-    else
-        return 1;
-    for (size_t k = 1; k <= follows; ++k)
-    {
-        const bool fits = _at + k < _size && _bytes[_at + k] >= (k == 1 ? low : 0x80) &&
-                          _bytes[_at + k] <= (k == 1 ? high : 0xBF);
-        if (!fits)
-            return k;
-    }
-    return 0;
-}
-
 }  // namespace
 
 bool IsXmlWellFormed(const char* _data, size_t _size)

@@ -251,29 +251,49 @@ std::pair<int32_t, size_t> NextCharacter(XmlTextEncoding _encoding, const unsign
     case XmlTextEncoding::SystemCodePage:
         break;
     }
-    size_t extra = 0;
-    int32_t code = 0;
-    int32_t minimum = 0;
-    if (c >= 0xC2 && c <= 0xDF)
-        extra = 1, code = c & 0x1F, minimum = 0x80;
-    else if (c >= 0xE0 && c <= 0xEF)
-        extra = 2, code = c & 0x0F, minimum = 0x800;
-    else if (c >= 0xF0 && c <= 0xF4)
-        extra = 3, code = c & 0x07, minimum = 0x10000;
-    else
+    if (InvalidUtf8Length(_bytes, _length, _at) != 0)
         return {-1, 1};
+    const size_t extra = c <= 0xDF ? 1 : c <= 0xEF ? 2 : 3;
+    int32_t code = c & (0x3F >> extra);
     for (size_t k = 1; k <= extra; ++k)
-    {
-        if (_at + k >= _length || (_bytes[_at + k] & 0xC0) != 0x80)
-            return {-1, 1};
         code = (code << 6) | (_bytes[_at + k] & 0x3F);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return {-1, 1};
     return {code, extra + 1};
 }
 
 }  // namespace
+
+// The bytes a lead byte allows next are those of the standard's table of well-formed sequences.
+size_t InvalidUtf8Length(const unsigned char* _bytes, size_t _size, size_t _at)
+{
+    const unsigned char lead = _bytes[_at];
+    size_t follows = 0;
+    unsigned char low = 0x80;                   // of the byte right after the lead
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        follows = 1;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+        follows = 2;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+        follows = 3;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    }
+    else
+        return 1;
+    for (size_t k = 1; k <= follows; ++k)
+    {
+        const bool fits = _at + k < _size && _bytes[_at + k] >= (k == 1 ? low : 0x80) &&
+                          _bytes[_at + k] <= (k == 1 ? high : 0xBF);
+        if (!fits)
+            return k;
+    }
+    return 0;
+}
 
 XmlTextEncoding XmlDeclaredEncoding(const char* _data, size_t _size)
 {

@@ -48,6 +48,10 @@ bool XmlDeclaresUtf8(const char* _data, size_t _size);
 // which has room for _length bytes. Returns the decoded length.
 size_t DecodeXmlReferences(const char* _value, size_t _length, char* _out);
 
+// The length of the maximal part of a UTF-8 sequence that starts at _bytes[_at] and is no
+// character (as the Unicode standard counts them): 0 when a whole character starts there.
+size_t InvalidUtf8Length(const unsigned char* _bytes, size_t _size, size_t _at);
+
 // Turns a reported value's bytes into wide characters. False when they are not text in that
 // encoding (a malformed UTF-8 sequence, which gives U+FFFD per byte).
 bool DecodeXmlText(XmlTextEncoding _encoding, const char* _bytes, size_t _length, std::wstring& _out);
