@@ -7,7 +7,11 @@
 #
 # field_frame_bench runs FIELD_RUNS times (default 3) on each device, the devices alternating;
 # its rows are the medians of those runs, and one row says whether every run ended with the same
-# score and field hash.
+# score and field hash. A run that failed, or whose benchmark made no move or scored nothing (the
+# program then exits non-zero), makes its device's score row not met.
+#
+# A figure line is "@figure<TAB>name<TAB>wall<TAB>cpu<TAB>goal", with a sixth field "yes" or "no"
+# where the figure judges itself rather than by its goal.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build/release}
@@ -44,15 +48,19 @@ if [ -x "$bin/field_frame_bench" ]; then
     while [ $i -lt "$runs" ]; do
         for device in opengl software; do
             echo "running field_frame_bench --device $device ($((i + 1)) of $runs) ..." >&2
-            if ! (cd "$bin" && ./field_frame_bench --device $device) > "$runtime/out" 2>&1; then
-                printf '@figure\tfield_frame_bench %s: failed\t-\t-\t-\n' "$device" >> "$figures"
+            (cd "$bin" && ./field_frame_bench --device $device) > "$runtime/out" 2>&1
+            status=$?
+            grep '^benchmark ' "$runtime/out" >> "$runtime/field"
+            if [ $status -ne 0 ]; then
+                printf '@figure\tfield_frame_bench %s: failed (%s)\t-\t-\t-\tno\n' "$device" "$status" >> "$figures"
+                echo "failed $device" >> "$runtime/field"
                 tail -5 "$runtime/out" >&2
             fi
-            grep '^benchmark ' "$runtime/out" >> "$runtime/field"
         done
         i=$((i + 1))
     done
-    # "benchmark <device> frames N mean X ms p99 X ms max X ms ... rest_alloc X rest_lua_alloc X score S hash H"
+    # "benchmark <device> frames N mean X ms p99 X ms max X ms ... rest_alloc X rest_lua_alloc X score S hash H",
+    # and "failed <device>" after a run that exited non-zero
     awk '
     function spread(list,    value, count, i, j, t) {
         count = split(list, value, " ")
@@ -61,9 +69,11 @@ if [ -x "$bin/field_frame_bench" ]; then
                 if (value[j] + 0 < value[i] + 0) { t = value[i]; value[i] = value[j]; value[j] = t }
         return sprintf("%s,%s,%s", value[int((count + 1) / 2)], value[1], value[count])
     }
+    $1 == "failed" { failed[$2] = 1; next }
     {
         device = $2
         for (k = 3; k < NF; ++k) field[$k] = $(k + 1)
+        if (field["score"] + 0 <= 0) failed[device] = 1
         mean[device] = mean[device] " " field["mean"]
         p99[device] = p99[device] " " field["p99"]
         top[device] = top[device] " " field["max"]
@@ -84,7 +94,8 @@ if [ -x "$bin/field_frame_bench" ]; then
             printf "@figure\tframe: benchmark strategy, %s, max ms\t%s\t-\t<=50\n", name, spread(top[device])
             printf "@figure\tframe: benchmark strategy, %s, operator new per frame at rest\t%s\t-\t<=0\n", name, spread(rest[device])
             printf "@figure\tframe: benchmark strategy, %s, Lua blocks per frame at rest\t%s\t-\t<=0\n", name, spread(rest_lua[device])
-            printf "@figure\tbenchmark strategy, %s: %s%s\t-\t-\t-\n", name, first[device], (device in differs) ? " (runs differ)" : ""
+            printf "@figure\tbenchmark strategy, %s: %s%s\t-\t-\tscore>0\t%s\n", name, first[device],
+                   (device in differs) ? " (runs differ)" : "", (device in failed) ? "no" : "yes"
         }
     }' "$runtime/field" >> "$figures"
 else
@@ -107,5 +118,6 @@ function shown(group,    part) {
 BEGIN { printf "%-64s %-24s %-24s %-8s %s\n", "figure", "wall: median (range)", "cpu: median (range)", "goal", "met" }
 {
     split($3, wall, ",")
-    printf "%-64s %-24s %-24s %-8s %s\n", $2, shown($3), shown($4), ($5 == "" ? "-" : $5), met(($3 == "-" ? "-" : wall[1]), $5)
+    verdict = ($6 != "") ? $6 : met(($3 == "-" ? "-" : wall[1]), $5)
+    printf "%-64s %-24s %-24s %-8s %s\n", $2, shown($3), shown($4), ($5 == "" ? "-" : $5), verdict
 }' "$figures"

@@ -173,6 +173,7 @@ void CBenchmarkStrategy::UpdateBonuses(float _dt)
         const int force = 1 + NextInt(CursorBonuses, Forces);
         field->AddBonusToCell(m_BonusCell, type, false, force);
         m_BonusTimer -= m_BonusDelay;
+        ++m_MovesMade;
     }
     m_BonusCell = nullptr;
 }
@@ -200,6 +201,7 @@ void CBenchmarkStrategy::UpdateBlows(float _dt)
     CFieldCell* cell = m_BlowCell;
     m_BlowCell = nullptr;
     m_BlowTimer -= m_BlowDelay;
+    ++m_MovesMade;
     field->BlowDynamite(cell, 1 + NextInt(CursorBlows, Forces));
 }
 

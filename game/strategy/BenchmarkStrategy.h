@@ -60,6 +60,10 @@ public:
     // floor(number / 32767.001 * n): 0..n-1.
     int NextInt(Cursors _cursor, int _n);
 
+    // The blows it has set off and the bonuses it has placed: none, and the field has not been
+    // played.
+    int GetMovesMade() const { return m_MovesMade; }
+
     float GetTotalDelay() const { return m_TotalDelay; }
     float GetPreStartDelay() const { return m_PreStartDelay; }
     float GetTotemTime() const { return m_TotemTime; }
@@ -87,6 +91,7 @@ private:
     int m_PrevTotemColor = -2;
     int m_TotemUses = 0;
     int m_TotemUsesTarget = 0;
+    int m_MovesMade = 0;
     float m_TripleTotemProbability = 0.5f;
     float m_TotemTime = 400.0f;
     float m_BlowDelay = 250.0f;
