@@ -647,7 +647,7 @@ function shader_flush.DoDraw(widget, renderer)
 end
 
 -- What the game window's update reads on every frame, looked up once for the level's field: the
--- labels as they are found and the player's campaign data. A lookup on every frame would make new
+-- labels as they are found and the campaign data it plays on. A lookup on every frame would make new
 -- handles for the scripts to collect.
 local function LevelHandles()
     local handles = game.handles
@@ -658,16 +658,18 @@ local function LevelHandles()
     return handles
 end
 
--- The player's campaign data, which the level's field scores into: read on the level's first frame
--- and kept, read again only while there is none. The player may be deleted during the level: the
--- field's own handle of the data then reads nil, where the kept one would report its first use.
--- Nil once the data went.
+-- The campaign data the level's field plays on and scores into: the player's for the game's own
+-- levels, a copy of its own for the demo's field. Read on the level's first frame and kept, read
+-- again only while there is none. The player may be deleted during the level: the field's own
+-- handle of the data then reads nil, where the kept one would report its first use. Nil once the
+-- data went.
 local function LevelData(field)
-    if field.GetPlayerProfile() == nil then
+    local data = field.GetPlayerProfile()
+    if data == nil then
         return nil
     end
     local handles = LevelHandles()
-    handles.data = handles.data or ClassicData()
+    handles.data = handles.data or __cast(data, brim.CProfileDataClassic)
     return handles.data
 end
 

@@ -4,7 +4,8 @@
 // then the menu; what the player made is saved at once, also when the window closes during a level,
 // and read back at the next start; a start brings records that fell behind the total up to it. The
 // attic pays its prize points once its ring and coin are found. The demo's field leaves the saves
-// alone. Every text stands out from what lies behind it, measured on the screen of both devices.
+// alone, and its panel's total is its own. Every text stands out from what lies behind it,
+// measured on the screen of both devices.
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
 #include "game/gameplay/MovesSearcher.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1275,15 +1277,44 @@ std::map<std::string, std::string> SavedFiles(const fs::path& _saves)
     return files;
 }
 
-// The demo panels' field, which opens on a match and scores it, plays on data of its own: a run of
+// The last "Total: N" the demo's copy of the scripts printed as the panel showed it; -1 for none.
+int LastTotal(const std::string& _printed)
+{
+    const std::string mark = "shown score Total: ";
+    const size_t at = _printed.rfind(mark);
+    return at == std::string::npos ? -1 : std::atoi(_printed.c_str() + at + mark.size());
+}
+
+// The demo panels' field, which opens on a match and scores it, plays on data of its own: its
+// panel's total is that data's, which a scoring swap raises by the points that fly, and a run of
 // the demo leaves every saved file of a player who has played as it was.
-TEST_F(ProgramSampleGame, TheDemosFieldLeavesEverySavedFileAsItWas)
+TEST_F(ProgramSampleGame, TheDemosTotalMovesWithItsFieldWhichLeavesEverySavedFileAsItWas)
 {
     ASSERT_TRUE(fs::exists(Staged() / "brim")) << Staged();
+    // Row 7 opens on a match (the player's level scores it at once). The top row's right half reads
+    // 1 1 0 1, away from the columns the first match refills: the field's one move, a swap that
+    // lines up three plain caps, which shows "100" (one cap over two, no gem, no bonus).
     Layout field = QuietField();
     field[7][0] = field[7][1] = field[7][2] = 0;
-    CSampleGame game(Staged(), StartingOn(field, -1, -1, "", FirstLevelWith("2:30", "3:00", 100)));
-    ASSERT_TRUE(game.Edited()) << "the staged first level has changed";
+    field[0][4] = field[0][5] = field[0][7] = 1;
+    const Move swap{6, 0, 7, 0};
+    constexpr int SwapPoints = 100;
+    {
+        Layout moves = QuietField();
+        moves[0] = field[0];
+        const std::vector<Move> named = NamedMoves(moves);
+        ASSERT_EQ(1u, named.size()) << "the field has other moves than the swap";
+        const Move back{swap.ToX, swap.ToY, swap.FromX, swap.FromY};
+        ASSERT_TRUE(named.front() == swap || named.front() == back);
+    }
+    const auto start_on_field = StartingOn(field, -1, -1, "", FirstLevelWith("2:30", "3:00", 100));
+    // The copy's scripts print each total the game window's panel shows.
+    CSampleGame game(Staged(), [&](const fs::path& _copy) {
+        return start_on_field(_copy) &&
+               EditFile(_copy / "scripts" / "main.lua", "        label.SetText(text)\n",
+                        "        label.SetText(text)\n        print(\"shown \" .. id .. \" \" .. text)\n");
+    });
+    ASSERT_TRUE(game.Edited()) << "the staged first level or the panel's labels have changed";
     const auto field_at_rest = [&] {
         Layout rest;
         return game.ShotUntil("", [](const Picture& _shot) { return !ShowsMenu(_shot) && Whole(ReadField(_shot)); }) &&
@@ -1300,11 +1331,22 @@ TEST_F(ProgramSampleGame, TheDemosFieldLeavesEverySavedFileAsItWas)
     const std::map<std::string, std::string> before = SavedFiles(game.Saves());
     const Saved played = ReadSaves(game.Saves());
     ASSERT_FALSE(played.Score.empty()) << ReadText(game.Saves() / "saves_new.xml");
-    ASSERT_GT(std::stoi(played.Score), 0);
+    const int player_score = std::stoi(played.Score);
+    ASSERT_GT(player_score, 0);
 
     game.ShowDemo();
     game.Start();
     ASSERT_TRUE(field_at_rest()) << "the demo's field never came to rest; the game printed:\n" << game.Printed();
+    // The demo's data starts as a copy of the player's, and its opening match has scored into it.
+    const int opened = LastTotal(game.Printed());
+    EXPECT_GT(opened, player_score) << game.Printed();
+    // The swap: the total moves, then the field comes to rest again.
+    game.Append(Drag(swap));
+    ASSERT_TRUE(game.ShotUntil("", [&](const Picture&) { return LastTotal(game.Printed()) != opened; }))
+        << "the total never moved after the swap; the game printed:\n" << game.Printed();
+    ASSERT_TRUE(field_at_rest()) << "the demo's field never came to rest after the swap; the game printed:\n"
+                                 << game.Printed();
+    EXPECT_EQ(opened + SwapPoints, LastTotal(game.Printed())) << game.Printed();
     game.Close();
     ExpectNoReports(game.Printed());
     const std::map<std::string, std::string> after = SavedFiles(game.Saves());
