@@ -67,6 +67,31 @@ DWORD_PTR LowestProcessor(DWORD_PTR _mask)
     return 0;
 }
 
+// A window manager may resize even a window without a sizing border. A windowed renderer that was
+// set up then takes the new client size, with the virtual screen fitted into it as at start, and
+// the GUI reads the pointer through that same fit. True when the size changed.
+bool FollowClientSize(CSystemIntegration* _shell, graphics::CRenderer* _renderer, gui::CGUIRoot& _gui)
+{
+    if (!_shell || !_renderer || _renderer->IsFullscreen() || _renderer->GetWidth() == 0)
+        return false;
+    HWND window = _shell->GetWindow();
+    RECT client{0, 0, 0, 0};
+    if (!window || !GetClientRect(window, &client))
+        return false;
+    const LONG width = client.right - client.left;
+    const LONG height = client.bottom - client.top;
+    if (width <= 0 || height <= 0)
+        return false;
+    const auto new_width = static_cast<uint32_t>(width);
+    const auto new_height = static_cast<uint32_t>(height);
+    if (new_width == _renderer->GetWidth() && new_height == _renderer->GetHeight())
+        return false;
+    if (!_renderer->InitWindow(false, _renderer->Is32BPP(), new_width, new_height))
+        return false;
+    _gui.SetViewport(_renderer->GetActiveRect(), _renderer->GetScale());
+    return true;
+}
+
 }  // namespace
 
 CApplication::CApplication()
@@ -472,6 +497,8 @@ LRESULT CApplication::WindowProc(HWND _window, uint32_t _message, WPARAM _wparam
             PauseSounds(minimized);
         }
         UpdateActivity();
+        if (!minimized && FollowClientSize(m_SystemIntegration, m_Renderer.get(), m_GUI))
+            UpdateMouseClip();
         break;
     }
     case WM_PAINT:

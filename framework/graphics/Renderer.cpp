@@ -160,13 +160,16 @@ void CRenderer::CalcAspectFit(misc::Vector<float>& _scale, misc::Vector<float>& 
     const float target_aspect = static_cast<float>(static_cast<double>(_target_width) / _target_height);
     if (target_aspect - source_aspect > SameAspect)
     {
-        const int32_t used_width = static_cast<int32_t>(static_cast<double>(_target_height) * source_aspect);
+        // At least one pixel: a zero scale would leave nothing to divide the pointer or the bars by.
+        const int32_t used_width =
+            std::max<int32_t>(1, static_cast<int32_t>(static_cast<double>(_target_height) * source_aspect));
         _offset.X = static_cast<float>((_target_width - used_width) / 2.0);
         _target_width = used_width;
     }
     else if (source_aspect - target_aspect > SameAspect)
     {
-        const int32_t used_height = static_cast<int32_t>(static_cast<double>(_target_width) / source_aspect);
+        const int32_t used_height =
+            std::max<int32_t>(1, static_cast<int32_t>(static_cast<double>(_target_width) / source_aspect));
         _offset.Y = static_cast<float>((_target_height - used_height) / 2.0);
         _target_height = used_height;
     }

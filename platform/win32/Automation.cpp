@@ -260,4 +260,13 @@ void InjectWindowEvent(InjectedWindowEvents _event)
     Push(event);
 }
 
+void ResizeWindowFromOutside(int _width, int _height)
+{
+    CWindowRecord* window = State().Window;
+    if (!window || _width <= 0 || _height <= 0)
+        return;
+    // SDL sizes a window whatever its flags, as a tiling window manager does.
+    SDL_SetWindowSize(window->SdlWindow, _width, _height);
+}
+
 }  // namespace platform

@@ -62,5 +62,8 @@ void InjectMouseButton(int _button, bool _down, int _clicks, int _x, int _y);
 void InjectMouseMove(int _x, int _y);
 void InjectMouseWheel(int _steps, int _x, int _y);
 void InjectWindowEvent(InjectedWindowEvents _event);
+// Gives the main window's client area this size from outside the program, as a window manager
+// may do whatever sizes the window offers; the program hears of it as of any resize.
+void ResizeWindowFromOutside(int _width, int _height);
 
 }  // namespace platform

@@ -239,6 +239,14 @@ InputLineKind ParseInputLine(const std::string& _line, InputStep& _step, std::st
         if (ok)
             _step.File = words[0];
     }
+    else if (action == "size")
+    {
+        _step.What = InputStep::Size;
+        ok = expect(2, "width height") && ParseInt(words[0], _step.Width) && ParseInt(words[1], _step.Height) &&
+             _step.Width > 0 && _step.Height > 0;
+        if (words.size() == 2 && !ok)
+            _error = "bad size \"" + words[0] + " " + words[1] + "\" (two whole numbers above 0)";
+    }
     else if (action == "quit")
     {
         _step.What = InputStep::Quit;
@@ -261,12 +269,12 @@ void MapSourcePoint(int _x, int _y, int _client_width, int _client_height, int& 
     const float target_aspect = static_cast<float>(static_cast<double>(_client_width) / _client_height);
     if (target_aspect - source_aspect > SameAspect)
     {
-        used_width = static_cast<int>(static_cast<double>(_client_height) * source_aspect);
+        used_width = std::max(1, static_cast<int>(static_cast<double>(_client_height) * source_aspect));
         offset_x = (_client_width - used_width) / 2.0;
     }
     else if (source_aspect - target_aspect > SameAspect)
     {
-        used_height = static_cast<int>(static_cast<double>(_client_width) / source_aspect);
+        used_height = std::max(1, static_cast<int>(static_cast<double>(_client_width) / source_aspect));
         offset_y = (_client_height - used_height) / 2.0;
     }
     _client_x = static_cast<int>(offset_x + _x * (static_cast<double>(used_width) / SourceWidth));
@@ -330,7 +338,7 @@ public:
 private:
     static bool GivesInput(const InputStep& _step)
     {
-        return _step.What != InputStep::Shot && _step.What != InputStep::Quit;
+        return _step.What != InputStep::Shot && _step.What != InputStep::Quit && _step.What != InputStep::Size;
     }
 
     void ReadMore()
@@ -417,6 +425,7 @@ private:
         case InputStep::Wheel: InjectMouseWheel(_step.Steps, m_PointerX, m_PointerY); break;
         case InputStep::Shot: RequestScreenshot(_step.File); break;
         case InputStep::Quit: InjectWindowEvent(InjectedClose); break;
+        case InputStep::Size: ResizeWindowFromOutside(_step.Width, _step.Height); break;
         }
     }
 

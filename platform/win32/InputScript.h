@@ -21,6 +21,7 @@ struct InputStep
         Wheel,                                  // Steps at the pointer
         Shot,                                   // the next presented frame goes to File
         Quit,                                   // as closing the window
+        Size,                                   // the client area becomes Width by Height from outside
     };
 
     bool InMilliseconds = false;                // When counts milliseconds since start, not frames
@@ -33,6 +34,8 @@ struct InputStep
     int VirtualKey = 0;
     uint32_t Modifiers = 0;                     // InjectedModifiers
     int Steps = 0;
+    int Width = 0;                              // in client pixels
+    int Height = 0;
     std::string Chars;
     std::string File;
 };

@@ -254,6 +254,10 @@ CDevice9::CDevice9(SDL_Window* _window, SDL_GLContext _context)
     int width = 0;
     int height = 0;
     SDL_GL_GetDrawableSize(m_Window, &width, &height);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    m_FramebufferKeepsFirstSize = driver && std::strcmp(driver, "offscreen") == 0;
+    m_FirstWidth = width;
+    m_FirstHeight = height;
     m_BackBuffer = new CSurface9(m_Core, UINT(width), UINT(height));   // released in the destructor
     SetDefaultStates();
 }
@@ -407,6 +411,8 @@ bool CDevice9::WindowHasBackBufferSize() const
     int width = 0;
     int height = 0;
     SDL_GL_GetDrawableSize(m_Window, &width, &height);
+    if (m_FramebufferKeepsFirstSize && (width != m_FirstWidth || height != m_FirstHeight))
+        return false;
     return UINT(width) == m_BackBuffer->Width() && UINT(height) == m_BackBuffer->Height();
 }
 

@@ -115,6 +115,11 @@ private:
     // the window's framebuffer has its size and format, the back buffer is drawn there with the
     // clip origin at the top, which puts every pixel where the render-target drawing would, and
     // Present copies nothing.
+    // SDL's offscreen driver gives the window a framebuffer of its first size that never follows
+    // a resize: there the window holds the back buffer only at that size.
+    bool m_FramebufferKeepsFirstSize = false;
+    int m_FirstWidth = 0;
+    int m_FirstHeight = 0;
     GLuint m_BackFramebuffer = 0;
     GLuint m_BackColor = 0;                     // its renderbuffer, without alpha as X8R8G8B8
     PFNGLCLIPCONTROLPROC m_ClipControl = nullptr;   // null: the context cannot move the origin

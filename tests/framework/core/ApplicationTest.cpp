@@ -595,6 +595,39 @@ TEST_F(Application, WindowsThatDoNotFitShrinkToTheVirtualScreensAspect)
     platform::SetWorkAreaOverride(nullptr);
 }
 
+// A window manager may resize a window that offers no sizing border. The renderer then takes the
+// new client size with the virtual screen fitted into it, the GUI reads the pointer through that
+// same fit, and the shell still offers no resizing.
+TEST_F(Application, AWindowResizedFromOutsideRefitsThePictureAndThePointer)
+{
+    Start("product=\"Sample\"");
+    oxel::graphics::CRenderer* renderer = m_Application->GetRenderer();
+    const oxel::gui::CGUIRoot& gui = m_Application->GetGUI();
+    const std::pair<int, int> sizes[] = {{512, 384}, {3000, 200}, {200, 2000}, {1, 1}, {640, 600}};
+    for (const auto& [width, height] : sizes)
+    {
+        SCOPED_TRACE(testing::Message() << width << " by " << height);
+        platform::ResizeWindowFromOutside(width, height);
+        Pump();
+        EXPECT_EQ(static_cast<uint32_t>(width), renderer->GetWidth());
+        EXPECT_EQ(static_cast<uint32_t>(height), renderer->GetHeight());
+        oxel::misc::Vector<float> scale, offset;
+        oxel::graphics::CRenderer::CalcAspectFit(scale, offset, 1024, 768, width, height);
+        EXPECT_FLOAT_EQ(scale.X, renderer->GetScale().X);
+        EXPECT_FLOAT_EQ(scale.Y, renderer->GetScale().Y);
+        EXPECT_FLOAT_EQ(offset.X, gui.GetActiveRect().X);
+        EXPECT_FLOAT_EQ(offset.Y, gui.GetActiveRect().Y);
+        EXPECT_FLOAT_EQ(renderer->GetActiveRect().Width, gui.GetActiveRect().Width);
+        EXPECT_FLOAT_EQ(renderer->GetActiveRect().Height, gui.GetActiveRect().Height);
+        EXPECT_FLOAT_EQ(scale.X, gui.GetScale().X);
+        EXPECT_FLOAT_EQ(scale.Y, gui.GetScale().Y);
+        EXPECT_EQ(1024, renderer->GetSourceResolution().X) << "the virtual screen keeps its size";
+        EXPECT_EQ(0, GetWindowLongW(m_Shell.GetWindow(), GWL_STYLE) & WS_THICKFRAME) << "nothing offers resizing";
+        // A frame draws at the new size.
+        m_Application->Render();
+    }
+}
+
 TEST_F(Application, TheMainWindowComesAtTheNextUpdateAndTheTopWindowIsItsInnermostChild)
 {
     using oxel::gui::CBaseWindow;

@@ -49,6 +49,11 @@ TEST(Renderer, CalcAspectFitLetterboxesTheVirtualScreen)
         {1024, 768, 1.0f, 1.0f, 0.0f, 0.0f},
         {2048, 1537, 2.0f, 1537.0f / 768.0f, 0.0f, 0.0f},      // within 0.001 of the aspect: stretched
         {512, 384, 0.5f, 0.5f, 0.0f, 0.0f},
+        {3000, 200, 266.0f / 1024.0f, 200.0f / 768.0f, 1367.0f, 0.0f},
+        {200, 2000, 200.0f / 1024.0f, 149.0f / 768.0f, 0.0f, 925.5f},   // 200 / (4 / 3) as a float is below 150
+        // Too small for one row of the screen: it keeps one, so that no scale is 0.
+        {1, 1, 1.0f / 1024.0f, 1.0f / 768.0f, 0.0f, 0.0f},
+        {1000, 1, 1.0f / 1024.0f, 1.0f / 768.0f, 499.5f, 0.0f},
     };
     for (const Case& c : cases)
     {

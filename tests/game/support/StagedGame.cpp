@@ -292,7 +292,7 @@ std::string StartFieldXml(const Field& _field, int _x, int _y, const std::string
     return xml.str();
 }
 
-CStagedLevel::CStagedLevel(const std::string& _start_field)
+CStagedLevel::CStagedLevel(const std::string& _start_field, const std::vector<std::string>& _more)
 {
     std::filesystem::create_directory(Copy());
     CopyStagedGame(Copy());
@@ -300,13 +300,14 @@ CStagedLevel::CStagedLevel(const std::string& _start_field)
     std::filesystem::remove(level);         // a link to the staged file: never write through it
     std::ofstream(level) << _start_field;
     std::ofstream(Script()) << "";
-    m_Game = std::make_unique<oxel::test::CChildProcess>(
-        Copy() / "brim", std::vector<std::string>{}, Output(),
-        GameEnvironment({"OXEL_INPUT=" + Script().string(),
-                         // A profile and saves of its own: no earlier game resumes over the level.
-                         "XDG_DATA_HOME=" + (m_Temp.Path() / "data").string(),
-                         // The level plays alike in frames at any machine speed.
-                         "OXEL_FRAME_CLOCK=" + std::to_string(LevelFrameMs), "OXEL_SEED=1"}));
+    std::vector<std::string> environment{"OXEL_INPUT=" + Script().string(),
+                                         // A profile and saves of its own: no earlier game resumes over the level.
+                                         "XDG_DATA_HOME=" + (m_Temp.Path() / "data").string(),
+                                         // The level plays alike in frames at any machine speed.
+                                         "OXEL_FRAME_CLOCK=" + std::to_string(LevelFrameMs), "OXEL_SEED=1"};
+    environment.insert(environment.end(), _more.begin(), _more.end());
+    m_Game = std::make_unique<oxel::test::CChildProcess>(Copy() / "brim", std::vector<std::string>{}, Output(),
+                                                         GameEnvironment(environment));
 }
 
 std::vector<Picture> CStagedLevel::NextShots(int _count, const std::string& _spacing, const std::string& _before)

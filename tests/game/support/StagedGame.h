@@ -207,11 +207,12 @@ std::string StartFieldXml(const Field& _field, int _x = -1, int _y = -1, const s
 
 // A copy of the staged game whose first level starts on the given field, played through its
 // menu: a click on "play", then what the test appends. Its clock steps LevelFrameMs a frame and
-// its random numbers start from a fixed seed, so a run plays the same at any machine speed.
+// its random numbers start from a fixed seed, so a run plays the same at any machine speed. _more
+// adds to the game's environment.
 class CStagedLevel
 {
 public:
-    explicit CStagedLevel(const std::string& _start_field);
+    explicit CStagedLevel(const std::string& _start_field, const std::vector<std::string>& _more = {});
 
     std::filesystem::path Copy() const { return m_Temp.Path() / "game"; }
     std::filesystem::path Script() const { return m_Temp.Path() / "input.txt"; }

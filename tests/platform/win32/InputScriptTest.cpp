@@ -102,6 +102,15 @@ TEST(InputScript, TextKeepsItsInnerSpacesAndShotsNameAFile)
     EXPECT_EQ("out/panel.png", shot.File);
 }
 
+TEST(InputScript, SizeGivesTheClientAreaInPixels)
+{
+    const InputStep size = Parse("+2 size 3000 200");
+    EXPECT_EQ(InputStep::Size, size.What);
+    EXPECT_EQ(3000, size.Width);
+    EXPECT_EQ(200, size.Height);
+    EXPECT_EQ(1, Parse("0 size 1 1").Width);
+}
+
 TEST(InputScript, BlankLinesAndCommentsAreNoSteps)
 {
     for (const char* line : {"", "   ", "# a comment", "  \t# indented comment"})
@@ -138,6 +147,10 @@ TEST(InputScript, BadLinesSayWhatIsWrong)
         {"12 wheel up", "bad step count"},
         {"12 shot", "takes a file name"},
         {"12 quit now", "takes nothing"},
+        {"12 size 640", "takes width height"},
+        {"12 size 0 480", "bad size"},
+        {"12 size 640 -1", "bad size"},
+        {"12 size wide 480", "bad size"},
         {"99999999999999999999999 quit", "bad time"},
     };
     for (const auto& c : cases)
@@ -163,6 +176,7 @@ TEST(InputScript, SourcePointsMapAsTheRendererFitsThePicture)
         {1600, 768, 1024, 768, 1312, 768},
         {1024, 1000, 512, 0, 512, 116},          // bars above and below
         {512, 384, 1023, 767, 511, 383},
+        {3000, 200, 512, 350, 1500, 91},         // the picture 266 wide in the middle
     };
     for (const auto& c : cases)
     {
