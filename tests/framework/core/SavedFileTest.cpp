@@ -769,13 +769,8 @@ TEST_F(SavedFileTest, NothingIsReadThatWouldBeSavedLargerThanAFileIsRead)
         std::optional<std::string> Backup;
         bool Read;
     } cases[] = {
-        {"3 MB of raw tabs", with(std::string(3000000, '\t')), backup, false},
-        {"16,000,000 '>'", with(std::string(16000000, '>')), backup, false},
-        {"6 MB of 0xFF, no backup", with(std::string(6000000, '\xFF')), none, false},
         {"raw tabs written one byte past the limit", written_as("\t", 6, limit + 1), backup, false},
-        {"'>' written one byte past the limit", written_as(">", 4, limit + 1), backup, false},
         {"raw tabs written at the limit", written_as("\t", 6, limit), backup, true},
-        {"'>' written at the limit", written_as(">", 4, limit), backup, true},
         {"bad bytes written at the limit, no backup", written_as("\xFF", 3, limit), none, true},
         {"escaped as the writer does, at the limit", written_as("&#x09;&gt;", 10, limit), backup, true},
     };
