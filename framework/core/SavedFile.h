@@ -30,18 +30,20 @@ enum SavedFileStates
 // Loads a saved XML file into the tree as LoadXml does, but only a whole one. A file that is
 // not a regular file, empty, larger than MaxSavedFileBytes, not well-formed
 // (misc::IsXmlWellFormed: a zero in it is damage too), without its declaration, or not of the
-// shape (CheckSavedFileShape) is set aside (SetAsideSavedFile) and then "<name>.bak" is tried
-// the same way. With a shape the tree is to start empty: a refused file's content is removed
-// from it again. Bytes that are no text in a file read as UTF-8 cost their characters only
-// (misc::MendXmlUtf8), with an error in the log; the first SaveXmlFile over the file keeps the
-// original read (KeepMendedOriginal).
+// shape (CheckSavedFileShape), or whose values written again would pass MaxSavedFileBytes, is
+// set aside (SetAsideSavedFile) and then "<name>.bak" is tried the same way. With a shape the
+// tree is to start empty: a refused file's content is removed from it again. A copy read as
+// UTF-8 with bytes that are no text gives way to one that reads whole (it is then set aside);
+// only when none is left does such a copy cost its characters only (misc::MendXmlUtf8), the
+// newer first, with an error in the log; the first SaveXmlFile over the file keeps the original
+// read (KeepMendedOriginal).
 SavedFileStates LoadSavedXml(CSettings& _settings, const std::wstring& _path,
                              const SavedFileShape& _shape = SavedFileShape());
 
 // Saves the document over the file, keeping the replaced version as "<name>.bak"
 // (CXmlWriter::SaveKeepingBackup); the file's folder is made again (0700) when it has gone. A
 // file read with bytes that are no text keeps its original first; the save fails when it
-// cannot. In the locked saves folder (LockSavesFolder) only while this process holds its lock.
+// cannot. A document larger than MaxSavedFileBytes is not written. In the locked saves folder (LockSavesFolder) only while this process holds its lock.
 // False, with an error in the log, when it failed.
 bool SaveXmlFile(const misc::CXmlWriter& _document, const std::wstring& _path);
 
