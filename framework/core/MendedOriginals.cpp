@@ -1,0 +1,141 @@
+// The originals of saved files read with bytes that are no text.
+#include "framework/core/MendedOriginals.h"
+
+#include "framework/core/LogClient.h"
+#include "framework/core/SavesLock.h"
+#include "framework/core/SetAsideNames.h"
+#include "framework/misc/SystemUtilities.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Path.h"
+#include "platform/win32/SingleInstance.h"
+#include "platform/win32/Stdio.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <mutex>
+
+namespace oxel::core {
+
+namespace {
+
+// The original bytes of the files read with bytes that are no text, by the path of the saved
+// file they were read for.
+struct MendedOriginals
+{
+    struct Original
+    {
+        std::wstring ReadFrom;                  // the file itself or its backup
+        std::vector<char> Bytes;
+    };
+    std::mutex Guard;
+    std::map<std::wstring, Original> Files;
+
+    static MendedOriginals& Instance()
+    {
+        static MendedOriginals* const originals = new MendedOriginals;
+        return *originals;
+    }
+};
+
+// Writes the bytes to a file of that name, which must not exist yet.
+bool WriteNewFile(const std::wstring& _path, const std::vector<char>& _bytes)
+{
+    FILE* file = _wfopen(_path.c_str(), L"w+bx");
+    if (!file)
+        return false;
+    bool written = std::fwrite(_bytes.data(), 1, _bytes.size(), file) == _bytes.size();
+    written = std::fflush(file) == 0 && written;
+    written = std::fclose(file) == 0 && written;
+    if (!written)
+        DeleteFileW(_path.c_str());
+    return written;
+}
+
+// Whether the file at _path holds exactly these bytes.
+bool HoldsBytes(const std::wstring& _path, const std::vector<char>& _bytes)
+{
+    FILE* file = _wfopen(_path.c_str(), L"rb");
+    if (!file)
+        return false;
+    std::vector<char> read(_bytes.size() + 1);
+    const size_t got = std::fread(read.data(), 1, read.size(), file);
+    std::fclose(file);
+    return got == _bytes.size() && std::equal(_bytes.begin(), _bytes.end(), read.begin());
+}
+
+// The name of a copy of the file set aside or kept before ("<name>.corrupt-...") that holds
+// exactly these bytes; empty when none does. Sizes are compared first, so that only a copy of
+// the same size is read.
+std::wstring KeptAlready(const std::wstring& _path, const std::vector<char>& _bytes)
+{
+    std::wstring folder = _path;
+    if (!PathRemoveFileSpecW(folder))
+        folder.clear();
+    const std::wstring prefix = std::wstring(PathFindFileNameW(_path.c_str())) + L".corrupt-";
+    for (const platform::FolderEntry& entry : platform::ListFolderEntries(folder.empty() ? L"." : folder))
+    {
+        if (entry.Name.compare(0, prefix.size(), prefix) != 0 || entry.Size != _bytes.size())
+            continue;
+        const std::wstring copy = misc::AppendPath(folder, entry.Name);
+        if (HoldsBytes(copy, _bytes))
+            return copy;
+    }
+    return std::wstring();
+}
+
+}  // namespace
+
+void NoteMendedOriginal(const std::wstring& _path, const std::wstring& _read_from, std::vector<char> _bytes)
+{
+    MendedOriginals& originals = MendedOriginals::Instance();
+    std::lock_guard<std::mutex> guard(originals.Guard);
+    originals.Files[_path] = MendedOriginals::Original{_read_from, std::move(_bytes)};
+}
+
+void ForgetMendedOriginal(const std::wstring& _path)
+{
+    MendedOriginals& originals = MendedOriginals::Instance();
+    std::lock_guard<std::mutex> guard(originals.Guard);
+    originals.Files.erase(_path);
+}
+
+bool KeepMendedOriginal(const std::wstring& _path)
+{
+    MendedOriginals& originals = MendedOriginals::Instance();
+    std::wstring kept;
+    {
+        std::lock_guard<std::mutex> guard(originals.Guard);
+        const auto found = originals.Files.find(_path);
+        if (found == originals.Files.end())
+            return true;
+        const MendedOriginals::Original& original = found->second;
+        // A save that failed after keeping it, at this start or an earlier one, kept it already.
+        const std::wstring earlier = KeptAlready(original.ReadFrom, original.Bytes);
+        if (!earlier.empty())
+        {
+            GetLog().LogFormat(CLogClient::Error,
+                               L"Saved file %s held bytes that are no text; its original is kept as %s already",
+                               original.ReadFrom.c_str(), earlier.c_str());
+            originals.Files.erase(found);
+            return true;
+        }
+        kept = TakeCorruptName(original.ReadFrom, [&original](const std::wstring& _name)
+                               { return WriteNewFile(_name, original.Bytes); });
+        if (kept.empty())
+        {
+            GetLog().LogFormat(CLogClient::Error,
+                               L"Saved file %s is not written: the original of %s, which holds bytes that are no "
+                               L"text, cannot be kept",
+                               _path.c_str(), original.ReadFrom.c_str());
+            return false;
+        }
+        GetLog().LogFormat(CLogClient::Error, L"Saved file %s held bytes that are no text; its original is kept as %s",
+                           original.ReadFrom.c_str(), kept.c_str());
+        originals.Files.erase(found);
+    }
+    RememberOwnChange({kept});
+    return true;
+}
+
+}  // namespace oxel::core
