@@ -4,9 +4,13 @@
 #include "framework/core/LogClient.h"
 #include "framework/core/SavesLock.h"
 #include "framework/core/SetAsideNames.h"
+#include "framework/misc/SystemUtilities.h"
 #include "platform/win32/File.h"
+#include "platform/win32/Path.h"
+#include "platform/win32/SingleInstance.h"
 #include "platform/win32/Stdio.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -48,6 +52,38 @@ bool WriteNewFile(const std::wstring& _path, const std::vector<char>& _bytes)
     return written;
 }
 
+// Whether the file at _path holds exactly these bytes.
+bool HoldsBytes(const std::wstring& _path, const std::vector<char>& _bytes)
+{
+    FILE* file = _wfopen(_path.c_str(), L"rb");
+    if (!file)
+        return false;
+    std::vector<char> read(_bytes.size() + 1);
+    const size_t got = std::fread(read.data(), 1, read.size(), file);
+    std::fclose(file);
+    return got == _bytes.size() && std::equal(_bytes.begin(), _bytes.end(), read.begin());
+}
+
+// The name of a copy of the file set aside or kept before ("<name>.corrupt-...") that holds
+// exactly these bytes; empty when none does. Sizes are compared first, so that only a copy of
+// the same size is read.
+std::wstring KeptAlready(const std::wstring& _path, const std::vector<char>& _bytes)
+{
+    std::wstring folder = _path;
+    if (!PathRemoveFileSpecW(folder))
+        folder.clear();
+    const std::wstring prefix = std::wstring(PathFindFileNameW(_path.c_str())) + L".corrupt-";
+    for (const platform::FolderEntry& entry : platform::ListFolderEntries(folder.empty() ? L"." : folder))
+    {
+        if (entry.Name.compare(0, prefix.size(), prefix) != 0 || entry.Size != _bytes.size())
+            continue;
+        const std::wstring copy = misc::AppendPath(folder, entry.Name);
+        if (HoldsBytes(copy, _bytes))
+            return copy;
+    }
+    return std::wstring();
+}
+
 }  // namespace
 
 void NoteMendedOriginal(const std::wstring& _path, const std::wstring& _read_from, std::vector<char> _bytes)
@@ -74,6 +110,16 @@ bool KeepMendedOriginal(const std::wstring& _path)
         if (found == originals.Files.end())
             return true;
         const MendedOriginals::Original& original = found->second;
+        // A save that failed after keeping it, at this start or an earlier one, kept it already.
+        const std::wstring earlier = KeptAlready(original.ReadFrom, original.Bytes);
+        if (!earlier.empty())
+        {
+            GetLog().LogFormat(CLogClient::Error,
+                               L"Saved file %s held bytes that are no text; its original is kept as %s already",
+                               original.ReadFrom.c_str(), earlier.c_str());
+            originals.Files.erase(found);
+            return true;
+        }
         kept = TakeCorruptName(original.ReadFrom, [&original](const std::wstring& _name)
                                { return WriteNewFile(_name, original.Bytes); });
         if (kept.empty())

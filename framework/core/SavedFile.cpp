@@ -9,6 +9,8 @@
 #include "platform/win32/File.h"
 #include "platform/win32/Handle.h"
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 namespace oxel::core {
@@ -20,6 +22,7 @@ enum ReadResults
     ReadLoaded,
     ReadAbsent,
     ReadDamaged,
+    ReadNoText,                                 // bytes that are no text, and mending not asked for
 };
 
 // Reads the whole file when it is no larger than the limit; false when it cannot be read.
@@ -49,9 +52,10 @@ void Empty(CSettings& _settings)
         _settings.RemoveChild(_settings.GetChildren().back().get());
 }
 
-// Reads the file into the tree when it is whole and of the shape. Bytes that are no text cost
-// their characters only (misc::MendXmlUtf8); the file's own bytes then go to _original.
-ReadResults ReadSaved(CSettings& _settings, const std::wstring& _path, const SavedFileShape& _shape,
+// Reads the file into the tree when it is whole and of the shape. Bytes that are no text give
+// ReadNoText, or with _mend cost their characters only (misc::MendXmlUtf8); the file's own bytes
+// then go to _original.
+ReadResults ReadSaved(CSettings& _settings, const std::wstring& _path, const SavedFileShape& _shape, bool _mend,
                       std::wstring& _why, std::vector<char>& _original)
 {
     HANDLE file = CreateFileW(_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -72,9 +76,15 @@ ReadResults ReadSaved(CSettings& _settings, const std::wstring& _path, const Sav
     std::vector<char> mended;
     if (read && misc::MendXmlUtf8(bytes.data(), bytes.size(), mended))
     {
+        if (!_mend)
+        {
+            _why = L"holds bytes that are no text";
+            return ReadNoText;
+        }
         _original.swap(bytes);
         bytes.swap(mended);
     }
+    int64_t growth = 0;
     if (!regular)
         _why = L"is not a regular file";
     else if (too_large)
@@ -84,8 +94,13 @@ ReadResults ReadSaved(CSettings& _settings, const std::wstring& _path, const Sav
     else if (bytes.empty())
         _why = L"is empty";
     // The scanner reads a damaged document leniently, and the next save would write back less.
-    else if (!misc::IsXmlWellFormed(bytes.data(), bytes.size()))
+    else if (!misc::IsXmlWellFormed(bytes.data(), bytes.size(), growth))
         _why = L"is not well-formed XML";
+    // What is read is saved again: the values escaped (a raw tab takes six bytes, '>' four, a
+    // mended byte three) must not make a file that the next start refuses as too large.
+    else if (static_cast<int64_t>(bytes.size()) + growth > static_cast<int64_t>(MaxSavedFileBytes))
+        _why = L"would be saved larger than a saved file is read (" +
+               std::to_wstring(static_cast<int64_t>(bytes.size()) + growth) + L" bytes)";
     // Without its declaration the scan reads nothing and the tree stays unchanged.
     else if (!_settings.LoadXmlBytes(bytes.data(), static_cast<uint32_t>(bytes.size())))
         _why = L"has no XML declaration";
@@ -102,28 +117,45 @@ SavedFileStates LoadSavedXml(CSettings& _settings, const std::wstring& _path, co
 {
     ForgetMendedOriginal(_path);
     const std::wstring candidates[] = {_path, _path + L".bak"};
-    for (size_t i = 0; i < 2; ++i)
+    bool no_text[] = {false, false};
+    // First the copies that read whole: a byte that is no text in a number or an id would cost the
+    // value, where the backup holds it. Only when none is left is such a copy mended, the newer
+    // first.
+    for (const bool mend : {false, true})
     {
-        std::wstring why;
-        std::vector<char> original;
-        switch (ReadSaved(_settings, candidates[i], _shape, why, original))
+        for (size_t i = 0; i < 2; ++i)
         {
-        case ReadLoaded:
-            if (!original.empty())
+            if (mend && !no_text[i])
+                continue;
+            std::wstring why;
+            std::vector<char> original;
+            switch (ReadSaved(_settings, candidates[i], _shape, mend, why, original))
             {
-                GetLog().LogFormat(CLogClient::Error,
-                                   L"Saved file %s holds bytes that are no text; each reads as U+FFFD",
-                                   candidates[i].c_str());
-                NoteMendedOriginal(_path, candidates[i], std::move(original));
+            case ReadLoaded:
+                // A copy before this one that holds bytes that are no text gives way to it.
+                for (size_t earlier = 0; earlier < i; ++earlier)
+                    if (no_text[earlier] && !mend)
+                        RememberOwnChange({SetAsideSavedFile(candidates[earlier], L"holds bytes that are no text")});
+                if (!original.empty())
+                {
+                    GetLog().LogFormat(CLogClient::Error,
+                                       L"Saved file %s holds bytes that are no text and no copy of it reads whole; "
+                                       L"each reads as U+FFFD",
+                                       candidates[i].c_str());
+                    NoteMendedOriginal(_path, candidates[i], std::move(original));
+                }
+                if (i > 0)
+                    GetLog().LogFormat(CLogClient::Error, L"Saved file %s is read from its backup", _path.c_str());
+                return i == 0 ? SavedFileLoaded : SavedFileLoadedBackup;
+            case ReadDamaged:
+                RememberOwnChange({SetAsideSavedFile(candidates[i], why)});
+                break;
+            case ReadNoText:
+                no_text[i] = true;
+                break;
+            case ReadAbsent:
+                break;
             }
-            if (i > 0)
-                GetLog().LogFormat(CLogClient::Error, L"Saved file %s is read from its backup", _path.c_str());
-            return i == 0 ? SavedFileLoaded : SavedFileLoadedBackup;
-        case ReadDamaged:
-            RememberOwnChange({SetAsideSavedFile(candidates[i], why)});
-            break;
-        case ReadAbsent:
-            break;
         }
     }
     return SavedFileMissing;
@@ -131,6 +163,16 @@ SavedFileStates LoadSavedXml(CSettings& _settings, const std::wstring& _path, co
 
 bool SaveXmlFile(const misc::CXmlWriter& _document, const std::wstring& _path)
 {
+    // What the next start would refuse is not written: the file and its backup stay as they are.
+    const uint64_t size = _document.GetSavedSize();
+    if (size > MaxSavedFileBytes)
+    {
+        GetLog().LogFormat(CLogClient::Error,
+                           L"Saved file %s is not written: it would take %llu bytes, more than the %u a saved file "
+                           L"is read with; the file is kept as it was",
+                           _path.c_str(), static_cast<unsigned long long>(size), MaxSavedFileBytes);
+        return false;
+    }
     bool locked_folder = false;
     if (!MayWriteSavedFile(_path, locked_folder))
         return false;

@@ -84,11 +84,13 @@ public:
     {
     }
 
+    int64_t ValuesGrowth() const { return m_Growth; }
+
     bool Check()
     {
         // No XML holds a zero byte; a crash leaves blocks of them, and a value holding one would be
-        // written back cut at it.
-        if (std::memchr(m_Text.data(), 0, m_Text.size()))
+        // written back cut at it. Nothing at all is no document (and memchr takes no null).
+        if (m_Text.empty() || std::memchr(m_Text.data(), 0, m_Text.size()))
             return false;
         // The scanner takes everything up to the first '>' for the declaration.
         static constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
@@ -148,6 +150,8 @@ private:
     size_t m_At = 0;
     std::vector<std::string_view> m_Open;       // the names of the elements open, outermost first
     std::vector<std::string_view> m_Attributes; // the attribute names of the start tag being read
+    std::wstring m_Wide;                        // a value of a code page, decoded
+    int64_t m_Growth = 0;                       // ValuesGrowth
 
     bool Skip(size_t _opening, std::string_view _terminator)
     {
@@ -230,7 +234,40 @@ private:
     {
         m_Decoded.resize(_end - m_At);
         const size_t length = DecodeXmlReferences(m_Text.data() + m_At, _end - m_At, m_Decoded.data());
-        return !std::memchr(m_Decoded.data(), 0, length) && IsXmlText(m_Encoding, m_Decoded.data(), length);
+        if (std::memchr(m_Decoded.data(), 0, length) || !IsXmlText(m_Encoding, m_Decoded.data(), length))
+            return false;
+        m_Growth += static_cast<int64_t>(WrittenSize(length)) - static_cast<int64_t>(_end - m_At);
+        return true;
+    }
+
+    // The bytes CXmlWriter writes for the first _length bytes of m_Decoded (EscapeXml of the
+    // value's UTF-8).
+    size_t WrittenSize(size_t _length)
+    {
+        const auto escaped = [](unsigned _c) -> size_t
+        {
+            switch (_c)
+            {
+            case '&': return 5;
+            case '<':
+            case '>': return 4;
+            case '"':
+            case '\'': return 6;
+            default: return _c < 0x20 ? 6 : 1;
+            }
+        };
+        size_t size = 0;
+        if (m_Encoding == XmlTextEncoding::Windows1251 || m_Encoding == XmlTextEncoding::Latin1)
+        {
+            DecodeXmlText(m_Encoding, m_Decoded.data(), _length, m_Wide);
+            for (const wchar_t c : m_Wide)
+                size += c < 0x80 ? escaped(static_cast<unsigned>(c)) : c < 0x800 ? 2 : 3;
+            return size;
+        }
+        // UTF-8, whole (IsXmlText): a character's bytes stay as they are.
+        for (size_t i = 0; i < _length; ++i)
+            size += escaped(static_cast<unsigned char>(m_Decoded[i]));
+        return size;
     }
 
     bool EndTag()
@@ -250,7 +287,16 @@ private:
 
 bool IsXmlWellFormed(const char* _data, size_t _size)
 {
-    return CChecker(std::string_view(_data, _size), XmlDeclaredEncoding(_data, _size)).Check();
+    int64_t growth = 0;
+    return IsXmlWellFormed(_data, _size, growth);
+}
+
+bool IsXmlWellFormed(const char* _data, size_t _size, int64_t& _values_growth)
+{
+    CChecker checker(std::string_view(_data, _size), XmlDeclaredEncoding(_data, _size));
+    const bool whole = checker.Check();
+    _values_growth = checker.ValuesGrowth();
+    return whole;
 }
 
 bool MendXmlUtf8(const char* _data, size_t _size, std::vector<char>& _mended)

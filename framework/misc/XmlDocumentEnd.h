@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace oxel::misc {
@@ -18,6 +19,11 @@ namespace oxel::misc {
 // comments anywhere, but no other processing instruction, CDATA section or document type; after
 // the root only white space and comments; no zero byte anywhere.
 bool IsXmlWellFormed(const char* _data, size_t _size);
+// The same, counting in the same pass how many bytes more the values take when CXmlWriter writes
+// them again (escaped UTF-8: a tab, line feed or carriage return as "&#x09;", '>' as "&gt;", a
+// character of a code page in its UTF-8 bytes) than they take here; fewer give a negative count.
+// A file the game wrote counts 0; what an editor wrote may count up to five times its size.
+bool IsXmlWellFormed(const char* _data, size_t _size, int64_t& _values_growth);
 
 // A document read as UTF-8 (declared so, or declaring no encoding) with bytes that are no
 // character, as an editor in another code page leaves them, into _mended with each maximal part

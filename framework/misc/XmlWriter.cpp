@@ -66,6 +66,18 @@ bool CXmlWriter::SaveToFile(const std::wstring& _path) const
     return Save(_path, false);
 }
 
+uint64_t CXmlWriter::GetSavedSize() const
+{
+    uint64_t size = 0;
+    for (size_t i = 0; i < m_Chunks.size(); ++i)
+    {
+        const char* chunk = m_Chunks[i].get();
+        const size_t used = i + 1 < m_Chunks.size() ? ChunkBytes : m_Used;
+        size += used + static_cast<uint64_t>(std::count(chunk, chunk + used, '\n'));
+    }
+    return size;
+}
+
 bool CXmlWriter::SaveKeepingBackup(const std::wstring& _path) const
 {
     platform::RemoveStaleTemporaries(_path.c_str());

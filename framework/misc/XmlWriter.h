@@ -38,6 +38,9 @@ public:
     // as an error; the file and its .bak are then as they were.
     bool SaveKeepingBackup(const std::wstring& _path) const;
 
+    // The bytes SaveToFile writes: the document's, each line feed as two.
+    uint64_t GetSavedSize() const;
+
     // The document as saved, but with plain line feeds.
     std::string GetText() const;
 

@@ -87,6 +87,18 @@ bool IsTemporaryName(const std::string& _entry, const std::string& _name)
     return _name.empty() || (_name.size() == mark - 1 && _entry.compare(1, mark - 1, _name) == 0);
 }
 
+// Whether the entry bears the name of a file's backup ("<name>.bak"; of any file when _name is
+// empty). A save renames the replaced version there; it cannot over a folder.
+bool IsBackupName(const std::string& _entry, const std::string& _name)
+{
+    static const std::string Backup = ".bak";
+    if (_entry.size() <= Backup.size() || _entry.compare(_entry.size() - Backup.size(), Backup.size(), Backup) != 0)
+        return false;
+    if (_name.empty())
+        return true;
+    return _entry.size() - Backup.size() == _name.size() && _entry.compare(0, _name.size(), _name) == 0;
+}
+
 // Copies the file byte for byte to a new file, for file systems without hard links.
 bool CopyToNewFile(const std::string& _from, const std::string& _to)
 {
@@ -395,12 +407,13 @@ std::vector<std::string> RemoveTemporaries(const std::string& _folder, const std
     {
         // The replacement makes regular files only; a link or folder of such a name is not its.
         const std::string path = _folder + "/" + entry->d_name;
-        if (!IsTemporaryName(entry->d_name, _name) || lstat(path.c_str(), &status) != 0)
+        const bool temporary = IsTemporaryName(entry->d_name, _name);
+        if ((!temporary && !IsBackupName(entry->d_name, _name)) || lstat(path.c_str(), &status) != 0)
             continue;
-        if (S_ISREG(status.st_mode))
-            unlink(path.c_str());
-        else
+        if (!S_ISREG(status.st_mode))
             others.push_back(path);
+        else if (temporary)
+            unlink(path.c_str());
     }
     closedir(entries);
     return others;

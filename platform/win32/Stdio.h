@@ -39,8 +39,9 @@ void KeepBackupOnClose(FILE* _file);
 // the files only a replacement of that very file makes. Every other file stays.
 void RemoveStaleTemporaries(const wchar_t* _path);
 // The same for every file of the folder, for a start that no save can be running beside. Gives
-// the entries of such names that are no regular files (folders, links, pipes), which it leaves:
-// no save made them, and one at the backup link's name stops every save of its file.
+// the entries of such names, and of backups' names ("<name>.bak"), that are no regular files
+// (folders, links, pipes), which it leaves: no save made them, one at the backup link's name
+// stops every save of its file, and one at a backup's name its backup.
 std::vector<std::wstring> RemoveStaleTemporariesIn(const wchar_t* _folder);
 // Takes the lock of a file this process made and writes (opened with "w+bx"), held until it is
 // closed, so that RemoveUnheldFile leaves it alone. False when another holds the lock or the

@@ -219,6 +219,42 @@ TEST(XmlDocumentEnd, AZeroIsNeverWellFormed)
     }
 }
 
+// The check counts, in its one pass, what the values take more when the writer writes them
+// again: what the game wrote counts nothing. Nothing at all is no document, answered without a
+// look at the bytes.
+TEST(XmlDocumentEnd, TheCheckCountsWhatTheValuesTakeMoreWhenWrittenAgain)
+{
+    const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const struct
+    {
+        const char* What;
+        std::string Text;
+        int64_t Growth;
+    } cases[] = {
+        {"plain text", utf8 + "<a n=\"Player\" m=\"77\"/>", 0},
+        {"a raw tab, line feed and carriage return", utf8 + "<a n=\"\t\n\r\"/>", 15},
+        {"'>' raw", utf8 + "<a n=\">>\"/>", 6},
+        {"as the writer escapes", utf8 + "<a n=\"&#x09;&gt;&amp;&quot;&apos;&lt;\"/>", 0},
+        {"whole UTF-8 characters", utf8 + "<a n=\"caf\xC3\xA9 \xF0\x9F\x98\x80\"/>", 0},
+        {"in two values and two elements", utf8 + "<a n=\">\"><b m=\"\t\"/></a>", 8},
+        {"windows-1251: Cyrillic and the sign of a number",
+         "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<a n=\"\xC8\xB9\"/>", 1 + 2},
+        {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a n=\"\xE9>\"/>", 1 + 3},
+        {"comments are not values", utf8 + "<!-- \t> --><a n=\"x\"/>", 0},
+    };
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.What);
+        int64_t growth = -1;
+        EXPECT_TRUE(misc::IsXmlWellFormed(one.Text.data(), one.Text.size(), growth));
+        EXPECT_EQ(one.Growth, growth);
+    }
+    int64_t growth = -1;
+    EXPECT_FALSE(misc::IsXmlWellFormed(nullptr, 0));
+    EXPECT_FALSE(misc::IsXmlWellFormed(nullptr, 0, growth));
+    EXPECT_EQ(0, growth);
+}
+
 // In a document read as UTF-8 each maximal part of a sequence that is no character becomes one
 // U+FFFD, as the Unicode standard counts them, and the rest stays as it is; a document of another
 // encoding, or without such bytes, is left alone.
@@ -288,7 +324,9 @@ TEST(XmlDocumentEnd, WhatTheWriterWritesIsWellFormed)
     const fs::path path = folder.Path() / "names.xml";
     ASSERT_TRUE(SaveXmlFile(writer, path.wstring()));
     const std::string bytes = ReadBytes(path).value_or("");
-    EXPECT_TRUE(misc::IsXmlWellFormed(bytes.data(), bytes.size()));
+    int64_t growth = -1;
+    EXPECT_TRUE(misc::IsXmlWellFormed(bytes.data(), bytes.size(), growth));
+    EXPECT_EQ(0, growth);                       // written again, it takes the same bytes
     CSettings settings;
     ASSERT_EQ(SavedFileLoaded, LoadSavedXml(settings, path.wstring()));
     const CSettingsGroup& root = settings.GetChild(L"Profiles");
@@ -573,10 +611,37 @@ TEST_F(SavedFileTest, WhatIsNotARegularFileIsSetAside)
     }
 }
 
-// A byte that is no text costs its character, not the file: the file reads with one U+FFFD
-// there and is not set aside. The first save over it keeps the file read byte for byte beside it
-// first, so that the next saves, which rotate the backup, lose nothing; they keep no more copies.
-TEST_F(SavedFileTest, ABadByteCostsItsCharacterAndTheOriginalIsKeptBeforeTheFirstSave)
+// A byte that is no text, as an editor in another code page leaves it, gives way to a copy that
+// reads whole: the file is set aside byte for byte and its backup read, which holds every value
+// (a bad byte in a number or an id would cost the value). The saves after keep no more copies.
+TEST_F(SavedFileTest, ABadByteGivesWayToABackupThatReadsWhole)
+{
+    const std::string middle = Document("Pl\xC8yer");
+    const std::string undeclared =
+        "<?xml version=\"1.0\"?>\r\n<Saved from=\"Pl\xE4yer\" >\r\n<entry />\r\n</Saved>\r\n";
+    for (const std::string& file : {middle, Document("Playe\xC8"), undeclared})
+    {
+        Stage(file, Document("backup"));
+        CSettings settings;
+        EXPECT_EQ(SavedFileLoadedBackup, LoadSavedXml(settings, m_File.wstring()));
+        EXPECT_EQ(L"backup", settings.GetChild(L"Saved").GetValue(L"from"));
+        EXPECT_EQ(1u, settings.GetChild(L"Saved").EnumChildren(L"entry"));
+        const std::vector<std::string> before = Others(m_Folder.Path());
+        ASSERT_EQ(1u, before.size());
+        EXPECT_EQ(1u, CountCorrupt(before, "saved.xml"));
+        EXPECT_EQ(file, ReadBytes(m_Folder.Path() / before.front()).value_or(""));
+        for (const char* from : {"first", "second", "third"})
+            ASSERT_TRUE(Save(from));
+        EXPECT_EQ(before, Others(m_Folder.Path()));
+        EXPECT_EQ(Document("second"), ReadBytes(m_Backup).value_or(""));
+    }
+}
+
+// Only when no copy reads whole (no backup, a damaged one, or one with the same fault) does a
+// bad byte cost its character, not the file: the copy reads with one U+FFFD there and is not
+// set aside. The first save over it keeps the copy read byte for byte beside it first, so that
+// the next saves, which rotate the backup, lose nothing; they keep no more copies.
+TEST_F(SavedFileTest, ABadByteInEveryCopyCostsItsCharacterAndTheOriginalIsKeptBeforeTheFirstSave)
 {
     const std::string middle = Document("Pl\xC8yer");
     const std::string last = Document("Playe\xC8");
@@ -591,12 +656,14 @@ TEST_F(SavedFileTest, ABadByteCostsItsCharacterAndTheOriginalIsKeptBeforeTheFirs
         const wchar_t* From;
         std::string Read;                       // the file read, whose original is kept
         std::string Original;
+        size_t SetAside;                        // copies set aside at the read
     } cases[] = {
-        {"a byte of another code page", middle, Document("backup"), L"Pl\uFFFDyer", "saved.xml", middle},
-        {"one before the closing quote", last, Document("backup"), L"Playe\uFFFD", "saved.xml", last},
-        {"in a file declaring no encoding", undeclared, none, L"Pl\uFFFDyer", "saved.xml", undeclared},
-        {"in the backup of a damaged file", std::string("damaged"), middle, L"Pl\uFFFDyer", "saved.xml.bak", middle},
-        {"in the backup of no file", none, last, L"Playe\uFFFD", "saved.xml.bak", last},
+        {"a byte of another code page, no backup", middle, none, L"Pl\uFFFDyer", "saved.xml", middle, 0},
+        {"in a file declaring no encoding", undeclared, none, L"Pl\uFFFDyer", "saved.xml", undeclared, 0},
+        {"the same fault in the backup", last, middle, L"Playe\uFFFD", "saved.xml", last, 0},
+        {"a damaged backup", middle, std::string("damaged"), L"Pl\uFFFDyer", "saved.xml", middle, 1},
+        {"in the backup of a damaged file", std::string("damaged"), middle, L"Pl\uFFFDyer", "saved.xml.bak", middle, 1},
+        {"in the backup of no file", none, last, L"Playe\uFFFD", "saved.xml.bak", last, 0},
     };
     for (const auto& one : cases)
     {
@@ -608,6 +675,7 @@ TEST_F(SavedFileTest, ABadByteCostsItsCharacterAndTheOriginalIsKeptBeforeTheFirs
         EXPECT_EQ(one.From, settings.GetChild(L"Saved").GetValue(L"from"));
         EXPECT_EQ(1u, settings.GetChild(L"Saved").EnumChildren(L"entry"));
         const std::vector<std::string> before = Others(m_Folder.Path());
+        EXPECT_EQ(one.SetAside, before.size());
         EXPECT_EQ(0u, CountCorrupt(before, one.Read));
         EXPECT_EQ(one.Original, ReadBytes(m_Folder.Path() / one.Read).value_or(""));
 
@@ -622,6 +690,144 @@ TEST_F(SavedFileTest, ABadByteCostsItsCharacterAndTheOriginalIsKeptBeforeTheFirs
         EXPECT_EQ(one.Original, ReadBytes(m_Folder.Path() / kept.front()).value_or(""));
         EXPECT_EQ(Document("second"), ReadBytes(m_Backup).value_or(""));
     }
+}
+
+// A read drops what an earlier read of the same file kept to be saved: a file read whole after
+// one read with bad bytes keeps nothing at its save. A save that fails after keeping the
+// original (at one start or the next) finds it kept: four starts keep one copy. Other bytes
+// are another copy.
+TEST_F(SavedFileTest, AnOriginalIsKeptOnceAndOnlyForTheLastRead)
+{
+    const std::string bad = Document("Pl\xC8yer");
+    Stage(bad, std::nullopt);
+    {
+        CSettings settings;
+        ASSERT_EQ(SavedFileLoaded, LoadSavedXml(settings, m_File.wstring()));
+    }
+    Put(m_File, Document("whole"));
+    {
+        CSettings settings;
+        ASSERT_EQ(SavedFileLoaded, LoadSavedXml(settings, m_File.wstring()));
+    }
+    ASSERT_TRUE(Save("saved"));
+    EXPECT_TRUE(Others(m_Folder.Path()).empty());
+
+    Stage(bad, std::nullopt);
+    for (int start = 0; start < 4; ++start)
+    {
+        SCOPED_TRACE(start);
+        CSettings settings;
+        ASSERT_EQ(SavedFileLoaded, LoadSavedXml(settings, m_File.wstring()));
+        platform::SetFileFaultForTesting(platform::FileFaults::FileFaultRename);
+        EXPECT_FALSE(Save("lost"));
+        platform::SetFileFaultForTesting(platform::FileFaults::FileFaultNone);
+        const std::vector<std::string> kept = Others(m_Folder.Path());
+        ASSERT_EQ(1u, kept.size());
+        EXPECT_EQ(bad, ReadBytes(m_Folder.Path() / kept.front()).value_or(""));
+        EXPECT_EQ(bad, ReadBytes(m_File).value_or(""));
+    }
+    // The same size, other bytes.
+    const std::string other = Document("Pl\xC9yer");
+    Put(m_File, other);
+    CSettings settings;
+    ASSERT_EQ(SavedFileLoaded, LoadSavedXml(settings, m_File.wstring()));
+    ASSERT_TRUE(Save("saved"));
+    const std::vector<std::string> kept = Others(m_Folder.Path());
+    ASSERT_EQ(2u, kept.size());
+    std::vector<std::string> bytes;
+    for (const std::string& name : kept)
+        bytes.push_back(ReadBytes(m_Folder.Path() / name).value_or(""));
+    std::sort(bytes.begin(), bytes.end());
+    EXPECT_EQ((std::vector<std::string>{bad, other}), bytes);
+}
+
+// What is read is saved again, each value escaped: a file whose values would be written larger
+// than a saved file is read (a raw tab takes six bytes, '>' four, a mended byte three) is set
+// aside for its backup, so that no start writes what the next refuses. One that reaches the
+// limit exactly is read. A save that would still pass it is refused, told in the log, and
+// leaves the file and its backup as they were.
+TEST_F(SavedFileTest, NothingIsReadThatWouldBeSavedLargerThanAFileIsRead)
+{
+    const size_t limit = MaxSavedFileBytes;
+    const std::string head = Declaration + "<Saved from=\"";
+    const std::string tail = "\" >\r\n<entry />\r\n</Saved>\r\n";
+    const auto with = [&](const std::string& _value) { return head + _value + tail; };
+    // A million times the text, padded with 'a' so that the file as written takes _written bytes.
+    const auto written_as = [&](const std::string& _text, size_t _weight, size_t _written)
+    {
+        std::string value;
+        for (int i = 0; i < 1000000; ++i)
+            value += _text;
+        return with(value + std::string(_written - head.size() - tail.size() - 1000000 * _weight, 'a'));
+    };
+    const std::optional<std::string> backup = Document("backup");
+    const std::optional<std::string> none;
+    const struct
+    {
+        const char* What;
+        std::string File;
+        std::optional<std::string> Backup;
+        bool Read;
+    } cases[] = {
+        {"3 MB of raw tabs", with(std::string(3000000, '\t')), backup, false},
+        {"16,000,000 '>'", with(std::string(16000000, '>')), backup, false},
+        {"6 MB of 0xFF, no backup", with(std::string(6000000, '\xFF')), none, false},
+        {"raw tabs written one byte past the limit", written_as("\t", 6, limit + 1), backup, false},
+        {"'>' written one byte past the limit", written_as(">", 4, limit + 1), backup, false},
+        {"raw tabs written at the limit", written_as("\t", 6, limit), backup, true},
+        {"'>' written at the limit", written_as(">", 4, limit), backup, true},
+        {"bad bytes written at the limit, no backup", written_as("\xFF", 3, limit), none, true},
+        {"escaped as the writer does, at the limit", written_as("&#x09;&gt;", 10, limit), backup, true},
+    };
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.What);
+        ASSERT_LE(one.File.size(), limit);
+        Stage(one.File, one.Backup);
+        CSettings settings;
+        const SavedFileStates state = LoadSavedXml(settings, m_File.wstring());
+        const std::vector<std::string> others = Others(m_Folder.Path());
+        if (!one.Read)
+        {
+            EXPECT_EQ(one.Backup ? SavedFileLoadedBackup : SavedFileMissing, state);
+            ASSERT_EQ(1u, others.size());
+            EXPECT_EQ(1u, CountCorrupt(others, "saved.xml"));
+            EXPECT_EQ(one.File, ReadBytes(m_Folder.Path() / others.front()).value_or(""));
+            continue;
+        }
+        ASSERT_EQ(SavedFileLoaded, state);
+        EXPECT_TRUE(others.empty());
+        // Written again by the writer, it takes the bytes counted and reads whole once more.
+        const std::wstring from = settings.GetChild(L"Saved").GetValue(L"from");
+        misc::CXmlWriter writer;
+        {
+            misc::CXmlElement root(&writer, "Saved");
+            root.Attr("from", from);
+            misc::CXmlElement entry(&root, "entry");
+        }
+        EXPECT_EQ(limit, writer.GetSavedSize());
+        ASSERT_TRUE(SaveXmlFile(writer, m_File.wstring()));
+        EXPECT_EQ(limit, fs::file_size(m_File));
+        CSettings again;
+        EXPECT_EQ(SavedFileLoaded, LoadSavedXml(again, m_File.wstring()));
+        EXPECT_EQ(from, again.GetChild(L"Saved").GetValue(L"from"));
+    }
+
+    // A save one byte past the limit.
+    Stage(Document("file"), Document("backup"));
+    misc::CXmlWriter writer;
+    {
+        misc::CXmlElement root(&writer, "Saved");
+        root.Attr("from", std::string(limit - 100, '>'));
+    }
+    test::CLogRecorder log;
+    EXPECT_FALSE(SaveXmlFile(writer, m_File.wstring()));
+    EXPECT_TRUE(log.WaitFor(L"Saved file " + m_File.wstring() + L" is not written: it would take " +
+                            std::to_wstring(writer.GetSavedSize()) + L" bytes, more than the " +
+                            std::to_wstring(limit) + L" a saved file is read with; the file is kept as it was"));
+    EXPECT_EQ(Document("file"), ReadBytes(m_File).value_or(""));
+    EXPECT_EQ(Document("backup"), ReadBytes(m_Backup).value_or(""));
+    EXPECT_TRUE(Others(m_Folder.Path()).empty());
 }
 
 TEST_F(SavedFileTest, AFolderRemovedBetweenTwoSavesIsMadeAgain)
@@ -960,6 +1166,7 @@ TEST(SavesLock, WhatBearsASavesOwnNameButIsNoFileIsSetAsideAtTheStart)
         fs::create_directory_symlink(_entry.parent_path().parent_path() / "elsewhere", _entry);
     };
     const Make pipe = [](const fs::path& _entry) { ASSERT_EQ(0, mkfifo(_entry.c_str(), 0600)); };
+    const Make dangling_link = [](const fs::path& _entry) { fs::create_symlink(_entry.parent_path() / "gone", _entry); };
     const struct
     {
         const char* What;
@@ -973,6 +1180,11 @@ TEST(SavesLock, WhatBearsASavesOwnNameButIsNoFileIsSetAsideAtTheStart)
         {"a link to a folder there", ".saved.xml.~oxel-save.bak", link_to_folder, false},
         {"a pipe there", ".saved.xml.~oxel-save.bak", pipe, false},
         {"a folder at a temporary's name", ".saved.xml.~oxel-save.Ab3dE9", folder, false},
+        // A save cannot put its backup over a folder: the backup would be off without a word.
+        {"a folder at the backup's name", "saved.xml.bak", folder, false},
+        {"a folder with a file in it at the backup's name", "saved.xml.bak", full_folder, false},
+        {"a link to nothing at the backup's name", "saved.xml.bak", dangling_link, false},
+        {"a pipe at the backup's name", "saved.xml.bak", pipe, false},
     };
     const auto write = [](const fs::path& _file, const char* _from)
     {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace brim;
@@ -580,47 +581,188 @@ TEST_F(SavedFileKinds, AZeroInAValueSetsTheFileAside)
     }
 }
 
-// A byte of the player's name that is no UTF-8, as an editor in another code page leaves it, costs
-// that character only: the profile keeps its files and progress, and the list's original bytes
-// stay in the folder after the saves that follow.
-TEST_F(SavedFileKinds, ABadByteInAProfileNameCostsOneCharacter)
+// A byte of the player's name that is no UTF-8, as an editor in another code page leaves it,
+// gives way to the backup the game wrote, which holds the name whole; the list is kept aside byte
+// for byte. Only without a backup does it cost that character: the profile keeps its files and
+// progress, and the list's original bytes stay in the folder after the saves that follow.
+TEST_F(SavedFileKinds, ABadByteInAProfileNameGivesWayToTheBackupOrCostsOneCharacter)
 {
     const struct
     {
         size_t At;                              // in "Player"
         std::wstring Name;
     } cases[] = {{2, L"Pl\uFFFDyer"}, {5, L"Playe\uFFFD"}, {0, L"\uFFFDlayer"}};
+    for (const bool backup : {true, false})
+    {
+        for (const auto& one : cases)
+        {
+            SCOPED_TRACE(std::to_string(one.At) + (backup ? " with its backup" : " without a backup"));
+            std::string bytes = m_Kept.at("saves_new.xml");
+            const size_t name = bytes.find("<profile name=\"Player\"");
+            ASSERT_NE(std::string::npos, name);
+            bytes[name + std::strlen("<profile name=\"") + one.At] = '\xC8';
+            Restore("saves_new.xml", bytes);
+            if (!backup)
+                fs::remove(Saves() / "saves_new.xml.bak");
+            for (int start = 0; start < 3; ++start)
+            {
+                SCOPED_TRACE(start);
+                CProfileManager manager;
+                manager.SetSavesFolder(Saves().wstring());
+                manager.Load();
+                EXPECT_EQ(2u, manager.EnumProfiles());
+                const CProfile* player = manager.GetProfile(backup ? std::wstring(L"Player") : one.Name);
+                ASSERT_NE(nullptr, player);
+                EXPECT_EQ(m_Guid, player->GetGUID());
+                EXPECT_EQ(77, player->GetClassicData().GetMoney());
+                EXPECT_TRUE(player->GetClassicData().GetLevelProgress(0, 0).Finished);
+                EXPECT_EQ(9, player->GetPuzzleData().GetScore());
+                if (start == 0 && !backup)
+                {
+                    EXPECT_TRUE(SetAside().empty());
+                }
+                else
+                {
+                    ExpectOneSetAside("saves_new.xml.corrupt-", bytes);
+                }
+                EXPECT_TRUE(manager.Save());
+            }
+        }
+    }
+}
+
+// Names re-saved in a code page ("Иван" and "Олег", the current one, in windows-1251 bytes under
+// the UTF-8 declaration): the backup the game wrote holds both whole and is read. Without it the
+// list is mended: both names read as four U+FFFD and stay equal, each profile keeps its
+// identifier and progress, and the current profile is the first of that name, as every lookup by
+// name gives.
+TEST_F(SavedFileKinds, NamesOfAnotherCodePageAreReadFromTheBackupOrMendedKeepingTheirProgress)
+{
+    const std::wstring ivan = L"\u0418\u0432\u0430\u043D";
+    const std::wstring oleg = L"\u041E\u043B\u0435\u0433";
+    std::wstring ivan_guid;
+    std::wstring oleg_guid;
+    {
+        CProfileManager manager;
+        manager.SetSavesFolder(Saves().wstring());
+        manager.Load();
+        CProfile* first = manager.CreateProfile(ivan, false);
+        first->GetClassicData().SetMoney(12);
+        CProfile* second = manager.CreateProfile(oleg, true);
+        second->GetClassicData().SetMoney(55);
+        ivan_guid = first->GetGUID();
+        oleg_guid = second->GetGUID();
+        ASSERT_TRUE(manager.Save());
+        ASSERT_TRUE(manager.Save());
+    }
+    const std::string written = brim::test::ReadText(Saves() / "saves_new.xml");
+    std::string in_code_page = written;
+    for (const auto& [utf8, code_page] : {std::pair<std::string, std::string>{"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD",
+                                                                             "\xC8\xE2\xE0\xED"},
+                                          {"\xD0\x9E\xD0\xBB\xD0\xB5\xD0\xB3", "\xCE\xEB\xE5\xE3"}})
+    {
+        for (size_t at = in_code_page.find(utf8); at != std::string::npos; at = in_code_page.find(utf8))
+            in_code_page.replace(at, utf8.size(), code_page);
+    }
+    ASSERT_EQ(written.size() - 3 * 4, in_code_page.size());    // two names in the list, Олег current
+    // The identifiers of the profiles of that name; the current one is checked, and every
+    // profile's money.
+    const std::map<std::wstring, int> money = {{m_Guid, 77}, {ivan_guid, 12}, {oleg_guid, 55}};
+    const auto read = [this, &money](const std::wstring& _name, const std::wstring& _current)
+    {
+        CProfileManager manager;
+        manager.SetSavesFolder(Saves().wstring());
+        manager.Load();
+        EXPECT_EQ(4u, manager.EnumProfiles());
+        std::vector<std::wstring> guids;
+        for (unsigned i = 0; i < manager.EnumProfiles(); ++i)
+        {
+            const CProfile& profile = *manager.GetProfile(i);
+            if (profile.GetName() == _name)
+                guids.push_back(profile.GetGUID());
+            const auto found = money.find(profile.GetGUID());
+            EXPECT_EQ(found == money.end() ? 0 : found->second, profile.GetClassicData().GetMoney());
+        }
+        EXPECT_TRUE(manager.GetCurrentProfile() && manager.GetCurrentProfile()->GetGUID() == _current);
+        EXPECT_TRUE(manager.Save());
+        return guids;
+    };
+
+    Put(Saves() / "saves_new.xml", in_code_page);
+    EXPECT_EQ(std::vector<std::wstring>{ivan_guid}, read(ivan, oleg_guid));
+    EXPECT_EQ(std::vector<std::wstring>{oleg_guid}, read(oleg, oleg_guid));
+    ExpectOneSetAside("saves_new.xml.corrupt-", in_code_page);
+
+    fs::remove(Saves() / SetAside().begin()->first);
+    Put(Saves() / "saves_new.xml", in_code_page);
+    fs::remove(Saves() / "saves_new.xml.bak");
+    const std::wstring mended(4, L'\uFFFD');
+    EXPECT_EQ((std::vector<std::wstring>{ivan_guid, oleg_guid}), read(mended, ivan_guid));
+    EXPECT_EQ((std::vector<std::wstring>{ivan_guid, oleg_guid}), read(mended, ivan_guid));
+    ExpectOneSetAside("saves_new.xml.corrupt-", in_code_page);
+}
+
+// Lists whose values would be written larger than a saved file is read (raw tabs, '>', bytes
+// that are no text; 6 MB and 16 MB), put over the list the game wrote: the start reads the
+// backup, and no start after loses a profile or sets aside a file the game wrote. With no copy
+// the game wrote, such a list is kept aside and the list starts afresh, as with any list
+// refused.
+TEST_F(SavedFileKinds, AListThatWouldBeSavedTooLargeGivesWayToTheBackupAtEveryStart)
+{
+    const auto named = [this](const std::string& _name)
+    {
+        std::string bytes = m_Kept.at("saves_new.xml");
+        const std::string player = "<profile name=\"Player\"";
+        bytes.replace(bytes.find(player), player.size(), "<profile name=\"" + _name + "\"");
+        return bytes;
+    };
+    const struct
+    {
+        const char* What;
+        std::string List;
+    } cases[] = {
+        {"3 MB of raw tabs", named(std::string(3000000, '\t'))},
+        {"16,000,000 '>'", named(std::string(16000000, '>'))},
+        {"6 MB of 0xFF", named(std::string(6000000, '\xFF'))},
+        {"16 MB of 0xFF", named(std::string(16000000, '\xFF'))},
+    };
+    const auto written_by_the_game = [this](const std::string& _bytes)
+    {
+        return std::any_of(m_Kept.begin(), m_Kept.end(), [&_bytes](const auto& _kept) { return _kept.second == _bytes; });
+    };
     for (const auto& one : cases)
     {
-        SCOPED_TRACE(one.At);
-        std::string bytes = m_Kept.at("saves_new.xml");
-        const size_t name = bytes.find("<profile name=\"Player\"");
-        ASSERT_NE(std::string::npos, name);
-        bytes[name + std::strlen("<profile name=\"") + one.At] = '\xC8';
-        Restore("saves_new.xml", bytes);
-        for (int start = 0; start < 3; ++start)
+        SCOPED_TRACE(one.What);
+        ASSERT_LE(one.List.size(), size_t(oxel::core::MaxSavedFileBytes));
+        Restore("saves_new.xml", one.List);
+        for (int start = 0; start < 4; ++start)
         {
             SCOPED_TRACE(start);
             CProfileManager manager;
             manager.SetSavesFolder(Saves().wstring());
             manager.Load();
             EXPECT_EQ(2u, manager.EnumProfiles());
-            const CProfile* player = manager.GetProfile(one.Name);
+            const CProfile* player = manager.GetProfile(L"Player");
             ASSERT_NE(nullptr, player);
             EXPECT_EQ(m_Guid, player->GetGUID());
             EXPECT_EQ(77, player->GetClassicData().GetMoney());
-            EXPECT_TRUE(player->GetClassicData().GetLevelProgress(0, 0).Finished);
-            EXPECT_EQ(9, player->GetPuzzleData().GetScore());
-            if (start == 0)
-            {
-                EXPECT_TRUE(SetAside().empty());
-            }
-            else
-            {
-                ExpectOneSetAside("saves_new.xml.corrupt-", bytes);
-            }
             EXPECT_TRUE(manager.Save());
+            ExpectOneSetAside("saves_new.xml.corrupt-", one.List);
         }
+        for (const auto& [name, bytes] : SetAside())
+            EXPECT_FALSE(written_by_the_game(bytes)) << name;
+
+        // Both copies so: both are kept aside, and the game starts afresh.
+        Restore("saves_new.xml", one.List);
+        Put(Saves() / "saves_new.xml.bak", one.List);
+        CProfileManager manager;
+        manager.SetSavesFolder(Saves().wstring());
+        manager.Load();
+        EXPECT_EQ(0u, manager.EnumProfiles());
+        const std::map<std::string, std::string> set_aside = SetAside();
+        ASSERT_EQ(2u, set_aside.size());
+        for (const auto& [name, bytes] : set_aside)
+            EXPECT_EQ(one.List, bytes) << name;
     }
 }
 
