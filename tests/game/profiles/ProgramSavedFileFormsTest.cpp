@@ -415,6 +415,15 @@ protected:
         return values;
     }
 
+    // Whether a copy of the file was set aside (or kept as the original of a mended one).
+    bool SetAside(const std::string& _file) const
+    {
+        for (const auto& entry : fs::directory_iterator(Saves()))
+            if (entry.path().filename().string().rfind(_file + ".corrupt-", 0) == 0)
+                return true;
+        return false;
+    }
+
     // The saves folder as the game left it, with one file's bytes replaced (removed for none).
     void Restore(const std::string& _file, const std::string* _bytes)
     {
@@ -556,6 +565,8 @@ TEST_F(ProgramSavedFileForms, EveryFormOfEveryWrittenElementKeepsTheValuesOrTheB
                               << "\n  against the backup:" << Changes(first, backup);
             else if (second != first || third != first)
                 ADD_FAILURE() << "changed by the saves:" << Changes(second != first ? second : third, first);
+            else if (first != as_written && !SetAside(file))
+                ADD_FAILURE() << "read as the backup, but nothing was set aside";
         }
     }
     std::printf("%zu element paths, %zu forms\n", paths, forms_run);
