@@ -46,7 +46,7 @@ string(CONCAT OXEL_PROCESS_TESTS
     ":WinHTTPClientProcess.*"
     ":ProgramFieldMix.*"
     ":BranchLinks.*:ProgramBackground.*"
-    ":ProgramProfiles.*:ProfileSaveKill.*"
+    ":ProgramProfiles.*:ProfileSaveKill.*:ProgramSavedFileForms.*"
     ":ProgramWindowEffects.*"
     ":ProgramEffects.*"
     ":ProgramQuitDialog.*"

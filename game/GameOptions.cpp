@@ -126,7 +126,8 @@ void CGameOptions::Load()
                                                   {},
                                                   {{L"Options", {L"Common_Options", L"Profiles_Options"}},
                                                    {L"Common_Options", {L"option"}},
-                                                   {L"Profiles_Options", {L"profile_options"}}}};
+                                                   {L"Profiles_Options", {L"profile_options"}},
+                                                   {L"profile_options", {L"option"}}}};
     oxel::core::LoadSavedXml(file, oxel::misc::AppendPath(m_SavesFolder, L"options.xml"), shape);
     m_ProfilesOptions.clear();
     const oxel::core::CSettingsGroup& root = file.GetChild(L"Options");

@@ -79,8 +79,8 @@ const oxel::core::SavedFileShape& ShapeOf(CGameStruct::GameTypes _type)
         std::vector<std::wstring> parts = {L"profile_data", L"game_snap_shot", L"items_info"};
         parts.insert(parts.end(), kind.Parts.begin(), kind.Parts.end());
         // A save always holds its "game_info", even a fresh profile's. Every list its readers walk
-        // is declared, down to the levels: progress wrapped in another element is refused, not
-        // read as none.
+        // is declared, down to the levels and the caps of a saved field: progress wrapped in
+        // another element is refused, not read as none.
         return oxel::core::SavedFileShape{L"GameInfo",
                                           {L"game_info"},
                                           {},
@@ -91,6 +91,9 @@ const oxel::core::SavedFileShape& ShapeOf(CGameStruct::GameTypes _type)
                                            {L"dif_level", {L"level"}},
                                            {L"field_snap_shot_list", {L"field_snap_shot"}},
                                            {L"field_snap_shot", {L"profile_info", L"field_info"}},
+                                           {L"field_info", {L"field_struct"}},
+                                           {L"field_struct", {L"row_info"}},
+                                           {L"row_info", {L"cap_info"}},
                                            {L"win_snap_shot", {L"profile_info", L"items_info"}}}};
     };
     static const oxel::core::SavedFileShape shapes[] = {make(CGameStruct::GameTypeClassic),

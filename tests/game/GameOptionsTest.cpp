@@ -166,7 +166,7 @@ TEST_F(GameOptions, ReadsWhatTheFileHoldsAndKeepsTheRest)
          true, L"a", 80, 60},
         {"a later entry of one GUID wins",
          "<Options><Profiles_Options><profile_options guid=\"a\"><option id=\"sound_volume\" value=\"1\"/>"
-         "</profile_options><other guid=\"a\"><option id=\"sound_volume\" value=\"3\"/></other>"
+         "</profile_options><other guid=\"a\"><volume id=\"sound_volume\" value=\"3\"/></other>"
          "<profile_options guid=\"a\"><option id=\"sound_volume\" value=\"2\"/></profile_options>"
          "</Profiles_Options></Options>",
          true, L"a", 2, 60},
