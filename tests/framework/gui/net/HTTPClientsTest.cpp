@@ -182,7 +182,8 @@ TEST_F(HTTPClients, TheDeadlineCoversAHeaderTrickledLineByLine)
             }
         });
         boost::intrusive_ptr<CBaseHTTPClient> client(kind.Make());
-        client->SetDeadline(300);
+        // Long enough that a loaded machine still connects inside it; the trickle lasts 10 s.
+        client->SetDeadline(2000);
         const std::filesystem::path file = m_Folder.Path() / "trickle.txt";
         ASSERT_TRUE(test::Download(*client, Url("127.0.0.1", peer.Port()), file));
         EXPECT_EQ(CBaseHTTPClient::StateTransferringFailed, client->GetState());
@@ -506,7 +507,8 @@ TYPED_TEST(HTTPClient, TheOverallDeadlineEndsATransferThatTricklesOnAndOn)
                 break;
     });
     auto client = this->MakeClient();
-    client->SetDeadline(300);
+    // Long enough that a loaded machine still connects inside it; the trickle lasts far longer.
+    client->SetDeadline(2000);
     const std::filesystem::path file = this->m_Folder.Path() / "trickle.txt";
     ASSERT_TRUE(test::Download(*client, Url("127.0.0.1", peer.Port()), file));
     EXPECT_EQ(CBaseHTTPClient::StateTransferringFailed, client->GetState());
