@@ -1,5 +1,6 @@
 // The report of a failed invariant.
 #include "framework/misc/Assert.h"
+#include "framework/misc/AssertObserver.h"
 
 #include "framework/core/LogClient.h"
 

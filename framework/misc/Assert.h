@@ -12,12 +12,6 @@ bool Assert(const char* _expression, const char* _file, int _line);
 // How many reports this process made (tests count them).
 uint32_t GetAssertReportCount();
 
-// Called with every report, on the thread that made it, after it is written out. One observer
-// at a time (a test program installs one to hold each test to the reports it expects); nullptr
-// removes it. Safe to set while other threads report.
-using AssertObserver = void (*)(const char* _expression, const char* _file, int _line);
-void SetAssertObserver(AssertObserver _observer);
-
 }  // namespace oxel::misc
 
 // True when the expression holds; otherwise reports it and gives false, so a caller can guard:

@@ -1,6 +1,6 @@
 // Hands the framework's assertion reports to the test rule (AssertReports.h). Compiled into each
 // test program on the framework, since a static library would leave it out.
-#include "framework/misc/Assert.h"
+#include "framework/misc/AssertObserver.h"
 #include "tests/support/AssertReports.h"
 
 namespace {
