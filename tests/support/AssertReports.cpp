@@ -72,7 +72,10 @@ CExpectAssertReports::CExpectAssertReports(std::string _expression, const char* 
 CExpectAssertReports::CExpectAssertReports(std::string _expression, uint32_t _count, const char* _file, int _line)
     : CExpectAssertReports(std::move(_expression), _file, _line)
 {
-    m_Min = m_Max = _count;
+    if (_count == AnyCount)
+        m_Min = 0;
+    else
+        m_Min = m_Max = _count;
 }
 
 CExpectAssertReports::~CExpectAssertReports()
@@ -155,6 +158,9 @@ void NoteAssertReport(const char* _expression, const char* _file, int _line)
 
 void NoteAssertReportsIn(const std::string& _output)
 {
+    // A test program holds its own tests to the rule.
+    if (_output.find("[==========] Running ") != std::string::npos)
+        return;
     std::istringstream lines(_output);
     for (std::string line; std::getline(lines, line);)
     {

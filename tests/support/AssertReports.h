@@ -14,6 +14,9 @@ namespace oxel::test {
 class CExpectAssertReports
 {
 public:
+    // As the count: any number, for a test that checks Count() itself (a table of cases, say).
+    static constexpr uint32_t AnyCount = UINT32_MAX;
+
     explicit CExpectAssertReports(std::string _expression, const char* _file = __builtin_FILE(),
                                   int _line = __builtin_LINE());
     CExpectAssertReports(std::string _expression, uint32_t _count, const char* _file = __builtin_FILE(),
@@ -45,7 +48,8 @@ int EndAssertReports(int _result);
 
 // A report, as the framework hands it over (tests/support/AssertHook.cpp).
 void NoteAssertReport(const char* _expression, const char* _file, int _line);
-// Notes each "Assertion failed: ..." line that a program started by the test wrote.
+// Notes each "Assertion failed: ..." line that a program started by the test wrote, unless the
+// program is a test program, which keeps the rule itself.
 void NoteAssertReportsIn(const std::string& _output);
 
 }  // namespace oxel::test

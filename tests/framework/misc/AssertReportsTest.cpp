@@ -27,9 +27,8 @@ TEST(AssertReports, AnUndeclaredReportFailsTheTestWithItsExpressionFileAndLine)
     // Another expression's declaration does not take it.
     EXPECT_NONFATAL_FAILURE(
         {
-            CExpectAssertReports other{"_value == 4"};
+            CExpectAssertReports other("_value == 4", CExpectAssertReports::AnyCount);
             Fails(2);
-            Fails(4);
         },
         "_value == 3");
 }
