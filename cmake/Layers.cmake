@@ -41,7 +41,7 @@ string(CONCAT OXEL_PROCESS_TESTS
     ":LuaWidgetDrawing.ATrueDoDrawReplacesTheOutlineAndTheChildren:LogClient.OurServicePrintsTheRecordsOfAClient"
     ":SettingsSamples.TheSampleFilesLoadAndTheDumpPrintsThem:ApplicationRun.*:Program.*"
     ":MathUtils.RandomStartsFromSevenOnEveryRun:FlashModule.*:AudioManagerModule.*:FieldSim.*:QuestCheck.*:LuaRun.*"
-    ":SocketHTTPClientProcess.*:SMTPClientProcess.*"
+    ":SocketHTTPClientProcess.*:SMTPClientProcess.*:AssertReportsRun.*"
     ":ProgramScene.*"
     ":WinHTTPClientProcess.*"
     ":ProgramFieldMix.*"

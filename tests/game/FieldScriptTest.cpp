@@ -14,6 +14,7 @@
 #include "game/gameplay/GameplaySettings.h"
 #include "game/strategy/BaseFieldStrategy.h"
 #include "tests/game/support/FieldFixture.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -188,7 +189,6 @@ TEST_F(FieldScriptTest, EveryOperationOfTheFieldRunsFromScripts)
     Field().SetOffsetOnGameWindow(oxel::misc::Vector<float>(180.0f, 52.0f));
     Give("widget", static_cast<oxel::gui::CBaseWidget*>(widget.get()));
     const int score = ProfileData.GetScore();
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
     for (const Step& step : idle_steps)
         run(step);
     EXPECT_EQ(2, CountEffects<effects::CExplosion>());
@@ -196,7 +196,6 @@ TEST_F(FieldScriptTest, EveryOperationOfTheFieldRunsFromScripts)
     EXPECT_EQ(4.5f, Field().GetFieldShake().GetForce()) << "both shake forces";
     for (const Step& step : later_steps)
         run(step);
-    EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
 
     EXPECT_EQ(score + 100, ProfileData.GetScore());
     EXPECT_EQ(bonus::TypeScoreMul, Field().GetCell(7, 6)->GetCap()->GetBonus());
@@ -391,6 +390,7 @@ TEST_F(FieldScriptTest, TheShakenWidgetMovesByTheShakeTheFieldByHalfAndBothRestW
 
 TEST_F(FieldScriptTest, ANullShakenWidgetIsReportedAndChangesNothing)
 {
+    oxel::test::CExpectAssertReports refused{"_widget"};
     testing::internal::CaptureStderr();
     ASSERT_TRUE(Lua->Run("game.field.SetShakedWidget(nil)"));
     const std::string reported = testing::internal::GetCapturedStderr();

@@ -11,6 +11,7 @@
 #include "game/gameplay/MovesSearcher.h"
 #include "tests/game/support/FieldFixture.h"
 #include "tests/game/support/StagedGame.h"
+#include "tests/support/AssertReports.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Wait.h"
@@ -852,6 +853,8 @@ TEST_F(ProgramSampleGame, BlowsAfterTheLossScoreNothingAndTheScoreSavedIsTheScor
 // left the field without one, with the message of no moves, and reaches the disk.
 TEST_F(ProgramSampleGame, AFieldOfSteelIsLostAfterItsFirstShuffleLeavesNoMove)
 {
+    // The one shuffle of a field of steel cannot give the moves a shuffle is meant to give: it says so.
+    oxel::test::CExpectAssertReports no_moves{"moves_count >= 5", 1};
     ASSERT_TRUE(fs::exists(Staged() / "brim")) << Staged();
     Layout steel;
     for (auto& row : steel)
@@ -1076,6 +1079,8 @@ Layout Steel()
 // first again, whose field of steel ends it at once with the message of no moves.
 TEST_P(ProgramSampleGameOnDevice, AWonLevelIsFollowedByTheNextOneAndEachEndsWithALegibleMessage)
 {
+    // The second level's field of steel: its one shuffle cannot give the moves a shuffle is meant to give.
+    oxel::test::CExpectAssertReports no_moves{"moves_count >= 5", 1};
     ASSERT_TRUE(fs::exists(Staged() / "brim")) << Staged();
     Layout field = QuietField();
     field[4][0] = field[4][1] = field[4][3] = 5;

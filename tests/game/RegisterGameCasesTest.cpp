@@ -20,6 +20,7 @@
 #include "tests/framework/lua/ApiTable.h"
 #include "tests/framework/lua/ReportingLua.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -248,9 +249,9 @@ TEST_F(RegisterGameCases, ScriptsReadTheCatalogueThroughItsCasts)
 
 TEST_F(RegisterGameCases, AGameTypeOutsideTheThreeIsReportedAndGivesNil)
 {
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"_type >= GameTypeClassic && _type <= GameTypePuzzle", 1};
     EXPECT_EQ("nil", Evaluate("result = tostring(brim.g_GameStruct.Instance().GetLevelsSystem(7))"));
-    EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount());
+    EXPECT_EQ(1u, reports.Count());
     EXPECT_EQ("brim.CLevelsSystem const",
               Evaluate("result = __get_typeex(brim.g_GameStruct.Instance().GetLevelsSystem(0))"));
 }
@@ -306,10 +307,10 @@ TEST_F(RegisterGameCases, NilWhereACallNeedsAnObjectIsReportedAndDoesNothing)
     EXPECT_EQ("5 -1", Evaluate("local d = profile.GetClassicData() "
                                "result = d.GetMoney() .. ' ' .. d.GetLevelProgress(0, 0).GetProgress()"));
     // A pointer argument arrives as null: the clip's draw checks it.
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"_renderer", 1};
     EXPECT_NE("<error>", Evaluate("brim.effects.visual.CTextClip('none', 'text', oxel.misc.FloatVector(1, 2), 1, "
                                   "nil).Draw(nil)"));
-    EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount());
+    EXPECT_EQ(1u, reports.Count());
     EXPECT_EQ(0, lua_gettop(m_Lua.GetLuaState()));
 }
 

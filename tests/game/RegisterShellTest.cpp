@@ -7,6 +7,7 @@
 #include "framework/misc/Assert.h"
 #include "game/GameOptions.h"
 #include "game/shell/App.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -47,9 +48,9 @@ TEST_F(RegisterShell, ScriptsSwitchAndReadTheApplicationsFrameRateCounter)
     EXPECT_EQ("false", Evaluate("brim.EnableFPSCounter(true)"));
     EXPECT_EQ("false", Evaluate("brim.EnableFPSCounter(false)"));
     EXPECT_EQ("false", Evaluate("brim.EnableFPSCounter(false)"));
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"false && \"Warning! Wrong FPS counter using!\"", 1};
     EXPECT_EQ("false", Evaluate("brim.EnableFPSCounter(false)"));
-    EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount());
+    EXPECT_EQ(1u, reports.Count());
     EXPECT_EQ("-1 -1 0", Evaluate("(function() brim.DropFPSCounter(); local c = brim.GetFPSCounter(); "
                                   "return c.GetMaxFPS() .. ' ' .. c.GetMinFPS() .. ' ' .. c.GetAvrFPS() end)()"));
 }

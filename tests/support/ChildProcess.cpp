@@ -1,6 +1,7 @@
 // Programs started by a test.
 #include "tests/support/ChildProcess.h"
 
+#include "tests/support/AssertReports.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Wait.h"
 
@@ -105,6 +106,8 @@ bool CChildProcess::Reap(bool _block)
         return false;
     m_ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     m_Pid = -1;
+    if (m_ReadsAssertReports)
+        NoteAssertReportsIn(Output());
     return true;
 }
 
@@ -209,6 +212,7 @@ CChildRun::CChildRun(const std::filesystem::path& _output, const std::vector<std
                         return environment;
                     }())
 {
+    m_ReadsAssertReports = false;
 }
 
 bool RunThisTestInChild(const std::string& _what, const std::vector<std::string>& _environment)

@@ -47,6 +47,11 @@ public:
     // What the program has written so far.
     std::string Output() const;
 
+protected:
+    // Whether the program's assertion reports, read from its output when it has ended, count as
+    // the test's own (AssertReports.h); a run of this test program holds itself to the rule.
+    bool m_ReadsAssertReports = true;
+
 private:
     bool Reap(bool _block);
 

@@ -1,4 +1,5 @@
 // Test entry: every test process runs headless, in folders of its own.
+#include "tests/support/AssertReports.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Wait.h"
 
@@ -49,9 +50,14 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     oxel::test::KeepTestDeadlines();
-    oxel::test::CTestEnvironment environment;   // removes its folders when the run ends
+    oxel::test::WatchAssertReports();           // a report a test does not declare fails it
+    int result = 0;
+    {
+        oxel::test::CTestEnvironment environment;   // removes its folders when the run ends
 #if defined(__SANITIZE_ADDRESS__)
-    KeepTheOpenGLDriverLoaded();                // after the environment has chosen the video driver
+        KeepTheOpenGLDriverLoaded();            // after the environment has chosen the video driver
 #endif
-    return RUN_ALL_TESTS();
+        result = RUN_ALL_TESTS();
+    }
+    return oxel::test::EndAssertReports(result);
 }

@@ -23,6 +23,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/flash/FakeFlash.h"
 #include "tests/support/Wait.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -653,6 +654,8 @@ TEST_F(Application, TheMainWindowComesAtTheNextUpdateAndTheTopWindowIsItsInnermo
 // A window that cannot be refitted is reported by the names of the sizes that are missing.
 TEST_F(Application, AWindowWithoutRoomOrVirtualScreenIsReported)
 {
+    oxel::test::CExpectAssertReports refused1{"res.Width && res.Height"};
+    oxel::test::CExpectAssertReports refused2{"source_res.X && source_res.Y"};
     struct Case
     {
         const char* Label;

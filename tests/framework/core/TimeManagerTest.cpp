@@ -3,6 +3,7 @@
 
 #include "framework/misc/Assert.h"
 #include "tests/support/LogRecorder.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -263,28 +264,28 @@ TEST_F(TimeManager, HandlesHoldWhileTheyLast)
 // A second owner would destroy the timer under the first.
 TEST_F(TimeManager, ATimerHasOneWrapperAtMost)
 {
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"!_timer->m_Wrapped", 1};
     CTimerWrapper first(m_Manager->AttachTimer(L"owned", nullptr));
     {
         CTimerWrapper second(first.Get());
-        EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount());
+        EXPECT_EQ(1u, reports.Count());
         EXPECT_EQ(nullptr, second.Get());
     }
     ASSERT_NE(nullptr, m_Manager->GetTimer(L"owned"));
     EXPECT_EQ(first.Get(), m_Manager->GetTimer(L"owned"));
     first.Reset(first.Get());                  // the same timer again changes nothing
-    EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount());
+    EXPECT_EQ(1u, reports.Count());
     EXPECT_TRUE(first.Get()->IsWrapped());
 }
 
 TEST_F(TimeManager, RemovingTheRootIsRefusedWithAReport)
 {
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"!_timer || _timer != m_Root", 2};
     m_Manager->RemoveTimer(m_Manager->GetRoot());
-    EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount());
+    EXPECT_EQ(1u, reports.Count());
     ASSERT_NE(nullptr, m_Manager->GetRoot());
     m_Manager->GetRoot()->Destroy();
-    EXPECT_EQ(reports + 2, oxel::misc::GetAssertReportCount());
+    EXPECT_EQ(2u, reports.Count());
     Frame(16);
     m_Manager->Pause(true);
     m_Manager->Pause(false);

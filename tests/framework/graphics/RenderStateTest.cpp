@@ -1,7 +1,7 @@
 // The drawing state: its stacks, the mapping into window pixels and the clipper.
 #include "framework/graphics/RenderState.h"
 
-#include "framework/misc/Assert.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -213,17 +213,18 @@ TEST(RenderState, PushAndPopRestoreEveryStack)
 TEST(RenderState, RefusesToPushPastTheDepthOrPopTheBase)
 {
     CRenderState state(nullptr);
-    const uint32_t reports = misc::GetAssertReportCount();
+    test::CExpectAssertReports pop{"m_MatrixTop > 0", 1};
+    test::CExpectAssertReports push{"m_MatrixTop + 1 < StackDepth", 1};
     state.Pop();
-    EXPECT_EQ(reports + 1, misc::GetAssertReportCount());
+    EXPECT_EQ(1u, pop.Count());
     EXPECT_EQ(0xFFFFFFFFu, static_cast<uint32_t>(state.GetColor().ToARGB()));  // the base is still there
 
     for (int32_t i = 1; i < CRenderState::StackDepth; ++i)
         state.Push();
-    EXPECT_EQ(reports + 1, misc::GetAssertReportCount());
+    EXPECT_EQ(0u, push.Count());
     state.SetColor(Color(0xFF00FF00u));
     state.Push();                                       // one too many
-    EXPECT_EQ(reports + 2, misc::GetAssertReportCount());
+    EXPECT_EQ(1u, push.Count());
     EXPECT_EQ(0xFF00FF00u, static_cast<uint32_t>(state.GetColor().ToARGB()));
     state.Pop();
     EXPECT_EQ(0xFFFFFFFFu, static_cast<uint32_t>(state.GetColor().ToARGB()));

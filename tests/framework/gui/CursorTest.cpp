@@ -17,6 +17,7 @@
 #include "tests/support/GuiFixture.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/WidgetFixture.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -183,10 +184,10 @@ TEST_F(Cursor, ADevicePictureWithoutDeviceTextureIsReportedOnceAndTheOldOneStays
     broken->m_Frames.front().Texture.GetSurface(0)->ReleaseDeviceTexture();
     Pointer().EnableCustomCursors(true);
     Pointer().SetCursor(CCursor::CursorPointer);
-    const uint32_t reports = misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"dxtex", 1};
     for (int frame = 0; frame < 5; ++frame)
         Pointer().Update();
-    EXPECT_EQ(reports + 1, misc::GetAssertReportCount());
+    EXPECT_EQ(1u, reports.Count());
     EXPECT_EQ(CCursor::NoDeviceKind, Pointer().GetDeviceKind());
 }
 

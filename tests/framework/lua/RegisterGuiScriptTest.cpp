@@ -26,6 +26,7 @@
 #include "tests/support/WidgetFixture.h"
 
 #include "binding/Tether.h"
+#include "tests/support/AssertReports.h"
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -221,12 +222,12 @@ TEST_F(RegisterGuiScript, LayingInFrontNeedsTheParentAndTwoOfItsChildren)
     // Without a parent nothing changes.
     EXPECT_EQ("5 5 3", Evaluate("orphan.LayInFront(other) result = Layers()"));
     // A widget that is no child of the parent is refused with a report and joins nothing.
-    const uint32_t reports = misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"_child.GetParentWidget() == &_widget && _other.GetParentWidget() == &_widget", 2};
     EXPECT_EQ("5 5 3 nil", Evaluate("parent.LayChildWidgetInFront(orphan, parent.GetWidget('a').get()) "
                                     "result = Layers() .. ' ' .. tostring(orphan.GetParentWidget())"));
-    EXPECT_EQ(reports + 1, misc::GetAssertReportCount());
+    EXPECT_EQ(1u, reports.Count());
     EXPECT_EQ("5 5 3", Evaluate("parent.LayChildWidgetInFront(parent.GetWidget('a').get(), other) result = Layers()"));
-    EXPECT_EQ(reports + 2, misc::GetAssertReportCount());
+    EXPECT_EQ(2u, reports.Count());
     EXPECT_EQ("b", Evaluate("parent.GetWidget('a').get().SetLayer(1) parent.Update() "
                             "parent.GetWidget('a').get().LayInFront(parent.GetWidget('b').get()) parent.Update() "
                             "result = parent.GetWidget('a').get().GetLayer() == 5 and 'b' or 'no'"));
@@ -580,15 +581,19 @@ TEST_F(RegisterGuiScript, NilWhereAnObjectIsNeededIsReportedAndNothingHappens)
             result = cursor.GetCursor()
         end
     )"));
-    for (const char* function : {"Draw", "Add", "Effect", "Modal", "Child", "Cursor"})
+    const std::pair<const char*, const char*> calls[] = {
+        {"Draw", "_renderer != nullptr"}, {"Add", "_child != nullptr"},   {"Effect", "_effect != nullptr"},
+        {"Modal", "_dialog != nullptr"},  {"Child", "_child != nullptr"}, {"Cursor", "_texture != nullptr"}};
+    for (const auto& [function, refusal] : calls)
     {
         SCOPED_TRACE(function);
-        const uint32_t reports = misc::GetAssertReportCount();
+        test::CExpectAssertReports reported{refusal, 1};
         ASSERT_TRUE(Lua->Run(std::string(function) + "()"));
-        EXPECT_EQ(reports + 1, misc::GetAssertReportCount());
     }
     EXPECT_EQ("0", Evaluate("local n = 0 local w = holder.GetWidget('', false).get() if w then n = 1 end result = n"));
+    test::CExpectAssertReports modal{"_dialog != nullptr", 1};
     EXPECT_EQ("0", Evaluate("Modal()")) << "no modal loop without a window";
+    test::CExpectAssertReports cursor{"_texture != nullptr", 1};
     EXPECT_EQ("1", Evaluate("Cursor()")) << "the cursor keeps its kind";
 }
 
@@ -655,10 +660,10 @@ TEST_F(RegisterGuiTimeLine, TheBarsComeInPairsWithTheirLabelsAndTheWalksStopAtTh
                                    "local got = it.Get() result = tostring(it.IsEnd()) .. ' ' .. tostring(got)"));
     EXPECT_EQ(2u, Lua->Reports.size());
     // A nil key point is refused with a report and removes nothing.
-    const uint32_t reports = misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"_key_point != nullptr", 1};
     EXPECT_EQ("false 3", Evaluate("local bar = timeline.GetAnimationBarByUserData(3) "
                                   "result = tostring(bar.RemoveKeyPoint(nil)) .. ' ' .. bar.EnumKeyPoints()"));
-    EXPECT_EQ(reports + 1, misc::GetAssertReportCount());
+    EXPECT_EQ(1u, reports.Count());
     EXPECT_EQ("true 2", Evaluate("local bar = timeline.GetAnimationBarByUserData(3) "
                                  "result = tostring(bar.RemoveKeyPoint(bar.GetKeyPointByFrame(6))) .. ' ' .. "
                                  "bar.EnumKeyPoints()"));

@@ -12,6 +12,7 @@
 #include "tests/framework/lua/LifetimeRows.h"
 #include "tests/support/GuiFixture.h"
 #include "tests/support/WidgetFixture.h"
+#include "tests/support/AssertReports.h"
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -328,6 +329,10 @@ TEST_F(ScriptLifetime, CountedObjectsLiveAsLongAsAnyHolderScriptOrCompiled)
 
 TEST_F(ScriptLifetime, WhatScriptsBuildStaysOneTreeWithinItsBounds)
 {
+    // The rows count their refusals through Asserts().
+    oxel::test::CExpectAssertReports refused1{"ours()", oxel::test::CExpectAssertReports::AnyCount};
+    oxel::test::CExpectAssertReports refused2{"OwnsParent(*parent)", oxel::test::CExpectAssertReports::AnyCount};
+    oxel::test::CExpectAssertReports refused3{"Depth() + _child->Height() <= MaxDepth", oxel::test::CExpectAssertReports::AnyCount};
     test::ExpectLifetimeRows(*Lua, BuiltCases, Prelude);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/win32/Folders.h"
 #include "tests/support/PackFiles.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -49,24 +50,20 @@ protected:
 
 TEST_F(FilePakTest, OpensAnEmptyPackOfEightBytes)
 {
-    const uint32_t reports = GetAssertReportCount();
     OpenPack(std::string("\x04\0\0\0\0\0\0\0", 8));
     EXPECT_TRUE(m_Pak.IsOpen());
     EXPECT_EQ("<missing>", Read(L"images\\a.png"));
-    EXPECT_EQ(reports, GetAssertReportCount());
 }
 
 TEST_F(FilePakTest, MapsEntriesUnderTheCurrentFolderWhateverTheirAlignment)
 {
     // The second entry starts at an odd file offset, so its view begins before it.
-    const uint32_t reports = GetAssertReportCount();
     OpenPack(BuildPack({{u"images\\a.png", "first"}, {u"images\\b.png", "second entry"}, {u"", "nameless"}}));
     ASSERT_TRUE(m_Pak.IsOpen());
     EXPECT_EQ("first", Read(L"images\\a.png"));
     EXPECT_EQ("second entry", Read(L"images\\b.png"));
     EXPECT_EQ("nameless", Read(L""));                       // the key is the folder and a backslash
     EXPECT_EQ("<missing>", Read(L"images\\A.png"));         // keys compare case-sensitive
-    EXPECT_EQ(reports, GetAssertReportCount());
 
     CFilePakView view;
     ASSERT_TRUE(m_Pak.MapEntry(Key(L"images\\b.png"), view));
@@ -103,12 +100,14 @@ TEST_F(FilePakTest, RefusesEntriesPastTheEndOfTheFile)
     }
     std::string pack;
     AppendU32(pack, static_cast<uint32_t>(table.size()));
-    const uint32_t reports = GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports_1{"entry_end <= file_size", 1};
+    oxel::test::CExpectAssertReports reports_2{"m_DataOffset + data_size == file_size", 1};
+    const auto reports = [&] { return reports_1.Count() + reports_2.Count(); };
     OpenPack(pack + table + "abcdef");
     ASSERT_TRUE(m_Pak.IsOpen());
     EXPECT_EQ("abc", Read(L"ok"));
     EXPECT_EQ("<missing>", Read(L"far"));
-    EXPECT_LT(reports, GetAssertReportCount());
+    EXPECT_LT(0u, reports());
 }
 
 TEST_F(FilePakTest, StopsTheTableAtTheFirstFieldPastItsEnd)
@@ -125,11 +124,13 @@ TEST_F(FilePakTest, StopsTheTableAtTheFirstFieldPastItsEnd)
     AppendU32(table, 200);
     std::string pack;
     AppendU32(pack, static_cast<uint32_t>(table.size()));
-    const uint32_t reports = GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports_1{"curpos <= header_end", 1};
+    oxel::test::CExpectAssertReports reports_2{"m_DataOffset + data_size == file_size", 1};
+    const auto reports = [&] { return reports_1.Count() + reports_2.Count(); };
     OpenPack(pack + table + "xy");
     ASSERT_TRUE(m_Pak.IsOpen());
     EXPECT_EQ("x", Read(L"a"));
-    EXPECT_LT(reports, GetAssertReportCount());
+    EXPECT_LT(0u, reports());
 }
 
 TEST_F(FilePakTest, DoesNotOpenFilesTooShortForTheirTable)
@@ -169,9 +170,9 @@ TEST_F(FilePakTest, ReadsAnOddNameLengthAsWholeCodeUnits)
 
 TEST_F(FilePakTest, ReportsSizesThatDoNotAddUpToTheFile)
 {
-    const uint32_t reports = GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"m_DataOffset + data_size == file_size", 1};
     OpenPack(BuildPack({{u"a", "abc"}}) + "extra");
     EXPECT_TRUE(m_Pak.IsOpen());
     EXPECT_EQ("abc", Read(L"a"));
-    EXPECT_EQ(reports + 1, GetAssertReportCount());
+    EXPECT_EQ(1u, reports.Count());
 }

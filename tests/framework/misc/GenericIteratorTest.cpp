@@ -1,6 +1,7 @@
 // Generic iterators over the framework's lists: the walk, reads at the end, and how long a
 // position lasts.
 #include "framework/misc/GenericIterator.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -38,11 +39,11 @@ TEST(GenericIterator, NoListAndAnEmptyListAreAtTheirEnd)
     const CListVersion version;
     EXPECT_TRUE(CGenericIterator<std::list<int>>(empty, version).IsEnd());
 
-    const uint32_t reports = GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"!IsEnd()", 1};
     CGenericIterator<std::list<int>> it(empty, version);
     it.Next();                                  // reported, stays at the end
     EXPECT_TRUE(it.IsEnd());
-    EXPECT_EQ(reports + 1, GetAssertReportCount());
+    EXPECT_EQ(1u, reports.Count());
 }
 
 TEST(GenericIterator, ReadingAtTheEndReportsAndGivesTheEmptyValue)
@@ -54,7 +55,7 @@ TEST(GenericIterator, ReadingAtTheEndReportsAndGivesTheEmptyValue)
     it.Next();
     CConstGenericIterator<std::list<std::string>> read(names, version);
     ++read;
-    const uint32_t reports = GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"!IsEnd()", 7};
     struct Case { const char* Label; std::function<std::string()> Read; };
     const Case cases[] = {
         {"Get", [&] { return it.Get(); }},
@@ -68,7 +69,7 @@ TEST(GenericIterator, ReadingAtTheEndReportsAndGivesTheEmptyValue)
         SCOPED_TRACE(c.Label);
         EXPECT_EQ("", c.Read());
     }
-    EXPECT_EQ(reports + 5, GetAssertReportCount());
+    EXPECT_EQ(5u, reports.Count());
     it.Get() = "written at the end";            // goes nowhere the next read sees
     EXPECT_EQ("", it.Get());
     EXPECT_EQ((std::list<std::string>{"first"}), names);

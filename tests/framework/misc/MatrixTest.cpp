@@ -2,6 +2,7 @@
 #include "framework/misc/Matrix.h"
 
 #include "framework/misc/Assert.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,9 @@ TEST(Matrix, DefaultIsAllZeroAndElementsAreInRowOrder)
     const Matrix<float> m(0, 1, 2, 3, 4, 5, 6, 7, 8);
     EXPECT_EQ(5.0f, m.Elem(1, 2));
     EXPECT_EQ(6.0f, m.Elem(2, 0));
-    const uint32_t reports = GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"_row < 3 && _column < 3", 1};
     EXPECT_EQ(0.0f, m.Elem(3, 0));              // outside: reported, stays inside the matrix
-    EXPECT_EQ(reports + 1, GetAssertReportCount());
+    EXPECT_EQ(1u, reports.Count());
 }
 
 TEST(Matrix, TransformsPointsAsRowVectorsLeftOperandFirst)

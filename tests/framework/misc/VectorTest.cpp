@@ -3,6 +3,7 @@
 
 #include "framework/misc/Assert.h"
 #include "framework/misc/Matrix.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +55,9 @@ TEST(Vector, IntVectorsTruncateTowardZero)
 
 TEST(Vector, IntDivisionByZeroOrMinusOneIsSafe)
 {
-    const uint32_t reports = GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"_divisor != 0", 1};
     EXPECT_EQ(Vector<int>(4, 5), Vector<int>(4, 5) / 0);
-    EXPECT_EQ(reports + 1, GetAssertReportCount());
+    EXPECT_EQ(1u, reports.Count());
     EXPECT_EQ(Vector<int>(INT_MIN, -3), Vector<int>(INT_MIN, 3) / -1);
 }
 

@@ -10,6 +10,7 @@
 #include "tests/support/ResourceFixture.h"
 #include "tests/support/SoundFiles.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -630,9 +631,9 @@ TEST(AudioManagerModule, WithoutTheModuleNothingPlays)
     oxel::test::CTempDir folder;
     ASSERT_TRUE(oxel::test::WriteTone((folder.Path() / "a.wav").string(), SoundWav, 22050, 1, 2205));
     CTimeManager time;
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"bass.dll not found!", 1};
     CAudioManager audio(time.AttachTimer(L"AudioManager", nullptr));
-    EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount());
+    EXPECT_EQ(1u, reports.Count());
     EXPECT_EQ(nullptr, oxel::sound::g_BassDLL);
     EXPECT_FALSE(audio.AddSoundType(L"a", L"sound", (folder.Path() / "a.wav").wstring(), 3, false));
     EXPECT_EQ(0u, audio.Play(L"a", -2, -2, -2, -2, -2));

@@ -6,6 +6,7 @@
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/FieldCell.h"
 #include "tests/support/ClipFixture.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -64,12 +65,14 @@ TEST_F(BaseCapEffect, WithoutAClipEveryClipOperationIsReported)
 {
     effects::cap::CBaseCapEffect effect("selector", 15, nullptr);
     EXPECT_EQ(nullptr, effect.GetClip());
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports_1{"m_Clip", 3};
+    oxel::test::CExpectAssertReports reports_2{"_base_clip", 1};
+    const auto reports = [&] { return reports_1.Count() + reports_2.Count(); };
     effect.Update();
     effect.Play();
     DrawScene([&](oxel::graphics::CRenderer* _renderer) { effect.Draw(_renderer); });
     effect.SetClip(nullptr);
-    EXPECT_EQ(reports + 4, oxel::misc::GetAssertReportCount());
+    EXPECT_EQ(4u, reports());
 
     LoadPrototype();
     effect.SetClip(&Prototype);

@@ -18,6 +18,7 @@
 #include "tests/support/DeviceTextures.h"
 #include "tests/support/GuiFixture.h"
 #include "tests/support/LogRecorder.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -493,9 +494,9 @@ TEST_F(ColorToOffsetGL, TheWarmUpChangesNoPixelAndLeavesTheRenderersBlending)
 void ColorToOffsetGL::ExpectThePassOff()
 {
     EXPECT_FALSE(g_ColorToOffsetShader.IsEnabled());
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"false && \"Shaders not allowed\"", 1};
     g_ColorToOffsetShader.SetEnabled(true);
-    EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount()) << "\"Shaders not allowed\" is reported";
+    EXPECT_EQ(1u, reports.Count()) << "\"Shaders not allowed\" is reported";
     EXPECT_FALSE(g_ColorToOffsetShader.IsEnabled());
 
     const Frame direct = Draw([](CRenderer* _renderer) {

@@ -8,6 +8,7 @@
 #include "game/effects/BaseFieldEffect.h"
 #include "game/effects/visual/BaseVisualFieldEffect.h"
 #include "tests/support/RendererFixture.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -191,9 +192,9 @@ TEST_F(FieldEffectLists, EffectsAddedDuringTheWalkAreUpdatedInTheSamePass)
 
 TEST_F(FieldEffectLists, AVisualEffectHandedAsAFieldEffectIsReported)
 {
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"!_effect->IsVisual()", 1};
     Lists.AddEffect(Visual("misplaced", 3));
-    EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount());
+    EXPECT_EQ(1u, reports.Count());
 }
 
 TEST_F(FieldEffectLists, APausedGameTimerStopsEveryEffect)

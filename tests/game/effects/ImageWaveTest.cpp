@@ -6,6 +6,7 @@
 #include "framework/misc/Assert.h"
 #include "tests/support/RecordingDX.h"
 #include "tests/support/ResourceFixture.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -135,14 +136,12 @@ TEST_F(ImageWave, AScaledWaveRunsAlongItsDirection)
 
 TEST_F(ImageWave, PointsTooCloseOrNoImageMakeNoWave)
 {
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
     const CImageWave still(Vector<float>(10, 10), Vector<float>(10.0002f, 10), Vector<float>(1, 1), 0.4f);
     EXPECT_EQ(0.4f, still.GetMaxStep());
     EXPECT_TRUE(Drawn(still, 0.0f, 1.0f).empty());
     const CImageWave flat(Vector<float>(0, 0), Vector<float>(100, 0), Vector<float>(0, 1), 0.0f);
     EXPECT_EQ(0.0f, flat.GetMaxStep());
     EXPECT_TRUE(Drawn(flat, 0.0f, 1.0f).empty());
-    EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
 
     CImageWave::ReleaseSettings();
     const CImageWave imageless(Vector<float>(0, 0), Vector<float>(3 * W, 0), Vector<float>(1, 1), 0.1f);
@@ -210,6 +209,7 @@ protected:
 
 TEST_F(ImageWaveSettings, AMissingGroupIsReportedAndLeavesNoImage)
 {
+    oxel::test::CExpectAssertReports refused{"_info && \"Green totems info not found\""};
     EXPECT_TRUE(Reports("<Constants><totems_options/></Constants>", "Green totems info not found"));
     const CImageWave wave(Vector<float>(0, 0), Vector<float>(3 * W, 0), Vector<float>(1, 1), 0.0f);
     EXPECT_EQ(0.0f, wave.GetMaxStep());
@@ -217,6 +217,7 @@ TEST_F(ImageWaveSettings, AMissingGroupIsReportedAndLeavesNoImage)
 
 TEST_F(ImageWaveSettings, AnEmptyImageIdIsReportedAndLeavesNoImage)
 {
+    oxel::test::CExpectAssertReports refused{"wave_image_id != L\"\" && \"Empty green totem wave image\""};
     EXPECT_TRUE(Reports("<Constants><totems_options><green_totem wave_image=\"\"/></totems_options></Constants>",
                         "Empty green totem wave image"));
     const CImageWave wave(Vector<float>(0, 0), Vector<float>(3 * W, 0), Vector<float>(1, 1), 0.0f);

@@ -8,6 +8,7 @@
 #include "game/gameplay/FieldCell.h"
 #include "game/gameplay/GameField.h"
 #include "tests/game/support/FieldFixture.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,7 @@ protected:
 
 TEST_F(MixCapsTest, TheMixTimeIsReadOrStaysAtItsDefault)
 {
+    oxel::test::CExpectAssertReports refused{"mix_info"};
     struct Case
     {
         const char* Name;

@@ -14,6 +14,7 @@
 #include "tests/support/LogRecorder.h"
 #include "tests/support/ResourceFixture.h"
 #include "tests/support/XmlTree.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -189,9 +190,9 @@ TEST(FieldCap, UpdatingDeletesTheFinishedEffectsAndASixthIsRefused)
     cap.AddEffect(new CJournalCapEffect(journal, "c", 3));
     cap.AddEffect(new CJournalCapEffect(journal, "d", 4));
     cap.AddEffect(new CJournalCapEffect(journal, "e", 5));
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"m_EffectsCount < m_MaxEffectsCount", 1};
     cap.AddEffect(new CJournalCapEffect(journal, "sixth", 0));
-    EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount());
+    EXPECT_EQ(1u, reports.Count());
     EXPECT_EQ(Journal{"sixth:deleted"}, journal);
     EXPECT_EQ(5, cap.GetEffectsCount());
 

@@ -69,7 +69,8 @@ void DrawBothWays(Frame& _one_by_one, Frame& _together, int& _version)
     // A colour per type over the whole square, half see-through, lighter towards the corners,
     // so that neighbours meet with colour on both sides of every edge.
     std::vector<std::unique_ptr<oxel::graphics::CSurface>> surfaces;
-    std::array<oxel::graphics::CAnimatedTexture, CapImagesCount> textures;
+    // Shared, as the resource manager holds them: an image holds a share of its texture.
+    std::array<std::shared_ptr<oxel::graphics::CAnimatedTexture>, CapImagesCount> textures;
     for (int type = 0; type < CapImagesCount; ++type)
     {
         auto surface = std::make_unique<oxel::graphics::CSurface>(83, 83, oxel::graphics::PF_A8R8G8B8, 0);
@@ -80,10 +81,11 @@ void DrawBothWays(Frame& _one_by_one, Frame& _together, int& _version)
                 surface->GetBuffer()[y * 83 + x] = 0x90000000u | uint32_t(type * 31 % 256) << 16 |
                                                    uint32_t((x + y) * 3 / 2) << 8 | uint32_t(255 - type * 29);
         surface->CommitBits();
-        textures[type].m_Frames.push_back({oxel::graphics::CTexture(surface.get()), 0.0f});
-        textures[type].m_FrameMap.push_back(0);
-        textures[type].m_FrameWidth = textures[type].m_FrameHeight = 83;
-        g_CapImages[type] = oxel::graphics::CImage(&textures[type]);
+        textures[type] = std::make_shared<oxel::graphics::CAnimatedTexture>();
+        textures[type]->m_Frames.push_back({oxel::graphics::CTexture(surface.get()), 0.0f});
+        textures[type]->m_FrameMap.push_back(0);
+        textures[type]->m_FrameWidth = textures[type]->m_FrameHeight = 83;
+        g_CapImages[type] = oxel::graphics::CImage(textures[type].get());
         surfaces.push_back(std::move(surface));
     }
 

@@ -12,6 +12,7 @@
 #include "tests/game/support/FieldFixture.h"
 #include "tests/support/LogRecorder.h"
 #include "tools/field_text/FieldText.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -234,9 +235,7 @@ TEST_F(FieldMixTest, OverManySeedsTheShuffleMovesCapsFarLeavesNoMatchAndEnoughMo
             const int chain_count = Field().GetChainCount();
             const auto before = Places();
             oxel::misc::RuntimeSrand(seed);
-            const uint32_t reports = oxel::misc::GetAssertReportCount();
             Field().MixCaps();
-            EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
 
             EXPECT_EQ(gems, MixGemOuts());
             EXPECT_EQ(0, Field().GetGemsOnField());
@@ -339,6 +338,9 @@ TEST_F(FieldMixTest, ASelectedGemCapLosesItsSelectorSafely)
 
 TEST_F(FieldMixTest, ASteelCapWhosePartnersAreAllChainedGivesUpItsExchangeAndTheMixStillEnds)
 {
+    oxel::test::CExpectAssertReports refused1{"!gave_up && \"swap_found\"", 1};
+    oxel::test::CExpectAssertReports refused2{"res == 0", 1};
+    oxel::test::CExpectAssertReports refused3{"moves_count >= 5", 1};
     std::vector<std::string> rows;
     for (int y = 0; y < CGameField::FieldSize; ++y)
     {
@@ -404,6 +406,8 @@ TEST_F(FieldMixTest, AMixWhereEveryExchangeIsRefusedGivesUpAfterAFixedNumberOfTr
 
 TEST_F(FieldMixTest, AFieldThatKeepsAMatchEndsAfterTwoHundredAttemptsWithBothReports)
 {
+    oxel::test::CExpectAssertReports refused1{"res == 0", 1};
+    oxel::test::CExpectAssertReports refused2{"moves_count >= 5", 1};
     // One colour with a few steel caps: a match always stays.
     SetCaps({"1 1 1 1 1 1 1 1", "1 7 1 1 1 1 1 1", "1 1 1 1 1 1 1 1", "1 1 1 1 7 1 1 1", "1 1 1 1 1 1 1 1",
              "1 1 1 1 1 1 1 1", "1 1 7 1 1 1 1 1", "1 1 1 1 1 1 1 1"});

@@ -12,6 +12,7 @@
 #include "game/profiles/ProfileAchievements.h"
 #include "game/profiles/ProfileManager.h"
 #include "tests/game/support/FieldFixture.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,10 @@ TEST_F(FieldScoreTest, AchievementProgressShowsAPopupAtCompletionOrWhenAStepIsPa
 
 TEST_F(FieldScoreTest, BlowsTakeTheirForcesIntoRangeAndScriptsCannotSetAnUnknownType)
 {
+    oxel::test::CExpectAssertReports refused1{"_force >= MinDynamiteForce && _force <= MaxDynamiteForce"};
+    oxel::test::CExpectAssertReports refused2{"_force >= effects::CExplosion::MinForce && _force <= effects::CExplosion::MaxForce"};
+    oxel::test::CExpectAssertReports refused3{"_type >= CFieldCap::CapTypeGreen && _type <= CFieldCap::CapTypeSteel"};
+    oxel::test::CExpectAssertReports refused4{"_type > bonus::TypeNoBonus && _type < bonus::BonusTypesCount"};
     testing::internal::CaptureStderr();
     Field().BlowDynamite(Field().GetCell(4, 4), 9);
     Field().BlowUpCell(2, 2, 11, 0.0f);

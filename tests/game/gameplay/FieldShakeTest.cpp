@@ -4,6 +4,7 @@
 #include "framework/core/Application.h"
 #include "framework/core/Settings.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,7 @@ TEST_F(FieldShakeTest, AStopEndsAtTheNextUpdateAndAGroupWithoutFadeNeverFades)
 
 TEST_F(FieldShakeTest, WithoutSettingsTheDefaultsStayAndItIsReported)
 {
+    oxel::test::CExpectAssertReports refused{"shake_info"};
     testing::internal::CaptureStderr();
     CFieldShake shake;
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("shake_info"));

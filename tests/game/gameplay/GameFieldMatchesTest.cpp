@@ -6,6 +6,7 @@
 #include "game/effects/cap/BaseCapEffect.h"
 #include "game/gameplay/FieldCap.h"
 #include "tests/game/support/FieldFixture.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ TEST_F(GameFieldMatchesTest, AChainedCapOnlyLosesItsChainWhileTheOthersGo)
         for (CFieldCell* cell : cells)
             cell->AddLock();
         const int sounds = CountSoundPlays(L"cap_unlock02");
-        const uint32_t reports = oxel::misc::GetAssertReportCount();
+        oxel::test::CExpectAssertReports reports{"chain_effect", oxel::test::CExpectAssertReports::AnyCount};
         const int destroyed = field.GetGameInfo().DestroyedCapsCount;
 
         field.OnMatchDestroyed(cells, c.AsMatch, false);
@@ -73,7 +74,7 @@ TEST_F(GameFieldMatchesTest, AChainedCapOnlyLosesItsChainWhileTheOthersGo)
         for (const CFieldCell* cell : cells)
             EXPECT_TRUE(cell->IsFree());
         EXPECT_EQ(sounds + c.UnlockSounds, CountSoundPlays(L"cap_unlock02"));
-        EXPECT_EQ(reports + c.Reports, oxel::misc::GetAssertReportCount());
+        EXPECT_EQ(c.Reports, reports.Count());
     }
 }
 

@@ -11,6 +11,7 @@
 #include "game/levels/DifLevelInfo.h"
 #include "tests/game/support/FieldFixture.h"
 #include "tools/field_text/FieldText.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -301,6 +302,8 @@ TEST_F(GameFieldTest, ThePrizeIndexFollowsTheGameTime)
 
 TEST_F(GameFieldTest, MissingConstantsAreReportedOnceEachAndTheDefaultsStay)
 {
+    oxel::test::CExpectAssertReports refused1{"_info", 1};
+    oxel::test::CExpectAssertReports refused2{"false && \"Fly Score Options not found!\"", 1};
     oxel::core::CSettingsGroup* constants = Application.GetSettings().GetChildRef(L"Constants");
     ASSERT_NE(nullptr, constants);
     constants->RemoveChild(constants->GetChildRef(L"hint_on_field"));
@@ -335,6 +338,7 @@ TEST_F(GameFieldTest, OnlyAchievementsTheProfileHasNotCompletedAreOpen)
 // Sound behaviour where the field's inputs are broken.
 TEST_F(GameFieldTest, BrokenInputsAreReportedAndSkipped)
 {
+    oxel::test::CExpectAssertReports refused{"!allowed.empty()"};
     SetStartField(PlainField);
     MakeField();
 
@@ -371,6 +375,7 @@ TEST_F(GameFieldTest, StartCellsOutsideTheFieldAreSkipped)
 
 TEST_F(GameFieldTest, WithoutACurrentProfileNoAchievementOpensAndPlayGoesOn)
 {
+    oxel::test::CExpectAssertReports refused{"profile"};
     CProfileManager::Instance().DeleteProfile(ProfileName);
     ASSERT_EQ(nullptr, CProfileManager::Instance().GetCurrentProfile());
     SetStartField(PlainField);

@@ -9,6 +9,7 @@
 #include "game/profiles/ProfileDataClassic.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/XmlTree.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -77,9 +78,7 @@ protected:
 
 TEST_F(GameplaySettingsTest, ReadsTheLevelItsDifficultyAndTheConstants)
 {
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
     GameplaySettings settings(&Level);
-    EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
     EXPECT_EQ(0.5f, settings.DustOutSpeed);
     EXPECT_TRUE(settings.ForbidChain);
     EXPECT_FALSE(settings.ForbidSteel);
@@ -108,9 +107,7 @@ TEST_F(GameplaySettingsTest, AFreshPlayerGetsTheLevelZeroValuesAndNoBonusChecks)
     settings.GetInfoFromProfile(&profile);
     for (int32_t level : settings.ItemLevels)
         EXPECT_EQ(0, level);
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
     settings.FormSettingsInfo();
-    EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
     // Found by the item ids: "gems_count" names a field, not an item.
     EXPECT_EQ(3, settings.GemLimit);
     EXPECT_EQ(8000.0f, settings.ScoreFrenzyTime);
@@ -170,7 +167,11 @@ TEST_F(GameplaySettingsTest, HeldBonusesFillTheListsAndReadTheirLevelsValues)
 TEST_F(GameplaySettingsTest, RefusedArgumentsAreReportedAndChangeNothingTheyCannotName)
 {
     GameplaySettings settings(&Level);
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports_1{"false && \"a script's call was refused\"", 3};
+    oxel::test::CExpectAssertReports reports_2{"_force >= 0 && _force <= 4", 1};
+    oxel::test::CExpectAssertReports reports_3{"_type >= 0 && _type < BonusesListsCount", 2};
+    oxel::test::CExpectAssertReports reports_4{"_index < Bonuses[_type].size()", 1};
+    const auto reports = [&] { return reports_1.Count() + reports_2.Count() + reports_3.Count() + reports_4.Count(); };
     settings.SetBonusForce(bonus::TypeNoBonus, 2);
     settings.SetBonusForce(bonus::BonusTypesCount, 2);
     for (int32_t level : settings.ItemLevels)
@@ -183,7 +184,7 @@ TEST_F(GameplaySettingsTest, RefusedArgumentsAreReportedAndChangeNothingTheyCann
     EXPECT_EQ(0, settings.EnumBonusesList(2));
     EXPECT_EQ(bonus::TypeNoBonus, settings.GetBonusesListElement(0, 0));
     EXPECT_EQ(bonus::TypeNoBonus, settings.GetBonusesListElement(-1, 0));
-    EXPECT_EQ(reports + 7, oxel::misc::GetAssertReportCount());
+    EXPECT_EQ(7u, reports());
 }
 
 TEST(GameplaySettings, TheSampleDataSetsUpAFreshPlayersFirstLevelWithoutReports)
@@ -197,11 +198,9 @@ TEST(GameplaySettings, TheSampleDataSetsUpAFreshPlayersFirstLevelWithoutReports)
         CGameStruct::Instance().GetLevelsSystem(CGameStruct::GameTypeClassic)->GetLevel(0, 0));
     ASSERT_NE(nullptr, level);
     CProfileDataClassic profile;
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
     GameplaySettings settings(level);
     settings.GetInfoFromProfile(&profile);
     settings.FormSettingsInfo();
-    EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
     EXPECT_GT(settings.GemLimit, 0);
     EXPECT_GT(settings.ScoreFrenzyTime, 0.0f);
     EXPECT_EQ(2.0f, settings.GetDynamiteShake(1));
@@ -212,7 +211,6 @@ TEST(GameplaySettings, TheSampleDataSetsUpAFreshPlayersFirstLevelWithoutReports)
     GameplaySettings held(level);
     held.GetInfoFromProfile(&profile);
     held.FormSettingsInfo();
-    EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
     EXPECT_EQ(L"x5", held.ScoreMulText);
     EXPECT_EQ(1, held.EnumBonusesList(GameplaySettings::BonusesListWeak));
     EXPECT_EQ(1, held.EnumBonusesList(GameplaySettings::BonusesListStrong));

@@ -3,6 +3,7 @@
 
 #include "framework/misc/Assert.h"
 #include "game/gameplay/GameHelpers.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,10 @@ TEST(NameTables, ItemIdsAndIndicesLookUpBothWays)
     EXPECT_EQ(0, game_helpers::GetItemIndexById(L"golden_totem"));
     EXPECT_EQ(0, game_helpers::GetItemIndexById(L"golden_totem"));
 
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"_index >= 0 && _index < items::ItemsCount", 2};
     EXPECT_EQ(L"", game_helpers::GetItemIdByIndex(16));
     EXPECT_EQ(L"", game_helpers::GetItemIdByIndex(-1));
-    EXPECT_EQ(reports + 2, oxel::misc::GetAssertReportCount());
+    EXPECT_EQ(2u, reports.Count());
 }
 
 TEST(NameTables, NameTheFilesAndImagesOfEachKind)

@@ -15,6 +15,7 @@
 #include "tests/game/support/MoveFixture.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/XmlTree.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -380,6 +381,8 @@ public:
 
 TEST_F(StartLevelHelperTest, OnlyOneSequenceRunsAndNoSnapshotIsTakenMeanwhile)
 {
+    oxel::test::CExpectAssertReports refused1{"!m_StartHelper"};
+    oxel::test::CExpectAssertReports refused2{"m_ParentField.GetEffectsCount() == 0"};
     SetStartField(Marked({{{2, 2}, "gc"}}));
     MakeField();
     ProfileData.SnapshotKinds.clear();
@@ -575,6 +578,8 @@ end
 
 TEST_F(StartLevelHelperTest, TheOptionsReportWhatIsMissingAndReadItAsZero)
 {
+    oxel::test::CExpectAssertReports refused1{"Start level options not found"};
+    oxel::test::CExpectAssertReports refused2{"Unknown stage id"};
     struct Case
     {
         const char* Name;

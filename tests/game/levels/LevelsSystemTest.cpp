@@ -9,6 +9,7 @@
 #include "tests/support/LogRecorder.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/XmlTree.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -171,10 +172,10 @@ TEST_F(LevelsSystem, TheDifficultyParametersGrowWithTheLevel)
     EXPECT_EQ(2.0f, dif->GetValue(1, 4));
     EXPECT_EQ(8.9f, dif->GetValue(3, 4));
     EXPECT_EQ(dif, Match(0, 4)->GetDifLevelInfo());
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"_value >= 0 && _value < CDifLevelInfo::CalcValuesCount", 2};
     EXPECT_EQ(0.0f, dif->GetValue(4, 0));
     EXPECT_EQ(0.0f, dif->GetValue(-1, 0));
-    EXPECT_EQ(reports + 2, oxel::misc::GetAssertReportCount());
+    EXPECT_EQ(2u, reports.Count());
 }
 
 TEST_F(LevelsSystem, LevelIndicesRunOverTheDifficultyLevels)
@@ -188,9 +189,9 @@ TEST_F(LevelsSystem, LevelIndicesRunOverTheDifficultyLevels)
     ASSERT_EQ(3, Catalogue.GetDifLevelsCount());
     EXPECT_EQ(13, Catalogue.GetLevelIndex(1, 3));
     EXPECT_EQ(13, Catalogue.GetLevelIndex(5, 0));
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"_dif_level >= 0", 1};
     EXPECT_EQ(2, Catalogue.GetLevelIndex(-1, 2));
-    EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount());
+    EXPECT_EQ(1u, reports.Count());
 }
 
 TEST_F(LevelsSystem, AMatchLevelReadsItsLimitsDependencesAndStartField)
@@ -236,9 +237,7 @@ TEST_F(LevelsSystem, AMatchLevelReadsItsLimitsDependencesAndStartField)
 TEST(GameStruct, TheSampleCataloguesLoadWithThreeClassicDifficultyLevels)
 {
     // The tests run in the program's folder, beside the staged sample data.
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
     CGameStruct::Instance().Init();
-    EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
     const CLevelsSystem* classic = CGameStruct::Instance().GetLevelsSystem(CGameStruct::GameTypeClassic);
     ASSERT_NE(nullptr, classic);
     EXPECT_EQ(CGameStruct::DifLevelsCount, classic->GetDifLevelsCount());

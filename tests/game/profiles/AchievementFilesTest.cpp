@@ -5,6 +5,7 @@
 #include "framework/misc/Assert.h"
 #include "game/profiles/ProfileManager.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -107,9 +108,11 @@ TEST_F(AchievementFiles, ReadingSkipsWhatItCannotUseAndKeepsTheRest)
                                       "<other id=\"supercombo\" progress=\"4\" completion=\"1\"/>"
                                       "<ach id=\"cups_destroyer\" progress=\"900\" completion=\"0\"/>"
                                       "</Achievements>";
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports_1{"ach->IsValue(L\"completion\")", 1};
+    oxel::test::CExpectAssertReports reports_2{"ach->GetName() == L\"ach\"", 1};
+    const auto reports = [&] { return reports_1.Count() + reports_2.Count(); };
     CProfileAchievements& progress = m_Achievements.GetProfileAchievements(profile);
-    EXPECT_EQ(2u, oxel::misc::GetAssertReportCount() - reports);   // no "completion", not "ach"
+    EXPECT_EQ(2u, reports());   // no "completion", not "ach"
     EXPECT_EQ(0, progress.GetProgress("supercombo"));
     EXPECT_EQ(0, progress.IsCompleted("supercombo"));
     // A progress beyond the maximum is brought down to it and completes the achievement, with
@@ -118,7 +121,7 @@ TEST_F(AchievementFiles, ReadingSkipsWhatItCannotUseAndKeepsTheRest)
     EXPECT_EQ(1, progress.IsCompleted("cups_destroyer"));
     EXPECT_EQ(53, progress.GetScore());
     EXPECT_EQ(1, progress.AddProgress("cups_destroyer", 1));
-    EXPECT_EQ(2u, oxel::misc::GetAssertReportCount() - reports);
+    EXPECT_EQ(2u, reports());
     EXPECT_EQ(53, progress.GetScore());
 }
 
@@ -204,10 +207,10 @@ TEST_F(AchievementFiles, TheSettingsIteratorWalksEveryAchievementOnce)
         seen[it.Get().first] = it.Get().second.MaxProgress;
     EXPECT_EQ((std::map<std::string, int>{{"a\"q", 2}, {"cups_destroyer", 300}, {"supercombo", 1}}), seen);
     // As on every list iterator, a step past the end and a read there are each reported.
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"!IsEnd()", 2};
     it.Next();
     EXPECT_EQ("", it.Get().first);
-    EXPECT_EQ(2u, oxel::misc::GetAssertReportCount() - reports);
+    EXPECT_EQ(2u, reports.Count());
 }
 
 TEST_F(AchievementFiles, TargetsAndStepsThatCouldDivideByZeroAreMadeOne)
@@ -235,9 +238,11 @@ TEST_F(AchievementFiles, TargetsAndStepsThatCouldDivideByZeroAreMadeOne)
                          one.Attributes + "/></Achievements>");
         oxel::test::CCurrentDir current(folder.Path());
         CAchievements achievements;
-        const uint32_t reports = oxel::misc::GetAssertReportCount();
+        oxel::test::CExpectAssertReports reports_1{"setting.MaxProgress >= 1", oxel::test::CExpectAssertReports::AnyCount};
+        oxel::test::CExpectAssertReports reports_2{"setting.ShowProgressStep >= 1", oxel::test::CExpectAssertReports::AnyCount};
+        const auto reports = [&] { return reports_1.Count() + reports_2.Count(); };
         achievements.LoadSettings();
-        EXPECT_EQ(one.Reports, oxel::misc::GetAssertReportCount() - reports) << one.Attributes;
+        EXPECT_EQ(one.Reports, reports()) << one.Attributes;
         EXPECT_EQ(one.MaxProgress, achievements.GetAchievementSettings("x").MaxProgress) << one.Attributes;
         EXPECT_EQ(one.Step, achievements.GetAchievementSettings("x").ShowProgressStep) << one.Attributes;
     }

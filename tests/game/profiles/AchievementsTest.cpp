@@ -6,6 +6,7 @@
 #include "framework/misc/StringTable.h"
 #include "game/profiles/Profile.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,6 @@ TEST_F(AchievementsTest, ProgressIsCutAtTheTargetAndCompletionsAreNumberedInOrde
         {"single", 0, 0, 0, 15},
         {"single", 4000000000u, 3, 1, 22},      // a huge amount does not wrap the counter
     };
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
     for (const Step& step : steps)
     {
         SCOPED_TRACE(testing::Message() << step.Id << " + " << step.Amount);
@@ -73,7 +73,6 @@ TEST_F(AchievementsTest, ProgressIsCutAtTheTargetAndCompletionsAreNumberedInOrde
         EXPECT_EQ(step.Result, progress.IsCompleted(step.Id));
         EXPECT_EQ(step.Score, progress.GetScore());
     }
-    EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
 
     // Another profile counts its own completions.
     CProfileAchievements& other = Achievements.GetProfileAchievements(CProfile(L"Bob"));
@@ -96,6 +95,8 @@ TEST_F(AchievementsTest, AProfilesProgressIsKeptUnderItsGuid)
 
 TEST_F(AchievementsTest, AnUnknownIdIsReportedReadsZeroAndChangesNothing)
 {
+    oxel::test::CExpectAssertReports refused1{"progress != m_AchievementsProgress.end()"};
+    oxel::test::CExpectAssertReports refused2{"setting != m_AchievementsSettings.end()"};
     ASSERT_EQ("", Load(Small));
     CProfileAchievements& progress = Achievements.GetProfileAchievements(CProfile(L"Ann"));
     progress.AddProgress("single", 1);
@@ -125,6 +126,10 @@ TEST_F(AchievementsTest, AnUnknownIdIsReportedReadsZeroAndChangesNothing)
 
 TEST_F(AchievementsTest, LoadingKeepsTheFirstOfTwoIdsAndDefaultsTheOptionalValues)
 {
+    oxel::test::CExpectAssertReports refused1{"setting.ShowProgressStep >= 1"};
+    oxel::test::CExpectAssertReports refused2{"is_inserted.second"};
+    oxel::test::CExpectAssertReports refused3{"ach->GetName() == L\"ach\""};
+    oxel::test::CExpectAssertReports refused4{"ach->IsValue(L\"image\")"};
     oxel::misc::CStringTable::Instance().SetFileName(
         Folder.Write("strings.xml", Declaration + "<strings><string id=\"4\">Fourth</string></strings>").wstring());
     const std::string reported = Load(R"(<Achievements>
@@ -162,6 +167,8 @@ TEST_F(AchievementsTest, LoadingKeepsTheFirstOfTwoIdsAndDefaultsTheOptionalValue
 
 TEST_F(AchievementsTest, AMissingOrForeignFileIsReportedAndLeavesNoSettings)
 {
+    oxel::test::CExpectAssertReports refused1{"loaded"};
+    oxel::test::CExpectAssertReports refused2{"root.GetName() == L\"Achievements\""};
     {
         oxel::test::CCurrentDir current(Folder.Path());
         testing::internal::CaptureStderr();
@@ -178,9 +185,7 @@ TEST(Achievements, TheSampleFileListsTheFieldsAchievementsWithoutReports)
     // The tests run in the program's folder, beside the staged sample data.
     oxel::misc::CStringTable::Instance().SetFileName(L"properties\\strings.xml");
     CAchievements achievements;
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
     achievements.LoadSettings();
-    EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
     const char* const ids[] = {"supercombo", "fast_destroy", "super_regime_5_activations", "seven_caps",
                                "super_regime_60_activations", "cups_destroyer", "one_million_scores", "gems_2500",
                                "combo_10_gems", "reactor", "combo_bonuses", "combo_ice", "fast_gems_collect"};

@@ -2,6 +2,7 @@
 #include "game/profiles/ProfileManager.h"
 
 #include "framework/misc/Assert.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -91,10 +92,10 @@ TEST(Profile, AGameTypeOutsideTheThreeFailsItsCheckAndGivesTheCampaign)
     CProfile profile(L"Ann");
     EXPECT_EQ(&profile.GetEndlessData(), profile.GetGameData(CGameStruct::GameTypeEndless));
     EXPECT_EQ(&profile.GetPuzzleData(), profile.GetGameData(CGameStruct::GameTypePuzzle));
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"_type >= CGameStruct::GameTypeClassic && _type < CGameStruct::GameTypesCount", 4};
     for (const int type : {-1, 3, 70})
         EXPECT_EQ(&profile.GetClassicData(), profile.GetGameData(static_cast<CGameStruct::GameTypes>(type)));
-    EXPECT_EQ(reports + 3, oxel::misc::GetAssertReportCount());
+    EXPECT_EQ(3u, reports.Count());
     EXPECT_FALSE(profile.SaveGameType(CGameStruct::GameTypeUnknown));
     EXPECT_FALSE(profile.IsFemale());
     EXPECT_EQ(0.0f, profile.GetGameplayTime());

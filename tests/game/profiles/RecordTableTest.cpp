@@ -7,6 +7,7 @@
 #include "game/levels/GameStruct.h"
 #include "game/profiles/ProfileManager.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -173,9 +174,9 @@ TEST_F(RecordTableTest, SettingsAndChecks)
                 .Write("settings.xml",
                        Declaration + "<Constants><records_window " + one.Settings + " /></Constants>")
                 .wstring()));
-        const uint32_t reports = oxel::misc::GetAssertReportCount();
+        oxel::test::CExpectAssertReports reports{"m_RecordsCount >= 0 && m_RecordsCount <= MaxRecordsCount", oxel::test::CExpectAssertReports::AnyCount};
         CRecordTable table;
-        EXPECT_EQ(one.Reported, reports != oxel::misc::GetAssertReportCount()) << one.Settings;
+        EXPECT_EQ(one.Reported, reports.Count() != 0) << one.Settings;
         EXPECT_EQ(one.Count, table.EnumRecords(1)) << one.Settings;
         if (one.Count > 0)
         {
@@ -185,7 +186,10 @@ TEST_F(RecordTableTest, SettingsAndChecks)
 
     // A mode outside the three and a missing current profile fail their checks without harm.
     CRecordTable table;
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports_1{"_mode > CGameStruct::GameTypeUnknown && _mode < CGameStruct::GameTypesCount", 6};
+    oxel::test::CExpectAssertReports reports_2{"_index < EnumRecords(_mode)", 1};
+    oxel::test::CExpectAssertReports reports_3{"CProfileManager::Instance().GetCurrentProfile()", 1};
+    const auto reports = [&] { return reports_1.Count() + reports_2.Count() + reports_3.Count(); };
     EXPECT_EQ(0u, table.EnumRecords(3));
     EXPECT_EQ(-1, table.GetLastRecord(-1));
     EXPECT_EQ(-1, table.GetMinimalRecord(7));
@@ -198,7 +202,7 @@ TEST_F(RecordTableTest, SettingsAndChecks)
     CProfileManager::Instance().DeleteProfile(L"Rec None");
     ASSERT_EQ(nullptr, CProfileManager::Instance().GetCurrentProfile());
     EXPECT_EQ(-1, table.AddRecord(0));
-    EXPECT_EQ(8u, oxel::misc::GetAssertReportCount() - reports);
+    EXPECT_EQ(8u, reports());
 }
 
 TEST_F(RecordTableTest, TheFileHoldsExactlyTheTablesAndReadsBackEqual)

@@ -9,6 +9,7 @@
 #include "game/profiles/RecordTable.h"
 #include "tests/game/support/StagedGame.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -237,10 +238,8 @@ protected:
     // aside is no failed check of its reader.
     void ExpectTwoStartsReadAllAsSaved() const
     {
-        const uint32_t reports = oxel::misc::GetAssertReportCount();
         EXPECT_EQ(Saved(), Read(true));
         EXPECT_EQ(Saved(), Read(true));
-        EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
     }
 
     oxel::test::CTempDir m_Folder;
@@ -409,6 +408,7 @@ TEST_F(SavedFileKinds, AFileOfAnotherShapeGivesWayToItsBackupAndKeepsItsBytes)
 // entry is read and nothing is set aside.
 TEST_F(SavedFileKinds, AnUnknownElementBesideTheEntriesIsSkipped)
 {
+    oxel::test::CExpectAssertReports refused{"ach->GetName() == L\"ach\""};
     const struct
     {
         std::string File;
@@ -801,9 +801,7 @@ TEST_F(SavedFileKinds, AnotherKindsGameSaveAsTheBackupIsNotTaken)
         SCOPED_TRACE(one.File + " backed by " + one.Backup);
         Restore(one.File + ".bak", m_Kept.at(one.Backup));
         fs::remove(Saves() / one.File);
-        const uint32_t reports = oxel::misc::GetAssertReportCount();
         EXPECT_EQ(one.Read, Read(false));
-        EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
         ExpectOneSetAside(one.File + ".bak.corrupt-", m_Kept.at(one.Backup));
     }
 }
@@ -882,18 +880,14 @@ TEST_F(SavedFileKinds, AnEmptyFileOfItsKindIsReadAsEmptyAndAWrongOneWithoutBacku
     {
         SCOPED_TRACE(one.File);
         Restore(one.File, one.Bytes);
-        uint32_t reports = oxel::misc::GetAssertReportCount();
         EXPECT_EQ(one.Read, Read(false));
-        EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
         EXPECT_TRUE(SetAside().empty());
         EXPECT_EQ(one.Bytes, brim::test::ReadText(Saves() / one.File));
 
         const std::string nested = Nested(m_Kept.at(one.File), one.Root);
         Restore(one.File, nested);
         fs::remove(Saves() / (one.File + ".bak"));
-        reports = oxel::misc::GetAssertReportCount();
         EXPECT_EQ(one.Read, Read(false));
-        EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
         const std::map<std::string, std::string> set_aside = SetAside();
         ASSERT_EQ(1u, set_aside.size());
         EXPECT_EQ(nested, set_aside.begin()->second);

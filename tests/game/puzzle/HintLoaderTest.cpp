@@ -5,6 +5,7 @@
 #include "framework/misc/Assert.h"
 #include "framework/misc/RuntimeRandom.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -177,9 +178,9 @@ TEST_F(HintLoader, RefusesAMalformedFileWholeAndKeepsWhatItHad)
         Bytes bytes = c.File;
         if (std::string(c.Name) == "a move count byte of 0x80")
             bytes[5 + good.size() + 16] = 0x80;
-        const uint32_t reports = oxel::misc::GetAssertReportCount();
+        oxel::test::CExpectAssertReports reports{"!\"Unknow version of puzzle hint\"", oxel::test::CExpectAssertReports::AnyCount};
         EXPECT_FALSE(loader.Load(Write("bad" + std::to_string(index++) + ".hint", bytes)));
-        EXPECT_EQ(c.Reports, oxel::misc::GetAssertReportCount() - reports);
+        EXPECT_EQ(c.Reports, reports.Count());
         EXPECT_EQ(1u, loader.GetRecordsCount());
         EXPECT_EQ("none", Answer(loader, 48));
         EXPECT_EQ("(1, 1) -> (1, 2)", Answer(loader, 0));
@@ -191,9 +192,9 @@ TEST_F(HintLoader, ARecordWithoutMovesAnswersNothing)
 {
     CHintLoader loader;
     ASSERT_TRUE(loader.Load(Write("level.hint", File({Record(0, {})}))));
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"moves_count", 1};
     EXPECT_EQ("none", Answer(loader, 0));
-    EXPECT_EQ(1u, oxel::misc::GetAssertReportCount() - reports);
+    EXPECT_EQ(1u, reports.Count());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "framework/misc/Assert.h"
 #include "game/shell/FPSCounter.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -41,9 +42,9 @@ TEST(App, TheFrameRateSwitchCountsItsRequestsAndReportsAnUnmatchedRelease)
     EXPECT_FALSE(app.EnableFPSCounter(true)) << "one release of two requests leaves it on";
     EXPECT_FALSE(app.EnableFPSCounter(false));
     EXPECT_FALSE(app.EnableFPSCounter(false));
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"false && \"Warning! Wrong FPS counter using!\"", 1};
     EXPECT_FALSE(app.EnableFPSCounter(false)) << "a release with the counter off";
-    EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount());
+    EXPECT_EQ(1u, reports.Count());
     EXPECT_TRUE(app.EnableFPSCounter(true)) << "the unmatched release left the count at 0";
 }
 

@@ -10,6 +10,7 @@
 #include "framework/sound/AudioManager.h"
 #include "game/GameOptions.h"
 #include "tests/support/ClipFixture.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -114,9 +115,9 @@ TEST_F(GameBackground, ReadsEveryBackgroundInOrderAndKeepsThoseReadBefore)
     CGameBackground empty;
     Application->GetSettings().RemoveChild(Application->GetSettings().GetChildRef(L"Constants"));
     Application->GetSettings().RemoveChild(Application->GetSettings().GetChildRef(L"Constants"));
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"m_BackgroundsMap.size() > 0", 1};
     empty.LoadSettings();
-    EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount()) << "no background";
+    EXPECT_EQ(1u, reports.Count()) << "no background";
     empty.Init(0, 3);
     EXPECT_EQ(nullptr, empty.GetClip());
     EXPECT_TRUE(DrawBackground().empty());
@@ -124,6 +125,8 @@ TEST_F(GameBackground, ReadsEveryBackgroundInOrderAndKeepsThoseReadBefore)
 
 TEST_F(GameBackground, NineAdvancesShowTheRaysOneByOneAndThenTheNextBackground)
 {
+    // The fixture's second background lacks its eighth ray (for the test below): each look for it is reported.
+    oxel::test::CExpectAssertReports refused{"false"};
     Background->Init(0, 0);
     EXPECT_EQ(std::vector<int>{}, Rays());
     EXPECT_EQ(oxel::misc::Vector<float>(512.0f, 384.0f), Background->GetClip()->GetPos());
@@ -142,9 +145,7 @@ TEST_F(GameBackground, NineAdvancesShowTheRaysOneByOneAndThenTheNextBackground)
     // After the last background comes the first; a set past the end is the first.
     Background->Init(1, 7);
     Background->AdvanceLevel();
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
     Background->AdvanceLevel();
-    EXPECT_EQ(reports, oxel::misc::GetAssertReportCount());
     EXPECT_EQ(0, Shown());
     Background->Init(2, 0);
     EXPECT_EQ(0, Shown());
@@ -154,14 +155,16 @@ TEST_F(GameBackground, NineAdvancesShowTheRaysOneByOneAndThenTheNextBackground)
 
 TEST_F(GameBackground, AStageBeyondTheRaysShowsAllOfThemAndStillAdvances)
 {
+    // The fixture's second background lacks its eighth ray.
+    oxel::test::CExpectAssertReports refused{"false"};
     Background->Init(0, 9);
     EXPECT_EQ(Upto(8), Rays());
     Background->AdvanceLevel();
     EXPECT_EQ(1, Background->GetSet()) << "the ninth stage was kept as the eighth";
     // A ray the clip lacks is reported and skipped.
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"false"};
     Background->Init(1, 8);
-    EXPECT_LT(reports, oxel::misc::GetAssertReportCount());
+    EXPECT_LT(0u, reports.Count());
     EXPECT_EQ(Upto(7), Rays());
 }
 

@@ -8,6 +8,7 @@
 #include "game/shell/GameBackground.h"
 #include "game/shell/SystemMenu.h"
 #include "game/shell/TrackManager.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -74,9 +75,9 @@ TEST_F(ShellScripts, ScriptsReachTheGamesOwnObjects)
     EXPECT_TRUE(Run("brim.g_GameBackground.Instance().SetUseClip(false)"));
     EXPECT_FALSE(brim::CGameBackground::Instance().IsUsingClip());
 
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"Unknown tracks group", 1};
     EXPECT_TRUE(Run("brim.g_TrackManager.Instance().UpdateCurrentTrack(\"nowhere\", true)"));
-    EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount()) << "an unknown group";
+    EXPECT_EQ(1u, reports.Count()) << "an unknown group";
     EXPECT_TRUE(Run("brim.g_TrackManager.Instance().StopCurrentTrack()"));
     EXPECT_EQ(L"", brim::CTrackManager::Instance().GetCurrentGroup());
 

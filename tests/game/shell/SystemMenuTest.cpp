@@ -8,6 +8,7 @@
 #include "platform/win32/Window.h"
 #include "tests/support/ClipFixture.h"
 #include "tests/support/FrameShell.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -110,9 +111,13 @@ TEST_F(SystemMenu, ReadsItsButtonsAndReportsEachMissingValue)
 
     LoadSettings("<Constants><app_buttons_options><button id=\"bare\" x=\"1\"/></app_buttons_options></Constants>");
     Application->GetSettings().RemoveChild(Application->GetSettings().GetChildRef(L"Constants"));
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports_1{"image", 1};
+    oxel::test::CExpectAssertReports reports_2{"y", 1};
+    oxel::test::CExpectAssertReports reports_3{"wpar", 1};
+    oxel::test::CExpectAssertReports reports_4{"lpar", 1};
+    const auto reports = [&] { return reports_1.Count() + reports_2.Count() + reports_3.Count() + reports_4.Count(); };
     Menu->Load();
-    EXPECT_EQ(reports + 4, oxel::misc::GetAssertReportCount()) << "image, y, wpar and lpar";
+    EXPECT_EQ(4u, reports()) << "image, y, wpar and lpar";
     EXPECT_NE(nullptr, Menu->GetWidget(L"bare", false));
     EXPECT_NE(nullptr, Menu->GetWidget(L"close", false)) << "the earlier buttons stay";
 }

@@ -11,6 +11,7 @@
 #include "platform/bass/AudioPump.h"
 #include "tests/support/SoundFiles.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -227,11 +228,11 @@ TEST_F(TrackManager, AnUnknownGroupIsReportedAndChangesNothing)
     Load(Menu);
     Tracks->UpdateCurrentTrack(L"menu", false);
     const uint32_t handle = Tracks->GetPlayingHandle();
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"Unknown tracks group", 2};
     Load("<track_type id=\"empty\"/>");
     Tracks->UpdateCurrentTrack(L"empty", true);
     Tracks->UpdateCurrentTrack(L"none", true);
-    EXPECT_EQ(reports + 2, oxel::misc::GetAssertReportCount()) << "a group without tracks is not recorded";
+    EXPECT_EQ(2u, reports.Count()) << "a group without tracks is not recorded";
     EXPECT_EQ(handle, Tracks->GetPlayingHandle());
     EXPECT_EQ(L"menu", Tracks->GetCurrentGroup());
 }

@@ -18,6 +18,7 @@
 #include "game/strategy/TotemTutorialStrategy.h"
 #include "tests/framework/lua/ApiTable.h"
 #include "tests/game/support/MoveFixture.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -158,9 +159,9 @@ TEST_F(StrategiesTest, TheBenchmarkLoadsItsKeysAndIdAndKeepsItsDefaultsOtherwise
     EXPECT_EQ(2000.0f, benchmark.GetPreStartDelay());
     EXPECT_EQ(0.5f, benchmark.GetTripleTotemProbability());
 
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"_benchmark_info", 1};
     benchmark.Load(nullptr);
-    EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount());
+    EXPECT_EQ(1u, reports.Count());
 
     benchmark.Load(BenchmarkSettings(R"(id="run" totem_time="100" blow_delay="20" triple_totem_probability="1")"));
     EXPECT_EQ(L"run", benchmark.GetId());

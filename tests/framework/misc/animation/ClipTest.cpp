@@ -7,6 +7,7 @@
 #include "framework/misc/animation/ImageObject.h"
 #include "tests/support/ClipFixture.h"
 #include "tests/support/Wait.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -134,10 +135,13 @@ TEST_F(ClipLibrary, ThePropertiesFileWinsOverTheFolderButTheGroupsAreStillRead)
     WriteXml("properties/clips.xml",
              "<Clips>" + ClipXml("first", "", " guid=\"k1\"") + ClipXml("no_guid", "") + "<Other guid=\"k3\"/>" +
                  ClipXml("second", "", " guid=\"k2\"") + "</Clips>");
-    const uint32_t reports = misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports_1{"clip->IsValue(L\"guid\")", 1};
+    oxel::test::CExpectAssertReports reports_2{"clip->GetId() == L\"Clip\"", 1};
+    oxel::test::CExpectAssertReports reports_3{"clip->GetId() == L\"Clips\"", 1};
+    const auto reports = [&] { return reports_1.Count() + reports_2.Count() + reports_3.Count(); };
     LoadLibrary();
 
-    EXPECT_EQ(reports + 2, misc::GetAssertReportCount()) << "the Clip without guid and the wrong element";
+    EXPECT_EQ(2u, reports()) << "the Clip without guid and the wrong element";
     const core::CSettingsGroup& clips = g_ClipLibrary.GetInfo().GetChild(L"Clips");
     EXPECT_EQ("[k2;]k1;", Layout(clips));
     EXPECT_EQ(&core::CSettingsGroup::GetEmptyGroup(), &g_ClipLibrary.FindClip("folder"));
@@ -146,7 +150,7 @@ TEST_F(ClipLibrary, ThePropertiesFileWinsOverTheFolderButTheGroupsAreStillRead)
     // A wrong root loses the whole file, with one report.
     WriteXml("properties/clips.xml", "<Clip>" + ClipXml("first", "", " guid=\"k1\"") + "</Clip>");
     LoadLibrary();
-    EXPECT_EQ(reports + 3, misc::GetAssertReportCount());
+    EXPECT_EQ(3u, reports());
     EXPECT_EQ("[]", Layout(g_ClipLibrary.GetInfo().GetChild(L"Clips")));
     EXPECT_EQ(1u, g_ClipLibrary.GetInfo().EnumChildren(L"Clips")) << "loading again replaces the group";
 }

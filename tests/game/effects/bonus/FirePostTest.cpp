@@ -6,6 +6,7 @@
 #include "game/effects/DropNewCaps.h"
 #include "game/gameplay/FieldCell.h"
 #include "tests/game/effects/bonus/BonusFixture.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -165,9 +166,9 @@ TEST_F(FirePostTest, ASpeedNotAboveZeroIsReportedAndTheTailsStillArrive)
     {
         SCOPED_TRACE(speed);
         SetConstants(std::string("<lightning_effect fly_speed=\"") + speed + "\"/>");
-        const uint32_t reports = oxel::misc::GetAssertReportCount();
+        oxel::test::CExpectAssertReports reports{"m_FlySpeed > 0", 1};
         FirePost::LoadSettings();
-        EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount());
+        EXPECT_EQ(1u, reports.Count());
         EXPECT_EQ(FirePost::FallbackFlySpeed, FirePost::GetFlySpeed());
         MakeField();
         FirePost post(Field().GetCell(0, 3), &Field(), 2, GameTimer);
@@ -190,9 +191,9 @@ TEST_F(FirePostTest, AForceOutsideOneToFourIsReportedAndTakenAsTheNearest)
     {
         SCOPED_TRACE(c.Force);
         MakeField();
-        const uint32_t reports = oxel::misc::GetAssertReportCount();
+        oxel::test::CExpectAssertReports reports{"force_index >= 0 && force_index <= 3", 1};
         FirePost post(Field().GetCell(3, 3), &Field(), c.Force, GameTimer);
-        EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount());
+        EXPECT_EQ(1u, reports.Count());
         EXPECT_EQ(c.Tails, post.GetTailsCount());
         EXPECT_EQ(1, CountComposites("FirePostBlow_" + std::to_string(c.Tails == 1 ? 1 : 4)));
         for (int i = 0; i < post.GetTailsCount(); ++i)
@@ -204,9 +205,9 @@ TEST_F(FirePostTest, AForceOutsideOneToFourIsReportedAndTakenAsTheNearest)
 TEST_F(FirePostTest, WithoutTheTailsCompositeItIsReportedAndTheCellsStillGo)
 {
     SetComposites({"FirePostBlow_2"});
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"m_FireTailEffect", 1};
     FirePost post(Field().GetCell(0, 3), &Field(), 2, GameTimer);
-    EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount()) << "m_FireTailEffect, for the one tail with cells";
+    EXPECT_EQ(1u, reports.Count()) << "m_FireTailEffect, for the one tail with cells";
     for (int i = 0; i < 40 && !post.IsFinished(); ++i)
         Step(post, 16.0f);
     EXPECT_TRUE(post.IsFinished());

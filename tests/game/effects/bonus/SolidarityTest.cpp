@@ -14,6 +14,7 @@
 #include "tests/game/effects/bonus/BonusFixture.h"
 #include "tests/support/RecordingDX.h"
 #include "tests/support/RendererFixture.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -294,18 +295,20 @@ TEST_F(SolidarityTest, StepAndFadeTimesNotAboveZeroAreReportedAndReplaced)
         RemoveConstants(L"solidarity_effect");
         if (*c.Group)
             SetConstants(c.Group);
-        const uint32_t reports = oxel::misc::GetAssertReportCount();
+        oxel::test::CExpectAssertReports reports_1{"m_StepDelay > 0", oxel::test::CExpectAssertReports::AnyCount};
+        oxel::test::CExpectAssertReports reports_2{"m_DestroyCupDelay > 0", oxel::test::CExpectAssertReports::AnyCount};
+        const auto reports = [&] { return reports_1.Count() + reports_2.Count(); };
         CSolidarity::LoadSettings();
-        EXPECT_EQ(reports + c.Reports, oxel::misc::GetAssertReportCount());
+        EXPECT_EQ(c.Reports, reports());
         EXPECT_EQ(c.Step, CSolidarity::GetStepDelay());
         EXPECT_EQ(c.Fade, CSolidarity::GetFadeDelay());
     }
 
     SetConstants(R"(<solidarity_effect new_cap_step_time="200" last_step_time="150"/>)");
     CSolidarity::LoadSettings();
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"m_StepDelay < m_DestroyCupDelay", 1};
     CSolidarity effect(Field().GetCell(3, 3), &Field(), 2, GameTimer);
-    EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount()) << "a fade not above the step is only reported";
+    EXPECT_EQ(1u, reports.Count()) << "a fade not above the step is only reported";
     EXPECT_EQ(200.0f, CSolidarity::GetStepDelay());
 }
 
@@ -378,11 +381,11 @@ TEST_F(LightningDrawTest, AStripWithoutWidthHasNoPiecesAndAnEndlessOneStopsAtFiv
     EXPECT_TRUE(none.GetStrip(1).empty());
 
     CLightningDraw::SetStripSize(1.0f, 1.0f, 1.0f, 1.0f);
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"false", 2};
     CLightningDraw endless(oxel::misc::Vector<float>(0.0f, 0.0f), oxel::misc::Vector<float>(5000.0f, 0.0f), GameTimer);
     EXPECT_EQ(CLightningDraw::MaxPieces, endless.GetStrip(0).size());
     EXPECT_EQ(CLightningDraw::MaxPieces, endless.GetStrip(1).size());
-    EXPECT_EQ(reports + 2, oxel::misc::GetAssertReportCount()) << "once a strip";
+    EXPECT_EQ(2u, reports.Count()) << "once a strip";
 }
 
 TEST_F(LightningDrawTest, TheRotationTurnsTheXAxisOntoTheLightning)

@@ -9,6 +9,7 @@
 #include "framework/misc/animation/TextObject.h"
 #include "tests/game/support/ClockedFixture.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,7 @@ TEST_F(FlyScore, AScoreEndsOnceItsTimerPassesTheClipsLongestPeriod)
 
 TEST_F(FlyScore, WithoutItsTextObjectTheLoaderReportsAndTheClipStillPlaysItsTime)
 {
+    oxel::test::CExpectAssertReports refused{"m_TextClip"};
     testing::internal::CaptureStderr();
     Load(R"(<fly_score_options fly_clip_id="fly"/>)", "label");
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("m_TextClip"));

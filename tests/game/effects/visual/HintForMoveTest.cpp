@@ -6,6 +6,7 @@
 #include "game/effects/CapsMove.h"
 #include "game/gameplay/FieldCell.h"
 #include "tests/game/support/FieldFixture.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -67,9 +68,9 @@ TEST_F(HintForMove, AHintWhoseCellAStartingSwapLocksEndsAtTheNextUpdate)
 TEST_F(HintForMove, WithoutItsClipAHintIsReportedAndEndsAtItsFirstUpdate)
 {
     CHintForMove::ReleaseSettings();
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"m_BaseClip && \"Base CLip for Hint effect not setted\"", 1};
     CHintForMove hint(Cell(3, 3), Cell(4, 3), 5000.0f, Field().GetTimer());
-    EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount());
+    EXPECT_EQ(1u, reports.Count());
     EXPECT_EQ(nullptr, hint.GetClip());
     EXPECT_FALSE(hint.IsFinished());
     hint.Update();

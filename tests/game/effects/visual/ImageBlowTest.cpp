@@ -9,6 +9,7 @@
 #include "game/effects/EffectsSettings.h"
 #include "tests/game/support/FieldFixture.h"
 #include "tests/support/ResourceFixture.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -264,9 +265,9 @@ TEST_F(ImageBlow, WithoutAnImageTheBlowIsReportedAndEnds)
     WritePng("images/other.png", 8, 8);
     MakeManager().LoadResources(LoadSettings(R"(<Resources><image id="other" file="images\other.png"/></Resources>)"));
     CImageBlow::LoadSettings();
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"m_MainAnimatedTexture", 1};
     CImageBlow& blow = Make(100, 100, L"no_such_image");
-    EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount());
+    EXPECT_EQ(1u, reports.Count());
     EXPECT_TRUE(DrawPass(blow, true).empty());
     Frame(16.0f);
     EXPECT_TRUE(blow.IsFinished());
@@ -277,7 +278,7 @@ TEST_F(ImageBlow, WithoutAnImageTheBlowIsReportedAndEnds)
     EXPECT_EQ(nullptr, unloaded.GetSystem());
     Frame(16.0f);
     EXPECT_TRUE(unloaded.IsFinished());
-    EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount());
+    EXPECT_EQ(1u, reports.Count());
 }
 
 TEST_F(ImageBlow, ARestingShardLandsOnWindowPixelsOfTheScaledActiveArea)

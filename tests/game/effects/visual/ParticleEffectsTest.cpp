@@ -10,6 +10,7 @@
 #include "game/effects/ParticleGroup.h"
 #include "tests/game/support/FieldFixture.h"
 #include "tests/support/ResourceFixture.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -151,9 +152,9 @@ TEST_F(ParticleEffects, DustPuffsAtItsPlaceUnderTheCapsDustBeforeGlowAndEndsWhen
 TEST_F(ParticleEffects, MissingDustDescriptionsAreReportedAndTheDustEndsAtOnce)
 {
     LoadSettings("<Particles>" + Burst("cap_dust", "small", 3, 200) + "</Particles>");
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"m_GlowGroup", 1};
     CCapDust::LoadSettings();
-    EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount());
+    EXPECT_EQ(1u, reports.Count());
     CCapDust& dust = Add<CCapDust>(300.0f, 200.0f, GameTimer);
     Frame(16.0f);
     Frame(300.0f);
@@ -164,7 +165,7 @@ TEST_F(ParticleEffects, MissingDustDescriptionsAreReportedAndTheDustEndsAtOnce)
     CCapDust& unloaded = Add<CCapDust>(300.0f, 200.0f, GameTimer);
     Frame(16.0f);
     EXPECT_TRUE(unloaded.IsFinished());
-    EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount());
+    EXPECT_EQ(1u, reports.Count());
 }
 
 TEST_F(ParticleEffects, ACompositeDrawsItsNormalSystemsInTheMainPassAndItsShaderOnesInTheShaderPass)

@@ -17,6 +17,7 @@
 #include "game/profiles/ProfileManager.h"
 #include "tests/game/support/FieldFixture.h"
 #include "tests/support/ResourceFixture.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -438,11 +439,11 @@ TEST_F(SuperModeBar, LoadingKeepsTheDefaultsOfAbsentKeysAndReportsAMissingGroup)
     EXPECT_EQ(1.0f, settings.DustEmHeightKoef);
 
     testing::internal::CaptureStderr();
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"_info && \"Super mode bar options not found\"", 1};
     Application->GetSettings().GetChildRef(L"Constants")->RemoveChild(
         Application->GetSettings().GetChildRef(L"Constants")->GetChildRef(L"super_mode_bar"));
     CSuperModeBar::LoadSettings();
-    EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount());
+    EXPECT_EQ(1u, reports.Count());
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("Super mode bar options not found"));
     EXPECT_EQ(Vector<float>(300.0f, 12.0f), CSuperModeBar::GetSettings().Size);
 }

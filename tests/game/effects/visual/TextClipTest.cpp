@@ -10,6 +10,7 @@
 #include "game/effects/EffectsSettings.h"
 #include "tests/game/support/ClockedFixture.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -139,12 +140,12 @@ TEST_F(TextClip, PrototypesAreSharedByIdLoadedOnceAndDroppedWithTheSettings)
     const CTextClip second("combo", L"B", Vector<float>(0.0f, 0.0f), 1.0f, nullptr);
     EXPECT_EQ(prototype, CTextClip::GetPrototype("combo"));
 
-    const uint32_t reports = oxel::misc::GetAssertReportCount();
+    oxel::test::CExpectAssertReports reports{"m_ClipsMap.find(_clip_id) == m_ClipsMap.end()", 1};
     testing::internal::CaptureStderr();
     CTextClip::AddClip("combo");
     EXPECT_NE(std::string::npos,
               testing::internal::GetCapturedStderr().find("m_ClipsMap.find(_clip_id) == m_ClipsMap.end()"));
-    EXPECT_EQ(reports + 1, oxel::misc::GetAssertReportCount());
+    EXPECT_EQ(1u, reports.Count());
     EXPECT_EQ(prototype, CTextClip::GetPrototype("combo"));
 
     brim::effects::ReleaseEffectsSettings();
