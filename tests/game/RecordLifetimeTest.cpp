@@ -236,6 +236,17 @@ const oxel::test::LifetimeRow RecordCases[] = {
      " result = before .. ' ' .. tostring(a.c_str()) .. ' ' .. g.GetValue('k1').c_str()",
      "a pooled settings text 1 nil the text that replaces it",
      "std.wstring used after it was destroyed"},
+    {"a found settings value stays read-only: __const(v, false) on it or on its cast is refused, and no other"
+     " group's text changes",
+     "local a, b = oxel.core.CSettingsGroup('a'), oxel.core.CSettingsGroup('b') a.AddValue('y', 'one pooled text')"
+     " b.AddValue('y', 'one pooled text') local v = a.GetValue('y') local w = __const(v, false)"
+     " local c = __const(__cast(v, std.wstring), false) local wrote = pcall(function() w.append('X') end)"
+     " local wrote_cast = pcall(function() c.append('X') end) collect()"
+     " result = tostring(rawequal(v, w)) .. ' ' .. tostring(wrote) .. ' ' .. tostring(wrote_cast) .. ' '"
+     " .. b.GetValue('y').c_str() .. ' ' .. a.GetValue('y').c_str() .. ' ' .. v.c_str()",
+     "true false false one pooled text one pooled text one pooled text",
+     "__const: error - the record reads storage that others share; it stays read-only.\n"
+     "__const: error - the record reads storage that others share; it stays read-only."},
     {"a clip object's sound kept after UnsetSound reads nil, also made writable",
      "local o = oxel.misc.anim.CImageObject() o.SetSound(1, 'snd_one') local r = o.GetSound(1)"
      " local w = __const(o.GetSound(1), false) local before = r.c_str() o.UnsetSound(1)"
