@@ -1,7 +1,7 @@
 // The settings tree: loading files into it, named objects, the lookup pairs and the changes.
 #include "framework/core/Settings.h"
 
-#include "framework/misc/Assert.h"
+#include "tests/support/AssertReports.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/TestEnvironment.h"
@@ -250,9 +250,10 @@ TEST_F(SettingsTest, RefusesAChildWhoseSubtreeHoldsTheGroup)
         CSettingsGroup* parent = c.Parent(tree);
         const size_t children = parent->GetChildren().size();
         CSettingsGroup* const old_parent = c.Child(tree)->GetParent();
-        const uint32_t asserts = misc::GetAssertReportCount();
-        parent->AddChild(c.Child(tree), L"again");
-        EXPECT_EQ(asserts + 1, misc::GetAssertReportCount());
+        {
+            test::CExpectAssertReports refused("!_child->HoldsInSubtree(this)", 1);
+            parent->AddChild(c.Child(tree), L"again");
+        }
         EXPECT_EQ(children, parent->GetChildren().size());
         EXPECT_EQ(nullptr, parent->GetNamedChildRef(L"again"));
         EXPECT_EQ(old_parent, c.Child(tree)->GetParent());
@@ -266,11 +267,9 @@ TEST_F(SettingsTest, RefusesAChildWhoseSubtreeHoldsTheGroup)
 
     // Not a cycle: a group added beside itself, twice to one parent, or to its sibling is taken.
     Tree tree;
-    const uint32_t asserts = misc::GetAssertReportCount();
     tree.Top->AddChild(tree.Middle);
     tree.Middle->AddChild(tree.Other);
     tree.Bottom->AddChild(tree.Other);
-    EXPECT_EQ(asserts, misc::GetAssertReportCount());
     EXPECT_EQ(2u, tree.Top->EnumChildren());
     EXPECT_EQ(tree.Bottom.get(), tree.Other->GetParent());
 }

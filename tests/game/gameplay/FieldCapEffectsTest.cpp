@@ -1,7 +1,6 @@
 // The cap effects the field gives a cap: one per gem, chain and bonus, the bonus's by its type,
 // with the cap's own force or else the level of the bonus's item.
 #include "framework/core/Settings.h"
-#include "framework/misc/Assert.h"
 #include "framework/misc/animation/Clip.h"
 #include "game/effects/EffectsSettings.h"
 #include "game/effects/cap/CapEffects.h"
@@ -9,6 +8,7 @@
 #include "game/gameplay/GameplaySettings.h"
 #include "game/profiles/ProfileDataClassic.h"
 #include "tests/game/support/FieldFixture.h"
+#include "tests/support/AssertReports.h"
 #include "tests/support/XmlTree.h"
 
 #include <gtest/gtest.h>
@@ -144,7 +144,9 @@ TEST_F(FieldCapEffects, AForceOutsideItsRangeIsReportedAndTakesTheNearerEnd)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.Name);
-        const uint32_t asserts = oxel::misc::GetAssertReportCount();
+        oxel::test::CExpectAssertReports stored("_force >= 0 && _force <= 4", oxel::test::CExpectAssertReports::AnyCount);
+        oxel::test::CExpectAssertReports taken("_force >= 0 && _force < m_ClipsCount",
+                                               oxel::test::CExpectAssertReports::AnyCount);
         if (c.Script)
         {
             ASSERT_TRUE(Lua->Run(c.Script));
@@ -164,7 +166,8 @@ TEST_F(FieldCapEffects, AForceOutsideItsRangeIsReportedAndTakesTheNearerEnd)
         const CBaseCapEffect* effect = cap.GetEffect("bonus_effect");
         ASSERT_NE(nullptr, effect);
         EXPECT_EQ(c.Objects, Objects(effect));
-        EXPECT_EQ(asserts + c.Asserts, oxel::misc::GetAssertReportCount());
+        EXPECT_EQ(1u, taken.Count());
+        EXPECT_EQ(c.Asserts, stored.Count() + taken.Count());
         Settings().SetBonusForce(c.Bonus, 1);
     }
 }
