@@ -58,6 +58,7 @@ string(CONCAT OXEL_PROCESS_TESTS
     ":ProgramSampleGame.*"
     ":*/ProgramSampleGameOnDevice.*"
     ":*/ProgramGameObjects.*"
+    ":ApiSweep.*"
     )
 set(OXEL_PROCESS_GL_TESTS "ApplicationRunGL.*:AudioOutputRunGL.*:DX9ModulesGL.WithoutThe*:DX9ModulesGL.AVideoDriverWithoutOpenGL*")
 function(oxel_add_tests target folder)

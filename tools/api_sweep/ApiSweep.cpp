@@ -6,6 +6,8 @@
 //   oxel_api_sweep [--seed S] [--calls N] [--chunk N] [--jobs J]
 //                                 the sweep (defaults: seed 1, 10000 calls, 2000 a run, 1 run at a time)
 //   oxel_api_sweep ... --leaks                           with the sanitizers' leak check on
+//   oxel_api_sweep ... --keep-going                      past failed runs, each one's steps kept apart
+//   oxel_api_sweep ... --first C                         from call C on (a part of a longer sweep)
 //   oxel_api_sweep --replay FILE                         runs a printed step script alone
 //   oxel_api_sweep --lists                               what the sweep leaves out, with reasons
 //
@@ -576,7 +578,7 @@ bool ReadNumber(const char* _text, unsigned long& _value)
 int Usage(const char* _program)
 {
     std::fprintf(stderr,
-                 "usage: %s [--seed S] [--calls N] [--chunk N] [--jobs J] [--leaks]\n"
+                 "usage: %s [--seed S] [--calls N] [--chunk N] [--jobs J] [--leaks] [--keep-going] [--first C]\n"
                  "       %s --replay FILE\n"
                  "       %s --lists\n",
                  _program, _program, _program);
@@ -591,8 +593,11 @@ int main(int argc, char** argv)
     unsigned long calls = 10000;
     unsigned long chunk = 2000;
     unsigned long from = 0;
+    unsigned long first = 0;
     unsigned long jobs = 1;
     bool leaks = false;
+    bool keep_going = false;
+    unsigned long failed_runs = 0;
     bool worker = false;
     WorkerArgs args;
     for (int i = 1; i < argc; ++i)
@@ -611,6 +616,8 @@ int main(int argc, char** argv)
             worker = true;
             args.DumpApi = true;
         }
+        else if (flag == "--keep-going")
+            keep_going = true;
         else if (flag == "--leaks")
             leaks = true;
         else if (flag == "--verbose")
@@ -622,6 +629,8 @@ int main(int argc, char** argv)
         else if (flag == "--chunk" && has_value && ReadNumber(argv[i + 1], chunk) && chunk > 0)
             ++i;
         else if (flag == "--jobs" && has_value && ReadNumber(argv[i + 1], jobs) && jobs > 0)
+            ++i;
+        else if (flag == "--first" && has_value && ReadNumber(argv[i + 1], first))
             ++i;
         else if (flag == "--from" && has_value && ReadNumber(argv[i + 1], from))
             ++i;
@@ -660,13 +669,14 @@ int main(int argc, char** argv)
     };
     std::map<pid_t, Run> running;
     std::vector<fs::path> coverages;
-    unsigned long next = 0;
+    unsigned long next = first;
+    const unsigned long last = first + calls;
     unsigned long passed = 0;
-    while ((next < calls && result == 0) || !running.empty())
+    while ((next < last && result == 0) || !running.empty())
     {
-        if (next < calls && result == 0 && running.size() < jobs)
+        if (next < last && result == 0 && running.size() < jobs)
         {
-            const unsigned long count = std::min(chunk, calls - next);
+            const unsigned long count = std::min(chunk, last - next);
             const fs::path log = fs::path(folder) / ("steps-" + std::to_string(next) + ".lua");
             const fs::path coverage = fs::path(folder) / ("coverage-" + std::to_string(next) + ".txt");
             std::vector<std::string> arguments = {self, "--worker", "--seed", std::to_string(seed), "--from",
@@ -709,6 +719,17 @@ int main(int argc, char** argv)
             continue;                           // the first fault is the one printed
         std::ifstream in(run.Log);
         const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (keep_going)
+        {
+            // Each failed run's steps kept apart, and the sweep goes on with the next runs.
+            const fs::path kept = fs::absolute("api_sweep_failure-" + std::to_string(run.Start) + ".lua");
+            std::ofstream(kept) << script;
+            ++failed_runs;
+            std::fprintf(stderr, "sweep: calls %lu..%lu of seed %lu failed (%s %d); the steps are in %s\n", run.Start,
+                         run.Start + run.Count - 1, seed, code > 128 ? "signal" : "exit code",
+                         code > 128 ? code - 128 : code, kept.string().c_str());
+            continue;
+        }
         const fs::path kept = fs::absolute("api_sweep_failure.lua");
         std::ofstream(kept) << script;
         std::printf("-- the steps of calls %lu..%lu, seed %lu, which ended with %s %d\n", run.Start,
@@ -755,6 +776,11 @@ int main(int argc, char** argv)
         }
     std::error_code ignored;
     fs::remove_all(folder, ignored);
+    if (failed_runs > 0)
+    {
+        std::printf("sweep: %lu calls of seed %lu: %lu runs of %lu calls failed\n", calls, seed, failed_runs, chunk);
+        return 1;
+    }
     if (result == 0)
         std::printf("sweep: %lu calls of seed %lu passed\n", calls, seed);
     return result;

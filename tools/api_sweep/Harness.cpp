@@ -225,8 +225,16 @@ local function pick_record(class)
   return any_of(family_of(class))
 end
 
-local function number_arg() return "N[" .. rand(#N) .. "]" end
-local function text_arg() return "T[" .. rand(#T) .. "]" end
+-- Half the numbers are the first few of the table (0, 1, -1): indexes and counts find what earlier
+-- calls put there; the texts likewise favour the names the sample data has.
+local function number_arg()
+  if rand(2) == 1 then return "N[" .. rand(3) .. "]" end
+  return "N[" .. rand(#N) .. "]"
+end
+local function text_arg()
+  if rand(2) == 1 then return "T[" .. (#T - 1 + rand(2)) .. "]" end
+  return "T[" .. rand(#T) .. "]"
+end
 
 local function arg_for(p, self)
   local k = p.kind
@@ -281,11 +289,33 @@ for _, e in ipairs(entries) do
   if not SKIP[e.path] and not SKIP[(e.class or "") .. ".*"] then callable[#callable + 1] = e end
 end
 CALLABLE = callable
+-- The calls an object of each class takes: its own members and its bases'.
+members = {}
+do
+  local by_class = {}
+  for _, e in ipairs(callable) do
+    if e.kind == "method" or e.kind == "get" or e.kind == "set" then
+      by_class[e.class] = by_class[e.class] or {}
+      table.insert(by_class[e.class], e)
+    end
+  end
+  for name in pairs(API.classes) do
+    local list, seen = {}, {}
+    local function walk(n)
+      if seen[n] then return end
+      seen[n] = true
+      for _, e in ipairs(by_class[n] or {}) do list[#list + 1] = e end
+      for _, b in ipairs(API.classes[n] and API.classes[n].bases or {}) do walk(b) end
+    end
+    walk(name)
+    if #list > 0 then members[name] = list end
+  end
+end
 
 local function quote(s) return string.format("%q", s) end
 
 -- The text of one step for the entry, or nil when no object of its class is kept yet.
-local function step_for(e)
+local function step_for(e, fixed)
   if e.kind == "ctor" then
     return "S(nil, " .. quote(e.path) .. ", function() return CLASS(" .. quote(e.class) .. ")(" ..
            args_for(e.params, nil) .. ") end)"
@@ -293,7 +323,7 @@ local function step_for(e)
     return "S(nil, " .. quote(e.path) .. ", function() return FUNC(" .. quote(e.path) .. ")(" ..
            args_for(e.params, nil) .. ") end)"
   end
-  local i = pick_record(e.class)
+  local i = fixed or pick_record(e.class)
   if not i then return nil end
   local o = "R[" .. i .. "]"
   if e.kind == "method" then
@@ -362,6 +392,20 @@ function Sweep(seed, from, count)
         made = made + 1
         turn = turn + 1
         refresh_pool()
+        -- a burst on the same object: calls on one object in every order show what one leaves
+        -- behind for the next
+        local target = string.match(text, "^S%((%d+),")
+        local calls_of = target and members[KIND[tonumber(target)]]
+        if calls_of then
+          for _ = 1, rand(8) do
+            if made >= count then break end
+            local other = calls_of[rand(#calls_of)]
+            run(step_for(other, tonumber(target)))
+            CALLED[other.path] = true
+            made = made + 1
+            refresh_pool()
+          end
+        end
         if turn % 50 == 0 then run("Collect()") end
         if turn % 25 == 0 and #R > 0 then
           local i = rand(#R)
