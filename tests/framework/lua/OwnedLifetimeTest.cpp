@@ -108,6 +108,11 @@ const test::LifetimeRow TimerRows[] = {
 };
 
 const test::LifetimeRow SettingsRows[] = {
+    {"a group the binding makes for one call from a text is not taken over by a shared pointer",
+     "local text = std.wstring('t') local ok = pcall(oxel.core.SettingsGroupPtrT, text) collect()"
+     " result = tostring(ok) .. ' ' .. text.c_str() .. ' ' .. __get_typeex(text)",
+     "true t std.wstring owned",
+     "SettingsGroupPtrT: error - the record does not own the group; it is not taken over."},
     {"a group kept after its shared pointer was collected reads nil",
      "local g do local p = oxel.core.SettingsGroupPtrT(oxel.core.CSettingsGroup('g')) g = p.get()"
      " result = g.GetId().c_str() end collect() result = result .. ' ' .. tostring(g.GetId())",
