@@ -34,7 +34,8 @@ struct ContainerEntry
     // The tokens of the records it was reached through, which made them for their parts; while
     // it was reached only so (Held stays false), it ends when they all expired.
     std::vector<std::weak_ptr<const void>> Through;
-    bool Held = false;                          // reached otherwise: only ContainerGone or Life ends it
+    bool Held = false;                          // reached otherwise: only Gone (which CHost::ContainerGone
+                                                // calls) or Life ends it
     std::vector<void*> Pinned;                  // one count each
     void (*Release)(void*) = nullptr;           // gives one count back
 };

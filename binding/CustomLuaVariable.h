@@ -54,8 +54,16 @@ public:
     // for a counted object's record, whose Adopt moves only what it shows.
     void SetOwnedAndShown(bool _owned) { m_Owned = m_MadeByLua = _owned; }
     bool IsOwned() const { return m_Owned != 0; }
-    void SetConst(bool _const) { m_Const = _const; }
+    // A record of storage that other owners share (a pooled text) stays read-only for good:
+    // SetConst leaves it so, and __const reports it.
+    void SetConst(bool _const)
+    {
+        if (!IsConstForGood())
+            m_Const = _const ? 1 : 0;
+    }
     bool IsConst() const { return m_Const != 0; }
+    void SetConstForGood() { m_Const = ConstForGood; }
+    bool IsConstForGood() const { return m_Const == ConstForGood; }
     bool HasTag() const { return m_Tag == RecordTag; }
 
     // What __get_typeex calls owned. For a counted object, whose record holds a count whoever
@@ -129,7 +137,7 @@ private:
     void* m_Object;            // the compiled object, typed as the class below; may be null
     GenericClass* m_Class;     // the class the pointer is typed as
     uint8_t m_Owned;           // Lua deletes the object when this record is collected
-    uint8_t m_Const;           // only const methods, no member assignment
+    uint8_t m_Const;           // only const methods, no member assignment; ConstForGood: always
     uint16_t m_Tag = RecordTag;
     // What follows the record in its userdata.
     enum Follows : uint8_t
@@ -139,6 +147,7 @@ private:
         SourceToken,     // the token of the record it was borrowed from
         ElementTokens,   // its element's token, then its list's (none when the list has none)
     };
+    static constexpr uint8_t ConstForGood = 2;
     enum : uint8_t
     {
         MadeToken = 1,

@@ -87,7 +87,8 @@ enum class Watches : uint8_t
     TokenAndList,   // also the token the record of its list (_out's source) watches
 };
 
-// Each pusher returns the number of values pushed; a null object is nil.
+// Each pusher returns the number of values pushed. PushRecord gives nil for a null object;
+// PushWatched and PushCopy make a record of the object they are given, whatever it is.
 // A record of the object: an owner holds a count of its counted object, a borrowed one keeps
 // _out's source, a checked one watches its object's own token. Any other kind is refused.
 int PushRecord(const Results& _out, TypeId _type, void* _object, bool _const);

@@ -96,8 +96,15 @@ int LuaConst(lua_State* _state)
     }
     if (CustomLuaVariable* record = GetRecord(_state, 1))
     {
-        record->SetConst(top < 2 || lua_toboolean(_state, 2));
-        ForgetMethodClosures(_state, 1);
+        const bool make_const = top < 2 || lua_toboolean(_state, 2);
+        if (!make_const && record->IsConstForGood())
+            HostOf(_state).ReportError("__const: error - the record reads storage that others share; it stays "
+                                       "read-only.\n");
+        else
+        {
+            record->SetConst(make_const);
+            ForgetMethodClosures(_state, 1);
+        }
     }
     lua_pushvalue(_state, 1);
     return 1;
@@ -135,9 +142,14 @@ int LuaCast(lua_State* _state)
     }
     const bool is_const = source->IsConst();
     // A record of the same object under another class: it keeps its source, whose object it
-    // may point into (a counted object's record holds a count of its own anyway).
-    if (CreateRecord(host, _state, target, object, RecordKind::Reference, is_const))
+    // may point into (a counted object's record holds a count of its own anyway), and a
+    // source's read-only for good.
+    if (CustomLuaVariable* made = CreateRecord(host, _state, target, object, RecordKind::Reference, is_const))
+    {
+        if (source->IsConstForGood())
+            made->SetConstForGood();
         KeepSource(_state, 1);
+    }
     return 1;
 }
 
@@ -183,7 +195,10 @@ int LuaCastUnsafe(lua_State* _state)
         host.ReportError("LuaCastUnsafe: missings parameters");
         return 0;
     }
-    CreateRecord(host, _state, target, object, RecordKind::Unsafe, is_const);
+    const bool for_good = type == LUA_TUSERDATA && GetRecord(_state, 1)->IsConstForGood();
+    CustomLuaVariable* made = CreateRecord(host, _state, target, object, RecordKind::Unsafe, is_const);
+    if (made && for_good)
+        made->SetConstForGood();
     return 1;
 }
 

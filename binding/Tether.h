@@ -1,6 +1,8 @@
 // The binding library: include this to register classes, functions and constants.
 //
 // Read first: every Lua value that stands for a compiled object is a record of one of three kinds.
+// (A record is the CustomLuaVariable in the userdata's body; a token is the Liveness, a weak
+// pointer, that a watched or checked record reads to learn that what it stands for went.)
 //   owner     Lua made the object or took it over; the record's finaliser deletes it (gives back
 //             its count, when counted), once no call runs on it (tether::DeleteAfterCalls).
 //   borrowed  a part of another record's object (a reference or pointer result); the binding
@@ -20,7 +22,8 @@
 //                      object or gives back its count (CustomClass.h's Finalise<T> checks the type)
 //  2. Policy.cpp       Adopt's ownership moves, which decide whether that finaliser deletes; a
 //                      counted object's record keeps its count and moves only what it shows
-//  3. CallGuard.h      deletions and counts given back only after the calls that run on the object
+//  3. CallGuard.cpp    deletions and counts given back only after the calls that run on the object
+//                      (declared in CallGuard.h)
 //  4. Records.cpp      a counted object whose destructor runs gets no record (RefuseDestroyed;
 //                      Pins.h's AddRefOf reads the class's mark); a record __cast_unsafe makes
 //                      (RecordKind::Unsafe) takes no count and owns nothing
@@ -29,7 +32,7 @@
 //  6. Records.cpp      a borrowed record's source kept reachable, in a weak-keyed table of its own
 //  7. Records.cpp      a borrowed record watches its source's token, or the token the source makes
 //                      at its first borrowed part, which the host keeps and the source's finaliser
-//                      expires (Host.cpp: MakeRecordToken, ExpireRecordToken); a borrowed record
+//                      expires (Host.cpp: MakeRecordToken; Host.h: ExpireRecordToken); a borrowed record
 //                      pushed without room for a token is remade with room (MakeRoomToWatch)
 //  8. Records.cpp      an element of a list watches its element's token and its list's
 //                      (PushWatched with Watches::TokenAndList)
@@ -43,7 +46,8 @@
 // 13. Records.cpp      each push makes a record of the binding's declared kind (the factory and its
 //                      Results, declared in Records.h); the one exception, a lookup's miss, is
 //                      framework/lua/RawCall.h's PushOwnInstead: a new object the script owns in
-//                      place of the one empty value every miss would share
+//                      place of the one empty value every miss would share; a found text that is
+//                      present but empty gets one too, as it cannot be told from a miss's
 // 14. CustomLuaVariable.h  a copy of a record (for one call) carries none of its tokens
 // 15. MethodCache.cpp  the closures each record caches, which keep its userdata alive, and the
 //                      record's own metatable whose "__index" is that cache, so the VM serves its
@@ -66,6 +70,24 @@
 //                      that state; reports formatted without the heap. A finaliser finds the host
 //                      through its record's class (Records.cpp: HostOfRecord), which no script
 //                      replaces
+// 25. framework/lua/ScriptShare.cpp  objects a script makes that compiled holders share (textures,
+//                      gameplay settings): the constructor makes them under a shared pointer whose
+//                      share the registry keeps by the object's address for the record; the
+//                      record's finaliser (ScriptShare.h: FinaliseShared) gives it back once no
+//                      call runs on the object, and the object lives while any holder keeps one
+// 26. framework/lua/RegisterCore.cpp and RegisterAnim.cpp  the two ownership moves made outside
+//                      Policy.cpp: SettingsGroupPtrT takes over a group whose record owns it
+//                      (CreateGroupPointer), and a clip object adopts a path its script owned
+//                      (SetObjectPath); each clears the record's ownership first
+// 27. framework/lua/Register*.cpp  a borrowed part lives as long as its source: a member, or an element of a
+//                      fixed array. Where a source drops a part while it lives (an entry of a map
+//                      or list, a pooled text), the binding pushes a watched record instead
+//                      (PushWatched: settings values, string-table texts, clip sounds, list
+//                      elements, texture frames) or a copy for the script (settings attribute and
+//                      group names, timer names, record-table entries)
+// 28. CustomLuaVariable.h  a record of storage that other owners share (a settings value's pooled
+//                      text) is read-only for good: Reflection.cpp's __const refuses to lift it,
+//                      with a report, and a __cast of it stays so
 //
 //   auto* widget = new tether::impl::CustomClass<CWidget>("CWidget");
 //   widget->Constructor<const wchar_t*>()

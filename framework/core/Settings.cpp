@@ -17,6 +17,8 @@
 #include <cctype>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace oxel::core {
@@ -209,6 +211,10 @@ void CSettingsGroup::AddChild(const boost::shared_ptr<CSettingsGroup>& _child, c
 {
     if (!_child)
         return;
+    // The child's subtree is searched, not this group's parents: a group added to two parents
+    // names only the last, so a cycle through the first is not seen from below.
+    if (!OXEL_ASSERT(!_child->HoldsInSubtree(this)))
+        return;
     if (!OXEL_ASSERT(Depth() + _child->Height() <= MaxDepth))
         return;
     AppendChild(_child);
@@ -247,12 +253,19 @@ int CSettingsGroup::Height() const
 {
     // Walked without recursion, and no further than the limit: a loaded tree may be deeper,
     // and a group added inside itself has no bottom.
+    // A group held in several places is walked again only from a deeper level than before, so
+    // shared groups cost no more than their levels.
     int height = 0;
+    std::unordered_map<const CSettingsGroup*, int> deepest;
     std::vector<std::pair<const CSettingsGroup*, int>> pending{{this, 1}};
     while (!pending.empty())
     {
         const auto [group, level] = pending.back();
         pending.pop_back();
+        int& seen = deepest[group];
+        if (seen >= level)
+            continue;
+        seen = level;
         height = std::max(height, level);
         if (height >= MaxDepth)
             return MaxDepth + 1;
@@ -260,6 +273,26 @@ int CSettingsGroup::Height() const
             pending.emplace_back(child.get(), level + 1);
     }
     return height;
+}
+
+bool CSettingsGroup::HoldsInSubtree(const CSettingsGroup* _group) const
+{
+    // Without recursion, each group once; no deeper than the limit, below which Height refuses
+    // the child anyway.
+    std::unordered_set<const CSettingsGroup*> seen;
+    std::vector<std::pair<const CSettingsGroup*, int>> pending{{this, 1}};
+    while (!pending.empty())
+    {
+        const auto [group, level] = pending.back();
+        pending.pop_back();
+        if (group == _group)
+            return true;
+        if (level > MaxDepth || !seen.insert(group).second)
+            continue;
+        for (const boost::shared_ptr<CSettingsGroup>& child : group->m_Children)
+            pending.emplace_back(child.get(), level + 1);
+    }
+    return false;
 }
 
 void CSettingsGroup::AddValue(const std::wstring& _name, const std::wstring& _text)

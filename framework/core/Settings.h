@@ -177,8 +177,10 @@ private:
     static CSettingsGroup* Writable(const CSettingsGroup* _group) { return const_cast<CSettingsGroup*>(_group); }
     // Levels from the root down to this group, this one included.
     int Depth() const;
-    // Levels of this group's subtree, this one included; MaxDepth once it reaches that.
+    // Levels of this group's subtree, this one included; MaxDepth + 1 once it reaches MaxDepth.
     int Height() const;
+    // Whether the group is this one or stands in its subtree, searched MaxDepth levels down.
+    bool HoldsInSubtree(const CSettingsGroup* _group) const;
 
     misc::CLifeToken m_Life;                    // script records of the group watch it
     misc::CLifeToken m_ValuesLife;              // of the texts m_Values holds, see WatchValues

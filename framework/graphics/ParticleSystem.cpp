@@ -464,9 +464,11 @@ void CParticleSystem::EmitPass(float _dt)
     for (uint32_t k = 0; k < count; ++k)
     {
         const float fraction = float(k) / float(count);
+        // The ages rise with k: the first birth too old ends the pass, and the ones before it
+        // drew the random numbers they always drew.
         const float age = fraction * _dt;
         if (age > m_LifeTimeMax)
-            continue;
+            break;
         if (m_LiveCount >= slots)
             break;
         misc::Vector<float> offset = EmitterOffset();

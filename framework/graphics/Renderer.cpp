@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace oxel::graphics {
 
@@ -282,18 +283,31 @@ bool CRenderer::CreateSurface(CSurface* _surface, bool _wait)
     }
 }
 
+bool CRenderer::CreateCopyTexture(const CSurface& _source, CSurface& _target, uint32_t _width, uint32_t _height)
+{
+    // Made on a surface of its own: a refused texture leaves the target with its old size, which
+    // its memory copy and texture still have, and with its old texture.
+    CSurface made(_width, _height, _source.m_Format,
+                  _source.m_Flags & (CSurface::FlagMipmaps | CSurface::FlagRenderTarget));
+    if (!CreateSurface(&made, false))
+        return false;
+    _target.ReleaseDeviceTexture();
+    _target.m_DeviceTexture = std::exchange(made.m_DeviceTexture, nullptr);
+    _target.m_Format = made.m_Format;
+    _target.m_Width = made.m_Width;
+    _target.m_Height = made.m_Height;
+    _target.m_MipmapLevels = made.m_MipmapLevels;
+    _target.m_Flags = made.m_Flags;
+    return true;
+}
+
 bool CRenderer::CreateSurfaceCopy(CSurface* _source, CSurface* _target)
 {
     if (_source == nullptr || _target == nullptr)
         return false;
     CRendererLock lock(this);
-    _target->m_Format = _source->m_Format;
-    _target->m_Width = _source->m_Width;
-    _target->m_Height = _source->m_Height;
-    _target->m_MipmapLevels = _source->m_MipmapLevels;
-    _target->m_Flags = _source->m_Flags & (CSurface::FlagMipmaps | CSurface::FlagRenderTarget);
     // A copy without a texture to hold it failed; say so.
-    if (!CreateSurface(_target, false))
+    if (!CreateCopyTexture(*_source, *_target, _source->m_Width, _source->m_Height))
         return false;
 
     // The target's old memory copy may have another size.
@@ -318,12 +332,7 @@ bool CRenderer::CreateSurfaceCopy(CSurface* _source, CSurface* _target, int32_t 
         _source->m_Height == 0)
         return false;
     CRendererLock lock(this);
-    _target->m_Format = _source->m_Format;
-    _target->m_Width = static_cast<uint32_t>(_width);
-    _target->m_Height = static_cast<uint32_t>(_height);
-    _target->m_MipmapLevels = _source->m_MipmapLevels;
-    _target->m_Flags = _source->m_Flags & (CSurface::FlagMipmaps | CSurface::FlagRenderTarget);
-    if (!CreateSurface(_target, false))
+    if (!CreateCopyTexture(*_source, *_target, static_cast<uint32_t>(_width), static_cast<uint32_t>(_height)))
         return false;
 
     _target->m_Buffer.reset(new uint32_t[size_t(_target->m_Width) * _target->m_Height]());

@@ -91,6 +91,7 @@ public:
     // Device textures of surfaces. With _wait, a device that cannot create textures yet is
     // waited for (lock released between tries) until it is back or the program shuts down.
     bool CreateSurface(CSurface* _surface, bool _wait);
+    // A copy the device refuses a texture for returns false and leaves the target as it was.
     bool CreateSurfaceCopy(CSurface* _source, CSurface* _target);
     bool CreateSurfaceCopy(CSurface* _source, CSurface* _target, int32_t _width, int32_t _height);
 
@@ -136,6 +137,9 @@ public:
     static CRenderer* GetApplicationRenderer();
 
 private:
+    // Gives the target the source's format, flags and mip levels at the new size with a new device
+    // texture; false, with the target untouched, when the device refuses the texture.
+    bool CreateCopyTexture(const CSurface& _source, CSurface& _target, uint32_t _width, uint32_t _height);
     bool TestCooperativeLevel();
     // The presented frame, for the screenshot switch.
     void WriteScreenshot();

@@ -35,7 +35,7 @@ bool IsDebugRender()
 // began, so that a child added during a walk waits for the next one.
 uint64_t g_AddClock = 0;
 
-// Half away from zero, as event points are made local.
+// A half added in float toward the sign, then truncated, as event points are made local.
 int RoundAway(float _value)
 {
     return misc::RoundAwayToInteger<int>(_value);

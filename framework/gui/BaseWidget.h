@@ -151,7 +151,8 @@ public:
 
     // The rectangle in the parent's space: rotated about the origin, then moved by the offset.
     misc::Poly<4> GetPoly() const;
-    // A point of the parent's space in the widget's own space, rounded half away from zero.
+    // A point of the parent's space in the widget's own space, rounded as RoundAwayToInteger does
+    // (a half added in float, then truncated).
     misc::Vector<int> AdaptPos(const misc::Vector<int>& _point) const;
 
     // Gives the widget a tooltip: a hidden child covering it that watches the mouse.

@@ -174,13 +174,19 @@ int SetObjectPath(tether::CHost& _host, lua_State* _state, CClipObject& _object,
 }
 
 // The helper only answers lookups; loading never changes it.
-// A key time without a sound gives the one shared empty text: the script gets its own instead.
+// A sound's name is an entry of the object's map, which UnsetSound and Load drop while the
+// object lives: the record watches the entry, and keeps the object as a part of it would. A key
+// time without a sound gives the one shared empty text: the script gets its own instead.
 int PushSound(const tether::impl::Results& _out, CClipObject& _object, int32_t _key_time)
 {
     const std::string& sound = std::as_const(_object).GetSound(_key_time);
     if (sound.empty())
         return lua::PushOwnInstead<std::string>(_out);
-    return tether::impl::PushResult<const std::string&>(_out, sound);
+    const int pushed = tether::impl::PushWatched(_out, &typeid(std::string), const_cast<std::string*>(&sound), true,
+                                                 _object.WatchSound(_key_time));
+    if (pushed == 1 && _out.Source != 0)
+        tether::impl::KeepSource(_out.State, _out.Source);
+    return pushed;
 }
 
 void LoadObject(CClipObject& _object, const core::CSettingsGroup& _element, const CClipObject::LoadPathHelper& _paths)
@@ -227,7 +233,7 @@ tether::impl::Declarator* DeclareClipObject()
         ->Method("UpdateState", &O::UpdateState)
         ->Method("SetSound", &O::SetSound)
         ->Method("UnsetSound", &O::UnsetSound);
-    lua::AddRaw<O, &PushSound, int32_t>(object, "GetSound", true, tether::impl::ResultKind::Borrowed);
+    lua::AddRaw<O, &PushSound, int32_t>(object, "GetSound", true, tether::impl::ResultKind::Checked);
     lua::AddRaw<O, &SaveObject, CXmlElement&>(object, "Save", true);
     object->Method("Reload", &O::Reload)->GlobalMethod("Load", &LoadObject);
     AddChecked<O, &O::Draw>(object, "Draw", true);

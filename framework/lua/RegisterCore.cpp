@@ -246,15 +246,20 @@ void* CreateGroupPointer(lua_State* _state, tether::CHost& _host, int _first)
 }
 
 // A value's text is the pool's: CopyTo replaces the value, and the pool may then free the text,
-// while the group lives on. The record watches the values, not the group. An empty text (a
-// missing value's above all) is the one that every group shares: the script gets its own.
+// while the group lives on. The record watches the values, not the group. Every value of the
+// same text shares it, and it keys the pool: the record stays read-only, __const(v, false) is
+// refused. An empty text (a missing value's above all) is the one that every group shares: the
+// script gets its own.
 int PushValue(const tether::impl::Results& _out, CSettingsGroup& _group, const std::wstring& _name)
 {
     const std::wstring& text = _group.GetValue(_name);
     if (text.empty())
         return lua::PushOwnInstead<std::wstring>(_out);
-    return tether::impl::PushWatched(_out, &typeid(std::wstring), const_cast<std::wstring*>(&text), true,
-                                     _group.WatchValues());
+    const int pushed = tether::impl::PushWatched(_out, &typeid(std::wstring), const_cast<std::wstring*>(&text), true,
+                                                 _group.WatchValues());
+    if (pushed == 1)
+        tether::impl::GetRecord(_out.State, -1)->SetConstForGood();
+    return pushed;
 }
 
 // The resource manager's lookups for read-only use, and its operations over references.

@@ -37,7 +37,9 @@ I TruncateToInteger(F _value)
     return static_cast<I>(_value);
 }
 
-// The same rounded half away from zero, the half added in F.
+// Adds one half toward the value's sign in F's own arithmetic, then truncates as above. The sum
+// is rounded first, so this is not exact half-away rounding: the float just below one half
+// (0.49999997f) gives 1, and an odd float past 2^23 (8388609.0f) gives the even one above it.
 template <typename I, typename F>
 I RoundAwayToInteger(F _value)
 {

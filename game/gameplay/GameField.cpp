@@ -579,7 +579,8 @@ void CGameField::GetHashBytes(uint8_t (&_bytes)[256]) const
             uint8_t* cell = _bytes + 32 * x + 4 * y;
             cell[0] = static_cast<uint8_t>(cap->GetType());
             cell[1] = static_cast<uint8_t>(cap->GetBonus() - 1);
-            cell[2] = static_cast<uint8_t>(cap->GetBonusForce() - 1);
+            // A saved field's force may be any int: taken off in unsigned, the byte is the same.
+            cell[2] = static_cast<uint8_t>(static_cast<uint32_t>(cap->GetBonusForce()) - 1u);
             cell[3] = static_cast<uint8_t>((cap->IsChain() ? 1 : 0) + (cap->IsGem() ? 2 : 0) + (cap->IsFixed() ? 4 : 0));
         }
 }

@@ -236,6 +236,47 @@ const oxel::test::LifetimeRow RecordCases[] = {
      " result = before .. ' ' .. tostring(a.c_str()) .. ' ' .. g.GetValue('k1').c_str()",
      "a pooled settings text 1 nil the text that replaces it",
      "std.wstring used after it was destroyed"},
+    {"a found settings value stays read-only: __const(v, false) on it or on its cast is refused, and no other"
+     " group's text changes",
+     "local a, b = oxel.core.CSettingsGroup('a'), oxel.core.CSettingsGroup('b') a.AddValue('y', 'one pooled text')"
+     " b.AddValue('y', 'one pooled text') local v = a.GetValue('y') local w = __const(v, false)"
+     " local c = __const(__cast(v, std.wstring), false) local wrote = pcall(function() w.append('X') end)"
+     " local wrote_cast = pcall(function() c.append('X') end) collect()"
+     " result = tostring(rawequal(v, w)) .. ' ' .. tostring(wrote) .. ' ' .. tostring(wrote_cast) .. ' '"
+     " .. b.GetValue('y').c_str() .. ' ' .. a.GetValue('y').c_str() .. ' ' .. v.c_str()",
+     "true false false one pooled text one pooled text one pooled text",
+     "__const: error - the record reads storage that others share; it stays read-only.\n"
+     "__const: error - the record reads storage that others share; it stays read-only."},
+    {"a clip object's sound kept after UnsetSound reads nil, also made writable",
+     "local o = oxel.misc.anim.CImageObject() o.SetSound(1, 'snd_one') local r = o.GetSound(1)"
+     " local w = __const(o.GetSound(1), false) local before = r.c_str() o.UnsetSound(1)"
+     " local wrote = pcall(function() w.append('X') end) collect()"
+     " result = before .. ' ' .. tostring(r.c_str()) .. ' ' .. tostring(r.size()) .. ' ' .. tostring(wrote)"
+     " .. ' ' .. o.GetSound(1).size()",
+     "snd_one nil nil false 0",
+     "std.string used after it was destroyed\n"
+     "std.string used after it was destroyed"},
+    {"a clip object's sound replaced by SetSound reads the new one; one set again after UnsetSound reads nil",
+     "local o = oxel.misc.anim.CImageObject() o.SetSound(1, 'snd_one') local r = o.GetSound(1)"
+     " o.SetSound(1, 'snd_two') o.SetSound(2, 'snd_three') local replaced = r.c_str() o.UnsetSound(1)"
+     " o.SetSound(1, 'snd_four') collect()"
+     " result = replaced .. ' ' .. tostring(r.c_str()) .. ' ' .. o.GetSound(1).c_str() .. ' ' .. o.GetSound(2).c_str()",
+     "snd_two nil snd_four snd_three",
+     "std.string used after it was destroyed"},
+    {"a clip object's sound kept across a Load reads nil; the loaded ones read",
+     "local o = oxel.misc.anim.CImageObject() o.SetSound(1, 'snd_one') local r = o.GetSound(1)"
+     " local e = oxel.core.CSettingsGroup('image') local sd = oxel.core.SettingsGroupPtrT(oxel.core.CSettingsGroup('sd'))"
+     " sd.get().AddValue('k', '2') sd.get().AddValue('id', 'snd_loaded') e.AddChild(sd, '')"
+     " o.Load(e, lend_paths()) collect()"
+     " result = tostring(r.c_str()) .. ' ' .. o.GetSound(2).c_str() .. ' ' .. o.GetSound(1).size()",
+     "nil snd_loaded 0",
+     "std.string used after it was destroyed"},
+    {"a clip object's sound keeps the object the script made; one kept past a compiled owner's object reads nil",
+     "local r do local o = oxel.misc.anim.CImageObject() o.SetSound(1, 'snd_one') r = o.GetSound(1) end collect()"
+     " local lent = lend_clip() lent.SetSound(3, 'snd_lent') local l = lent.GetSound(3) drop_clip()"
+     " result = r.c_str() .. ' ' .. tostring(l.c_str())",
+     "snd_one nil",
+     "std.string used after it was destroyed"},
     {"a string table's text kept across a load of another file reads nil; a missing id's text is the script's own",
      "local first, second = string_files() local t = oxel.misc.CStringTable() t.SetFileName(first)"
      " local s = t.GetString(1) local before = s.c_str() t.SetFileName(second) collect()"
@@ -312,6 +353,10 @@ protected:
             _test.Clip.reset();
             return 0;
         });
+        AddLender("lend_paths", [](RecordLifetime& _test, lua_State* _state) {
+            return tether::impl::PushUnbound<oxel::misc::anim::CClipObject::LoadPathHelper*>(*_test.Lua, _state,
+                                                                                            &_test.Paths);
+        });
         AddLender("lend_host", [](RecordLifetime& _test, lua_State* _state) {
             _test.Host = std::make_unique<oxel::lua::CLua>(L"a long enough host id", false);
             return tether::impl::PushUnbound<oxel::lua::CLua*>(*_test.Lua, _state, _test.Host.get());
@@ -383,7 +428,14 @@ protected:
         tether::CollectGarbage(*Lua);
     }
 
+    // Finds no path: the loads of the rows name none.
+    struct CNoPaths : oxel::misc::anim::CClipObject::LoadPathHelper
+    {
+        oxel::misc::anim::CPathObject* GetPathObject(const std::wstring&) override { return nullptr; }
+    };
+
     std::unique_ptr<CRecordsLua> Lua;
+    CNoPaths Paths;
     std::unique_ptr<oxel::misc::anim::CClipObject> Clip;
     std::unique_ptr<oxel::lua::CLua> Host;
     std::unique_ptr<CAchievements> Achievements;

@@ -123,7 +123,7 @@ void CClipObject::ApplyState(const CClipObjectState& _state, int32_t _key_time)
     const auto bound = m_Sounds.find(_key_time);
     if (bound == m_Sounds.end())
         return;
-    const uint32_t handle = CClipSounds::Play(bound->second);
+    const uint32_t handle = CClipSounds::Play(bound->second.Id);
     if (handle == 0)
         return;                             // refused or no sound system: nothing to keep
     m_PlayingSounds.push_back(handle);
@@ -308,7 +308,7 @@ CClipObjectState CClipObject::GetState() const
 
 void CClipObject::SetSound(int32_t _key_time, const std::string& _sound_id)
 {
-    m_Sounds[_key_time] = _sound_id;
+    m_Sounds[_key_time].Id = _sound_id;
 }
 
 void CClipObject::UnsetSound(int32_t _key_time)
@@ -320,7 +320,13 @@ const std::string& CClipObject::GetSound(int32_t _key_time) const
 {
     static const std::string none;
     const auto bound = m_Sounds.find(_key_time);
-    return bound != m_Sounds.end() ? bound->second : none;
+    return bound != m_Sounds.end() ? bound->second.Id : none;
+}
+
+std::weak_ptr<const void> CClipObject::WatchSound(int32_t _key_time) const
+{
+    const auto bound = m_Sounds.find(_key_time);
+    return bound != m_Sounds.end() ? bound->second.Life.Watch() : std::weak_ptr<const void>();
 }
 
 void CClipObject::ForgetFinishedSounds()

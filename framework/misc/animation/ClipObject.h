@@ -130,6 +130,9 @@ public:
     void UnsetSound(int32_t _key_time);
     // The bound name, or an empty text.
     const std::string& GetSound(int32_t _key_time) const;
+    // Expires when the name bound to the key time goes (UnsetSound, Load, the object's end); a
+    // name that SetSound replaces stays the same text, rewritten. Script records of it watch it.
+    std::weak_ptr<const void> WatchSound(int32_t _key_time) const;
     // Handles of the sounds this object started that may still play, oldest first.
     const std::list<uint32_t>& GetPlayingSounds() const { return m_PlayingSounds; }
 
@@ -158,7 +161,12 @@ private:
     friend std::weak_ptr<const void> TetherLiveness(const CClipObject* _object) { return _object->m_Life.Watch(); }
     int32_t m_UserFlags = 0;                    // for scripts and tools; not interpreted
     bool m_Visible = true;
-    std::map<int32_t, std::string> m_Sounds;    // key time -> sound type name
+    struct Sound
+    {
+        std::string Id;                         // the sound type name
+        misc::CLifeToken Life;                  // see WatchSound
+    };
+    std::map<int32_t, Sound> m_Sounds;          // by key time
     std::list<uint32_t> m_PlayingSounds;        // handles of the audio manager
     bool m_SoundsDisabled = false;
 };

@@ -51,7 +51,7 @@ void CClipObject::Load(const core::CSettingsGroup& _element, LoadPathHelper& _pa
     m_Sounds.clear();
     for (const auto& child : _element.GetChildren())
         if (child->GetName() == L"sd")
-            m_Sounds[child->GetIntValue(L"k")] = child->GetStringValue(std::string("id"));
+            m_Sounds[child->GetIntValue(L"k")].Id = child->GetStringValue(std::string("id"));
 }
 
 void CClipObject::Save(misc::CXmlElement& _parent) const
@@ -93,11 +93,11 @@ void CClipObject::SaveKeyStates(misc::CXmlElement& _element) const
 
 void CClipObject::SaveSounds(misc::CXmlElement& _element) const
 {
-    for (const auto& [key_time, sound_id] : m_Sounds)
+    for (const auto& [key_time, sound] : m_Sounds)
     {
         misc::CXmlElement child(&_element, "sd");
         child.WriteIntAttribute("k", key_time);
-        child.Attr("id", sound_id);
+        child.Attr("id", sound.Id);
     }
 }
 

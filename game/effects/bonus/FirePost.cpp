@@ -150,7 +150,7 @@ void CFireTail::Update(float _dt)
 FirePost::FirePost(CFieldCell* _cell, CGameField* _field, int _force, oxel::core::CTimer* _parent)
     : CBaseFieldEffect(_parent), m_Field(_field)
 {
-    int force_index = _force - 1;
+    int force_index = std::max(_force, 0) - 1;           // any int: no overflow below 1
     if (!OXEL_ASSERT(force_index >= 0 && force_index <= 3))
         force_index = std::clamp(force_index, 0, 3);
     if (!OXEL_ASSERT(_cell && _field))

@@ -83,10 +83,11 @@ ClipPtr CopyClip(const ClipPtr& _prototype)
     return clip;
 }
 
-// The index of a force 1..4; outside, reported and clamped.
+// The index of a force 1..4; outside, reported and clamped. A stored force may be any int, so it
+// is brought next to the range before one is taken off it.
 int ForceIndex(int _bonus_force, int m_ClipsCount)
 {
-    int _force = _bonus_force - 1;
+    int _force = std::clamp(_bonus_force, 0, m_ClipsCount + 1) - 1;
     if (!OXEL_ASSERT(_force >= 0 && _force < m_ClipsCount))
         _force = std::clamp(_force, 0, m_ClipsCount - 1);
     return _force;
@@ -197,7 +198,7 @@ const CClip* CForceCapEffect<Tag>::GetPrototype(int _force)
 template <typename Tag>
 const CParticleSystem* CForceCapEffect<Tag>::GetParticlesPrototype(int _force)
 {
-    return ForcePrototypesOf<Tag>().Systems[std::clamp(_force - 1, 0, m_ClipsCount - 1)].get();
+    return ForcePrototypesOf<Tag>().Systems[std::clamp(_force, 1, m_ClipsCount) - 1].get();
 }
 
 template class CForceCapEffect<BonusScoreMulTag>;

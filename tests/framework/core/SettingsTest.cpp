@@ -1,6 +1,7 @@
 // The settings tree: loading files into it, named objects, the lookup pairs and the changes.
 #include "framework/core/Settings.h"
 
+#include "framework/misc/Assert.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/TestEnvironment.h"
@@ -199,6 +200,79 @@ TEST_F(SettingsTest, WalksSiblingsThroughChangesMadeOnTheWay)
                 << i;
         }
     }
+}
+
+// A child whose subtree holds the group it is added to would make a tree without a bottom, which
+// every deep lookup walks forever: it is refused with one report and nothing changes. The walk
+// searches the child's subtree, so a cycle through a parent the group no longer names is seen.
+TEST_F(SettingsTest, RefusesAChildWhoseSubtreeHoldsTheGroup)
+{
+    using Group = boost::shared_ptr<CSettingsGroup>;
+    struct Tree
+    {
+        Group Top{new CSettingsGroup(L"top")};
+        Group Middle{new CSettingsGroup(L"middle")};
+        Group Bottom{new CSettingsGroup(L"bottom")};
+        Group Other{new CSettingsGroup(L"other")};
+        Tree()
+        {
+            Top->AddChild(Middle, L"middle");
+            Middle->AddChild(Bottom, L"bottom");
+        }
+    };
+    struct Case
+    {
+        const char* Name;
+        CSettingsGroup* (*Parent)(Tree& _tree);
+        Group (*Child)(Tree& _tree);
+        void (*Before)(Tree& _tree);            // what is done first, or null
+    };
+    const Case cases[] = {
+        {"a group under itself", [](Tree& _t) { return _t.Top.get(); }, [](Tree& _t) { return _t.Top; }, nullptr},
+        {"a group under its child", [](Tree& _t) { return _t.Middle.get(); }, [](Tree& _t) { return _t.Top; },
+         nullptr},
+        {"a group under its grandchild", [](Tree& _t) { return _t.Bottom.get(); }, [](Tree& _t) { return _t.Top; },
+         nullptr},
+        {"a leaf under itself", [](Tree& _t) { return _t.Bottom.get(); }, [](Tree& _t) { return _t.Bottom; },
+         nullptr},
+        // Middle names only its last parent, other: a walk up from bottom never meets top.
+        {"the first of two parents under the shared child's child", [](Tree& _t) { return _t.Bottom.get(); },
+         [](Tree& _t) { return _t.Top; }, [](Tree& _t) { _t.Other->AddChild(_t.Middle); }},
+        {"the first of two parents under the shared child", [](Tree& _t) { return _t.Middle.get(); },
+         [](Tree& _t) { return _t.Top; }, [](Tree& _t) { _t.Other->AddChild(_t.Middle); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        Tree tree;
+        if (c.Before)
+            c.Before(tree);
+        CSettingsGroup* parent = c.Parent(tree);
+        const size_t children = parent->GetChildren().size();
+        CSettingsGroup* const old_parent = c.Child(tree)->GetParent();
+        const uint32_t asserts = misc::GetAssertReportCount();
+        parent->AddChild(c.Child(tree), L"again");
+        EXPECT_EQ(asserts + 1, misc::GetAssertReportCount());
+        EXPECT_EQ(children, parent->GetChildren().size());
+        EXPECT_EQ(nullptr, parent->GetNamedChildRef(L"again"));
+        EXPECT_EQ(old_parent, c.Child(tree)->GetParent());
+        // The deep lookups end.
+        EXPECT_EQ(nullptr, tree.Top->GetChildRef(L"missing", true));
+        EXPECT_EQ(nullptr, tree.Other->GetChildRef(L"missing", true));
+        CSettingsGroup copy;
+        tree.Top->CopyTo(copy);
+        EXPECT_EQ(1u, copy.EnumChildren());
+    }
+
+    // Not a cycle: a group added beside itself, twice to one parent, or to its sibling is taken.
+    Tree tree;
+    const uint32_t asserts = misc::GetAssertReportCount();
+    tree.Top->AddChild(tree.Middle);
+    tree.Middle->AddChild(tree.Other);
+    tree.Bottom->AddChild(tree.Other);
+    EXPECT_EQ(asserts, misc::GetAssertReportCount());
+    EXPECT_EQ(2u, tree.Top->EnumChildren());
+    EXPECT_EQ(tree.Bottom.get(), tree.Other->GetParent());
 }
 
 TEST_F(SettingsTest, KeepsRepeatedValuesAndReadsTheFirst)

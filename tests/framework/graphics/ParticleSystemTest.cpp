@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -233,6 +234,58 @@ TEST_F(ParticleSystem, ALongRunAheadEndsWithWhatCanStillShow)
             EXPECT_LE(std::max(ages[0], ages[1]), 2000.0f);
             EXPECT_NEAR(1000.0f, std::fabs(ages[0] - ages[1]), 0.01f);
         }
+    }
+}
+
+// Births in one pass grow older with each one, so the pass ends at the first birth too old to
+// live: a rate that saturates the count (2^32 - 1 births) with no life, or a life shorter than
+// the frame, makes one short pass, and what is born stays what the pass gave before. Each case
+// runs on a thread of its own only so that a pass that does not end fails the wait.
+TEST_F(ParticleSystem, AnEmissionPassEndsAtTheFirstBirthTooOld)
+{
+    struct Case
+    {
+        const char* Name;
+        std::string Attributes;
+        float Rate;                             // set after the load; 0 keeps the file's
+        float Frame;
+        std::vector<float> Ages;
+    };
+    const float Inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"a life of -1, a burst of 1e30", Fixed(R"(life_time_min="-1" life_time_max="-1" flags="4096" emission="1000")"),
+         1e30f, 16.0f, {}},
+        {"a life of -1, a burst of inf", Fixed(R"(life_time_min="-1" life_time_max="-1" flags="4096" emission="1000")"),
+         Inf, 16.0f, {}},
+        {"a life of 0, a burst of 1e30", Fixed(R"(life_time_min="0" life_time_max="0" flags="4096" emission="1000")"),
+         1e30f, 16.0f, {0.0f}},
+        {"a life of 0, a continuous 1e30 a second",
+         Fixed(R"(life_time_min="0" life_time_max="0" flags="2048" emission="1000")"), 1e30f, 16.0f, {0.0f}},
+        {"a life shorter than the frame", Fixed(R"(life_time_min="30" life_time_max="30" flags="2048" emission="50")"),
+         0.0f, 100.0f, {0.0f, 20.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        auto system = std::make_shared<CParticleSystem>(static_cast<core::CTimer*>(nullptr));
+        LoadSystem(*system, c.Attributes);
+        if (c.Rate != 0.0f)
+            system->SetEmission(c.Rate);
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        const float frame = c.Frame;
+        std::thread([system, done, frame] {
+            for (int i = 0; i < 4; ++i)
+            {
+                system->TriggerBurst();
+                system->Update(frame);
+            }
+            *done = true;
+        }).detach();
+        ASSERT_TRUE(test::WaitUntil([&] { return done->load(); })) << "the emission passes never ended";
+        // What the last of the four frames left: a burst's, or what lives of the continuous births.
+        std::vector<float> ages = Ages(*system);
+        std::sort(ages.begin(), ages.end());
+        EXPECT_EQ(c.Ages, ages);
     }
 }
 

@@ -317,6 +317,50 @@ TEST_F(RendererWithDevice, ACopyWithoutATextureReportsFailure)
     EXPECT_EQ(0xFFFFFFFFu, target.GetBuffer()[63]);
 }
 
+// A copy the device refuses a texture for leaves its target as it was: its size, format, flags,
+// texture and memory copy. A copy made from it afterwards reads only that memory.
+TEST_F(RendererWithDevice, ARefusedCopyLeavesItsTargetAsItWas)
+{
+    OpenWindow(1024, 768);
+    struct Case
+    {
+        const char* Name;
+        int32_t Width;                          // 0: the copy of the source's own size
+        int32_t Height;
+    };
+    const Case cases[] = {
+        {"a copy of the source's size", 0, 0},
+        {"a scaled copy", 32, 32},
+        {"a copy of 46341 x 46341", 46341, 46341},
+        {"a strip of 16385 x 1", 16385, 1},
+    };
+    CSurface source(8, 8, PF_X8R8G8B8, CSurface::FlagRenderTarget);
+    Fill(*Renderer, source, [](uint32_t, uint32_t) { return 0xFF0000FFu; });
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        CSurface target(64, 64, PF_A8R8G8B8, 0);
+        Fill(*Renderer, target, [](uint32_t _x, uint32_t _y) { return 0xFF000000u | _y << 8 | _x; });
+        const size_t texture = Device->Textures.size() - 1;
+        const uint32_t* buffer = target.GetBuffer();
+        Device->CreateTextureResults = {UnsupportedMode};
+        EXPECT_FALSE(c.Width == 0 ? Renderer->CreateSurfaceCopy(&source, &target)
+                                  : Renderer->CreateSurfaceCopy(&source, &target, c.Width, c.Height));
+        EXPECT_EQ(64u, target.GetWidth());
+        EXPECT_EQ(64u, target.GetHeight());
+        EXPECT_EQ(PF_A8R8G8B8, target.GetFormat());
+        EXPECT_EQ(0u, target.GetFlags());
+        EXPECT_EQ(0u, target.HasMipmaps());
+        EXPECT_TRUE(target.IsValid());
+        EXPECT_FALSE(Device->Textures[texture]->Released);
+        EXPECT_EQ(buffer, target.GetBuffer());
+
+        CSurface copy(1, 1, PF_A8R8G8B8, 0);
+        ASSERT_TRUE(Renderer->CreateSurfaceCopy(&target, &copy, 64, 64));
+        EXPECT_EQ(0xFF000000u | 63u << 8 | 63u, copy.GetBuffer()[64 * 64 - 1]);
+    }
+}
+
 TEST_F(RendererWithDevice, UploadsBuildEachMipLevelFromTheOneAbove)
 {
     OpenWindow(1024, 768);

@@ -128,6 +128,16 @@ TEST_F(FloatToInteger, EachConversionKeepsItsRounding)
         {"local w = g.CWidget('w', 0, 0) w.SetOffset(-@, 0) result = w.AdaptPos(m.IntVector(0, 0)).X", "2.5", "3"},
         {"local w = g.CWidget('w', 0, 0) w.SetOffset(-@, 0) result = w.AdaptPos(m.IntVector(0, 0)).X", "-2.5", "-3"},
         {"local w = g.CWidget('w', 0, 0) w.SetOffset(-@, 0) result = w.AdaptPos(m.IntVector(0, 0)).X", "2.25", "2"},
+        // The half is added in float: the float below one half, and 2^23 + 1, round up.
+        {"local w = g.CWidget('w', 0, 0) w.SetOffset(-@, 0) result = w.AdaptPos(m.IntVector(0, 0)).X", "0.49999997",
+         "1"},
+        {"local w = g.CWidget('w', 0, 0) w.SetOffset(-@, 0) result = w.AdaptPos(m.IntVector(0, 0)).X", "8388609",
+         "8388610"},
+        // Exactly at the int range's ends; 2^31 - 1 is 2^31 as a float, and the float below 2^31 is kept.
+        {"result = m.IntVector(m.FloatVector(@, 0)).X", "2^31", "2147483647"},
+        {"result = m.IntVector(m.FloatVector(@, 0)).X", "2^31 - 1", "2147483647"},
+        {"result = m.IntVector(m.FloatVector(@, 0)).X", "2147483520", "2147483520"},
+        {"result = m.IntVector(m.FloatVector(@, 0)).X", "-2^31", "-2147483648"},
     };
     for (const Case& c : cases)
     {

@@ -287,6 +287,14 @@ const test::LifetimeRow BuiltCases[] = {
      " g = c.get() levels = levels + 1 end"
      " local copy = oxel.core.CSettingsGroup('copy') root.CopyTo(copy) result = levels .. ' ' .. (Asserts() - before)",
      "2000 1"},
+    {"a settings group added under itself or under its own child is refused, and deep lookups end",
+     "local S, P = oxel.core.CSettingsGroup, oxel.core.SettingsGroupPtrT local before = Asserts()"
+     " local g = P(S('g')) local c = P(S('c')) g.get().AddChild(c, 'c') g.get().AddChild(g, 'self')"
+     " c.get().AddChild(g, 'parent') local other = S('other') other.AddChild(c, '') c.get().AddChild(g, 'first')"
+     " result = g.get().EnumChildren('') .. ' ' .. c.get().EnumChildren('') .. ' '"
+     " .. tostring(g.get().GetChildRef('missing', true)) .. ' ' .. tostring(other.GetChildRef('missing', true))"
+     " .. ' ' .. (Asserts() - before)",
+     "1 0 nil nil 3"},
 };
 
 class ScriptLifetime : public test::CWidgetFixture

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 using namespace oxel::misc;
 
@@ -54,4 +55,54 @@ TEST(MathUtils, SinAndFloorGoThroughDouble)
     EXPECT_FLOAT_EQ(1.0f, Sin(1.5707964f));
     EXPECT_FLOAT_EQ(-3.0f, Floor(-2.5f));
     EXPECT_FLOAT_EQ(2.0f, Floor(2.999f));
+}
+
+// The bounds of the int range, exactly: float(INT_MAX) is 2^31, which is out of range and gives
+// the top; the largest float below it is in range and kept.
+TEST(MathUtils, TruncateToIntegerKeepsTheFloatsInsideTheIntRangeAndGivesTheEndsBeyond)
+{
+    struct Case
+    {
+        const char* Name;
+        float Value;
+        int32_t Expected;
+    };
+    const Case cases[] = {
+        {"2^31", 2147483648.0f, 2147483647},
+        {"2^31 - 1, which is 2^31 as a float", static_cast<float>(2147483647), 2147483647},
+        {"the largest float below 2^31", 2147483520.0f, 2147483520},
+        {"-2^31", -2147483648.0f, -2147483647 - 1},
+        {"the float above -2^31", -2147483520.0f, -2147483520},
+        {"-2.5 toward zero", -2.5f, -2},
+        {"2.5 toward zero", 2.5f, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.Expected, TruncateToInteger<int32_t>(c.Value)) << c.Name;
+}
+
+// The half is added in the value's own type before the truncation, so a float one unit in the
+// last place below a half, or an odd float past 2^23, rounds up where exact rounding would not.
+TEST(MathUtils, RoundAwayToIntegerAddsAHalfInItsOwnTypeAndTruncates)
+{
+    struct Case
+    {
+        const char* Name;
+        float Value;
+        int32_t Expected;
+    };
+    const Case cases[] = {
+        {"2.5", 2.5f, 3},
+        {"-2.5", -2.5f, -3},
+        {"2.25", 2.25f, 2},
+        {"the float below one half", 0.49999997f, 1},
+        {"minus the float below one half", -0.49999997f, -1},
+        {"2^23 + 1, whose half rounds to even", 8388609.0f, 8388610},
+        {"2^31", 2147483648.0f, 2147483647},
+        {"-2^31", -2147483648.0f, -2147483647 - 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.Expected, RoundAwayToInteger<int32_t>(c.Value)) << c.Name;
+    // In double the same values round as written.
+    EXPECT_EQ(0, RoundAwayToInteger<int32_t>(0.49999997));
+    EXPECT_EQ(8388609, RoundAwayToInteger<int32_t>(8388609.0));
 }

@@ -1,14 +1,19 @@
 // The cap effects the field gives a cap: one per gem, chain and bonus, the bonus's by its type,
 // with the cap's own force or else the level of the bonus's item.
 #include "framework/core/Settings.h"
+#include "framework/misc/Assert.h"
 #include "framework/misc/animation/Clip.h"
 #include "game/effects/EffectsSettings.h"
 #include "game/effects/cap/CapEffects.h"
 #include "game/gameplay/FieldCap.h"
+#include "game/gameplay/GameplaySettings.h"
+#include "game/profiles/ProfileDataClassic.h"
 #include "tests/game/support/FieldFixture.h"
+#include "tests/support/XmlTree.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -102,6 +107,64 @@ TEST_F(FieldCapEffects, EachBonusGetsItsEffectWithTheCapsForceOrElseItsItemsLeve
         EXPECT_EQ(c.Type, typeid(*effect)) << c.Bonus;
         EXPECT_EQ(c.Objects, Objects(effect)) << c.Bonus << " force " << c.Force;
         EXPECT_EQ(c.Bonus == bonus::TypeDynamite, cap.IsHidden());
+    }
+}
+
+// A force or item level outside 1..4 is stored as given, from a script or from a saved
+// "items_info"; the effect it makes reports it and takes the nearer end, whatever the number.
+TEST_F(FieldCapEffects, AForceOutsideItsRangeIsReportedAndTakesTheNearerEnd)
+{
+    CGameField& field = MakeField();
+    struct Case
+    {
+        const char* Name;
+        const char* Script;                     // run with "own" the field's settings, or null
+        const char* Saved;                      // the attributes of a saved "items_info", or null
+        bonus::BonusTypes Bonus;
+        int CapForce;
+        size_t Objects;
+        uint32_t Asserts;                       // the store's report and the effect's
+    };
+    const Case cases[] = {
+        {"-2^31 from a script's SetBonusForce", "own.SetBonusForce(brim.bonus.TypeLightning, -2^31)", nullptr,
+         bonus::TypeLightning, 0, 1, 2},
+        {"2^31 - 1 from a script's SetBonusForce", "own.SetBonusForce(brim.bonus.TypeScoreMul, 2^31 - 1)", nullptr,
+         bonus::TypeScoreMul, 0, 4, 2},
+        {"-2^31 from a script's SetItemLevel", "own.SetItemLevel('score_mul_bonus', -2^31)", nullptr,
+         bonus::TypeScoreMul, 0, 1, 2},
+        {"-2^31 from a saved items_info", nullptr, R"(lightning_bonus="-2147483648")", bonus::TypeLightning, 0, 1, 1},
+        {"2^31 - 1 from a saved items_info", nullptr, R"(lightning_bonus="2147483647")", bonus::TypeLightning, 0, 4,
+         1},
+        {"a cap's own force of 2^31 - 1", nullptr, nullptr, bonus::TypeLightning, 2147483647, 4, 1},
+        {"a cap's own force of 5", nullptr, nullptr, bonus::TypeScoreMul, 5, 4, 1},
+    };
+    ASSERT_TRUE(Lua->Run("function __Give(settings) own = settings end"));
+    Lua->CallLuaFunction("__Give", &Settings(), 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        const uint32_t asserts = oxel::misc::GetAssertReportCount();
+        if (c.Script)
+        {
+            ASSERT_TRUE(Lua->Run(c.Script));
+        }
+        if (c.Saved)
+        {
+            oxel::test::CXmlTree tree;
+            CProfileDataClassic saved;
+            saved.Load(tree.Load(std::string("<game_info><items_info ") + c.Saved + "/></game_info>"));
+            Settings().GetInfoFromProfile(&saved);
+        }
+        CFieldCap cap;
+        cap.SetType(CFieldCap::CapTypeBlue);
+        cap.SetBonus(c.Bonus);
+        cap.SetBonusForce(c.CapForce);
+        field.CreateCapEffects(&cap);
+        const CBaseCapEffect* effect = cap.GetEffect("bonus_effect");
+        ASSERT_NE(nullptr, effect);
+        EXPECT_EQ(c.Objects, Objects(effect));
+        EXPECT_EQ(asserts + c.Asserts, oxel::misc::GetAssertReportCount());
+        Settings().SetBonusForce(c.Bonus, 1);
     }
 }
 
