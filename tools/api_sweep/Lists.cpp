@@ -47,8 +47,7 @@ const Listed FalseIsAnAnswer[] = {
 const size_t FalseIsAnAnswerCount = std::size(FalseIsAnAnswer);
 
 const Listed KnownLeaks[] = {
-    {"p = oxel.gui.CProgressBarWidgetPtrT(nil) q = oxel.gui.CBaseWidgetPtrT(p)",
-     "the holder record p, taken over by the new holder, is never deleted (8 bytes)"},
+    {"-", "-"},
 };
 const size_t KnownLeaksCount = std::size(KnownLeaks);
 
