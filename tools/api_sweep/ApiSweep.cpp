@@ -736,7 +736,8 @@ int main(int argc, char** argv)
                     run.Start + run.Count - 1, seed, code > 128 ? "signal" : "exit code", code > 128 ? code - 128 : code);
         std::printf("-- replay alone: %s --replay %s\n", self.c_str(), kept.string().c_str());
         std::fwrite(script.data(), 1, script.size(), stdout);
-        std::printf("-- end of the steps: the last one is where the run ended\n");
+        std::printf("-- end of the steps: the run ended in the last one, or in the reads of the kept records after "
+                    "it\n");
         std::fflush(stdout);
         std::fprintf(stderr,
                      "sweep: calls %lu..%lu of seed %lu failed (%s %d); the steps are in %s\n"
