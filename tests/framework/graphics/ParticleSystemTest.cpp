@@ -259,8 +259,19 @@ TEST_F(ParticleSystem, AnEmissionPassEndsAtTheFirstBirthTooOld)
          Inf, 16.0f, {}},
         {"a life of 0, a burst of 1e30", Fixed(R"(life_time_min="0" life_time_max="0" flags="4096" emission="1000")"),
          1e30f, 16.0f, {0.0f}},
+        // A continuous system's slots follow its life, so without one it has none and emits nothing.
         {"a life of 0, a continuous 1e30 a second",
-         Fixed(R"(life_time_min="0" life_time_max="0" flags="2048" emission="1000")"), 1e30f, 16.0f, {0.0f}},
+         Fixed(R"(life_time_min="0" life_time_max="0" flags="2048" emission="1000")"), 1e30f, 16.0f, {}},
+        // A life of a millionth of a millisecond gets all the slots at this rate, but only the
+        // births k * 16 / 2^32 ms old up to that life are young enough: k = 0..268.
+        {"a life of 1e-6, a continuous 1e30 a second",
+         Fixed(R"(life_time_min="0.000001" life_time_max="0.000001" flags="2048" emission="1000")"), 1e30f, 16.0f,
+         [] {
+             std::vector<float> ages;
+             for (int k = 0; k <= 268; ++k)
+                 ages.push_back(float(k) / 4294967296.0f * 16.0f);
+             return ages;
+         }()},
         {"a life shorter than the frame", Fixed(R"(life_time_min="30" life_time_max="30" flags="2048" emission="50")"),
          0.0f, 100.0f, {0.0f, 20.0f}},
     };
