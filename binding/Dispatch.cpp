@@ -653,6 +653,16 @@ int GenericClass::Construct(CHost& _host, lua_State* _state)
     }
     TemporariesGuard temporaries(_host);
     const GenericMethodPolicy* policy = constructor.Policy.Get();
+    // As in a conversion (ConstructObjectFrom): the policy concerns the object the constructor
+    // takes. A record that reaches it only through its pointee (a holder made from a holder) or
+    // by a conversion keeps its own share, and its script still owns it.
+    if (policy && constructor.Arity == 1)
+    {
+        const CustomLuaVariable* given = GetRecord(_state, 1);
+        if (given && given->GetClass() && constructor.Sig.Params[0].Kind == ParamKind::ParamClass &&
+            !GenericClass::ReachesByInheritance(*given->GetClass(), constructor.Sig.Params[0].Type))
+            policy = nullptr;
+    }
     if (policy && !policy->RunBefore(_host, _state, nullptr, false))
         return 0;
     // The record is made before its object: when Lua runs out of memory making it, no object

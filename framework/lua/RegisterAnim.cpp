@@ -152,12 +152,19 @@ int SaveObject(tether::CHost& _host, lua_State*, CClipObject& _object, CXmlEleme
 }
 
 // A path object that the script made and still owns goes to the object, which keeps it as long
-// as it lives: the script's collector would otherwise delete it under the object.
-int SetObjectPath(tether::CHost&, lua_State* _state, CClipObject& _object, CPathObject* _path)
+// as it lives: the script's collector would otherwise delete it under the object. A path that
+// keeps the object (the object itself, or a path that holds it) is refused: each would delete
+// the other.
+int SetObjectPath(tether::CHost& _host, lua_State* _state, CClipObject& _object, CPathObject* _path)
 {
     tether::impl::CustomLuaVariable* record = _path ? tether::impl::GetRecord(_state, 1) : nullptr;
     if (record && record->IsOwned() && record->GetObject())
     {
+        if (_path->KeepsThroughOwnPaths(&_object))
+        {
+            _host.ReportError("SetPath: the path keeps this object, which cannot keep it in turn");
+            return 0;
+        }
         record->SetOwnedAndShown(false);
         _object.AdoptPath(_path);
     }

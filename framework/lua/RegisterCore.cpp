@@ -219,7 +219,8 @@ CSettingsGroup* GetPointee(const GroupPointer& _pointer)
 
 // A group's one owner: the script's record hands its group over, a group that a shared pointer
 // owns already gives a share of that owner, and any other group (the application's settings, a
-// group nobody owns any more) is refused, as a second owner would delete it twice.
+// group nobody owns any more, one made for this call from another value) is refused, as a second
+// owner would delete it twice.
 void* CreateGroupPointer(lua_State* _state, tether::CHost& _host, int _first)
 {
     tether::impl::SlotsFor<CSettingsGroup*> slots;
@@ -231,7 +232,9 @@ void* CreateGroupPointer(lua_State* _state, tether::CHost& _host, int _first)
             return new GroupPointer();
         if (GroupPointer owner = _group->weak_from_this().lock())
             return new GroupPointer(std::move(owner));
-        if (!record || !record->IsOwned())
+        // The record must hold this very group: a group the binding made for this one call (from
+        // a text) is deleted when the call ends.
+        if (!record || !record->IsOwned() || record->GetObject() != static_cast<void*>(_group))
         {
             _host.ReportError("SettingsGroupPtrT: error - the record does not own the group; it is not taken "
                               "over.\n");

@@ -258,6 +258,12 @@ const oxel::test::LifetimeRow RecordCases[] = {
      "snd_one nil nil true 0",
      "std.string used after it was destroyed\n"
      "std.string used after it was destroyed"},
+    {"a clip object's long sound, set from a kept text, reads nil once unset; the text given stays the script's",
+     "local o = oxel.misc.anim.CImageObject() local s = std.string(string.rep('x', 65536)) o.SetSound(0, s)"
+     " local r = o.GetSound(0) local before = r.size() o.UnsetSound(0) collect()"
+     " result = before .. ' ' .. tostring(r.c_str()) .. ' ' .. s.size() .. ' ' .. o.GetSound(0).size()",
+     "65536 nil 65536 0",
+     "std.string used after it was destroyed"},
     {"a clip object's sound replaced by SetSound reads the new one; one set again after UnsetSound reads nil",
      "local o = oxel.misc.anim.CImageObject() o.SetSound(1, 'snd_one') local r = o.GetSound(1)"
      " o.SetSound(1, 'snd_two') o.SetSound(2, 'snd_three') local replaced = r.c_str() o.UnsetSound(1)"

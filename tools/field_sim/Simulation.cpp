@@ -32,6 +32,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 namespace brim::field_sim {
 
@@ -143,11 +144,17 @@ bool CSimulation::Start()
     m_Transcript.SetScore(m_ProfileData->GetScore());
     CGameStruct::Instance().Init();
 
-    m_Lua = std::make_unique<lua::CLua>(L"main", false);
+    if (!m_Lua)
+        m_Lua = std::make_unique<lua::CLua>(L"main", false);
     lua::RegisterFrameworkApi(*m_Lua);
     RegisterLuaApi(*m_Lua);
     m_Lua->LoadScript(L"scripts\\main.lua");
     return m_Transcript.InstallHooks(*m_Lua);
+}
+
+void CSimulation::UseHost(std::unique_ptr<oxel::lua::CLua> _lua)
+{
+    m_Lua = std::move(_lua);
 }
 
 void CSimulation::Seed(uint32_t _seed)

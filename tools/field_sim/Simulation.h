@@ -42,6 +42,10 @@ public:
 
     // Runs in the program's own folder, as the game does. False when the world cannot be made.
     bool Start();
+    // The host "main" Start fills, in place of a plain one (call before Start): the API sweep
+    // keeps the reports of its own.
+    void UseHost(std::unique_ptr<oxel::lua::CLua> _lua);
+    oxel::lua::CLua* GetHost() const { return m_Lua.get(); }
 
     void Seed(uint32_t _seed);
     // A field of a catalogue level (game type 0 classic, 1 endless, 2 puzzle); false, with the

@@ -190,6 +190,15 @@ void CClipObject::AdoptPath(CPathObject* _path)
     m_OwnPath = std::move(own);
 }
 
+bool CClipObject::KeepsThroughOwnPaths(const CClipObject* _object) const
+{
+    // Every adoption that would close a loop is refused, so the chain ends.
+    for (const CClipObject* kept = this; kept; kept = kept->m_OwnPath.get())
+        if (kept == _object)
+            return true;
+    return false;
+}
+
 void CClipObject::RetargetPath(CPathObject* _path)
 {
     if (m_OwnPath)

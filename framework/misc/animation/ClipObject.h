@@ -75,8 +75,12 @@ public:
     virtual void SnapToPath(bool _snap);
     // A path object, watched: once it is gone the object has none. Null for none.
     virtual void SetPath(CPathObject* _path);
-    // A path object that nothing else owns (a script's), kept and deleted by this object.
+    // A path object that nothing else owns (a script's), kept and deleted by this object. The
+    // caller refuses a path that keeps this object (KeepsThroughOwnPaths).
     void AdoptPath(CPathObject* _path);
+    // Whether _object is this object or one its kept paths keep, at any depth: such an object
+    // cannot keep this one, or each would delete the other.
+    bool KeepsThroughOwnPaths(const CClipObject* _object) const;
     virtual misc::Location GetLocation() const;
     virtual bool IsContains(const misc::Vector<float>& _point) const;
     // Fetches the shown resource again.

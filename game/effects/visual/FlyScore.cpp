@@ -18,10 +18,19 @@ namespace {
 struct FlyPrototype
 {
     std::unique_ptr<oxel::misc::anim::CClip> Clip;
-    oxel::misc::anim::CTextObject* m_TextClip = nullptr;   // an object of Clip
     std::vector<oxel::misc::Poly<4>> Contours;              // each key state's, as loaded
     float MaxTime = 0.0f;
 };
+
+// The clip's object "text", or none. Looked up at each use: reloading the clips (a script may ask
+// for it) remakes the objects of every loaded clip, the prototype's too.
+oxel::misc::anim::CTextObject* FindTextObject(const oxel::misc::anim::CClip& _clip)
+{
+    for (oxel::misc::anim::CClipObject* object : _clip.GetObjects())
+        if (object && object->GetId() == "text")
+            return dynamic_cast<oxel::misc::anim::CTextObject*>(object);
+    return nullptr;
+}
 
 FlyPrototype& Prototype()
 {
@@ -39,11 +48,11 @@ CFlyScore::CFlyScore(const std::wstring& _text, float _x, float _y, float _scale
         return;
     // The prototype changes before each copy, so every score starts from the loaded contours.
     // Only the text needs the text object: a clip without one still plays.
-    if (prototype.m_TextClip)
+    if (oxel::misc::anim::CTextObject* text_object = FindTextObject(*prototype.Clip))
     {
-        prototype.m_TextClip->SetText(_text);
+        text_object->SetText(_text);
         size_t index = 0;
-        for (auto key = prototype.m_TextClip->GetKeyStates(); !key.IsEnd() && index < prototype.Contours.size();
+        for (auto key = text_object->GetKeyStates(); !key.IsEnd() && index < prototype.Contours.size();
              key.Next(), ++index)
         {
             oxel::misc::Poly<4> contour = prototype.Contours[index];
@@ -90,15 +99,7 @@ void CFlyScore::LoadSettings()
     auto clip = std::make_unique<oxel::misc::anim::CClip>();
     clip->Load(fly_score_info->GetStringValue(std::string("fly_clip_id")), true);
     clip->Stop();
-    oxel::misc::anim::CTextObject* m_TextClip = nullptr;
-    for (oxel::misc::anim::CClipObject* object : clip->GetObjects())
-    {
-        if (object && object->GetId() == "text")
-        {
-            m_TextClip = dynamic_cast<oxel::misc::anim::CTextObject*>(object);
-            break;
-        }
-    }
+    oxel::misc::anim::CTextObject* m_TextClip = FindTextObject(*clip);
     if (OXEL_ASSERT(m_TextClip))
     {
         if (!font.empty())
@@ -107,7 +108,6 @@ void CFlyScore::LoadSettings()
             prototype.Contours.push_back(key.Get().State.Poly);
     }
     prototype.MaxTime = misc::GetClipsMaxTime(*clip);
-    prototype.m_TextClip = m_TextClip;
     prototype.Clip = std::move(clip);
 }
 

@@ -19,16 +19,25 @@ struct ClipRecord
 {
     float MaxTime = 0.0f;
     std::unique_ptr<oxel::misc::anim::CClip> Clip;          // stopped
-    oxel::misc::anim::CTextObject* TextObject = nullptr;    // an object of Clip, or none
     std::vector<oxel::misc::Poly<4>> Contours;              // each key state's, as loaded
     std::wstring LoadedText;
 };
 
+// The clip's object "text", or none. Looked up at each use: reloading the clips (a script may ask
+// for it) remakes the objects of every loaded clip, the prototypes' too.
+oxel::misc::anim::CTextObject* FindTextObject(const oxel::misc::anim::CClip& _clip)
+{
+    for (oxel::misc::anim::CClipObject* object : _clip.GetObjects())
+        if (object && object->GetId() == "text")
+            return dynamic_cast<oxel::misc::anim::CTextObject*>(object);
+    return nullptr;
+}
+
 // Every key state of the text object takes its loaded contour times the scale.
-void ScaleContours(ClipRecord& _record, float _scale)
+void ScaleContours(ClipRecord& _record, oxel::misc::anim::CTextObject& _text, float _scale)
 {
     size_t index = 0;
-    for (auto key = _record.TextObject->GetKeyStates(); !key.IsEnd() && index < _record.Contours.size();
+    for (auto key = _text.GetKeyStates(); !key.IsEnd() && index < _record.Contours.size();
          key.Next(), ++index)
     {
         oxel::misc::Poly<4> contour = _record.Contours[index];
@@ -61,16 +70,17 @@ CTextClip::CTextClip(const std::string& _clip_id, const std::wstring& _text,
     ClipRecord& record = found->second;
     // The prototype changes before the copy, so the copy carries the text and size. Without a
     // text the clip shows what it was loaded with, not what an earlier clip of its id showed.
-    if (record.TextObject && !_text.empty())
+    oxel::misc::anim::CTextObject* text_object = FindTextObject(*record.Clip);
+    if (text_object && !_text.empty())
     {
-        record.TextObject->SetText(_text);
-        ScaleContours(record, _scale);
+        text_object->SetText(_text);
+        ScaleContours(record, *text_object, _scale);
     }
-    else if (record.TextObject)
+    else if (text_object)
     {
-        if (record.TextObject->GetText() != record.LoadedText)
-            record.TextObject->SetText(record.LoadedText);
-        ScaleContours(record, 1.0f);
+        if (text_object->GetText() != record.LoadedText)
+            text_object->SetText(record.LoadedText);
+        ScaleContours(record, *text_object, 1.0f);
     }
     m_MaxTime = record.MaxTime;
     m_Clip = std::make_unique<oxel::misc::anim::CClip>(*record.Clip);
@@ -105,18 +115,10 @@ void CTextClip::AddClip(const std::string& _clip_id)
     record.Clip = std::make_unique<oxel::misc::anim::CClip>();
     record.Clip->Load(_clip_id, true);
     record.Clip->Stop();
-    for (oxel::misc::anim::CClipObject* object : record.Clip->GetObjects())
+    if (oxel::misc::anim::CTextObject* text_object = FindTextObject(*record.Clip))
     {
-        if (object && object->GetId() == "text")
-        {
-            record.TextObject = dynamic_cast<oxel::misc::anim::CTextObject*>(object);
-            break;
-        }
-    }
-    if (record.TextObject)
-    {
-        record.LoadedText = record.TextObject->GetText();
-        for (auto key = record.TextObject->GetKeyStates(); !key.IsEnd(); key.Next())
+        record.LoadedText = text_object->GetText();
+        for (auto key = text_object->GetKeyStates(); !key.IsEnd(); key.Next())
             record.Contours.push_back(key.Get().State.Poly);
     }
     record.MaxTime = misc::GetClipsMaxTime(*record.Clip);

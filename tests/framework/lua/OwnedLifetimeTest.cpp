@@ -108,6 +108,11 @@ const test::LifetimeRow TimerRows[] = {
 };
 
 const test::LifetimeRow SettingsRows[] = {
+    {"a group the binding makes for one call from a text is not taken over by a shared pointer",
+     "local text = std.wstring('t') local ok = pcall(oxel.core.SettingsGroupPtrT, text) collect()"
+     " result = tostring(ok) .. ' ' .. text.c_str() .. ' ' .. __get_typeex(text)",
+     "true t std.wstring owned",
+     "SettingsGroupPtrT: error - the record does not own the group; it is not taken over."},
     {"a group kept after its shared pointer was collected reads nil",
      "local g do local p = oxel.core.SettingsGroupPtrT(oxel.core.CSettingsGroup('g')) g = p.get()"
      " result = g.GetId().c_str() end collect() result = result .. ' ' .. tostring(g.GetId())",
@@ -176,6 +181,13 @@ const test::LifetimeRow AnimationRows[] = {
      "local o = a.CTextObject() local owner = a.CTextObject() local path = a.CPathObject() path.SetId('p')"
      " owner.SetPath(path) o.SetPath(path) owner = nil collect() result = tostring(o.GetPath()) .. ' ' .. tostring(path.GetId())",
      "nil nil", "oxel.misc.anim.CPathObject used after it was destroyed"},
+    {"a path object that keeps the object is refused as the object's own path",
+     "local p1 = a.CPathObject() p1.SetId('one') local p2 = a.CPathObject() p2.SetPath(p1) p1.SetPath(p2)"
+     " p1.SetPath(a.CPathObject()) collect() result = p2.GetPath().GetId().c_str() .. ' ' .. __get_typeex(p2)",
+     "one oxel.misc.anim.CPathObject owned", "SetPath: the path keeps this object, which cannot keep it in turn"},
+    {"a path object is refused as its own kept path",
+     "local p = a.CPathObject() p.SetPath(p) result = tostring(p.GetPath()) .. ' ' .. __get_typeex(p)",
+     "nil oxel.misc.anim.CPathObject owned", "SetPath: the path keeps this object, which cannot keep it in turn"},
 };
 
 class OwnedLifetime : public test::CClipFixture

@@ -215,6 +215,11 @@ const test::LifetimeRow LifetimeCases[] = {
      "trueoknilnil"},
     {"a widget wrapped in its pointer first still works",
      "local p = oxel.gui.CWidgetPtrT(oxel.gui.CWidget('w', 0, 0)) collect() result = p.get().GetId().c_str()", "w"},
+    {"a pointer made from another pointer leaves that one to its script: the widget goes with the last",
+     "gone = 'not called' do local p = oxel.gui.CWidgetPtrT(MakeTelling()) local q = oxel.gui.CBaseWidgetPtrT(p)"
+     " local r = oxel.gui.CBaseWidgetPtrT(oxel.gui.CProgressBarWidgetPtrT(nil)) end DropHeld() collect()"
+     " result = gone",
+     "nil", "oxel.gui.CWidget given to a script while it is destroyed"},
 };
 
 int Asserts()

@@ -1,0 +1,788 @@
+// The sweep over the whole script API: it makes objects the way scripts do and calls every
+// registered constructor, function, method and property with the values a script can pass, while
+// it holds every record earlier calls returned; and it checks that no call crashes, none runs past
+// its time limit, and none that is refused leaves its object changed.
+//
+//   oxel_api_sweep [--seed S] [--calls N] [--chunk N] [--jobs J]
+//                                 the sweep (defaults: seed 1, 10000 calls, 2000 a run, 1 run at a time)
+//   oxel_api_sweep ... --leaks                           with the sanitizers' leak check on
+//   oxel_api_sweep ... --keep-going                      past failed runs, each one's steps kept apart
+//   oxel_api_sweep ... --first C                         from call C on (a part of a longer sweep)
+//   oxel_api_sweep --replay FILE                         runs a printed step script alone
+//   oxel_api_sweep --lists                               what the sweep leaves out, with reasons
+//
+// Every run of --chunk calls goes to a process of its own (this program again, spawned with
+// --worker), on a world of its own: the field runner's world in the staged game folder, then a
+// temporary folder of its own for whatever the calls write. Each step is written to the run's log
+// before it runs, so when a run ends in a fault, a sanitizer report, a crash or a hang, the script
+// of its steps is printed (and kept in api_sweep_failure.lua) and replays alone. The calls are
+// drawn from the seed: the same seed, count and chunk make the same calls.
+//
+// Exit code: 0 when every run passed, 1 after a fault, 2 for a wrong call or a world that could
+// not be made.
+#include "binding/Tether.h"
+#include "framework/lua/Lua.h"
+#include "game/GameOptions.h"
+#include "game/profiles/ProfileManager.h"
+#include "game/profiles/RecordTable.h"
+#include "platform/win32/Path.h"
+#include "tools/api_sweep/Sweep.h"
+#include "tools/field_sim/Simulation.h"
+#include "tools/field_sim/Transcript.h"
+
+#include <lua.hpp>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace oxel::sweep;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double CallLimitS = 10.0;
+#else
+constexpr double CallLimitS = 1.0;
+#endif
+// A call still running after this long is a hang: the watchdog ends the run.
+constexpr double HangS = 6 * CallLimitS + 20.0;
+// What Lua may hold; a refused allocation reaches the script as an error.
+constexpr size_t LuaMemoryCap = size_t(512) << 20;
+#if !defined(__SANITIZE_ADDRESS__)
+// What the whole run may map (the sanitizers map far more than they use, so they go without).
+constexpr rlim_t AddressSpaceCap = rlim_t(6) << 30;
+#endif
+
+int g_LogFd = -1;
+std::atomic<bool> g_InCall{false};
+std::atomic<int64_t> g_CallStartNs{0};
+
+int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+struct CappedAllocator
+{
+    size_t Used = 0;
+};
+
+void* CappedAlloc(void* _ud, void* _ptr, size_t _old, size_t _new)
+{
+    auto* cap = static_cast<CappedAllocator*>(_ud);
+    if (_new == 0)
+    {
+        std::free(_ptr);
+        cap->Used -= _old;
+        return nullptr;
+    }
+    if (_new > _old && cap->Used + (_new - _old) > LuaMemoryCap)
+        return nullptr;
+    void* block = std::realloc(_ptr, _new);
+    if (block)
+        cap->Used = cap->Used - _old + _new;
+    return block;
+}
+
+// The host "main" of the sweep: its reports are counted (a refusal makes one), not shown.
+class CSweepLua : public oxel::lua::CLua
+{
+public:
+    CSweepLua(lua_State* _state, bool _verbose) : CLua(L"main", false, _state), m_Verbose(_verbose) {}
+
+    void ReportError(const char* _format, ...) override
+    {
+        ++Reports;
+        if (!m_Verbose)
+            return;
+        char text[512];
+        va_list arguments;
+        va_start(arguments, _format);
+        std::vsnprintf(text, sizeof(text), _format, arguments);
+        va_end(arguments);
+        std::fprintf(stderr, "report: %s\n", text);
+    }
+    void ReportText(const char*, size_t) override {}
+
+    static int64_t Reports;
+
+private:
+    bool m_Verbose;
+};
+int64_t CSweepLua::Reports = 0;
+
+[[noreturn]] void Fail(const std::string& _text)
+{
+    std::fprintf(stderr, "sweep: FAULT: %s\n", _text.c_str());
+    std::fflush(stderr);
+    std::_Exit(3);
+}
+
+int LuaLog(lua_State* _state)
+{
+    size_t length = 0;
+    const char* text = luaL_checklstring(_state, 1, &length);
+    if (g_LogFd >= 0)
+    {
+        std::string line(text, length);
+        line += '\n';
+        for (size_t done = 0; done < line.size();)
+        {
+            const ssize_t wrote = write(g_LogFd, line.data() + done, line.size() - done);
+            if (wrote <= 0)
+                break;
+            done += static_cast<size_t>(wrote);
+        }
+    }
+    return 0;
+}
+
+int LuaClock(lua_State* _state)
+{
+    lua_pushnumber(_state, static_cast<double>(NowNs()) / 1e9);
+    return 1;
+}
+
+int LuaReports(lua_State* _state)
+{
+    lua_pushnumber(_state, static_cast<double>(CSweepLua::Reports));
+    return 1;
+}
+
+int LuaFail(lua_State* _state)
+{
+    const char* text = lua_tostring(_state, 1);
+    Fail(text ? text : "(no text)");
+}
+
+int LuaInCall(lua_State* _state)
+{
+    const bool in = lua_toboolean(_state, 1) != 0;
+    if (in)
+        g_CallStartNs = NowNs();
+    g_InCall = in;
+    return 0;
+}
+
+std::vector<std::string> g_Notes;
+
+int LuaNote(lua_State* _state)
+{
+    const char* text = lua_tostring(_state, 1);
+    if (text)
+        g_Notes.push_back(text);
+    return 0;
+}
+
+void PushListed(lua_State* _state, const char* _name, const Listed* _rows, size_t _count)
+{
+    lua_newtable(_state);
+    for (size_t i = 0; i < _count; ++i)
+    {
+        lua_pushstring(_state, _rows[i].Reason);
+        lua_setfield(_state, -2, _rows[i].Path);
+    }
+    lua_setglobal(_state, _name);
+}
+
+void PushParams(tether::CHost& _host, lua_State* _state, const tether::impl::Signature& _sig)
+{
+    using tether::impl::ParamKind;
+    lua_createtable(_state, _sig.Arity, 0);
+    for (int i = 0; i < _sig.Arity; ++i)
+    {
+        const tether::impl::ParamInfo& param = _sig.Params[i];
+        lua_newtable(_state);
+        switch (param.Kind)
+        {
+        case ParamKind::ParamBool:
+            lua_pushstring(_state, "bool");
+            break;
+        case ParamKind::ParamChar:
+        case ParamKind::ParamWChar:
+        case ParamKind::ParamString:
+        case ParamKind::ParamWString:
+            lua_pushstring(_state, "text");
+            break;
+        case ParamKind::ParamClass:
+        {
+            lua_pushstring(_state, "class");
+            const tether::impl::GenericClass* klass = _host.FindClassByType(param.Type);
+            lua_pushstring(_state, klass ? klass->GetFullName().c_str() : "?");
+            lua_setfield(_state, -3, "class");
+            break;
+        }
+        default:
+            lua_pushstring(_state, "number");
+            break;
+        }
+        lua_setfield(_state, -2, "kind");
+        lua_rawseti(_state, -2, i + 1);
+    }
+}
+
+// The global API: every registered class with its bases, constructors, methods and properties,
+// every registered function, and the paths of the objects the units and the game hand out.
+void PushApi(tether::CHost& _host, lua_State* _state)
+{
+    lua_newtable(_state);
+    lua_newtable(_state);   // classes
+    lua_newtable(_state);   // class_names
+    int index = 0;
+    for (const auto& [name, klass] : _host.GetClasses())
+    {
+        lua_pushstring(_state, name.c_str());
+        lua_rawseti(_state, -2, ++index);
+        lua_newtable(_state);
+        lua_newtable(_state);
+        int base_index = 0;
+        for (tether::impl::ClassConvertAdapter* base : klass->GetBases())
+            if (const tether::impl::GenericClass* target = _host.FindClassByType(base->GetBaseType()))
+            {
+                lua_pushstring(_state, target->GetFullName().c_str());
+                lua_rawseti(_state, -2, ++base_index);
+            }
+        lua_setfield(_state, -2, "bases");
+        lua_newtable(_state);
+        int ctor_index = 0;
+        for (const tether::impl::ConstructorDescriptor* ctor : klass->GetConstructors())
+        {
+            PushParams(_host, _state, ctor->Sig);
+            lua_rawseti(_state, -2, ++ctor_index);
+        }
+        lua_setfield(_state, -2, "ctors");
+        lua_newtable(_state);
+        int method_index = 0;
+        for (const auto& [method_name, overloads] : klass->GetMethods())
+            for (const tether::impl::GenericMethod* method : overloads)
+            {
+                lua_newtable(_state);
+                lua_pushstring(_state, method_name.c_str());
+                lua_setfield(_state, -2, "name");
+                lua_pushboolean(_state, method->IsConst());
+                lua_setfield(_state, -2, "const");
+                PushParams(_host, _state, method->GetSignature());
+                lua_setfield(_state, -2, "params");
+                lua_rawseti(_state, -2, ++method_index);
+            }
+        lua_setfield(_state, -2, "methods");
+        lua_newtable(_state);
+        int prop_index = 0;
+        for (const auto& [prop_name, property] : klass->GetProperties())
+        {
+            lua_pushstring(_state, prop_name.c_str());
+            lua_rawseti(_state, -2, ++prop_index);
+        }
+        lua_setfield(_state, -2, "props");
+        lua_setfield(_state, -3, name.c_str());   // into classes
+    }
+    lua_setfield(_state, -3, "class_names");
+    lua_setfield(_state, -2, "classes");
+    lua_newtable(_state);
+    index = 0;
+    for (const auto& [path, entry] : _host.GetFunctions())
+        for (const tether::impl::GenericFunction* function : entry.Overloads)
+        {
+            lua_newtable(_state);
+            lua_pushstring(_state, path.c_str());
+            lua_setfield(_state, -2, "path");
+            PushParams(_host, _state, function->GetSignature());
+            lua_setfield(_state, -2, "params");
+            lua_rawseti(_state, -2, ++index);
+        }
+    lua_setfield(_state, -2, "functions");
+    lua_setglobal(_state, "API");
+}
+
+// The object constants of the units and "game.field": records found by walking the tables.
+const char* const FindObjectsScript = R"LUA(
+local roots, seen, found = {}, {}, {}
+for _, name in ipairs(API.class_names) do roots[string.match(name, "^[^.]+")] = true end
+roots.game = true
+local function walk(t, path)
+  if seen[t] then return end
+  seen[t] = true
+  local keys = {}
+  for k in pairs(t) do if type(k) == "string" and string.sub(k, 1, 2) ~= "__" then keys[#keys + 1] = k end end
+  table.sort(keys)
+  for _, k in ipairs(keys) do
+    local v = rawget(t, k)
+    local p = path .. "." .. k
+    if type(v) == "table" then walk(v, p)
+    elseif KIND_OF(v) and not SKIP[p] then found[#found + 1] = p end
+  end
+end
+local names = {}
+for name in pairs(roots) do names[#names + 1] = name end
+table.sort(names)
+for _, name in ipairs(names) do
+  if type(rawget(_G, name)) == "table" then walk(rawget(_G, name), name) end
+end
+API.objects = found
+)LUA";
+
+// The folder a worker writes into: memory when there is such a folder, since the calls save
+// files often and each save is flushed to its disk.
+fs::path ScratchRoot()
+{
+    std::error_code error;
+    if (fs::is_directory("/dev/shm", error))
+        return "/dev/shm";
+    return fs::temp_directory_path(error);
+}
+
+bool RunChunk(lua_State* _state, const char* _text, const char* _name)
+{
+    if (luaL_loadbuffer(_state, _text, std::strlen(_text), _name) != 0 || lua_pcall(_state, 0, 0, 0) != 0)
+    {
+        const char* error = lua_tostring(_state, -1);
+        std::fprintf(stderr, "sweep: %s: %s\n", _name, error ? error : "?");
+        lua_pop(_state, 1);
+        return false;
+    }
+    return true;
+}
+
+struct WorkerArgs
+{
+    unsigned long Seed = 1;
+    long From = 0;
+    long Calls = 0;
+    std::string Log;
+    std::string Coverage;
+    std::string Replay;
+    bool Verbose = false;
+    bool DumpApi = false;
+};
+
+// Every call the sweep makes, one line each.
+const char* const DumpApiScript = R"LUA(
+local function sig(params)
+  local t = {}
+  for i, p in ipairs(params) do t[i] = p.kind == "class" and p.class or p.kind end
+  return "(" .. table.concat(t, ", ") .. ")"
+end
+for _, name in ipairs(API.class_names) do
+  local c = API.classes[name]
+  print("class " .. name .. (#c.bases > 0 and (" : " .. table.concat(c.bases, " ")) or ""))
+  for _, ctor in ipairs(c.ctors) do print("  ctor " .. name .. sig(ctor)) end
+  for _, m in ipairs(c.methods) do print("  " .. name .. "." .. m.name .. sig(m.params) .. (m.const and " const" or "")) end
+  for _, p in ipairs(c.props) do print("  property " .. name .. "." .. p) end
+end
+for _, f in ipairs(API.functions) do print("function " .. f.path .. sig(f.params)) end
+for _, o in ipairs(API.objects) do print("object " .. o) end
+)LUA";
+
+// One world, then the calls (or the replayed script) on it.
+int RunWorker(const WorkerArgs& _args)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    const rlimit cap = {AddressSpaceCap, AddressSpaceCap};
+    setrlimit(RLIMIT_AS, &cap);
+#endif
+    std::string folder_template = (ScratchRoot() / "oxel_api_sweep.XXXXXX").string();
+    const char* folder = mkdtemp(folder_template.data());
+    if (!folder)
+    {
+        std::perror("sweep: mkdtemp");
+        return 2;
+    }
+    const fs::path own_folder(folder);
+    int result = 0;
+    {
+        std::FILE* quiet = std::fopen("/dev/null", "w");
+        brim::field_sim::CTranscript transcript(quiet);
+        brim::field_sim::CSimulation simulation(transcript);
+        static CappedAllocator allocator;
+        lua_State* state = lua_newstate(&CappedAlloc, &allocator);
+        simulation.UseHost(std::make_unique<CSweepLua>(state, _args.Verbose));
+        std::string error;
+        if (!simulation.Start() || !simulation.MakeAutoplayField(error))
+        {
+            std::fprintf(stderr, "sweep: the world was not made %s\n", error.c_str());
+            return 2;
+        }
+        // From here on, whatever the calls write goes into the sweep's own folder.
+        brim::CProfileManager::Instance().SetSavesFolder(own_folder.wstring());
+        brim::CRecordTable::Instance().SetSavesFolder(own_folder.wstring());
+        brim::CGameOptions::Instance().SetSavesFolder(own_folder.wstring());
+        fs::current_path(own_folder);
+
+        oxel::lua::CLua& lua = *simulation.GetHost();
+        lua_State* L = lua.GetLuaState();
+        lua_register(L, "sweep_log", &LuaLog);
+        lua_register(L, "sweep_clock", &LuaClock);
+        lua_register(L, "sweep_reports", &LuaReports);
+        lua_register(L, "sweep_fail", &LuaFail);
+        lua_register(L, "sweep_in_call", &LuaInCall);
+        lua_register(L, "sweep_note", &LuaNote);
+        PushListed(L, "SKIP", NeverCalled, NeverCalledCount);
+        PushListed(L, "SLOW", SlowByDesign, SlowByDesignCount);
+        PushListed(L, "NOT_PLAIN", NotPlainReads, NotPlainReadsCount);
+        PushListed(L, "NOT_REFUSAL", FalseIsAnAnswer, FalseIsAnAnswerCount);
+        lua_pushnumber(L, CallLimitS);
+        lua_setglobal(L, "LIMIT_S");
+        lua_pushstring(L, _args.Coverage.c_str());
+        lua_setglobal(L, "COVERAGE");
+        PushApi(lua, L);
+        if (!RunChunk(L, HarnessScript, "=harness") || !RunChunk(L, FindObjectsScript, "=objects"))
+            return 2;
+
+        std::thread watchdog([] {
+            while (true)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                if (g_InCall && static_cast<double>(NowNs() - g_CallStartNs) / 1e9 > HangS)
+                {
+                    std::fprintf(stderr, "sweep: FAULT: a call has run for over %g s\n", HangS);
+                    std::fflush(stderr);
+                    std::_Exit(4);
+                }
+            }
+        });
+        watchdog.detach();
+
+        if (_args.DumpApi)
+            result = RunChunk(L, DumpApiScript, "=api") ? 0 : 1;
+        else if (!_args.Replay.empty())
+        {
+            // Line by line, as the sweep ran them: each step a chunk of its own.
+            std::ifstream in(_args.Replay);
+            std::string line;
+            while (result == 0 && std::getline(in, line))
+                if (line.compare(0, 2, "--") != 0 && !RunChunk(L, line.c_str(), "=replay"))
+                    result = 1;
+        }
+        else
+        {
+            g_LogFd = open(_args.Log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+            if (!RunChunk(L, GeneratorScript, "=generator"))
+                return 2;
+            const std::string call = "Sweep(" + std::to_string(_args.Seed) + ", " + std::to_string(_args.From) + ", " +
+                                     std::to_string(_args.Calls) + ")";
+            if (!RunChunk(L, call.c_str(), "=sweep"))
+                Fail("the sweep itself raised an error");
+            close(g_LogFd);
+            g_LogFd = -1;
+        }
+        std::fclose(quiet);
+    }
+    std::error_code ignored;
+    fs::remove_all(own_folder, ignored);
+    return result;
+}
+
+std::string SelfPath()
+{
+    return fs::read_symlink("/proc/self/exe").string();
+}
+
+// Starts a worker; its id, or -1. Without _leaks, the leak check is off in the worker: the leaks
+// the sweep found are listed (KnownLeaks), and a run that is to pass cannot stop at them.
+pid_t Spawn(const std::vector<std::string>& _arguments, bool _leaks)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : _arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> environment;
+    std::string sanitizer_options;
+    for (char** entry = environ; *entry; ++entry)
+    {
+        const std::string text = *entry;
+        if (text.compare(0, 13, "ASAN_OPTIONS=") == 0)
+            sanitizer_options = text.substr(13);
+        else
+            environment.push_back(text);
+    }
+    if (!_leaks)
+        sanitizer_options += (sanitizer_options.empty() ? "" : ":") + std::string("detect_leaks=0");
+    if (!sanitizer_options.empty())
+        environment.push_back("ASAN_OPTIONS=" + sanitizer_options);
+    std::vector<char*> envp;
+    for (std::string& text : environment)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return -1;
+    return pid;
+}
+
+// Waits for any worker; its id, and its exit code (128 + the signal that ended it) in _code.
+pid_t WaitAny(int& _code)
+{
+    int status = 0;
+    pid_t pid;
+    while ((pid = waitpid(-1, &status, 0)) < 0)
+        if (errno != EINTR)
+            return -1;
+    _code = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    return pid;
+}
+
+void PrintLists()
+{
+    const struct
+    {
+        const char* Title;
+        const Listed* Rows;
+        size_t Count;
+    } tables[] = {
+        {"Never called", NeverCalled, NeverCalledCount},
+        {"Not made by the sweep", NotMade, NotMadeCount},
+        {"Slow by design", SlowByDesign, SlowByDesignCount},
+        {"Getters left out of the refusal check", NotPlainReads, NotPlainReadsCount},
+        {"False is an answer, not a refusal", FalseIsAnAnswer, FalseIsAnAnswerCount},
+        {"Leaks found (the leak check is off unless --leaks)", KnownLeaks, KnownLeaksCount},
+    };
+    for (const auto& table : tables)
+    {
+        std::printf("%s:\n", table.Title);
+        for (size_t i = 0; i < table.Count; ++i)
+            std::printf("  %-60s %s\n", table.Rows[i].Path, table.Rows[i].Reason);
+    }
+}
+
+bool ReadNumber(const char* _text, unsigned long& _value)
+{
+    char* end = nullptr;
+    _value = std::strtoul(_text, &end, 10);
+    return *_text != '\0' && *end == '\0';
+}
+
+int Usage(const char* _program)
+{
+    std::fprintf(stderr,
+                 "usage: %s [--seed S] [--calls N] [--chunk N] [--jobs J] [--leaks] [--keep-going] [--first C]\n"
+                 "       %s --replay FILE\n"
+                 "       %s --lists\n",
+                 _program, _program, _program);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    unsigned long seed = 1;
+    unsigned long calls = 10000;
+    unsigned long chunk = 2000;
+    unsigned long from = 0;
+    unsigned long first = 0;
+    unsigned long jobs = 1;
+    bool leaks = false;
+    bool keep_going = false;
+    unsigned long failed_runs = 0;
+    bool worker = false;
+    WorkerArgs args;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string flag = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (flag == "--lists")
+        {
+            PrintLists();
+            return 0;
+        }
+        else if (flag == "--worker")
+            worker = true;
+        else if (flag == "--api")
+        {
+            worker = true;
+            args.DumpApi = true;
+        }
+        else if (flag == "--keep-going")
+            keep_going = true;
+        else if (flag == "--leaks")
+            leaks = true;
+        else if (flag == "--verbose")
+            args.Verbose = true;
+        else if (flag == "--seed" && has_value && ReadNumber(argv[i + 1], seed))
+            ++i;
+        else if (flag == "--calls" && has_value && ReadNumber(argv[i + 1], calls))
+            ++i;
+        else if (flag == "--chunk" && has_value && ReadNumber(argv[i + 1], chunk) && chunk > 0)
+            ++i;
+        else if (flag == "--jobs" && has_value && ReadNumber(argv[i + 1], jobs) && jobs > 0)
+            ++i;
+        else if (flag == "--first" && has_value && ReadNumber(argv[i + 1], first))
+            ++i;
+        else if (flag == "--from" && has_value && ReadNumber(argv[i + 1], from))
+            ++i;
+        else if (flag == "--log" && has_value)
+            args.Log = argv[++i];
+        else if (flag == "--coverage" && has_value)
+            args.Coverage = argv[++i];
+        else if (flag == "--replay" && has_value)
+            args.Replay = argv[++i];
+        else
+            return Usage(argv[0]);
+    }
+    if (worker || !args.Replay.empty())
+    {
+        args.Seed = seed;
+        args.From = static_cast<long>(from);
+        args.Calls = static_cast<long>(calls);
+        if (!args.Replay.empty())
+            args.Replay = fs::absolute(args.Replay).string();
+        return RunWorker(args);
+    }
+
+    // The supervisor: each run of calls in a worker of its own, --jobs of them at a time.
+    std::string folder_template = (ScratchRoot() / "oxel_api_sweep_log.XXXXXX").string();
+    const char* folder = mkdtemp(folder_template.data());
+    if (!folder)
+        return 2;
+    const std::string self = SelfPath();
+    int result = 0;
+    const auto started = std::chrono::steady_clock::now();
+    struct Run
+    {
+        unsigned long Start;
+        unsigned long Count;
+        fs::path Log;
+    };
+    std::map<pid_t, Run> running;
+    std::vector<fs::path> coverages;
+    unsigned long next = first;
+    const unsigned long last = first + calls;
+    unsigned long passed = 0;
+    while ((next < last && result == 0) || !running.empty())
+    {
+        if (next < last && result == 0 && running.size() < jobs)
+        {
+            const unsigned long count = std::min(chunk, last - next);
+            const fs::path log = fs::path(folder) / ("steps-" + std::to_string(next) + ".lua");
+            const fs::path coverage = fs::path(folder) / ("coverage-" + std::to_string(next) + ".txt");
+            std::vector<std::string> arguments = {self, "--worker", "--seed", std::to_string(seed), "--from",
+                                                  std::to_string(next), "--calls", std::to_string(count), "--log",
+                                                  log.string(), "--coverage", coverage.string()};
+            if (args.Verbose)
+                arguments.push_back("--verbose");
+            const pid_t pid = Spawn(arguments, leaks);
+            if (pid < 0)
+            {
+                std::perror("sweep: posix_spawn");
+                result = 2;
+                continue;
+            }
+            running[pid] = {next, count, log};
+            coverages.push_back(coverage);
+            next += count;
+            continue;
+        }
+        int code = 0;
+        const pid_t pid = WaitAny(code);
+        const auto found = running.find(pid);
+        if (found == running.end())
+        {
+            if (pid < 0)
+                break;
+            continue;
+        }
+        const Run run = found->second;
+        running.erase(found);
+        if (code == 0)
+        {
+            passed += run.Count;
+            std::fprintf(stderr, "sweep: calls %lu..%lu of seed %lu passed (%lu in all, %.0f s)\n", run.Start,
+                         run.Start + run.Count - 1, seed, passed,
+                         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+            continue;
+        }
+        if (result != 0)
+            continue;                           // the first fault is the one printed
+        std::ifstream in(run.Log);
+        const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (keep_going)
+        {
+            // Each failed run's steps kept apart, and the sweep goes on with the next runs.
+            const fs::path kept = fs::absolute("api_sweep_failure-" + std::to_string(run.Start) + ".lua");
+            std::ofstream(kept) << script;
+            ++failed_runs;
+            std::fprintf(stderr, "sweep: calls %lu..%lu of seed %lu failed (%s %d); the steps are in %s\n", run.Start,
+                         run.Start + run.Count - 1, seed, code > 128 ? "signal" : "exit code",
+                         code > 128 ? code - 128 : code, kept.string().c_str());
+            continue;
+        }
+        const fs::path kept = fs::absolute("api_sweep_failure.lua");
+        std::ofstream(kept) << script;
+        std::printf("-- the steps of calls %lu..%lu, seed %lu, which ended with %s %d\n", run.Start,
+                    run.Start + run.Count - 1, seed, code > 128 ? "signal" : "exit code", code > 128 ? code - 128 : code);
+        std::printf("-- replay alone: %s --replay %s\n", self.c_str(), kept.string().c_str());
+        std::fwrite(script.data(), 1, script.size(), stdout);
+        std::printf("-- end of the steps: the run ended in the last one, or in the reads of the kept records after "
+                    "it\n");
+        std::fflush(stdout);
+        std::fprintf(stderr,
+                     "sweep: calls %lu..%lu of seed %lu failed (%s %d); the steps are in %s\n"
+                     "sweep: the same run again: %s --worker --seed %lu --from %lu --calls %lu --log steps.lua\n",
+                     run.Start, run.Start + run.Count - 1, seed, code > 128 ? "signal" : "exit code",
+                     code > 128 ? code - 128 : code, kept.string().c_str(), self.c_str(), seed, run.Start, run.Count);
+        result = 1;
+    }
+    // What no run reached: the entries each run left uncalled.
+    std::map<std::string, int> uncalled;
+    int runs = 0;
+    for (const fs::path& coverage : coverages)
+    {
+        std::ifstream in(coverage);
+        std::string word, path, klass;   // klass: the rest of the line
+        while (in >> word)
+        {
+            if (word == "end")
+            {
+                ++runs;
+                continue;
+            }
+            in >> path;
+            std::getline(in, klass);
+            ++uncalled[path];
+        }
+    }
+    for (const auto& [path, count] : uncalled)
+        if (count == runs)
+        {
+            const std::string klass = path.substr(0, path.rfind('.'));
+            bool listed = false;
+            for (size_t i = 0; i < NotMadeCount; ++i)
+                listed = listed || klass == NotMade[i].Path;
+            if (!listed)
+                std::fprintf(stderr, "sweep: never reached: %s\n", path.c_str());
+        }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    if (failed_runs > 0)
+    {
+        std::printf("sweep: %lu calls of seed %lu: %lu runs of %lu calls failed\n", calls, seed, failed_runs, chunk);
+        return 1;
+    }
+    if (result == 0)
+        std::printf("sweep: %lu calls of seed %lu passed\n", calls, seed);
+    return result;
+}

@@ -1,0 +1,440 @@
+// The sweep's Lua half: the values, the step runner with its checks, and the generator of steps.
+#include "tools/api_sweep/Sweep.h"
+
+namespace oxel::sweep {
+
+// Globals the C++ half gives: API (the registrations), sweep_log(text), sweep_clock(),
+// sweep_reports(), sweep_fail(text), sweep_in_call(flag), LIMIT_S, SKIP (paths never called),
+// SLOW (paths slow by design), NOT_PLAIN (getters left out of the comparison), NOT_REFUSAL
+// (calls whose false is an answer, not a refusal).
+const char* const HarnessScript = R"LUA(
+N = {0, 1, -1, 0.5, 0.49999997, 2^31, -2^31, 2^31 - 1, 2^32, 2^53, 1e30, -1e30, 1/0, -1/0, 0/0, 2, 3}
+T = {"", string.rep("x", 65536), "a\0b", "\255\254\253", "a", "snd_one"}
+R = {}          -- every record a step kept, by number
+-- The value at a dotted path, nil when a step is missing.
+function PATH(p)
+  local v = _G
+  for part in string.gmatch(p, "[^.]+") do
+    if type(v) ~= "table" then return nil end
+    v = v[part]
+  end
+  return v
+end
+CLASS, FUNC, VALUE = PATH, PATH, PATH
+KIND = {}       -- the class of each kept record
+local step_no = 0
+local read_turn = 0
+
+-- The getters of a class and its bases: zero-argument read-only methods and properties.
+local getter_cache = {}
+function Getters(class)
+  local cached = getter_cache[class]
+  if cached then return cached end
+  local list, seen = {}, {}
+  local function walk(name)
+    local c = API.classes[name]
+    if not c or seen[name] then return end
+    seen[name] = true
+    for _, m in ipairs(c.methods) do
+      local path = name .. "." .. m.name
+      if m.const and #m.params == 0 and not SKIP[path] and not NOT_PLAIN[path] then
+        list[#list + 1] = {name = m.name, path = path}
+      end
+    end
+    for _, p in ipairs(c.props) do
+      list[#list + 1] = {name = p, path = name .. "." .. p, prop = true}
+    end
+    for _, b in ipairs(c.bases) do walk(b) end
+  end
+  walk(class)
+  table.sort(list, function(a, b) return a.path < b.path end)
+  getter_cache[class] = list
+  return list
+end
+
+local function read_one(r, g)
+  if g.prop then return r[g.name] end
+  return r[g.name]()
+end
+
+-- What the getters read, as texts; values that are records are left out (each read makes one).
+function Snapshot(r)
+  local class = KIND_OF(r)
+  if not class then return nil end
+  local shot = {}
+  for _, g in ipairs(Getters(class)) do
+    local ok, v = pcall(read_one, r, g)
+    if not ok then shot[g.path] = "<error>"
+    elseif type(v) ~= "userdata" then shot[g.path] = type(v) .. ":" .. tostring(v) end
+  end
+  return shot
+end
+
+function KIND_OF(v)
+  if type(v) ~= "userdata" then return nil end
+  local ok, t = pcall(__get_type, v)
+  if ok and type(t) == "string" and API.classes[t] then return t end
+  return nil
+end
+
+-- Reads a kept record with one of its getters, in turn.
+local function read_record(i)
+  local r = R[i]
+  local class = KIND[i]
+  if r == nil or class == nil then return end
+  local getters = Getters(class)
+  if #getters == 0 then return end
+  local g = getters[(read_turn + i) % #getters + 1]
+  sweep_in_call(true)
+  pcall(read_one, r, g)
+  sweep_in_call(false)
+end
+
+-- The recent records every step, a turning slice of the older ones, and all of them when asked.
+function ReadKept(all)
+  read_turn = read_turn + 1
+  local n = #R
+  if all then
+    for i = 1, n do read_record(i) end
+    return
+  end
+  for i = math.max(1, n - 15), n do read_record(i) end
+  if n > 16 then
+    for k = 0, 15 do read_record((read_turn * 16 + k) % (n - 16) + 1) end
+  end
+end
+
+local function keep(v)
+  local class = KIND_OF(v)
+  if class then
+    R[#R + 1] = v
+    KIND[#R] = class
+  end
+end
+
+-- One step: the call, timed, its results kept, a refusal checked against the getters of its object.
+-- target: the number of the record the call is made on, or nil; refusable: a writing call.
+function S(target, path, f, refusable)
+  step_no = step_no + 1
+  local before = nil
+  if target and refusable and R[target] ~= nil then before = Snapshot(R[target]) end
+  local reports = sweep_reports()
+  sweep_in_call(true)
+  local t0 = sweep_clock()
+  local res = {pcall(f)}
+  local took = sweep_clock() - t0
+  sweep_in_call(false)
+  if took > LIMIT_S and not SLOW[path] then
+    sweep_fail(string.format("%s took %.3f s, over the limit of %g s", path, took, LIMIT_S))
+  end
+  local refused = not res[1] or sweep_reports() > reports or (res[2] == false and #res == 2 and not NOT_REFUSAL[path])
+  if res[1] then
+    for i = 2, table.maxn(res) do keep(res[i]) end
+  end
+  if before and refused then
+    local after = Snapshot(R[target])
+    for k, v in pairs(before) do
+      if after[k] ~= v then
+        sweep_fail(string.format("%s was refused (%s) but %s reads %s, was %s", path,
+          res[1] and "reported" or tostring(res[2]), k, tostring(after[k]), v))
+      end
+    end
+  end
+  ReadKept(false)
+end
+
+-- A full collection, then every kept record read.
+function Collect()
+  collectgarbage()
+  collectgarbage()
+  ReadKept(true)
+end
+)LUA";
+
+// The generator: turns the seed into steps, each logged (sweep_log) before it runs, so that the
+// log is the script that replays them.
+const char* const GeneratorScript = R"LUA(
+local seed_state
+local function srand(seed)
+  seed_state = seed % 4294967296
+  for _ = 1, 8 do seed_state = (1664525 * seed_state + 1013904223) % 4294967296 end
+end
+local function rand(n)
+  seed_state = (1664525 * seed_state + 1013904223) % 4294967296
+  return math.floor(seed_state / 4294967296 * n) + 1
+end
+
+local pool = {}          -- class -> the numbers of its kept records
+local pooled = 0
+local function refresh_pool()
+  for i = pooled + 1, #R do
+    local c = KIND[i]
+    pool[c] = pool[c] or {}
+    table.insert(pool[c], i)
+  end
+  pooled = #R
+end
+
+-- The classes below a class, itself included, and those above it.
+local below, above = {}, {}
+for name, c in pairs(API.classes) do
+  below[name] = below[name] or {}
+  table.insert(below[name], name)
+  for _, b in ipairs(c.bases) do
+    below[b] = below[b] or {}
+    table.insert(below[b], name)
+  end
+end
+for _, list in pairs(below) do table.sort(list) end
+local function ancestors(name, out)
+  local c = API.classes[name]
+  if not c then return out end
+  for _, b in ipairs(c.bases) do
+    out[#out + 1] = b
+    ancestors(b, out)
+  end
+  return out
+end
+local function descendants(name, out, seen)
+  seen = seen or {}
+  for _, d in ipairs(below[name] or {}) do
+    if not seen[d] then
+      seen[d] = true
+      out[#out + 1] = d
+      if d ~= name then descendants(d, out, seen) end
+    end
+  end
+  return out
+end
+local family = {}
+local function family_of(name)
+  if not family[name] then family[name] = descendants(name, {}) end
+  return family[name]
+end
+
+local function any_of(classes)
+  local found = {}
+  for _, c in ipairs(classes) do
+    for _, i in ipairs(pool[c] or {}) do found[#found + 1] = i end
+  end
+  if #found == 0 then return nil end
+  return found[rand(#found)]
+end
+
+local function pick_record(class)
+  return any_of(family_of(class))
+end
+
+-- Half the numbers are the first few of the table (0, 1, -1): indexes and counts find what earlier
+-- calls put there; the texts likewise favour the names the sample data has.
+local function number_arg()
+  if rand(2) == 1 then return "N[" .. rand(3) .. "]" end
+  return "N[" .. rand(#N) .. "]"
+end
+local function text_arg()
+  if rand(2) == 1 then return "T[" .. (#T - 1 + rand(2)) .. "]" end
+  return "T[" .. rand(#T) .. "]"
+end
+
+local function arg_for(p, self)
+  local k = p.kind
+  local roll = rand(20)
+  if roll == 1 then return "nil" end
+  if k == "number" then return roll == 2 and text_arg() or number_arg() end
+  if k == "bool" then return roll <= 10 and "true" or "false" end
+  if k == "text" then return roll == 2 and number_arg() or text_arg() end
+  -- a class: the right one, its parent, its child, the object itself, any kept record
+  local i
+  if roll <= 10 then i = pick_record(p.class)
+  elseif roll <= 12 then i = any_of(ancestors(p.class, {}))
+  elseif roll <= 14 then
+    local kids = {}
+    for _, d in ipairs(family_of(p.class)) do if d ~= p.class then kids[#kids + 1] = d end end
+    i = any_of(kids)
+  elseif roll <= 16 then i = self
+  elseif #R > 0 then i = rand(#R) end
+  if (p.class == "std.string" or p.class == "std.wstring") and (roll >= 17 or not i) then return text_arg() end
+  if i then return "R[" .. i .. "]" end
+  return "nil"
+end
+
+local function args_for(params, self)
+  local list = {}
+  for j, p in ipairs(params) do list[j] = arg_for(p, self) end
+  return table.concat(list, ", ")
+end
+
+-- Every call the sweep makes: constructors, functions, methods and properties.
+local entries = {}
+for _, name in ipairs(API.class_names) do
+  local c = API.classes[name]
+  for _, ctor in ipairs(c.ctors) do
+    entries[#entries + 1] = {kind = "ctor", class = name, path = name, params = ctor}
+  end
+  for _, m in ipairs(c.methods) do
+    entries[#entries + 1] = {kind = "method", class = name, path = name .. "." .. m.name, name = m.name,
+                             params = m.params, const = m.const}
+  end
+  for _, p in ipairs(c.props) do
+    entries[#entries + 1] = {kind = "get", class = name, path = name .. "." .. p, name = p}
+    entries[#entries + 1] = {kind = "set", class = name, path = name .. "." .. p, name = p}
+  end
+end
+for _, f in ipairs(API.functions) do
+  entries[#entries + 1] = {kind = "function", path = f.path, params = f.params}
+end
+CALLED = {}
+local callable = {}
+for _, e in ipairs(entries) do
+  if not SKIP[e.path] and not SKIP[(e.class or "") .. ".*"] then callable[#callable + 1] = e end
+end
+CALLABLE = callable
+-- The calls an object of each class takes: its own members and its bases'.
+members = {}
+do
+  local by_class = {}
+  for _, e in ipairs(callable) do
+    if e.kind == "method" or e.kind == "get" or e.kind == "set" then
+      by_class[e.class] = by_class[e.class] or {}
+      table.insert(by_class[e.class], e)
+    end
+  end
+  for name in pairs(API.classes) do
+    local list, seen = {}, {}
+    local function walk(n)
+      if seen[n] then return end
+      seen[n] = true
+      for _, e in ipairs(by_class[n] or {}) do list[#list + 1] = e end
+      for _, b in ipairs(API.classes[n] and API.classes[n].bases or {}) do walk(b) end
+    end
+    walk(name)
+    if #list > 0 then members[name] = list end
+  end
+end
+
+local function quote(s) return string.format("%q", s) end
+
+-- The text of one step for the entry, or nil when no object of its class is kept yet.
+local function step_for(e, fixed)
+  if e.kind == "ctor" then
+    return "S(nil, " .. quote(e.path) .. ", function() return CLASS(" .. quote(e.class) .. ")(" ..
+           args_for(e.params, nil) .. ") end)"
+  elseif e.kind == "function" then
+    return "S(nil, " .. quote(e.path) .. ", function() return FUNC(" .. quote(e.path) .. ")(" ..
+           args_for(e.params, nil) .. ") end)"
+  end
+  local i = fixed or pick_record(e.class)
+  if not i then return nil end
+  local o = "R[" .. i .. "]"
+  if e.kind == "method" then
+    return "S(" .. i .. ", " .. quote(e.path) .. ", function() return " .. o .. "." .. e.name .. "(" ..
+           args_for(e.params, i) .. ") end" .. (e.const and "" or ", true") .. ")"
+  elseif e.kind == "get" then
+    return "S(" .. i .. ", " .. quote(e.path) .. ", function() return " .. o .. "." .. e.name .. " end)"
+  else
+    local k = rand(3)
+    local value = k == 1 and number_arg() or k == 2 and text_arg() or (#R > 0 and "R[" .. rand(#R) .. "]" or "nil")
+    return "S(" .. i .. ", " .. quote(e.path) .. ", function() " .. o .. "." .. e.name .. " = " .. value ..
+           " end, true)"
+  end
+end
+
+local function run(text)
+  sweep_log(text)
+  local f, err = loadstring(text)
+  if not f then sweep_fail("the sweep made a step that does not compile: " .. tostring(err) .. "\n" .. text) end
+  f()
+end
+
+-- A writing method of the record's class, for the record made writable.
+local function writer_of(class)
+  local list = {}
+  local function walk(name, seen)
+    local c = API.classes[name]
+    if not c or seen[name] then return end
+    seen[name] = true
+    for _, m in ipairs(c.methods) do
+      if not m.const and not SKIP[name .. "." .. m.name] then list[#list + 1] = {name = name, m = m} end
+    end
+    for _, b in ipairs(c.bases) do walk(b, seen) end
+  end
+  walk(class, {})
+  if #list == 0 then return nil end
+  return list[rand(#list)]
+end
+
+-- Runs _count calls of the sweep seeded with _seed, from call number _from.
+function Sweep(seed, from, count)
+  srand(seed * 7919 + from)
+  -- The objects scripts find made: the object constants of the units and the game's field.
+  for _, path in ipairs(API.objects) do
+    run("S(nil, " .. quote(path) .. ", function() return VALUE(" .. quote(path) .. ") end)")
+  end
+  refresh_pool()
+  local order = {}
+  for j = 1, #callable do order[j] = j end
+  local made = 0
+  local turn = 0
+  local waiting = {}
+  while made < count do
+    -- each pass takes every entry once, in an order of its own
+    for j = #order, 2, -1 do
+      local k = rand(j)
+      order[j], order[k] = order[k], order[j]
+    end
+    for _, j in ipairs(order) do
+      if made >= count then break end
+      local e = callable[j]
+      local text = step_for(e)
+      if text then
+        CALLED[e.path] = true
+        run(text)
+        made = made + 1
+        turn = turn + 1
+        refresh_pool()
+        -- a burst on the same object: calls on one object in every order show what one leaves
+        -- behind for the next
+        local target = string.match(text, "^S%((%d+),")
+        local calls_of = target and members[KIND[tonumber(target)]]
+        if calls_of then
+          for _ = 1, rand(8) do
+            if made >= count then break end
+            local other = calls_of[rand(#calls_of)]
+            run(step_for(other, tonumber(target)))
+            CALLED[other.path] = true
+            made = made + 1
+            refresh_pool()
+          end
+        end
+        if turn % 50 == 0 then run("Collect()") end
+        if turn % 25 == 0 and #R > 0 then
+          local i = rand(#R)
+          local w = writer_of(KIND[i])
+          if w then
+            run("__const(R[" .. i .. "], false)")
+            run("S(" .. i .. ", " .. quote(w.name .. "." .. w.m.name) .. ", function() return R[" .. i .. "]." ..
+                w.m.name .. "(" .. args_for(w.m.params, i) .. ") end, true)")
+            made = made + 1
+          end
+        end
+      else
+        waiting[e.class] = true
+      end
+    end
+  end
+  run("Collect()")
+  -- what this run could not reach: no record of the class came its way
+  if COVERAGE ~= "" then
+    local out = io.open(COVERAGE, "a")
+    if out then
+      for _, e in ipairs(callable) do
+        if not CALLED[e.path] then out:write("uncalled ", e.path, " ", e.class or "", "\n") end
+      end
+      out:write("end\n")
+      out:close()
+    end
+  end
+end
+)LUA";
+
+}  // namespace oxel::sweep

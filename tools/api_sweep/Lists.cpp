@@ -1,0 +1,74 @@
+// What the sweep leaves out, each with its reason.
+#include "tools/api_sweep/Sweep.h"
+
+#include <iterator>
+
+namespace oxel::sweep {
+
+const Listed NeverCalled[] = {
+    // Ends the process, or runs a loop of its own until a person answers.
+    {"oxel.core.CApplication.Shutdown", "ends the program's run"},
+    {"oxel.gui.CBaseWindow.DoModal", "runs a modal loop until the window ends it"},
+    {"oxel.gui.CBaseWindow.EndModal", "ends a modal loop, which the sweep never starts"},
+    {"oxel.misc.MessageBox", "a modal message box"},
+    {"oxel.misc.MessageBoxW", "a modal message box"},
+    {"oxel.misc.ShowColorDialog", "a modal colour dialog"},
+    {"oxel.core.CApplication.ChangeScreenMode", "changes the display mode of the program's window"},
+    // Network and mail.
+    {"oxel.gui.CBaseHTTPClient.Get", "network"},
+    {"oxel.gui.CBaseHTTPClient.Post", "network"},
+    {"oxel.gui.CSMTPClient.Send", "mail"},
+    // Files: every relative path goes into the sweep's own folder, which this would leave.
+    {"oxel.misc.SetCurrentDirectory", "moves the process out of the sweep's own folder"},
+    // What a script author does not do.
+    {"__cast_unsafe", "reinterprets a record as any class (the sweep calls no debug library either)"},
+};
+const size_t NeverCalledCount = std::size(NeverCalled);
+
+const Listed NotMade[] = {
+    {"oxel.graphics.CRenderer", "needs the program's window and drawing device; the sweep's world has neither"},
+    // No run of 30000 calls (seed 7) kept an object of these. Where the cause is not known yet, the
+    // row says what hands the object out and "cause not traced".
+    {"oxel.graphics.CSurface", "surfaces come from the renderer's device, which the sweep's world lacks"},
+    {"oxel.graphics.CFlash", "movies come from the Flash player of a program with a window"},
+    {"brim.CGemBarDrawer", "its constructor needs a brim.GameInfo record, which no run kept"},
+    {"brim.CHogLevelInfo", "the sample catalogue holds match-3 levels only"},
+    {"brim.CMatchLevelInfo", "handed out by the catalogue's GetLevel as brim.CBaseLevelInfo; cause not traced"},
+    {"brim.CMatchLevelInfo.ConstDependenceIteratorT", "made from a brim.CMatchLevelInfo, which no run held"},
+    {"brim.LevelCoordinates", "no constructor; handed out by the profile data's level lookups; cause not traced"},
+    {"brim.effects.CImageWave", "its constructor takes three vectors and a number; cause not traced"},
+    {"brim.strategy.CBenchmarkStrategy", "made only by CreateCBenchmarkStrategy on a field; cause not traced"},
+    {"oxel.misc.CXmlElement", "made only on a script's XML writer or element; cause not traced"},
+    {"oxel.gui.CBaseWidget.ConstWidgetIteratorT", "a widget list's read-only iterator; cause not traced"},
+    {"oxel.gui.CTimeLineWidget.ConstAnimationBarIteratorT", "a time line's read-only iterator; cause not traced"},
+    {"oxel.gui.CTimeLineWidget.ConstAnimationIteratorT", "an animation bar's read-only iterator; cause not traced"},
+    {"oxel.gui.CTimeLineWidget.ConstKeyPointIteratorT", "an animation bar's read-only iterator; cause not traced"},
+    {"oxel.misc.anim.CClipObject.ConstKeyStateIteratorT", "GetKeyStates of a clip object; cause not traced"},
+    {"zorn.CLevel.ConstSceneIteratorT", "a scene level's read-only iterator; cause not traced"},
+    {"zorn.CQuest.ConstLevelIteratorT", "a quest's read-only iterator; cause not traced"},
+    {"zorn.CSceneGroup.ConstGroupChildIteratorT", "a scene group's read-only iterator; cause not traced"},
+};
+const size_t NotMadeCount = std::size(NotMade);
+
+const Listed SlowByDesign[] = {
+    {"oxel.core.CApplication.Load", "loads every resource group of the program"},
+    {"oxel.core.CResourceManager.LoadResources", "loads a resource group"},
+};
+const size_t SlowByDesignCount = std::size(SlowByDesign);
+
+const Listed NotPlainReads[] = {
+    {"std.rand", "draws the next random number"},
+};
+const size_t NotPlainReadsCount = std::size(NotPlainReads);
+
+const Listed FalseIsAnAnswer[] = {
+    {"-", "-"},
+};
+const size_t FalseIsAnAnswerCount = std::size(FalseIsAnAnswer);
+
+const Listed KnownLeaks[] = {
+    {"-", "-"},
+};
+const size_t KnownLeaksCount = std::size(KnownLeaks);
+
+}  // namespace oxel::sweep

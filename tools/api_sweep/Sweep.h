@@ -1,0 +1,40 @@
+// The sweep over the whole script API: its Lua half and the tables of what it leaves out.
+#pragma once
+
+#include <cstddef>
+
+namespace oxel::sweep {
+
+// A path of the script API ("oxel.core.CSettingsGroup.AddChild"; "Class.*" for every call of a
+// class) with the reason it is in its table.
+struct Listed
+{
+    const char* Path;
+    const char* Reason;
+};
+
+// Never called: what ends the process or runs a modal loop, network and mail, files outside the
+// sweep's own folder, and what a script author does not do.
+extern const Listed NeverCalled[];
+extern const size_t NeverCalledCount;
+// Classes the sweep cannot make on its own: no constructor, factory or kept result hands it one.
+extern const Listed NotMade[];
+extern const size_t NotMadeCount;
+// Calls slow by design, exempt from the per-call limit.
+extern const Listed SlowByDesign[];
+extern const size_t SlowByDesignCount;
+// Getters that are not plain reads, left out when a refusal is checked.
+extern const Listed NotPlainReads[];
+extern const size_t NotPlainReadsCount;
+// Writing calls whose false is an answer, not a refusal.
+extern const Listed FalseIsAnAnswer[];
+extern const size_t FalseIsAnAnswerCount;
+
+// Leaks the sweep found, which are not faults it fixes: the script that shows each one.
+extern const Listed KnownLeaks[];
+extern const size_t KnownLeaksCount;
+
+extern const char* const HarnessScript;
+extern const char* const GeneratorScript;
+
+}  // namespace oxel::sweep
