@@ -156,6 +156,9 @@ CFieldFixture::~CFieldFixture()
     m_Field.reset();
     // The effects' prototypes hold timers of this application's time manager.
     effects::ReleaseEffectsSettings();
+    // The game's manager outlives the test and holds at most 100 profiles: the test's own goes.
+    while (CProfileManager::Instance().GetProfile(ProfileName))
+        CProfileManager::Instance().DeleteProfile(ProfileName);
 }
 
 void CFieldFixture::EnableSounds(const std::vector<std::wstring>& _types)
