@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/core/Application.h"
+#include "framework/core/ResourceManager.h"
 #include "framework/lua/Lua.h"
 #include "framework/core/TimeManager.h"
 #include "framework/sound/AudioManager.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +55,10 @@ class CFieldApplication : public oxel::core::CApplication
 {
 public:
     void SetAudioManager(std::unique_ptr<oxel::sound::CAudioManager> _audio) { m_AudioManager = std::move(_audio); }
+    void SetResourceManager(std::unique_ptr<oxel::core::CResourceManager> _resources)
+    {
+        m_ResourceManager = std::move(_resources);
+    }
 };
 
 class CFieldFixture : public testing::Test
@@ -84,6 +90,13 @@ protected:
     void Advance(float _ms, float _frame_ms = 16.0f);
     // One frame of _ms.
     void Frame(float _ms) { Advance(_ms, _ms); }
+
+    // What the game has loaded when it makes its effects' prototypes, read from the sample data
+    // staged beside the test program: its constants (in place of the fixture's), its particles and
+    // composite effects, and its images (known by their size, without a device); then the
+    // prototypes. Settings the test loaded before come first, so its own particles win. _edit may
+    // change the settings before the prototypes are made.
+    void LoadGameEffectsSettings(const std::function<void(oxel::core::CSettings&)>& _edit = nullptr);
 
     // Writes a file below the test's current folder.
     void WriteFile(const std::string& _relative, const std::string& _text);
