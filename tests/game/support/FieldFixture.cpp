@@ -314,12 +314,20 @@ std::string CFieldFixture::Calls()
 
 void CFieldFixture::LoadGameEffectsSettings(const std::function<void(oxel::core::CSettings&)>& _edit)
 {
-    oxel::core::CSettings& settings = Application.GetSettings();
+    if (!Application.GetResourceManager())
+        Application.SetResourceManager(std::make_unique<oxel::core::CResourceManager>());
+    LoadGameEffectsSettings(Application, CurrentDir.Previous(), _edit);
+}
+
+void CFieldFixture::LoadGameEffectsSettings(oxel::core::CApplication& _application, const std::filesystem::path& _staged,
+                                            const std::function<void(oxel::core::CSettings&)>& _edit)
+{
+    oxel::core::CSettings& settings = _application.GetSettings();
     // The game's constants replace the fixture's short ones, which would be found first.
     if (oxel::core::CSettingsGroup* own = settings.GetChildRef(L"Constants"))
         settings.RemoveChild(own);
     // The data's own paths are relative to the game's folder, the one the tests start in.
-    oxel::test::CCurrentDir staged{CurrentDir.Previous()};
+    oxel::test::CCurrentDir staged{_staged};
     EXPECT_TRUE(settings.LoadXml(L"properties/constants.xml"));
     EXPECT_TRUE(settings.LoadXml(L"properties/effects.xml"));
     EXPECT_TRUE(settings.LoadXml(L"properties/resources.xml"));
@@ -339,9 +347,7 @@ void CFieldFixture::LoadGameEffectsSettings(const std::function<void(oxel::core:
         oxel::graphics::LoadParticles(settings, false);
     if (_edit)
         _edit(settings);
-    if (!Application.GetResourceManager())
-        Application.SetResourceManager(std::make_unique<oxel::core::CResourceManager>());
-    Application.Load();
+    _application.Load();
     effects::LoadEffectsSettings();
 }
 

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -122,6 +123,10 @@ public:
     // For fixtures with an application of their own (one that draws, say): writes into the
     // folder and loads what a field needs of the settings (constants, achievements, the field's
     // own) and makes a fresh current profile. The application's folder is the current one.
+    // LoadGameEffectsSettings for fixtures with an application of their own, which has its
+    // resource manager; _staged is the folder of the sample data.
+    static void LoadGameEffectsSettings(oxel::core::CApplication& _application, const std::filesystem::path& _staged,
+                                        const std::function<void(oxel::core::CSettings&)>& _edit = nullptr);
     static void PrepareFieldSettings(oxel::core::CApplication& _application, const oxel::test::CTempDir& _folder);
 
 private:
