@@ -1,7 +1,9 @@
 // A field in a test.
 #include "tests/game/support/FieldFixture.h"
 
+#include "framework/core/ResourceManager.h"
 #include "framework/core/Settings.h"
+#include "framework/graphics/ParticleSystem.h"
 #include "framework/lua/RegisterFramework.h"
 #include "framework/misc/RuntimeRandom.h"
 #include "game/RegisterGame.h"
@@ -311,6 +313,45 @@ int CFieldFixture::CountLockedCells() const
 std::string CFieldFixture::Calls()
 {
     return Lua->CallLuaFunction<std::string>("TakeCalls");
+}
+
+void CFieldFixture::LoadGameEffectsSettings(const std::function<void(oxel::core::CSettings&)>& _edit)
+{
+    if (!Application.GetResourceManager())
+        Application.SetResourceManager(std::make_unique<oxel::core::CResourceManager>());
+    LoadGameEffectsSettings(Application, CurrentDir.Previous(), _edit);
+}
+
+void CFieldFixture::LoadGameEffectsSettings(oxel::core::CApplication& _application, const std::filesystem::path& _staged,
+                                            const std::function<void(oxel::core::CSettings&)>& _edit)
+{
+    oxel::core::CSettings& settings = _application.GetSettings();
+    // The game's constants replace the fixture's short ones, which would be found first.
+    if (oxel::core::CSettingsGroup* own = settings.GetChildRef(L"Constants"))
+        settings.RemoveChild(own);
+    // The data's own paths are relative to the game's folder, the one the tests start in.
+    oxel::test::CCurrentDir staged{_staged};
+    EXPECT_TRUE(settings.LoadXml(L"properties/constants.xml"));
+    EXPECT_TRUE(settings.LoadXml(L"properties/effects.xml"));
+    EXPECT_TRUE(settings.LoadXml(L"properties/resources.xml"));
+    // The test's own particles, if any, stay in front: lookups take the first of an id.
+    if (oxel::core::CSettingsGroup* own = settings.GetChildRef(L"Particles"))
+    {
+        oxel::core::CSettings sample;
+        oxel::graphics::LoadParticles(sample, false);
+        for (const auto& particle : sample.GetChild(L"Particles").GetChildren())
+        {
+            boost::shared_ptr<oxel::core::CSettingsGroup> copy(new oxel::core::CSettingsGroup());
+            particle->CopyTo(*copy);
+            own->AddChild(copy);
+        }
+    }
+    else
+        oxel::graphics::LoadParticles(settings, false);
+    if (_edit)
+        _edit(settings);
+    _application.Load();
+    effects::LoadEffectsSettings();
 }
 
 void CFieldFixture::PrepareFieldSettings(oxel::core::CApplication& _application, const oxel::test::CTempDir& _folder)
