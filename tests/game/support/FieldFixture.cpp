@@ -6,8 +6,10 @@
 #include "framework/graphics/ParticleSystem.h"
 #include "framework/lua/RegisterFramework.h"
 #include "framework/misc/RuntimeRandom.h"
+#include "framework/misc/animation/Clip.h"
 #include "game/RegisterGame.h"
 #include "game/effects/EffectsSettings.h"
+#include "game/effects/cap/Selector.h"
 #include "game/profiles/Achievements.h"
 #include "game/profiles/ProfileManager.h"
 #include "tests/support/SoundFiles.h"
@@ -352,6 +354,23 @@ void CFieldFixture::LoadGameEffectsSettings(oxel::core::CApplication& _applicati
         _edit(settings);
     _application.Load();
     effects::LoadEffectsSettings();
+}
+
+// A frame that swells and shrinks around the cap, looping every 600 ms.
+const char* const SelectorClip = R"(<Clip id="cap_selector" x="-45" y="-45" w="90" h="90">
+  <image id="frame" vis="true" i_id="selector_frame" p="0 0" py="-45 -45 45 -45 45 45 -45 45" c="-1" at="1">
+    <kp t="0" itpl="true" p="0 0" py="-45 -45 45 -45 45 45 -45 45" c="-1"/>
+    <kp t="600" py="-40 -40 40 -40 40 40 -40 40"/>
+  </image>
+</Clip>)";
+
+void CFieldFixture::LoadSelector(const oxel::test::CTempDir& _folder)
+{
+    _folder.Write("clips/cap_selector.xml", Declaration + std::string(SelectorClip));
+    // The library is the process's: read this test's folder.
+    oxel::misc::anim::g_ClipLibrary.Load();
+    // The field fixture's constants name this clip.
+    effects::cap::CSelector::LoadSettings();
 }
 
 void CFieldFixture::PrepareFieldSettings(oxel::core::CApplication& _application, const oxel::test::CTempDir& _folder)

@@ -127,6 +127,9 @@ public:
     // resource manager; _staged is the folder of the sample data.
     static void LoadGameEffectsSettings(oxel::core::CApplication& _application, const std::filesystem::path& _staged,
                                         const std::function<void(oxel::core::CSettings&)>& _edit = nullptr);
+    // The clip of the player's selector, which the game's data always has, and its prototype:
+    // selecting a cap plays it.
+    static void LoadSelector(const oxel::test::CTempDir& _folder);
     static void PrepareFieldSettings(oxel::core::CApplication& _application, const oxel::test::CTempDir& _folder);
 
 private:
