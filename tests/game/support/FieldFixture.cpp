@@ -336,6 +336,8 @@ void CFieldFixture::LoadGameEffectsSettings(oxel::core::CApplication& _applicati
     EXPECT_TRUE(settings.LoadXml(L"properties/constants.xml"));
     EXPECT_TRUE(settings.LoadXml(L"properties/effects.xml"));
     EXPECT_TRUE(settings.LoadXml(L"properties/resources.xml"));
+    // The library is the process's and may hold another test's folder: the game's clips.
+    oxel::misc::anim::g_ClipLibrary.Load();
     // The test's own particles, if any, stay in front: lookups take the first of an id.
     if (oxel::core::CSettingsGroup* own = settings.GetChildRef(L"Particles"))
     {
