@@ -327,10 +327,10 @@ TEST_F(FieldScriptTest, ObjectsHandedOutAreTheFieldsOwnAndReadAsDeclared)
     Give("own", &settings);
     ASSERT_TRUE(Lua->Run("own.SetBonusForce(2, 3)"));
     EXPECT_EQ("3", Evaluate("own.GetItemLevel('dynamite_bonus')"));
+    const oxel::test::CExpectAssertReports out_of_range{"_force >= 0 && _force <= 4", 1};
     testing::internal::CaptureStderr();
     ASSERT_TRUE(Lua->Run("own.SetBonusForce(2, 7) own.SetBonusForce(0, 2)"));
     const std::string reported = testing::internal::GetCapturedStderr();
-    EXPECT_NE(std::string::npos, reported.find("_force >= 0 && _force <= 4")) << reported;
     EXPECT_NE(std::string::npos, reported.find("SetBonusForce: error - 0 names no bonus type")) << reported;
     EXPECT_EQ("7", Evaluate("own.GetItemLevel('dynamite_bonus')")) << "a force out of range is still stored";
 }
@@ -360,7 +360,11 @@ TEST_F(FieldScriptTest, AShakenWidgetTheScriptMadeLivesWhileTheFieldHoldsIt)
                          "collectgarbage() game.field.BlowUpCell(3, 3, 0, 4)"));
     Frame(16.0f);
     EXPECT_TRUE(Field().GetFieldShake().IsRunning());
-    ASSERT_TRUE(Lua->Run("game.field.SetShakedWidget(nil) collectgarbage() collectgarbage()"));
+    // Nil is refused, so the field keeps the widget through further collections and frames; it
+    // lets go of it when it goes.
+    ASSERT_TRUE(Lua->Run("collectgarbage() collectgarbage()"));
+    Frame(16.0f);
+    EXPECT_TRUE(Field().GetFieldShake().IsRunning());
 }
 
 TEST_F(FieldScriptTest, TheShakenWidgetMovesByTheShakeTheFieldByHalfAndBothRestWhenItEnds)

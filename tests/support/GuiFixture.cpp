@@ -9,6 +9,7 @@
 #include "framework/graphics/dx/DX.h"
 #include "framework/gui/Widget.h"
 #include "framework/misc/StringTable.h"
+#include "framework/misc/animation/Clip.h"
 #include "framework/sound/AudioManager.h"
 #include "platform/win32/Automation.h"
 #include "platform/win32/Input.h"
@@ -171,6 +172,8 @@ void CGuiFixture::StartStaged()
     core::CSettings& settings = m_Application->GetSettings();
     ASSERT_TRUE(settings.LoadXml(L"properties\\resources.xml"));
     ASSERT_TRUE(settings.LoadXml(L"properties\\fonts.xml"));
+    // The process's clip library may hold an earlier test's folder; the game reads the staged clips.
+    misc::anim::g_ClipLibrary.Load();
     m_Application->Load();                     // on this thread
     Pump();
 }

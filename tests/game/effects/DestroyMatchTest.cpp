@@ -9,12 +9,11 @@
 #include "game/effects/EffectsSettings.h"
 #include "game/effects/cap/BaseCapEffect.h"
 #include "game/gameplay/FieldCap.h"
-#include "platform/win32/Folders.h"
 #include "tests/game/support/FieldFixture.h"
+#include "tests/support/AssertReports.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -68,7 +67,7 @@ protected:
     {
         WriteFile("particles.xml", MatchBlow);
         EXPECT_TRUE(Application.GetSettings().LoadXml(L"particles.xml"));
-        effects::LoadEffectsSettings();
+        LoadGameEffectsSettings();
     }
 
     // A violet cap that records when it goes.
@@ -218,13 +217,14 @@ TEST_F(DestroyMatchTest, PlaysTheSoundTheRuntimeGeneratorPicks)
 
 TEST_F(DestroyMatchTest, WithoutItsDescriptionTheMatchIsReportedBurnsNothingAndStillSettles)
 {
-    testing::internal::CaptureStderr();
-    effects::LoadEffectsSettings();             // no "Particles" at all
-    const std::string reported = testing::internal::GetCapturedStderr();
-    // The other effects report their own missing settings.
-    const size_t first = reported.find("Assertion failed: glow_group");
-    EXPECT_NE(std::string::npos, first) << reported;
-    EXPECT_EQ(std::string::npos, reported.find("Assertion failed: glow_group", first + 1)) << reported;
+    // The game's settings without the burn's own particles.
+    oxel::test::CExpectAssertReports missing{"glow_group", 1};
+    LoadGameEffectsSettings([](oxel::core::CSettings& _settings) {
+        oxel::core::CSettingsGroup* particles = _settings.GetChildRef(L"Particles");
+        ASSERT_NE(nullptr, particles);
+        while (oxel::core::CSettingsGroup* burn = particles->GetChildByAttributeRef(L"particle", L"id", L"match_blow"))
+            particles->RemoveChild(burn);
+    });
     ASSERT_NE(nullptr, effects::CDestroyMatch::GetGlowSystemBase());
 
     CGameField& field = MakeField();
@@ -245,15 +245,8 @@ TEST_F(DestroyMatchTest, WithoutItsDescriptionTheMatchIsReportedBurnsNothingAndS
 
 TEST_F(DestroyMatchTest, TheSampleGamesBurnLoads)
 {
-    // The build stages the sample data beside the test program.
-    std::wstring folder = platform::GetProgramFolder();  // in the program's backslash form
-    std::replace(folder.begin(), folder.end(), L'\\', L'/');
-    oxel::core::CSettings& settings = Application.GetSettings();
-    ASSERT_TRUE(settings.LoadXml(folder + L"/properties/particles/match_blow.xml"));
-    testing::internal::CaptureStderr();
-    effects::LoadEffectsSettings();
-    const std::string reported = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::string::npos, reported.find("glow_group")) << reported;
+    // The game's own description, from the sample data; a missing one would be reported.
+    LoadGameEffectsSettings();
     ASSERT_NE(nullptr, effects::CDestroyMatch::GetGlowSystemBase());
     EXPECT_GT(effects::CDestroyMatch::GetGlowSystemBase()->GetCapacity(), 0u);
 }

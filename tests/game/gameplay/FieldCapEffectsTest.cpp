@@ -192,11 +192,13 @@ TEST_F(FieldCapEffects, GemsAndChainsGetTheirGlowAndChainAndPlainCapsNothing)
     // Layer order: the layer-10 clips before the chain's 15.
     EXPECT_EQ("chain_effect", both.GetEffectAt(2)->GetName());
 
-    // A second call finds them there: reported, nothing added.
-    testing::internal::CaptureStderr();
-    field.CreateCapEffects(&both);
-    const std::string reported = testing::internal::GetCapturedStderr();
-    EXPECT_NE(std::string::npos, reported.find("!_cap->GetEffect(\"gem_effect\")")) << reported;
+    // A second call finds them there: each kind reported once, nothing added.
+    {
+        const oxel::test::CExpectAssertReports gem{"!_cap->GetEffect(\"gem_effect\")", 1};
+        const oxel::test::CExpectAssertReports chain{"!_cap->GetEffect(\"chain_effect\")", 1};
+        const oxel::test::CExpectAssertReports bonus{"!_cap->GetEffect(\"bonus_effect\")", 1};
+        field.CreateCapEffects(&both);
+    }
     EXPECT_EQ(3, both.GetEffectsCount());
 }
 

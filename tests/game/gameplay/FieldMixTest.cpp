@@ -323,6 +323,7 @@ TEST_F(FieldMixTest, TheCapsGlideHomeAndTheFieldIsFreeAfterTheMixTime)
 
 TEST_F(FieldMixTest, ASelectedGemCapLosesItsSelectorSafely)
 {
+    LoadSelector(Folder);
     SetCaps({"1g"});
     Field().SelectCell(Field().GetCell(0, 0));
     ASSERT_NE(nullptr, Field().FindSelector());

@@ -292,11 +292,10 @@ TEST_F(GameFieldTest, ThePrizeIndexFollowsTheGameTime)
     {
         SCOPED_TRACE(testing::Message() << c.Default << " at " << c.Time);
         Settings().PrizeTimes = {{c.Gold, 30}, {c.Silver, 20}, {c.Default, 10}};
-        testing::internal::CaptureStderr();
+        // Past every prize time the index is unknown, and asking for it is reported.
+        const oxel::test::CExpectAssertReports unknown{"m_PrizeIndex != -1", c.Index == -1 ? 1u : 0u};
         Field().SetGameTime(c.Time);
         EXPECT_EQ(c.Index, Field().GetPrizeIndex());
-        const std::string reports = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(c.Index == -1, reports.find("m_PrizeIndex != -1") != std::string::npos) << reports;
     }
 }
 

@@ -173,6 +173,7 @@ protected:
         Application->GetRenderer()->SetSourceResolution(1024, 768);
         Application->GetTimeManager().AttachTimer(L"game_timer", nullptr);
         test::CFieldFixture::PrepareFieldSettings(*Application, Folder);
+        test::CFieldFixture::LoadSelector(Folder);     // presses select caps
         m_Level = std::make_unique<CMatchLevelInfo>(0, 0, &m_Dif);
         m_Level->Load(LoadSettings(R"(<level dust_out_speed="0.02"/>)"));
         m_Settings = std::make_shared<GameplaySettings>(m_Level.get());

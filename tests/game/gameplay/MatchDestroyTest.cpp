@@ -1,13 +1,17 @@
 // Destroying matched caps: scores with the combo, dust, chains, gems and bonuses.
 #include "game/gameplay/GameField.h"
 
+#include "framework/core/Settings.h"
+#include "framework/misc/animation/Clip.h"
 #include "game/effects/Explosion.h"
+#include "game/effects/cap/CapEffects.h"
 #include "game/effects/visual/CompositeParticleEffect.h"
 #include "game/effects/visual/FlyScore.h"
 #include "game/gameplay/FieldCap.h"
 #include "game/gameplay/GameplaySettings.h"
 #include "game/gameplay/NameTables.h"
 #include "tests/game/support/FieldFixture.h"
+#include "tests/support/XmlTree.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +39,27 @@ protected:
         Settings().ScoreMulText = L"x2";
         MakeField();
         Calls();
+        // The chain's clip, as the game has it: a chained cap wears its chain effect.
+        WriteFile("clips/chain.xml", R"(<Clip id="chain" x="-10" y="-10" w="20" h="20"><image id="o" vis="true" p="0 0" py="-5 -5 5 -5 5 5 -5 5"/></Clip>)");
+        oxel::core::CSettingsGroup* constants = Application.GetSettings().GetChildRef(L"Constants");
+        oxel::core::CSettingsGroup* caps = constants ? constants->GetChildRef(L"effects_on_caps") : nullptr;
+        if (caps)
+            for (const auto& entry : std::vector<boost::shared_ptr<oxel::core::CSettingsGroup>>(
+                     m_Trees.Load(R"(<e><chain clip_id="chain"/></e>)").GetChildren()))
+                caps->AddChild(entry);
+        oxel::misc::anim::g_ClipLibrary.Load();
+        effects::cap::CChain::LoadSettings();
+    }
+
+    ~MatchDestroyTest() override { effects::cap::CChain::ReleaseSettings(); }
+
+    // The effects the field gives caps it places, for the chained caps set by hand.
+    void GiveTheChainsTheirEffect()
+    {
+        for (int y = 0; y < CGameField::FieldSize; ++y)
+            for (int x = 0; x < CGameField::FieldSize; ++x)
+                if (CFieldCap* cap = Field().GetCell(x, y)->GetCap(); cap && cap->IsChain())
+                    Field().CreateCapEffects(cap);
     }
 
     // Hands the cells to the field as a destroy effect would: locked once each.
@@ -67,6 +92,8 @@ protected:
             _calls.replace(at + 5, _calls.find(')', at) - at - 5, "?");
         return _calls;
     }
+
+    oxel::test::CXmlTree m_Trees;
 
     std::wstring NewestFlyText()
     {
@@ -117,6 +144,7 @@ TEST_F(MatchDestroyTest, MatchesScoreWithTheComboAndFillTheDust)
         // Counters as generation would have left them.
         Field().GenerateField(false, true, false);
         SetCaps({c.Row});
+        GiveTheChainsTheirEffect();
         for (int i = 0; i < c.CombosBefore; ++i)
         {
             SetCaps({"", "2 2 2"});
@@ -146,11 +174,14 @@ TEST_F(MatchDestroyTest, AChainedCapOnlyLosesItsChain)
     SetCaps({"1 1c 1"});
     Field().GenerateField(false, true, false);
     SetCaps({"1 1c 1"});
-    testing::internal::CaptureStderr();
+    GiveTheChainsTheirEffect();
+    const effects::cap::CBaseCapEffect* chain = Field().GetCell(1, 0)->GetCap()->GetEffect("chain_effect");
+    ASSERT_NE(nullptr, chain);
+    EXPECT_FALSE(chain->IsFinished());
     Destroy({{0, 0}, {1, 0}, {2, 0}});
-    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("chain_effect")) << "no chain effect yet";
     ASSERT_NE(nullptr, Field().GetCell(1, 0)->GetCap());
     EXPECT_FALSE(Field().GetCell(1, 0)->GetCap()->IsChain());
+    EXPECT_TRUE(chain->IsFinished()) << "the chain's effect ends with it";
     EXPECT_EQ(nullptr, Field().GetCell(0, 0)->GetCap());
     EXPECT_EQ(nullptr, Field().GetCell(2, 0)->GetCap());
 }

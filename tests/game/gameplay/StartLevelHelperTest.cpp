@@ -564,15 +564,16 @@ start_level_effect.OnFormFieldCaps = function()
     game.field.InitStartLevel("again")
 end
 )lua")));
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(RunDrop());
-    Calls();
-    for (int i = 0; i < 3; ++i)
-        Frame(UpdateMs);
-    const std::string reports = testing::internal::GetCapturedStderr();
+    {
+        // The second start, while the first is still there, is refused.
+        const oxel::test::CExpectAssertReports refused{"!m_StartHelper", 1};
+        ASSERT_TRUE(RunDrop());
+        Calls();
+        for (int i = 0; i < 3; ++i)
+            Frame(UpdateMs);
+    }
     EXPECT_EQ(nullptr, Helper());
     EXPECT_EQ(1, CountLines(Calls(), "hook"));
-    EXPECT_NE(std::string::npos, reports.find("Assertion failed: !m_StartHelper")) << reports;
     ASSERT_TRUE(SetLuaGameField(*Lua, nullptr));
 }
 

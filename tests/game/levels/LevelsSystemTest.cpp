@@ -200,6 +200,9 @@ TEST_F(LevelsSystem, AMatchLevelReadsItsLimitsDependencesAndStartField)
                  Declaration + std::string(R"(<LevelInfo><row index="2"><cap index="0" type="3" gem="true"/>)"
                                            R"(<cap index="5" type="-2"/><cap type="7" chain="true"/></row>)"
                                            R"(<row><cap index="1" bonus="1"/></row></LevelInfo>)"));
+    // The empty dependence is reported, and kept.
+    const oxel::test::CExpectAssertReports no_building{"!dependence.BuildingId.empty()", 1};
+    const oxel::test::CExpectAssertReports no_level{"dependence.BuildingLevel != 0", 1};
     Load("<Levels>" + CapsOptions() +
          R"(<chapter><level gems="12" forbid_caps="8" char_level_limit="4" min_moves_to_win="9" )"
          R"(level_info_guid="start1"><building_dep item_id="mill" level="2"/><building_dep/></level>)"
@@ -248,7 +251,10 @@ TEST(GameStruct, TheSampleCataloguesLoadWithThreeClassicDifficultyLevels)
     ASSERT_GT(puzzle->GetLevelsCount(0), 0);
     EXPECT_EQ(L" 1-1", puzzle->GetLevelName(0, 0));
     EXPECT_NE(nullptr, CGameStruct::Instance().GetLevelsSystem(CGameStruct::GameTypeEndless));
-    EXPECT_EQ(nullptr, CGameStruct::Instance().GetLevelsSystem(static_cast<CGameStruct::GameTypes>(3)));
+    {
+        const oxel::test::CExpectAssertReports refused{"_type >= GameTypeClassic && _type <= GameTypePuzzle", 1};
+        EXPECT_EQ(nullptr, CGameStruct::Instance().GetLevelsSystem(static_cast<CGameStruct::GameTypes>(3)));
+    }
 
     // The first level's start field gives every cell, with each kind of cap, and no ready match.
     const auto* first = dynamic_cast<const CMatchLevelInfo*>(classic->GetLevel(0, 0));

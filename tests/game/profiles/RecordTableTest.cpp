@@ -57,6 +57,9 @@ protected:
         profile.GetClassicData().SetScore(_score);
         profile.GetEndlessData().SetScore(_score);
         profile.GetPuzzleData().SetScore(_score);
+        // An endless score comes from playing: the data holds the level played.
+        profile.GetEndlessData().SetSavedLevelDifficulty(0);
+        profile.GetEndlessData().SetSavedLevelIndex(0);
         return profile;
     }
 

@@ -5,6 +5,7 @@
 #include "framework/lua/RegisterFramework.h"
 #include "game/profiles/Achievements.h"
 #include "game/profiles/ProfileManager.h"
+#include "tests/support/AssertReports.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -110,8 +111,12 @@ TEST_F(RegisterProfiles, ScriptsReadAchievementsAndKeepRecords)
         records = brim.CRecordTable and brim.g_RecordTable.Instance()
         progress = brim.g_Achievements.Instance().GetProfileAchievements(one)
     )lua"));
-    EXPECT_EQ("0 0 0", Evaluate("progress.GetScore() .. ' ' .. progress.GetProgress('nothing') .. ' ' .. "
-                                "progress.IsCompleted('nothing')"));
+    {
+        // An achievement of no such id is reported, and reads as none.
+        const oxel::test::CExpectAssertReports unknown{"progress != m_AchievementsProgress.end()", 2};
+        EXPECT_EQ("0 0 0", Evaluate("progress.GetScore() .. ' ' .. progress.GetProgress('nothing') .. ' ' .. "
+                                    "progress.IsCompleted('nothing')"));
+    }
     EXPECT_EQ("1", Evaluate("records.AddRecord(0)"));
     EXPECT_EQ("Lua One 4321 0", Evaluate("(function() local r = records.GetRecord(0, 0) "
                                          "return tostring(r.Name) .. ' ' .. r.Score .. ' ' .. r.Time end)()"));
@@ -121,7 +126,9 @@ TEST_F(RegisterProfiles, ScriptsReadAchievementsAndKeepRecords)
     ASSERT_TRUE(m_Lua.Run("records.Clear(0)"));
 
     // The settings, one by one and all together; the staged data lists the field's achievements.
-    brim::CAchievements::Instance().LoadSettings();
+    // Loaded once, as the game does: an earlier test may have loaded them already.
+    if (brim::CAchievements::Instance().GetAchievementsSettings().empty())
+        brim::CAchievements::Instance().LoadSettings();
     const auto& settings = brim::CAchievements::Instance().GetAchievementSettings("supercombo");
     EXPECT_EQ(std::to_string(settings.MaxProgress) + " " + std::to_string(settings.Score),
               Evaluate("(function() local s = brim.g_Achievements.Instance().GetAchievementSettings('supercombo') "

@@ -1,11 +1,15 @@
 // A field in a test.
 #include "tests/game/support/FieldFixture.h"
 
+#include "framework/core/ResourceManager.h"
 #include "framework/core/Settings.h"
+#include "framework/graphics/ParticleSystem.h"
 #include "framework/lua/RegisterFramework.h"
 #include "framework/misc/RuntimeRandom.h"
+#include "framework/misc/animation/Clip.h"
 #include "game/RegisterGame.h"
 #include "game/effects/EffectsSettings.h"
+#include "game/effects/cap/Selector.h"
 #include "game/profiles/Achievements.h"
 #include "game/profiles/ProfileManager.h"
 #include "tests/support/SoundFiles.h"
@@ -156,6 +160,9 @@ CFieldFixture::~CFieldFixture()
     m_Field.reset();
     // The effects' prototypes hold timers of this application's time manager.
     effects::ReleaseEffectsSettings();
+    // The game's manager outlives the test and holds at most 100 profiles: the test's own goes.
+    while (CProfileManager::Instance().GetProfile(ProfileName))
+        CProfileManager::Instance().DeleteProfile(ProfileName);
 }
 
 void CFieldFixture::EnableSounds(const std::vector<std::wstring>& _types)
@@ -308,6 +315,64 @@ int CFieldFixture::CountLockedCells() const
 std::string CFieldFixture::Calls()
 {
     return Lua->CallLuaFunction<std::string>("TakeCalls");
+}
+
+void CFieldFixture::LoadGameEffectsSettings(const std::function<void(oxel::core::CSettings&)>& _edit)
+{
+    if (!Application.GetResourceManager())
+        Application.SetResourceManager(std::make_unique<oxel::core::CResourceManager>());
+    LoadGameEffectsSettings(Application, CurrentDir.Previous(), _edit);
+}
+
+void CFieldFixture::LoadGameEffectsSettings(oxel::core::CApplication& _application, const std::filesystem::path& _staged,
+                                            const std::function<void(oxel::core::CSettings&)>& _edit)
+{
+    oxel::core::CSettings& settings = _application.GetSettings();
+    // The game's constants replace the fixture's short ones, which would be found first.
+    if (oxel::core::CSettingsGroup* own = settings.GetChildRef(L"Constants"))
+        settings.RemoveChild(own);
+    // The data's own paths are relative to the game's folder, the one the tests start in.
+    oxel::test::CCurrentDir staged{_staged};
+    EXPECT_TRUE(settings.LoadXml(L"properties/constants.xml"));
+    EXPECT_TRUE(settings.LoadXml(L"properties/effects.xml"));
+    EXPECT_TRUE(settings.LoadXml(L"properties/resources.xml"));
+    // The library is the process's and may hold another test's folder: the game's clips.
+    oxel::misc::anim::g_ClipLibrary.Load();
+    // The test's own particles, if any, stay in front: lookups take the first of an id.
+    if (oxel::core::CSettingsGroup* own = settings.GetChildRef(L"Particles"))
+    {
+        oxel::core::CSettings sample;
+        oxel::graphics::LoadParticles(sample, false);
+        for (const auto& particle : sample.GetChild(L"Particles").GetChildren())
+        {
+            boost::shared_ptr<oxel::core::CSettingsGroup> copy(new oxel::core::CSettingsGroup());
+            particle->CopyTo(*copy);
+            own->AddChild(copy);
+        }
+    }
+    else
+        oxel::graphics::LoadParticles(settings, false);
+    if (_edit)
+        _edit(settings);
+    _application.Load();
+    effects::LoadEffectsSettings();
+}
+
+// A frame that swells and shrinks around the cap, looping every 600 ms.
+const char* const SelectorClip = R"(<Clip id="cap_selector" x="-45" y="-45" w="90" h="90">
+  <image id="frame" vis="true" i_id="selector_frame" p="0 0" py="-45 -45 45 -45 45 45 -45 45" c="-1" at="1">
+    <kp t="0" itpl="true" p="0 0" py="-45 -45 45 -45 45 45 -45 45" c="-1"/>
+    <kp t="600" py="-40 -40 40 -40 40 40 -40 40"/>
+  </image>
+</Clip>)";
+
+void CFieldFixture::LoadSelector(const oxel::test::CTempDir& _folder)
+{
+    _folder.Write("clips/cap_selector.xml", Declaration + std::string(SelectorClip));
+    // The library is the process's: read this test's folder.
+    oxel::misc::anim::g_ClipLibrary.Load();
+    // The field fixture's constants name this clip.
+    effects::cap::CSelector::LoadSettings();
 }
 
 void CFieldFixture::PrepareFieldSettings(oxel::core::CApplication& _application, const oxel::test::CTempDir& _folder)

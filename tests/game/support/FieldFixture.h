@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/core/Application.h"
+#include "framework/core/ResourceManager.h"
 #include "framework/lua/Lua.h"
 #include "framework/core/TimeManager.h"
 #include "framework/sound/AudioManager.h"
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +56,10 @@ class CFieldApplication : public oxel::core::CApplication
 {
 public:
     void SetAudioManager(std::unique_ptr<oxel::sound::CAudioManager> _audio) { m_AudioManager = std::move(_audio); }
+    void SetResourceManager(std::unique_ptr<oxel::core::CResourceManager> _resources)
+    {
+        m_ResourceManager = std::move(_resources);
+    }
 };
 
 class CFieldFixture : public testing::Test
@@ -85,6 +92,13 @@ protected:
     // One frame of _ms.
     void Frame(float _ms) { Advance(_ms, _ms); }
 
+    // What the game has loaded when it makes its effects' prototypes, read from the sample data
+    // staged beside the test program: its constants (in place of the fixture's), its particles and
+    // composite effects, and its images (known by their size, without a device); then the
+    // prototypes. Settings the test loaded before come first, so its own particles win. _edit may
+    // change the settings before the prototypes are made.
+    void LoadGameEffectsSettings(const std::function<void(oxel::core::CSettings&)>& _edit = nullptr);
+
     // Writes a file below the test's current folder.
     void WriteFile(const std::string& _relative, const std::string& _text);
 
@@ -109,6 +123,13 @@ public:
     // For fixtures with an application of their own (one that draws, say): writes into the
     // folder and loads what a field needs of the settings (constants, achievements, the field's
     // own) and makes a fresh current profile. The application's folder is the current one.
+    // LoadGameEffectsSettings for fixtures with an application of their own, which has its
+    // resource manager; _staged is the folder of the sample data.
+    static void LoadGameEffectsSettings(oxel::core::CApplication& _application, const std::filesystem::path& _staged,
+                                        const std::function<void(oxel::core::CSettings&)>& _edit = nullptr);
+    // The clip of the player's selector, which the game's data always has, and its prototype:
+    // selecting a cap plays it.
+    static void LoadSelector(const oxel::test::CTempDir& _folder);
     static void PrepareFieldSettings(oxel::core::CApplication& _application, const oxel::test::CTempDir& _folder);
 
 private:

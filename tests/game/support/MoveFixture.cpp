@@ -8,25 +8,9 @@
 
 namespace brim::test {
 
-namespace {
-
-// A frame that swells and shrinks around the cap, looping every 600 ms.
-const char* const SelectorClip = R"(<Clip id="cap_selector" x="-45" y="-45" w="90" h="90">
-  <image id="frame" vis="true" i_id="selector_frame" p="0 0" py="-45 -45 45 -45 45 45 -45 45" c="-1" at="1">
-    <kp t="0" itpl="true" p="0 0" py="-45 -45 45 -45 45 45 -45 45" c="-1"/>
-    <kp t="600" py="-40 -40 40 -40 40 40 -40 40"/>
-  </image>
-</Clip>)";
-
-}  // namespace
-
 CMoveFixture::CMoveFixture()
 {
-    WriteFile("clips/cap_selector.xml", SelectorClip);
-    // The library is the process's: read this test's folder.
-    oxel::misc::anim::g_ClipLibrary.Load();
-    // The field fixture's constants name this clip.
-    effects::cap::CSelector::LoadSettings();
+    LoadSelector(Folder);
 
     EnableSounds({L"cap_click", L"cap_steel_select"});
 }

@@ -156,9 +156,10 @@ TEST_F(CapEffects, LightningHasItsForcesParticlesForTheShaderPass)
     effects::ReleaseEffectsSettings();
     m_Application.GetSettings().GetChildRef(L"Constants")->GetChildRef(L"effects_on_caps")->RemoveChild(
         m_Application.GetSettings().GetChildRef(L"Constants")->GetChildRef(L"effects_on_caps")->GetChildRef(L"bonus_lightning"));
-    testing::internal::CaptureStderr();
-    CBonusLightning::LoadSettings();
-    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("effect_group"));
+    {
+        const oxel::test::CExpectAssertReports refused{"effect_group", 1};
+        CBonusLightning::LoadSettings();
+    }
     EXPECT_EQ(nullptr, CBonusLightning::GetPrototype(1));
 }
 
@@ -188,10 +189,10 @@ TEST_F(CapEffects, DynamiteFollowsTheCapsTypeAndHidesTheCapUntilItsEffectsAreCle
 
     // A type without a clip is reported and keeps the clip shown.
     cap.SetType(9);
-    testing::internal::CaptureStderr();
-    dynamite->Update();
-    EXPECT_NE(std::string::npos,
-              testing::internal::GetCapturedStderr().find("m_CapType >= 0 && m_CapType < m_ClipsCount"));
+    {
+        const oxel::test::CExpectAssertReports refused{"m_CapType >= 0 && m_CapType < m_ClipsCount", 1};
+        dynamite->Update();
+    }
     EXPECT_EQ(6u, Objects(dynamite->GetClip()));
 
     cap.ClearEffects();

@@ -328,7 +328,8 @@ TEST_F(ImageBlow, TheEffectsLoaderMakesThePrototypeAndItsReleaseDropsIt)
 {
     LoadBlows(Blow("cap_blow", ""));
     CImageBlow::ReleaseSettings();
-    brim::effects::LoadEffectsSettings();
+    // With what the game has loaded by then; the test's blow comes first.
+    brim::test::CFieldFixture::LoadGameEffectsSettings(*Application, Current.Previous());
     ASSERT_NE(nullptr, CImageBlow::GetPrototype());
     EXPECT_EQ(1000.0f, Make(0, 0).GetSystem()->GetShard(3).LifeTime);
     brim::effects::ReleaseEffectsSettings();
