@@ -35,12 +35,21 @@ namespace {
 using namespace brim;
 
 // Two difficulty levels: a match level with a hint file and a dependence, one without either,
-// and a hidden-object level.
+// and a hidden-object level. Each has the generation parameters and default dust speed every
+// difficulty level of the game has.
+#define BRIM_CAPS_OPTIONS                                                                    \
+    "<caps_options><param id='steel_probability' base='0.02' step='0.01' koef='1' start_level='1'/>" \
+    "<param id='steel_max_count' base='0' step='0.5' koef='1' start_level='1'/>"            \
+    "<param id='chain_probability' base='0.05' step='0.01' koef='1' start_level='1'/>"      \
+    "<param id='chain_max_count' base='2' step='0.5' koef='1' start_level='1'/></caps_options>"
 const char* const Catalogue =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DifLevels><Levels><caps_options/><chapter>"
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DifLevels><Levels def_dust_out_speed='0.02'>" BRIM_CAPS_OPTIONS
+    "<chapter>"
     "<level gems='5' gold_time='0:10' level_info_guid='abc'><building_dep item_id='mill' level='2'/></level>"
     "<level gems='7'/><hog_level level_id='attic' scene_id='attic_scene' score='100'/>"
-    "</chapter></Levels><Levels><caps_options/><chapter><level/></chapter></Levels></DifLevels>";
+    "</chapter></Levels><Levels def_dust_out_speed='0.02'>" BRIM_CAPS_OPTIONS
+    "<chapter><level/></chapter></Levels></DifLevels>";
+#undef BRIM_CAPS_OPTIONS
 
 class RegisterGameCases : public testing::Test
 {

@@ -103,6 +103,18 @@ protected:
         return benchmark;
     }
 
+    // The lightning bonus's tail as the game defines it: its composite effect and its particle,
+    // read from the sample data staged beside the test program.
+    void LoadFireTail()
+    {
+        WriteFile("fire_tail.xml",
+                  R"(<Effects><composite id="FirePostTail"><particle particle_id="trail"/></composite></Effects>)");
+        oxel::core::CSettings& settings = Application.GetSettings();
+        EXPECT_TRUE(settings.LoadXml(L"fire_tail.xml"));
+        oxel::test::CCurrentDir staged{CurrentDir.Previous()};
+        EXPECT_TRUE(settings.LoadXml(L"properties/particles/trail.xml"));
+    }
+
 private:
     std::unique_ptr<oxel::core::CSettings> m_BenchmarkFile;
 };
@@ -227,6 +239,8 @@ TEST_F(StrategiesTest, TheBenchmarkPlaysTheSameGameWhateverTheRuntimeGeneratorHe
     const uint32_t seeds[] = {1, 7, 0x9E3779B9u};
     std::vector<std::string> first_rows;
     std::string first_hash;
+    // Bonuses play: the lightning's tails fly.
+    LoadFireTail();
     for (uint32_t seed : seeds)
     {
         SCOPED_TRACE(seed);
