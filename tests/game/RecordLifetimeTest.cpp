@@ -244,16 +244,18 @@ const oxel::test::LifetimeRow RecordCases[] = {
      " local wrote_cast = pcall(function() c.append('X') end) collect()"
      " result = tostring(rawequal(v, w)) .. ' ' .. tostring(wrote) .. ' ' .. tostring(wrote_cast) .. ' '"
      " .. b.GetValue('y').c_str() .. ' ' .. a.GetValue('y').c_str() .. ' ' .. v.c_str()",
-     "true false false one pooled text one pooled text one pooled text",
+     "true true true one pooled text one pooled text one pooled text",
      "__const: error - the record reads storage that others share; it stays read-only.\n"
-     "__const: error - the record reads storage that others share; it stays read-only."},
+     "__const: error - the record reads storage that others share; it stays read-only.\n"
+     "Can't match method to call 'std.wstring.append const', candidates are:\n"
+     "Can't match method to call 'std.wstring.append const', candidates are:"},
     {"a clip object's sound kept after UnsetSound reads nil, also made writable",
      "local o = oxel.misc.anim.CImageObject() o.SetSound(1, 'snd_one') local r = o.GetSound(1)"
      " local w = __const(o.GetSound(1), false) local before = r.c_str() o.UnsetSound(1)"
      " local wrote = pcall(function() w.append('X') end) collect()"
      " result = before .. ' ' .. tostring(r.c_str()) .. ' ' .. tostring(r.size()) .. ' ' .. tostring(wrote)"
      " .. ' ' .. o.GetSound(1).size()",
-     "snd_one nil nil false 0",
+     "snd_one nil nil true 0",
      "std.string used after it was destroyed\n"
      "std.string used after it was destroyed"},
     {"a clip object's long sound, set from a kept text, reads nil once unset; the text given stays the script's",

@@ -126,9 +126,10 @@ TEST_F(FieldCapEffects, AForceOutsideItsRangeIsReportedAndTakesTheNearerEnd)
         uint32_t Asserts;                       // the store's report and the effect's
     };
     const Case cases[] = {
-        {"-2^31 from a script's SetBonusForce", "own.SetBonusForce(brim.bonus.TypeLightning, -2^31)", nullptr,
+        // Types by number (lightning 1, score multiplier 3): scripts have no names for them.
+        {"-2^31 from a script's SetBonusForce", "own.SetBonusForce(1, -2^31)", nullptr,
          bonus::TypeLightning, 0, 1, 2},
-        {"2^31 - 1 from a script's SetBonusForce", "own.SetBonusForce(brim.bonus.TypeScoreMul, 2^31 - 1)", nullptr,
+        {"2^31 - 1 from a script's SetBonusForce", "own.SetBonusForce(3, 2^31 - 1)", nullptr,
          bonus::TypeScoreMul, 0, 4, 2},
         {"-2^31 from a script's SetItemLevel", "own.SetItemLevel('score_mul_bonus', -2^31)", nullptr,
          bonus::TypeScoreMul, 0, 1, 2},
