@@ -27,18 +27,12 @@ const size_t NeverCalledCount = std::size(NeverCalled);
 
 const Listed NotMade[] = {
     {"oxel.graphics.CRenderer", "needs the program's window and drawing device; the sweep's world has neither"},
-    // No run of 30000 calls (seed 7) kept an object of these. Where the cause is not known yet, the
+    // No run of 1,000,000 calls (seed 105) kept an object of these. Where the cause is not known yet, the
     // row says what hands the object out and "cause not traced".
     {"oxel.graphics.CSurface", "surfaces come from the renderer's device, which the sweep's world lacks"},
-    {"oxel.graphics.CFlash", "movies come from the Flash player of a program with a window"},
-    {"brim.CGemBarDrawer", "its constructor needs a brim.GameInfo record, which no run kept"},
     {"brim.CHogLevelInfo", "the sample catalogue holds match-3 levels only"},
     {"brim.CMatchLevelInfo", "handed out by the catalogue's GetLevel as brim.CBaseLevelInfo; cause not traced"},
     {"brim.CMatchLevelInfo.ConstDependenceIteratorT", "made from a brim.CMatchLevelInfo, which no run held"},
-    {"brim.LevelCoordinates", "no constructor; handed out by the profile data's level lookups; cause not traced"},
-    {"brim.effects.CImageWave", "its constructor takes three vectors and a number; cause not traced"},
-    {"brim.strategy.CBenchmarkStrategy", "made only by CreateCBenchmarkStrategy on a field; cause not traced"},
-    {"oxel.misc.CXmlElement", "made only on a script's XML writer or element; cause not traced"},
     {"oxel.gui.CBaseWidget.ConstWidgetIteratorT", "a widget list's read-only iterator; cause not traced"},
     {"oxel.gui.CTimeLineWidget.ConstAnimationBarIteratorT", "a time line's read-only iterator; cause not traced"},
     {"oxel.gui.CTimeLineWidget.ConstAnimationIteratorT", "an animation bar's read-only iterator; cause not traced"},
