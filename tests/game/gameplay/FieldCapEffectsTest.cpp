@@ -145,6 +145,8 @@ TEST_F(FieldCapEffects, AForceOutsideItsRangeIsReportedAndTakesTheNearerEnd)
     {
         SCOPED_TRACE(c.Name);
         oxel::test::CExpectAssertReports stored("_force >= 0 && _force <= 4", oxel::test::CExpectAssertReports::AnyCount);
+        oxel::test::CExpectAssertReports stored_level("_level >= 0 && _level <= 4",
+                                                      oxel::test::CExpectAssertReports::AnyCount);
         oxel::test::CExpectAssertReports taken("_force >= 0 && _force < m_ClipsCount",
                                                oxel::test::CExpectAssertReports::AnyCount);
         if (c.Script)
@@ -167,7 +169,7 @@ TEST_F(FieldCapEffects, AForceOutsideItsRangeIsReportedAndTakesTheNearerEnd)
         ASSERT_NE(nullptr, effect);
         EXPECT_EQ(c.Objects, Objects(effect));
         EXPECT_EQ(1u, taken.Count());
-        EXPECT_EQ(c.Asserts, stored.Count() + taken.Count());
+        EXPECT_EQ(c.Asserts, stored.Count() + stored_level.Count() + taken.Count());
         Settings().SetBonusForce(c.Bonus, 1);
     }
 }
