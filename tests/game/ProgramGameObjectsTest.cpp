@@ -18,29 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A window holding only a field widget, whose updates go to the test's "first_window" hooks.
-const char* const FieldWindow =
-    "<window id=\"field_game\" width=\"1024\" height=\"768\" moveable=\"false\" lua=\"main\""
-    " lua_overload_table=\"first_window\">\n"
-    "    <game_widget id=\"field\" abs_pos=\"true\" x=\"180\" y=\"52\" width=\"664\" height=\"664\"/>\n"
-    "  </window>\n"
-    "  <window id=\"game\"";
-
-// The rows' helpers. The field's hooks do nothing. A row defines Steps, functions run one per
-// frame; a step that returns true runs again at the next frame. After the last the game ends.
+// The rows' helpers, after QuietFieldScript, whose field hooks do nothing. A row defines Steps,
+// functions run one per frame; a step that returns true runs again at the next frame. After the
+// last the game ends.
 const char* const RowStart = R"lua(
 local app = oxel.core.g_Application
-local function Ignore() end
-game = {}
-for _, hook in ipairs({"IsLuaEffects", "OnAddScore", "OnAllGemsCollected", "OnBenchmarkUpdateGemBar",
-                       "OnCreateSnapshot", "OnFinishBenchmark", "OnLoseGame", "OnNoEffects", "OnNoMoves",
-                       "OnPlayerDestroyMatch"}) do
-    game[hook] = Ignore
-end
-avatar_widget = {ChangeMood = Ignore}
-effects_widget = {AddBonusToCellByMatch = Ignore, AddFlyGem = Ignore, AddTimeBonus = Ignore, AddMovesHint = Ignore}
-achievements = {_ShowPopup = Ignore}
-start_level_effect = {OnFormFieldCaps = Ignore}
 
 function collect() collectgarbage() collectgarbage() end
 
@@ -499,11 +481,10 @@ TEST_P(ProgramGameObjects, AScriptAtTheGameObjectsLastEdgesRunsCleanlyToItsEnd)
 {
     const GameRow& row = GetParam();
     ASSERT_TRUE(fs::exists(brim::test::Program())) << brim::test::Program();
-    const std::string script = row.Shipped ? brim::test::ReadText(fs::current_path() / "scripts" / "main.lua") + row.Steps
-                                           : std::string(RowStart) + row.Steps + RowEnd;
-    const brim::test::ScriptRun run = brim::test::RunWithMainScript(script, [](const fs::path& _copy) {
-            return brim::test::EditFile(_copy / "properties" / "gui.xml", "<window id=\"game\"", FieldWindow);
-        });
+    const std::string script =
+        row.Shipped ? brim::test::ReadText(fs::current_path() / "scripts" / "main.lua") + row.Steps
+                    : std::string(brim::test::QuietFieldScript) + RowStart + row.Steps + RowEnd;
+    const brim::test::ScriptRun run = brim::test::RunWithMainScript(script, brim::test::AddFieldWindow);
     EXPECT_EQ(0, run.ExitCode) << run.Printed;
     std::vector<std::string> lines = row.Noted;
     lines.push_back("done");

@@ -11,6 +11,7 @@
 #include "game/profiles/Achievements.h"
 #include "game/profiles/ProfileManager.h"
 #include "game/profiles/RecordTable.h"
+#include "tests/game/support/QuietOptions.h"
 #include "tests/game/support/StagedGame.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -34,34 +35,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A window holding only a field widget, for the staging script's fields.
-const char* const FieldWindow =
-    "<window id=\"field_game\" width=\"1024\" height=\"768\" moveable=\"false\" lua=\"main\""
-    " lua_overload_table=\"first_window\">\n"
-    "    <game_widget id=\"field\" abs_pos=\"true\" x=\"180\" y=\"52\" width=\"664\" height=\"664\"/>\n"
-    "  </window>\n"
-    "  <window id=\"game\"";
-
 // Fills every kind of saved file: three profiles (names with markup and Cyrillic), each with
 // classic, endless and puzzle progress, items, won levels, a town snapshot, achievements, records
 // and volumes; saved once, changed, then a field of each game type started (the snapshot of a
 // level left part way, rows and caps), saved again, so that every file has a backup of the first
 // generation. (A puzzle snapshot is taken at a turn's end only after a player's move: the list
-// holds one.)
+// holds one.) It follows QuietFieldScript.
 const char* const StagingScript = R"lua(
-local function Ignore() end
-game = {}
-for _, hook in ipairs({"IsLuaEffects", "OnAddScore", "OnAllGemsCollected", "OnBenchmarkUpdateGemBar",
-                       "OnCreateSnapshot", "OnFinishBenchmark", "OnLoseGame", "OnNoEffects", "OnNoMoves",
-                       "OnPlayerDestroyMatch"}) do
-    game[hook] = Ignore
-end
-function game.IsLuaEffects() return false end
-avatar_widget = {ChangeMood = Ignore}
-effects_widget = {AddBonusToCellByMatch = Ignore, AddTimeBonus = Ignore, AddMovesHint = Ignore, AddFlyGem = Ignore}
-achievements = {_ShowPopup = Ignore}
-start_level_effect = {OnFormFieldCaps = Ignore}
-
 local profiles = brim.g_ProfileManager.Instance()
 local options = brim.g_GameOptions.Instance()
 local records = brim.g_RecordTable.Instance()
@@ -191,16 +171,6 @@ function first_window.DoUpdate(window)
     end
 end
 )lua";
-
-// Options that change neither the screen, the cursor nor the sound.
-class CQuietOptions : public CGameOptions
-{
-protected:
-    bool ChangeScreenMode(bool, bool, uint32_t, uint32_t) override { return true; }
-    bool IsRendererFullScreen() const override { return false; }
-    void SetCustomCursors(bool) override {}
-    void SetGroupVolume(const std::wstring&, float) override {}
-};
 
 std::string Narrow(const std::wstring& _text)
 {
@@ -345,7 +315,7 @@ protected:
         Values values;
         const auto add = [&values](const std::string& _name, const std::string& _value)
         { values.push_back(_name + " = " + _value); };
-        CQuietOptions options;
+        brim::test::CQuietOptions options;
         options.SetSavesFolder(Saves().wstring());
         options.Load();
         CProfileManager manager;
@@ -467,9 +437,8 @@ struct Form
 TEST_F(ProgramSavedFileForms, EveryFormOfEveryWrittenElementKeepsTheValuesOrTheBackups)
 {
     // The staged game writes the files once.
-    const brim::test::ScriptRun run = brim::test::RunWithMainScript(StagingScript, [](const fs::path& _copy) {
-        return brim::test::EditFile(_copy / "properties" / "gui.xml", "<window id=\"game\"", FieldWindow);
-    });
+    const std::string script = std::string(brim::test::QuietFieldScript) + StagingScript;
+    const brim::test::ScriptRun run = brim::test::RunWithMainScript(script, brim::test::AddFieldWindow);
     ASSERT_EQ(0, run.ExitCode) << run.Printed;
     ASSERT_NE(std::string::npos, run.Noted.find("done\n")) << run.Noted << run.Printed;
     const char* data = std::getenv("XDG_DATA_HOME");

@@ -7,6 +7,7 @@
 #include "game/profiles/Achievements.h"
 #include "game/profiles/ProfileManager.h"
 #include "game/profiles/RecordTable.h"
+#include "tests/game/support/QuietOptions.h"
 #include "tests/game/support/StagedGame.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/AssertReports.h"
@@ -37,16 +38,6 @@ void Put(const fs::path& _path, const std::string& _bytes)
 {
     std::ofstream(_path, std::ios::binary) << _bytes;
 }
-
-// Options that change neither the screen, the cursor nor the sound.
-class CQuietOptions : public CGameOptions
-{
-protected:
-    bool ChangeScreenMode(bool, bool, uint32_t, uint32_t) override { return true; }
-    bool IsRendererFullScreen() const override { return false; }
-    void SetCustomCursors(bool) override {}
-    void SetGroupVolume(const std::wstring&, float) override {}
-};
 
 // What the player has, as the game reads it from the saves folder.
 struct Progress
@@ -113,7 +104,7 @@ protected:
         m_Guid = player.GetGUID();
         m_Guid8 = std::string(m_Guid.begin(), m_Guid.end());
 
-        CQuietOptions options;
+        brim::test::CQuietOptions options;
         options.SetSavesFolder(Saves().wstring());
         options.SelectProfile(bob);
         options.SetSoundVolume(7.0f);
@@ -153,7 +144,7 @@ protected:
     Progress Read(bool _save) const
     {
         Progress progress;
-        CQuietOptions options;
+        brim::test::CQuietOptions options;
         options.SetSavesFolder(Saves().wstring());
         options.Load();
         options.SelectProfile(m_Guid);

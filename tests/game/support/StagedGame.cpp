@@ -411,6 +411,30 @@ first_window = WindowHandlers()
 function first_window.DoDraw(window, renderer) end
 )lua";
 
+const char* const QuietFieldScript = R"lua(
+local function Ignore() end
+game = {}
+for _, hook in ipairs({"IsLuaEffects", "OnAddScore", "OnAllGemsCollected", "OnBenchmarkUpdateGemBar",
+                       "OnCreateSnapshot", "OnFinishBenchmark", "OnLoseGame", "OnNoEffects", "OnNoMoves",
+                       "OnPlayerDestroyMatch"}) do
+    game[hook] = Ignore
+end
+avatar_widget = {ChangeMood = Ignore}
+effects_widget = {AddBonusToCellByMatch = Ignore, AddFlyGem = Ignore, AddTimeBonus = Ignore, AddMovesHint = Ignore}
+achievements = {_ShowPopup = Ignore}
+start_level_effect = {OnFormFieldCaps = Ignore}
+)lua";
+
+bool AddFieldWindow(const std::filesystem::path& _copy)
+{
+    return EditFile(_copy / "properties" / "gui.xml", "<window id=\"game\"",
+                    "<window id=\"field_game\" width=\"1024\" height=\"768\" moveable=\"false\" lua=\"main\""
+                    " lua_overload_table=\"first_window\">\n"
+                    "    <game_widget id=\"field\" abs_pos=\"true\" x=\"180\" y=\"52\" width=\"664\" height=\"664\"/>\n"
+                    "  </window>\n"
+                    "  <window id=\"game\"");
+}
+
 ScriptRun RunWithMainScript(const std::string& _script,
                             const std::function<bool(const std::filesystem::path&)>& _edit)
 {

@@ -128,6 +128,15 @@ extern const char* const WindowHandlersScript;
 // part follows and defines first_window.DoUpdate.
 extern const char* const NotingScriptStart;
 
+// Lua for a main script of a test's own that plays fields: the field's hooks and the widgets the
+// game's field calls, each doing nothing (Ignore, a local of the chunk, stays usable after it).
+extern const char* const QuietFieldScript;
+
+// Puts a window "field_game" holding only a field widget (id "field", 664 by 664 at 180, 52)
+// before the game's window in a copy's interface, its hooks those of "first_window"; false when the
+// copy's interface has no game window.
+bool AddFieldWindow(const std::filesystem::path& _copy);
+
 // What a run of the staged game with a main script of the test's own left behind.
 struct ScriptRun
 {
