@@ -475,12 +475,58 @@ void MakeRecordTables(lua_State* _state)
     lua_pop(_state, 1);
 }
 
+namespace {
+
+// Below the record on top, a counted record of the object that the smart pointer _source holds;
+// false, pushing nothing, when _source is no such pointer or holds nothing.
+bool PushPointeeBelow(CHost& _host, lua_State* _state, const CustomLuaVariable& _source)
+{
+    if (!_source.GetObject())
+        return false;
+    for (ClassConvertAdapter* adapter : _source.GetClass()->GetBases())
+    {
+        if (adapter->IsInheritance())
+            continue;
+        GenericClass* pointee = adapter->GetTargetGenericClass(_host);
+        void* object = adapter->UpCast(_source.GetObject());
+        if (!pointee || !pointee->IsCounted() || !object)
+            return false;
+        if (!CreateRecord(_host, _state, pointee, object, RecordKind::Reference, true))
+        {
+            lua_pop(_state, 1);
+            return false;
+        }
+        lua_insert(_state, -2);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void KeepSource(lua_State* _state, int _source)
 {
     CustomLuaVariable* record = GetRecord(_state, -1);
     if (!record)
         return;
     CustomLuaVariable* source = GetRecord(_state, _source);
+    // A part read through a smart pointer is a part of the object it points to, which the pointer
+    // may let go of while the part lives (swap): the part keeps that object's own record, which
+    // holds a count on it.
+    bool through_pointer = false;
+    if (source)
+    {
+        CHost* host = source->GetClass()->GetHost();
+        if (_source < 0 && _source > LUA_REGISTRYINDEX)
+            _source = lua_gettop(_state) + _source + 1;
+        through_pointer = PushPointeeBelow(host ? *host : HostOf(_state), _state, *source);
+        if (through_pointer)
+        {
+            _source = lua_gettop(_state) - 1;
+            source = GetRecord(_state, _source);
+            record = GetRecord(_state, -1);
+        }
+    }
     if (!record->IsTethered() && source)
     {
         // A copy that the record owns (a position in a container) checks its container itself.
@@ -507,6 +553,8 @@ void KeepSource(lua_State* _state, int _source)
     lua_rawset(_state, -3);
     lua_pop(_state, 1);
     record->SetKeptSource();
+    if (through_pointer)
+        lua_remove(_state, -2);
 }
 
 }  // namespace tether::impl

@@ -137,6 +137,11 @@ const test::LifetimeRow LifetimeCases[] = {
      "local window = oxel.gui.CBaseWindow('w') local w = oxel.gui.CBaseWindowPtrT(window).get() collect()"
      " result = window.GetId().c_str() .. w.GetId().c_str()",
      "ww"},
+    {"a part read through a pointer keeps the object it was read from when the pointer takes another",
+     "local p = oxel.gui.CBaseWindowPtrT(oxel.gui.CBaseWindow('w')) local insets = p.GetInsets()"
+     " local area = p.GetId() p.swap(oxel.gui.CBaseWindowPtrT(oxel.gui.CBaseWindow('x'))) collect()"
+     " result = insets.Left .. area.c_str() .. p.GetId().c_str()",
+     "0wx"},
     {"a widget made in Lua and handed to compiled code outlives its record",
      "HoldWidget(oxel.gui.CWidget('given', 0, 0)) collect() result = HeldId()", "given"},
     {"a widget made by compiled code outlives its holder while Lua keeps it",
