@@ -209,13 +209,14 @@ public:
                                            CustomLuaVariable* _original, const void* _self,
                                            const MethodList& _overloads, const char* _name, bool _direct_tried,
                                            int _source);
+    // Whether the class is the ancestor or derives from it, with no pointer holder's get() between:
+    // a record of such a class holds the object itself, which a policy may hand over.
+    static bool ReachesByInheritance(const GenericClass& _class, TypeId _ancestor);
 
 private:
     // The constructor call's work, from the class table's removal on.
     int Construct(CHost& _host, lua_State* _state);
     const ConstructorDescriptor* FindImplicitConstructor(CHost& _host, lua_State* _state, int _index) const;
-    // Whether the class is the ancestor or derives from it, with no pointer holder's get() between.
-    static bool ReachesByInheritance(const GenericClass& _class, TypeId _ancestor);
 
     std::vector<ClassConvertAdapter*> m_Bases;   // owned, in registration order, one per base type
     TypeId m_Type;

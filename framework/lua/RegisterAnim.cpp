@@ -157,8 +157,11 @@ int SaveObject(tether::CHost& _host, lua_State*, CClipObject& _object, CXmlEleme
 // the other.
 int SetObjectPath(tether::CHost& _host, lua_State* _state, CClipObject& _object, CPathObject* _path)
 {
+    // Only a record of the path object itself hands it over: one the path was converted from
+    // (a CPath) keeps its own object, and the converted path goes with the call.
     tether::impl::CustomLuaVariable* record = _path ? tether::impl::GetRecord(_state, 1) : nullptr;
-    if (record && record->IsOwned() && record->GetObject())
+    if (record && record->IsOwned() && record->GetObject() &&
+        tether::impl::GenericClass::ReachesByInheritance(*record->GetClass(), &typeid(CPathObject)))
     {
         if (_path->KeepsThroughOwnPaths(&_object))
         {

@@ -185,6 +185,10 @@ const test::LifetimeRow AnimationRows[] = {
      "local p1 = a.CPathObject() p1.SetId('one') local p2 = a.CPathObject() p2.SetPath(p1) p1.SetPath(p2)"
      " p1.SetPath(a.CPathObject()) collect() result = p2.GetPath().GetId().c_str() .. ' ' .. __get_typeex(p2)",
      "one oxel.misc.anim.CPathObject owned", "SetPath: the path keeps this object, which cannot keep it in turn"},
+    {"a path object made from a plain path for SetPath goes with the call; the plain path stays the script's",
+     "local o = a.CTextObject() local plain = a.CPath() o.SetPath(plain) collect()"
+     " result = tostring(o.GetPath()) .. ' ' .. __get_typeex(plain)",
+     "nil oxel.misc.anim.CPath owned"},
     {"a path object is refused as its own kept path",
      "local p = a.CPathObject() p.SetPath(p) result = tostring(p.GetPath()) .. ' ' .. __get_typeex(p)",
      "nil oxel.misc.anim.CPathObject owned", "SetPath: the path keeps this object, which cannot keep it in turn"},
