@@ -216,6 +216,14 @@ CBlackFadeEffect::CBlackFadeEffect(float _second_time, float _first_time, float 
 {
 }
 
+void CBlackFadeEffect::TakeWidget(CBaseWidget& _widget)
+{
+    if (m_OtherWidget.get() != &_widget)
+        return;
+    m_OtherWidget.reset();
+    m_OtherIsWidget = true;
+}
+
 void CBlackFadeEffect::UpdateWidget(CBaseWidget& _widget)
 {
     if (IsDead())
@@ -262,6 +270,7 @@ CHideEffect::CHideEffect(float _second_time, float _first_time, float _delay, CB
 
 void CHideEffect::InitWidget(CBaseWidget& _widget)
 {
+    TakeWidget(_widget);
     Add(_widget, new CRemoveWidget(m_StartTime + m_FirstTime + m_SecondTime));
     m_StartTime += GetEffectTime();
 }
@@ -269,8 +278,8 @@ void CHideEffect::InitWidget(CBaseWidget& _widget)
 void CHideEffect::OnMiddle(CBaseWidget& _widget)
 {
     _widget.SetColor(Color(0, 0, 0, 0));
-    if (m_OtherWidget)
-        m_OtherWidget->RemFlags(CBaseWidget::FlagHidden);
+    if (CBaseWidget* other = Other(_widget))
+        other->RemFlags(CBaseWidget::FlagHidden);
 }
 
 CShowEffect::CShowEffect(float _second_time, float _first_time, float _delay, CBaseWidget* _other)
@@ -280,6 +289,7 @@ CShowEffect::CShowEffect(float _second_time, float _first_time, float _delay, CB
 
 void CShowEffect::InitWidget(CBaseWidget& _widget)
 {
+    TakeWidget(_widget);
     _widget.SetColor(Color(0, 0, 0, 0));
     m_StartTime += GetEffectTime();
 }
@@ -287,8 +297,8 @@ void CShowEffect::InitWidget(CBaseWidget& _widget)
 void CShowEffect::OnMiddle(CBaseWidget& _widget)
 {
     _widget.SetColor(Color(255, 255, 255, 255));
-    if (m_OtherWidget)
-        m_OtherWidget->AddFlags(CBaseWidget::FlagHidden);
+    if (CBaseWidget* other = Other(_widget))
+        other->AddFlags(CBaseWidget::FlagHidden);
 }
 
 CRemoveWidget::CRemoveWidget(float _delay) : m_Delay(_delay)

@@ -103,6 +103,13 @@ protected:
     CBlackFadeEffect(float _second_time, float _first_time, float _delay, oxel::gui::CBaseWidget* _other);
     // At the middle: what the widget and the other widget become.
     virtual void OnMiddle(oxel::gui::CBaseWidget& _widget) = 0;
+    // The widget itself as the other one is not counted: the widget holds this effect, and the
+    // two would keep each other alive past their last holder.
+    void TakeWidget(oxel::gui::CBaseWidget& _widget);
+    oxel::gui::CBaseWidget* Other(oxel::gui::CBaseWidget& _widget) const
+    {
+        return m_OtherIsWidget ? &_widget : m_OtherWidget.get();
+    }
 
     int32_t m_Phase = 0;
     double m_StartTime;
@@ -110,6 +117,7 @@ protected:
     float m_SecondTime;
     oxel::graphics::Color m_Color{0, 0, 0, 0};
     boost::intrusive_ptr<oxel::gui::CBaseWidget> m_OtherWidget;    // may be null
+    bool m_OtherIsWidget = false;
 };
 
 // Hides the widget behind the fade and shows the other one; the widget is removed at the end.

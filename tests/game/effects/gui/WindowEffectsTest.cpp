@@ -274,6 +274,22 @@ TEST_F(WindowEffects, ShowingKeepsTheWidgetInvisibleUntilTheMiddleAndHidesTheOth
     EXPECT_TRUE(SameColor(Color(255, 255, 255, 255), lone->GetColor()));
 }
 
+TEST_F(WindowEffects, AFadeWhoseOtherWidgetIsItsOwnTurnsItWithoutKeepingIt)
+{
+    // Holding a count on its own widget, the effect and the widget would outlive their holders.
+    const auto shown = AddWidget(L"shown");
+    const auto hidden = AddWidget(L"hidden");
+    hidden->AddFlags(CBaseWidget::FlagHidden);
+    const int32_t counts = shown->GetRefCount();
+    AddEffect(*shown, new CShowEffect(0, 0, 0, shown.get()));
+    AddEffect(*hidden, new CHideEffect(0, 0, 0, hidden.get()));
+    EXPECT_EQ(counts, shown->GetRefCount());
+    EXPECT_EQ(counts, hidden->GetRefCount());
+    Main->Update();
+    EXPECT_TRUE(shown->GetFlags() & CBaseWidget::FlagHidden) << "the show effect hides its other widget";
+    EXPECT_FALSE(hidden->GetFlags() & CBaseWidget::FlagHidden) << "the hide effect shows its other widget";
+}
+
 TEST_F(WindowEffects, AWindowScalesAboutItsCentreAndIsEnabledAtTheEnd)
 {
     LoadSettings(R"(<Effects><gui_effect id="grow" begin_scale="0.5 0.5" end_scale="1 1" time="200"/></Effects>)");
