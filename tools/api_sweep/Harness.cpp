@@ -6,7 +6,7 @@ namespace oxel::sweep {
 // Globals the C++ half gives: API (the registrations), sweep_log(text), sweep_clock(),
 // sweep_reports(), sweep_fail(text), sweep_in_call(flag), LIMIT_S, SKIP (paths never called),
 // SLOW (paths slow by design), NOT_PLAIN (getters left out of the comparison), NOT_REFUSAL
-// (calls whose false is an answer, not a refusal).
+// (calls whose false is an answer, not a refusal: a path, or a method's name on any class).
 const char* const HarnessScript = R"LUA(
 N = {0, 1, -1, 0.5, 0.49999997, 2^31, -2^31, 2^31 - 1, 2^32, 2^53, 1e30, -1e30, 1/0, -1/0, 0/0, 2, 3}
 T = {"", string.rep("x", 65536), "a\0b", "\255\254\253", "a", "snd_one"}
@@ -127,7 +127,10 @@ function S(target, path, f, refusable)
   if took > LIMIT_S and not SLOW[path] then
     sweep_fail(string.format("%s took %.3f s, over the limit of %g s", path, took, LIMIT_S))
   end
-  local refused = not res[1] or sweep_reports() > reports or (res[2] == false and #res == 2 and not NOT_REFUSAL[path])
+  local reported = sweep_reports() > reports
+  local said_false = res[2] == false and #res == 2 and not NOT_REFUSAL[path] and
+                     not NOT_REFUSAL[string.match(path, "[^.]+$")]
+  local refused = not res[1] or reported or said_false
   if res[1] then
     for i = 2, table.maxn(res) do keep(res[i]) end
   end
@@ -136,7 +139,7 @@ function S(target, path, f, refusable)
     for k, v in pairs(before) do
       if after[k] ~= v then
         sweep_fail(string.format("%s was refused (%s) but %s reads %s, was %s", path,
-          res[1] and "reported" or tostring(res[2]), k, tostring(after[k]), v))
+          not res[1] and tostring(res[2]) or reported and "reported" or "returned false", k, tostring(after[k]), v))
       end
     end
   end

@@ -56,7 +56,16 @@ const Listed NotPlainReads[] = {
 const size_t NotPlainReadsCount = std::size(NotPlainReads);
 
 const Listed FalseIsAnAnswer[] = {
-    {"-", "-"},
+    // An input handler's false says the widget did not take the event; it may still have changed
+    // its state (a button's hover and press).
+    {"OnChar", "the event was not taken"},
+    {"OnKeyDown", "the event was not taken"},
+    {"OnKeyUp", "the event was not taken"},
+    {"OnMouseMove", "the event was not taken"},
+    {"OnMouseDown", "the event was not taken"},
+    {"OnMouseUp", "the event was not taken"},
+    {"OnDoubleClick", "the event was not taken"},
+    {"OnMouseWheel", "the event was not taken"},
 };
 const size_t FalseIsAnAnswerCount = std::size(FalseIsAnAnswer);
 
