@@ -84,7 +84,9 @@
 //                      or list, a pooled text), the binding pushes a watched record instead
 //                      (PushWatched: settings values, string-table texts, clip sounds, list
 //                      elements, texture frames) or a copy for the script (settings attribute and
-//                      group names, timer names, record-table entries)
+//                      group names, timer names, record-table entries). A part read through a
+//                      smart pointer, which may take another object while the part lives, keeps a
+//                      counted record of the object it points to (Records.cpp: KeepSource)
 // 28. CustomLuaVariable.h  a record of storage that other owners share (a settings value's pooled
 //                      text) is read-only for good: Reflection.cpp's __const refuses to lift it,
 //                      with a report, and a __cast of it stays so
