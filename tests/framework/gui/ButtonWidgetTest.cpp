@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace oxel::gui {
 namespace {
 
@@ -148,6 +150,21 @@ TEST_F(ButtonWidget, FadesBetweenTheImagesAndTheLabelColours)
     Advance(200);
     EXPECT_EQ(0, normal->GetColor().Alpha);
     EXPECT_EQ(200, button->GetLabel()->GetColor().Red);
+}
+
+TEST_F(ButtonWidget, LabelColoursAtTheEndsOfTheIntRangeFadeWithinTheChannelRange)
+{
+    // A script may set any int: the step between the two colours does not fit an int.
+    const int32_t low = std::numeric_limits<int32_t>::min();
+    const int32_t high = std::numeric_limits<int32_t>::max();
+    const auto button = MakeButton("labelled", "text=\"Go\"");
+    ASSERT_NE(nullptr, button->GetLabel());
+    button->SetLabelColor(CButtonWidget::StateNormal, graphics::Color(low, low, high, high));
+    button->SetLabelColor(CButtonWidget::StateOver, graphics::Color(0, 0, 0, 0));
+    Advance(250);
+    Move(110, 110);
+    Advance(100);
+    EXPECT_EQ(graphics::Color(0, 0, 255, 255), button->GetLabel()->GetColor()) << "half way, clamped";
 }
 
 TEST_F(ButtonWidget, WithoutAFadeTimeHoveringSwitchesAtOnce)

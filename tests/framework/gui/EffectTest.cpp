@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace oxel::gui {
 namespace {
 
@@ -80,6 +82,17 @@ TEST_F(Effects, AColourEffectTruncatesEachChannel)
     Advance(800);
     EXPECT_EQ(graphics::Color(255, 0, 255, 100), Widget->GetColor());
     EXPECT_TRUE(effect->IsDead());
+}
+
+TEST_F(Effects, AColourEffectFromChannelsAtTheEndsOfTheIntRangeStaysWithinTheChannelRange)
+{
+    // A script may set any int: the step between the two colours does not fit an int.
+    const int32_t low = std::numeric_limits<int32_t>::min();
+    const int32_t high = std::numeric_limits<int32_t>::max();
+    Widget->SetColor(graphics::Color(low, high, low, high));
+    Widget->AddEffect(new CColorChangeEffect(graphics::Color(255, 0, 255, 0), 1000, 0, Parent));
+    Advance(250);
+    EXPECT_EQ(graphics::Color(0, 255, 0, 255), Widget->GetColor());
 }
 
 TEST_F(Effects, ADelayHoldsTheValueAndAZeroDurationJumps)

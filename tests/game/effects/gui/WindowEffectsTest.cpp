@@ -19,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -333,6 +334,15 @@ TEST_F(WindowEffects, AChangingShadowCoversTheWholeScreenAndIsExactlyItsTargetAf
     widget->Update();
     EXPECT_EQ(1, Count<CWindowShadowEffect>(*widget));
     EXPECT_EQ(Quads{0x80000000}, ScreenQuads(*widget)) << "the steady shadow takes the record's colour";
+
+    // Channels a script set at the ends of the int range: the step between them does not fit an
+    // int, and the quad stays within the channel range.
+    const auto far = AddWidget(L"far");
+    const int32_t low = std::numeric_limits<int32_t>::min();
+    const int32_t high = std::numeric_limits<int32_t>::max();
+    AddEffect(*far, new CWindowChangeShadowEffect(Color(high, low, high, low), Color(0, 0, 0, 0), 100, 0, true));
+    At(220);
+    EXPECT_EQ(Quads{0xFF00FF00}, ScreenQuads(*far));
 }
 
 TEST_F(WindowEffects, WithoutTheRecordsTheScaleEndsAtOnceAndNoShadowIsAdded)
