@@ -512,9 +512,9 @@ void KeepSource(lua_State* _state, int _source)
     CustomLuaVariable* source = GetRecord(_state, _source);
     // A part read through a smart pointer is a part of the object it points to, which the pointer
     // may let go of while the part lives (swap): the part keeps that object's own record, which
-    // holds a count on it.
+    // holds a count on it. A record of the pointer itself (a cast) keeps the pointer's record.
     bool through_pointer = false;
-    if (source)
+    if (source && record->GetObject() != source->GetObject())
     {
         CHost* host = source->GetClass()->GetHost();
         if (_source < 0 && _source > LUA_REGISTRYINDEX)

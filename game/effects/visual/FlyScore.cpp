@@ -26,10 +26,7 @@ struct FlyPrototype
 // for it) remakes the objects of every loaded clip, the prototype's too.
 oxel::misc::anim::CTextObject* FindTextObject(const oxel::misc::anim::CClip& _clip)
 {
-    for (oxel::misc::anim::CClipObject* object : _clip.GetObjects())
-        if (object && object->GetId() == "text")
-            return dynamic_cast<oxel::misc::anim::CTextObject*>(object);
-    return nullptr;
+    return dynamic_cast<oxel::misc::anim::CTextObject*>(_clip.FindObject("text"));
 }
 
 FlyPrototype& Prototype()

@@ -27,10 +27,7 @@ struct ClipRecord
 // for it) remakes the objects of every loaded clip, the prototypes' too.
 oxel::misc::anim::CTextObject* FindTextObject(const oxel::misc::anim::CClip& _clip)
 {
-    for (oxel::misc::anim::CClipObject* object : _clip.GetObjects())
-        if (object && object->GetId() == "text")
-            return dynamic_cast<oxel::misc::anim::CTextObject*>(object);
-    return nullptr;
+    return dynamic_cast<oxel::misc::anim::CTextObject*>(_clip.FindObject("text"));
 }
 
 // Every key state of the text object takes its loaded contour times the scale.

@@ -142,6 +142,10 @@ const test::LifetimeRow LifetimeCases[] = {
      " local area = p.GetId() p.swap(oxel.gui.CBaseWindowPtrT(oxel.gui.CBaseWindow('x'))) collect()"
      " result = insets.Left .. area.c_str() .. p.GetId().c_str()",
      "0wx"},
+    {"a pointer cast to its own class keeps the pointer it was cast from",
+     "local c do local p = oxel.gui.CBaseWindowPtrT(oxel.gui.CBaseWindow('w')) c = __cast(p, oxel.gui.CBaseWindowPtrT)"
+     " end collect() result = c.get().GetId().c_str()",
+     "w"},
     {"a widget made in Lua and handed to compiled code outlives its record",
      "HoldWidget(oxel.gui.CWidget('given', 0, 0)) collect() result = HeldId()", "given"},
     {"a widget made by compiled code outlives its holder while Lua keeps it",
