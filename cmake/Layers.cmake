@@ -59,7 +59,7 @@ string(CONCAT OXEL_PROCESS_TESTS
     ":*/ProgramSampleGameOnDevice.*"
     ":*/ProgramGameObjects.*"
     ":*/ProgramWindowSize.*"
-    ":ApiSweep.*"
+    ":ApiSweep.*:*/ApiSweepProbes.*"
     )
 set(OXEL_PROCESS_GL_TESTS "ApplicationRunGL.*:AudioOutputRunGL.*:DX9ModulesGL.WithoutThe*:DX9ModulesGL.AVideoDriverWithoutOpenGL*")
 function(oxel_add_tests target folder)

@@ -8,8 +8,17 @@
 //   oxel_api_sweep ... --leaks                           with the sanitizers' leak check on
 //   oxel_api_sweep ... --keep-going                      past failed runs, each one's steps kept apart
 //   oxel_api_sweep ... --first C                         from call C on (a part of a longer sweep)
+//   oxel_api_sweep ... --shape-max N                     the most objects a chain or web takes (300000)
+//   oxel_api_sweep ... --limit S                         the seconds a call may take (1; 10 under the sanitizers)
+//   oxel_api_sweep ... --only PREFIX                     only the calls and shapes whose path begins so
 //   oxel_api_sweep --replay FILE                         runs a printed step script alone
 //   oxel_api_sweep --lists                               what the sweep leaves out, with reasons
+//
+// The first run begins with a pass that makes every entry once, each as soon as an object of its
+// class is kept; then the calls and the shapes (chains and webs of made objects, calls between
+// related ones, frames passing) are drawn. With OXEL_SWEEP_PROBES=1 in the environment, the
+// registrations include "sweep_probe": calls at fault on purpose, one of each kind of fault the
+// sweep finds, for the sweep's own test.
 //
 // Every run of --chunk calls goes to a process of its own (this program again, spawned with
 // --worker), on a world of its own: the field runner's world in the staged game folder, then a
@@ -21,11 +30,15 @@
 // Exit code: 0 when every run passed, 1 after a fault, 2 for a wrong call or a world that could
 // not be made.
 #include "binding/Tether.h"
+#include "framework/core/Application.h"
+#include "framework/core/ResourceManager.h"
+#include "framework/core/Settings.h"
 #include "framework/lua/Lua.h"
 #include "game/GameOptions.h"
 #include "game/profiles/ProfileManager.h"
 #include "game/profiles/RecordTable.h"
 #include "platform/win32/Path.h"
+#include "tools/api_sweep/Probes.h"
 #include "tools/api_sweep/Sweep.h"
 #include "tools/field_sim/Simulation.h"
 #include "tools/field_sim/Transcript.h"
@@ -63,12 +76,16 @@ namespace fs = std::filesystem;
 using namespace oxel::sweep;
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr double CallLimitS = 10.0;
+constexpr double DefaultCallLimitS = 10.0;
 #else
-constexpr double CallLimitS = 1.0;
+constexpr double DefaultCallLimitS = 1.0;
 #endif
-// A call still running after this long is a hang: the watchdog ends the run.
-constexpr double HangS = 6 * CallLimitS + 20.0;
+constexpr unsigned long DefaultShapeMax = 300000;
+// A call still running after this long past its limit is a hang: the watchdog ends the run.
+double HangS(double _limit_s)
+{
+    return 6 * _limit_s + 20.0;
+}
 // What Lua may hold; a refused allocation reaches the script as an error.
 constexpr size_t LuaMemoryCap = size_t(512) << 20;
 #if !defined(__SANITIZE_ADDRESS__)
@@ -79,6 +96,8 @@ constexpr rlim_t AddressSpaceCap = rlim_t(6) << 30;
 int g_LogFd = -1;
 std::atomic<bool> g_InCall{false};
 std::atomic<int64_t> g_CallStartNs{0};
+std::atomic<double> g_CallLimitS{DefaultCallLimitS};
+brim::field_sim::CSimulation* g_World = nullptr;
 
 int64_t NowNs()
 {
@@ -108,6 +127,8 @@ void* CappedAlloc(void* _ud, void* _ptr, size_t _old, size_t _new)
     return block;
 }
 
+constexpr const char* HandlerReport = "CallLuaFunction:";
+
 // The host "main" of the sweep: its reports are counted (a refusal makes one), not shown.
 class CSweepLua : public oxel::lua::CLua
 {
@@ -116,15 +137,17 @@ public:
 
     void ReportError(const char* _format, ...) override
     {
-        ++Reports;
-        if (!m_Verbose)
-            return;
         char text[512];
         va_list arguments;
         va_start(arguments, _format);
         std::vsnprintf(text, sizeof(text), _format, arguments);
         va_end(arguments);
-        std::fprintf(stderr, "report: %s\n", text);
+        // A script handler that is missing, or whose answer is of the wrong kind, is reported when
+        // the call reaches it: the call itself went through, so the report is not its refusal.
+        if (std::strncmp(text, HandlerReport, std::strlen(HandlerReport)) != 0)
+            ++Reports;
+        if (m_Verbose)
+            std::fprintf(stderr, "report: %s\n", text);
     }
     void ReportText(const char*, size_t) override {}
 
@@ -183,8 +206,18 @@ int LuaInCall(lua_State* _state)
 {
     const bool in = lua_toboolean(_state, 1) != 0;
     if (in)
+    {
+        g_CallLimitS = luaL_optnumber(_state, 2, DefaultCallLimitS);
         g_CallStartNs = NowNs();
+    }
     g_InCall = in;
+    return 0;
+}
+
+int LuaFrame(lua_State*)
+{
+    if (g_World)
+        g_World->Frame();
     return 0;
 }
 
@@ -207,6 +240,38 @@ void PushListed(lua_State* _state, const char* _name, const Listed* _rows, size_
         lua_setfield(_state, -2, _rows[i].Path);
     }
     lua_setglobal(_state, _name);
+}
+
+void PushSlow(lua_State* _state)
+{
+    lua_newtable(_state);
+    for (size_t i = 0; i < SlowByDesignCount; ++i)
+    {
+        lua_pushnumber(_state, SlowByDesign[i].ExtraS);
+        lua_setfield(_state, -2, SlowByDesign[i].Path);
+    }
+    lua_setglobal(_state, "SLOW");
+}
+
+void PushAdoptions(lua_State* _state, bool _probes)
+{
+    lua_newtable(_state);
+    int index = 0;
+    const auto push = [&](const Adoption& _row) {
+        lua_newtable(_state);
+        lua_pushstring(_state, _row.Path);
+        lua_setfield(_state, -2, "path");
+        lua_pushstring(_state, _row.Make);
+        lua_setfield(_state, -2, "make");
+        lua_pushstring(_state, _row.Adopt);
+        lua_setfield(_state, -2, "adopt");
+        lua_rawseti(_state, -2, ++index);
+    };
+    for (size_t i = 0; i < AdoptionsCount; ++i)
+        push(Adoptions[i]);
+    if (_probes)
+        push(ProbeAdoption);
+    lua_setglobal(_state, "ADOPT");
 }
 
 void PushParams(tether::CHost& _host, lua_State* _state, const tether::impl::Signature& _sig)
@@ -375,6 +440,9 @@ struct WorkerArgs
     std::string Log;
     std::string Coverage;
     std::string Replay;
+    std::string Only;
+    unsigned long ShapeMax = DefaultShapeMax;
+    bool FirstPass = false;
     bool Verbose = false;
     bool DumpApi = false;
 };
@@ -426,6 +494,19 @@ int RunWorker(const WorkerArgs& _args)
             std::fprintf(stderr, "sweep: the world was not made %s\n", error.c_str());
             return 2;
         }
+        g_World = &simulation;
+        // The program's fonts, loaded as the game loads them after its resources: the field
+        // runner's world has none, and a font is what hands out the calls of CFont.
+        if (oxel::core::CApplication* application = oxel::core::g_Application)
+        {
+            oxel::core::CSettings& settings = application->GetSettings();
+            if (settings.LoadXml(L"properties/fonts.xml") && application->GetResourceManager())
+                application->GetResourceManager()->LoadResources(settings.GetChild(L"Fonts"));
+        }
+        const char* probes_flag = std::getenv("OXEL_SWEEP_PROBES");
+        const bool probes = probes_flag && std::strcmp(probes_flag, "1") == 0;
+        if (probes)
+            RegisterProbes(*simulation.GetHost(), g_CallLimitS);
         // From here on, whatever the calls write goes into the sweep's own folder.
         brim::CProfileManager::Instance().SetSavesFolder(own_folder.wstring());
         brim::CRecordTable::Instance().SetSavesFolder(own_folder.wstring());
@@ -440,12 +521,18 @@ int RunWorker(const WorkerArgs& _args)
         lua_register(L, "sweep_fail", &LuaFail);
         lua_register(L, "sweep_in_call", &LuaInCall);
         lua_register(L, "sweep_note", &LuaNote);
+        lua_register(L, "sweep_frame", &LuaFrame);
         PushListed(L, "SKIP", NeverCalled, NeverCalledCount);
-        PushListed(L, "SLOW", SlowByDesign, SlowByDesignCount);
+        PushSlow(L);
         PushListed(L, "NOT_PLAIN", NotPlainReads, NotPlainReadsCount);
         PushListed(L, "NOT_REFUSAL", FalseIsAnAnswer, FalseIsAnAnswerCount);
-        lua_pushnumber(L, CallLimitS);
+        PushAdoptions(L, probes);
+        lua_pushnumber(L, g_CallLimitS);
         lua_setglobal(L, "LIMIT_S");
+        lua_pushnumber(L, static_cast<double>(_args.ShapeMax));
+        lua_setglobal(L, "SHAPE_MAX");
+        lua_pushstring(L, _args.Only.c_str());
+        lua_setglobal(L, "ONLY");
         lua_pushstring(L, _args.Coverage.c_str());
         lua_setglobal(L, "COVERAGE");
         PushApi(lua, L);
@@ -456,9 +543,10 @@ int RunWorker(const WorkerArgs& _args)
             while (true)
             {
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                if (g_InCall && static_cast<double>(NowNs() - g_CallStartNs) / 1e9 > HangS)
+                const double hang_s = HangS(g_CallLimitS);
+                if (g_InCall && static_cast<double>(NowNs() - g_CallStartNs) / 1e9 > hang_s)
                 {
-                    std::fprintf(stderr, "sweep: FAULT: a call has run for over %g s\n", HangS);
+                    std::fprintf(stderr, "sweep: FAULT: a call has run for over %g s\n", hang_s);
                     std::fflush(stderr);
                     std::_Exit(4);
                 }
@@ -483,12 +571,13 @@ int RunWorker(const WorkerArgs& _args)
             if (!RunChunk(L, GeneratorScript, "=generator"))
                 return 2;
             const std::string call = "Sweep(" + std::to_string(_args.Seed) + ", " + std::to_string(_args.From) + ", " +
-                                     std::to_string(_args.Calls) + ")";
+                                     std::to_string(_args.Calls) + ", " + (_args.FirstPass ? "true" : "false") + ")";
             if (!RunChunk(L, call.c_str(), "=sweep"))
                 Fail("the sweep itself raised an error");
             close(g_LogFd);
             g_LogFd = -1;
         }
+        g_World = nullptr;
         std::fclose(quiet);
     }
     std::error_code ignored;
@@ -501,8 +590,8 @@ std::string SelfPath()
     return fs::read_symlink("/proc/self/exe").string();
 }
 
-// Starts a worker; its id, or -1. Without _leaks, the leak check is off in the worker: the leaks
-// the sweep found are listed (KnownLeaks), and a run that is to pass cannot stop at them.
+// Starts a worker; its id, or -1. Without _leaks, the leak check is off in the worker: it is asked
+// for, since a leak shows only at the worker's end, where the run has no step left to name.
 pid_t Spawn(const std::vector<std::string>& _arguments, bool _leaks)
 {
     std::vector<char*> argv;
@@ -555,10 +644,8 @@ void PrintLists()
     } tables[] = {
         {"Never called", NeverCalled, NeverCalledCount},
         {"Not made by the sweep", NotMade, NotMadeCount},
-        {"Slow by design", SlowByDesign, SlowByDesignCount},
         {"Getters left out of the refusal check", NotPlainReads, NotPlainReadsCount},
         {"False is an answer, not a refusal", FalseIsAnAnswer, FalseIsAnAnswerCount},
-        {"Leaks found (the leak check is off unless --leaks)", KnownLeaks, KnownLeaksCount},
     };
     for (const auto& table : tables)
     {
@@ -566,6 +653,12 @@ void PrintLists()
         for (size_t i = 0; i < table.Count; ++i)
             std::printf("  %-60s %s\n", table.Rows[i].Path, table.Rows[i].Reason);
     }
+    std::printf("Slow by design (seconds past the limit of %g s):\n", DefaultCallLimitS);
+    for (size_t i = 0; i < SlowByDesignCount; ++i)
+        std::printf("  %-60s %4.1f %s\n", SlowByDesign[i].Path, SlowByDesign[i].ExtraS, SlowByDesign[i].Reason);
+    std::printf("Adoptions the shapes build with:\n");
+    for (size_t i = 0; i < AdoptionsCount; ++i)
+        std::printf("  %-60s %s\n", Adoptions[i].Path, Adoptions[i].Adopt);
 }
 
 bool ReadNumber(const char* _text, unsigned long& _value)
@@ -575,10 +668,35 @@ bool ReadNumber(const char* _text, unsigned long& _value)
     return *_text != '\0' && *end == '\0';
 }
 
+bool ReadSeconds(const char* _text, double& _value)
+{
+    char* end = nullptr;
+    _value = std::strtod(_text, &end);
+    return *_text != '\0' && *end == '\0' && _value > 0;
+}
+
+// What a worker is told besides its calls: the same for a run again from the command line.
+std::vector<std::string> RunFlags(const WorkerArgs& _args, double _limit_s, bool _first_pass)
+{
+    std::vector<std::string> flags = {"--shape-max", std::to_string(_args.ShapeMax)};
+    if (_limit_s != DefaultCallLimitS)
+    {
+        std::ostringstream text;
+        text << _limit_s;
+        flags.insert(flags.end(), {"--limit", text.str()});
+    }
+    if (!_args.Only.empty())
+        flags.insert(flags.end(), {"--only", _args.Only});
+    if (_first_pass)
+        flags.push_back("--first-pass");
+    return flags;
+}
+
 int Usage(const char* _program)
 {
     std::fprintf(stderr,
                  "usage: %s [--seed S] [--calls N] [--chunk N] [--jobs J] [--leaks] [--keep-going] [--first C]\n"
+                 "          [--shape-max N] [--limit S] [--only PREFIX]\n"
                  "       %s --replay FILE\n"
                  "       %s --lists\n",
                  _program, _program, _program);
@@ -599,6 +717,7 @@ int main(int argc, char** argv)
     bool keep_going = false;
     unsigned long failed_runs = 0;
     bool worker = false;
+    double limit_s = DefaultCallLimitS;
     WorkerArgs args;
     for (int i = 1; i < argc; ++i)
     {
@@ -622,6 +741,14 @@ int main(int argc, char** argv)
             leaks = true;
         else if (flag == "--verbose")
             args.Verbose = true;
+        else if (flag == "--first-pass")
+            args.FirstPass = true;
+        else if (flag == "--shape-max" && has_value && ReadNumber(argv[i + 1], args.ShapeMax))
+            ++i;
+        else if (flag == "--limit" && has_value && ReadSeconds(argv[i + 1], limit_s))
+            ++i;
+        else if (flag == "--only" && has_value)
+            args.Only = argv[++i];
         else if (flag == "--seed" && has_value && ReadNumber(argv[i + 1], seed))
             ++i;
         else if (flag == "--calls" && has_value && ReadNumber(argv[i + 1], calls))
@@ -643,6 +770,7 @@ int main(int argc, char** argv)
         else
             return Usage(argv[0]);
     }
+    g_CallLimitS = limit_s;
     if (worker || !args.Replay.empty())
     {
         args.Seed = seed;
@@ -682,6 +810,8 @@ int main(int argc, char** argv)
             std::vector<std::string> arguments = {self, "--worker", "--seed", std::to_string(seed), "--from",
                                                   std::to_string(next), "--calls", std::to_string(count), "--log",
                                                   log.string(), "--coverage", coverage.string()};
+            for (const std::string& extra : RunFlags(args, limit_s, next == first))
+                arguments.push_back(extra);
             if (args.Verbose)
                 arguments.push_back("--verbose");
             const pid_t pid = Spawn(arguments, leaks);
@@ -739,42 +869,54 @@ int main(int argc, char** argv)
         std::printf("-- end of the steps: the run ended in the last one, or in the reads of the kept records after "
                     "it\n");
         std::fflush(stdout);
+        std::string again;
+        for (const std::string& extra : RunFlags(args, limit_s, run.Start == first))
+            again += " " + extra;
         std::fprintf(stderr,
                      "sweep: calls %lu..%lu of seed %lu failed (%s %d); the steps are in %s\n"
-                     "sweep: the same run again: %s --worker --seed %lu --from %lu --calls %lu --log steps.lua\n",
+                     "sweep: the same run again: %s --worker --seed %lu --from %lu --calls %lu%s --log steps.lua\n",
                      run.Start, run.Start + run.Count - 1, seed, code > 128 ? "signal" : "exit code",
-                     code > 128 ? code - 128 : code, kept.string().c_str(), self.c_str(), seed, run.Start, run.Count);
+                     code > 128 ? code - 128 : code, kept.string().c_str(), self.c_str(), seed, run.Start, run.Count,
+                     again.c_str());
         result = 1;
     }
-    // What no run reached: the entries each run left uncalled.
-    std::map<std::string, int> uncalled;
+    // What no run reached: the entries each run left uncalled ("uncalled", path and class, a tab
+    // between; a path may hold spaces).
+    std::map<std::string, std::set<int>> uncalled;
     int runs = 0;
     for (const fs::path& coverage : coverages)
     {
         std::ifstream in(coverage);
-        std::string word, path, klass;   // klass: the rest of the line
-        while (in >> word)
+        std::string line;
+        while (std::getline(in, line))
         {
-            if (word == "end")
+            if (line == "end")
             {
                 ++runs;
                 continue;
             }
-            in >> path;
-            std::getline(in, klass);
-            ++uncalled[path];
+            const size_t tab = line.find('\t');
+            const size_t second = tab == std::string::npos ? tab : line.find('\t', tab + 1);
+            if (second != std::string::npos)
+                uncalled[line.substr(tab + 1, second - tab - 1)].insert(runs);
         }
     }
-    for (const auto& [path, count] : uncalled)
-        if (count == runs)
+    int never = 0;
+    for (const auto& [path, in_runs] : uncalled)
+        if (static_cast<int>(in_runs.size()) == runs)
         {
             const std::string klass = path.substr(0, path.rfind('.'));
             bool listed = false;
             for (size_t i = 0; i < NotMadeCount; ++i)
                 listed = listed || klass == NotMade[i].Path;
             if (!listed)
+            {
                 std::fprintf(stderr, "sweep: never reached: %s\n", path.c_str());
+                ++never;
+            }
         }
+    if (runs > 0 && never == 0)
+        std::printf("sweep: every registered call was made, but for the classes not made (--lists)\n");
     std::error_code ignored;
     fs::remove_all(folder, ignored);
     if (failed_runs > 0)

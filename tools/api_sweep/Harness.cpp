@@ -4,12 +4,14 @@
 namespace oxel::sweep {
 
 // Globals the C++ half gives: API (the registrations), sweep_log(text), sweep_clock(),
-// sweep_reports(), sweep_fail(text), sweep_in_call(flag), LIMIT_S, SKIP (paths never called),
-// SLOW (paths slow by design), NOT_PLAIN (getters left out of the comparison), NOT_REFUSAL
-// (calls whose false is an answer, not a refusal: a path, or a method's name on any class).
+// sweep_reports(), sweep_fail(text), sweep_in_call(flag, limit), sweep_frame() (one frame of the
+// world), LIMIT_S, SKIP (paths never called), SLOW (paths slow by design: the seconds each may take
+// past the limit), NOT_PLAIN (getters left out of the comparison), NOT_REFUSAL (calls whose false
+// is an answer, not a refusal: a path, or a method's name on any class), ADOPT (the calls that
+// hand a made object to another, with how to make one).
 const char* const HarnessScript = R"LUA(
 N = {0, 1, -1, 0.5, 0.49999997, 2^31, -2^31, 2^31 - 1, 2^32, 2^53, 1e30, -1e30, 1/0, -1/0, 0/0, 2, 3}
-T = {"", string.rep("x", 65536), "a\0b", "\255\254\253", "a", "snd_one"}
+T = {"", string.rep("x", 65536), "a\0b", "\255\254\253", "a", "snd_one", "main"}
 R = {}          -- every record a step kept, by number
 -- The value at a dotted path, nil when a step is missing.
 function PATH(p)
@@ -112,6 +114,16 @@ local function keep(v)
   end
 end
 
+local function limit_of(path)
+  return LIMIT_S + (SLOW[path] or 0)
+end
+
+local function check_time(path, took, limit)
+  if took > limit then
+    sweep_fail(string.format("%s took %.3f s, over the limit of %g s", path, took, limit))
+  end
+end
+
 -- One step: the call, timed, its results kept, a refusal checked against the getters of its object.
 -- target: the number of the record the call is made on, or nil; refusable: a writing call.
 function S(target, path, f, refusable)
@@ -119,14 +131,13 @@ function S(target, path, f, refusable)
   local before = nil
   if target and refusable and R[target] ~= nil then before = Snapshot(R[target]) end
   local reports = sweep_reports()
-  sweep_in_call(true)
+  local limit = limit_of(path)
+  sweep_in_call(true, limit)
   local t0 = sweep_clock()
   local res = {pcall(f)}
   local took = sweep_clock() - t0
   sweep_in_call(false)
-  if took > LIMIT_S and not SLOW[path] then
-    sweep_fail(string.format("%s took %.3f s, over the limit of %g s", path, took, LIMIT_S))
-  end
+  check_time(path, took, limit)
   local reported = sweep_reports() > reports
   local said_false = res[2] == false and #res == 2 and not NOT_REFUSAL[path] and
                      not NOT_REFUSAL[string.match(path, "[^.]+$")]
@@ -152,6 +163,100 @@ function Collect()
   collectgarbage()
   ReadKept(true)
 end
+
+-- Shapes: structures that only many related calls build, each one step of the script. Their
+-- calls are timed one by one; an adoption that is refused ends the shape.
+local function timed(path, f, ...)
+  local reports = sweep_reports()
+  local limit = limit_of(path)
+  sweep_in_call(true, limit)
+  local t0 = sweep_clock()
+  local ok, res = pcall(f, ...)
+  local took = sweep_clock() - t0
+  sweep_in_call(false)
+  check_time(path, took, limit)
+  return ok and res ~= false and sweep_reports() == reports, res
+end
+
+local adopters = {}
+local function adopter(k)
+  local a = adopters[k]
+  if not a then
+    local row = ADOPT[k]
+    a = {path = row.path, class = string.match(row.make, "^([%w_.]+)%("),
+         make = assert(loadstring("return " .. row.make)),
+         adopt = assert(loadstring("local P, C = ... return " .. row.adopt))}
+    adopters[k] = a
+  end
+  return a
+end
+
+local function make(a)
+  local ok, made = timed(a.class, a.make)
+  if ok and made ~= nil then return made end
+  return nil
+end
+
+-- A chain of _n new objects from the record _start (or a new one), each adopted by the ADOPT
+-- call _k: "chain" new under the last; "tied" also under one shallow root (a second parent to
+-- every link); "twice" twice under the last (2^n paths); "web" under the last two. With _let_go,
+-- a new head is let go at once (its release walks the whole shape); else the ends are kept.
+function CHAIN(k, start, n, kind, let_go)
+  local a = adopter(k)
+  local head = start and R[start] or make(a)
+  if not head then return end
+  local root = kind == "tied" and make(a) or nil
+  if kind == "tied" and not root then return end
+  local last, before = head, nil
+  for _ = 1, n do
+    local link = make(a)
+    if not link then break end
+    if not timed(a.path, a.adopt, last, link) then break end
+    if kind == "tied" and not timed(a.path, a.adopt, root, link) then break end
+    if kind == "twice" and not timed(a.path, a.adopt, last, link) then break end
+    if kind == "web" and before and not timed(a.path, a.adopt, before, link) then break end
+    before, last = last, link
+  end
+  if let_go and not start then
+    head, root, last, before = nil, nil, nil, nil
+    Collect()
+    return
+  end
+  if not start then keep(head) end
+  if root then keep(root) end
+  if last ~= head then keep(last) end
+  ReadKept(false)
+end
+
+-- A call between related objects: a chain of _d + 1 new objects (L[1] the top), then _f(L), a call
+-- on L[_self] (or a function when _self is nil) that takes others of the chain.
+function RELATED(k, d, self, path, f, refusable)
+  local a = adopter(k)
+  local L = {make(a)}
+  if not L[1] then return end
+  for i = 2, d + 1 do
+    local link = make(a)
+    if not link or not timed(a.path, a.adopt, L[i - 1], link) then break end
+    L[i] = link
+  end
+  local first = #R + 1
+  for i = 1, #L do keep(L[i]) end
+  if #L < d + 1 then return end
+  S(self and first + self - 1 or nil, path, function() return f(L) end, refusable)
+end
+
+-- _n frames of the world, each followed by the updates of the records in _list ({number,
+-- path}): effects, clips and timers change only then.
+function FRAMES(n, list)
+  for _ = 1, n do
+    timed("a frame of the world", sweep_frame)
+    for _, u in ipairs(list) do
+      local r = R[u[1]]
+      if r then S(u[1], u[2], function() return r.Update() end) end
+    end
+  end
+end
+
 )LUA";
 
 // The generator: turns the seed into steps, each logged (sweep_log) before it runs, so that the
@@ -169,10 +274,14 @@ end
 
 local pool = {}          -- class -> the numbers of its kept records
 local pooled = 0
+local classes_kept = 0
 local function refresh_pool()
   for i = pooled + 1, #R do
     local c = KIND[i]
-    pool[c] = pool[c] or {}
+    if not pool[c] then
+      pool[c] = {}
+      classes_kept = classes_kept + 1
+    end
     table.insert(pool[c], i)
   end
   pooled = #R
@@ -229,19 +338,31 @@ local function pick_record(class)
 end
 
 -- Half the numbers are the first few of the table (0, 1, -1): indexes and counts find what earlier
--- calls put there; the texts likewise favour the names the sample data has.
+-- calls put there; the texts likewise favour the names the sample data has (a sound, a font).
+-- While set, an object parameter takes an object of its class when one is kept, a number one of
+-- the first few and a text one of the sample's names: the first pass makes what hands out new
+-- classes this way.
+local typed = false
+local typed_turn = 0
+
 local function number_arg()
-  if rand(2) == 1 then return "N[" .. rand(3) .. "]" end
+  if typed or rand(2) == 1 then return "N[" .. rand(3) .. "]" end
   return "N[" .. rand(#N) .. "]"
 end
 local function text_arg()
-  if rand(2) == 1 then return "T[" .. (#T - 1 + rand(2)) .. "]" end
+  if typed then
+    -- each name in turn: a lookup made in three rounds tries them all
+    typed_turn = typed_turn + 1
+    return "T[" .. (#T - 2 + typed_turn % 3) .. "]"
+  end
+  if rand(2) == 1 then return "T[" .. (#T - 3 + rand(3)) .. "]" end
   return "T[" .. rand(#T) .. "]"
 end
 
 local function arg_for(p, self)
   local k = p.kind
   local roll = rand(20)
+  if typed and k == "class" and p.class ~= "std.string" and p.class ~= "std.wstring" then roll = rand(10) end
   if roll == 1 then return "nil" end
   if k == "number" then return roll == 2 and text_arg() or number_arg() end
   if k == "bool" then return roll <= 10 and "true" or "false" end
@@ -256,7 +377,8 @@ local function arg_for(p, self)
     i = any_of(kids)
   elseif roll <= 16 then i = self
   elseif #R > 0 then i = rand(#R) end
-  if (p.class == "std.string" or p.class == "std.wstring") and (roll >= 17 or not i) then return text_arg() end
+  -- a text parameter takes a text half the time: the names it finds things by are texts
+  if (p.class == "std.string" or p.class == "std.wstring") and (roll >= 11 or not i) then return text_arg() end
   if i then return "R[" .. i .. "]" end
   return "nil"
 end
@@ -289,7 +411,9 @@ end
 CALLED = {}
 local callable = {}
 for _, e in ipairs(entries) do
-  if not SKIP[e.path] and not SKIP[(e.class or "") .. ".*"] then callable[#callable + 1] = e end
+  if not SKIP[e.path] and not SKIP[(e.class or "") .. ".*"] and string.sub(e.path, 1, #ONLY) == ONLY then
+    callable[#callable + 1] = e
+  end
 end
 CALLABLE = callable
 -- The calls an object of each class takes: its own members and its bases'.
@@ -342,6 +466,116 @@ local function step_for(e, fixed)
   end
 end
 
+-- Shapes, drawn like the calls: chains and webs of made objects by each adoption, calls between
+-- related objects, and frames passing.
+local function is_a(class, base)
+  if class == base then return true end
+  for _, a in ipairs(ancestors(class, {})) do
+    if a == base then return true end
+  end
+  return false
+end
+-- How an object of the class goes into the parameter: as it is (""), in a holder made of it (the
+-- holder's class), or not at all (nil).
+local function fits(p, class)
+  if p.kind ~= "class" then return nil end
+  if is_a(class, p.class) then return "" end
+  local holder = API.classes[p.class]
+  for _, ctor in ipairs(holder and holder.ctors or {}) do
+    if #ctor == 1 and ctor[1].kind == "class" and is_a(class, ctor[1].class) then return p.class end
+  end
+  return nil
+end
+local shapes = {}
+local related = {}
+local SHAPE_WEIGHT = 8
+for k, row in ipairs(ADOPT) do
+  if string.sub(row.path, 1, #ONLY) == ONLY then
+    local made = string.match(row.make, "^([%w_.]+)%(")
+    local parent = string.match(row.path, "^(.*)%.[^.]+$")
+    for _, kind in ipairs({"chain", "tied", "twice", "web"}) do
+      shapes[#shapes + 1] = {kind = kind, k = k, parent = parent}
+    end
+    related[k] = {}
+    for _, e in ipairs(callable) do
+      if e.kind == "method" or e.kind == "function" then
+        local fitting = 0
+        for _, p in ipairs(e.params) do
+          if fits(p, made) then fitting = fitting + 1 end
+        end
+        if (e.kind == "method" and fitting >= 1 and is_a(made, e.class)) or fitting >= 2 then
+          table.insert(related[k], e)
+        end
+      end
+    end
+    if #related[k] > 0 then shapes[#shapes + 1] = {kind = "related", k = k, made = made} end
+  end
+end
+shapes[#shapes + 1] = {kind = "frames"}
+
+-- Sizes spread evenly over the orders of magnitude up to the largest: mostly small, some large.
+local function shape_size(largest)
+  if largest <= 1 then return 1 end
+  return math.max(1, math.floor(math.exp((rand(1001) - 1) / 1000 * math.log(largest))))
+end
+
+local function related_step(shape)
+  local list = related[shape.k]
+  local e = list[rand(#list)]
+  local d = rand(4)
+  local self = e.kind == "method" and rand(d + 1) or nil
+  local args, first = {}, true
+  for j, p in ipairs(e.params) do
+    local holder = fits(p, shape.made)
+    if holder then
+      -- a function's first object is the deepest; the others are above it, or anywhere in the
+      -- chain but the object the method is called on
+      local at
+      if not self and first then at = d + 1
+      elseif not self then at = rand(d)
+      else
+        at = rand(d)
+        if at >= self then at = at + 1 end
+      end
+      first = false
+      args[j] = holder == "" and "L[" .. at .. "]" or "CLASS(" .. quote(holder) .. ")(L[" .. at .. "])"
+    else
+      args[j] = arg_for(p, nil)
+    end
+  end
+  local call = self and ("L[" .. self .. "]." .. e.name) or ("FUNC(" .. quote(e.path) .. ")")
+  return "RELATED(" .. shape.k .. ", " .. d .. ", " .. tostring(self) .. ", " .. quote(e.path) ..
+         ", function(L) return " .. call .. "(" .. table.concat(args, ", ") .. ") end" ..
+         ((e.kind == "method" and not e.const) and ", true" or "") .. ")", e.path
+end
+
+-- Frames, with the updates of the newest records that change on them.
+local function frames_step()
+  local list = {}
+  for i = #R, math.max(1, #R - 63), -1 do
+    local class = KIND[i]
+    if class and #list < 8 then
+      for _, e in ipairs(members[class] or {}) do
+        if e.name == "Update" and e.kind == "method" and #e.params == 0 then
+          list[#list + 1] = "{" .. i .. ", " .. quote(e.path) .. "}"
+          break
+        end
+      end
+    end
+  end
+  return "FRAMES(" .. rand(60) .. ", {" .. table.concat(list, ", ") .. "})"
+end
+
+local function shape_step(shape)
+  if shape.kind == "frames" then return frames_step() end
+  if shape.kind == "related" then return related_step(shape) end
+  local n = shape_size(shape.kind == "twice" and math.min(SHAPE_MAX, 40) or
+                       shape.kind == "web" and math.min(SHAPE_MAX, 60) or SHAPE_MAX)
+  local start = rand(2) == 1 and pick_record(shape.parent) or nil
+  return "CHAIN(" .. shape.k .. ", " .. tostring(start) .. ", " .. n .. ", " .. quote(shape.kind) ..
+         (not start and rand(2) == 1 and ", true" or "") .. ")"
+end
+
 local function run(text)
   sweep_log(text)
   local f, err = loadstring(text)
@@ -366,64 +600,169 @@ local function writer_of(class)
   return list[rand(#list)]
 end
 
--- Runs _count calls of the sweep seeded with _seed, from call number _from.
-function Sweep(seed, from, count)
+-- The record numbers a step was made on: a call's target, a chain's start.
+local function target_of(text)
+  return tonumber(string.match(text, "^S%((%d+),"))
+end
+
+-- Runs _count calls of the sweep seeded with _seed, from call number _from; with _first_pass,
+-- every entry is first made once, each as soon as an object of its class is kept.
+function Sweep(seed, from, count, first_pass)
   srand(seed * 7919 + from)
   -- The objects scripts find made: the object constants of the units and the game's field.
   for _, path in ipairs(API.objects) do
     run("S(nil, " .. quote(path) .. ", function() return VALUE(" .. quote(path) .. ") end)")
   end
   refresh_pool()
-  local order = {}
-  for j = 1, #callable do order[j] = j end
   local made = 0
   local turn = 0
-  local waiting = {}
-  while made < count do
-    -- each pass takes every entry once, in an order of its own
-    for j = #order, 2, -1 do
-      local k = rand(j)
-      order[j], order[k] = order[k], order[j]
-    end
-    for _, j in ipairs(order) do
-      if made >= count then break end
-      local e = callable[j]
-      local text = step_for(e)
-      if text then
-        CALLED[e.path] = true
-        run(text)
+  local function after_step(text, burst)
+    made = made + 1
+    turn = turn + 1
+    refresh_pool()
+    -- a burst on the same object: calls on one object in every order show what one leaves
+    -- behind for the next
+    local target = burst and target_of(text)
+    local calls_of = target and members[KIND[target]]
+    if calls_of then
+      for _ = 1, rand(8) do
+        if made >= count then break end
+        local other = calls_of[rand(#calls_of)]
+        run(step_for(other, target))
+        CALLED[other.path] = true
         made = made + 1
-        turn = turn + 1
         refresh_pool()
-        -- a burst on the same object: calls on one object in every order show what one leaves
-        -- behind for the next
-        local target = string.match(text, "^S%((%d+),")
-        local calls_of = target and members[KIND[tonumber(target)]]
-        if calls_of then
-          for _ = 1, rand(8) do
-            if made >= count then break end
-            local other = calls_of[rand(#calls_of)]
-            run(step_for(other, tonumber(target)))
-            CALLED[other.path] = true
-            made = made + 1
+      end
+    end
+    if turn % 50 == 0 then run("Collect()") end
+    if turn % 25 == 0 and #R > 0 then
+      local i = rand(#R)
+      local w = writer_of(KIND[i])
+      if w then
+        run("__const(R[" .. i .. "], false)")
+        run("S(" .. i .. ", " .. quote(w.name .. "." .. w.m.name) .. ", function() return R[" .. i .. "]." ..
+            w.m.name .. "(" .. args_for(w.m.params, i) .. ") end, true)")
+        made = made + 1
+      end
+    end
+  end
+  local function shuffle(list)
+    for j = #list, 2, -1 do
+      local k = rand(j)
+      list[j], list[k] = list[k], list[j]
+    end
+  end
+  if first_pass then
+    -- rounds over the entries not made yet, until a round makes none: what an earlier entry
+    -- hands out lets a later round make the calls on it
+    -- hands out lets a later round make the calls on it; when a round makes none, a round over
+    -- every entry again (other values hand out other objects) goes on while it finds new classes
+    local left = {}
+    for j = 1, #callable do left[j] = callable[j] end
+    local again = {}
+    for j = 1, #callable do again[j] = callable[j] end
+    local retries = 0
+    local idle = false
+    repeat
+      shuffle(left)
+      local still = {}
+      for _, e in ipairs(left) do
+        local text = not CALLED[e.path] and step_for(e)
+        if text then
+          CALLED[e.path] = true
+          run(text)
+          after_step(text)
+        elseif not CALLED[e.path] then
+          still[#still + 1] = e
+        end
+      end
+      local progress = #still < #left
+      left = still
+      if not progress and #left > 0 and retries == 0 then
+        -- the const overloads answer a read-only record: one record of each class made so
+        retries = 1
+        local classes_before = classes_kept
+        local names = {}
+        for class in pairs(pool) do names[#names + 1] = class end
+        table.sort(names)
+        for _, class in ipairs(names) do
+          local i = pool[class][1]
+          local consts = {}
+          for _, e in ipairs(members[class] or {}) do
+            if e.kind == "method" and e.const then consts[#consts + 1] = e end
+          end
+          if R[i] and #consts > 0 then
+            run("__const(R[" .. i .. "], true)")
+            for _, e in ipairs(consts) do
+              local text = step_for(e, i)
+              CALLED[e.path] = true
+              run(text)
+              made = made + 1
+            end
+            run("__const(R[" .. i .. "], false)")
             refresh_pool()
           end
         end
-        if turn % 50 == 0 then run("Collect()") end
-        if turn % 25 == 0 and #R > 0 then
-          local i = rand(#R)
-          local w = writer_of(KIND[i])
-          if w then
-            run("__const(R[" .. i .. "], false)")
-            run("S(" .. i .. ", " .. quote(w.name .. "." .. w.m.name) .. ", function() return R[" .. i .. "]." ..
-                w.m.name .. "(" .. args_for(w.m.params, i) .. ") end, true)")
-            made = made + 1
+        progress = classes_kept > classes_before
+      elseif not progress and #left > 0 and retries < 5 then
+        retries = retries + 1
+        local classes_before, left_before = classes_kept, #left
+        typed = true
+        typed_turn = retries
+        shuffle(again)
+        for _, e in ipairs(again) do
+          local text = step_for(e)
+          if text then
+            CALLED[e.path] = true
+            run(text)
+            after_step(text)
           end
         end
+        typed = false
+        -- what the round made itself counts too
+        local still_left = {}
+        for _, e in ipairs(left) do
+          if not CALLED[e.path] then still_left[#still_left + 1] = e end
+        end
+        left = still_left
+        progress = classes_kept > classes_before or #left < left_before
+        if not progress and not idle then
+          idle, progress = true, true     -- one more round: its values are drawn anew
+        elseif progress then
+          idle = false
+        end
+      end
+    until not progress or #left == 0
+  end
+  -- Then the drawn steps: each pass takes every entry and every shape once (the shapes several
+  -- times), in an order of its own.
+  local order = {}
+  for j = 1, #callable do order[j] = {call = callable[j]} end
+  for _, shape in ipairs(shapes) do
+    for _ = 1, SHAPE_WEIGHT do order[#order + 1] = {shape = shape} end
+  end
+  while made < count do
+    shuffle(order)
+    local made_before = made
+    for _, step in ipairs(order) do
+      if made >= count then break end
+      if step.call then
+        local text = step_for(step.call)
+        if text then
+          CALLED[step.call.path] = true
+          run(text)
+          after_step(text, true)
+        end
       else
-        waiting[e.class] = true
+        local text, path = shape_step(step.shape)
+        run(text)
+        if path then CALLED[path] = true end
+        made = made + 1
+        turn = turn + 1
+        refresh_pool()
       end
     end
+    if made == made_before then break end
   end
   run("Collect()")
   -- what this run could not reach: no record of the class came its way
@@ -431,7 +770,7 @@ function Sweep(seed, from, count)
     local out = io.open(COVERAGE, "a")
     if out then
       for _, e in ipairs(callable) do
-        if not CALLED[e.path] then out:write("uncalled ", e.path, " ", e.class or "", "\n") end
+        if not CALLED[e.path] then out:write("uncalled\t", e.path, "\t", e.class or "", "\n") end
       end
       out:write("end\n")
       out:close()

@@ -41,12 +41,30 @@ const Listed NotMade[] = {
     {"zorn.CLevel.ConstSceneIteratorT", "a scene level's read-only iterator; cause not traced"},
     {"zorn.CQuest.ConstLevelIteratorT", "a quest's read-only iterator; cause not traced"},
     {"zorn.CSceneGroup.ConstGroupChildIteratorT", "a scene group's read-only iterator; cause not traced"},
+    {"brim.Dependence", "read through a brim.CMatchLevelInfo's dependence iterator, which no run held"},
+    // The display modes come from the renderer; a list a script makes is empty, and the list
+    // registers no begin or end, so no call hands out an iterator of it.
+    {"oxel.graphics.CRenderer.ResolutionsT.iterator", "the display-mode list hands out no iterator"},
+    {"oxel.graphics.CRenderer.ResolutionsT.const_iterator", "the display-mode list hands out no iterator"},
+    {"oxel.graphics.CRenderer.ResolutionsT.reverse_iterator", "the display-mode list hands out no iterator"},
+    {"oxel.graphics.CRenderer.ResolutionsT.const_reverse_iterator", "the display-mode list hands out no iterator"},
+    // Only the widget factory makes a time line, from a "time_line_widget" record of a widget
+    // file; the sweep's world loads none (no gui.xml).
+    {"oxel.gui.CTimeLineWidget", "made only by the widget factory from a loaded widget file"},
+    {"oxel.gui.CTimeLineWidget.AnimationBarIteratorT", "a time line's iterator: from a oxel.gui.CTimeLineWidget"},
+    {"oxel.gui.CTimeLineWidget.AnimationIteratorT", "an animation bar's iterator, handed out with a time line's bars"},
+    {"oxel.gui.CTimeLineWidget.KeyPointIteratorT", "an animation's iterator, handed out with a time line's bars"},
+    {"oxel.misc.anim.CClipObject.KeyState", "read through a clip object's key states; the objects the sweep makes have none "
+                                            "(a loaded clip's have, and the sweep names no clip file)"},
 };
 const size_t NotMadeCount = std::size(NotMade);
 
-const Listed SlowByDesign[] = {
-    {"oxel.core.CApplication.Load", "loads every resource group of the program"},
-    {"oxel.core.CResourceManager.LoadResources", "loads a resource group"},
+const Slow SlowByDesign[] = {
+    {"oxel.core.CApplication.Load", 30.0, "loads every resource group of the program"},
+    {"oxel.core.CResourceManager.LoadResources", 30.0, "loads a resource group"},
+    // Switching the pacer off or to another rate waits for its thread to end its current sleep:
+    // one period, at most 1,000 ms (one frame a second).
+    {"oxel.core.CApplication.LimitFPS", 1.0, "waits for the frame pacer's thread, at most one period of 1 s"},
 };
 const size_t SlowByDesignCount = std::size(SlowByDesign);
 
@@ -69,9 +87,12 @@ const Listed FalseIsAnAnswer[] = {
 };
 const size_t FalseIsAnAnswerCount = std::size(FalseIsAnAnswer);
 
-const Listed KnownLeaks[] = {
-    {"-", "-"},
+const Adoption Adoptions[] = {
+    {"oxel.core.CSettingsGroup.AddChild", "oxel.core.CSettingsGroup('link')",
+     "P.AddChild(oxel.core.SettingsGroupPtrT(C), '')"},
+    {"oxel.misc.anim.CClipObject.SetPath", "oxel.misc.anim.CPathObject()", "P.SetPath(C)"},
+    {"oxel.gui.CBaseWidget.AddWidget", "oxel.gui.CWidget('link', 0, 0)", "P.AddWidget(oxel.gui.CWidgetPtrT(C))"},
 };
-const size_t KnownLeaksCount = std::size(KnownLeaks);
+const size_t AdoptionsCount = std::size(Adoptions);
 
 }  // namespace oxel::sweep

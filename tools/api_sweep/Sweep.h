@@ -20,8 +20,14 @@ extern const size_t NeverCalledCount;
 // Classes the sweep cannot make on its own: no constructor, factory or kept result hands it one.
 extern const Listed NotMade[];
 extern const size_t NotMadeCount;
-// Calls slow by design, exempt from the per-call limit.
-extern const Listed SlowByDesign[];
+// Calls slow by design: each may take ExtraS seconds past the per-call limit.
+struct Slow
+{
+    const char* Path;
+    double ExtraS;
+    const char* Reason;
+};
+extern const Slow SlowByDesign[];
 extern const size_t SlowByDesignCount;
 // Getters that are not plain reads, left out when a refusal is checked.
 extern const Listed NotPlainReads[];
@@ -30,9 +36,16 @@ extern const size_t NotPlainReadsCount;
 extern const Listed FalseIsAnAnswer[];
 extern const size_t FalseIsAnAnswerCount;
 
-// Leaks the sweep found, which are not faults it fixes: the script that shows each one.
-extern const Listed KnownLeaks[];
-extern const size_t KnownLeaksCount;
+// The calls by which a script hands an object it made to another: the shapes build chains and
+// webs with them. Make: a new object of the adopted class; Adopt: P takes C.
+struct Adoption
+{
+    const char* Path;
+    const char* Make;
+    const char* Adopt;
+};
+extern const Adoption Adoptions[];
+extern const size_t AdoptionsCount;
 
 extern const char* const HarnessScript;
 extern const char* const GeneratorScript;
