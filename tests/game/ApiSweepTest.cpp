@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,12 @@ struct Probe
     const char* Step;                           // in the printed steps
     const char* ReplayFault;                    // in the replay's output; null: only its exit code
 };
+
+// A failed row names its probe.
+void PrintTo(const Probe& _probe, std::ostream* _out)
+{
+    *_out << _probe.Name;
+}
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool Sanitized = true;
