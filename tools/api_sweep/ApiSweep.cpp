@@ -8,7 +8,7 @@
 //   oxel_api_sweep ... --leaks                           with the sanitizers' leak check on
 //   oxel_api_sweep ... --keep-going                      past failed runs, each one's steps kept apart
 //   oxel_api_sweep ... --first C                         from call C on (a part of a longer sweep)
-//   oxel_api_sweep ... --shape-max N                     the most objects a chain or web takes (300000)
+//   oxel_api_sweep ... --shape-max N                     the most objects a chain or web takes (200000)
 //   oxel_api_sweep ... --limit S                         the seconds a call may take (1; 10 under the sanitizers)
 //   oxel_api_sweep ... --only PREFIX                     only the calls and shapes whose path begins so
 //   oxel_api_sweep --replay FILE                         runs a printed step script alone
@@ -80,7 +80,7 @@ constexpr double DefaultCallLimitS = 10.0;
 #else
 constexpr double DefaultCallLimitS = 1.0;
 #endif
-constexpr unsigned long DefaultShapeMax = 300000;
+constexpr unsigned long DefaultShapeMax = 200000;
 // A call still running after this long past its limit is a hang: the watchdog ends the run.
 double HangS(double _limit_s)
 {

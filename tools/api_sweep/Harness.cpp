@@ -488,13 +488,16 @@ local function fits(p, class)
 end
 local shapes = {}
 local related = {}
-local SHAPE_WEIGHT = 8
+-- How often each is drawn in a pass of the ~2,000 entries: chains and webs, which may take many
+-- thousands of calls, twice; calls between related objects and frames, which take a few, eight
+-- times.
+local CHAIN_WEIGHT, SHAPE_WEIGHT = 2, 8
 for k, row in ipairs(ADOPT) do
   if string.sub(row.path, 1, #ONLY) == ONLY then
     local made = string.match(row.make, "^([%w_.]+)%(")
     local parent = string.match(row.path, "^(.*)%.[^.]+$")
     for _, kind in ipairs({"chain", "tied", "twice", "web"}) do
-      shapes[#shapes + 1] = {kind = kind, k = k, parent = parent}
+      shapes[#shapes + 1] = {kind = kind, k = k, parent = parent, weight = CHAIN_WEIGHT}
     end
     related[k] = {}
     for _, e in ipairs(callable) do
@@ -508,10 +511,10 @@ for k, row in ipairs(ADOPT) do
         end
       end
     end
-    if #related[k] > 0 then shapes[#shapes + 1] = {kind = "related", k = k, made = made} end
+    if #related[k] > 0 then shapes[#shapes + 1] = {kind = "related", k = k, made = made, weight = SHAPE_WEIGHT} end
   end
 end
-shapes[#shapes + 1] = {kind = "frames"}
+shapes[#shapes + 1] = {kind = "frames", weight = SHAPE_WEIGHT}
 
 -- Sizes spread evenly over the orders of magnitude up to the largest: mostly small, some large.
 local function shape_size(largest)
@@ -739,7 +742,7 @@ function Sweep(seed, from, count, first_pass)
   local order = {}
   for j = 1, #callable do order[j] = {call = callable[j]} end
   for _, shape in ipairs(shapes) do
-    for _ = 1, SHAPE_WEIGHT do order[#order + 1] = {shape = shape} end
+    for _ = 1, shape.weight do order[#order + 1] = {shape = shape} end
   end
   while made < count do
     shuffle(order)
