@@ -487,31 +487,40 @@ local function fits(p, class)
   return nil
 end
 local shapes = {}
-local related = {}
+local related = {}              -- methods of a made object that take another
+local related_functions = {}    -- functions that take two: drawn half the time, being few
 -- How often each is drawn in a pass of the ~2,000 entries: chains and webs, which may take many
 -- thousands of calls, twice; calls between related objects and frames, which take a few, eight
 -- times.
 local CHAIN_WEIGHT, SHAPE_WEIGHT = 2, 8
+-- (with --only, the chains of the adoptions it names, and the calls it names between related objects)
 for k, row in ipairs(ADOPT) do
-  if string.sub(row.path, 1, #ONLY) == ONLY then
+  do
     local made = string.match(row.make, "^([%w_.]+)%(")
     local parent = string.match(row.path, "^(.*)%.[^.]+$")
-    for _, kind in ipairs({"chain", "tied", "twice", "web"}) do
-      shapes[#shapes + 1] = {kind = kind, k = k, parent = parent, weight = CHAIN_WEIGHT}
+    if string.sub(row.path, 1, #ONLY) == ONLY then
+      for _, kind in ipairs({"chain", "tied", "twice", "web"}) do
+        shapes[#shapes + 1] = {kind = kind, k = k, parent = parent, weight = CHAIN_WEIGHT}
+      end
     end
     related[k] = {}
+    related_functions[k] = {}
     for _, e in ipairs(callable) do
       if e.kind == "method" or e.kind == "function" then
         local fitting = 0
         for _, p in ipairs(e.params) do
           if fits(p, made) then fitting = fitting + 1 end
         end
-        if (e.kind == "method" and fitting >= 1 and is_a(made, e.class)) or fitting >= 2 then
+        if e.kind == "method" and fitting >= 1 and is_a(made, e.class) then
           table.insert(related[k], e)
+        elseif e.kind == "function" and fitting >= 2 then
+          table.insert(related_functions[k], e)
         end
       end
     end
-    if #related[k] > 0 then shapes[#shapes + 1] = {kind = "related", k = k, made = made, weight = SHAPE_WEIGHT} end
+    if #related[k] + #related_functions[k] > 0 then
+      shapes[#shapes + 1] = {kind = "related", k = k, made = made, weight = SHAPE_WEIGHT}
+    end
   end
 end
 shapes[#shapes + 1] = {kind = "frames", weight = SHAPE_WEIGHT}
@@ -524,6 +533,7 @@ end
 
 local function related_step(shape)
   local list = related[shape.k]
+  if #list == 0 or (#related_functions[shape.k] > 0 and rand(2) == 1) then list = related_functions[shape.k] end
   local e = list[rand(#list)]
   local d = rand(4)
   local self = e.kind == "method" and rand(d + 1) or nil
