@@ -274,6 +274,21 @@ void PushAdoptions(lua_State* _state, bool _probes)
     lua_setglobal(_state, "ADOPT");
 }
 
+void PushHandOuts(lua_State* _state)
+{
+    lua_newtable(_state);
+    for (size_t i = 0; i < HandOutsCount; ++i)
+    {
+        lua_newtable(_state);
+        lua_pushstring(_state, HandOuts[i].Path);
+        lua_setfield(_state, -2, "path");
+        lua_pushstring(_state, HandOuts[i].Make);
+        lua_setfield(_state, -2, "make");
+        lua_rawseti(_state, -2, static_cast<int>(i + 1));
+    }
+    lua_setglobal(_state, "HANDOUT");
+}
+
 void PushParams(tether::CHost& _host, lua_State* _state, const tether::impl::Signature& _sig)
 {
     using tether::impl::ParamKind;
@@ -527,6 +542,7 @@ int RunWorker(const WorkerArgs& _args)
         PushListed(L, "NOT_PLAIN", NotPlainReads, NotPlainReadsCount);
         PushListed(L, "NOT_REFUSAL", FalseIsAnAnswer, FalseIsAnAnswerCount);
         PushAdoptions(L, probes);
+        PushHandOuts(L);
         lua_pushnumber(L, g_CallLimitS);
         lua_setglobal(L, "LIMIT_S");
         lua_pushnumber(L, static_cast<double>(_args.ShapeMax));
@@ -656,6 +672,9 @@ void PrintLists()
     std::printf("Slow by design (seconds past the limit of %g s):\n", DefaultCallLimitS);
     for (size_t i = 0; i < SlowByDesignCount; ++i)
         std::printf("  %-60s %4.1f %s\n", SlowByDesign[i].Path, SlowByDesign[i].ExtraS, SlowByDesign[i].Reason);
+    std::printf("Handed out at the start of the first pass:\n");
+    for (size_t i = 0; i < HandOutsCount; ++i)
+        std::printf("  %-60s %s\n", HandOuts[i].Path, HandOuts[i].Reason);
     std::printf("Adoptions the shapes build with:\n");
     for (size_t i = 0; i < AdoptionsCount; ++i)
         std::printf("  %-60s %s\n", Adoptions[i].Path, Adoptions[i].Adopt);
@@ -776,8 +795,10 @@ int main(int argc, char** argv)
         args.Seed = seed;
         args.From = static_cast<long>(from);
         args.Calls = static_cast<long>(calls);
-        if (!args.Replay.empty())
-            args.Replay = fs::absolute(args.Replay).string();
+        // The worker moves into a folder of its own: the files it is named are from here.
+        for (std::string* file : {&args.Replay, &args.Log, &args.Coverage})
+            if (!file->empty())
+                *file = fs::absolute(*file).string();
         return RunWorker(args);
     }
 

@@ -8,7 +8,7 @@ namespace oxel::sweep {
 // world), LIMIT_S, SKIP (paths never called), SLOW (paths slow by design: the seconds each may take
 // past the limit), NOT_PLAIN (getters left out of the comparison), NOT_REFUSAL (calls whose false
 // is an answer, not a refusal: a path, or a method's name on any class), ADOPT (the calls that
-// hand a made object to another, with how to make one).
+// hand a made object to another, with how to make one), HANDOUT (what the first pass makes first).
 const char* const HarnessScript = R"LUA(
 N = {0, 1, -1, 0.5, 0.49999997, 2^31, -2^31, 2^31 - 1, 2^32, 2^53, 1e30, -1e30, 1/0, -1/0, 0/0, 2, 3}
 T = {"", string.rep("x", 65536), "a\0b", "\255\254\253", "a", "snd_one", "main"}
@@ -666,6 +666,13 @@ function Sweep(seed, from, count, first_pass)
     end
   end
   if first_pass then
+    -- what only a particular value hands out, made so first
+    for _, h in ipairs(HANDOUT) do
+      if string.sub(h.path, 1, #ONLY) == ONLY then
+        run("S(nil, " .. quote(h.path) .. ", function() return " .. h.make .. " end)")
+        after_step("")
+      end
+    end
     -- rounds over the entries not made yet, until a round makes none: what an earlier entry
     -- hands out lets a later round make the calls on it
     -- hands out lets a later round make the calls on it; when a round makes none, a round over

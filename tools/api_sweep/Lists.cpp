@@ -95,4 +95,25 @@ const Adoption Adoptions[] = {
 };
 const size_t AdoptionsCount = std::size(Adoptions);
 
+const HandOut HandOuts[] = {
+    {"oxel.core.CResourceManager.GetFont", "oxel.core.g_Application.GetResourceManager().GetFont('main')",
+     "a font is found only by its name, one of the program's fonts"},
+    {"brim.effects.CImageWave",
+     "brim.effects.CImageWave(oxel.misc.FloatVector(0, 0), oxel.misc.FloatVector(100, 0), oxel.misc.FloatVector(0, 10), 4)",
+     "three points at once, which drawn values seldom give"},
+    // A cell of the field, with its cap; a level of the catalogue.
+    {"brim.CGameField.GetCell", "game.field.GetCell(3, 3)", "a cell is found by its place on the field"},
+    {"brim.CLevelsSystem.GetLevel", "brim.g_GameStruct.Instance().GetLevelsSystem(0).GetLevel(0, 0)",
+     "a level is found by its difficulty and its place"},
+    // The read-only iterators come from the const begin and rbegin, which only a read-only list
+    // takes.
+    {"oxel.gui.CTreeWidget.SelectedNodesT.begin",
+     "(function() local l = oxel.gui.CTreeWidget.SelectedNodesT() __const(l, true) return l.begin() end)()",
+     "a read-only list's begin"},
+    {"oxel.gui.CTreeWidget.SelectedNodesT.rbegin",
+     "(function() local l = oxel.gui.CTreeWidget.SelectedNodesT() __const(l, true) return l.rbegin() end)()",
+     "a read-only list's rbegin"},
+};
+const size_t HandOutsCount = std::size(HandOuts);
+
 }  // namespace oxel::sweep

@@ -47,6 +47,17 @@ struct Adoption
 extern const Adoption Adoptions[];
 extern const size_t AdoptionsCount;
 
+// What the first pass makes at its start, by the call that hands each out, for the classes that
+// only a particular value reaches: Path, the call; Make, the Lua that makes it; Reason.
+struct HandOut
+{
+    const char* Path;
+    const char* Make;
+    const char* Reason;
+};
+extern const HandOut HandOuts[];
+extern const size_t HandOutsCount;
+
 extern const char* const HarnessScript;
 extern const char* const GeneratorScript;
 
