@@ -2,6 +2,7 @@
 #include "game/GameOptions.h"
 
 #include "framework/core/Application.h"
+#include "framework/core/LogClient.h"
 #include "framework/core/SavedFile.h"
 #include "framework/core/Settings.h"
 #include "framework/graphics/Renderer.h"
@@ -76,6 +77,25 @@ float GroupVolume(float _volume)
     return _volume > MaxVolume ? MaxVolume : _volume;
 }
 
+// The profiles' table as the file holds it: every "profile_options" in order, a GUID met again
+// writing over the values of the one before.
+void ReadTable(const oxel::core::CSettings& _file, std::map<std::wstring, CGameOptions::ProfileOptions>& _table)
+{
+    for (const auto& element : _file.GetChild(L"Options").GetChild(L"Profiles_Options").GetChildren())
+    {
+        if (element->GetName() != L"profile_options")
+            continue;
+        const std::wstring guid = element->GetStringValue(L"guid");
+        auto entry = _table.find(guid);
+        if (entry == _table.end())
+        {
+            entry = _table.emplace(guid, CGameOptions::ProfileOptions()).first;
+            entry->second.Guid = guid;
+        }
+        ReadVolumes(*element, entry->second);
+    }
+}
+
 void WriteOption(oxel::misc::CXmlElement& _parent, const char* _id, bool _value)
 {
     oxel::misc::CXmlElement option(&_parent, "option");
@@ -88,6 +108,54 @@ void WriteOption(oxel::misc::CXmlElement& _parent, const char* _id, float _value
     oxel::misc::CXmlElement option(&_parent, "option");
     option.Attr("id", _id);
     option.Attr("value", _value);
+}
+
+void WriteCommon(oxel::misc::CXmlElement& _root, const CGameOptions::CommonOptions& _common)
+{
+    oxel::misc::CXmlElement common(&_root, "Common_Options");
+    WriteOption(common, "full_screen", _common.FullScreen);
+    WriteOption(common, "custom_cursors", _common.UseCustomCursors);
+}
+
+void WriteEntry(oxel::misc::CXmlElement& _profiles, const CGameOptions::ProfileOptions& _options)
+{
+    oxel::misc::CXmlElement profile(&_profiles, "profile_options");
+    profile.Attr("guid", _options.Guid);
+    WriteOption(profile, "sound_volume", _options.SoundVolume);
+    WriteOption(profile, "music_volume", _options.MusicVolume);
+}
+
+// What the file takes saved with the table and one more entry of _extra when given, each
+// volume and common option in its widest text: the player may set any of them while the game
+// runs, and what was taken must still save.
+uint64_t WidestFileSize(const std::map<std::wstring, CGameOptions::ProfileOptions>& _table,
+                        const std::wstring* _extra)
+{
+    // Two digits, a point and three decimals: no volume of 0 to 100 is written longer.
+    constexpr float WidestVolume = 55.555f;
+    CGameOptions::ProfileOptions widest;
+    widest.SoundVolume = WidestVolume;
+    widest.MusicVolume = WidestVolume;
+    CGameOptions::CommonOptions common;
+    common.FullScreen = false;
+    common.UseCustomCursors = false;
+    oxel::misc::CXmlWriter writer{oxel::misc::CXmlWriter::CountOnly()};
+    {
+        oxel::misc::CXmlElement root(&writer, "Options");
+        WriteCommon(root, common);
+        oxel::misc::CXmlElement profiles(&root, "Profiles_Options");
+        for (const auto& entry : _table)
+        {
+            widest.Guid = entry.second.Guid;
+            WriteEntry(profiles, widest);
+        }
+        if (_extra)
+        {
+            widest.Guid = *_extra;
+            WriteEntry(profiles, widest);
+        }
+    }
+    return writer.GetSavedSize();
 }
 
 }  // namespace
@@ -123,27 +191,20 @@ void CGameOptions::Load()
     static const oxel::core::SavedFileShape shape{L"Options",
                                                   {},
                                                   {},
-                                                  {},
+                                                  [](const oxel::core::CSettings& _file)
+                                                  {
+                                                      std::map<std::wstring, ProfileOptions> table;
+                                                      ReadTable(_file, table);
+                                                      return oxel::core::CheckWrittenSize(WidestFileSize(table, nullptr));
+                                                  },
                                                   {{L"Options", {L"Common_Options", L"Profiles_Options"}},
                                                    {L"Common_Options", {L"option"}},
                                                    {L"Profiles_Options", {L"profile_options"}},
                                                    {L"profile_options", {L"option"}}}};
     oxel::core::LoadSavedXml(file, oxel::misc::AppendPath(m_SavesFolder, L"options.xml"), shape);
     m_ProfilesOptions.clear();
+    ReadTable(file, m_ProfilesOptions);
     const oxel::core::CSettingsGroup& root = file.GetChild(L"Options");
-    for (const auto& element : root.GetChild(L"Profiles_Options").GetChildren())
-    {
-        if (element->GetName() != L"profile_options")
-            continue;
-        const std::wstring guid = element->GetStringValue(L"guid");
-        auto entry = m_ProfilesOptions.find(guid);
-        if (entry == m_ProfilesOptions.end())
-        {
-            entry = m_ProfilesOptions.emplace(guid, ProfileOptions()).first;
-            entry->second.Guid = guid;
-        }
-        ReadVolumes(*element, entry->second);
-    }
     if (const oxel::core::CSettingsGroup* common = root.GetChildRef(L"Common_Options"))
         ReadCommon(*common, m_Common);
     m_SavedCommon = m_Common;
@@ -154,19 +215,10 @@ bool CGameOptions::Save()
     oxel::misc::CXmlWriter writer;
     {
         oxel::misc::CXmlElement root(&writer, "Options");
-        {
-            oxel::misc::CXmlElement common(&root, "Common_Options");
-            WriteOption(common, "full_screen", m_Common.FullScreen);
-            WriteOption(common, "custom_cursors", m_Common.UseCustomCursors);
-        }
+        WriteCommon(root, m_Common);
         oxel::misc::CXmlElement profiles(&root, "Profiles_Options");
-        for (const auto& [guid, options] : m_ProfilesOptions)
-        {
-            oxel::misc::CXmlElement profile(&profiles, "profile_options");
-            profile.Attr("guid", options.Guid);
-            WriteOption(profile, "sound_volume", options.SoundVolume);
-            WriteOption(profile, "music_volume", options.MusicVolume);
-        }
+        for (const auto& entry : m_ProfilesOptions)
+            WriteEntry(profiles, entry.second);
     }
     const std::wstring path = oxel::misc::AppendPath(m_SavesFolder, L"options.xml");
     // The file is replaced only once all of it is written, keeping the old one as its backup;
@@ -192,14 +244,31 @@ void CGameOptions::SetMusicVolume(float _volume)
 void CGameOptions::SelectProfile(const std::wstring& _guid)
 {
     auto entry = m_ProfilesOptions.find(_guid);
-    if (entry == m_ProfilesOptions.end())
+    if (entry == m_ProfilesOptions.end() && HasRoomFor(_guid))
     {
         entry = m_ProfilesOptions.emplace(_guid, ProfileOptions()).first;
         entry->second.Guid = _guid;
     }
-    m_CurrentOptions = entry->second;
+    if (entry != m_ProfilesOptions.end())
+        m_CurrentOptions = entry->second;
+    else
+    {
+        m_CurrentOptions = ProfileOptions();
+        m_CurrentOptions.Guid = _guid;
+    }
     m_SavedOptions = m_CurrentOptions;
     ApplyMusicChanges();
+}
+
+bool CGameOptions::HasRoomFor(const std::wstring& _guid) const
+{
+    if (m_ProfilesOptions.count(_guid) || WidestFileSize(m_ProfilesOptions, &_guid) <= oxel::core::MaxSavedFileBytes)
+        return true;
+    oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Error,
+                                   L"The options of profile %s are not kept: options.xml would be saved larger than a "
+                                   L"saved file is read",
+                                   _guid.c_str());
+    return false;
 }
 
 void CGameOptions::UpdateLocalSettings()

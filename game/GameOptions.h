@@ -61,7 +61,9 @@ public:
     // Creates the folder with its missing parents when nothing of that path exists.
     void SetSavesFolder(const std::wstring& _folder);
     const std::wstring& GetSavesFolder() const { return m_SavesFolder; }
-    // Reads "options.xml"; the profiles' table is emptied even when the file cannot be read.
+    // Reads "options.xml"; the profiles' table is emptied even when the file cannot be read. A
+    // file that Save would write larger than a saved file is read (any volumes and common
+    // options set) is set aside and its backup read instead.
     void Load();
     // Writes "options.xml" from the common options and the table (not from the current
     // profile's values: UpdateLocalSettings carries those into the table), then makes the
@@ -69,8 +71,12 @@ public:
     // could not (logged), for the caller to tell the player.
     bool Save();
     // The profile's entry becomes current (made with the defaults when missing); its volumes
-    // are applied.
+    // are applied. An entry the file could not be saved with is not made (HasRoomFor): the
+    // profile then has the default volumes for the run, and an error is logged.
     void SelectProfile(const std::wstring& _guid);
+    // Whether the file would still be saved within MaxSavedFileBytes with an entry for the GUID,
+    // whatever volumes and common options are then set.
+    bool HasRoomFor(const std::wstring& _guid) const;
     void UpdateLocalSettings();
 
     // A volume is stored as the file's is read: brought to 0..100, kept when not a finite number.

@@ -21,9 +21,10 @@ CProfile& EnsureSamplePlayer()
     CProfile* made = profiles.CreateProfile(L"Player", true);
     if (!made)
     {
-        // A full list: its first profile plays.
+        // A full list: its first profile plays. With none the saves could take, one plays unsaved.
         profiles.SetCurrentProfile(0u);
-        return *profiles.GetCurrentProfile();
+        static CProfile unsaved(L"Player");
+        return profiles.GetCurrentProfile() ? *profiles.GetCurrentProfile() : unsaved;
     }
     CProfile& player = *made;
     for (const wchar_t* bonus : SampleBonuses)

@@ -124,6 +124,11 @@ local function EnsurePlayer()
     local profiles = brim.g_ProfileManager.Instance()
     if profiles.EnumProfiles() == 0 then
         local player = profiles.CreateProfile("Player", true)
+        -- Refused when the saves could not take it: the player plays on unsaved, and is told.
+        if player == nil then
+            ShowSaveFailed()
+            return
+        end
         local data = player.GetClassicData()
         for _, bonus in ipairs(SampleBonuses) do
             data.SetItemLevel(bonus, 1)

@@ -1,6 +1,7 @@
 // The shape check of saved files.
 #include "framework/core/SavedFileShape.h"
 
+#include "framework/core/SavedFile.h"
 #include "framework/core/Settings.h"
 
 #include <algorithm>
@@ -137,6 +138,13 @@ std::wstring CheckSavedFileShape(const CSettings& _settings, const SavedFileShap
             return why;
     }
     return _shape.Check ? _shape.Check(_settings) : std::wstring();
+}
+
+std::wstring CheckWrittenSize(uint64_t _written)
+{
+    if (_written <= MaxSavedFileBytes)
+        return std::wstring();
+    return L"would be saved larger than a saved file is read (" + std::to_wstring(_written) + L" bytes)";
 }
 
 }  // namespace oxel::core

@@ -2,6 +2,7 @@
 // lists its reader walks, so that a file of another shape is refused rather than read as empty.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,6 +41,12 @@ struct SavedFileShape
     SavedFileCheck Check;                       // the kind's own further test, when it has one
     std::vector<SavedFileList> Lists;
 };
+
+// For a kind's Check: what is read is saved again, so a file its writer would save larger than
+// MaxSavedFileBytes (the bytes counted of what its reader makes of it, with filled-in values, the
+// writer's layout and line ends; misc::CXmlWriter::CountOnly) is refused as too large, or every
+// later save of it would be. Empty when _written is within the limit, else why not.
+std::wstring CheckWrittenSize(uint64_t _written);
 
 // Empty when the loaded document has the shape, else why it has not: its document element not
 // the root, the root inside itself or a name of OnlyAtTop deeper down, what it holds missing, a

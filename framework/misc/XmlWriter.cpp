@@ -27,11 +27,22 @@ CXmlWriter::CXmlWriter(bool _write_declaration, uint32_t)
         Write(Declaration);
 }
 
+CXmlWriter::CXmlWriter(CountOnly, bool _write_declaration) : m_CountOnly(true)
+{
+    if (_write_declaration)
+        Write(Declaration);
+}
+
 CXmlWriter::~CXmlWriter() = default;
 
 void CXmlWriter::Write(const char* _bytes, int32_t _length)
 {
     size_t rest = _length < 0 ? std::strlen(_bytes) : static_cast<size_t>(_length);
+    if (m_CountOnly)
+    {
+        m_Counted += rest + static_cast<uint64_t>(std::count(_bytes, _bytes + rest, '\n'));
+        return;
+    }
     while (rest > ChunkBytes - m_Used)
     {
         const size_t room = ChunkBytes - m_Used;
@@ -54,6 +65,8 @@ void CXmlWriter::Write(const std::wstring& _text)
 std::string CXmlWriter::GetText() const
 {
     std::string text;
+    if (m_CountOnly)
+        return text;
     text.reserve((m_Chunks.size() - 1) * ChunkBytes + m_Used);
     for (size_t i = 0; i + 1 < m_Chunks.size(); ++i)
         text.append(m_Chunks[i].get(), ChunkBytes);
@@ -68,6 +81,8 @@ bool CXmlWriter::SaveToFile(const std::wstring& _path) const
 
 uint64_t CXmlWriter::GetSavedSize() const
 {
+    if (m_CountOnly)
+        return m_Counted;
     uint64_t size = 0;
     for (size_t i = 0; i < m_Chunks.size(); ++i)
     {
@@ -80,7 +95,8 @@ uint64_t CXmlWriter::GetSavedSize() const
 
 bool CXmlWriter::SaveKeepingBackup(const std::wstring& _path) const
 {
-    platform::RemoveStaleTemporaries(_path.c_str());
+    if (!m_CountOnly)
+        platform::RemoveStaleTemporaries(_path.c_str());
     return Save(_path, true);
 }
 
@@ -88,6 +104,11 @@ bool CXmlWriter::Save(const std::wstring& _path, bool _keep_backup) const
 {
     // Saved state that is lost matters more than a file of the program's own.
     const uint32_t level = _keep_backup ? core::CLogClient::Error : core::CLogClient::Warning;
+    if (m_CountOnly)
+    {
+        GetLog().LogFormat(level, L"Cannot save a document that was only counted (\"%s\")", _path.c_str());
+        return false;
+    }
     // Text mode: each line feed reaches the file as CR LF. The old file is replaced only when
     // the close has flushed every byte to the disk.
     FILE* file = _wfopen(_path.c_str(), L"w");

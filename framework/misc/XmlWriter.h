@@ -20,6 +20,12 @@ public:
     // With _write_declaration the document starts with the UTF-8 declaration line. The second
     // argument is not used.
     explicit CXmlWriter(bool _write_declaration = true, uint32_t _unused = 0);
+    // A writer that keeps nothing and only counts the bytes SaveToFile would write: what a saved
+    // file's model takes written, measured without a copy of it. It saves nothing.
+    struct CountOnly
+    {
+    };
+    explicit CXmlWriter(CountOnly, bool _write_declaration = true);
     ~CXmlWriter();
     CXmlWriter(const CXmlWriter&) = delete;
     CXmlWriter& operator=(const CXmlWriter&) = delete;
@@ -41,12 +47,14 @@ public:
     // The bytes SaveToFile writes: the document's, each line feed as two.
     uint64_t GetSavedSize() const;
 
-    // The document as saved, but with plain line feeds.
+    // The document as saved, but with plain line feeds; empty for a counting writer.
     std::string GetText() const;
 
 private:
     std::vector<std::unique_ptr<char[]>> m_Chunks;  // ChunkBytes each, all full but the last
     uint32_t m_Used = 0;                            // bytes used in the last chunk
+    bool m_CountOnly = false;
+    uint64_t m_Counted = 0;                         // a counting writer's GetSavedSize
 
     bool Save(const std::wstring& _path, bool _keep_backup) const;
 };

@@ -164,13 +164,26 @@ void CProfile::LoadGameType(CGameStruct::GameTypes _type)
         GetGameData(_type)->Load(*game_info);
 }
 
+void CProfile::SetName(const std::wstring& _name)
+{
+    if (m_Manager && !m_Manager->HasRoomForName(*this, _name))
+        return;
+    m_Name = _name;
+}
+
+void CProfile::WriteEntry(oxel::misc::CXmlElement& _profile, const std::wstring& _name, bool _female,
+                          const std::wstring& _guid, int32_t _flags, float _seconds)
+{
+    _profile.Attr("name", _name);
+    _profile.Attr("is_female", _female);
+    _profile.Attr("guid", _guid);
+    _profile.WriteIntAttribute("game_mode_flags", _flags);
+    _profile.Attr("seconds_played", _seconds);
+}
+
 bool CProfile::Save(oxel::misc::CXmlElement& _profile) const
 {
-    _profile.Attr("name", m_Name);
-    _profile.Attr("is_female", m_IsFemale);
-    _profile.Attr("guid", m_Guid);
-    _profile.WriteIntAttribute("game_mode_flags", m_GameModeFlags.GetFlags());
-    _profile.Attr("seconds_played", m_SecondsPlayed);
+    WriteEntry(_profile, m_Name, m_IsFemale, m_Guid, m_GameModeFlags.GetFlags(), m_SecondsPlayed);
     bool saved = true;
     for (const CGameStruct::GameTypes type : SavedTypes)
         saved = SaveGameType(type) && saved;

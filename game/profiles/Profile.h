@@ -39,7 +39,9 @@ public:
     explicit CProfile(const std::wstring& _name);
 
     const std::wstring& GetName() const { return m_Name; }
-    void SetName(const std::wstring& _name) { m_Name = _name; }
+    // A name that would make the manager's list too large to save is refused, with an error in
+    // the log (CProfileManager::Rename).
+    void SetName(const std::wstring& _name);
     const std::wstring& GetGUID() const { return m_Guid; }
     bool IsFemale() const { return m_IsFemale; }
     void SetFemale(bool _female) { m_IsFemale = _female; }
@@ -77,6 +79,10 @@ public:
 
     // Whether a GUID text may name files: 1 to 64 letters, digits, '_' or '-'.
     static bool IsPlainGuid(const std::wstring& _guid);
+
+    // The element of the profile list: what Save writes into it but the save files.
+    static void WriteEntry(oxel::misc::CXmlElement& _profile, const std::wstring& _name, bool _female,
+                           const std::wstring& _guid, int32_t _flags, float _seconds);
 
 private:
     friend class CProfileManager;

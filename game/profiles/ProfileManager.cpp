@@ -3,6 +3,7 @@
 
 #include "framework/core/LogClient.h"
 #include "framework/core/SavedFile.h"
+#include "framework/misc/StringConversions.h"
 #include "framework/misc/SystemUtilities.h"
 #include "framework/misc/XmlWriter.h"
 #include "game/GameOptions.h"
@@ -12,6 +13,7 @@
 #include "platform/win32/Folders.h"
 
 #include <iterator>
+#include <limits>
 #include <string>
 #include <unordered_set>
 
@@ -44,6 +46,45 @@ void LoadCharacterLevels()
     }
 }
 
+// A profile of the list as it would be written: its name and GUID. Everything else it writes
+// changes while the game runs and is measured at its widest.
+struct ListEntry
+{
+    const std::wstring* Name;
+    const std::wstring* Guid;
+};
+
+// What the list takes saved with these profiles whichever of them is current, and whatever sex,
+// flags and time played each gets: what is taken can be saved whatever the game does with it
+// but add a profile or rename one, which are refused when they would pass the limit.
+uint64_t WidestListSize(const std::vector<ListEntry>& _entries)
+{
+    const std::wstring none;
+    const std::wstring* longest = &none;
+    size_t longest_size = 0;
+    for (const ListEntry& entry : _entries)
+    {
+        const size_t size = oxel::misc::ToXmlText(*entry.Name).size();
+        if (size > longest_size)
+        {
+            longest = entry.Name;
+            longest_size = size;
+        }
+    }
+    oxel::misc::CXmlWriter writer{oxel::misc::CXmlWriter::CountOnly()};
+    {
+        oxel::misc::CXmlElement root(&writer, "Profiles");
+        root.Attr("current_profile_name", *longest);
+        for (const ListEntry& entry : _entries)
+        {
+            oxel::misc::CXmlElement element(&root, "profile");
+            CProfile::WriteEntry(element, *entry.Name, false, *entry.Guid, std::numeric_limits<int32_t>::min(),
+                                 -std::numeric_limits<float>::max());
+        }
+    }
+    return writer.GetSavedSize();
+}
+
 }  // namespace
 
 CProfileManager::CProfileManager()
@@ -71,13 +112,13 @@ void CProfileManager::Load()
     // The game never writes a longer list: one comes from an edit or a fault, and reading it
     // would take the memory and time of all its profiles' files.
     oxel::core::SavedFileShape shape{L"Profiles", {}, {}, {}, {{L"Profiles", {L"profile"}}}};
-    shape.Check = [](const oxel::core::CSettings& _list) -> std::wstring
+    shape.Check = [this](const oxel::core::CSettings& _list) -> std::wstring
     {
         unsigned count = 0;
         for (const auto& element : _list.GetChild(L"Profiles").GetChildren())
             if (element->GetName() == L"profile" && ++count > MaxProfiles)
                 return L"holds more than " + std::to_wstring(MaxProfiles) + L" profiles";
-        return std::wstring();
+        return oxel::core::CheckWrittenSize(WrittenSizeOf(_list));
     };
     oxel::core::LoadSavedXml(m_ProfilesSettings, oxel::misc::AppendPath(m_SavesFolder, ProfilesFile), shape);
     const oxel::core::CSettingsGroup& root = m_ProfilesSettings.GetChild(L"Profiles");
@@ -99,13 +140,58 @@ void CProfileManager::Load()
                                            guid.c_str());
             continue;
         }
-        CProfile* profile = CreateProfile(name, false);
+        CProfile* profile = AddProfile(name, false, true);
         if (!profile)
             break;                              // the profiles made before Load fill the list
         profile->Load(*element);
     }
     m_CurrentProfile = nullptr;
     SetCurrentProfile(root.GetStringValue(L"current_profile_name"));
+}
+
+// As Load makes the list: the same entries dropped, the same GUIDs kept; a new GUID has the
+// length of every new one.
+uint64_t CProfileManager::WrittenSizeOf(const oxel::core::CSettings& _list) const
+{
+    static const std::wstring fresh(misc::CreateGUIDString().size(), L'0');
+    std::vector<std::pair<std::wstring, std::wstring>> read;
+    std::unordered_set<std::wstring> taken;
+    for (const CProfile& profile : m_Profiles)
+        taken.insert(profile.m_Guid);
+    std::unordered_set<std::wstring> read_entries;
+    for (const oxel::core::CSettingsGroup* element = _list.GetChild(L"Profiles").GetFirstChildRef();
+         element && m_Profiles.size() + read.size() < MaxProfiles; element = element->GetNextSiblingRef())
+    {
+        if (element->GetName() != L"profile")
+            continue;
+        std::wstring name = element->GetStringValue(L"name");
+        std::wstring guid = element->GetStringValue(L"guid");
+        if (!guid.empty() && !read_entries.insert(name + L'\n' + guid).second)
+            continue;
+        if (!CProfile::IsPlainGuid(guid) || !taken.insert(guid).second)
+            guid = fresh;
+        read.emplace_back(std::move(name), std::move(guid));
+    }
+    std::vector<ListEntry> entries;
+    for (const CProfile& profile : m_Profiles)
+        entries.push_back({&profile.m_Name, &profile.m_Guid});
+    for (const auto& [name, guid] : read)
+        entries.push_back({&name, &guid});
+    return WidestListSize(entries);
+}
+
+bool CProfileManager::HasRoomForName(const CProfile& _profile, const std::wstring& _name) const
+{
+    std::vector<ListEntry> entries;
+    for (const CProfile& profile : m_Profiles)
+        entries.push_back({&profile == &_profile ? &_name : &profile.m_Name, &profile.m_Guid});
+    if (WidestListSize(entries) <= oxel::core::MaxSavedFileBytes)
+        return true;
+    oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Error,
+                                   L"Profile \"%s\" keeps its name: with a name of %zu characters the profile list "
+                                   L"would be saved larger than a saved file is read",
+                                   _profile.m_Name.c_str(), _name.size());
+    return false;
 }
 
 bool CProfileManager::Save() const
@@ -149,6 +235,11 @@ bool CProfileManager::IsGuidOfAnother(const std::wstring& _guid, const CProfile*
 
 CProfile* CProfileManager::CreateProfile(const std::wstring& _name, bool _make_current)
 {
+    return AddProfile(_name, _make_current, false);
+}
+
+CProfile* CProfileManager::AddProfile(const std::wstring& _name, bool _make_current, bool _measured)
+{
     if (m_Profiles.size() >= MaxProfiles)
     {
         oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Error,
@@ -159,6 +250,26 @@ CProfile* CProfileManager::CreateProfile(const std::wstring& _name, bool _make_c
     CProfile profile(_name);
     for (int draw = 1; draw < MaxGuidDraws && IsGuidTaken(profile.m_Guid); ++draw)
         profile.m_Guid = misc::CreateGUIDString();
+    if (!_measured)
+    {
+        // A profile the list or the options could not be saved with again is not made: the
+        // player learns it now, not at each save from now on.
+        std::vector<ListEntry> entries;
+        for (const CProfile& other : m_Profiles)
+            entries.push_back({&other.m_Name, &other.m_Guid});
+        entries.push_back({&profile.m_Name, &profile.m_Guid});
+        const wchar_t* full = WidestListSize(entries) > oxel::core::MaxSavedFileBytes ? L"the profile list"
+                              : !CGameOptions::Instance().HasRoomFor(profile.m_Guid) ? L"the options"
+                                                                                      : nullptr;
+        if (full)
+        {
+            oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Error,
+                                           L"A profile with a name of %zu characters is not made: %s would be saved "
+                                           L"larger than a saved file is read",
+                                           _name.size(), full);
+            return nullptr;
+        }
+    }
     profile.m_Manager = this;
     m_Profiles.push_back(std::move(profile));
     if (_make_current)

@@ -38,8 +38,9 @@ public:
     // and saving all of them stays quick.
     static constexpr unsigned MaxProfiles = 100;
 
-    // Reads the profile list and every profile's save files. A damaged list, or one of more
-    // than MaxProfiles profiles, is set aside and its backup read instead; with neither the
+    // Reads the profile list and every profile's save files. A damaged list, one of more than
+    // MaxProfiles profiles, or one that Save would write larger than a saved file is read (with
+    // any of its profiles current), is set aside and its backup read instead; with neither the
     // list is empty. A profile naming the same files as one before it starts afresh under a
     // new GUID.
     void Load();
@@ -49,14 +50,19 @@ public:
 
     // Appends a profile with the name and a new GUID, one that no profile has and that names
     // no save file yet; names need not be unique. With _make_current it becomes current. The
-    // pointer stays valid until the profile is deleted. Null, with nothing changed, when the
-    // list holds MaxProfiles already.
+    // pointer stays valid until the profile is deleted. Null, with nothing changed and an error
+    // in the log, when the list holds MaxProfiles already, or when the list or the options
+    // would then be saved larger than a saved file is read.
     CProfile* CreateProfile(const std::wstring& _name, bool _make_current);
     // Removes the first profile of that name; nothing when there is none. No profile is current
     // afterwards when the current one has the removed profile's name. No file is deleted.
     void DeleteProfile(const std::wstring& _name);
     // The first profile named _old_name takes the new name; its GUID, and so its files, stay.
+    // A name that would make the list too large to save is refused (HasRoomForName).
     void Rename(const std::wstring& _old_name, const std::wstring& _new_name);
+    // Whether the list would still be saved within MaxSavedFileBytes with the profile named so,
+    // whichever profile is current; false, with an error in the log, when not.
+    bool HasRoomForName(const CProfile& _profile, const std::wstring& _name) const;
 
     // Null when none is current.
     CProfile* GetCurrentProfile() { return m_CurrentProfile; }
@@ -82,6 +88,10 @@ private:
     oxel::core::CSettings m_ProfilesSettings;   // the profile list as last read
 
     bool IsGuidTaken(const std::wstring& _guid) const;
+    // CreateProfile; Load's profiles were measured with the list (_measured).
+    CProfile* AddProfile(const std::wstring& _name, bool _make_current, bool _measured);
+    // What the list read from _list would take saved, as Load would make it (WidestListSize).
+    uint64_t WrittenSizeOf(const oxel::core::CSettings& _list) const;
     // Whether a profile other than _except has the GUID.
     bool IsGuidOfAnother(const std::wstring& _guid, const CProfile* _except) const;
 

@@ -2,6 +2,7 @@
 #include "game/GameOptions.h"
 
 #include "framework/core/Application.h"
+#include "framework/core/SavedFile.h"
 #include "framework/core/Settings.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -287,6 +288,92 @@ TEST_F(GameOptions, SaveTellsWhetherTheFileWasWritten)
         EXPECT_EQ(one.Link, std::filesystem::is_symlink(File()));
     }
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+// What is read is saved again. The writer fills in what a compact file leaves out (two volumes
+// an entry), adds its own layout and a carriage return to every line: a file it would save larger
+// than a saved file is read is set aside for its backup, never read to have every save refused.
+// One that takes the limit exactly, with every volume and common option in its widest text, is
+// read and saved again whatever the player then sets; an entry past it is not made.
+TEST_F(GameOptions, WhatIsReadIsSavedAgainWhateverThePlayerSets)
+{
+    const std::string head = Declaration + "<Options><Profiles_Options>";
+    const std::string tail = "</Profiles_Options></Options>\n";
+    const auto bare = [&](int _count)
+    {
+        std::string file = head;
+        for (int i = 0; i < _count; ++i)
+            file += "<profile_options guid=\"" + std::to_string(1000000 + i) + "\"/>\n";
+        return file + tail;
+    };
+    // The file as the writer saves one entry of the GUID at its widest.
+    const auto widest = [](const std::string& _guid)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Options >\r\n<Common_Options >\r\n"
+               "<option id=\"full_screen\" value=\"false\" />\r\n<option id=\"custom_cursors\" value=\"false\" />\r\n"
+               "</Common_Options>\r\n<Profiles_Options >\r\n<profile_options guid=\"" +
+               _guid +
+               "\" >\r\n<option id=\"sound_volume\" value=\"55.555\" />\r\n"
+               "<option id=\"music_volume\" value=\"55.555\" />\r\n</profile_options>\r\n</Profiles_Options>\r\n"
+               "</Options>\r\n";
+    };
+    const size_t limit = oxel::core::MaxSavedFileBytes;
+    const std::string at_limit(limit - widest("").size(), 'g');
+    const auto one = [&](const std::string& _guid) { return head + "<profile_options guid=\"" + _guid + "\"/>" + tail; };
+    const std::string backup = head + "<profile_options guid=\"kept\"><option id=\"sound_volume\" value=\"7\"/>"
+                                      "</profile_options>" + tail;
+    const struct
+    {
+        const char* What;
+        std::string File;
+        bool Read;
+    } cases[] = {
+        {"130,000 compact entries", bare(130000), false},
+        {"200,000 bare entries", bare(200000), false},
+        {"an entry that takes the limit at its widest", one(at_limit), true},
+        {"an entry one byte past it", one(at_limit + "g"), false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        ASSERT_LT(c.File.size(), limit);
+        std::filesystem::remove_all(Saves());
+        WriteFile("");
+        std::ofstream(File(), std::ios::binary) << c.File;
+        std::ofstream(File().string() + ".bak", std::ios::binary) << backup;
+        {
+            CRecordingOptions options;
+            options.SetSavesFolder(Saves());
+            options.Load();
+            EXPECT_EQ(1u, options.GetProfilesOptions().size());
+            const std::wstring guid =
+                options.GetProfilesOptions().empty() ? L"" : options.GetProfilesOptions().begin()->first;
+            EXPECT_EQ(c.Read ? std::wstring(at_limit.begin(), at_limit.end()) : L"kept", guid);
+            size_t set_aside = 0;
+            for (const auto& entry : std::filesystem::directory_iterator(Saves()))
+                set_aside += entry.path().filename().string().rfind("options.xml.corrupt-", 0) == 0;
+            EXPECT_EQ(c.Read ? 0u : 1u, set_aside);
+            // The player sets everything to its widest; a new profile's entry would pass the limit.
+            options.SelectProfile(guid);
+            options.SetSoundVolume(55.555f);
+            options.SetMusicVolume(55.555f);
+            options.UpdateLocalSettings();
+            options.SetFullScreenMode(false);
+            options.SetUseCustomCursors(false);
+            options.SelectProfile(L"new");
+            EXPECT_EQ(c.Read ? 1u : 2u, options.GetProfilesOptions().size());
+            EXPECT_TRUE(options.Save());
+            if (c.Read)
+            {
+                EXPECT_TRUE(widest(at_limit) == ReadFile());
+            }
+        }
+        CRecordingOptions again;
+        again.SetSavesFolder(Saves());
+        again.Load();
+        ASSERT_FALSE(again.GetProfilesOptions().empty());
+        EXPECT_EQ(55.555f, again.GetProfilesOptions().begin()->second.SoundVolume);
+    }
 }
 
 TEST_F(GameOptions, RestoringTheResolutionKeepsTheCursorsButRestoringTheOptionsDoesNot)

@@ -193,6 +193,44 @@ TEST(ProgramProfiles, AnOptionsSaveThatFailsIsToldAndALinkToADeviceStays)
     EXPECT_NE(std::string::npos, ReadText(saves / "saves_new.xml").find("<profile name=\"Player\""));
 }
 
+// Options that take the limit of a saved file with the entries they hold have no room for a new
+// player's: the first start's player is refused at its making and the player told, the game plays
+// on, and every save at the end goes through.
+TEST(ProgramProfiles, APlayerTheOptionsHaveNoRoomForIsToldAtItsMaking)
+{
+    const fs::path saves = EmptySavesFolder();
+    fs::create_directories(saves);
+    fs::permissions(saves, fs::perms::owner_all);
+    // Saved at its widest (every volume and common option in its longest text), the file takes
+    // the limit exactly.
+    const std::string widest_without_guid =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Options >\r\n<Common_Options >\r\n"
+        "<option id=\"full_screen\" value=\"false\" />\r\n<option id=\"custom_cursors\" value=\"false\" />\r\n"
+        "</Common_Options>\r\n<Profiles_Options >\r\n<profile_options guid=\"\" >\r\n"
+        "<option id=\"sound_volume\" value=\"55.555\" />\r\n<option id=\"music_volume\" value=\"55.555\" />\r\n"
+        "</profile_options>\r\n</Profiles_Options>\r\n</Options>\r\n";
+    const std::string guid(16u * 1024 * 1024 - widest_without_guid.size(), 'g');
+    std::ofstream(saves / "options.xml", std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Options><Profiles_Options><profile_options guid=\"" << guid
+        << "\"/></Profiles_Options></Options>\n";
+    RunToTheMenu();
+    CScriptedGame game("", false);
+    ASSERT_TRUE(game.ShotUntil("", brim::test::ShowsMenu)) << "the menu never showed; the game printed:\n"
+                                                            << ReadText(game.Output());
+    brim::test::ExpectCleanEndOnSignal(game.Game(), game.Output(), SIGTERM);
+    const std::string told = ReadText(game.Output());
+    const size_t first = told.find("Your progress could not be saved.");
+    EXPECT_NE(std::string::npos, first) << told;
+    EXPECT_EQ(first, told.rfind("Your progress could not be saved.")) << "told at the making only";
+    for (const auto& entry : fs::directory_iterator(saves))
+        EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".corrupt-")) << entry.path();
+    // Saved again by the game (its line ends), the options keep their entry.
+    const std::string options = ReadText(saves / "options.xml");
+    EXPECT_EQ(0u, options.find("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    EXPECT_NE(std::string::npos, options.find(guid.substr(0, 100)));
+    EXPECT_EQ(std::string::npos, ReadText(saves / "saves_new.xml").find("<profile "));
+}
+
 // The profile list, the player's classic save and the options, each with its root nested inside
 // another element of its name (as a sync tool or another version may leave them): each is kept
 // byte for byte beside the saves after two starts, and the player keeps its profile.

@@ -159,6 +159,38 @@ TEST(XmlWriter, SavesLinesWithCarriageReturnsOverTheOldFile)
     EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<options music=\"0.500\" />\r\n", ReadFile(file));
 }
 
+// A counting writer takes the bytes a save would write, line ends and chunks included, without
+// keeping them, and saves nothing over a file.
+TEST(XmlWriter, ACountingWriterTakesTheBytesASaveWrites)
+{
+    const std::string long_value(CXmlWriter::ChunkBytes + 5, '\n');
+    const auto write = [&](CXmlWriter& _writer)
+    {
+        CXmlElement root(&_writer, "options");
+        root.Attr("music", 0.5f);
+        root.Attr("name", std::wstring(L"a\nb"));
+        _writer.Write(long_value.data(), static_cast<int32_t>(long_value.size()));
+        CXmlElement child(&root, "child");
+    };
+    test::CTempDir folder;
+    const fs::path file = folder.Write("saves/options.xml", "old");
+    for (const bool declaration : {true, false})
+    {
+        SCOPED_TRACE(declaration);
+        CXmlWriter writer(declaration);
+        write(writer);
+        CXmlWriter counted(CXmlWriter::CountOnly(), declaration);
+        write(counted);
+        ASSERT_TRUE(writer.SaveToFile(file.wstring()));
+        EXPECT_EQ(fs::file_size(file), counted.GetSavedSize());
+        EXPECT_EQ(writer.GetSavedSize(), counted.GetSavedSize());
+        EXPECT_EQ("", counted.GetText());
+        EXPECT_FALSE(counted.SaveKeepingBackup(file.wstring()));
+        EXPECT_EQ(fs::file_size(file), writer.GetSavedSize());
+        EXPECT_FALSE(fs::exists(file.string() + ".bak"));
+    }
+}
+
 // Whatever stops a save, the old file stays as it was and the failure is logged on "misc".
 TEST(XmlWriter, ReportsAFailedSaveAndKeepsTheOldFile)
 {

@@ -3,6 +3,7 @@
 #include "game/profiles/ProfileManager.h"
 
 #include "framework/core/LogClient.h"
+#include "framework/core/SavedFile.h"
 #include "framework/misc/XmlWriter.h"
 #include "platform/win32/Stdio.h"
 #include "tests/support/LogRecorder.h"
@@ -12,9 +13,11 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -609,6 +612,112 @@ TEST_F(ProfileFiles, AnEntryListedTwiceIsReadOnce)
     ASSERT_TRUE(loaded->Save());
     const std::string list = ReadBytes(List());
     EXPECT_EQ(list.find("<profile "), list.rfind("<profile ")) << list;
+}
+
+// What is read is saved again. The writer fills in what a compact entry leaves out, adds a
+// carriage return to every line, and writes the current profile's name twice: a list it would save
+// larger than a saved file is read, with any of its profiles current, is set aside for its backup,
+// never read to have every save refused. One that takes the limit exactly, with its profile current
+// and every value that changes in play at its widest, is read and saved again; a change that would
+// pass the limit (a new profile, a longer name) is refused at the change.
+TEST_F(ProfileFiles, WhatIsReadIsSavedAgainWithAnyProfileCurrent)
+{
+    const size_t limit = oxel::core::MaxSavedFileBytes;
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const auto widest = [](const std::string& _name, const std::string& _guid)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Profiles current_profile_name=\"" + _name +
+               "\" >\r\n<profile name=\"" + _name + "\" is_female=\"false\" guid=\"" + _guid +
+               "\" game_mode_flags=\"-2147483648\" seconds_played=\"-340282346638528859811704183484516925440\" />\r\n"
+               "</Profiles>\r\n";
+    };
+    const auto one = [&](const std::string& _name, const std::string& _guid, const std::string& _current)
+    {
+        return declaration + "<Profiles current_profile_name=\"" + _current + "\"><profile name=\"" + _name +
+               "\" guid=\"" + _guid + "\"/></Profiles>\n";
+    };
+    // A hundred compact profiles, the first named long enough for the list to take _bytes.
+    const auto compact = [&](size_t _bytes)
+    {
+        std::string rest;
+        for (int i = 1; i < 100; ++i)
+            rest += "<profile name=\"p" + std::to_string(i) + "\" guid=\"g" + std::to_string(i) + "\"/>\n";
+        rest += "</Profiles>\n";
+        const std::string head = declaration + "<Profiles current_profile_name=\"p1\">\n<profile name=\"";
+        const std::string first_end = "\" guid=\"g0\"/>\n";
+        return head + std::string(_bytes - head.size() - first_end.size() - rest.size(), 'n') + first_end + rest;
+    };
+    // The writer's own form with plain line feeds, its one profile current, at the limit.
+    const auto plain = [&](size_t _bytes)
+    {
+        const std::string head = declaration + "<Profiles current_profile_name=\"";
+        const std::string middle = "\" >\n<profile name=\"";
+        const std::string tail =
+            "\" is_female=\"false\" guid=\"g\" game_mode_flags=\"0\" seconds_played=\"0\" />\n</Profiles>\n";
+        const std::string name((_bytes - head.size() - middle.size() - tail.size()) / 2, 'n');
+        const std::string file = head + name + middle + name + tail;
+        return file + std::string(_bytes - file.size(), '\n');
+    };
+    const std::string guid(32, 'a');
+    const std::string name((limit - widest("", guid).size()) / 2, 'n');
+    const std::string at_limit_guid = guid + std::string((limit - widest("", guid).size()) % 2, 'a');
+    const struct
+    {
+        const char* What;
+        std::string File;
+        bool Backup;
+        const char* Read;                       // the first name read; null: none
+    } cases[] = {
+        {"a hundred compact profiles of 16,775,145 bytes with plain line feeds", compact(16775145), true, "Backup"},
+        {"the writer's form at the limit with plain line feeds", plain(limit), true, "Backup"},
+        {"a 9 MB name not current", one(std::string(9u << 20, 'n'), guid, ""), true, "Backup"},
+        {"3 MB of bytes that mending triples, no backup", one(std::string(3u << 20, '\xFF'), guid, ""), false, nullptr},
+        {"a name that takes the limit at its widest", one(name, at_limit_guid, ""), true, name.c_str()},
+        {"a name one byte past it", one(name, at_limit_guid + "a", ""), true, "Backup"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        ASSERT_LE(c.File.size(), limit);
+        fs::remove_all(Saves());
+        fs::create_directories(Saves());
+        Put(List(), c.File);
+        if (c.Backup)
+            Put(Saves() / "saves_new.xml.bak", one("Backup", "b", "Backup"));
+        const bool at_limit = c.Read == name.c_str();
+        {
+            auto manager = Loaded();
+            const std::wstring read = manager->EnumProfiles() ? manager->GetProfile(0u)->GetName() : L"(none)";
+            EXPECT_TRUE(c.Read ? read == std::wstring(c.Read, c.Read + std::strlen(c.Read)) : !manager->EnumProfiles())
+                << read.size() << " characters";
+            EXPECT_EQ(at_limit ? 0u : 1u, CountNamed("saves_new.xml.corrupt-"));
+            if (manager->EnumProfiles())
+            {
+                // Current, with every value that changes in play at its widest.
+                manager->SetCurrentProfile(0u);
+                CProfile& profile = *manager->GetCurrentProfile();
+                profile.SetFemale(false);
+                profile.GetGameModeFlags().SetFlags(static_cast<CProfile::GameModeFlags>(std::numeric_limits<int>::min()));
+                profile.SetGameplayTime(-std::numeric_limits<float>::max());
+                const std::wstring kept = profile.GetName();
+                if (at_limit)
+                {
+                    EXPECT_EQ(nullptr, manager->CreateProfile(L"x", false));
+                    manager->Rename(kept, kept + L"x");
+                    profile.SetName(L"x" + kept);
+                    EXPECT_EQ(kept, profile.GetName());
+                    EXPECT_EQ(1u, manager->EnumProfiles());
+                }
+            }
+            EXPECT_TRUE(manager->Save());
+            if (at_limit)
+            {
+                EXPECT_TRUE(widest(name, at_limit_guid) == ReadBytes(List()));
+            }
+        }
+        auto again = Loaded();
+        EXPECT_EQ(c.Read ? 1u : 0u, again->EnumProfiles());
+    }
 }
 
 TEST(CharacterLevels, AZeroAfterPointsEndsTheTable)

@@ -1,7 +1,8 @@
 // Every saved file as the staged game writes it, changed in the ways an editor, a sync tool or a
 // code page does, at every element the files hold (walked from the files, not from what the
 // readers declare): the game's own loaders and savers either read every value as written, or set
-// the file aside and read its backup, over two saves.
+// the file aside and read its backup, over two saves. Grown to just under the size limit in a
+// form the writer fills in again, the profile list and the options are set aside.
 #include "framework/core/Application.h"
 #include "framework/core/SavedFile.h"
 #include "framework/misc/Assert.h"
@@ -517,6 +518,26 @@ TEST_F(ProgramSavedFileForms, EveryFormOfEveryWrittenElementKeepsTheValuesOrTheB
                     add(which + " with a bad byte in \"" + name + "\"",
                         WithBadByte(whole, range.first, range.second));
             }
+        }
+        // Grown to a byte under the limit in a form the writer fills in again (a compact entry,
+        // plain line feeds): saved, it would pass the limit, so it is set aside for its backup.
+        if (file == "options.xml" || file == "saves_new.xml")
+        {
+            const size_t limit = oxel::core::MaxSavedFileBytes;
+            std::string plain;
+            for (const char c : whole)
+                if (c != '\r')
+                    plain += c;
+            const bool options = file == "options.xml";
+            const std::string entry = options ? "<profile_options guid=\"" : "<profile name=\"";
+            const std::string entry_end = "\"/>\n";
+            const size_t close = plain.rfind(options ? "</Profiles_Options>" : "</Profiles>");
+            const size_t fill = limit - 1 - plain.size() - entry.size() - entry_end.size();
+            forms.push_back({file + ": grown by a compact entry to a byte under the limit",
+                             plain.substr(0, close) + entry + std::string(fill, 'k') + entry_end + plain.substr(close)});
+            const size_t key = plain.find(entry) + entry.size();
+            forms.push_back({file + ": with plain line feeds, its first entry grown to a byte under the limit",
+                             plain.substr(0, key) + std::string(limit - 1 - plain.size(), 'k') + plain.substr(key)});
         }
         for (const Form& form : forms)
         {
