@@ -95,6 +95,7 @@ private:
 class CBlackFadeEffect : public oxel::gui::CEffect
 {
 public:
+    void OnWidgetMoved(oxel::gui::CBaseWidget& _widget) override { Settle(_widget); }
     void UpdateWidget(oxel::gui::CBaseWidget& _widget) override;
     bool PostDraw(const oxel::gui::CBaseWidget& _widget, oxel::graphics::CRenderer* _renderer) override;
 
@@ -108,7 +109,6 @@ protected:
     // widget holds this effect, and the two would keep each other alive past their last holder.
     // Asked again whenever the widget moves.
     void Settle(oxel::gui::CBaseWidget& _widget);
-    void OnWidgetMoved(oxel::gui::CBaseWidget& _widget) override { Settle(_widget); }
     // Null once it went.
     oxel::gui::CBaseWidget* Other() const { return m_OtherWidget.get(); }
 
