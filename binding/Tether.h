@@ -79,17 +79,27 @@
 //                      Policy.cpp: SettingsGroupPtrT takes over a group whose record owns it
 //                      (CreateGroupPointer), and a clip object adopts a path its script owned
 //                      (SetObjectPath); each clears the record's ownership first
-// 27. framework/lua/Register*.cpp  a borrowed part lives as long as its source: a member, or an element of a
-//                      fixed array. Where a source drops a part while it lives (an entry of a map
-//                      or list, a pooled text), the binding pushes a watched record instead
-//                      (PushWatched: settings values, string-table texts, clip sounds, list
-//                      elements, texture frames) or a copy for the script (settings attribute and
-//                      group names, timer names, record-table entries). A part read through a
+// 27. framework/lua/Register*.cpp and game/RegisterGame.cpp  a borrowed part lives as long as its
+//                      source: a member, or an element of a fixed array. Where a source drops a
+//                      part while it lives (an entry of a map or list, a pooled text), the binding
+//                      pushes a watched record instead (PushWatched: settings values, string-table
+//                      texts, clip sounds, list elements, texture frames; RegisterGame.cpp's
+//                      PushFieldPlayerProfile watches a field's profile data itself, which its
+//                      profile may delete while the field plays) or a copy for the script
+//                      (settings attribute and group names, timer names; RegisterGame.cpp's
+//                      GetTableRecord, the record-table entries). A part read through a
 //                      smart pointer, which may take another object while the part lives, keeps a
 //                      counted record of the object it points to (Records.cpp: KeepSource)
 // 28. CustomLuaVariable.h  a record of storage that other owners share (a settings value's pooled
-//                      text) is read-only for good: Reflection.cpp's __const refuses to lift it,
-//                      with a report, and a __cast of it stays so
+//                      text, framework/lua/RegisterCore.cpp's PushValue) is read-only for good:
+//                      Reflection.cpp's __const refuses to lift it, with a report, and a __cast or
+//                      a __cast_unsafe of it passes the mark on
+// 29. Dispatch.cpp     a constructor's ownership policy concerns only the object it takes:
+//                      GenericClass::Construct skips the policy of a one-argument constructor
+//                      whose argument's record reaches the parameter only through its pointee (a
+//                      holder made from a holder) or by a conversion, as GenericClass.cpp's
+//                      ConstructObjectFrom does for conversions; that record keeps its own share,
+//                      and its script still owns it
 //
 //   auto* widget = new tether::impl::CustomClass<CWidget>("CWidget");
 //   widget->Constructor<const wchar_t*>()

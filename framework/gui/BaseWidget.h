@@ -5,6 +5,7 @@
 #include "framework/misc/Color.h"
 #include "framework/misc/GenericIterator.h"
 #include "framework/misc/Insets.h"
+#include "framework/misc/LifeToken.h"
 #include "framework/misc/Matrix.h"
 #include "framework/misc/Poly.h"
 #include "framework/misc/RefCountedObj.h"
@@ -142,6 +143,8 @@ public:
     int GetFlags() const { return m_Flags; }
 
     const std::wstring& GetId() const { return m_Id; }
+    // Expires as the widget's end begins: effects that may not hold a count on it watch it.
+    std::weak_ptr<const void> WatchLife() const { return m_Life.Watch(); }
     const misc::Vector<float>& GetOffset() const { return m_Offset; }
     const misc::Vector<float>& GetSize() const { return m_Size; }
     const misc::Matrix<float>& GetRotation() const { return m_Rotation; }
@@ -188,6 +191,7 @@ protected:
     bool m_ResortPending = false;               // a child's layer changed since the last Update
     EffectList m_Effects;                       // owned; in the order they were added
     misc::CListVersion m_EffectsVersion;        // told whenever an effect leaves the list
+    misc::CLifeToken m_Life;                    // see WatchLife
 
 private:
     struct MouseEvent;
@@ -203,6 +207,8 @@ private:
     // The same, back to front.
     template <typename Visitor>
     void WalkChildrenBackwards(const Visitor& _visitor) const;
+    // Tells every effect of the subtree that the widgets above it changed.
+    void TellEffectsMoved();
     // Ends a walk; the outermost applies the changes asked during the walks.
     void EndWalk();
     Deferred& DeferredChanges();

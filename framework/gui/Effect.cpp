@@ -31,6 +31,10 @@ void CEffect::InitWidget(CBaseWidget&)
 {
 }
 
+void CEffect::OnWidgetMoved(CBaseWidget&)
+{
+}
+
 void CEffect::UpdateWidget(CBaseWidget&)
 {
 }

@@ -249,6 +249,15 @@ const oxel::test::LifetimeRow RecordCases[] = {
      "__const: error - the record reads storage that others share; it stays read-only.\n"
      "Can't match method to call 'std.wstring.append const', candidates are:\n"
      "Can't match method to call 'std.wstring.append const', candidates are:"},
+    {"a found settings value stays read-only through __cast_unsafe: __const on the unsafe record is refused",
+     "local a, b = oxel.core.CSettingsGroup('a'), oxel.core.CSettingsGroup('b') a.AddValue('y', 'one pooled text')"
+     " b.AddValue('y', 'one pooled text') local u = __cast_unsafe(a.GetValue('y'), std.wstring)"
+     " local w = __const(u, false) local wrote = pcall(function() w.append('X') end) collect()"
+     " result = tostring(rawequal(u, w)) .. ' ' .. tostring(wrote) .. ' ' .. b.GetValue('y').c_str() .. ' '"
+     " .. a.GetValue('y').c_str()",
+     "true true one pooled text one pooled text",
+     "__const: error - the record reads storage that others share; it stays read-only.\n"
+     "Can't match method to call 'std.wstring.append const', candidates are:"},
     {"a clip object's sound kept after UnsetSound reads nil, also made writable",
      "local o = oxel.misc.anim.CImageObject() o.SetSound(1, 'snd_one') local r = o.GetSound(1)"
      " local w = __const(o.GetSound(1), false) local before = r.c_str() o.UnsetSound(1)"

@@ -42,23 +42,39 @@ int32_t LerpChannel(int32_t _a, int32_t _b, float _coef)
 
 CClipObject::CClipObject() = default;
 
-CClipObject::CClipObject(const CClipObject& _other)
+CClipObject::CClipObject(const CClipObject& _other, WithoutOwnPath)
     : CAnimatedObject<CClipObjectState>(_other), m_Id(_other.m_Id), m_SnapToPath(_other.m_SnapToPath),
       m_Path(_other.GetPath()), m_PathAlive(_other.m_PathAlive), m_UserFlags(_other.m_UserFlags),
       m_Visible(_other.m_Visible), m_Sounds(_other.m_Sounds), m_SoundsDisabled(_other.m_SoundsDisabled)
 {
-    // A path of the object's own is copied with it.
-    if (_other.m_OwnPath)
+}
+
+CClipObject::CClipObject(const CClipObject& _other) : CClipObject(_other, WithoutOwnPath())
+{
+    // The paths of the object's own are copied with it, link by link: a script makes the chain
+    // as long as it likes, and a copy that recursed per link would run out of stack. Built, this
+    // object is whole, so a failing link leaves the destructor a chain to take apart.
+    CClipObject* copy = this;
+    for (const CClipObject* from = &_other; from->m_OwnPath; from = from->m_OwnPath.get())
     {
-        m_OwnPath.reset(static_cast<CPathObject*>(_other.m_OwnPath->Clone()));
-        m_Path = m_OwnPath.get();
-        m_PathAlive = TetherLiveness(m_Path);
+        copy->m_OwnPath.reset(new CPathObject(*from->m_OwnPath, WithoutOwnPath()));
+        copy->m_Path = copy->m_OwnPath.get();
+        copy->m_PathAlive = TetherLiveness(copy->m_Path);
+        copy = copy->m_OwnPath.get();
     }
 }
 
 CClipObject::~CClipObject()
 {
     StopSounds();
+    // The kept paths go one after another, each without one of its own by then: released as
+    // members, each would release the next inside its own destructor.
+    std::unique_ptr<CPathObject> next = std::move(m_OwnPath);
+    while (next)
+    {
+        std::unique_ptr<CPathObject> after = std::move(next->m_OwnPath);
+        next = std::move(after);
+    }
 }
 
 void CClipObject::InterpolateState(float _coef, CClipObjectState& _state)

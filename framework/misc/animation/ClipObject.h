@@ -40,7 +40,8 @@ public:
 
     // Stopped, visible, no keys, no sounds; the own timer hangs under the time manager's root.
     CClipObject();
-    // Copies everything but the playing sounds, which stay with the source.
+    // Copies everything but the playing sounds, which stay with the source; the kept paths are
+    // copied too, each link without recursion.
     CClipObject(const CClipObject& _other);
     CClipObject& operator=(const CClipObject&) = delete;
     // Stops the sounds this object started.
@@ -104,6 +105,12 @@ public:
     virtual void Stop();
 
 protected:
+    // A copy without the source's kept paths, which the full copy then adds link by link.
+    struct WithoutOwnPath
+    {
+    };
+    CClipObject(const CClipObject& _other, WithoutOwnPath);
+
     // Stores the position in the kind's own storage.
     virtual void DoSetPos(const misc::Vector<float>& _pos) = 0;
 

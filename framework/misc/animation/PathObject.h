@@ -178,6 +178,11 @@ class CPathObject : public CClipObject
 public:
     CPathObject() = default;
     CPathObject(const CPathObject& _other) = default;
+    // Without the source's kept paths (the copy of a chain adds them link by link).
+    CPathObject(const CPathObject& _other, WithoutOwnPath _without)
+        : CClipObject(_other, _without), m_Path(_other.m_Path)
+    {
+    }
 
     static const char* GetClassType() { return "path"; }
 

@@ -212,16 +212,35 @@ bool CShowFromDarkEffect::PostDraw(const CBaseWidget&, oxel::graphics::CRenderer
 // ---- Show and hide through black ----
 
 CBlackFadeEffect::CBlackFadeEffect(float _second_time, float _first_time, float _delay, CBaseWidget* _other)
-    : m_StartTime(_delay), m_FirstTime(_first_time), m_SecondTime(_second_time), m_OtherWidget(_other)
+    : m_StartTime(_delay), m_FirstTime(_first_time), m_SecondTime(_second_time), m_OtherWidget(_other),
+      m_OtherHeld(_other)
 {
 }
 
-void CBlackFadeEffect::TakeWidget(CBaseWidget& _widget)
+void CBlackFadeEffect::Settle(CBaseWidget& _widget)
 {
-    if (m_OtherWidget.get() != &_widget)
+    CBaseWidget* const other = Other();
+    if (!other)
+    {
+        m_OtherHeld.reset();
         return;
-    m_OtherWidget.reset();
-    m_OtherIsWidget = true;
+    }
+    // Holding is told by the parents: a widget is held by the one it hangs below.
+    const CBaseWidget* above = &_widget;
+    while (above && above != other)
+    {
+        const auto* child = dynamic_cast<const oxel::gui::CWidget*>(above);
+        above = child ? child->GetParentWidget() : nullptr;
+    }
+    if (above)
+    {
+        // Given back last: it may be the widget's last holder.
+        const boost::intrusive_ptr<CBaseWidget> released = std::move(m_OtherHeld);
+        return;
+    }
+    // Left below it: counted again, unless its end has begun.
+    if (!m_OtherHeld && !other->IsBeingDestroyed())
+        m_OtherHeld = other;
 }
 
 void CBlackFadeEffect::UpdateWidget(CBaseWidget& _widget)
@@ -270,15 +289,15 @@ CHideEffect::CHideEffect(float _second_time, float _first_time, float _delay, CB
 
 void CHideEffect::InitWidget(CBaseWidget& _widget)
 {
-    TakeWidget(_widget);
     Add(_widget, new CRemoveWidget(m_StartTime + m_FirstTime + m_SecondTime));
     m_StartTime += GetEffectTime();
+    Settle(_widget);    // last: a count it gives back may end the widget
 }
 
 void CHideEffect::OnMiddle(CBaseWidget& _widget)
 {
     _widget.SetColor(Color(0, 0, 0, 0));
-    if (CBaseWidget* other = Other(_widget))
+    if (CBaseWidget* other = Other())
         other->RemFlags(CBaseWidget::FlagHidden);
 }
 
@@ -289,15 +308,15 @@ CShowEffect::CShowEffect(float _second_time, float _first_time, float _delay, CB
 
 void CShowEffect::InitWidget(CBaseWidget& _widget)
 {
-    TakeWidget(_widget);
     _widget.SetColor(Color(0, 0, 0, 0));
     m_StartTime += GetEffectTime();
+    Settle(_widget);    // last: a count it gives back may end the widget
 }
 
 void CShowEffect::OnMiddle(CBaseWidget& _widget)
 {
     _widget.SetColor(Color(255, 255, 255, 255));
-    if (CBaseWidget* other = Other(_widget))
+    if (CBaseWidget* other = Other())
         other->AddFlags(CBaseWidget::FlagHidden);
 }
 

@@ -7,6 +7,7 @@
 #include "framework/gui/Effect.h"
 #include "framework/gui/Widget.h"
 #include "framework/misc/Color.h"
+#include "framework/misc/LifeToken.h"
 #include "framework/misc/Matrix.h"
 #include "framework/misc/Vector.h"
 
@@ -94,6 +95,7 @@ private:
 class CBlackFadeEffect : public oxel::gui::CEffect
 {
 public:
+    void OnWidgetMoved(oxel::gui::CBaseWidget& _widget) override { Settle(_widget); }
     void UpdateWidget(oxel::gui::CBaseWidget& _widget) override;
     bool PostDraw(const oxel::gui::CBaseWidget& _widget, oxel::graphics::CRenderer* _renderer) override;
 
@@ -103,21 +105,20 @@ protected:
     CBlackFadeEffect(float _second_time, float _first_time, float _delay, oxel::gui::CBaseWidget* _other);
     // At the middle: what the widget and the other widget become.
     virtual void OnMiddle(oxel::gui::CBaseWidget& _widget) = 0;
-    // The widget itself as the other one is not counted: the widget holds this effect, and the
-    // two would keep each other alive past their last holder.
-    void TakeWidget(oxel::gui::CBaseWidget& _widget);
-    oxel::gui::CBaseWidget* Other(oxel::gui::CBaseWidget& _widget) const
-    {
-        return m_OtherIsWidget ? &_widget : m_OtherWidget.get();
-    }
+    // Counts the other widget unless it holds the widget, itself or through its children: the
+    // widget holds this effect, and the two would keep each other alive past their last holder.
+    // Asked again whenever the widget moves.
+    void Settle(oxel::gui::CBaseWidget& _widget);
+    // Null once it went.
+    oxel::gui::CBaseWidget* Other() const { return m_OtherWidget.get(); }
 
     int32_t m_Phase = 0;
     double m_StartTime;
     float m_FirstTime;
     float m_SecondTime;
     oxel::graphics::Color m_Color{0, 0, 0, 0};
-    boost::intrusive_ptr<oxel::gui::CBaseWidget> m_OtherWidget;    // may be null
-    bool m_OtherIsWidget = false;
+    oxel::misc::CWatchedLink<oxel::gui::CBaseWidget> m_OtherWidget;    // may be null
+    boost::intrusive_ptr<oxel::gui::CBaseWidget> m_OtherHeld;          // its count, while it may hold one
 };
 
 // Hides the widget behind the fade and shows the other one; the widget is removed at the end.

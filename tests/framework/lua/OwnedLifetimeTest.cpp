@@ -189,6 +189,12 @@ const test::LifetimeRow AnimationRows[] = {
      "local o = a.CTextObject() local plain = a.CPath() o.SetPath(plain) collect()"
      " result = tostring(o.GetPath()) .. ' ' .. __get_typeex(plain)",
      "nil oxel.misc.anim.CPath owned"},
+    {"a chain of kept path objects as long as a script makes it goes with its head",
+     "local head = a.CPathObject() local at = head"
+     " for i = 2, 300000 do local n = a.CPathObject() at.SetPath(n) at = n end"
+     " at.SetId('tail') local tail = at at = nil local before = tail.GetId().c_str() head = nil collect()"
+     " result = before .. ' ' .. tostring(tail.GetId())",
+     "tail nil", "oxel.misc.anim.CPathObject used after it was destroyed"},
     {"a path object is refused as its own kept path",
      "local p = a.CPathObject() p.SetPath(p) result = tostring(p.GetPath()) .. ' ' .. __get_typeex(p)",
      "nil oxel.misc.anim.CPathObject owned", "SetPath: the path keeps this object, which cannot keep it in turn"},

@@ -240,5 +240,62 @@ TEST_F(Paths, ASnappedObjectRunsAlongAnOpenPathAndACopyFollowsItsOwnPath)
     ExpectNear(Vector<float>(120, 0), copied->GetPos(), ChordError);     // a position is put on the curve
 }
 
+// A path that keeps the next, which keeps the next, _links in all; _last gets the last one.
+CPathObject* MakeChain(int _links, CPathObject*& _last)
+{
+    auto* head = new CPathObject();
+    _last = head;
+    for (int i = 1; i < _links; ++i)
+    {
+        auto* next = new CPathObject();
+        _last->AdoptPath(next);
+        _last = next;
+    }
+    return head;
+}
+
+TEST_F(Paths, AChainOfKeptPathsOfAnyLengthIsCopiedAndReleasedWithoutRecursion)
+{
+    // Each path keeps the next: a chain as long as a script makes it, far deeper than the stack
+    // could follow one call per link.
+    constexpr int Links = 300000;
+    WriteXml("clips/chain.xml", R"(<Clip id="chain" x="0" y="0" w="200" h="100">)"
+                                R"(<image id="rider" i_id="logo" vis="true"/></Clip>)");
+    LoadLibrary();
+    auto source = std::make_unique<CClip>();
+    source->Load("chain");
+    CClipObject* rider = source->FindObject("rider");
+    ASSERT_NE(nullptr, rider);
+    CPathObject* last = nullptr;
+    rider->AdoptPath(MakeChain(Links, last));
+    last->SetId("tail");
+
+    // The copy keeps a chain of its own, link for link.
+    auto copy = std::make_unique<CClip>(*source);
+    const CClipObject* copied = copy->FindObject("rider");
+    ASSERT_NE(nullptr, copied);
+    int links = 0;
+    const CClipObject* copied_last = copied;
+    const CClipObject* source_at = rider;
+    bool shares = false;
+    for (const CPathObject* path = copied->GetPath(); path; path = path->GetPath())
+    {
+        ++links;
+        source_at = source_at ? source_at->GetPath() : nullptr;
+        shares = shares || path == source_at;
+        copied_last = path;
+    }
+    EXPECT_EQ(Links, links);
+    EXPECT_FALSE(shares) << "a copied link is the source's own";
+    EXPECT_EQ("tail", copied_last->GetId());
+
+    source.reset();
+    EXPECT_EQ("tail", copied_last->GetId()) << "the copy's chain outlives its source";
+    copy.reset();
+
+    // A chain that no clip holds goes with its head as well.
+    std::unique_ptr<CPathObject>(MakeChain(Links, last)).reset();
+}
+
 }  // namespace
 }  // namespace oxel::misc::anim

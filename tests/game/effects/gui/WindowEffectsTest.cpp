@@ -66,6 +66,15 @@ public:
     static inline int Ends = 0;
 };
 
+// A widget that counts its ends.
+class CCountedWidget : public CWidget
+{
+public:
+    explicit CCountedWidget(const std::wstring& _id) : CWidget(_id, 0, 0) {}
+    ~CCountedWidget() override { ++Ends; }
+    static inline int Ends = 0;
+};
+
 class WindowEffects : public oxel::test::CResourceFixture
 {
 protected:
@@ -289,6 +298,110 @@ TEST_F(WindowEffects, AFadeWhoseOtherWidgetIsItsOwnTurnsItWithoutKeepingIt)
     Main->Update();
     EXPECT_TRUE(shown->GetFlags() & CBaseWidget::FlagHidden) << "the show effect hides its other widget";
     EXPECT_FALSE(hidden->GetFlags() & CBaseWidget::FlagHidden) << "the hide effect shows its other widget";
+}
+
+TEST_F(WindowEffects, AFadeWhoseOtherWidgetHoldsItsWidgetTurnsItWithoutKeepingIt)
+{
+    // An other widget above the effect's widget holds it through its children: a count on it
+    // would keep the whole branch alive past its last holder. The effect may come before the
+    // widget joins the branch.
+    struct Case
+    {
+        const char* Name;
+        int Above;              // 1: the parent, 2: the grandparent
+        bool Show;
+        bool JoinsLater;
+    };
+    const Case cases[] = {
+        {"show, parent", 1, true, false},        {"show, grandparent", 2, true, false},
+        {"hide, parent", 1, false, false},       {"hide, grandparent", 2, false, false},
+        {"show, parent, joins later", 1, true, true}, {"hide, grandparent, joins later", 2, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        CCountedWidget::Ends = 0;
+        boost::intrusive_ptr<CWidget> top(new CCountedWidget(L"top"));
+        boost::intrusive_ptr<CWidget> middle(new CCountedWidget(L"middle"));
+        boost::intrusive_ptr<CWidget> faded(new CCountedWidget(L"faded"));
+        Main->AddWidget(top);
+        top->AddWidget(middle);
+        if (!c.JoinsLater)
+            middle->AddWidget(faded);
+        CWidget* other = c.Above == 1 ? middle.get() : top.get();
+        if (!c.Show)
+            other->AddFlags(CBaseWidget::FlagHidden);
+        const int32_t counts = other->GetRefCount();
+        const double start = Clock->Now();
+        if (c.Show)
+            AddEffect(*faded, new CShowEffect(1000, 100, 0, other));
+        else
+            AddEffect(*faded, new CHideEffect(1000, 100, 0, other));
+        if (c.JoinsLater)
+            middle->AddWidget(faded);
+        EXPECT_EQ(counts, other->GetRefCount());
+        At(start + 100);
+        Main->Update();
+        EXPECT_EQ(c.Show, (other->GetFlags() & CBaseWidget::FlagHidden) != 0) << "the fade turns it at the middle";
+
+        // The branch goes with its last holder while the effect still runs.
+        Main->RemoveWidget(top);
+        Main->Update();
+        top.reset();
+        middle.reset();
+        faded.reset();
+        EXPECT_EQ(3, CCountedWidget::Ends);
+    }
+}
+
+TEST_F(WindowEffects, AFadeWhoseWidgetLeavesItsOtherWidgetKeepsThatWidgetAgain)
+{
+    CCountedWidget::Ends = 0;
+    boost::intrusive_ptr<CWidget> middle(new CCountedWidget(L"middle"));
+    boost::intrusive_ptr<CWidget> faded(new CCountedWidget(L"faded"));
+    const auto top = AddWidget(L"top");
+    const auto elsewhere = AddWidget(L"elsewhere");
+    top->AddWidget(middle);
+    middle->AddWidget(faded);
+    const int32_t uncounted = middle->GetRefCount();
+    const double start = Clock->Now();
+    AddEffect(*faded, new CShowEffect(1000, 100, 0, middle.get()));
+    EXPECT_EQ(uncounted, middle->GetRefCount());
+
+    // Moved away, the widget no longer hangs below its other widget, which its parent then
+    // drops: the effect keeps it, and still turns it at the middle.
+    elsewhere->AddWidget(faded);
+    EXPECT_EQ(uncounted + 1, middle->GetRefCount());
+    top->RemoveWidget(middle);
+    Main->Update();
+    CWidget* const kept = middle.get();
+    middle.reset();
+    EXPECT_EQ(0, CCountedWidget::Ends);
+    At(start + 100);
+    Main->Update();
+    EXPECT_TRUE(kept->GetFlags() & CBaseWidget::FlagHidden);
+    At(start + 1100);
+    Main->Update();
+    Main->Update();
+    EXPECT_EQ(1, CCountedWidget::Ends) << "the ended effect lets go of it";
+
+    // An other widget that dies above the widget, its last holder gone: the effect reads it as
+    // gone and runs on.
+    const auto holder = AddWidget(L"holder");
+    boost::intrusive_ptr<CWidget> parent(new CCountedWidget(L"parent"));
+    const boost::intrusive_ptr<CWidget> child(new CWidget(L"child", 0, 0));
+    holder->AddWidget(parent);
+    parent->AddWidget(child);
+    const double second = Clock->Now();
+    AddEffect(*child, new CShowEffect(1000, 100, 0, parent.get()));
+    holder->RemoveWidget(parent);
+    Main->Update();
+    parent.reset();
+    EXPECT_EQ(2, CCountedWidget::Ends);
+    holder->AddWidget(child);
+    At(second + 100);
+    Main->Update();
+    EXPECT_TRUE(SameColor(Color(255, 255, 255, 255), child->GetColor()));
 }
 
 TEST_F(WindowEffects, AWindowScalesAboutItsCentreAndIsEnabledAtTheEnd)
