@@ -36,7 +36,9 @@ enum SavedFileStates
 // UTF-8 with bytes that are no text gives way to one that reads whole (it is then set aside);
 // only when none is left does such a copy cost its characters only (misc::MendXmlUtf8), the
 // newer first, with an error in the log; the first SaveXmlFile over the file keeps the original
-// read (KeepMendedOriginal).
+// read (KeepMendedOriginal). A damaged copy that cannot be set aside is never saved over: each
+// save of the file sets it aside first and is refused while it cannot. What stands at the names
+// a save makes beside the file but is no regular file is set aside first (SetAsideAtSaveNames).
 SavedFileStates LoadSavedXml(CSettings& _settings, const std::wstring& _path,
                              const SavedFileShape& _shape = SavedFileShape());
 
