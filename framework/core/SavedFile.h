@@ -44,8 +44,9 @@ SavedFileStates LoadSavedXml(CSettings& _settings, const std::wstring& _path,
 
 // Saves the document over the file, keeping the replaced version as "<name>.bak"
 // (CXmlWriter::SaveKeepingBackup); the file's folder is made again (0700) when it has gone. A
-// file read with bytes that are no text keeps its original first; the save fails when it
-// cannot. A document larger than MaxSavedFileBytes is not written. In the locked saves folder (LockSavesFolder) only while this process holds its lock.
+// file read with bytes that are no text keeps its original first, and a damaged copy that its
+// read could not set aside is set aside first; the save fails when it cannot. What stands at the
+// names the save makes beside the file but is no regular file is set aside. A document larger than MaxSavedFileBytes is not written. In the locked saves folder (LockSavesFolder) only while this process holds its lock.
 // False, with an error in the log, when it failed.
 bool SaveXmlFile(const misc::CXmlWriter& _document, const std::wstring& _path);
 
