@@ -146,7 +146,7 @@ SavesLockStates LockSavesFolder(const std::wstring& _folder)
     {
         // What saves killed midway in an earlier run left; no save of this folder runs now.
         // Other entries of such names are the game's only beside its own files: the first read or
-        // save of each sets those aside (SetAsideAtSavesNames).
+        // save of each sets those aside (SetAsideAtSaveNames).
         platform::RemoveStaleTemporariesIn(_folder.c_str());
         lock.Remember();
     }
