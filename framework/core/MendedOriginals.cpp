@@ -28,8 +28,15 @@ struct MendedOriginals
         std::wstring ReadFrom;                  // the file itself or its backup
         std::vector<char> Bytes;
     };
+    // A damaged copy that stays where a save would write over it.
+    struct Left
+    {
+        std::wstring Copy;
+        std::wstring Why;
+    };
     std::mutex Guard;
     std::map<std::wstring, Original> Files;
+    std::map<std::wstring, std::vector<Left>> LeftCopies;
 
     static MendedOriginals& Instance()
     {
@@ -93,11 +100,19 @@ void NoteMendedOriginal(const std::wstring& _path, const std::wstring& _read_fro
     originals.Files[_path] = MendedOriginals::Original{_read_from, std::move(_bytes)};
 }
 
+void NoteOriginalLeft(const std::wstring& _path, const std::wstring& _copy, const std::wstring& _why)
+{
+    MendedOriginals& originals = MendedOriginals::Instance();
+    std::lock_guard<std::mutex> guard(originals.Guard);
+    originals.LeftCopies[_path].push_back(MendedOriginals::Left{_copy, _why});
+}
+
 void ForgetMendedOriginal(const std::wstring& _path)
 {
     MendedOriginals& originals = MendedOriginals::Instance();
     std::lock_guard<std::mutex> guard(originals.Guard);
     originals.Files.erase(_path);
+    originals.LeftCopies.erase(_path);
 }
 
 bool KeepMendedOriginal(const std::wstring& _path)
@@ -106,6 +121,31 @@ bool KeepMendedOriginal(const std::wstring& _path)
     std::wstring kept;
     {
         std::lock_guard<std::mutex> guard(originals.Guard);
+        // The save would replace the file and move it to the backup's name, over the backup.
+        const auto left = originals.LeftCopies.find(_path);
+        if (left != originals.LeftCopies.end())
+        {
+            std::vector<MendedOriginals::Left>& copies = left->second;
+            while (!copies.empty())
+            {
+                const MendedOriginals::Left& copy = copies.back();
+                // One removed meanwhile has nothing left to lose.
+                if (GetFileAttributesW(copy.Copy.c_str()) != INVALID_FILE_ATTRIBUTES)
+                {
+                    const std::wstring name = SetAsideSavedFile(copy.Copy, copy.Why);
+                    if (name.empty())
+                    {
+                        GetLog().LogFormat(CLogClient::Error,
+                                           L"Saved file %s is not written: its damaged copy %s cannot be set aside",
+                                           _path.c_str(), copy.Copy.c_str());
+                        return false;
+                    }
+                    RememberOwnChange({name});
+                }
+                copies.pop_back();
+            }
+            originals.LeftCopies.erase(left);
+        }
         const auto found = originals.Files.find(_path);
         if (found == originals.Files.end())
             return true;

@@ -116,7 +116,16 @@ ReadResults ReadSaved(CSettings& _settings, const std::wstring& _path, const Sav
 SavedFileStates LoadSavedXml(CSettings& _settings, const std::wstring& _path, const SavedFileShape& _shape)
 {
     ForgetMendedOriginal(_path);
+    SetAsideAtSaveNames(_path);
     const std::wstring candidates[] = {_path, _path + L".bak"};
+    // A copy that stays where it is would be saved over: the saves set it aside first.
+    const auto set_aside = [&_path](const std::wstring& _copy, const std::wstring& _why)
+    {
+        const std::wstring name = SetAsideSavedFile(_copy, _why);
+        if (name.empty())
+            NoteOriginalLeft(_path, _copy, _why);
+        RememberOwnChange({name});
+    };
     bool no_text[] = {false, false};
     // First the copies that read whole: a byte that is no text in a number or an id would cost the
     // value, where the backup holds it. Only when none is left is such a copy mended, the newer
@@ -135,7 +144,7 @@ SavedFileStates LoadSavedXml(CSettings& _settings, const std::wstring& _path, co
                 // A copy before this one that holds bytes that are no text gives way to it.
                 for (size_t earlier = 0; earlier < i; ++earlier)
                     if (no_text[earlier] && !mend)
-                        RememberOwnChange({SetAsideSavedFile(candidates[earlier], L"holds bytes that are no text")});
+                        set_aside(candidates[earlier], L"holds bytes that are no text");
                 if (!original.empty())
                 {
                     GetLog().LogFormat(CLogClient::Error,
@@ -148,7 +157,7 @@ SavedFileStates LoadSavedXml(CSettings& _settings, const std::wstring& _path, co
                     GetLog().LogFormat(CLogClient::Error, L"Saved file %s is read from its backup", _path.c_str());
                 return i == 0 ? SavedFileLoaded : SavedFileLoadedBackup;
             case ReadDamaged:
-                RememberOwnChange({SetAsideSavedFile(candidates[i], why)});
+                set_aside(candidates[i], why);
                 break;
             case ReadNoText:
                 no_text[i] = true;
@@ -176,6 +185,7 @@ bool SaveXmlFile(const misc::CXmlWriter& _document, const std::wstring& _path)
     bool locked_folder = false;
     if (!MayWriteSavedFile(_path, locked_folder))
         return false;
+    SetAsideAtSaveNames(_path);
     if (!KeepMendedOriginal(_path))
         return false;
     const bool saved = _document.SaveKeepingBackup(_path);

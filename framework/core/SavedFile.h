@@ -36,14 +36,17 @@ enum SavedFileStates
 // UTF-8 with bytes that are no text gives way to one that reads whole (it is then set aside);
 // only when none is left does such a copy cost its characters only (misc::MendXmlUtf8), the
 // newer first, with an error in the log; the first SaveXmlFile over the file keeps the original
-// read (KeepMendedOriginal).
+// read (KeepMendedOriginal). A damaged copy that cannot be set aside is never saved over: each
+// save of the file sets it aside first and is refused while it cannot. What stands at the names
+// a save makes beside the file but is no regular file is set aside first (SetAsideAtSaveNames).
 SavedFileStates LoadSavedXml(CSettings& _settings, const std::wstring& _path,
                              const SavedFileShape& _shape = SavedFileShape());
 
 // Saves the document over the file, keeping the replaced version as "<name>.bak"
 // (CXmlWriter::SaveKeepingBackup); the file's folder is made again (0700) when it has gone. A
-// file read with bytes that are no text keeps its original first; the save fails when it
-// cannot. A document larger than MaxSavedFileBytes is not written. In the locked saves folder (LockSavesFolder) only while this process holds its lock.
+// file read with bytes that are no text keeps its original first, and a damaged copy that its
+// read could not set aside is set aside first; the save fails when it cannot. What stands at the
+// names the save makes beside the file but is no regular file is set aside. A document larger than MaxSavedFileBytes is not written. In the locked saves folder (LockSavesFolder) only while this process holds its lock.
 // False, with an error in the log, when it failed.
 bool SaveXmlFile(const misc::CXmlWriter& _document, const std::wstring& _path);
 

@@ -144,11 +144,10 @@ SavesLockStates LockSavesFolder(const std::wstring& _folder)
     lock.SavingOff = state != SavesLockHeld;
     if (state == SavesLockHeld)
     {
-        // What saves killed midway in an earlier run left; no save of this folder runs now. An
-        // entry of their names that no save made is set aside: at the backup link's name it
-        // would stop every save of its file.
-        for (const std::wstring& other : platform::RemoveStaleTemporariesIn(_folder.c_str()))
-            SetAsideSavedFile(other, L"is not a regular file, though named as a save's own");
+        // What saves killed midway in an earlier run left; no save of this folder runs now.
+        // Other entries of such names are the game's only beside its own files: the first read or
+        // save of each sets those aside (SetAsideAtSaveNames).
+        platform::RemoveStaleTemporariesIn(_folder.c_str());
         lock.Remember();
     }
     return state;

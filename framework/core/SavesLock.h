@@ -23,8 +23,8 @@ enum SavesLockStates
 // is taken again first, and only when no file in the folder is new or changed since this
 // process's last save there (files removed do not count; another copy that held the folder
 // meanwhile and saved leaves new ones). A lock file that another process holds is never set
-// aside, whatever its mode. Taken, it sets aside what bears the name of a save's temporary or
-// backup link but is no regular file (platform::RemoveStaleTemporariesIn). Once the lock cannot
+// aside, whatever its mode. Taken, it removes what saves killed midway left
+// (platform::RemoveStaleTemporariesIn); every other entry stays. Once the lock cannot
 // be had (here or at a save), saving into the folder is off for the rest of the run: SaveXmlFile
 // gives false there and touches nothing.
 SavesLockStates LockSavesFolder(const std::wstring& _folder);

@@ -2,6 +2,7 @@
 #include "framework/core/SetAsideNames.h"
 
 #include "framework/core/LogClient.h"
+#include "framework/core/SavesLock.h"
 #include "platform/win32/Stdio.h"
 #include "platform/win32/Time.h"
 
@@ -51,6 +52,12 @@ std::wstring SetAsideSavedFile(const std::wstring& _path, const std::wstring& _w
         GetLog().LogFormat(CLogClient::Error, L"Saved file %s %s; it is kept as %s", _path.c_str(), _why.c_str(),
                            name.c_str());
     return name;
+}
+
+void SetAsideAtSaveNames(const std::wstring& _path)
+{
+    for (const std::wstring& other : platform::RemoveStaleTemporaries(_path.c_str()))
+        RememberOwnChange({SetAsideSavedFile(other, L"is not a regular file, though named as a save's own")});
 }
 
 }  // namespace oxel::core

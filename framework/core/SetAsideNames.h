@@ -21,4 +21,10 @@ std::wstring TakeCorruptName(const std::wstring& _path, const std::function<bool
 // an error in the log saying why. Returns that name; empty when the file stays.
 std::wstring SetAsideSavedFile(const std::wstring& _path, const std::wstring& _why);
 
+// Clears the names a save of the saved file at _path makes beside it: the temporaries a killed
+// save left are removed, and what stands at those names, the backup link's or the backup's but
+// is no regular file (no save made it; at the backup link's name it would stop every save of the
+// file) is set aside. Entries of other names are left, whatever their names end with.
+void SetAsideAtSaveNames(const std::wstring& _path);
+
 }  // namespace oxel::core

@@ -87,16 +87,11 @@ bool IsTemporaryName(const std::string& _entry, const std::string& _name)
     return _name.empty() || (_name.size() == mark - 1 && _entry.compare(1, mark - 1, _name) == 0);
 }
 
-// Whether the entry bears the name of a file's backup ("<name>.bak"; of any file when _name is
-// empty). A save renames the replaced version there; it cannot over a folder.
+// Whether the entry bears the name of the file's backup ("<name>.bak"). A save renames the
+// replaced version there; it cannot over a folder.
 bool IsBackupName(const std::string& _entry, const std::string& _name)
 {
-    static const std::string Backup = ".bak";
-    if (_entry.size() <= Backup.size() || _entry.compare(_entry.size() - Backup.size(), Backup.size(), Backup) != 0)
-        return false;
-    if (_name.empty())
-        return true;
-    return _entry.size() - Backup.size() == _name.size() && _entry.compare(0, _name.size(), _name) == 0;
+    return !_name.empty() && _entry == _name + ".bak";
 }
 
 // Copies the file byte for byte to a new file, for file systems without hard links.
@@ -395,7 +390,9 @@ void KeepBackupOnClose(FILE* _file)
 
 namespace {
 
-// Removes the temporaries; gives the entries of their names that are no regular files.
+// Removes the temporaries of the file _name (of any file when empty); gives the entries at that
+// file's temporaries', backup link's and backup's names that are no regular files. Without a
+// name nothing tells a save's name from one the player chose: such entries are not given.
 std::vector<std::string> RemoveTemporaries(const std::string& _folder, const std::string& _name)
 {
     std::vector<std::string> others;
@@ -411,7 +408,10 @@ std::vector<std::string> RemoveTemporaries(const std::string& _folder, const std
         if ((!temporary && !IsBackupName(entry->d_name, _name)) || lstat(path.c_str(), &status) != 0)
             continue;
         if (!S_ISREG(status.st_mode))
-            others.push_back(path);
+        {
+            if (!_name.empty())
+                others.push_back(path);
+        }
         else if (temporary)
             unlink(path.c_str());
     }
@@ -421,27 +421,27 @@ std::vector<std::string> RemoveTemporaries(const std::string& _folder, const std
 
 }  // namespace
 
-void RemoveStaleTemporaries(const wchar_t* _path)
+std::vector<std::wstring> RemoveStaleTemporaries(const wchar_t* _path)
 {
+    std::vector<std::wstring> others;
     if (!_path)
-        return;
+        return others;
     const std::string path = ToOsPath(std::wstring(_path));
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (!name.empty())
-        RemoveTemporaries(folder, name);
+        for (const std::string& other : RemoveTemporaries(folder, name))
+            others.push_back(FromOsPath(other));
+    return others;
 }
 
-std::vector<std::wstring> RemoveStaleTemporariesIn(const wchar_t* _folder)
+void RemoveStaleTemporariesIn(const wchar_t* _folder)
 {
-    std::vector<std::wstring> others;
     if (!_folder)
-        return others;
+        return;
     const std::string folder = ToOsPath(std::wstring(_folder));
-    for (const std::string& other : RemoveTemporaries(folder.empty() ? "." : folder, std::string()))
-        others.push_back(FromOsPath(other));
-    return others;
+    RemoveTemporaries(folder.empty() ? "." : folder, std::string());
 }
 
 namespace {

@@ -36,13 +36,15 @@ bool ReserveFileSpace(FILE* _file, uint64_t _bytes);
 // leaves both as they were, and the file's name never goes missing.
 void KeepBackupOnClose(FILE* _file);
 // Removes what a save of the file that was killed midway left in its folder: its temporaries,
-// the files only a replacement of that very file makes. Every other file stays.
-void RemoveStaleTemporaries(const wchar_t* _path);
-// The same for every file of the folder, for a start that no save can be running beside. Gives
-// the entries of such names, and of backups' names ("<name>.bak"), that are no regular files
-// (folders, links, pipes), which it leaves: no save made them, one at the backup link's name
-// stops every save of its file, and one at a backup's name its backup.
-std::vector<std::wstring> RemoveStaleTemporariesIn(const wchar_t* _folder);
+// the files only a replacement of that very file makes. Every other file stays. Gives the
+// entries at the names of the file's temporaries, backup link and backup ("<name>.bak") that are
+// no regular files (folders, links, pipes), which it leaves: no save made them, one at the
+// backup link's name stops every save of the file, and one at the backup's name its backup.
+std::vector<std::wstring> RemoveStaleTemporaries(const wchar_t* _path);
+// Removes the temporaries of every file of the folder, for a start that no save can be running
+// beside. Entries of such names that are no regular files stay: a folder's other entries are
+// not known to be a save's, whatever their names (RemoveStaleTemporaries gives those of a file).
+void RemoveStaleTemporariesIn(const wchar_t* _folder);
 // Takes the lock of a file this process made and writes (opened with "w+bx"), held until it is
 // closed, so that RemoveUnheldFile leaves it alone. False when another holds the lock or the
 // path no longer names the open file (it was removed meanwhile): the caller writes elsewhere.

@@ -91,7 +91,7 @@ TEST(ProgramFieldMix, ADynamiteGoingOffShakesThePictureBehindTheField)
         lines += "0 shot " + level.Shot(first + i).string() + "\n";
     level.Append(lines);
     ASSERT_TRUE(oxel::test::WaitUntil([&] { return fs::exists(level.Shot(first + Frames - 1)) || !level.Game().IsRunning(); },
-                                      StartTimeoutMs * 2))
+                                      StartTimeoutMs))
         << "the frames were not all written; the game printed:\n" << ReadText(level.Output());
     const Picture rest = level.NextShot();
     ASSERT_GT(rest.Width, 0u);

@@ -172,6 +172,35 @@ TEST(ProgramProfiles, ThePlayersOwnHiddenFilesInTheSavesFolderStay)
         EXPECT_EQ("the player's own " + name, ReadText(saves / name)) << name;
 }
 
+// The player's own folder, link and pipe beside the saves, named like backups or a save's
+// temporaries of files the game does not save, are no concern of the game's: two starts, each
+// saving everything, leave them as they were.
+TEST(ProgramProfiles, ThePlayersOwnFolderLinkAndPipeNamedLikeBackupsStay)
+{
+    const fs::path saves = EmptySavesFolder();
+    fs::create_directories(saves);
+    fs::permissions(saves, fs::perms::owner_all);
+    const fs::path notes = saves.parent_path() / "notes.txt";
+    std::ofstream(notes) << "the player's notes";
+    fs::create_directory(saves / "old saves.bak");
+    std::ofstream(saves / "old saves.bak" / "saves_new.xml") << "an old list";
+    fs::create_symlink(notes, saves / "player.bak");
+    ASSERT_EQ(0, mkfifo((saves / "player.sav.bak").c_str(), 0600));
+    fs::create_directory(saves / ".player.~oxel-save.bak");
+
+    RunToTheMenu();
+    RunToTheMenu();
+    EXPECT_TRUE(fs::is_regular_file(saves / "saves_new.xml.bak")) << "the list was not saved twice";
+    EXPECT_EQ("an old list", ReadText(saves / "old saves.bak" / "saves_new.xml"));
+    EXPECT_TRUE(fs::is_symlink(saves / "player.bak"));
+    EXPECT_EQ(notes, fs::read_symlink(saves / "player.bak"));
+    EXPECT_EQ("the player's notes", ReadText(notes));
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(saves / "player.sav.bak")));
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(saves / ".player.~oxel-save.bak")));
+    for (const auto& entry : fs::directory_iterator(saves))
+        EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".corrupt-")) << entry.path();
+}
+
 // An options file that cannot be saved (here a link to a device, which no save replaces or
 // writes to) is told to the player as any failed save; the link and the device stay.
 TEST(ProgramProfiles, AnOptionsSaveThatFailsIsToldAndALinkToADeviceStays)

@@ -165,10 +165,9 @@ std::string CChildProcess::Output() const
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string WaitForText(const std::filesystem::path& _file, const std::string& _text, int _timeout_ms)
+std::string WaitForText(const std::filesystem::path& _file, const std::string& _text, uint32_t _timeout_ms)
 {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(WithinTestDeadline(uint32_t(std::max(0, _timeout_ms))));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WithinTestDeadline(_timeout_ms));
     for (;;)
     {
         std::ifstream in(_file);

@@ -2,6 +2,8 @@
 // Every wait is bounded; what is still running at the end is killed.
 #pragma once
 
+#include "tests/support/Wait.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -9,16 +11,12 @@
 
 namespace oxel::test {
 
-// How long a test waits for a program it started before it gives up and kills it: generous,
-// since a loaded machine may take most of a minute to start a sanitizer build; a passing run
-// never waits that long. Such tests get a longer ctest limit (OXEL_PROCESS_TESTS in CMake).
-// The sanitizers slow a program about fourfold, as the ctest limits allow for; on a machine
-// with several tests to a core, a sanitizer child that works for 20 s took over 2 minutes.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr uint32_t ChildTimeoutMs = 4 * 120000;
-#else
-constexpr uint32_t ChildTimeoutMs = 120000;
-#endif
+// How long a test waits for a program it started before it gives up and kills it: until the
+// test's deadline, since a loaded machine may take minutes to start a sanitizer build (on a
+// machine with several tests to a core, a sanitizer child that works for 20 s took over 2); a
+// passing run never waits that long. Such tests get a longer ctest limit (OXEL_PROCESS_TESTS in
+// CMake).
+constexpr uint32_t ChildTimeoutMs = UntilTestDeadline;
 
 class CChildProcess
 {
@@ -65,7 +63,7 @@ bool HoldsFileLock(int _pid, const std::filesystem::path& _file);
 
 // Waits up to _timeout_ms, and never past the test's deadline, for the file to contain the text;
 // returns the file's content then.
-std::string WaitForText(const std::filesystem::path& _file, const std::string& _text, int _timeout_ms);
+std::string WaitForText(const std::filesystem::path& _file, const std::string& _text, uint32_t _timeout_ms);
 
 // A test may run part of itself in a second process that shares no thread, lock or open file
 // with it: CChildRun starts this test program again with only the running test selected, in the

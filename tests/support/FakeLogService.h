@@ -5,6 +5,7 @@
 #include "platform/win32/Mailslot.h"
 #include "platform/win32/NamedEvent.h"
 #include "platform/win32/SharedMemory.h"
+#include "tests/support/Wait.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -31,15 +32,15 @@ public:
     void StopListening();
 
     // Waits for one registration and opens the client's block and events.
-    bool AcceptClient(uint32_t _timeout_ms = 5000);
+    bool AcceptClient(uint32_t _timeout_ms = UntilTestDeadline);
     // Waits for the next message in the block: its length field and the payload bytes present.
-    bool ReadMessage(uint32_t* _length, std::vector<uint8_t>* _payload, uint32_t _timeout_ms = 5000);
+    bool ReadMessage(uint32_t* _length, std::vector<uint8_t>* _payload, uint32_t _timeout_ms = UntilTestDeadline);
 
     // Serves the first client on a thread of its own, keeping every message it sends (the
     // greeting first), so that code under test may log as often as it likes.
     void StartCollecting();
     // Waits until at least _count messages have come; returns those that have.
-    std::vector<std::vector<uint8_t>> WaitForMessages(size_t _count, uint32_t _timeout_ms = 5000);
+    std::vector<std::vector<uint8_t>> WaitForMessages(size_t _count, uint32_t _timeout_ms = UntilTestDeadline);
 
     // The parsed registration.
     uint32_t ClientPid = 0;

@@ -19,7 +19,6 @@ namespace oxel::test {
 namespace {
 
 constexpr uint32_t PollMs = 100;
-constexpr uint32_t RegistrationTimeoutMs = 20000;
 // A record: total length, local time (16 bytes), channel, level, text.
 constexpr size_t ChannelOffset = 20;
 // The channel of the hub's own markers, which no recorder sees.
@@ -85,7 +84,7 @@ private:
         // A new client registers as it is made; one made earlier without a service registers now.
         core::CLogClient& client = core::CLogClient::Instance();
         client.Connect();
-        if (!m_Service.AcceptClient(RegistrationTimeoutMs) || m_Service.ClientPid != GetCurrentProcessId())
+        if (!m_Service.AcceptClient(UntilTestDeadline) || m_Service.ClientPid != GetCurrentProcessId())
         {
             m_Failure = "the process's log client did not register with the test's logging service; "
                         "it is still connected to a service of an earlier test";
@@ -143,8 +142,9 @@ CLogRecorder::CLogRecorder()
         ADD_FAILURE() << hub.Failure();
         return;
     }
-    // Records already on their way belong to whatever logged before this recorder.
-    if (!hub.Sync(20000))
+    // Records already on their way belong to whatever logged before this recorder. A test that
+    // keeps the process busy (large files read) delays them: the wait is the test's own.
+    if (!hub.Sync(UntilTestDeadline))
         ADD_FAILURE() << "the process's log client stopped sending to the test's logging service";
     hub.Attach(this);
 }

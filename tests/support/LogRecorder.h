@@ -2,6 +2,8 @@
 // sends while the recorder lives.
 #pragma once
 
+#include "tests/support/Wait.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -30,11 +32,13 @@ public:
     CLogRecorder(const CLogRecorder&) = delete;
     CLogRecorder& operator=(const CLogRecorder&) = delete;
 
-    // Waits until a record with exactly this text has arrived; false after the time-out.
-    bool WaitFor(const std::wstring& _text, Record* _found = nullptr, uint32_t _timeout_ms = 20000);
+    // Waits until a record with exactly this text has arrived; false after the time-out (by
+    // default the test's deadline, Wait.h).
+    bool WaitFor(const std::wstring& _text, Record* _found = nullptr, uint32_t _timeout_ms = UntilTestDeadline);
     // Waits until every record sent (from any thread) before the call has arrived, so that
-    // Count and Records are complete up to then; false after the time-out.
-    bool Sync(uint32_t _timeout_ms = 20000);
+    // Count and Records are complete up to then; false after the time-out (by default the
+    // test's deadline).
+    bool Sync(uint32_t _timeout_ms = UntilTestDeadline);
     // How many records with exactly this text have arrived so far.
     size_t Count(const std::wstring& _text) const;
     std::vector<Record> Records() const;

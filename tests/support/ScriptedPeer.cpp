@@ -108,7 +108,7 @@ bool CPeerConnection::Write(const std::string& _bytes)
         const ssize_t sent = send(m_Fd, _bytes.data() + done, _bytes.size() - done, MSG_NOSIGNAL);
         if (sent < 0 && (errno == EAGAIN || errno == EINTR))
         {
-            if (!WaitFd(m_Fd, POLLOUT, m_StopFd, WaitTimeoutMs))
+            if (!WaitFd(m_Fd, POLLOUT, m_StopFd, UntilTestDeadline))
                 return false;
             continue;
         }
@@ -220,7 +220,7 @@ CSilentListener::CSilentListener()
     // The listener reads as ready once the filler's connection sits in its queue: the queue is
     // full from then on.
     pollfd entry = {m_Listen, POLLIN, 0};
-    if (poll(&entry, 1, static_cast<int>(WaitTimeoutMs)) != 1)
+    if (poll(&entry, 1, static_cast<int>(WithinTestDeadline(UntilTestDeadline))) != 1)
         return;
     m_Port = ntohs(address.sin_port);
 }

@@ -20,19 +20,19 @@ public:
     CPeerConnection(int _fd, int _stop_fd) : m_Fd(_fd), m_StopFd(_stop_fd) {}
 
     // Reads until the text holds _end (or the time-out, the peer's end or a close); what was read.
-    std::string ReadUntil(const std::string& _end, uint32_t _timeout_ms = WaitTimeoutMs);
+    std::string ReadUntil(const std::string& _end, uint32_t _timeout_ms = UntilTestDeadline);
     // Reads and drops everything up to and including _end, holding little however much comes;
     // false when it did not come (as above).
-    bool SkipUntil(const std::string& _end, uint32_t _timeout_ms = WaitTimeoutMs);
+    bool SkipUntil(const std::string& _end, uint32_t _timeout_ms = UntilTestDeadline);
     // Reads until _count bytes arrived (or as above).
-    std::string ReadCount(size_t _count, uint32_t _timeout_ms = WaitTimeoutMs);
+    std::string ReadCount(size_t _count, uint32_t _timeout_ms = UntilTestDeadline);
     // Everything read so far that ReadUntil or ReadCount did not hand out yet.
     const std::string& Pending() const { return m_Buffer; }
     bool Write(const std::string& _bytes);
     // Sleeps, cut short by the peer's end; false when it was cut short.
     bool Pause(uint32_t _ms);
     // Waits until the other side closes the connection; false after the time-out or the end.
-    bool WaitClosed(uint32_t _timeout_ms = WaitTimeoutMs);
+    bool WaitClosed(uint32_t _timeout_ms = UntilTestDeadline);
     // Holds the connection open, saying nothing, until the peer ends (or the time-out).
     void Stall(uint32_t _timeout_ms = WaitTimeoutMs);
     // Closes the connection now.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -32,14 +33,18 @@ bool IsThreadAsleep(int _thread_id)
 {
     std::atomic<int> waiter_id{0};
     std::atomic<bool> ended{false};
+    std::atomic<bool> at_own_limit{false};
     std::thread waiter([&] {
         waiter_id = CurrentThreadId();
+        const auto start = std::chrono::steady_clock::now();
         _wait();
+        // The wait's own limit tells a wait that was not woken, not a window of the test's.
+        at_own_limit = std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(UnwokenWaitMs);
         ended = true;
     });
     const bool asleep = WaitUntil([&] { return waiter_id != 0 && IsThreadAsleep(waiter_id); });
     _wake();
-    const bool woken = WaitUntil([&] { return ended.load(); });
+    const bool woken = WaitUntil([&] { return ended.load(); }) && !at_own_limit;
     waiter.join();
     if (!asleep)
         return ::testing::AssertionFailure() << "the waiter never slept in its wait";

@@ -18,8 +18,8 @@ int CurrentThreadId();
 // thread that said it is about to wait and then sleeps is inside that wait.
 bool IsThreadAsleep(int _thread_id);
 
-// The limit to give a wait that WakeOnceAsleep ends: longer than it waits for the wake to work,
-// so that a wait that only ends at its own limit is told apart.
+// The limit to give a wait that WakeOnceAsleep ends: a wait that lasted that long was not woken,
+// however late a loaded machine let it end.
 constexpr uint32_t UnwokenWaitMs = 2 * WaitTimeoutMs;
 
 // Runs _wait on a thread of its own, calls _wake once that thread sleeps inside the wait, and

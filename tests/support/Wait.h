@@ -9,6 +9,10 @@ namespace oxel::test {
 
 // Long enough for a loaded machine running a sanitizer build; a passing test never waits it out.
 constexpr uint32_t WaitTimeoutMs = 20000;
+// The wait for what comes unless the test failed: it lasts until the test's deadline, never a
+// window of its own that a loaded machine outlasts. A program that keeps no deadline (one that
+// only borrows the helpers) waits WaitTimeoutMs.
+constexpr uint32_t UntilTestDeadline = UINT32_MAX;
 
 // The ctest limit of a test that starts programs (OXEL_PROCESS_TESTS in CMake), in milliseconds.
 uint32_t ProcessTestLimitMs();
@@ -26,15 +30,17 @@ inline uint32_t (*g_CutToTestDeadline)(uint32_t _ms) = nullptr;
 // The milliseconds left until the test's deadline, at most _ms; 0 once it has passed.
 inline uint32_t WithinTestDeadline(uint32_t _ms)
 {
-    return g_CutToTestDeadline ? g_CutToTestDeadline(_ms) : _ms;
+    if (g_CutToTestDeadline)
+        return g_CutToTestDeadline(_ms);
+    return _ms == UntilTestDeadline ? WaitTimeoutMs : _ms;
 }
 
-// Polls the condition until it holds, at most _timeout_ms and never past the test's deadline;
+// Polls the condition until it holds, at most _timeout_ms (by default until the test's deadline);
 // whether it held. The caller fails
 // with a message that says what it waited for:
 //   ASSERT_TRUE(test::WaitUntil([&] { return loader.IsDone(); })) << "the loader never finished";
 template <class Condition>
-bool WaitUntil(Condition&& _condition, uint32_t _timeout_ms = WaitTimeoutMs)
+bool WaitUntil(Condition&& _condition, uint32_t _timeout_ms = UntilTestDeadline)
 {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(WithinTestDeadline(_timeout_ms));

@@ -884,6 +884,94 @@ TEST_F(SavedFileTest, ASecondDamagedFileNeverTakesTheNameOfAnEarlierOne)
         EXPECT_EQ("earlier", ReadBytes(m_Folder.Path() / name).value_or("")) << name;
 }
 
+// A damaged copy that cannot be set aside (every name of that second taken) would be saved over:
+// the file moved to the backup's name by one save and dropped by the next. It is never lost: each
+// save of the file sets it aside first and is refused, with an error, while it cannot; once a
+// name is free the save keeps it byte for byte and goes on.
+TEST_F(SavedFileTest, ADamagedCopyThatCannotBeSetAsideIsNeverSavedOver)
+{
+    static SYSTEMTIME now{2026, 12, 3, 16, 22, 5, 9, 250};
+    struct CFixedClock
+    {
+        CFixedClock()
+        {
+            SetSetAsideClock([](SYSTEMTIME* _time) { *_time = now; });
+        }
+        ~CFixedClock() { SetSetAsideClock(nullptr); }
+    } clock;
+    const std::string damaged = Document("damaged").substr(0, 60);
+    const std::string no_text = Document("Pl\xC8yer");
+    const struct
+    {
+        const char* What;
+        std::string File;
+        std::optional<std::string> Backup;
+        SavedFileStates Read;
+        const wchar_t* From;                    // read; null for nothing
+    } cases[] = {
+        {"a damaged file, its backup whole", damaged, Document("backup"), SavedFileLoadedBackup, L"backup"},
+        {"bytes that are no text, the backup whole", no_text, Document("backup"), SavedFileLoadedBackup, L"backup"},
+        {"a damaged file and backup", damaged, damaged + "<", SavedFileMissing, nullptr},
+        {"a damaged file, no backup", damaged, std::nullopt, SavedFileMissing, nullptr},
+    };
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.What);
+        now.wSecond = 5;
+        for (const auto& entry : fs::directory_iterator(m_Folder.Path()))
+            fs::remove(entry.path());
+        Put(m_File, one.File);
+        if (one.Backup)
+            Put(m_Backup, *one.Backup);
+        // Every name of the second taken, for the file and for its backup.
+        for (const char* of : {"saved.xml", "saved.xml.bak"})
+            for (int attempt = 1; attempt <= 100; ++attempt)
+                Put(m_Folder.Path() / (std::string(of) + ".corrupt-20261216T220505Z" +
+                                       (attempt == 1 ? std::string() : "-" + std::to_string(attempt))),
+                    "earlier");
+        const std::vector<std::string> taken = Others(m_Folder.Path());
+
+        // Two starts, each reading the file and saving it.
+        for (int start = 0; start < 2; ++start)
+        {
+            CSettings settings;
+            EXPECT_EQ(one.Read, LoadSavedXml(settings, m_File.wstring()));
+            if (one.From)
+            {
+                EXPECT_EQ(one.From, settings.GetChild(L"Saved").GetValue(L"from"));
+            }
+            test::CLogRecorder log;
+            EXPECT_FALSE(Save("saved over"));
+            ASSERT_TRUE(log.Sync());
+            bool told = false;
+            for (const auto& record : log.Records())
+                told = told || (record.Level == CLogClient::Error &&
+                                record.Text.find(L"is not written") != std::wstring::npos);
+            EXPECT_TRUE(told);
+            EXPECT_EQ(one.File, ReadBytes(m_File).value_or("(none)"));
+            EXPECT_EQ(one.Backup.value_or("(none)"), ReadBytes(m_Backup).value_or("(none)"));
+            EXPECT_EQ(taken, Others(m_Folder.Path()));
+        }
+
+        // A second later the save keeps the damaged copies first, then writes.
+        now.wSecond = 6;
+        ASSERT_TRUE(Save("after"));
+        EXPECT_EQ(Document("after"), ReadBytes(m_File).value_or(""));
+        EXPECT_EQ(one.File, ReadBytes(m_Folder.Path() / "saved.xml.corrupt-20261216T220506Z").value_or("(none)"));
+        if (one.Read == SavedFileLoadedBackup)
+        {
+            EXPECT_EQ(one.Backup.value_or("(none)"), ReadBytes(m_Backup).value_or("(none)"));
+        }
+        else if (one.Backup)
+        {
+            EXPECT_EQ(*one.Backup,
+                      ReadBytes(m_Folder.Path() / "saved.xml.bak.corrupt-20261216T220506Z").value_or("(none)"));
+        }
+        ASSERT_TRUE(Save("again"));
+        EXPECT_EQ(Document("after"), ReadBytes(m_Backup).value_or(""));
+    }
+}
+
 TEST_F(SavedFileTest, ASaveKeepsTheReplacedVersionAsBackupAndClearsWhatAKilledSaveLeft)
 {
     const mode_t old_mask = umask(022);
@@ -1143,10 +1231,11 @@ TEST(SavesLock, TheSavesFolderIsWrittenOnlyUnderItsLock)
     }
 }
 
-// An entry with the name of a save's backup link or temporary that is no regular file, which no
-// save makes: one at the backup link's name stops every save of its file. The start sets it
-// aside as it does a damaged file, and the saves of the file work again.
-TEST(SavesLock, WhatBearsASavesOwnNameButIsNoFileIsSetAsideAtTheStart)
+// An entry with the name of a saved file's backup, backup link or temporary that is no regular
+// file, which no save makes: one at the backup link's name stops every save of its file, one at
+// the backup's name its backup. The start's first read of the file sets it aside as it does a
+// damaged file, as does a save when one comes later, and the saves of the file work on.
+TEST(SavesLock, WhatBearsASavedFilesOwnNameButIsNoFileIsSetAsideAtItsReadOrSave)
 {
     using Make = std::function<void(const fs::path& _entry)>;
     const Make folder = [](const fs::path& _entry) { fs::create_directory(_entry); };
@@ -1167,19 +1256,17 @@ TEST(SavesLock, WhatBearsASavesOwnNameButIsNoFileIsSetAsideAtTheStart)
         const char* What;
         const char* Name;
         Make Put;
-        bool Stops;                             // the saves of the file until the start (a save
-                                                // replaces a link or a pipe there)
     } cases[] = {
-        {"a folder at the backup link's name", ".saved.xml.~oxel-save.bak", folder, true},
-        {"a folder with a file in it there", ".saved.xml.~oxel-save.bak", full_folder, true},
-        {"a link to a folder there", ".saved.xml.~oxel-save.bak", link_to_folder, false},
-        {"a pipe there", ".saved.xml.~oxel-save.bak", pipe, false},
-        {"a folder at a temporary's name", ".saved.xml.~oxel-save.Ab3dE9", folder, false},
+        {"a folder at the backup link's name", ".saved.xml.~oxel-save.bak", folder},
+        {"a folder with a file in it there", ".saved.xml.~oxel-save.bak", full_folder},
+        {"a link to a folder there", ".saved.xml.~oxel-save.bak", link_to_folder},
+        {"a pipe there", ".saved.xml.~oxel-save.bak", pipe},
+        {"a folder at a temporary's name", ".saved.xml.~oxel-save.Ab3dE9", folder},
         // A save cannot put its backup over a folder: the backup would be off without a word.
-        {"a folder at the backup's name", "saved.xml.bak", folder, false},
-        {"a folder with a file in it at the backup's name", "saved.xml.bak", full_folder, false},
-        {"a link to nothing at the backup's name", "saved.xml.bak", dangling_link, false},
-        {"a pipe at the backup's name", "saved.xml.bak", pipe, false},
+        {"a folder at the backup's name", "saved.xml.bak", folder},
+        {"a folder with a file in it at the backup's name", "saved.xml.bak", full_folder},
+        {"a link to nothing at the backup's name", "saved.xml.bak", dangling_link},
+        {"a pipe at the backup's name", "saved.xml.bak", pipe},
     };
     const auto write = [](const fs::path& _file, const char* _from)
     {
@@ -1192,31 +1279,112 @@ TEST(SavesLock, WhatBearsASavesOwnNameButIsNoFileIsSetAsideAtTheStart)
     };
     for (const auto& one : cases)
     {
-        SCOPED_TRACE(one.What);
-        test::CTempDir temp;
-        const fs::path saves = temp.Path() / "saves";
-        fs::create_directory(saves);
-        const fs::path file = saves / "saved.xml";
-        ASSERT_TRUE(write(file, "first"));
-        one.Put(saves / one.Name);
-        if (one.Stops)
+        for (const bool read_first : {true, false})
         {
-            EXPECT_FALSE(write(file, "second"));
-        }
+            SCOPED_TRACE(std::string(one.What) + (read_first ? ", the file read" : ", the file saved"));
+            test::CTempDir temp;
+            const fs::path saves = temp.Path() / "saves";
+            fs::create_directory(saves);
+            const fs::path file = saves / "saved.xml";
+            ASSERT_TRUE(write(file, "first"));
+            one.Put(saves / one.Name);
 
+            ASSERT_EQ(SavesLockHeld, LockSavesFolder(saves.wstring()));
+            if (read_first)
+            {
+                CSettings settings;
+                EXPECT_EQ(SavedFileLoaded, LoadSavedXml(settings, file.wstring()));
+                EXPECT_FALSE(fs::exists(fs::symlink_status(saves / one.Name)));
+            }
+            EXPECT_TRUE(write(file, "second"));
+            // At the backup's name the save left the backup.
+            const fs::file_type left = fs::symlink_status(saves / one.Name).type();
+            EXPECT_TRUE(left == fs::file_type::not_found || left == fs::file_type::regular);
+            const std::vector<std::string> others = Others(saves);
+            EXPECT_EQ(1u, CountCorrupt(others, one.Name));
+            EXPECT_EQ(others.size(), CountCorrupt(others, one.Name) + 1) << "saves.lock besides";
+            EXPECT_TRUE(write(file, "third"));
+            EXPECT_TRUE(write(file, "fourth"));
+            CSettings settings;
+            EXPECT_EQ(SavedFileLoaded, LoadSavedXml(settings, file.wstring()));
+            EXPECT_EQ(L"fourth", settings.GetChild(L"Saved").GetValue(L"from"));
+            EXPECT_NE(std::string::npos, ReadBytes(file.string() + ".bak").value_or("").find("third"));
+            UnlockSavesFolder();
+        }
+    }
+}
+
+// The player's own folders, links and pipes in the saves folder stay where they are over two
+// starts with saves, whatever their names end with: only the names of the files the game saves
+// are its own.
+TEST(SavesLock, ThePlayersOwnEntriesNamedLikeBackupsOrTemporariesStay)
+{
+    test::CTempDir temp;
+    const fs::path saves = temp.Path() / "saves";
+    fs::create_directory(saves);
+    fs::create_directory(temp.Path() / "elsewhere");
+    std::ofstream(temp.Path() / "elsewhere" / "notes") << "the player's notes";
+    const fs::path file = saves / "saved.xml";
+    const struct
+    {
+        const char* Name;
+        fs::file_type Type;
+    } entries[] = {
+        {"old saves.bak", fs::file_type::directory},
+        {"player.bak", fs::file_type::symlink},
+        {"player.sav.bak", fs::file_type::fifo},
+        {"saved.xml.bak.bak", fs::file_type::directory},
+        {".player.~oxel-save.bak", fs::file_type::directory},
+        {".player.~oxel-save.Ab3dE9", fs::file_type::symlink},
+        {".notes.~oxel-save.bak", fs::file_type::fifo},
+    };
+    for (const auto& entry : entries)
+    {
+        const fs::path path = saves / entry.Name;
+        if (entry.Type == fs::file_type::directory)
+        {
+            fs::create_directory(path);
+            std::ofstream(path / "inside") << "kept";
+        }
+        else if (entry.Type == fs::file_type::symlink)
+            fs::create_symlink(temp.Path() / "elsewhere" / "notes", path);
+        else
+            ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
+    }
+    const std::vector<std::string> before = Others(saves);
+
+    for (const char* start : {"first", "second"})
+    {
+        SCOPED_TRACE(start);
         ASSERT_EQ(SavesLockHeld, LockSavesFolder(saves.wstring()));
-        EXPECT_FALSE(fs::exists(fs::symlink_status(saves / one.Name)));
-        const std::vector<std::string> others = Others(saves);
-        EXPECT_EQ(1u, CountCorrupt(others, one.Name));
-        EXPECT_EQ(others.size(), CountCorrupt(others, one.Name) + 1) << "saves.lock besides";
-        EXPECT_TRUE(write(file, "third"));
-        EXPECT_TRUE(write(file, "fourth"));
         CSettings settings;
-        EXPECT_EQ(SavedFileLoaded, LoadSavedXml(settings, file.wstring()));
-        EXPECT_EQ(L"fourth", settings.GetChild(L"Saved").GetValue(L"from"));
-        EXPECT_NE(std::string::npos, ReadBytes(file.string() + ".bak").value_or("").find("third"));
+        LoadSavedXml(settings, file.wstring());
+        misc::CXmlWriter writer;
+        {
+            misc::CXmlElement root(&writer, "Saved");
+            root.Attr("from", start);
+        }
+        EXPECT_TRUE(SaveXmlFile(writer, file.wstring()));
+        EXPECT_TRUE(SaveXmlFile(writer, file.wstring()));
         UnlockSavesFolder();
     }
+    std::vector<std::string> after = Others(saves);
+    after.erase(std::remove(after.begin(), after.end(), "saves.lock"), after.end());
+    EXPECT_EQ(before, after);
+    for (const auto& entry : entries)
+    {
+        const fs::path path = saves / entry.Name;
+        EXPECT_EQ(entry.Type, fs::symlink_status(path).type()) << entry.Name;
+        if (entry.Type == fs::file_type::directory)
+        {
+            EXPECT_EQ("kept", ReadBytes(path / "inside").value_or("")) << entry.Name;
+        }
+        else if (entry.Type == fs::file_type::symlink)
+        {
+            EXPECT_EQ(temp.Path() / "elsewhere" / "notes", fs::read_symlink(path)) << entry.Name;
+        }
+    }
+    EXPECT_EQ("the player's notes", ReadBytes(temp.Path() / "elsewhere" / "notes").value_or(""));
 }
 
 // Root reads and writes any file whatever its mode; for the length of a test it takes the file

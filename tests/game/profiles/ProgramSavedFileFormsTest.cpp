@@ -1,8 +1,9 @@
 // Every saved file as the staged game writes it, changed in the ways an editor, a sync tool or a
 // code page does, at every element the files hold (walked from the files, not from what the
 // readers declare): the game's own loaders and savers either read every value as written, or set
-// the file aside and read its backup, over two saves. Grown to just under the size limit in a
-// form the writer fills in again, the profile list and the options are set aside.
+// the file aside and read its backup, over two saves. A bad byte in the backup too leaves no copy
+// that reads whole: the file is then read mended, its original kept. Grown to just under the size
+// limit in a form the writer fills in again, the profile list and the options are set aside.
 #include "framework/core/Application.h"
 #include "framework/core/SavedFile.h"
 #include "framework/misc/Assert.h"
@@ -267,6 +268,25 @@ std::string WithBadByte(const std::string& _text, size_t _begin, size_t _end)
     return _text.substr(0, at) + "\xFF" + _text.substr(at);
 }
 
+// The text as the reader mends a byte that is no text: one U+FFFD in its place.
+std::string Mended(const std::string& _text)
+{
+    std::string mended;
+    for (const char c : _text)
+        mended += c == '\xFF' ? std::string("\xEF\xBF\xBD") : std::string(1, c);
+    return mended;
+}
+
+// The text with each CR LF a plain LF, as an editor of another system saves it.
+std::string WithLineFeeds(const std::string& _text)
+{
+    std::string changed;
+    for (size_t i = 0; i < _text.size(); ++i)
+        if (!(_text[i] == '\r' && i + 1 < _text.size() && _text[i + 1] == '\n'))
+            changed += _text[i];
+    return changed;
+}
+
 // Every value the game's loaders read from a saves folder, one line each, named.
 using Values = std::vector<std::string>;
 
@@ -387,24 +407,31 @@ protected:
     }
 
     // Whether a copy of the file was set aside (or kept as the original of a mended one).
-    bool SetAside(const std::string& _file) const
+    bool SetAside(const std::string& _file) const { return !KeptCopies(_file).empty(); }
+
+    // The bytes of the copies of the file set aside or kept.
+    std::vector<std::string> KeptCopies(const std::string& _file) const
     {
+        std::vector<std::string> copies;
         for (const auto& entry : fs::directory_iterator(Saves()))
             if (entry.path().filename().string().rfind(_file + ".corrupt-", 0) == 0)
-                return true;
-        return false;
+                copies.push_back(brim::test::ReadText(entry.path()));
+        return copies;
     }
 
-    // The saves folder as the game left it, with one file's bytes replaced (removed for none).
-    void Restore(const std::string& _file, const std::string* _bytes)
+    // The saves folder as the game left it, with one file's bytes replaced (removed for none),
+    // and its backup's too where given.
+    void Restore(const std::string& _file, const std::string* _bytes, const std::string* _backup = nullptr)
     {
         for (const auto& entry : fs::directory_iterator(Saves()))
             fs::remove_all(entry.path());
         for (const auto& [name, bytes] : m_Written)
-            if (name != _file)
+            if (name != _file && !(_backup && name == _file + ".bak"))
                 std::ofstream(Saves() / name, std::ios::binary) << bytes;
         if (_bytes)
             std::ofstream(Saves() / _file, std::ios::binary) << *_bytes;
+        if (_backup)
+            std::ofstream(Saves() / (_file + ".bak"), std::ios::binary) << *_backup;
     }
 
     CFormsFolder m_Folder;
@@ -429,11 +456,51 @@ std::string Changes(const Values& _read, const Values& _wanted)
     return out.str();
 }
 
+// What a form must read as.
+enum FormReads
+{
+    ReadsAsWrittenOrTheBackup,
+    ReadsAsWritten,                             // nothing lost, nothing set aside
+    ReadsMended,                                // both copies with a bad byte: the file mended
+};
+
+// The values with each profile's GUID that none of the profiles as written has named only as a
+// new one: a profile whose GUID reads as none takes a fresh random one.
+Values WithNewGuidsNamed(Values _values, const Values& _as_written)
+{
+    std::set<std::string> written;
+    for (const std::string& line : _as_written)
+        if (line.rfind("profile ", 0) == 0 && line.find(" guid = ") != std::string::npos)
+            written.insert(line.substr(line.find(" guid = ") + 8));
+    for (std::string& line : _values)
+    {
+        const size_t guid = line.find(" guid = ");
+        if (line.rfind("profile ", 0) == 0 && guid != std::string::npos && !written.count(line.substr(guid + 8)))
+            line = line.substr(0, guid + 8) + "(a new GUID)";
+    }
+    return _values;
+}
+
 struct Form
 {
     std::string What;
     std::string Bytes;
+    FormReads Reads = ReadsAsWrittenOrTheBackup;
+    std::string Backup;                         // the backup's bytes, for ReadsMended
 };
+
+// An element of the file with the given path and attribute, the same one a form changed in the
+// other copy: the same place among the elements of its path (the last where it has fewer).
+const Element* SameElement(const std::map<std::string, std::vector<const Element*>>& _by_path,
+                           const std::string& _path, size_t _index, size_t _count)
+{
+    const auto found = _by_path.find(_path);
+    if (found == _by_path.end())
+        return nullptr;
+    const std::vector<const Element*>& instances = found->second;
+    const size_t index = _index + 1 == _count ? instances.size() - 1 : std::min(_index, instances.size() - 1);
+    return instances[index];
+}
 
 TEST_F(ProgramSavedFileForms, EveryFormOfEveryWrittenElementKeepsTheValuesOrTheBackups)
 {
@@ -473,6 +540,8 @@ TEST_F(ProgramSavedFileForms, EveryFormOfEveryWrittenElementKeepsTheValuesOrTheB
 
     size_t paths = 0;
     size_t forms_run = 0;
+    size_t mended_run = 0;
+    size_t mended_costs = 0;
     for (const std::string& file : files)
     {
         const std::string& whole = m_Written.at(file);
@@ -483,13 +552,23 @@ TEST_F(ProgramSavedFileForms, EveryFormOfEveryWrittenElementKeepsTheValuesOrTheB
         std::map<std::string, std::vector<const Element*>> by_path;
         CollectByPath(root, by_path);
         paths += by_path.size();
+        // The backup, an earlier generation, walked the same way.
+        const std::string& backup_whole = m_Written.at(file + ".bak");
+        Element backup_root;
+        at = backup_whole.find('<', backup_whole.find("?>"));
+        ParseElement(backup_whole, at, backup_root);
+        Link(backup_root, "", nullptr);
+        std::map<std::string, std::vector<const Element*>> backup_by_path;
+        CollectByPath(backup_root, backup_by_path);
         std::vector<Form> forms;
         std::set<std::string> seen;
-        const auto add = [&](const std::string& _what, std::string _bytes)
+        const auto add = [&](const std::string& _what, std::string _bytes, FormReads _reads = ReadsAsWrittenOrTheBackup,
+                             std::string _backup = std::string())
         {
-            if (seen.insert(_bytes).second)
-                forms.push_back({file + ": " + _what, std::move(_bytes)});
+            if (seen.insert(_bytes + _backup).second)
+                forms.push_back({file + ": " + _what, std::move(_bytes), _reads, std::move(_backup)});
         };
+        add("with plain line feeds", WithLineFeeds(whole), ReadsAsWritten);
         for (const auto& [path, instances] : by_path)
         {
             std::vector<size_t> picked = {0, instances.size() / 2, instances.size() - 1};
@@ -514,9 +593,18 @@ TEST_F(ProgramSavedFileForms, EveryFormOfEveryWrittenElementKeepsTheValuesOrTheB
                     }
                     add(which + " wrapped with its siblings", WrappedRange(whole, first->Begin, last->End));
                 }
+                const Element* in_backup = SameElement(backup_by_path, path, index, instances.size());
                 for (const auto& [name, range] : element.Values)
-                    add(which + " with a bad byte in \"" + name + "\"",
-                        WithBadByte(whole, range.first, range.second));
+                {
+                    const std::string bad = WithBadByte(whole, range.first, range.second);
+                    add(which + " with a bad byte in \"" + name + "\"", bad);
+                    if (!in_backup)
+                        continue;
+                    for (const auto& [backup_name, backup_range] : in_backup->Values)
+                        if (backup_name == name)
+                            add(which + " with a bad byte in \"" + name + "\", in the backup too", bad, ReadsMended,
+                                WithBadByte(backup_whole, backup_range.first, backup_range.second));
+                }
             }
         }
         // Grown to a byte under the limit in a form the writer fills in again (a compact entry,
@@ -524,10 +612,7 @@ TEST_F(ProgramSavedFileForms, EveryFormOfEveryWrittenElementKeepsTheValuesOrTheB
         if (file == "options.xml" || file == "saves_new.xml")
         {
             const size_t limit = oxel::core::MaxSavedFileBytes;
-            std::string plain;
-            for (const char c : whole)
-                if (c != '\r')
-                    plain += c;
+            const std::string plain = WithLineFeeds(whole);
             const bool options = file == "options.xml";
             const std::string entry = options ? "<profile_options guid=\"" : "<profile name=\"";
             const std::string entry_end = "\"/>\n";
@@ -543,14 +628,40 @@ TEST_F(ProgramSavedFileForms, EveryFormOfEveryWrittenElementKeepsTheValuesOrTheB
         {
             SCOPED_TRACE(form.What);
             ++forms_run;
-            Restore(file, &form.Bytes);
+            // Mended, a copy reads as its text with U+FFFD for the byte does. That costs a
+            // character of a name, a number read up to the byte, a GUID the profile's files (it
+            // takes a new one; they stay on disk under the old). The rest is kept, and the file's
+            // original beside it; the backup's generation is what the saves rotate out.
+            Values as_mended;
+            if (form.Reads == ReadsMended)
+            {
+                const std::string file_mended = Mended(form.Bytes);
+                const std::string backup_mended = Mended(form.Backup);
+                Restore(file, &file_mended, &backup_mended);
+                as_mended = Read(false);
+            }
+            Restore(file, &form.Bytes, form.Reads == ReadsMended ? &form.Backup : nullptr);
             const uint32_t reports = oxel::misc::GetAssertReportCount();
             const Values first = Read(true);
+            const std::vector<std::string> kept = KeptCopies(file);
             const Values second = Read(true);
             const Values third = Read(false);
             EXPECT_EQ(reports, oxel::misc::GetAssertReportCount()) << "a failed check while reading";
             const Values& backup = as_backup.at(file);
-            if (first != as_written && first != backup)
+            if (form.Reads == ReadsMended)
+            {
+                ++mended_run;
+                mended_costs += first != as_written;
+                if (WithNewGuidsNamed(first, as_written) != WithNewGuidsNamed(as_mended, as_written))
+                    ADD_FAILURE() << "not read as the mended file:" << Changes(first, as_mended);
+                else if (second != first || third != first)
+                    ADD_FAILURE() << "changed by the saves:" << Changes(second != first ? second : third, first);
+                else if (std::find(kept.begin(), kept.end(), form.Bytes) == kept.end())
+                    ADD_FAILURE() << "the original of the mended file was not kept at the first save";
+            }
+            else if (form.Reads == ReadsAsWritten && (first != as_written || SetAside(file)))
+                ADD_FAILURE() << "not read as written:" << Changes(first, as_written);
+            else if (first != as_written && first != backup)
                 ADD_FAILURE() << "read neither as written nor as the backup:" << Changes(first, as_written)
                               << "\n  against the backup:" << Changes(first, backup);
             else if (second != first || third != first)
@@ -559,7 +670,8 @@ TEST_F(ProgramSavedFileForms, EveryFormOfEveryWrittenElementKeepsTheValuesOrTheB
                 ADD_FAILURE() << "read as the backup, but nothing was set aside";
         }
     }
-    std::printf("%zu element paths, %zu forms\n", paths, forms_run);
+    std::printf("%zu element paths, %zu forms, %zu with both copies mended (%zu of them costing a value)\n", paths,
+                forms_run, mended_run, mended_costs);
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // is kept aside byte for byte, its backup is read, and the rest of the progress stays.
 #include "framework/core/Application.h"
 #include "framework/core/SavedFile.h"
+#include "framework/core/SetAsideNames.h"
 #include "framework/misc/Assert.h"
 #include "game/GameOptions.h"
 #include "game/profiles/Achievements.h"
 #include "game/profiles/ProfileManager.h"
 #include "game/profiles/RecordTable.h"
+#include "platform/win32/Types.h"
 #include "tests/game/support/QuietOptions.h"
 #include "tests/game/support/StagedGame.h"
 #include "tests/support/TestEnvironment.h"
@@ -140,8 +142,9 @@ protected:
         _achievements.LoadSettings();
     }
 
-    // Reads every file as a start of the game does; with _save, writes them all again after.
-    Progress Read(bool _save) const
+    // Reads every file as a start of the game does; with _save, writes them all again after,
+    // each save expected to work unless _saved is given, which tells whether all did.
+    Progress Read(bool _save, bool* _saved = nullptr) const
     {
         Progress progress;
         brim::test::CQuietOptions options;
@@ -171,7 +174,14 @@ protected:
         records.Load();
         progress.Best = records.GetRecord(0, 0).Name + L":" + std::to_wstring(records.GetRecord(0, 0).Score);
 
-        if (_save)
+        if (_save && _saved)
+        {
+            *_saved = manager.Save();
+            *_saved = options.Save() && *_saved;
+            *_saved = achievements.SaveProfilesAchievements() && *_saved;
+            *_saved = records.Save() && *_saved;
+        }
+        else if (_save)
         {
             EXPECT_TRUE(manager.Save());
             options.Save();
@@ -392,6 +402,45 @@ TEST_F(SavedFileKinds, AFileOfAnotherShapeGivesWayToItsBackupAndKeepsItsBytes)
             ExpectTwoStartsReadAllAsSaved();
             ExpectOneSetAside(kind.File + ".corrupt-", shape.Bytes);
         }
+    }
+}
+
+// A damaged file of each kind that cannot be set aside (every name of that second taken) is never
+// saved over: two starts read its backup, and its save is refused while the rest is saved; it
+// stays byte for byte. A start a second later keeps it aside and saves.
+TEST_F(SavedFileKinds, ADamagedFileThatCannotBeSetAsideStaysAsItIsOverTwoStartsWithSaves)
+{
+    static SYSTEMTIME now{2026, 12, 3, 16, 22, 5, 9, 250};
+    struct CFixedClock
+    {
+        CFixedClock() { oxel::core::SetSetAsideClock([](SYSTEMTIME* _time) { *_time = now; }); }
+        ~CFixedClock() { oxel::core::SetSetAsideClock(nullptr); }
+    } clock;
+    for (const std::string& file : {std::string("saves_new.xml"), m_Guid8 + "_classic.sav", std::string("options.xml"),
+                                    m_Guid8 + ".ach", std::string("records.xml")})
+    {
+        SCOPED_TRACE(file);
+        now.wSecond = 5;
+        const std::string damaged = m_Kept.at(file).substr(0, m_Kept.at(file).size() / 2);
+        Restore(file, damaged);
+        for (int attempt = 1; attempt <= 100; ++attempt)
+            Put(Saves() / (file + ".corrupt-20261216T220505Z" +
+                           (attempt == 1 ? std::string() : "-" + std::to_string(attempt))),
+                "earlier");
+        for (int start = 0; start < 2; ++start)
+        {
+            bool saved = true;
+            EXPECT_EQ(Saved(), Read(true, &saved));
+            EXPECT_FALSE(saved) << "a save over the damaged file";
+            EXPECT_EQ(damaged, brim::test::ReadText(Saves() / file));
+            EXPECT_EQ(m_Kept.at(file + ".bak"), brim::test::ReadText(Saves() / (file + ".bak")));
+        }
+        now.wSecond = 6;
+        bool saved = false;
+        EXPECT_EQ(Saved(), Read(true, &saved));
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(damaged, brim::test::ReadText(Saves() / (file + ".corrupt-20261216T220506Z")));
+        EXPECT_EQ(Saved(), Read(false));
     }
 }
 

@@ -19,12 +19,12 @@
 
 namespace brim::test {
 
-// Bounds for a loaded machine and the sanitizer build, where the game may take most of a minute to
-// show its first frame or to end while its loader runs. Every wait is also cut short at the
-// test's one deadline (oxel::test::WithinTestDeadline), which all its waits share, so that a test
-// of many waits ends with its own message inside ctest's limit.
-constexpr int StartTimeoutMs = int(oxel::test::ChildTimeoutMs);
-constexpr int ExitTimeoutMs = int(oxel::test::ChildTimeoutMs);
+// For a loaded machine and the sanitizer build, where the game may take minutes to show its first
+// frame or to end while its loader runs: the waits last until the test's one deadline
+// (oxel::test::WithinTestDeadline), which all its waits share, so that a test of many waits ends
+// with its own message inside ctest's limit.
+constexpr uint32_t StartTimeoutMs = oxel::test::ChildTimeoutMs;
+constexpr uint32_t ExitTimeoutMs = oxel::test::ChildTimeoutMs;
 // The game clock of a staged level: every presented frame is a step of this many milliseconds.
 constexpr int LevelFrameMs = 16;
 

@@ -260,6 +260,18 @@ TEST(Stdio, OnlyWhatAReplacementMadeIsRemovedAsItsLeftovers)
     const std::vector<std::string> not_leftovers = Names(temp.Path());
     platform::RemoveStaleTemporariesIn(Wide(temp.Path()).c_str());
     EXPECT_EQ(not_leftovers, Names(temp.Path()));
+    // Those at one file's names, its backup's too, are named for its saver to set aside and
+    // left; those of other names are not named.
+    std::filesystem::create_directory(temp.Path() / "saved.xml.bak");
+    std::filesystem::create_directory(temp.Path() / "player.bak");
+    std::vector<std::wstring> named = platform::RemoveStaleTemporaries(Wide(temp.Path() / "saved.xml").c_str());
+    std::sort(named.begin(), named.end());
+    std::vector<std::wstring> expected_named = {Wide(temp.Path() / saved_left[0]), Wide(temp.Path() / saved_left[1]),
+                                                Wide(temp.Path() / "saved.xml.bak")};
+    std::sort(expected_named.begin(), expected_named.end());
+    EXPECT_EQ(expected_named, named);
+    EXPECT_TRUE(platform::RemoveStaleTemporaries(Wide(temp.Path() / "other.xml").c_str()).empty());
+    EXPECT_TRUE(std::filesystem::is_directory(temp.Path() / "player.bak"));
 }
 
 TEST(Stdio, FailsInAMissingFolder)
