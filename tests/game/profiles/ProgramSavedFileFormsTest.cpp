@@ -619,10 +619,12 @@ TEST_F(ProgramSavedFileForms, EveryFormOfEveryWrittenElementKeepsTheValuesOrTheB
             const size_t close = plain.rfind(options ? "</Profiles_Options>" : "</Profiles>");
             const size_t fill = limit - 1 - plain.size() - entry.size() - entry_end.size();
             forms.push_back({file + ": grown by a compact entry to a byte under the limit",
-                             plain.substr(0, close) + entry + std::string(fill, 'k') + entry_end + plain.substr(close)});
+                             plain.substr(0, close) + entry + std::string(fill, 'k') + entry_end + plain.substr(close),
+                             ReadsAsWrittenOrTheBackup, std::string()});
             const size_t key = plain.find(entry) + entry.size();
             forms.push_back({file + ": with plain line feeds, its first entry grown to a byte under the limit",
-                             plain.substr(0, key) + std::string(limit - 1 - plain.size(), 'k') + plain.substr(key)});
+                             plain.substr(0, key) + std::string(limit - 1 - plain.size(), 'k') + plain.substr(key),
+                             ReadsAsWrittenOrTheBackup, std::string()});
         }
         for (const Form& form : forms)
         {
