@@ -515,8 +515,6 @@ TEST(SettingsShapes, AddsATallTreeHoldingAWideGroupAtEveryLevel)
     constexpr int Levels = 1900;
     constexpr int Wide = 80000;
     const GroupPtr wide = NewGroup(L"wide");
-    for (int i = 0; i < Wide; ++i)
-        wide->AddChild(NewGroup(L"leaf"));
     const GroupPtr top = NewGroup(L"level");
     CSettingsGroup* last = top.get();
     for (int i = 0; i < Levels; ++i)
@@ -526,6 +524,9 @@ TEST(SettingsShapes, AddsATallTreeHoldingAWideGroupAtEveryLevel)
         last->AddChild(wide);
         last = next.get();
     }
+    // Filled once it stands at every level: each addition of it walks it for a cycle.
+    for (int i = 0; i < Wide; ++i)
+        wide->AddChild(NewGroup(L"leaf"));
 
     CSettingsGroup root(L"root");
     for (int i = 0; i < 20; ++i)
