@@ -16,6 +16,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -57,13 +58,72 @@ CSettingsGroup::CSettingsGroup(const std::wstring& _name)
 
 CSettingsGroup::~CSettingsGroup()
 {
-    // A child that someone else still holds must not walk up into this group.
-    for (const boost::shared_ptr<CSettingsGroup>& child : m_Children)
-        if (child->m_Parent == this)
-            child->m_Parent = nullptr;
-    m_Values.clear();
-    m_NamedChildren.clear();
-    m_Children.clear();
+    // The tree goes here, a group at a time, and not through the destructors of its groups in
+    // turn, which would nest as deep as the tree: a group held here alone hands its children
+    // over before it goes, so that its own destructor finds none.
+    std::vector<boost::shared_ptr<CSettingsGroup>> doomed;
+    const auto hand_over = [&doomed](CSettingsGroup& _group) {
+        // A child that someone else still holds must not walk up into a group gone.
+        for (const boost::shared_ptr<CSettingsGroup>& child : _group.m_Children)
+        {
+            if (child->m_Parent == &_group)
+                child->m_Parent = nullptr;
+            --child->m_Holders;
+        }
+        _group.m_Values.clear();
+        for (NamedChild& entry : _group.m_NamedChildren)
+            doomed.push_back(std::move(entry.Group));
+        _group.m_NamedChildren.clear();
+        // Reversed: the first child goes first.
+        std::move(_group.m_Children.rbegin(), _group.m_Children.rend(), std::back_inserter(doomed));
+        _group.m_Children.clear();
+    };
+    hand_over(*this);
+    while (!doomed.empty())
+    {
+        const boost::shared_ptr<CSettingsGroup> group = std::move(doomed.back());
+        doomed.pop_back();
+        if (group.use_count() == 1)
+            hand_over(*group);
+    }
+}
+
+template <class TList, class TMatch, class TDescend>
+const CSettingsGroup* CSettingsGroup::Search(TList _list, TMatch _match, TDescend _descend, bool _recursive) const
+{
+    if (!_recursive)
+    {
+        for (const auto& entry : _list(*this))
+            if (const CSettingsGroup* found = _match(entry))
+                return found;
+        return nullptr;
+    }
+    // Without recursion: a script may nest groups as deep as it likes. A shared group whose
+    // subtree was searched once holds no match the second time.
+    struct Frame
+    {
+        const CSettingsGroup* Group;
+        size_t Next;                            // the entry of its list to take next
+    };
+    std::vector<Frame> pending{{this, 0}};
+    std::unordered_set<const CSettingsGroup*> searched;    // shared groups only
+    while (!pending.empty())
+    {
+        Frame& frame = pending.back();
+        const auto& list = _list(*frame.Group);
+        if (frame.Next == list.size())
+        {
+            pending.pop_back();
+            continue;
+        }
+        const auto& entry = list[frame.Next++];
+        if (const CSettingsGroup* found = _match(entry))
+            return found;
+        const CSettingsGroup* below = _descend(entry);
+        if (below && (!below->IsShared() || searched.insert(below).second))
+            pending.push_back({below, 0});
+    }
+    return nullptr;
 }
 
 const CSettingsGroup& CSettingsGroup::GetEmptyGroup()
@@ -75,17 +135,11 @@ const CSettingsGroup& CSettingsGroup::GetEmptyGroup()
 
 const CSettingsGroup* CSettingsGroup::GetChildRef(const std::wstring& _name, bool _recursive) const
 {
-    for (const boost::shared_ptr<CSettingsGroup>& child : m_Children)
-    {
-        if (SameName(child->m_Name, _name))
-            return child.get();
-        if (_recursive)
-        {
-            if (const CSettingsGroup* found = child->GetChildRef(_name, true))
-                return found;
-        }
-    }
-    return nullptr;
+    return Search([](const CSettingsGroup& _group) -> const auto& { return _group.m_Children; },
+                  [&](const boost::shared_ptr<CSettingsGroup>& _child) {
+                      return SameName(_child->m_Name, _name) ? _child.get() : nullptr;
+                  },
+                  [](const boost::shared_ptr<CSettingsGroup>& _child) { return _child.get(); }, _recursive);
 }
 
 const CSettingsGroup& CSettingsGroup::GetChild(const std::wstring& _name, bool _recursive) const
@@ -96,17 +150,15 @@ const CSettingsGroup& CSettingsGroup::GetChild(const std::wstring& _name, bool _
 
 const CSettingsGroup* CSettingsGroup::GetNamedChildRef(const std::wstring& _name, bool _recursive) const
 {
-    for (const NamedChild& entry : m_NamedChildren)
-    {
-        if (entry.NameLength == _name.size() && SameName(entry.Name, _name))
-            return entry.Group.get();
-        if (_recursive && !entry.Group->m_Children.empty())
-        {
-            if (const CSettingsGroup* found = entry.Group->GetNamedChildRef(_name, true))
-                return found;
-        }
-    }
-    return nullptr;
+    return Search([](const CSettingsGroup& _group) -> const auto& { return _group.m_NamedChildren; },
+                  [&](const NamedChild& _entry) {
+                      return _entry.NameLength == _name.size() && SameName(_entry.Name, _name) ? _entry.Group.get()
+                                                                                               : nullptr;
+                  },
+                  [](const NamedChild& _entry) {
+                      return _entry.Group->m_Children.empty() ? nullptr : _entry.Group.get();
+                  },
+                  _recursive);
 }
 
 const CSettingsGroup& CSettingsGroup::GetNamedChild(const std::wstring& _name, bool _recursive) const
@@ -144,21 +196,14 @@ const CSettingsGroup& CSettingsGroup::GetNextSibling() const
 const CSettingsGroup* CSettingsGroup::GetChildByAttributeRef(const std::wstring& _name, const std::wstring& _attribute,
                                                              const std::wstring& _text, bool _recursive) const
 {
-    for (const boost::shared_ptr<CSettingsGroup>& child : m_Children)
-    {
-        if (SameName(child->m_Name, _name))
-        {
-            const Value* value = child->FindValue(_attribute);
-            if (value && SameName(value->Text.GetString(), _text))
-                return child.get();
-        }
-        if (_recursive)
-        {
-            if (const CSettingsGroup* found = child->GetChildByAttributeRef(_name, _attribute, _text, true))
-                return found;
-        }
-    }
-    return nullptr;
+    return Search([](const CSettingsGroup& _group) -> const auto& { return _group.m_Children; },
+                  [&](const boost::shared_ptr<CSettingsGroup>& _child) -> const CSettingsGroup* {
+                      if (!SameName(_child->m_Name, _name))
+                          return nullptr;
+                      const Value* value = _child->FindValue(_attribute);
+                      return value && SameName(value->Text.GetString(), _text) ? _child.get() : nullptr;
+                  },
+                  [](const boost::shared_ptr<CSettingsGroup>& _child) { return _child.get(); }, _recursive);
 }
 
 const CSettingsGroup& CSettingsGroup::GetChildByAttribute(const std::wstring& _name, const std::wstring& _attribute,
@@ -215,8 +260,6 @@ void CSettingsGroup::AddChild(const boost::shared_ptr<CSettingsGroup>& _child, c
     // names only the last, so a cycle through the first is not seen from below.
     if (!OXEL_ASSERT(!_child->HoldsInSubtree(this)))
         return;
-    if (!OXEL_ASSERT(Depth() + _child->Height() <= MaxDepth))
-        return;
     AppendChild(_child);
     if (!_name.empty())
         m_NamedChildren.push_back({misc::CStringPoolRef(_name), static_cast<uint32_t>(_name.size()), _child});
@@ -228,6 +271,7 @@ void CSettingsGroup::AppendChild(boost::shared_ptr<CSettingsGroup> _child)
     // siblings from there ends.
     _child->m_Parent = this;
     _child->m_Place = m_Children.size();
+    ++_child->m_Holders;
     m_Children.push_back(std::move(_child));
 }
 
@@ -241,56 +285,27 @@ size_t CSettingsGroup::PlaceInParent() const
     return static_cast<size_t>(held - siblings.begin());
 }
 
-int CSettingsGroup::Depth() const
-{
-    int depth = 1;
-    for (const CSettingsGroup* parent = m_Parent; parent != nullptr && depth <= MaxDepth; parent = parent->m_Parent)
-        ++depth;
-    return depth;
-}
-
-int CSettingsGroup::Height() const
-{
-    // Walked without recursion, and no further than the limit: a loaded tree may be deeper,
-    // and a group added inside itself has no bottom.
-    // A group held in several places is walked again only from a deeper level than before, so
-    // shared groups cost no more than their levels.
-    int height = 0;
-    std::unordered_map<const CSettingsGroup*, int> deepest;
-    std::vector<std::pair<const CSettingsGroup*, int>> pending{{this, 1}};
-    while (!pending.empty())
-    {
-        const auto [group, level] = pending.back();
-        pending.pop_back();
-        int& seen = deepest[group];
-        if (seen >= level)
-            continue;
-        seen = level;
-        height = std::max(height, level);
-        if (height >= MaxDepth)
-            return MaxDepth + 1;
-        for (const boost::shared_ptr<CSettingsGroup>& child : group->m_Children)
-            pending.emplace_back(child.get(), level + 1);
-    }
-    return height;
-}
-
 bool CSettingsGroup::HoldsInSubtree(const CSettingsGroup* _group) const
 {
-    // Without recursion, each group once; no deeper than the limit, below which Height refuses
-    // the child anyway.
-    std::unordered_set<const CSettingsGroup*> seen;
-    std::vector<std::pair<const CSettingsGroup*, int>> pending{{this, 1}};
+    if (_group == this)
+        return true;
+    // A group that no list holds stands in no subtree: a new root costs nothing.
+    if (_group->m_Holders == 0)
+        return false;
+    // Without recursion, each group once.
+    std::unordered_set<const CSettingsGroup*> searched;    // shared groups only
+    std::vector<const CSettingsGroup*> pending{this};
     while (!pending.empty())
     {
-        const auto [group, level] = pending.back();
+        const CSettingsGroup* group = pending.back();
         pending.pop_back();
-        if (group == _group)
-            return true;
-        if (level > MaxDepth || !seen.insert(group).second)
-            continue;
         for (const boost::shared_ptr<CSettingsGroup>& child : group->m_Children)
-            pending.emplace_back(child.get(), level + 1);
+        {
+            if (child.get() == _group)
+                return true;
+            if (!child->m_Children.empty() && (!child->IsShared() || searched.insert(child.get()).second))
+                pending.push_back(child.get());
+        }
     }
     return false;
 }
@@ -332,6 +347,7 @@ void CSettingsGroup::RemoveChild(CSettingsGroup* _child)
     // Held for the erase: the children behind it move up one place, and their places with them.
     const boost::shared_ptr<CSettingsGroup> removed = m_Children[place];
     m_Children.erase(m_Children.begin() + static_cast<std::ptrdiff_t>(place));
+    --removed->m_Holders;
     for (size_t i = place; i < m_Children.size(); ++i)
     {
         CSettingsGroup& moved = *m_Children[i];
@@ -354,19 +370,92 @@ void CSettingsGroup::RemoveChild(CSettingsGroup* _child)
 
 void CSettingsGroup::CopyTo(CSettingsGroup& _target) const
 {
-    _target.m_Name = m_Name;
-    // Walk a copy of the lists: the target may be this group, whose lists grow below.
-    const std::vector<boost::shared_ptr<CSettingsGroup>> children = m_Children;
-    const std::vector<NamedChild> named_children = m_NamedChildren;
-    for (const boost::shared_ptr<CSettingsGroup>& child : children)
+    // The whole copy is made before the target changes: the target may be this group or stand
+    // in its subtree. Walked without recursion; a group that stands in several places of the
+    // subtree is copied once, and its copy takes each of its places.
+    struct Frame
     {
-        boost::shared_ptr<CSettingsGroup> copy(new CSettingsGroup());
-        child->CopyTo(*copy);
-        const auto named = std::find_if(named_children.begin(), named_children.end(),
-                                        [&](const NamedChild& _entry) { return _entry.Group == child; });
-        _target.AddChild(copy, named != named_children.end() ? named->Name.GetString() : EmptyText());
+        const CSettingsGroup* Source;
+        CSettingsGroup* Copy;                   // null for this group: its copies go to the target
+        size_t Next;                            // the child to copy next
+        // Where the source registers each child, for a source with many registrations.
+        std::unordered_map<const CSettingsGroup*, const NamedChild*> Registered;
+
+        // The first registration of the child; null when it has none.
+        const NamedChild* RegistrationOf(const CSettingsGroup* _child)
+        {
+            constexpr size_t FewEntries = 8;
+            const std::vector<NamedChild>& named = Source->m_NamedChildren;
+            if (named.size() <= FewEntries)
+            {
+                const auto found = std::find_if(named.begin(), named.end(),
+                                                [&](const NamedChild& _entry) { return _entry.Group.get() == _child; });
+                return found != named.end() ? &*found : nullptr;
+            }
+            if (Registered.empty())
+                for (const NamedChild& entry : named)
+                    Registered.try_emplace(entry.Group.get(), &entry);
+            const auto found = Registered.find(_child);
+            return found != Registered.end() ? found->second : nullptr;
+        }
+    };
+    struct Placed
+    {
+        boost::shared_ptr<CSettingsGroup> Copy;
+        std::optional<NamedChild> Registration;
+    };
+    std::vector<Placed> copied;                 // the copies of this group's children, for the target
+    std::unordered_map<const CSettingsGroup*, boost::shared_ptr<CSettingsGroup>> shared_copies;
+    std::vector<Frame> pending;
+    pending.push_back({this, nullptr, 0, {}});
+    while (!pending.empty())
+    {
+        Frame& frame = pending.back();
+        if (frame.Next == frame.Source->m_Children.size())
+        {
+            pending.pop_back();
+            continue;
+        }
+        const boost::shared_ptr<CSettingsGroup>& child = frame.Source->m_Children[frame.Next++];
+        boost::shared_ptr<CSettingsGroup> copy;
+        bool made = true;
+        if (child->IsShared())
+        {
+            boost::shared_ptr<CSettingsGroup>& known = shared_copies[child.get()];
+            made = !known;
+            if (made)
+                known = boost::make_shared<CSettingsGroup>();
+            copy = known;
+        }
+        else
+            copy = boost::make_shared<CSettingsGroup>();
+        std::optional<NamedChild> registration;
+        if (const NamedChild* entry = frame.RegistrationOf(child.get()))
+            registration = NamedChild{entry->Name, entry->NameLength, copy};
+        if (frame.Copy)
+        {
+            frame.Copy->AppendChild(copy);
+            if (registration)
+                frame.Copy->m_NamedChildren.push_back(std::move(*registration));
+        }
+        else
+            copied.push_back({copy, std::move(registration)});
+        if (made)
+        {
+            copy->m_Name = child->m_Name;
+            copy->m_Values = child->m_Values;
+            pending.push_back({child.get(), copy.get(), 0, {}});   // frame is not used past here
+        }
     }
+
     std::vector<Value> values = m_Values;
+    _target.m_Name = m_Name;
+    for (Placed& placed : copied)
+    {
+        _target.AppendChild(placed.Copy);
+        if (placed.Registration)
+            _target.m_NamedChildren.push_back(std::move(*placed.Registration));
+    }
     _target.m_Values = std::move(values);
     _target.m_ValuesLife.Expire();
 }

@@ -111,10 +111,10 @@ public:
 
     // Changes.
     // Makes this group the child's parent (its previous parent is not told); a non-empty name
-    // also registers the child under that name for GetNamedChild. A child that would nest the
-    // tree deeper than MaxDepth levels (or inside itself) is refused with a report: copies,
-    // lookups and the release of a tree walk it recursively.
-    static constexpr int MaxDepth = 2000;
+    // also registers the child under that name for GetNamedChild. A group may stand in several
+    // places, but a child whose subtree holds this group is refused with a report: the tree
+    // would have no bottom. Trees of any depth and sharing are taken: the lookups, copies and
+    // the release of a tree walk it without recursion and take each group once per walk.
     void AddChild(const boost::shared_ptr<CSettingsGroup>& _child, const std::wstring& _name = std::wstring());
     // Appends a value; an existing value of the same name stays in front of it.
     void AddValue(const std::wstring& _name, const std::wstring& _text);
@@ -125,7 +125,8 @@ public:
     // since keeps its new parent.
     void RemoveChild(CSettingsGroup* _child);
     // Deep copy into the target: its name, copies of the children appended after its own, and
-    // its values replaced by this group's.
+    // its values replaced by this group's. A group that stands in several places of this one's
+    // subtree is copied once, and its copy stands in the same places of the copy.
     void CopyTo(CSettingsGroup& _target) const;
 
     const std::vector<boost::shared_ptr<CSettingsGroup>>& GetChildren() const { return m_Children; }
@@ -164,6 +165,9 @@ private:
     // there twice), so that a walk over siblings takes each step at once. Every change of the
     // list keeps it.
     size_t m_Place = 0;
+    // The entries of children lists that hold this group. A walk keeps the groups it took only
+    // where one stands in more than one place: without them, no group is met twice.
+    uint32_t m_Holders = 0;
     std::vector<boost::shared_ptr<CSettingsGroup>> m_Children;  // in insertion order
     std::vector<NamedChild> m_NamedChildren;    // also in m_Children
     std::vector<Value> m_Values;                // names may repeat
@@ -175,11 +179,12 @@ private:
     size_t PlaceInParent() const;
     // A group found from a writable one: every group of the tree is held writable by its parent.
     static CSettingsGroup* Writable(const CSettingsGroup* _group) { return const_cast<CSettingsGroup*>(_group); }
-    // Levels from the root down to this group, this one included.
-    int Depth() const;
-    // Levels of this group's subtree, this one included; MaxDepth + 1 once it reaches MaxDepth.
-    int Height() const;
-    // Whether the group is this one or stands in its subtree, searched MaxDepth levels down.
+    bool IsShared() const { return m_Holders > 1; }
+    // The first group of the lists that _list gives that _match takes; with _recursive, a
+    // group's subtree is searched after the group, before its next sibling, where _descend lets.
+    template <class TList, class TMatch, class TDescend>
+    const CSettingsGroup* Search(TList _list, TMatch _match, TDescend _descend, bool _recursive) const;
+    // Whether the group is this one or stands in its subtree.
     bool HoldsInSubtree(const CSettingsGroup* _group) const;
 
     misc::CLifeToken m_Life;                    // script records of the group watch it

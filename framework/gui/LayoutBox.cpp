@@ -4,6 +4,7 @@
 #include "framework/core/Settings.h"
 #include "framework/gui/Widget.h"
 #include "framework/gui/WidgetFactory.h"
+#include "framework/misc/Assert.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -34,6 +35,19 @@ void ReadNamedValue(const std::wstring& _text, const NamedValue (&_names)[N], ui
         }
     }
 }
+
+// The levels of elements being loaded on this thread: each nests a box or a widget, and loading
+// walks them recursively.
+thread_local int t_LoadingLevels = 0;
+
+class CLoadingLevel
+{
+public:
+    CLoadingLevel() { ++t_LoadingLevels; }
+    ~CLoadingLevel() { --t_LoadingLevels; }
+    CLoadingLevel(const CLoadingLevel&) = delete;
+    CLoadingLevel& operator=(const CLoadingLevel&) = delete;
+};
 
 }  // namespace
 
@@ -91,6 +105,11 @@ void CBaseWidget::CLayoutBox::Load(const core::CSettingsGroup& _element, const c
                                 insets->GetFloatValue(L"right"), insets->GetFloatValue(L"bottom")));
     }
 
+    // A settings tree may be nested as deep as a script likes; widgets stand no deeper than
+    // MaxDepth, so elements below that are not loaded.
+    if (!OXEL_ASSERT(t_LoadingLevels < MaxDepth))
+        return;
+    const CLoadingLevel level;
     // A copy of the list, which also holds the elements: a child's Load hook may add or remove
     // elements; what it changes is there for the next load, not this one.
     const std::vector<boost::shared_ptr<core::CSettingsGroup>> children = _element.GetChildren();

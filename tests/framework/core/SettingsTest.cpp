@@ -13,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace oxel::core {
 namespace {
@@ -213,11 +215,14 @@ TEST_F(SettingsTest, RefusesAChildWhoseSubtreeHoldsTheGroup)
         Group Top{new CSettingsGroup(L"top")};
         Group Middle{new CSettingsGroup(L"middle")};
         Group Bottom{new CSettingsGroup(L"bottom")};
+        Group Leaf{new CSettingsGroup(L"leaf")};
         Group Other{new CSettingsGroup(L"other")};
+        CSettingsGroup* Deepest = nullptr;      // the end of a chain below leaf, when one is built
         Tree()
         {
             Top->AddChild(Middle, L"middle");
             Middle->AddChild(Bottom, L"bottom");
+            Bottom->AddChild(Leaf);
         }
     };
     struct Case
@@ -233,7 +238,20 @@ TEST_F(SettingsTest, RefusesAChildWhoseSubtreeHoldsTheGroup)
          nullptr},
         {"a group under its grandchild", [](Tree& _t) { return _t.Bottom.get(); }, [](Tree& _t) { return _t.Top; },
          nullptr},
-        {"a leaf under itself", [](Tree& _t) { return _t.Bottom.get(); }, [](Tree& _t) { return _t.Bottom; },
+        {"a group under its great-grandchild", [](Tree& _t) { return _t.Leaf.get(); },
+         [](Tree& _t) { return _t.Top; }, nullptr},
+        {"a group under a group 2,000 levels below its great-grandchild", [](Tree& _t) { return _t.Deepest; },
+         [](Tree& _t) { return _t.Top; },
+         [](Tree& _t) {
+             _t.Deepest = _t.Leaf.get();
+             for (int i = 0; i < 2000; ++i)
+             {
+                 boost::shared_ptr<CSettingsGroup> link(new CSettingsGroup(L"link"));
+                 _t.Deepest->AddChild(link);
+                 _t.Deepest = link.get();
+             }
+         }},
+        {"a leaf under itself", [](Tree& _t) { return _t.Leaf.get(); }, [](Tree& _t) { return _t.Leaf; },
          nullptr},
         // Middle names only its last parent, other: a walk up from bottom never meets top.
         {"the first of two parents under the shared child's child", [](Tree& _t) { return _t.Bottom.get(); },
@@ -254,7 +272,8 @@ TEST_F(SettingsTest, RefusesAChildWhoseSubtreeHoldsTheGroup)
             test::CExpectAssertReports refused("!_child->HoldsInSubtree(this)", 1);
             parent->AddChild(c.Child(tree), L"again");
         }
-        EXPECT_EQ(children, parent->GetChildren().size());
+        // A cycle taken would leave the lookups below without an end.
+        ASSERT_EQ(children, parent->GetChildren().size());
         EXPECT_EQ(nullptr, parent->GetNamedChildRef(L"again"));
         EXPECT_EQ(old_parent, c.Child(tree)->GetParent());
         // The deep lookups end.
@@ -384,6 +403,201 @@ TEST_F(SettingsTest, CopiesDeeplyBehindTheTargetsOwnChildren)
     source.CopyTo(source);
     EXPECT_EQ(4u, source.EnumChildren());
     EXPECT_EQ(2u, source.GetNamedChildren().size());
+}
+
+using GroupPtr = boost::shared_ptr<CSettingsGroup>;
+
+GroupPtr NewGroup(const std::wstring& _name, const std::wstring& _id = std::wstring())
+{
+    GroupPtr group(new CSettingsGroup(_name));
+    if (!_id.empty())
+        group->AddValue(L"id", _id);
+    return group;
+}
+
+// The groups reachable from a group, itself included, each counted once.
+size_t DistinctGroups(const CSettingsGroup& _top)
+{
+    std::unordered_set<const CSettingsGroup*> seen{&_top};
+    std::vector<const CSettingsGroup*> pending{&_top};
+    while (!pending.empty())
+    {
+        const CSettingsGroup* group = pending.back();
+        pending.pop_back();
+        for (const GroupPtr& child : group->GetChildren())
+            if (seen.insert(child.get()).second)
+                pending.push_back(child.get());
+    }
+    return seen.size();
+}
+
+// A chain whose every link is also a child of one shallow group: each link stands two levels
+// below that group, and the chain is 200,000 levels deep all the same. It is taken, and the
+// lookups, a copy and the release of the chain and of its copy walk it without recursion.
+TEST(SettingsShapes, WalksAChainOfAnyDepthMadeThroughASecondParent)
+{
+    constexpr int Links = 200000;
+    GroupPtr top = NewGroup(L"top");
+    CSettingsGroup copy;
+    CSettingsGroup* bottom = top.get();
+    {
+        CSettingsGroup shallow(L"shallow");
+        for (int i = 1; i <= Links; ++i)
+        {
+            const bool last = i == Links;
+            GroupPtr link = NewGroup(last ? L"bottom" : L"link", last ? L"deep" : L"");
+            bottom->AddChild(link, last ? L"end" : L"next");
+            shallow.AddChild(link);
+            bottom = link.get();
+        }
+        ASSERT_EQ(&shallow, bottom->GetParent());
+        EXPECT_EQ(bottom, top->GetChildRef(L"bottom", true));
+        EXPECT_EQ(bottom, top->GetNamedChildRef(L"end", true));
+        EXPECT_EQ(bottom, top->GetChildByAttributeRef(L"bottom", L"id", L"deep", true));
+        EXPECT_EQ(nullptr, top->GetChildRef(L"missing", true));
+        EXPECT_EQ(nullptr, top->GetNamedChildRef(L"missing", true));
+        top->CopyTo(copy);
+    }                                           // the links are held by the chain alone from here
+
+    int levels = 0;
+    const CSettingsGroup* copied = &copy;
+    for (; copied->GetFirstChildRef(); copied = copied->GetFirstChildRef())
+        ++levels;
+    EXPECT_EQ(Links, levels);
+    EXPECT_EQ(L"deep", copied->GetValue(L"id"));
+    EXPECT_EQ(copied, copy.GetNamedChildRef(L"end", true));
+    top.reset();
+}
+
+// Each group of a web stands twice in its parent: 40 levels hold 2^40 paths from the top but 41
+// groups. Lookups that miss and a copy take each group once (a walk of every path never ends),
+// and the copy shares its groups as the source does, so that a change made through one place
+// shows in the other.
+TEST(SettingsShapes, WalksAWebOfGroupsAddedTwiceOnceEach)
+{
+    constexpr int Levels = 40;
+    const GroupPtr top = NewGroup(L"level");
+    std::vector<CSettingsGroup*> levels{top.get()};
+    for (int i = 0; i < Levels; ++i)
+    {
+        const GroupPtr next = NewGroup(L"level");
+        levels.back()->AddChild(next);
+        levels.back()->AddChild(next, L"again");
+        levels.push_back(next.get());
+    }
+    levels.back()->AddValue(L"id", L"bottom");
+    EXPECT_EQ(nullptr, top->GetChildRef(L"missing", true));
+    EXPECT_EQ(nullptr, top->GetNamedChildRef(L"missing", true));
+    EXPECT_EQ(nullptr, top->GetChildByAttributeRef(L"level", L"id", L"missing", true));
+    EXPECT_EQ(levels.back(), top->GetChildByAttributeRef(L"level", L"id", L"bottom", true));
+
+    CSettingsGroup copy;
+    top->CopyTo(copy);
+    EXPECT_EQ(DistinctGroups(*top), DistinctGroups(copy));
+    const CSettingsGroup* level = &copy;
+    for (int i = 1; i <= Levels; ++i)
+    {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(2u, level->GetChildren().size());
+        EXPECT_EQ(level->GetChildren()[0], level->GetChildren()[1]);
+        EXPECT_EQ(level->GetChildren()[0].get(), level->GetNamedChildRef(L"again"));
+        EXPECT_NE(levels[static_cast<size_t>(i)], level->GetChildren()[0].get());
+        level = level->GetChildren()[0].get();
+    }
+    EXPECT_EQ(L"bottom", level->GetValue(L"id"));
+}
+
+// A tall tree that holds one wide group at each of its levels, met deeper at every level: each
+// addition of the tree walks it for a cycle taking each group once, not once per level it is met
+// at, and so do a lookup that misses and a copy.
+TEST(SettingsShapes, AddsATallTreeHoldingAWideGroupAtEveryLevel)
+{
+    constexpr int Levels = 1900;
+    constexpr int Wide = 80000;
+    const GroupPtr wide = NewGroup(L"wide");
+    const GroupPtr top = NewGroup(L"level");
+    CSettingsGroup* last = top.get();
+    for (int i = 0; i < Levels; ++i)
+    {
+        const GroupPtr next = NewGroup(L"level");
+        last->AddChild(next);
+        last->AddChild(wide);
+        last = next.get();
+    }
+    // Filled once it stands at every level: each addition of it walks it for a cycle.
+    for (int i = 0; i < Wide; ++i)
+        wide->AddChild(NewGroup(L"leaf"));
+
+    CSettingsGroup root(L"root");
+    for (int i = 0; i < 20; ++i)
+    {
+        const GroupPtr parent = NewGroup(L"parent");
+        root.AddChild(parent);
+        parent->AddChild(top);
+        ASSERT_EQ(1u, parent->EnumChildren());
+    }
+    EXPECT_EQ(nullptr, root.GetChildRef(L"missing", true));
+    CSettingsGroup copy;
+    top->CopyTo(copy);
+    EXPECT_EQ(DistinctGroups(*top), DistinctGroups(copy));
+}
+
+// Where groups are shared, a lookup still gives the group that a walk of every path (a child,
+// then its subtree, then its next sibling) meets first: a shared group searched once is passed
+// over after, and the search goes on behind it.
+TEST(SettingsShapes, FindsTheFirstMatchOfTheWholePreOrderWalkWhereGroupsAreShared)
+{
+    // top: a (s "s", x), b (s "s2", z "nz", x), s; s: x, y "ny"; a and b registered as "na", "nb".
+    const GroupPtr top = NewGroup(L"top");
+    const GroupPtr a = NewGroup(L"a");
+    const GroupPtr b = NewGroup(L"b");
+    const GroupPtr s = NewGroup(L"s", L"s");
+    top->AddChild(a, L"na");
+    top->AddChild(b, L"nb");
+    top->AddChild(s);
+    s->AddChild(NewGroup(L"x", L"s.x"));
+    s->AddChild(NewGroup(L"y", L"s.y"), L"ny");
+    a->AddChild(s, L"s");
+    a->AddChild(NewGroup(L"x", L"a.x"));
+    b->AddChild(s, L"s2");
+    b->AddChild(NewGroup(L"z", L"b.z"), L"nz");
+    b->AddChild(NewGroup(L"x", L"b.x"));
+
+    using Lookup = const CSettingsGroup* (*)(const CSettingsGroup& _from);
+    const struct
+    {
+        const char* What;
+        const CSettingsGroup* From;
+        Lookup Find;
+        const wchar_t* Expected;                // the found group's id, null for none
+    } cases[] = {
+        {"a name in the shared group and behind it", top.get(),
+         [](const CSettingsGroup& _f) { return _f.GetChildRef(L"x", true); }, L"s.x"},
+        {"a name behind the shared group met again", top.get(),
+         [](const CSettingsGroup& _f) { return _f.GetChildRef(L"z", true); }, L"b.z"},
+        {"the shared group itself", top.get(), [](const CSettingsGroup& _f) { return _f.GetChildRef(L"s", true); },
+         L"s"},
+        {"a name from the second parent", b.get(),
+         [](const CSettingsGroup& _f) { return _f.GetChildRef(L"x", true); }, L"s.x"},
+        {"a missing name", top.get(), [](const CSettingsGroup& _f) { return _f.GetChildRef(L"w", true); },
+         nullptr},
+        {"a registration inside the shared group", top.get(),
+         [](const CSettingsGroup& _f) { return _f.GetNamedChildRef(L"ny", true); }, L"s.y"},
+        {"a registration behind the shared group met again", top.get(),
+         [](const CSettingsGroup& _f) { return _f.GetNamedChildRef(L"nz", true); }, L"b.z"},
+        {"an attribute behind the shared group met again", top.get(),
+         [](const CSettingsGroup& _f) { return _f.GetChildByAttributeRef(L"x", L"id", L"b.x", true); }, L"b.x"},
+        {"an attribute inside the shared group", top.get(),
+         [](const CSettingsGroup& _f) { return _f.GetChildByAttributeRef(L"y", L"id", L"s.y", true); }, L"s.y"},
+        {"a missing attribute", top.get(),
+         [](const CSettingsGroup& _f) { return _f.GetChildByAttributeRef(L"x", L"id", L"none", true); }, nullptr},
+    };
+    for (const auto& one : cases)
+    {
+        SCOPED_TRACE(one.What);
+        const CSettingsGroup* found = one.Find(*one.From);
+        EXPECT_EQ(one.Expected ? one.Expected : L"(none)", found ? found->GetValue(L"id") : L"(none)");
+    }
 }
 
 TEST_F(SettingsTest, RemovesAChildAndItsRegistration)

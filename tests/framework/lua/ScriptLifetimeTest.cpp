@@ -295,13 +295,22 @@ const test::LifetimeRow BuiltCases[] = {
      " if c.GetParentWidget() == nil then break end w = c levels = levels + 1 end"
      " root.Update() result = levels .. ' ' .. (Asserts() - before)",
      "2000 1"},
-    {"nesting 100,000 settings groups stops at the depth limit, and the tree still copies",
+    {"nesting 100,000 settings groups is taken, and the tree copies and goes without recursion",
      "local root = oxel.core.CSettingsGroup('root') local g, levels = root, 1 local before = Asserts()"
      " for i = 1, 100000 do local c = oxel.core.SettingsGroupPtrT(oxel.core.CSettingsGroup('g'))"
      " local count = g.EnumChildren('') g.AddChild(c, '') if g.EnumChildren('') == count then break end"
      " g = c.get() levels = levels + 1 end"
-     " local copy = oxel.core.CSettingsGroup('copy') root.CopyTo(copy) result = levels .. ' ' .. (Asserts() - before)",
-     "2000 1"},
+     " local copy = oxel.core.CSettingsGroup('copy') root.CopyTo(copy) local depth, c = 0, copy.GetFirstChildRef()"
+     " while c do depth = depth + 1 c = c.GetFirstChildRef() end root, g, copy, c = nil, nil, nil, nil collect()"
+     " result = levels .. ' ' .. depth .. ' ' .. (Asserts() - before)",
+     "100001 100000 0"},
+    {"loading a widget from 100,000 nested boxes stops at the depth limit",
+     "local root = oxel.core.CSettingsGroup('window') local g = root local before = Asserts()"
+     " for i = 1, 100000 do local c = oxel.core.SettingsGroupPtrT(oxel.core.CSettingsGroup('vbox'))"
+     " g.AddChild(c, '') g = c.get() end"
+     " local w = oxel.gui.CWidget('w', 0, 0) w.Load(root, root) root, g = nil, nil collect()"
+     " result = Asserts() - before",
+     "1"},
     {"a settings group added under itself or under its own child is refused, and deep lookups end",
      "local S, P = oxel.core.CSettingsGroup, oxel.core.SettingsGroupPtrT local before = Asserts()"
      " local g = P(S('g')) local c = P(S('c')) g.get().AddChild(c, 'c') g.get().AddChild(g, 'self')"
@@ -356,6 +365,7 @@ TEST_F(ScriptLifetime, WhatScriptsBuildStaysOneTreeWithinItsBounds)
     oxel::test::CExpectAssertReports refused2{"OwnsParent(*parent)", oxel::test::CExpectAssertReports::AnyCount};
     oxel::test::CExpectAssertReports refused3{"Depth() + _child->Height() <= MaxDepth", oxel::test::CExpectAssertReports::AnyCount};
     oxel::test::CExpectAssertReports refused4{"!_child->HoldsInSubtree(this)", oxel::test::CExpectAssertReports::AnyCount};
+    oxel::test::CExpectAssertReports refused5{"t_LoadingLevels < MaxDepth", oxel::test::CExpectAssertReports::AnyCount};
     test::ExpectLifetimeRows(*Lua, BuiltCases, Prelude);
 }
 
