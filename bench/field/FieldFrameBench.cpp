@@ -147,7 +147,6 @@ int main(int _argc, char** _argv)
             std::fprintf(stderr, "field_frame_bench: the first classic level does not start\n");
             result = 3;
         }
-
         else
         {
             const int frames = options.Frames > 0 ? options.Frames : stage.GetPlannedFrames();

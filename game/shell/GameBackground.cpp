@@ -52,7 +52,10 @@ CGameBackground::CGameBackground()
     CreateSurface(renderer ? renderer->GetWidth() : 0, renderer ? renderer->GetHeight() : 0);
 }
 
-CGameBackground::~CGameBackground() = default;
+CGameBackground::~CGameBackground()
+{
+    ReleaseSurface();
+}
 
 CGameBackground& CGameBackground::Instance()
 {
