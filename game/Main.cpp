@@ -6,6 +6,7 @@
 #include "game/shell/App.h"
 #include "game/shell/LoadWindow.h"
 #include "platform/win32/Folders.h"
+#include "platform/win32/Process.h"
 #include "platform/win32/Signals.h"
 
 #include <cstdio>
@@ -31,6 +32,8 @@ int main()
     misc::CFileWatcher::SetWatchingDisabled(true);
     // Ctrl+C and SIGTERM close the game as its window's close box does.
     platform::CloseOnTerminationSignals();
+    // A window resized again and again frees and makes window-sized textures of other sizes.
+    platform::ReturnLargeFreedBlocks();
 
     auto application = std::make_unique<brim::CApp>();
     wchar_t folder[FolderChars] = {};

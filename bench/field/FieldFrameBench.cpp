@@ -21,7 +21,9 @@
 // of a shorter run.
 //
 // A run in which the benchmark made no move or scored nothing measured no game: it still prints
-// its line, says so on standard error and exits with 4.
+// its line, says so on standard error and exits with 4. The first SIGINT or SIGTERM ends the run
+// after the frame it came in: the line shows the frames played so far, and the exit is 5 (a
+// second signal before then ends the process at once).
 #include "bench/field/FieldStage.h"
 #include "bench/support/AllocationCounter.h"
 #include "bench/support/DeviceBench.h"
@@ -30,9 +32,12 @@
 #include "framework/graphics/Renderer.h"
 #include "game/gameplay/GameField.h"
 #include "game/misc/MD5.h"
+#include "platform/win32/Signals.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +53,7 @@ using brim::bench::CFieldStage;
 using brim::bench::Outcome;
 
 constexpr double BudgetMs = 16.7;
+constexpr int StoppedBySignal = 5;
 
 struct Options
 {
@@ -61,7 +67,17 @@ bool ParseOptions(int _argc, char** _argv, Options& _options)
     {
         const std::string argument = _argv[i];
         if (argument == "--frames" && i + 1 < _argc)
-            _options.Frames = std::atoi(_argv[++i]);
+        {
+            // A whole number above 0, nothing else: a count read as 0 or less would run the
+            // whole benchmark instead.
+            const char* count = _argv[++i];
+            char* end = nullptr;
+            errno = 0;
+            const long frames = std::strtol(count, &end, 10);
+            if (end == count || *end != '\0' || errno != 0 || frames <= 0 || frames > INT_MAX)
+                return false;
+            _options.Frames = static_cast<int>(frames);
+        }
         else if (argument == "--device" && i + 1 < _argc)
         {
             const std::string device = _argv[++i];
@@ -72,7 +88,7 @@ bool ParseOptions(int _argc, char** _argv, Options& _options)
         else
             return false;
     }
-    return _options.Frames != 0;
+    return true;
 }
 
 double Ms(Clock::duration _duration)
@@ -99,6 +115,9 @@ int main(int _argc, char** _argv)
         std::fprintf(stderr, "usage: field_frame_bench [--frames N] [--device opengl|software]\n");
         return 1;
     }
+    // Before the video library starts: its own handler would turn a signal into a quit event
+    // that no loop here reads.
+    platform::CloseOnTerminationSignals();
     // The software device: the module loader reports the OpenGL device's module absent.
     if (options.Software)
         setenv("OXEL_NO_GL", "1", 1);
@@ -141,8 +160,14 @@ int main(int _argc, char** _argv)
             uint64_t rest_frames = 0, rest_allocations = 0, rest_lua_allocations = 0;
             uint8_t caps_before[256], caps_after[256];
             int frame = 0;
+            bool stopped = false;
             for (; frame < frames && !stage.HasEnded(); ++frame)
             {
+                if (platform::IsTerminationRequested())
+                {
+                    stopped = true;
+                    break;
+                }
                 const bool rest_before = stage.Field() && !stage.Field()->IsEffectsOnField();
                 if (rest_before)
                     stage.Field()->GetHashBytes(caps_before);
@@ -181,6 +206,12 @@ int main(int _argc, char** _argv)
                     }
                 }
             }
+            if (frame == 0)
+            {
+                std::fprintf(stderr, "field_frame_bench: stopped by a signal before the first frame\n");
+                brim::bench::StopSimulatedClock();
+                return StoppedBySignal;
+            }
             const double allocations = double(oxel::bench::AllocationCount() - allocations_before) / frame;
             const auto mean = [](const std::vector<double>& _values) {
                 double sum = 0.0;
@@ -214,8 +245,13 @@ int main(int _argc, char** _argv)
                                  totals[index], updates[index], draws[index], presents[index]);
             std::fprintf(stderr, "\n");
             std::fflush(stdout);
+            if (stopped)
+            {
+                std::fprintf(stderr, "field_frame_bench: stopped by a signal after %d frames\n", frame);
+                result = StoppedBySignal;
+            }
             // A run that made no move or scored nothing played no game to measure.
-            if (outcome.Moves == 0 || outcome.Score <= 0)
+            else if (outcome.Moves == 0 || outcome.Score <= 0)
             {
                 std::fprintf(stderr,
                              "field_frame_bench: the benchmark strategy made %d moves and scored %d on %s: the run "

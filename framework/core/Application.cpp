@@ -355,6 +355,16 @@ void CApplication::Render()
         gui::CCursor::Instance().Draw(m_Renderer.get());
     DrawLetterbox(m_Renderer.get());
     m_Renderer->EndScene();
+    // What a resize left in the surface pool once a frame at the new size has remade what
+    // follows the window's size: a pool that grows with every resize shows here.
+    if (m_PoolFiguresDue && m_ResourceManager)
+    {
+        m_PoolFiguresDue = false;
+        const CResourceManager::PoolFigures pool = m_ResourceManager->GetPoolFigures();
+        GetLog().LogFormat(CLogClient::Trace, L"Surface pool at %ux%u: %u records, %u render targets of %llu bytes",
+                           m_Renderer->GetWidth(), m_Renderer->GetHeight(), pool.Records, pool.RenderTargets,
+                           static_cast<unsigned long long>(pool.RenderTargetBytes));
+    }
 }
 
 void CApplication::DrawLetterbox(graphics::CRenderer* _renderer)
@@ -498,7 +508,10 @@ LRESULT CApplication::WindowProc(HWND _window, uint32_t _message, WPARAM _wparam
         }
         UpdateActivity();
         if (!minimized && FollowClientSize(m_SystemIntegration, m_Renderer.get(), m_GUI))
+        {
             UpdateMouseClip();
+            m_PoolFiguresDue = true;
+        }
         break;
     }
     case WM_PAINT:

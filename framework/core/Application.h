@@ -137,6 +137,7 @@ protected:
     bool m_MouseClipEnabled = false;
     bool m_ShutDown = false;                    // Deinit has run
     bool m_QuitRequested = false;               // the next Update runs Deinit
+    bool m_PoolFiguresDue = false;              // a resize was followed: the next frame logs the surface pool
     std::wstring m_AppDataFolder;
     HANDLE m_Mutex = nullptr;                   // the single-instance guard, closed by the destructor
     uint32_t m_NotifyMessage = 0;               // a second instance's notice

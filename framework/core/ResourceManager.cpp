@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdio>
 #include <cwchar>
+#include <iterator>
 
 namespace oxel::core {
 
@@ -500,6 +501,43 @@ CSurface* CResourceManager::CreateSurface(uint32_t _width, uint32_t _height)
     CSurface* surface = AllocateSurface(_width, _height, graphics::PF_A8R8G8B8, CSurface::FlagRenderTarget);
     graphics::CRenderer* renderer = GetRenderer();
     return renderer != nullptr && renderer->CreateSurface(surface, false) ? surface : nullptr;
+}
+
+CSurface* CResourceManager::CreateHeldSurface(uint32_t _width, uint32_t _height)
+{
+    CSurface* surface = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Lock);
+        surface = AllocateSurface(_width, _height, graphics::PF_A8R8G8B8, CSurface::FlagRenderTarget);
+        surface->AddUse();
+    }
+    graphics::CRenderer* renderer = GetRenderer();
+    if (renderer != nullptr && renderer->CreateSurface(surface, false))
+        return surface;
+    // An owner retries at its next use: a record left here per try would pile up while the
+    // device is away.
+    ReleaseHeldSurface(surface);
+    return nullptr;
+}
+
+bool CResourceManager::ReleaseHeldSurface(CSurface* _surface)
+{
+    if (_surface == nullptr)
+        return false;
+    // The device texture goes only while no other thread is making one.
+    graphics::CRendererLock renderer_lock(GetRenderer());
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    const auto record = std::find_if(m_SurfacePool->begin(), m_SurfacePool->end(),
+                                     [&](const CSurface& _record) { return &_record == _surface; });
+    if (record == m_SurfacePool->end() || record->GetUseCount() <= 0)
+        return false;
+    record->ReleaseUse();
+    if (record->GetUseCount() > 0)
+        return true;
+    for (auto entry = m_Surfaces.begin(); entry != m_Surfaces.end();)
+        entry = entry->second == _surface ? m_Surfaces.erase(entry) : std::next(entry);
+    m_SurfacePool->erase(record);
+    return true;
 }
 
 CSurface* CResourceManager::CreateImageSurface(uint32_t _width, uint32_t _height, bool _mipmaps)

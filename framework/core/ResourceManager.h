@@ -74,6 +74,16 @@ public:
     // Surfaces without a file; null when the renderer cannot make them (the record then
     // waits in the pool for the next collection).
     graphics::CSurface* CreateSurface(uint32_t _width, uint32_t _height);
+    // Render targets an owner keeps for itself (a pass's surfaces, a background's copy): made
+    // with one use held for the owner, and nothing left in the pool when the renderer cannot
+    // make them. The owner lets go with ReleaseHeldSurface, never leaving the record to a
+    // collection the program may never run: every reset gives each render target of the pool a
+    // texture again.
+    graphics::CSurface* CreateHeldSurface(uint32_t _width, uint32_t _height);
+    // Gives back the caller's use of a surface of the pool; when no one else holds it, the
+    // record goes at once, with its device texture and its name. False (and nothing changes)
+    // for a record that is not in the pool or that no one holds.
+    bool ReleaseHeldSurface(graphics::CSurface* _surface);
     graphics::CSurface* CreateImageSurface(uint32_t _width, uint32_t _height, bool _mipmaps);
     graphics::CSurface* CreateSurfaceCopy(graphics::CSurface* _source);
     graphics::CSurface* CreateSurfaceCopy(graphics::CSurface* _source, int32_t _width, int32_t _height);
@@ -95,6 +105,16 @@ public:
     void CollectUnusedResources();
     graphics::CSurface* AllocateSurface(uint32_t _width, uint32_t _height, int32_t _format, uint32_t _flags);
     void CompactSurfacePool();
+
+    // What the pool holds: its records, and the render targets among them with a device
+    // texture and the bytes of those textures.
+    struct PoolFigures
+    {
+        uint32_t Records = 0;
+        uint32_t RenderTargets = 0;
+        uint64_t RenderTargetBytes = 0;
+    };
+    PoolFigures GetPoolFigures() const;
 
     // What the renderer asks of the surfaces' owner.
     void LoadSurfaceData(graphics::CSurface* _surface) override;

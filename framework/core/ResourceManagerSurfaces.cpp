@@ -116,6 +116,21 @@ void CResourceManager::CompactSurfacePool()
     m_SurfacePool->remove_if([](const CSurface& _surface) { return _surface.GetUseCount() == 0; });
 }
 
+CResourceManager::PoolFigures CResourceManager::GetPoolFigures() const
+{
+    PoolFigures figures;
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    for (const CSurface& surface : *m_SurfacePool)
+    {
+        ++figures.Records;
+        if ((surface.GetFlags() & CSurface::FlagRenderTarget) == 0 || !surface.IsValid())
+            continue;
+        ++figures.RenderTargets;
+        figures.RenderTargetBytes += uint64_t(surface.GetWidth()) * surface.GetHeight() * 4;
+    }
+    return figures;
+}
+
 CSurface* CResourceManager::LoadSurface(const std::wstring& _path, bool _mipmaps, bool _on_demand)
 {
     CSurface* surface = LoadSurfaceHeld(_path, _mipmaps, _on_demand);

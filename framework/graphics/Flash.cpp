@@ -308,7 +308,7 @@ CFlash::~CFlash()
     sound::CAudioManager* audio = Audio();
     if (m_State != StateStopped && m_SoundHandle != NoSound && audio)
         audio->Stop(m_SoundHandle, 0.0f);
-    m_Texture.reset();
+    DropTexture();
     ReleaseAndClear(m_ViewObjectEx);
     ReleaseAndClear(m_ViewObject);
     ReleaseAndClear(m_Control);
@@ -357,11 +357,15 @@ bool CFlash::LoadMovie(const std::wstring& _path, uint32_t _width, uint32_t _hei
     m_SoundName = _sound_name;
     Play();
 
-    m_Texture.reset();
+    DropTexture();
     core::CResourceManager* resources = core::g_Application ? core::g_Application->GetResourceManager() : nullptr;
     CSurface* surface = resources ? resources->CreateImageSurface(_width, _height, false) : nullptr;
     if (surface)
+    {
+        // Held by the movie itself too, so that it can let the record go with the texture.
+        surface->AddUse();
         m_Texture = std::make_unique<CTexture>(surface);
+    }
 
     IOleInPlaceObject* in_place = nullptr;
     if (SUCCEEDED(m_Object->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&in_place))) && in_place)
@@ -371,6 +375,17 @@ bool CFlash::LoadMovie(const std::wstring& _path, uint32_t _width, uint32_t _hei
         in_place->Release();
     }
     return true;
+}
+
+void CFlash::DropTexture()
+{
+    // Left in the pool, the record of a movie played once would get a texture again at every
+    // re-creation of the device until a script collects it.
+    CSurface* surface = m_Texture ? m_Texture->GetSurface(0) : nullptr;
+    m_Texture.reset();
+    core::CResourceManager* resources = core::g_Application ? core::g_Application->GetResourceManager() : nullptr;
+    if (surface && resources)
+        resources->ReleaseHeldSurface(surface);
 }
 
 void CFlash::Play()

@@ -147,6 +147,8 @@ public:
 private:
     void CreateControl();
     void ApplyVolume();
+    // Lets go of the movie's texture and its surface's record for good.
+    void DropTexture();
 
     CControlSite* m_Site = nullptr;             // one reference
     CFlashSink* m_Sink = nullptr;               // one reference
@@ -158,7 +160,7 @@ private:
     uint32_t m_Width = 0;
     uint32_t m_Height = 0;
     int32_t m_PauseCount = 0;
-    std::unique_ptr<CTexture> m_Texture;        // its surface belongs to the resource manager
+    std::unique_ptr<CTexture> m_Texture;        // its surface belongs to the resource manager; one use held
     std::wstring m_SoundName;
     uint32_t m_SoundHandle = 0xFFFFFFFFu;
     float m_Volume = 100.0f;

@@ -211,13 +211,10 @@ void CColorToOffsetShader::ReleaseSurfaces()
     oxel::core::CResourceManager* resources = Resources();
     for (oxel::graphics::CSurface** surface : {&m_SceneSurface, &m_OffsetSurface})
     {
-        if (*surface == nullptr)
-            continue;
-        if (resources)
-            resources->RemoveSurface(*surface);
-        // Its device memory goes now; the record goes with the pool's next clean-up.
-        (*surface)->ReleaseDeviceTexture();
-        (*surface)->ReleaseUse();
+        // The record goes now, texture and all: left in the pool, every device reset would make
+        // its texture again. Without the manager the pool, and the record with it, is gone.
+        if (*surface != nullptr && resources)
+            resources->ReleaseHeldSurface(*surface);
         *surface = nullptr;
     }
 }
@@ -233,13 +230,9 @@ void CColorToOffsetShader::CreateSurfaces(int32_t _width, int32_t _height)
     // A size of 0 (minimised) makes none; the next pass tries again.
     if (!resources || _width <= 0 || _height <= 0)
         return;
+    // Held, so that the pool's clean-up never takes one while the pass points at it.
     for (oxel::graphics::CSurface** surface : {&m_SceneSurface, &m_OffsetSurface})
-    {
-        *surface = resources->CreateSurface(static_cast<uint32_t>(_width), static_cast<uint32_t>(_height));
-        // Held, so that the pool's clean-up never takes it while the pass points at it.
-        if (*surface)
-            (*surface)->AddUse();
-    }
+        *surface = resources->CreateHeldSurface(static_cast<uint32_t>(_width), static_cast<uint32_t>(_height));
 }
 
 void CColorToOffsetShader::StartSurface(oxel::graphics::CRenderer* _renderer)

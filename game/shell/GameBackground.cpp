@@ -52,7 +52,10 @@ CGameBackground::CGameBackground()
     CreateSurface(renderer ? renderer->GetWidth() : 0, renderer ? renderer->GetHeight() : 0);
 }
 
-CGameBackground::~CGameBackground() = default;
+CGameBackground::~CGameBackground()
+{
+    ReleaseSurface();
+}
 
 CGameBackground& CGameBackground::Instance()
 {
@@ -64,13 +67,12 @@ void CGameBackground::CreateSurface(uint32_t _width, uint32_t _height) const
 {
     m_SurfaceWidth = _width;
     m_SurfaceHeight = _height;
+    ReleaseSurface();
     oxel::core::CResourceManager* resources = Resources();
-    if (m_Surface && resources)
-        resources->RemoveSurface(m_Surface);
-    m_Surface = nullptr;
-    // A size of 0 (no window yet, or minimised) makes none; the next draw tries again.
+    // A size of 0 (no window yet, or minimised) makes none; the next draw tries again. The copy
+    // is held, so that a script's collection never takes it while it is drawn.
     if (resources && _width > 0 && _height > 0)
-        m_Surface = resources->CreateSurface(_width, _height);
+        m_Surface = resources->CreateHeldSurface(_width, _height);
     const float right = static_cast<float>(_width) - 0.5f;
     const float bottom = static_cast<float>(_height) - 0.5f;
     const struct { float X, Y, U, V; } corners[6] = {
@@ -270,10 +272,17 @@ void CGameBackground::Release()
     m_BackgroundsMap.clear();
     m_Set = -1;
     m_Stage = -1;
-    if (m_Surface && Resources())
-        Resources()->RemoveSurface(m_Surface);
-    m_Surface = nullptr;
+    ReleaseSurface();
     m_SurfaceValid = false;
+}
+
+void CGameBackground::ReleaseSurface() const
+{
+    // The record goes now, texture and all: left in the pool, every device reset would make its
+    // texture again. Without the manager the pool, and the record with it, is gone.
+    if (m_Surface && Resources())
+        Resources()->ReleaseHeldSurface(m_Surface);
+    m_Surface = nullptr;
 }
 
 }  // namespace brim

@@ -76,6 +76,8 @@ public:
 private:
     // Replaces the surface by one of that size; it holds no picture yet.
     void CreateSurface(uint32_t _width, uint32_t _height) const;
+    // Lets go of the copy's surface for good.
+    void ReleaseSurface() const;
 
     oxel::misc::anim::CClip* m_Clip = nullptr;                          // one of m_Clips
     std::map<int32_t, std::unique_ptr<oxel::misc::anim::CClip>> m_Clips;
@@ -84,7 +86,7 @@ private:
     int32_t m_Stage = -1;
     bool m_Hidden = false;
     // The copy: drawing fills it when invalid, so a const draw changes it.
-    mutable oxel::graphics::CSurface* m_Surface = nullptr;              // the resource manager's
+    mutable oxel::graphics::CSurface* m_Surface = nullptr;              // the resource manager's; one use held
     mutable bool m_SurfaceValid = false;
     mutable uint32_t m_SurfaceWidth = 0;
     mutable uint32_t m_SurfaceHeight = 0;

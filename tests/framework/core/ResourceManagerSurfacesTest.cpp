@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
+#include <utility>
 
 using namespace oxel;
 using graphics::CSurface;
@@ -278,6 +280,95 @@ TEST_F(ResourceManagerSurfacesTest, RemakesRenderTargetsAfterADeviceReset)
     EXPECT_FALSE(waiting->IsValid());
     EXPECT_EQ(OnDemandNotLoaded, waiting->GetFlags());
     EXPECT_EQ(1u, Device->CountCalls("CreateTexture"));
+}
+
+// A render target its owner let go of goes at once, texture and record, and the next reset makes
+// no texture for it; one still held, and a script's copies, which wait for collection, are made
+// again. Left in the pool, each released target would be made again at every reset.
+TEST_F(ResourceManagerSurfacesTest, ATargetItsOwnerLetGoGoesAtOnceAndIsNotMadeAgainAtAReset)
+{
+    WritePng("loaded.png", 2, 2, 0xFF010101);
+    core::CResourceManager& manager = MakeManager();
+    CSurface* loaded = manager.LoadSurface(Full(L"loaded.png"), false, false);
+    CSurface* held = manager.CreateHeldSurface(8, 8);
+    CSurface* released = manager.CreateHeldSurface(16, 16);
+    ASSERT_NE(nullptr, loaded);
+    ASSERT_NE(nullptr, held);
+    ASSERT_NE(nullptr, released);
+    EXPECT_EQ(1, held->GetUseCount());
+    loaded->AddUse();                           // as an image's texture holds it
+    CSurface* target_copy = manager.CreateSurfaceCopy(held);
+    CSurface* image_copy = manager.CreateSurfaceCopy(loaded);
+    ASSERT_NE(nullptr, target_copy);
+    ASSERT_NE(nullptr, image_copy);
+    // The live render-target textures of the device, by their sizes.
+    const auto live_targets = [&] {
+        std::multiset<std::pair<uint32_t, uint32_t>> sizes;
+        for (const auto& texture : Device->Textures)
+            if (texture->RenderTarget && !texture->Released)
+                sizes.emplace(texture->Width, texture->Height);
+        return sizes;
+    };
+    using Sizes = std::multiset<std::pair<uint32_t, uint32_t>>;
+    ASSERT_EQ((Sizes{{8, 8}, {8, 8}, {16, 16}}), live_targets());
+    const core::CResourceManager::PoolFigures made = manager.GetPoolFigures();
+    EXPECT_EQ(3u, made.RenderTargets);
+    EXPECT_EQ(uint64_t(8 * 8 * 4 * 2 + 16 * 16 * 4), made.RenderTargetBytes);
+
+    EXPECT_TRUE(manager.ReleaseHeldSurface(released));
+    EXPECT_EQ((Sizes{{8, 8}, {8, 8}}), live_targets());
+    const core::CResourceManager::PoolFigures let_go = manager.GetPoolFigures();
+    EXPECT_EQ(made.Records - 1, let_go.Records);
+    EXPECT_EQ(uint64_t(8 * 8 * 4 * 2), let_go.RenderTargetBytes);
+    // Gone from the pool: a second release finds nothing to give back.
+    EXPECT_FALSE(manager.ReleaseHeldSurface(released));
+    EXPECT_FALSE(manager.ReleaseHeldSurface(nullptr));
+
+    graphics::CRenderer& renderer = *Application->GetRenderer();
+    ASSERT_TRUE(renderer.BeginScene());
+    renderer.EndScene();
+    Device->CooperativeResults = {static_cast<HRESULT>(0x88760869)};
+    Device->ClearRecords();
+    ASSERT_TRUE(renderer.BeginScene());
+    renderer.EndScene();
+    ASSERT_EQ(1u, Device->CountCalls("Init"));
+    EXPECT_TRUE(held->IsValid());
+    EXPECT_TRUE(target_copy->IsValid());
+    EXPECT_TRUE(image_copy->IsValid());
+    EXPECT_EQ((Sizes{{8, 8}, {8, 8}}), live_targets());
+    EXPECT_EQ(let_go.Records, manager.GetPoolFigures().Records);
+    EXPECT_EQ(let_go.RenderTargetBytes, manager.GetPoolFigures().RenderTargetBytes);
+
+    // A collection takes the copies, which no one holds, and leaves the held target.
+    manager.CollectUnusedResources();
+    EXPECT_TRUE(held->IsValid());
+    EXPECT_EQ((Sizes{{8, 8}}), live_targets());
+    EXPECT_EQ(let_go.Records - 2, manager.GetPoolFigures().Records);
+
+    // A target someone else holds too (a texture piece) stays until the last of them lets go.
+    held->AddUse();
+    EXPECT_TRUE(manager.ReleaseHeldSurface(held));
+    EXPECT_TRUE(held->IsValid());
+    EXPECT_EQ(let_go.Records - 2, manager.GetPoolFigures().Records);
+    EXPECT_TRUE(manager.ReleaseHeldSurface(held));
+    EXPECT_EQ(Sizes{}, live_targets());
+    EXPECT_EQ(let_go.Records - 3, manager.GetPoolFigures().Records);
+}
+
+// A held target the device cannot make leaves no record behind: an owner that tries at every frame
+// while the device is away would otherwise fill the pool.
+TEST_F(ResourceManagerSurfacesTest, AHeldTargetTheDeviceCannotMakeLeavesNoRecord)
+{
+    core::CResourceManager& manager = MakeManager();
+    const uint32_t records = manager.GetPoolFigures().Records;
+    Device->CreateTextureResults = {static_cast<HRESULT>(0x8876017C)};
+    EXPECT_EQ(nullptr, manager.CreateHeldSurface(8, 8));
+    EXPECT_EQ(records, manager.GetPoolFigures().Records);
+    CSurface* made = manager.CreateHeldSurface(8, 8);
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(records + 1, manager.GetPoolFigures().Records);
+    EXPECT_TRUE(manager.ReleaseHeldSurface(made));
+    EXPECT_EQ(records, manager.GetPoolFigures().Records);
 }
 
 TEST_F(ResourceManagerSurfacesTest, CollectsSurfacesThatNoTextureUses)

@@ -160,9 +160,12 @@ TEST_F(FlashWithControl, LoadingJoinsARelativePathToTheCurrentFolderAndPlays)
     EXPECT_EQ(64u, texture->GetSurface(0)->GetWidth());
     EXPECT_EQ(32u, texture->GetSurface(0)->GetHeight());
 
-    // A new load stops the movie first; an absolute path is taken as it is.
+    // A new load stops the movie first; an absolute path is taken as it is. The old picture's
+    // surface goes with its record, which a re-created device would otherwise make again.
+    const uint32_t records = Application->GetResourceManager()->GetPoolFigures().Records;
     test::ResetFakeFlash();
     EXPECT_TRUE(movie.LoadMovie(L"\\elsewhere\\outro.swf", 16, 16, L""));
+    EXPECT_EQ(records, Application->GetResourceManager()->GetPoolFigures().Records);
     EXPECT_EQ((Calls{L"GotoFrame 0", L"StopPlay", L"put_Movie \\elsewhere\\outro.swf", L"Play",
                      L"SetObjectRects 0 0 16 16 clip"}),
               ControlCalls());

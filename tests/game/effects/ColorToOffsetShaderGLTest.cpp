@@ -4,6 +4,7 @@
 #include "game/effects/ColorToOffsetShader.h"
 
 #include "framework/core/Application.h"
+#include "framework/core/ResourceManager.h"
 #include "framework/graphics/RenderCache.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/graphics/Surface.h"
@@ -384,8 +385,10 @@ TEST_F(ColorToOffsetGL, TheNextStartAfterAResizeRemakesBothSurfacesAtTheNewSize)
         GTEST_SKIP() << "no OpenGL device here";
     EXPECT_EQ(1024, g_ColorToOffsetShader.GetSurfaceWidth());
     EXPECT_FLOAT_EQ(1023.5f, g_ColorToOffsetShader.GetQuad()[5].X);
-    const oxel::graphics::CSurface* old_scene = g_ColorToOffsetShader.GetSceneSurface();
-    const oxel::graphics::CSurface* old_offset = g_ColorToOffsetShader.GetOffsetSurface();
+    // The old surfaces go with their records: the pool holds as many as before, and the device
+    // memory of render targets the new size's.
+    oxel::core::CResourceManager& resources = *m_Application->GetResourceManager();
+    const oxel::core::CResourceManager::PoolFigures before = resources.GetPoolFigures();
     ASSERT_TRUE(m_Application->ChangeScreenMode(false, true, 800, 600));
     ASSERT_EQ(800u, Renderer()->GetWidth());
     ASSERT_EQ(600u, Renderer()->GetHeight());
@@ -400,11 +403,13 @@ TEST_F(ColorToOffsetGL, TheNextStartAfterAResizeRemakesBothSurfacesAtTheNewSize)
          {g_ColorToOffsetShader.GetSceneSurface(), g_ColorToOffsetShader.GetOffsetSurface()})
     {
         ASSERT_NE(nullptr, surface);
-        EXPECT_NE(old_scene, surface);
-        EXPECT_NE(old_offset, surface);
         EXPECT_EQ(800u, surface->GetWidth());
         EXPECT_EQ(600u, surface->GetHeight());
     }
+    const oxel::core::CResourceManager::PoolFigures after = resources.GetPoolFigures();
+    EXPECT_EQ(before.Records, after.Records);
+    EXPECT_EQ(before.RenderTargets, after.RenderTargets);
+    EXPECT_EQ(before.RenderTargetBytes - 2u * 1024u * 768u * 4u + 2u * 800u * 600u * 4u, after.RenderTargetBytes);
     const auto& quad = g_ColorToOffsetShader.GetQuad();
     EXPECT_FLOAT_EQ(-0.5f, quad[0].X);
     EXPECT_FLOAT_EQ(-0.5f, quad[0].Y);

@@ -2,6 +2,7 @@
 // an off-screen surface, over a recording device.
 #include "game/shell/GameBackground.h"
 
+#include "framework/core/ResourceManager.h"
 #include "framework/core/TimeManager.h"
 #include "framework/graphics/Surface.h"
 #include "framework/misc/Assert.h"
@@ -349,6 +350,42 @@ TEST_F(GameBackground, ACopyThatCannotBeMadeDrawsNothingAndIsTriedAgain)
     EXPECT_FALSE(Background->IsSurfaceValid());
     EXPECT_FALSE(DrawBackground().empty());
     EXPECT_TRUE(Background->IsSurfaceValid());
+}
+
+// The copy is the background's own: a script's collection leaves it, and each new window size
+// replaces its record instead of leaving the old one in the pool, where every device reset would
+// give it a texture again.
+TEST_F(GameBackground, TheCopyOutlivesACollectionAndANewSizeReplacesItsRecord)
+{
+    oxel::core::CResourceManager& resources = *Application->GetResourceManager();
+    Background->Init(0, 1);
+    Background->SetUseClip(false);
+    ASSERT_FALSE(DrawBackground().empty());
+    oxel::graphics::CSurface* copy = Background->GetSurface();
+    ASSERT_NE(nullptr, copy);
+    const oxel::graphics::DXTexture* texture = copy->GetDeviceTexture();
+    resources.CollectUnusedResources();
+    EXPECT_EQ(copy, Background->GetSurface());
+    const std::vector<oxel::test::CRecordingDX::Draw> shown = DrawBackground();
+    ASSERT_EQ(1u, shown.size()) << "the copy was drawn again";
+    EXPECT_EQ(texture, copy->GetDeviceTexture());
+
+    const oxel::core::CResourceManager::PoolFigures start = resources.GetPoolFigures();
+    struct Size { uint32_t Width, Height; };
+    for (const Size size : {Size{801, 603}, Size{1023, 767}, Size{640, 799}, Size{1024, 768}})
+    {
+        SCOPED_TRACE(testing::Message() << size.Width << " by " << size.Height);
+        ASSERT_TRUE(Application->GetRenderer()->InitWindow(false, true, size.Width, size.Height));
+        ASSERT_FALSE(DrawBackground().empty());
+        const oxel::core::CResourceManager::PoolFigures now = resources.GetPoolFigures();
+        EXPECT_EQ(start.Records, now.Records);
+        EXPECT_EQ(start.RenderTargets, now.RenderTargets);
+        EXPECT_EQ(start.RenderTargetBytes - 1024u * 768u * 4u + uint64_t(size.Width) * size.Height * 4u,
+                  now.RenderTargetBytes);
+    }
+    Background->Release();
+    EXPECT_EQ(start.Records - 1, resources.GetPoolFigures().Records);
+    EXPECT_EQ(start.RenderTargets - 1, resources.GetPoolFigures().RenderTargets);
 }
 
 TEST_F(GameBackground, AHiddenBackgroundNeitherMovesNorDraws)
