@@ -2,7 +2,7 @@
 // code page does, at every element the files hold (walked from the files, not from what the
 // readers declare): the game's own loaders and savers either read every value as written, or set
 // the file aside and read its backup, over two saves. Grown to just under the size limit in a
-// form the writer fills in again, the profile list and the options are set aside.
+// form the writer fills in again, the profile list, the options and the records are set aside.
 #include "framework/core/Application.h"
 #include "framework/core/SavedFile.h"
 #include "framework/misc/Assert.h"
@@ -521,17 +521,22 @@ TEST_F(ProgramSavedFileForms, EveryFormOfEveryWrittenElementKeepsTheValuesOrTheB
         }
         // Grown to a byte under the limit in a form the writer fills in again (a compact entry,
         // plain line feeds): saved, it would pass the limit, so it is set aside for its backup.
-        if (file == "options.xml" || file == "saves_new.xml")
+        // The entries' lists, with the first words of an entry and the list's end.
+        const std::map<std::string, std::pair<const char*, const char*>> lists = {
+            {"options.xml", {"<profile_options guid=\"", "</Profiles_Options>"}},
+            {"saves_new.xml", {"<profile name=\"", "</Profiles>"}},
+            {"records.xml", {"<record name=\"", "</Classic>"}},
+        };
+        if (lists.count(file))
         {
             const size_t limit = oxel::core::MaxSavedFileBytes;
             std::string plain;
             for (const char c : whole)
                 if (c != '\r')
                     plain += c;
-            const bool options = file == "options.xml";
-            const std::string entry = options ? "<profile_options guid=\"" : "<profile name=\"";
+            const std::string entry = lists.at(file).first;
             const std::string entry_end = "\"/>\n";
-            const size_t close = plain.rfind(options ? "</Profiles_Options>" : "</Profiles>");
+            const size_t close = plain.rfind(lists.at(file).second);
             const size_t fill = limit - 1 - plain.size() - entry.size() - entry_end.size();
             forms.push_back({file + ": grown by a compact entry to a byte under the limit",
                              plain.substr(0, close) + entry + std::string(fill, 'k') + entry_end + plain.substr(close)});
