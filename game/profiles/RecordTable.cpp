@@ -1,6 +1,7 @@
 // The high-score tables.
 #include "game/profiles/RecordTable.h"
 
+#include "framework/core/LogClient.h"
 #include "framework/core/SavedFile.h"
 #include "framework/core/Settings.h"
 #include "framework/misc/Assert.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <unordered_set>
 
@@ -26,6 +28,7 @@ constexpr wchar_t RecordsFile[] = L"records.xml";
 constexpr int DefaultRecordsCount = 10;
 constexpr int MaxRecordsCount = 1000;           // the tables are sized by it
 const wchar_t* const ModeElements[] = {L"Classic", L"Endless", L"Puzzle"};
+const char* const ModeNames[] = {"Classic", "Endless", "Puzzle"};
 
 bool IsMode(int _mode)
 {
@@ -61,6 +64,33 @@ const oxel::core::SavedFileShape RecordsShape = {L"Records",
                                                   {L"Endless", {L"record"}},
                                                   {L"Puzzle", {L"record"}}}};
 
+// One mode's table as "records.xml" holds it.
+void WriteTable(oxel::misc::CXmlElement& _root, int _mode, int _last_record, const std::vector<RecordInfo>& _records)
+{
+    oxel::misc::CXmlElement table(&_root, ModeNames[_mode]);
+    table.WriteIntAttribute("last_record_num", _last_record);
+    for (const RecordInfo& info : _records)
+    {
+        oxel::misc::CXmlElement record(&table, "record");
+        record.Attr("name", info.Name);
+        record.WriteIntAttribute("score", info.Score);
+        record.Attr("time", info.Time);
+        record.Attr("level", info.Level);
+        record.Attr("profile_guid", info.ProfileGuid);
+    }
+}
+
+// The bytes one mode's table takes saved, its last record at its widest.
+uint64_t WidestTableSize(int _mode, const std::vector<RecordInfo>& _records)
+{
+    oxel::misc::CXmlWriter writer{oxel::misc::CXmlWriter::CountOnly(), false};
+    {
+        oxel::misc::CXmlElement root(&writer, "Records");
+        WriteTable(root, _mode, std::numeric_limits<int>::min(), _records);
+    }
+    return writer.GetSavedSize();
+}
+
 }  // namespace
 
 CRecordTable::CRecordTable()
@@ -93,20 +123,37 @@ void CRecordTable::Load()
 {
     m_Records.clear();
     oxel::core::CSettings file;
-    oxel::core::LoadSavedXml(file, oxel::misc::AppendPath(m_SavesFolder, RecordsFile), RecordsShape);
-    const oxel::core::CSettingsGroup& root = file.GetChild(L"Records");
+    // What is read is saved again: a file whose tables would be saved larger than a saved file
+    // is read is set aside for its backup, not read to have every save of it refused.
+    oxel::core::SavedFileShape shape = RecordsShape;
+    shape.Check = [this](const oxel::core::CSettings& _file)
+    {
+        std::map<int, std::vector<RecordInfo>> records;
+        std::map<int, int> last_records;
+        ReadTables(_file, records, last_records);
+        return oxel::core::CheckWrittenSize(WidestFileSize(records));
+    };
+    oxel::core::LoadSavedXml(file, oxel::misc::AppendPath(m_SavesFolder, RecordsFile), shape);
+    ReadTables(file, m_Records, m_LastRecords);
+}
+
+void CRecordTable::ReadTables(const oxel::core::CSettings& _file, std::map<int, std::vector<RecordInfo>>& _records,
+                              std::map<int, int>& _last_records) const
+{
+    const oxel::core::CSettingsGroup& root = _file.GetChild(L"Records");
     for (int mode = CGameStruct::GameTypeClassic; mode < CGameStruct::GameTypesCount; ++mode)
     {
         const oxel::core::CSettingsGroup* element = root.GetChildRef(ModeElements[mode]);
         if (!element)
         {
             // As Clear, but the modes read before keep their last records.
-            ResetTable(mode);
-            m_LastRecords[mode] = -1;
+            _records[mode] = DefaultTable();
+            _last_records[mode] = -1;
             continue;
         }
-        m_LastRecords[mode] = element->GetIntValue(L"last_record_num");
-        std::vector<RecordInfo>& records = m_Records[mode];
+        _last_records[mode] = element->GetIntValue(L"last_record_num");
+        std::vector<RecordInfo>& records = _records[mode];
+        records.clear();
         for (const auto& child : element->GetChildren())
         {
             if (child->GetName() != L"record")
@@ -126,26 +173,31 @@ void CRecordTable::Load()
     }
 }
 
+uint64_t CRecordTable::WidestFileSize(const std::map<int, std::vector<RecordInfo>>& _records) const
+{
+    // Clear may still turn any table into default records, and each last record may become any
+    // rank: each table counts at the wider of the two, its last record at its widest.
+    const std::vector<RecordInfo> defaults = DefaultTable();
+    std::map<int, const std::vector<RecordInfo>*> widest;
+    for (const auto& [mode, records] : _records)
+        widest[mode] =
+            WidestTableSize(mode, records) >= WidestTableSize(mode, defaults) ? &records : &defaults;
+    oxel::misc::CXmlWriter writer{oxel::misc::CXmlWriter::CountOnly()};
+    {
+        oxel::misc::CXmlElement root(&writer, "Records");
+        for (const auto& [mode, records] : widest)
+            WriteTable(root, mode, std::numeric_limits<int>::min(), *records);
+    }
+    return writer.GetSavedSize();
+}
+
 bool CRecordTable::Save() const
 {
     oxel::misc::CXmlWriter writer;
     {
         oxel::misc::CXmlElement root(&writer, "Records");
-        const char* const names[] = {"Classic", "Endless", "Puzzle"};
         for (const auto& [mode, records] : m_Records)
-        {
-            oxel::misc::CXmlElement table(&root, names[mode]);
-            table.WriteIntAttribute("last_record_num", GetLastRecord(mode));
-            for (const RecordInfo& info : records)
-            {
-                oxel::misc::CXmlElement record(&table, "record");
-                record.Attr("name", info.Name);
-                record.WriteIntAttribute("score", info.Score);
-                record.Attr("time", info.Time);
-                record.Attr("level", info.Level);
-                record.Attr("profile_guid", info.ProfileGuid);
-            }
-        }
+            WriteTable(root, mode, GetLastRecord(mode), records);
     }
     const std::wstring path = oxel::misc::AppendPath(m_SavesFolder, RecordsFile);
     if (!oxel::core::SaveXmlFile(writer, path))
@@ -165,9 +217,14 @@ void CRecordTable::Clear(int _mode)
 
 void CRecordTable::ResetTable(int _mode)
 {
+    m_Records[_mode] = DefaultTable();
+}
+
+std::vector<RecordInfo> CRecordTable::DefaultTable() const
+{
     RecordInfo record;
     record.Name = m_DefaultPlayerName;
-    m_Records[_mode].assign(m_RecordsCount, record);
+    return std::vector<RecordInfo>(static_cast<size_t>(m_RecordsCount), record);
 }
 
 RecordInfo CRecordTable::MakeRecord(int _mode) const
@@ -205,7 +262,8 @@ int CRecordTable::AddRecord(int _mode)
     if (!IsMode(_mode) || !OXEL_ASSERT(CProfileManager::Instance().GetCurrentProfile()))
         return -1;
     const RecordInfo record = MakeRecord(_mode);
-    std::vector<RecordInfo>& records = m_Records[_mode];
+    // Changed on a copy: a table the file could not be saved with is not kept.
+    std::vector<RecordInfo> records = m_Records[_mode];
     bool replaced = false;
     for (auto it = records.begin(); it != records.end(); ++it)
     {
@@ -238,8 +296,18 @@ int CRecordTable::AddRecord(int _mode)
         records.insert(negative, free, filler);
     }
     records.resize(static_cast<size_t>(m_RecordsCount));
+    m_Records[_mode].swap(records);
+    if (WidestFileSize(m_Records) > oxel::core::MaxSavedFileBytes)
+    {
+        m_Records[_mode].swap(records);
+        oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Error,
+                                       L"The record of profile \"%s\" is not entered: records.xml would be saved "
+                                       L"larger than a saved file is read",
+                                       record.Name.c_str());
+        return -1;
+    }
     // A table read longer than the count may still leave the new record below its end.
-    if (position >= records.size())
+    if (position >= m_Records[_mode].size())
         return -1;
     const int rank = static_cast<int>(position) + 1;
     m_LastRecords[_mode] = rank;

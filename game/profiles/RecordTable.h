@@ -2,9 +2,14 @@
 // "records.xml" in the saves folder.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
+
+namespace oxel::core {
+class CSettings;
+}
 
 namespace brim {
 
@@ -35,6 +40,8 @@ public:
     // Reads "records.xml" (or its backup, when it is damaged). Each table is sorted, highest
     // score first; negative scores are dropped and a profile keeps only its best entry. A mode
     // the file does not hold gets default records and no last record; the others keep theirs.
+    // A file whose tables Save would write larger than a saved file is read (whatever the last
+    // records and Clear then make of them) is set aside and its backup read instead.
     void Load();
     // Writes "records.xml"; false, logged, when it failed.
     bool Save() const;
@@ -42,7 +49,8 @@ public:
     // The mode's table becomes default records; no mode has a last record afterwards.
     void Clear(int _mode);
     // Enters the current profile's record into the mode's table, replacing the profile's older
-    // one unless that scored more. The rank counted from 1, or -1 when it did not enter.
+    // one unless that scored more. The rank counted from 1, or -1 when it did not enter. A
+    // record the file could not then be saved with is not entered (-1, an error in the log).
     int AddRecord(int _mode);
     unsigned EnumRecords(int _mode) const;
     // A default record for an index past the end.
@@ -65,6 +73,13 @@ private:
     RecordInfo MakeRecord(int _mode) const;
     // The mode's table becomes default records.
     void ResetTable(int _mode);
+    std::vector<RecordInfo> DefaultTable() const;
+    // The tables and last records as Load makes them of the file.
+    void ReadTables(const oxel::core::CSettings& _file, std::map<int, std::vector<RecordInfo>>& _records,
+                    std::map<int, int>& _last_records) const;
+    // The bytes Save would write with these tables at their widest: each last record at its
+    // widest text, each table at least as wide as default records (Clear).
+    uint64_t WidestFileSize(const std::map<int, std::vector<RecordInfo>>& _records) const;
 };
 
 }  // namespace brim

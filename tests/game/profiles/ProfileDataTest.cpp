@@ -5,6 +5,7 @@
 #include "game/profiles/ProfileDataPuzzle.h"
 #include "game/profiles/ProfileManager.h"
 
+#include "framework/core/SavedFile.h"
 #include "framework/core/Settings.h"
 #include "framework/misc/XmlWriter.h"
 #include "game/gameplay/NameTables.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 
 using namespace brim;
@@ -331,6 +333,79 @@ TEST(ProfileData, ReadingKeepsWhatIsMissingAndBoundsWhatIsTooMuch)
     EXPECT_EQ(CProfileDataPuzzle::SnapShotsCount - 1, puzzle.GetFieldSnapShotIndex());
     puzzle.Load(tree.Load("<game_info><field_snap_shot_list/></game_info>"));
     EXPECT_EQ(0, puzzle.GetFieldSnapShotIndex());
+}
+
+// A save holds numbers only, in lists its reader bounds (the levels of each difficulty level, the
+// puzzle's snapshot slots, a field's rows and caps, the gem bar): whatever file was read, and
+// whatever is then played, its writer saves it well within the size a saved file is read with,
+// so the saves need no measure of their own when read.
+TEST(ProfileData, ASaveReadAtItsWidestIsSavedWithinTheLimit)
+{
+    const std::string int_min = "\"-2147483648\"";
+    const std::string float_min = "\"-340282346638528859811704183484516925440\"";
+    const std::string info = "money=" + int_min + " player_level=" + int_min + " score=" + int_min;
+    std::string items;
+    for (const wchar_t* id : items::g_ItemIds)
+        items += std::string(id, id + std::wcslen(id)) + "=" + int_min + " ";
+    std::string field = "<field_info time=" + float_min + " dust_count=" + float_min + " hint_bonus_time=" +
+                        float_min + " hint_resume_time=" + float_min + " chain_shield=\"false\" steel_shield=\"false\"";
+    for (const char* count : {"destroyed_gems", "current_active_totem", "current_totem_stage", "drops_count",
+                              "bset_combo", "caps_destr", "bonus_used", "totems_used", "ach_count",
+                              "score_frenzy_count", "moves_count"})
+        field += std::string(" ") + count + "=" + int_min;
+    field += " gems=\"" + std::string(GameInfo::MaxGemsCount, '1') + "\"><field_struct>";
+    for (int row = 0; row < GameInfo::FieldSize; ++row)
+    {
+        field += "<row_info>";
+        for (int cap = 0; cap < GameInfo::FieldSize; ++cap)
+            field += "<cap_info type=\"1\" gem=\"true\" fixed=\"true\" chain=\"true\" bonus=\"5\" "
+                     "bonus_force=\"2147483647\"/>";
+        field += "</row_info>";
+    }
+    field += "</field_struct></field_info>";
+    const std::string snapshot = "<field_snap_shot><profile_info " + info + "/>" + field + "</field_snap_shot>";
+    std::string file = "<game_info total_time=" + float_min + " level_index=" + int_min + " dif_level=" + int_min +
+                       " tutorial_flags=" + int_min + "><profile_data " + info + "/><game_snap_shot " + info +
+                       "/><items_info " + items + "/><win_snap_shot><profile_info " + info + "/><items_info " +
+                       items + "/></win_snap_shot><levels_info>";
+    for (int dif = 0; dif < 3; ++dif)
+    {
+        file += "<dif_level index=\"" + std::to_string(dif) + "\">";
+        for (int level = 0; level < profiles::MaxLevelsPerDifLevel; ++level)
+            file += "<level progress=" + int_min + " best_time=" + float_min +
+                    " finished=\"false\" moves_count=\"2147483647\"/>";
+        file += "</dif_level>";
+    }
+    file += "</levels_info>" + snapshot + "<field_snap_shot_list>";
+    for (int slot = 0; slot < CProfileDataPuzzle::SnapShotsCount; ++slot)
+        file += snapshot;
+    file += "</field_snap_shot_list></game_info>";
+    oxel::test::CXmlTree tree;
+    const oxel::core::CSettingsGroup& game_info = tree.Load(file);
+    CProfileDataClassic classic;
+    CProfileDataEndless endless;
+    CProfileDataPuzzle puzzle;
+    const struct
+    {
+        const char* What;
+        CBaseProfileData& Data;
+    } kinds[] = {{"classic", classic}, {"endless", endless}, {"puzzle", puzzle}};
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE(kind.What);
+        kind.Data.Load(game_info);
+        oxel::misc::CXmlWriter writer{oxel::misc::CXmlWriter::CountOnly()};
+        {
+            oxel::misc::CXmlElement root(&writer, "GameInfo");
+            oxel::misc::CXmlElement element(&root, "game_info");
+            kind.Data.Save(element);
+        }
+        EXPECT_LE(writer.GetSavedSize(), oxel::core::MaxSavedFileBytes);
+    }
+    // Read at their widest: every level of every list, every slot.
+    EXPECT_EQ(-2147483647 - 1, puzzle.GetLevelProgress(2, profiles::MaxLevelsPerDifLevel - 1).Progress);
+    EXPECT_EQ(-2147483647 - 1, classic.GetLevelProgress(2, profiles::MaxLevelsPerDifLevel - 1).Progress);
+    EXPECT_EQ(CProfileDataPuzzle::SnapShotsCount - 1, puzzle.GetFieldSnapShotIndex());
 }
 
 // Money and score past the int's range (an edited file) read as its nearest end; a text that is

@@ -3,7 +3,8 @@
 // readers declare): the game's own loaders and savers either read every value as written, or set
 // the file aside and read its backup, over two saves. A bad byte in the backup too leaves no copy
 // that reads whole: the file is then read mended, its original kept. Grown to just under the size
-// limit in a form the writer fills in again, the profile list and the options are set aside.
+// limit in a form the writer fills in again, the profile list, the options and the records are
+// set aside.
 #include "framework/core/Application.h"
 #include "framework/core/SavedFile.h"
 #include "framework/misc/Assert.h"
@@ -609,14 +610,19 @@ TEST_F(ProgramSavedFileForms, EveryFormOfEveryWrittenElementKeepsTheValuesOrTheB
         }
         // Grown to a byte under the limit in a form the writer fills in again (a compact entry,
         // plain line feeds): saved, it would pass the limit, so it is set aside for its backup.
-        if (file == "options.xml" || file == "saves_new.xml")
+        // The entries' lists, with the first words of an entry and the list's end.
+        const std::map<std::string, std::pair<const char*, const char*>> lists = {
+            {"options.xml", {"<profile_options guid=\"", "</Profiles_Options>"}},
+            {"saves_new.xml", {"<profile name=\"", "</Profiles>"}},
+            {"records.xml", {"<record name=\"", "</Classic>"}},
+        };
+        if (lists.count(file))
         {
             const size_t limit = oxel::core::MaxSavedFileBytes;
             const std::string plain = WithLineFeeds(whole);
-            const bool options = file == "options.xml";
-            const std::string entry = options ? "<profile_options guid=\"" : "<profile name=\"";
+            const std::string entry = lists.at(file).first;
             const std::string entry_end = "\"/>\n";
-            const size_t close = plain.rfind(options ? "</Profiles_Options>" : "</Profiles>");
+            const size_t close = plain.rfind(lists.at(file).second);
             const size_t fill = limit - 1 - plain.size() - entry.size() - entry_end.size();
             forms.push_back({file + ": grown by a compact entry to a byte under the limit",
                              plain.substr(0, close) + entry + std::string(fill, 'k') + entry_end + plain.substr(close),

@@ -2,6 +2,7 @@
 #include "game/profiles/RecordTable.h"
 
 #include "framework/core/Application.h"
+#include "framework/core/SavedFile.h"
 #include "framework/core/Settings.h"
 #include "framework/misc/Assert.h"
 #include "game/levels/GameStruct.h"
@@ -406,6 +407,127 @@ TEST_F(RecordTableTest, AFileOfAnotherShapeIsSetAsideWithItsRecords)
             EXPECT_EQ(Declaration + one.Text, ReadBytes(corrupt.front()));
         }
     }
+}
+
+// What is read is saved again. The writer fills in what a compact record leaves out, adds a
+// carriage return to every line, and the tables change in play (a last record of any rank, a
+// mode cleared to default records): a file it would save larger than a saved file is read is set
+// aside for its backup, never read to have every save refused. One that takes the limit exactly
+// at its widest is read and saved again as it is; a record that would pass the limit, even the
+// current profile's name copied into a third mode, is not entered.
+TEST_F(RecordTableTest, WhatIsReadIsSavedAgainWhateverIsEntered)
+{
+    const fs::path saves = m_Folder.Path() / "saves";
+    const size_t limit = oxel::core::MaxSavedFileBytes;
+    const auto record = [](const std::string& _name)
+    { return "<record name=\"" + _name + "\" score=\"0\" time=\"0\" level=\"\" profile_guid=\"\" />\r\n"; };
+    std::string players;
+    for (int i = 0; i < 10; ++i)
+        players += record("Player");
+    // The file as the writer saves it at its widest, the endless and puzzle tables default ones.
+    const auto widest = [&](const std::string& _classic)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Records >\r\n"
+               "<Classic last_record_num=\"-2147483648\" >\r\n" + _classic +
+               "</Classic>\r\n<Endless last_record_num=\"-2147483648\" >\r\n" + players +
+               "</Endless>\r\n<Puzzle last_record_num=\"-2147483648\" >\r\n" + players + "</Puzzle>\r\n</Records>\r\n";
+    };
+    const auto plain = [](std::string _text)
+    {
+        _text.erase(std::remove(_text.begin(), _text.end(), '\r'), _text.end());
+        return _text;
+    };
+    const std::string name(limit - widest(record("")).size(), 'n');
+    std::string compact_players;
+    for (int i = 0; i < 10; ++i)
+        compact_players += "<record name=\"Player\"/>";
+    // One classic record of the name, the other tables default ones, in the fewest bytes.
+    const auto compact = [&](const std::string& _name)
+    {
+        return Declaration + "<Records><Classic last_record_num=\"-2147483648\"><record name=\"" + _name +
+               "\"/></Classic><Endless last_record_num=\"-2147483648\">" + compact_players +
+               "</Endless><Puzzle last_record_num=\"-2147483648\">" + compact_players + "</Puzzle></Records>\n";
+    };
+    // A thousand compact records in each mode, named long enough for the file to take _bytes.
+    const auto thousands = [&](size_t _bytes)
+    {
+        const std::string entry = "<record name=\"" + std::string(5560, 'r') + "\"/>";
+        std::string file = Declaration + "<Records>";
+        for (const char* mode : {"Classic", "Endless", "Puzzle"})
+        {
+            file += std::string("<") + mode + ">";
+            for (int i = 0; i < 1000; ++i)
+                file += entry;
+            file += std::string("</") + mode + ">";
+        }
+        file += "</Records>\n";
+        return file.insert(file.size() - 1, std::string(_bytes - file.size(), '\n'));
+    };
+    const std::string with_plain_line_feeds = plain(widest(record("")));
+    const struct
+    {
+        const char* What;
+        std::string File;
+        bool Read;                              // else the backup is
+    } cases[] = {
+        {"3,000 compact records a byte under the limit", thousands(limit - 1), false},
+        {"the writer's form at the limit with plain line feeds",
+         plain(widest(record(std::string(limit - with_plain_line_feeds.size(), 'n')))), false},
+        {"a table that takes the limit at its widest", compact(name), true},
+        {"a name one byte longer", compact(name + "n"), false},
+        {"that name with the other tables empty, as Clear would not leave them",
+         Declaration + "<Records><Classic><record name=\"" + name + "n\"/></Classic><Endless/><Puzzle/></Records>\n",
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        ASSERT_LE(c.File.size(), limit);
+        fs::remove_all(saves);
+        fs::create_directories(saves);
+        std::ofstream(saves / "records.xml", std::ios::binary) << c.File;
+        std::ofstream(saves / "records.xml.bak", std::ios::binary)
+            << Declaration << "<Records><Classic><record name=\"Backup\" score=\"9\"/></Classic></Records>";
+        {
+            CRecordTable table;
+            table.SetSavesFolder(saves.wstring());
+            table.Load();
+            EXPECT_EQ(c.Read ? name.size() : 6u, table.GetRecord(0, 0).Name.size());
+            size_t set_aside = 0;
+            for (const auto& entry : fs::directory_iterator(saves))
+                set_aside += entry.path().filename().string().rfind("records.xml.corrupt-", 0) == 0;
+            EXPECT_EQ(c.Read ? 0u : 1u, set_aside);
+            // A short name's record would still take the limit past: it is not entered.
+            Play(L"Rec", 5);
+            EXPECT_EQ(c.Read ? -1 : 2, table.AddRecord(0));
+            EXPECT_TRUE(table.Save());
+            if (c.Read)
+            {
+                EXPECT_TRUE(widest(record(name)) == ReadBytes(saves / "records.xml"));
+            }
+        }
+        CRecordTable again;
+        again.SetSavesFolder(saves.wstring());
+        again.Load();
+        EXPECT_EQ(c.Read ? name.size() : 6u, again.GetRecord(0, 0).Name.size());
+    }
+
+    // The current profile's name is copied into each mode's record: a name of 6 MB enters two
+    // tables, and the third keeps what it had, so that the file is still saved.
+    fs::remove_all(saves);
+    CRecordTable table;
+    table.SetSavesFolder(saves.wstring());
+    Play(std::wstring(6u << 20, L'n'), 5);
+    EXPECT_EQ(1, table.AddRecord(0));
+    EXPECT_EQ(1, table.AddRecord(1));
+    EXPECT_EQ(-1, table.AddRecord(2));
+    EXPECT_EQ(L"Player:0", Names(table, 2).front());
+    EXPECT_EQ(1, table.GetLastMode());
+    EXPECT_TRUE(table.Save());
+    CRecordTable again;
+    again.SetSavesFolder(saves.wstring());
+    again.Load();
+    EXPECT_EQ(size_t(6u << 20), again.GetRecord(1, 0).Name.size());
 }
 
 TEST_F(RecordTableTest, EachGameTypeNamesItsLevelInItsOwnWay)
