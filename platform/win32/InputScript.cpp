@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -30,9 +31,9 @@ namespace platform {
 namespace {
 
 // The game's virtual screen, as the renderer last heard of it; none (0 by 0) leaves the points
-// unscaled, as it leaves the picture. Main thread only.
-int g_ScreenWidth = 0;
-int g_ScreenHeight = 0;
+// unscaled, as it leaves the picture. Atomic: a renderer may be set up off the main thread.
+std::atomic<int> g_ScreenWidth{0};
+std::atomic<int> g_ScreenHeight{0};
 
 uint64_t NowMs()
 {
@@ -276,7 +277,7 @@ void SetInputScriptScreen(int _width, int _height)
 
 void MapSourcePoint(int _x, int _y, int _client_width, int _client_height, int& _client_x, int& _client_y)
 {
-    const ScreenFit fit = FitScreen(g_ScreenWidth, g_ScreenHeight, _client_width, _client_height);
+    const ScreenFit fit = FitScreen(g_ScreenWidth.load(), g_ScreenHeight.load(), _client_width, _client_height);
     // In floats, as the renderer places what it draws: the point lands in the pixel drawn there.
     _client_x = ClientPixel(fit.OffsetX + static_cast<float>(_x) * fit.ScaleX);
     _client_y = ClientPixel(fit.OffsetY + static_cast<float>(_y) * fit.ScaleY);
