@@ -24,19 +24,6 @@ std::string ReadText(const std::filesystem::path& _file)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The sweep's calls are refused by the thousand, each with its report; the sweep judges its
-// calls itself (a fault, a call past its limit, a refusal that leaves half a change).
-class CSweepProcess : public oxel::test::CChildProcess
-{
-public:
-    CSweepProcess(const std::filesystem::path& _program, const std::vector<std::string>& _arguments,
-                  const std::filesystem::path& _output)
-        : CChildProcess(_program, _arguments, _output)
-    {
-        m_ReadsAssertReports = false;
-    }
-};
-
 TEST(ApiSweep, EveryRegisteredCallTakesTheValuesScriptsCanPassWithoutAFault)
 {
     namespace fs = std::filesystem;
@@ -55,7 +42,9 @@ TEST(ApiSweep, EveryRegisteredCallTakesTheValuesScriptsCanPassWithoutAFault)
                                             SweepChunk};
     int code = -1;
     {
-        CSweepProcess sweep("/bin/sh", shell, output);
+        // The sweep's calls are refused by the thousand, each with its report; the sweep judges its
+        // calls itself (a fault, a call past its limit, a refusal that leaves half a change).
+        oxel::test::CChildProcess sweep("/bin/sh", shell, output, {}, oxel::test::ChildAssertReports::LeftToTheChild);
         code = sweep.WaitForExit("the API sweep");
     }
     const std::string text = ReadText(output);
