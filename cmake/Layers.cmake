@@ -62,13 +62,19 @@ string(CONCAT OXEL_PROCESS_TESTS
     ":ApiSweep.*:*/ApiSweepProbes.*"
     )
 set(OXEL_PROCESS_GL_TESTS "ApplicationRunGL.*:AudioOutputRunGL.*:DX9ModulesGL.WithoutThe*:DX9ModulesGL.AVideoDriverWithoutOpenGL*")
+
+#   oxel_add_tests(<target> <folder> <libraries...> [EXCLUDE files...])
 function(oxel_add_tests target folder)
+    cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+    foreach(excluded ${ARG_EXCLUDE})
+        list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${excluded})
+    endforeach()
     if(NOT sources)
         return()
     endif()
     add_executable(${target} ${sources})
-    target_link_libraries(${target} PRIVATE ${ARGN} test_support GTest::gtest GTest::gmock)
+    target_link_libraries(${target} PRIVATE ${ARG_UNPARSED_ARGUMENTS} test_support GTest::gtest GTest::gmock)
     set(discovery DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${oxel_process_timeout}
                   WORKING_DIRECTORY ${OXEL_STAGE_DIR})
     set(no_leak_check ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0")

@@ -3,8 +3,6 @@
 #pragma once
 
 #include "framework/core/SavedFileShape.h"
-#include "framework/core/SavesLock.h"
-#include "framework/core/SetAsideNames.h"
 
 #include <cstdint>
 #include <string>

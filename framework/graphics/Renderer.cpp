@@ -11,6 +11,8 @@
 #include "framework/graphics/dx/DXResult.h"
 #include "framework/graphics/dx/DX.h"
 #include "platform/win32/Automation.h"
+#include "platform/win32/InputScript.h"
+#include "platform/win32/ScreenFit.h"
 #include "platform/win32/Screenshot.h"
 
 #include <algorithm>
@@ -29,7 +31,6 @@ constexpr HRESULT D3DERR_DEVICENOTRESET = static_cast<HRESULT>(0x88760869);
 constexpr HRESULT DDERR_UNSUPPORTEDMODE = static_cast<HRESULT>(0x8876024E);
 constexpr uint32_t MipLevelCount = 4;
 constexpr uint32_t MipMinimumSize = 32;
-constexpr float SameAspect = 0.001f;
 constexpr auto RestoreWaitStep = std::chrono::milliseconds(10);
 
 bool IsPowerOfTwo(uint32_t _value)
@@ -129,6 +130,8 @@ void CRenderer::SetSourceResolution(int32_t _width, int32_t _height)
 {
     m_SourceWidth = _width;
     m_SourceHeight = _height;
+    // The input script's points are on this screen.
+    platform::SetInputScriptScreen(_width, _height);
     CalcAspectFit(m_Scale, m_Offset, m_SourceWidth, m_SourceHeight, static_cast<int32_t>(m_Width),
                   static_cast<int32_t>(m_Height));
 }
@@ -147,35 +150,10 @@ misc::Rect<float> CRenderer::GetActiveRect() const
 void CRenderer::CalcAspectFit(misc::Vector<float>& _scale, misc::Vector<float>& _offset, int32_t _source_width,
                               int32_t _source_height, int32_t _target_width, int32_t _target_height)
 {
-    _offset = misc::Vector<float>(0.0f, 0.0f);
-    _scale = misc::Vector<float>(1.0f, 1.0f);
-    if (_source_width == 0 && _source_height == 0)
-        return;
-    if (_source_width == _target_width && _source_height == _target_height)
-        return;
-    // No aspect exists for an empty side; the screen stays unscaled rather than divide by 0.
-    if (_source_width <= 0 || _source_height <= 0 || _target_width <= 0 || _target_height <= 0)
-        return;
-
-    const float source_aspect = static_cast<float>(static_cast<double>(_source_width) / _source_height);
-    const float target_aspect = static_cast<float>(static_cast<double>(_target_width) / _target_height);
-    if (target_aspect - source_aspect > SameAspect)
-    {
-        // At least one pixel: a zero scale would leave nothing to divide the pointer or the bars by.
-        const int32_t used_width =
-            std::max<int32_t>(1, static_cast<int32_t>(static_cast<double>(_target_height) * source_aspect));
-        _offset.X = static_cast<float>((_target_width - used_width) / 2.0);
-        _target_width = used_width;
-    }
-    else if (source_aspect - target_aspect > SameAspect)
-    {
-        const int32_t used_height =
-            std::max<int32_t>(1, static_cast<int32_t>(static_cast<double>(_target_width) / source_aspect));
-        _offset.Y = static_cast<float>((_target_height - used_height) / 2.0);
-        _target_height = used_height;
-    }
-    _scale.X = static_cast<float>(_target_width) / static_cast<float>(_source_width);
-    _scale.Y = static_cast<float>(_target_height) / static_cast<float>(_source_height);
+    // The platform layer's fit, which the input script aims its points with too.
+    const platform::ScreenFit fit = platform::FitScreen(_source_width, _source_height, _target_width, _target_height);
+    _scale = misc::Vector<float>(fit.ScaleX, fit.ScaleY);
+    _offset = misc::Vector<float>(fit.OffsetX, fit.OffsetY);
 }
 
 bool CRenderer::BeginScene()

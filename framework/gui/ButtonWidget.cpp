@@ -27,7 +27,7 @@ graphics::Color WithAlpha(graphics::Color _color, int32_t _alpha)
 graphics::Color Blend(const graphics::Color& _first, const graphics::Color& _second, float _share)
 {
     const auto channel = [_share](int32_t _from, int32_t _to) {
-        return misc::TruncateToInteger<int32_t>(static_cast<float>(_from) + (static_cast<float>(_to) - static_cast<float>(_from)) * _share);
+        return misc::TruncateToInteger<int32_t>(misc::StepBetween(_from, _to, _share));
     };
     graphics::Color color(channel(_first.Alpha, _second.Alpha), channel(_first.Red, _second.Red),
                           channel(_first.Green, _second.Green), channel(_first.Blue, _second.Blue));

@@ -106,8 +106,7 @@ void CColorChangeEffect::UpdateWidget(CBaseWidget& _widget)
     {
         const float part = now - m_StartTime;
         auto blend = [&](int32_t _start, int32_t _target) {
-            return misc::TruncateToInteger<int32_t>(static_cast<float>(_start) +
-                                        (static_cast<float>(_target) - static_cast<float>(_start)) * part / m_Duration);
+            return misc::TruncateToInteger<int32_t>(misc::StepBetween(_start, _target, part, m_Duration));
         };
         graphics::Color color(blend(m_StartColor.Alpha, m_Target.Alpha), blend(m_StartColor.Red, m_Target.Red),
                               blend(m_StartColor.Green, m_Target.Green), blend(m_StartColor.Blue, m_Target.Blue));

@@ -47,6 +47,14 @@ I RoundAwayToInteger(F _value)
     return TruncateToInteger<I>(_value > 0 ? _value + half : _value - half);
 }
 
+// _from + (_to − _from) × _part / _whole, the step of a fade between two integer channels. Taken
+// in floats: a script may set a channel anywhere in the int range, where the difference as an int
+// overflows. Each caller converts the result its own way. A _whole of 1 leaves the product as is.
+inline float StepBetween(int32_t _from, int32_t _to, float _part, float _whole = 1.0f)
+{
+    return static_cast<float>(_from) + (static_cast<float>(_to) - static_cast<float>(_from)) * _part / _whole;
+}
+
 // Through the runtime's double functions, rounded back to float.
 float Sin(float _x);
 float Floor(float _x);

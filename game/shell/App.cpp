@@ -4,7 +4,7 @@
 #include "binding/CallLuaFunction.h"
 #include "framework/core/LogClient.h"
 #include "framework/core/ResourceManager.h"
-#include "framework/core/SavedFile.h"
+#include "framework/core/SavesLock.h"
 #include "framework/core/Settings.h"
 #include "framework/core/StandaloneApplication.h"
 #include "framework/graphics/ParticleSystem.h"

@@ -3,6 +3,7 @@
 
 #include "platform/win32/Automation.h"
 #include "platform/win32/KeyTable.h"
+#include "platform/win32/ScreenFit.h"
 #include "platform/win32/Screenshot.h"
 #include "platform/win32/Text.h"
 #include "platform/win32/Window.h"
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -28,11 +30,10 @@ namespace platform {
 
 namespace {
 
-// The game's screen, which the renderer fits into the window.
-constexpr int SourceWidth = 1024;
-constexpr int SourceHeight = 768;
-// Aspects closer than this count as the same, as the renderer counts them.
-constexpr float SameAspect = 0.001f;
+// The game's virtual screen, as the renderer last heard of it; none (0 by 0) leaves the points
+// unscaled, as it leaves the picture. Atomic: a renderer may be set up off the main thread.
+std::atomic<int> g_ScreenWidth{0};
+std::atomic<int> g_ScreenHeight{0};
 
 uint64_t NowMs()
 {
@@ -49,6 +50,17 @@ std::string Lower(std::string _text)
     std::transform(_text.begin(), _text.end(), _text.begin(),
                    [](unsigned char _c) { return static_cast<char>(std::tolower(_c)); });
     return _text;
+}
+
+// Truncated toward zero; a point far off the window stays at the end of the int range.
+int ClientPixel(float _value)
+{
+    constexpr float IntRangeEnd = 2147483648.0f;        // 2^31
+    if (!(_value > -IntRangeEnd))
+        return std::numeric_limits<int>::min();
+    if (_value >= IntRangeEnd)
+        return std::numeric_limits<int>::max();
+    return static_cast<int>(_value);
 }
 
 bool ParseCount(const std::string& _word, uint64_t& _value)
@@ -257,28 +269,18 @@ InputLineKind ParseInputLine(const std::string& _line, InputStep& _step, std::st
     return ok ? InputLineKind::Step : InputLineKind::Bad;
 }
 
+void SetInputScriptScreen(int _width, int _height)
+{
+    g_ScreenWidth = _width;
+    g_ScreenHeight = _height;
+}
+
 void MapSourcePoint(int _x, int _y, int _client_width, int _client_height, int& _client_x, int& _client_y)
 {
-    _client_x = _x;
-    _client_y = _y;
-    if (_client_width <= 0 || _client_height <= 0 || (_client_width == SourceWidth && _client_height == SourceHeight))
-        return;
-    double offset_x = 0.0, offset_y = 0.0;
-    int used_width = _client_width, used_height = _client_height;
-    const float source_aspect = static_cast<float>(static_cast<double>(SourceWidth) / SourceHeight);
-    const float target_aspect = static_cast<float>(static_cast<double>(_client_width) / _client_height);
-    if (target_aspect - source_aspect > SameAspect)
-    {
-        used_width = std::max(1, static_cast<int>(static_cast<double>(_client_height) * source_aspect));
-        offset_x = (_client_width - used_width) / 2.0;
-    }
-    else if (source_aspect - target_aspect > SameAspect)
-    {
-        used_height = std::max(1, static_cast<int>(static_cast<double>(_client_width) / source_aspect));
-        offset_y = (_client_height - used_height) / 2.0;
-    }
-    _client_x = static_cast<int>(offset_x + _x * (static_cast<double>(used_width) / SourceWidth));
-    _client_y = static_cast<int>(offset_y + _y * (static_cast<double>(used_height) / SourceHeight));
+    const ScreenFit fit = FitScreen(g_ScreenWidth.load(), g_ScreenHeight.load(), _client_width, _client_height);
+    // In floats, as the renderer places what it draws: the point lands in the pixel drawn there.
+    _client_x = ClientPixel(fit.OffsetX + static_cast<float>(_x) * fit.ScaleX);
+    _client_y = ClientPixel(fit.OffsetY + static_cast<float>(_y) * fit.ScaleY);
 }
 
 namespace detail {

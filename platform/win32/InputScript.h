@@ -28,7 +28,7 @@ struct InputStep
     bool AfterPrevious = false;                 // "+N": When counts frames after the step before it played
     uint64_t When = 0;
     Action What = Move;
-    int X = 0;                                  // in the 1024 x 768 source screen
+    int X = 0;                                  // in the game's virtual screen
     int Y = 0;
     int Button = 1;                             // 1 left, 2 middle, 3 right
     int VirtualKey = 0;
@@ -50,8 +50,12 @@ enum class InputLineKind
 // Reads one line of a script. For a bad line _error says what is wrong with it.
 InputLineKind ParseInputLine(const std::string& _line, InputStep& _step, std::string& _error);
 
-// A point of the source screen in client coordinates of a client area of that size, fitted with
-// bars on the longer side as the renderer fits the picture.
+// The game's virtual screen, which the script's points are given in; the renderer hands it over
+// when the game sets it. Until then the points are client coordinates.
+void SetInputScriptScreen(int _width, int _height);
+
+// A point of that virtual screen in client coordinates of a client area of that size: the pixel
+// the renderer draws the point in.
 void MapSourcePoint(int _x, int _y, int _client_width, int _client_height, int& _client_x, int& _client_y);
 
 namespace detail {

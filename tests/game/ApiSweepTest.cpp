@@ -34,19 +34,6 @@ std::string ReadText(const fs::path& _file)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The sweep's calls are refused by the thousand, each with its report; the sweep judges its
-// calls itself (a fault, a call past its limit, a refusal that leaves half a change).
-class CSweepProcess : public oxel::test::CChildProcess
-{
-public:
-    CSweepProcess(const fs::path& _program, const std::vector<std::string>& _arguments, const fs::path& _output,
-                  const std::vector<std::string>& _environment)
-        : CChildProcess(_program, _arguments, _output, _environment)
-    {
-        m_ReadsAssertReports = false;
-    }
-};
-
 struct Ended
 {
     int Code = -1;
@@ -63,7 +50,10 @@ Ended RunSweep(const fs::path& _folder, const std::vector<std::string>& _argumen
     const fs::path output = _folder / ("sweep-" + std::to_string(_arguments.size()) + ".txt");
     Ended ended;
     {
-        CSweepProcess sweep("/bin/sh", shell, output, _environment);
+        // The sweep's calls are refused by the thousand, each with its report; the sweep judges its
+        // calls itself (a fault, a call past its limit, a refusal that leaves half a change).
+        oxel::test::CChildProcess sweep("/bin/sh", shell, output, _environment,
+                                        oxel::test::ChildAssertReports::LeftToTheChild);
         ended.Code = sweep.WaitForExit("the API sweep");
     }
     ended.Output = ReadText(output);

@@ -70,8 +70,9 @@ std::string CurrentTestName()
 }  // namespace
 
 CChildProcess::CChildProcess(const std::filesystem::path& _program, const std::vector<std::string>& _arguments,
-                             const std::filesystem::path& _output, const std::vector<std::string>& _environment)
-    : m_Output(_output)
+                             const std::filesystem::path& _output, const std::vector<std::string>& _environment,
+                             ChildAssertReports _reports)
+    : m_Reports(_reports), m_Output(_output)
 {
     std::vector<std::string> words{_program.string()};
     words.insert(words.end(), _arguments.begin(), _arguments.end());
@@ -106,7 +107,7 @@ bool CChildProcess::Reap(bool _block)
         return false;
     m_ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     m_Pid = -1;
-    if (m_ReadsAssertReports)
+    if (m_Reports == ChildAssertReports::CountAsTheTests)
         NoteAssertReportsIn(Output());
     return true;
 }
@@ -209,9 +210,9 @@ CChildRun::CChildRun(const std::filesystem::path& _output, const std::vector<std
                         std::vector<std::string> environment = _environment;
                         environment.push_back(std::string(ChildRunVariable) + "=1");
                         return environment;
-                    }())
+                    }(),
+                    ChildAssertReports::LeftToTheChild)
 {
-    m_ReadsAssertReports = false;
 }
 
 bool RunThisTestInChild(const std::string& _what, const std::vector<std::string>& _environment)

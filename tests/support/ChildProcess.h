@@ -18,6 +18,13 @@ namespace oxel::test {
 // CMake).
 constexpr uint32_t ChildTimeoutMs = UntilTestDeadline;
 
+// Whose the assertion reports are that a started program prints (AssertReports.h).
+enum class ChildAssertReports
+{
+    CountAsTheTests,                            // read from its output when it has ended: the test must expect them
+    LeftToTheChild,                             // a program that judges its own, as a test program does
+};
+
 class CChildProcess
 {
 public:
@@ -25,7 +32,8 @@ public:
     // _environment ("NAME=value", replacing a variable of that name). Its standard output and
     // error go to _output.
     CChildProcess(const std::filesystem::path& _program, const std::vector<std::string>& _arguments,
-                  const std::filesystem::path& _output, const std::vector<std::string>& _environment = {});
+                  const std::filesystem::path& _output, const std::vector<std::string>& _environment = {},
+                  ChildAssertReports _reports = ChildAssertReports::CountAsTheTests);
     ~CChildProcess();                           // kills the program if it still runs, and reaps it
     CChildProcess(const CChildProcess&) = delete;
     CChildProcess& operator=(const CChildProcess&) = delete;
@@ -45,14 +53,10 @@ public:
     // What the program has written so far.
     std::string Output() const;
 
-protected:
-    // Whether the program's assertion reports, read from its output when it has ended, count as
-    // the test's own (AssertReports.h); a run of this test program holds itself to the rule.
-    bool m_ReadsAssertReports = true;
-
 private:
     bool Reap(bool _block);
 
+    ChildAssertReports m_Reports;
     int m_Pid = -1;
     int m_ExitCode = -1;                        // once reaped
     std::filesystem::path m_Output;

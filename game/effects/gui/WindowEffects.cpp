@@ -491,7 +491,7 @@ bool CWindowChangeShadowEffect::PreDraw(const CBaseWidget&, oxel::graphics::CRen
     // Clamped to the end, so a draw after the end time shows exactly the target.
     const float part = (std::min(now, m_StartTime + m_Time) - m_StartTime) / m_Time;
     const auto blend = [part](int32_t _from, int32_t _to) {
-        return std::clamp(Channel(static_cast<float>(_from) + (static_cast<float>(_to) - static_cast<float>(_from)) * part), 0, 255);
+        return std::clamp(Channel(oxel::misc::StepBetween(_from, _to, part)), 0, 255);
     };
     FillVirtualScreen(_renderer, Color(blend(m_FromColor.Alpha, m_ToColor.Alpha), blend(m_FromColor.Red, m_ToColor.Red),
                                        blend(m_FromColor.Green, m_ToColor.Green),

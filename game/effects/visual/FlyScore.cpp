@@ -6,6 +6,7 @@
 #include "framework/misc/Assert.h"
 #include "framework/misc/animation/Clip.h"
 #include "framework/misc/animation/TextObject.h"
+#include "game/effects/visual/ClipText.h"
 #include "game/misc/ClipTimes.h"
 #include "game/misc/Constants.h"
 
@@ -21,13 +22,6 @@ struct FlyPrototype
     std::vector<oxel::misc::Poly<4>> Contours;              // each key state's, as loaded
     float MaxTime = 0.0f;
 };
-
-// The clip's object "text", or none. Looked up at each use: reloading the clips (a script may ask
-// for it) remakes the objects of every loaded clip, the prototype's too.
-oxel::misc::anim::CTextObject* FindTextObject(const oxel::misc::anim::CClip& _clip)
-{
-    return dynamic_cast<oxel::misc::anim::CTextObject*>(_clip.FindObject("text"));
-}
 
 FlyPrototype& Prototype()
 {
@@ -48,15 +42,7 @@ CFlyScore::CFlyScore(const std::wstring& _text, float _x, float _y, float _scale
     if (oxel::misc::anim::CTextObject* text_object = FindTextObject(*prototype.Clip))
     {
         text_object->SetText(_text);
-        size_t index = 0;
-        for (auto key = text_object->GetKeyStates(); !key.IsEnd() && index < prototype.Contours.size();
-             key.Next(), ++index)
-        {
-            oxel::misc::Poly<4> contour = prototype.Contours[index];
-            for (auto& point : contour.Points)
-                point *= _scale;
-            key.Get().State.Poly = contour;
-        }
+        ScaleContours(*text_object, prototype.Contours, _scale);
     }
     m_Clip = std::make_unique<oxel::misc::anim::CClip>(*prototype.Clip);
     m_Clip->SetPos(oxel::misc::Vector<float>(_x, _y));
@@ -96,13 +82,17 @@ void CFlyScore::LoadSettings()
     auto clip = std::make_unique<oxel::misc::anim::CClip>();
     clip->Load(fly_score_info->GetStringValue(std::string("fly_clip_id")), true);
     clip->Stop();
-    oxel::misc::anim::CTextObject* m_TextClip = FindTextObject(*clip);
-    if (OXEL_ASSERT(m_TextClip))
+    oxel::misc::anim::CTextObject* text_object = FindTextObject(*clip);
+    if (text_object == nullptr)
+    {
+        // Reported as the prototype's text clip, which is looked up at each use rather than kept.
+        oxel::misc::Assert("m_TextClip", __FILE__, __LINE__);
+    }
+    else
     {
         if (!font.empty())
-            m_TextClip->SetFont(font);
-        for (auto key = m_TextClip->GetKeyStates(); !key.IsEnd(); key.Next())
-            prototype.Contours.push_back(key.Get().State.Poly);
+            text_object->SetFont(font);
+        prototype.Contours = GetContours(*text_object);
     }
     prototype.MaxTime = misc::GetClipsMaxTime(*clip);
     prototype.Clip = std::move(clip);

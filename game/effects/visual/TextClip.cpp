@@ -6,6 +6,7 @@
 #include "framework/misc/Poly.h"
 #include "framework/misc/animation/Clip.h"
 #include "framework/misc/animation/TextObject.h"
+#include "game/effects/visual/ClipText.h"
 #include "game/misc/ClipTimes.h"
 
 #include <unordered_map>
@@ -22,27 +23,6 @@ struct ClipRecord
     std::vector<oxel::misc::Poly<4>> Contours;              // each key state's, as loaded
     std::wstring LoadedText;
 };
-
-// The clip's object "text", or none. Looked up at each use: reloading the clips (a script may ask
-// for it) remakes the objects of every loaded clip, the prototypes' too.
-oxel::misc::anim::CTextObject* FindTextObject(const oxel::misc::anim::CClip& _clip)
-{
-    return dynamic_cast<oxel::misc::anim::CTextObject*>(_clip.FindObject("text"));
-}
-
-// Every key state of the text object takes its loaded contour times the scale.
-void ScaleContours(ClipRecord& _record, oxel::misc::anim::CTextObject& _text, float _scale)
-{
-    size_t index = 0;
-    for (auto key = _text.GetKeyStates(); !key.IsEnd() && index < _record.Contours.size();
-         key.Next(), ++index)
-    {
-        oxel::misc::Poly<4> contour = _record.Contours[index];
-        for (auto& point : contour.Points)
-            point *= _scale;
-        key.Get().State.Poly = contour;
-    }
-}
 
 // Records are never removed while the effects run: every text clip of an id starts from its
 // prototype.
@@ -71,13 +51,13 @@ CTextClip::CTextClip(const std::string& _clip_id, const std::wstring& _text,
     if (text_object && !_text.empty())
     {
         text_object->SetText(_text);
-        ScaleContours(record, *text_object, _scale);
+        ScaleContours(*text_object, record.Contours, _scale);
     }
     else if (text_object)
     {
         if (text_object->GetText() != record.LoadedText)
             text_object->SetText(record.LoadedText);
-        ScaleContours(record, *text_object, 1.0f);
+        ScaleContours(*text_object, record.Contours, 1.0f);
     }
     m_MaxTime = record.MaxTime;
     m_Clip = std::make_unique<oxel::misc::anim::CClip>(*record.Clip);
@@ -115,8 +95,7 @@ void CTextClip::AddClip(const std::string& _clip_id)
     if (oxel::misc::anim::CTextObject* text_object = FindTextObject(*record.Clip))
     {
         record.LoadedText = text_object->GetText();
-        for (auto key = text_object->GetKeyStates(); !key.IsEnd(); key.Next())
-            record.Contours.push_back(key.Get().State.Poly);
+        record.Contours = GetContours(*text_object);
     }
     record.MaxTime = misc::GetClipsMaxTime(*record.Clip);
     m_ClipsMap.emplace(_clip_id, std::move(record));

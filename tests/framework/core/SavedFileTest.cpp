@@ -3,6 +3,8 @@
 #include "framework/core/SavedFile.h"
 
 #include "framework/core/LogClient.h"
+#include "framework/core/SavesLock.h"
+#include "framework/core/SetAsideNames.h"
 #include "framework/core/Settings.h"
 #include "framework/misc/XmlDocumentEnd.h"
 #include "framework/misc/XmlScanner.h"

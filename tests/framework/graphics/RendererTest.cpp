@@ -5,6 +5,8 @@
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/SurfaceLoader.h"
 #include "framework/graphics/Texture.h"
+#include "framework/misc/Poly.h"
+#include "platform/win32/InputScript.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/RendererApplication.h"
 #include "tests/support/RendererFixture.h"
@@ -14,6 +16,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace oxel::graphics {
 namespace {
@@ -82,6 +85,40 @@ TEST_F(RendererWithDevice, TheActiveRectIsTheWindowBetweenTheBars)
     EXPECT_FLOAT_EQ(1280.0f, active.Width);
     EXPECT_FLOAT_EQ(959.0f, active.Height);
     EXPECT_EQ(1024, Renderer->GetSourceResolution().X);
+}
+
+// The input script gets the virtual screen from the renderer and fits it as the renderer does, so
+// a scripted click lands in the window pixel where the point is drawn, whatever the two sizes.
+TEST_F(RendererWithDevice, AScriptedClickLandsWhereThePointIsDrawn)
+{
+    struct Case { int SourceWidth, SourceHeight; uint32_t Width, Height; float X, Y; };
+    const Case cases[] = {
+        {800, 600, 1000, 1000, 400, 300},               // bars above and below
+        {800, 600, 1000, 1000, 799, 599},
+        {600, 1000, 1024, 768, 300, 500},               // taller than wide: bars left and right
+        {600, 1000, 1024, 768, 599, 999},
+        {1024, 768, 1280, 1024, 1023, 767},
+        {1024, 768, 1024, 768, 17, 31},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.SourceWidth << " by " << c.SourceHeight << " in " << c.Width << " by "
+                                        << c.Height << ", point " << c.X << ", " << c.Y);
+        ASSERT_TRUE(Renderer->InitWindow(false, true, c.Width, c.Height));
+        Renderer->SetSourceResolution(c.SourceWidth, c.SourceHeight);
+        ASSERT_TRUE(Renderer->BeginScene());
+        Device->ClearRecords();
+        Renderer->RenderFilledPoly4(misc::Poly4FromRect(misc::Rect<float>(c.X, c.Y, 1.0f, 1.0f)), Color(0xFFFFFFFFu));
+        Renderer->EndScene();
+        const std::vector<test::DrawnQuad> quads = test::DrawnQuads(Device->Draws);
+        ASSERT_EQ(1u, quads.size());
+        int x = -1, y = -1;
+        platform::MapSourcePoint(static_cast<int>(c.X), static_cast<int>(c.Y), static_cast<int>(c.Width),
+                                 static_cast<int>(c.Height), x, y);
+        EXPECT_EQ(static_cast<int>(quads[0].Left), x) << "drawn from " << quads[0].Left;
+        EXPECT_EQ(static_cast<int>(quads[0].Top), y) << "drawn from " << quads[0].Top;
+    }
+    platform::SetInputScriptScreen(0, 0);
 }
 
 TEST_F(RendererWithDevice, OnlyAWindowedResizeResetsTheDevice)

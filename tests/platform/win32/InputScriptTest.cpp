@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 namespace {
@@ -163,29 +164,47 @@ TEST(InputScript, BadLinesSayWhatIsWrong)
     }
 }
 
-// The source screen of 1024 x 768 is fitted into the client area with bars on the longer side.
+// The game's virtual screen is fitted into the client area with bars on the longer side; a point
+// lands in the client pixel the renderer draws it in.
 TEST(InputScript, SourcePointsMapAsTheRendererFitsThePicture)
 {
     const struct
     {
-        int Width, Height, X, Y, ClientX, ClientY;
+        int SourceWidth, SourceHeight, Width, Height, X, Y, ClientX, ClientY;
     } cases[] = {
-        {1024, 768, 100, 200, 100, 200},
-        {2048, 1536, 100, 200, 200, 400},
-        {1600, 768, 0, 0, 288, 0},               // bars left and right
-        {1600, 768, 1024, 768, 1312, 768},
-        {1024, 1000, 512, 0, 512, 116},          // bars above and below
-        {512, 384, 1023, 767, 511, 383},
-        {3000, 200, 512, 350, 1500, 91},         // the picture 266 wide in the middle
+        {1024, 768, 1024, 768, 100, 200, 100, 200},
+        {1024, 768, 2048, 1536, 100, 200, 200, 400},
+        {1024, 768, 1600, 768, 0, 0, 288, 0},               // bars left and right
+        {1024, 768, 1600, 768, 1024, 768, 1312, 768},
+        {1024, 768, 1024, 1000, 512, 0, 512, 116},          // bars above and below
+        {1024, 768, 512, 384, 1023, 767, 511, 383},
+        {1024, 768, 3000, 200, 512, 350, 1500, 91},         // the picture 266 wide in the middle
+        // Another virtual screen: 800 x 600 is 749 high in a square, 125.5 below the top.
+        {800, 600, 1000, 1000, 400, 0, 500, 125},
+        {800, 600, 1000, 1000, 799, 599, 998, 873},
+        {800, 600, 800, 600, 799, 599, 799, 599},
+        // Taller than wide: 460 of the 1024 wide, from 282.
+        {600, 1000, 1024, 768, 0, 0, 282, 0},
+        {600, 1000, 1024, 768, 599, 999, 741, 767},
+        // One row too short for a column of the picture: it keeps one, in the middle.
+        {600, 1000, 1000, 1, 0, 0, 499, 0},
+        {600, 1000, 1000, 1, 599, 999, 500, 0},
+        // Far off the window: the ends of the int range, not an overflowing cast.
+        {1024, 768, 2048, 1536, 2000000000, -2000000000, INT_MAX, INT_MIN},
+        // No virtual screen set: the points are the client's.
+        {0, 0, 1600, 768, 100, 200, 100, 200},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height));
+        SCOPED_TRACE(std::to_string(c.SourceWidth) + "x" + std::to_string(c.SourceHeight) + " in " +
+                     std::to_string(c.Width) + "x" + std::to_string(c.Height));
         int x = -1, y = -1;
+        platform::SetInputScriptScreen(c.SourceWidth, c.SourceHeight);
         platform::MapSourcePoint(c.X, c.Y, c.Width, c.Height, x, y);
         EXPECT_EQ(c.ClientX, x);
         EXPECT_EQ(c.ClientY, y);
     }
+    platform::SetInputScriptScreen(0, 0);
 }
 
 }  // namespace
