@@ -25,8 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Where the service listens, below the runtime folder it and its clients share.
-constexpr char ServiceSocket[] = "oxel_logging_service_mailslot";
 constexpr int Resizes = 200;
 
 using Size = std::pair<int, int>;
@@ -83,23 +81,16 @@ protected:
 
 TEST_P(ProgramResizeMemory, ResizesDuringALevelLeaveThePoolAsItWasAtEachSizeAndThePictureAsItWas)
 {
-    const fs::path service_program = fs::current_path() / "oxel_log_service";
-    ASSERT_TRUE(fs::exists(service_program)) << service_program;
     ASSERT_TRUE(fs::exists(Program())) << Program();
     oxel::test::CTempDir folder;
-    const fs::path runtime = folder.Path() / "run";
-    fs::create_directory(runtime);
-    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-    const std::string runtime_variable = "XDG_RUNTIME_DIR=" + runtime.string();
-    const fs::path printed = folder.Path() / "service.txt";
-    oxel::test::CChildProcess service(service_program, {}, printed, {runtime_variable});
-    ASSERT_TRUE(oxel::test::WaitUntil([&] { return fs::exists(runtime / ServiceSocket); }, oxel::test::ChildTimeoutMs))
-        << "the service never listened:\n" << service.Output();
+    CStagedLogService service(folder.Path());
+    ASSERT_TRUE(service.Start());
+    const fs::path printed = service.Printed();
 
     // One move, far from the middle: a field without any would be shuffled.
     Field field = QuietField();
     field[7][6] = 1;
-    std::vector<std::string> environment{runtime_variable};
+    std::vector<std::string> environment{service.RuntimeVariable()};
     if (Software())
         environment.push_back("OXEL_NO_GL=1");
     CStagedLevel level(StartFieldXml(field), environment);

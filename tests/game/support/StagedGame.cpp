@@ -463,4 +463,33 @@ ScriptRun RunWithMainScript(const std::string& _script,
     return run;
 }
 
+CStagedLogService::CStagedLogService(const std::filesystem::path& _folder)
+    : m_Runtime(_folder / "run"), m_RuntimeVariable("XDG_RUNTIME_DIR=" + m_Runtime.string()),
+      m_Printed(_folder / "service.txt")
+{
+}
+
+::testing::AssertionResult CStagedLogService::Start()
+{
+    namespace fs = std::filesystem;
+    // Where the service listens, below the runtime folder it and its clients share.
+    constexpr char Socket[] = "oxel_logging_service_mailslot";
+    const fs::path program = fs::current_path() / "oxel_log_service";
+    if (!fs::exists(program))
+        return ::testing::AssertionFailure() << program << " is missing";
+    fs::create_directory(m_Runtime);
+    fs::permissions(m_Runtime, fs::perms::owner_all, fs::perm_options::replace);
+    m_Service = std::make_unique<oxel::test::CChildProcess>(program, std::vector<std::string>{}, m_Printed,
+                                                             std::vector<std::string>{m_RuntimeVariable});
+    if (!oxel::test::WaitUntil([&] { return fs::exists(m_Runtime / Socket); }, oxel::test::ChildTimeoutMs))
+        return ::testing::AssertionFailure() << "the service never listened:\n" << m_Service->Output();
+    return ::testing::AssertionSuccess();
+}
+
+void CStagedLogService::Stop()
+{
+    if (m_Service)
+        m_Service->Stop();
+}
+
 }  // namespace brim::test

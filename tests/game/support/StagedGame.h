@@ -6,6 +6,8 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Wait.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -256,6 +258,29 @@ private:
     oxel::test::CTempDir m_Temp;
     std::unique_ptr<oxel::test::CChildProcess> m_Game;
     int m_Shots = 0;
+};
+
+// The developers' logging service, staged beside the game, in a runtime folder of its own below
+// _folder: the service and a game started with RuntimeVariable() meet there and nowhere else.
+class CStagedLogService
+{
+public:
+    explicit CStagedLogService(const std::filesystem::path& _folder);
+
+    // Starts the service and waits until it listens (the game's client looks for it once, when it
+    // first logs); a failure says what the service printed.
+    ::testing::AssertionResult Start();
+    void Stop();
+    // "XDG_RUNTIME_DIR=..." for the game's environment.
+    const std::string& RuntimeVariable() const { return m_RuntimeVariable; }
+    // Where the service prints the records it receives.
+    const std::filesystem::path& Printed() const { return m_Printed; }
+
+private:
+    std::filesystem::path m_Runtime;
+    std::string m_RuntimeVariable;
+    std::filesystem::path m_Printed;
+    std::unique_ptr<oxel::test::CChildProcess> m_Service;
 };
 
 }  // namespace brim::test
