@@ -631,17 +631,13 @@ bool CApplication::WaitWhileSuspended()
 
 void CApplication::WalkResources(const CSettingsGroup& _group)
 {
-    for (const CSettingsGroup* child = _group.GetFirstChildRef(); child; child = child->GetNextSiblingRef())
-    {
+    _group.VisitBelow([this](const CSettingsGroup& _child) {
         if (!WaitWhileSuspended())
-            return;
-        if (child->GetFirstChildRef())
-            WalkResources(*child);
-        if (!WaitWhileSuspended())
-            return;
+            return false;
         if (m_ResourceManager)
-            m_ResourceManager->AddResource(*child);
-    }
+            m_ResourceManager->AddResource(_child);
+        return true;
+    });
 }
 
 void CApplication::LoadResources()

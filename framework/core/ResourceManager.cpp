@@ -169,11 +169,11 @@ void CResourceManager::AddResource(const CSettingsGroup& _node)
 
 void CResourceManager::LoadResources(const CSettingsGroup& _root)
 {
-    for (const CSettingsGroup* child = _root.GetFirstChildRef(); child != nullptr; child = child->GetNextSiblingRef())
-    {
-        LoadResources(*child);
-        AddResource(*child);
-    }
+    // A script may hand a tree of any depth and sharing: each group once, after the ones below it.
+    _root.VisitBelow([this](const CSettingsGroup& _group) {
+        AddResource(_group);
+        return true;
+    });
 }
 
 bool CResourceManager::LoadImageDescription(const CSettingsGroup& _node, CAnimatedTexture& _texture)

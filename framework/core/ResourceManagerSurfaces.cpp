@@ -307,21 +307,19 @@ void CResourceManager::LoadSurfaceData(CSurface* _surface)
 std::vector<CSurface*> CResourceManager::SurfacesOfGroup(const CSettingsGroup& _group)
 {
     std::vector<CSurface*> surfaces;
-    for (const CSettingsGroup* child = _group.GetFirstChildRef(); child != nullptr; child = child->GetNextSiblingRef())
-    {
-        const std::vector<CSurface*> below = SurfacesOfGroup(*child);
-        surfaces.insert(surfaces.end(), below.begin(), below.end());
-        if (child->GetName() != L"image")
-            continue;
+    _group.VisitBelow([&](const CSettingsGroup& _child) {
+        if (_child.GetName() != L"image")
+            return true;
         std::lock_guard<std::recursive_mutex> lock(m_Lock);
-        const graphics::CAnimatedTexture* texture = GetTexture(child->GetValue(L"id"));
+        const graphics::CAnimatedTexture* texture = GetTexture(_child.GetValue(L"id"));
         if (texture == nullptr)
-            continue;
+            return true;
         for (const graphics::CAnimatedTexture::Frame& frame : texture->m_Frames)
             for (uint32_t p = 0; p < frame.Texture.GetPieceCount(); ++p)
                 if (CSurface* surface = frame.Texture.GetSurface(p))
                     surfaces.push_back(surface);
-    }
+        return true;
+    });
     return surfaces;
 }
 

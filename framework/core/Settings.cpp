@@ -285,6 +285,33 @@ size_t CSettingsGroup::PlaceInParent() const
     return static_cast<size_t>(held - siblings.begin());
 }
 
+bool CSettingsGroup::VisitBelow(const std::function<bool(const CSettingsGroup&)>& _visit) const
+{
+    struct Level
+    {
+        const CSettingsGroup* Group;
+        size_t Next;                            // the child to take next
+    };
+    std::vector<Level> stack{{this, 0}};
+    std::unordered_set<const CSettingsGroup*> taken;   // the shared groups met so far
+    while (!stack.empty())
+    {
+        const CSettingsGroup* group = stack.back().Group;
+        const size_t next = stack.back().Next++;
+        if (next < group->m_Children.size())
+        {
+            const CSettingsGroup* child = group->m_Children[next].get();
+            if (!child->IsShared() || taken.insert(child).second)
+                stack.push_back({child, 0});
+            continue;
+        }
+        stack.pop_back();
+        if (!stack.empty() && !_visit(*group))
+            return false;
+    }
+    return true;
+}
+
 bool CSettingsGroup::HoldsInSubtree(const CSettingsGroup* _group) const
 {
     if (_group == this)

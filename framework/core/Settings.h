@@ -11,6 +11,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -128,6 +129,10 @@ public:
     // its values replaced by this group's. A group that stands in several places of this one's
     // subtree is copied once, and its copy stands in the same places of the copy.
     void CopyTo(CSettingsGroup& _target) const;
+    // Hands every group below this one to _visit, each after the groups below it and children in
+    // their order, following each group's own children (a group that stands in several places is
+    // handed once), without recursion; stops at the first false. False when it stopped.
+    bool VisitBelow(const std::function<bool(const CSettingsGroup&)>& _visit) const;
 
     const std::vector<boost::shared_ptr<CSettingsGroup>>& GetChildren() const { return m_Children; }
     const std::vector<NamedChild>& GetNamedChildren() const { return m_NamedChildren; }

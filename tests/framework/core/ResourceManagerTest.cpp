@@ -301,3 +301,37 @@ TEST_F(ResourceManagerTest, HandsSoundsToTheAudioManager)
     ASSERT_TRUE(Log.WaitFor(L"Cannot load sound 'click'"));
     EXPECT_EQ(3u, manager.GetLoadedResourceCount());
 }
+
+// A script may hand in a tree it built: a chain whose every link also stands in one shallow
+// group, each link's parent being that group. Each description is taken once, after the ones
+// below it, and the walk follows each group's own children: following siblings through the last
+// parent's list took every later link again at each level and never ended.
+TEST_F(ResourceManagerTest, TakesEachDescriptionOfATreeAScriptBuiltOnce)
+{
+    WritePng("a.png", 8, 8, 0xFF000001);
+    core::CResourceManager& manager = MakeManager();
+    using Group = boost::shared_ptr<core::CSettingsGroup>;
+    constexpr int Links = 100000;
+    core::CSettingsGroup top(L"Resources");
+    core::CSettingsGroup shallow(L"shallow");
+    core::CSettingsGroup* last = &top;
+    for (int i = 0; i < Links; ++i)
+    {
+        Group link(new core::CSettingsGroup(L"group"));
+        last->AddChild(link);
+        shallow.AddChild(link);
+        last = link.get();
+    }
+    Group image(new core::CSettingsGroup(L"image"));
+    image->AddValue(L"id", L"deep");
+    image->AddValue(L"file", L"a.png");
+    last->AddChild(image);
+    shallow.AddChild(image);
+
+    manager.LoadResources(top);
+    EXPECT_EQ(1u, manager.GetLoadedResourceCount());
+    ASSERT_NE(nullptr, manager.GetTexture(L"deep"));
+    const CSurface* surface = manager.GetTexture(L"deep")->m_Frames[0].Texture.GetSurface(0);
+    manager.MarkImagesOnDemand(top);
+    EXPECT_NE(0u, surface->GetFlags() & CSurface::FlagLoadOnDemand);
+}

@@ -507,6 +507,50 @@ TEST(SettingsShapes, WalksAWebOfGroupsAddedTwiceOnceEach)
     EXPECT_EQ(L"bottom", level->GetValue(L"id"));
 }
 
+// A visit of everything below a group hands each group once, after the groups below it, along
+// each group's own children: in a web each level once, in a tree the order a depth-first walk
+// leaves its groups in; and it ends at the first refusal.
+TEST(SettingsShapes, VisitsEachGroupBelowOnceAfterItsOwnChildren)
+{
+    const GroupPtr top = NewGroup(L"top");
+    CSettingsGroup* level = top.get();
+    std::vector<const CSettingsGroup*> web;
+    for (int i = 0; i < 40; ++i)
+    {
+        const GroupPtr next = NewGroup(L"level");
+        level->AddChild(next);
+        level->AddChild(next, L"again");
+        web.insert(web.begin(), next.get());
+        level = next.get();
+    }
+    std::vector<const CSettingsGroup*> visited;
+    EXPECT_TRUE(top->VisitBelow([&](const CSettingsGroup& _group) {
+        visited.push_back(&_group);
+        return true;
+    }));
+    EXPECT_EQ(web, visited);
+
+    CSettingsGroup tree(L"tree");
+    const GroupPtr a = NewGroup(L"a");
+    const GroupPtr b = NewGroup(L"b");
+    const GroupPtr c = NewGroup(L"c");
+    tree.AddChild(a);
+    a->AddChild(b);
+    tree.AddChild(c);
+    visited.clear();
+    EXPECT_TRUE(tree.VisitBelow([&](const CSettingsGroup& _group) {
+        visited.push_back(&_group);
+        return true;
+    }));
+    EXPECT_EQ((std::vector<const CSettingsGroup*>{b.get(), a.get(), c.get()}), visited);
+    visited.clear();
+    EXPECT_FALSE(tree.VisitBelow([&](const CSettingsGroup& _group) {
+        visited.push_back(&_group);
+        return &_group != a.get();
+    }));
+    EXPECT_EQ((std::vector<const CSettingsGroup*>{b.get(), a.get()}), visited);
+}
+
 // A tall tree that holds one wide group at each of its levels, met deeper at every level: each
 // addition of the tree walks it for a cycle taking each group once, not once per level it is met
 // at, and so do a lookup that misses and a copy.
