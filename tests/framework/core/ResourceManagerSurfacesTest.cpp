@@ -32,6 +32,20 @@ protected:
         return L"Load surface '" + Full(_relative) + L"' on demand, size " + std::to_wstring(_width) + L"x" +
                std::to_wstring(_height) + L".";
     }
+
+    // A frame, then one at which the device answers that it may be reset: that frame resets it,
+    // which loses render targets only. The device's records start after the first frame.
+    void ResetDeviceAtAFrame()
+    {
+        graphics::CRenderer& renderer = *Application->GetRenderer();
+        ASSERT_TRUE(renderer.BeginScene());
+        renderer.EndScene();
+        Device->CooperativeResults = {static_cast<HRESULT>(0x88760869)};
+        Device->ClearRecords();
+        ASSERT_TRUE(renderer.BeginScene());
+        renderer.EndScene();
+        ASSERT_EQ(1u, Device->CountCalls("Init"));
+    }
 };
 
 }  // namespace
@@ -263,17 +277,10 @@ TEST_F(ResourceManagerSurfacesTest, RemakesRenderTargetsAfterADeviceReset)
     ASSERT_NE(nullptr, loaded);
     ASSERT_NE(nullptr, waiting);
     ASSERT_NE(nullptr, target);
-    graphics::CRenderer& renderer = *Application->GetRenderer();
-    ASSERT_TRUE(renderer.BeginScene());
-    renderer.EndScene();
-
-    // The device answers that it may be reset: the next frame resets it, which loses render targets
-    // only; they are made again, and nothing else is touched.
-    Device->CooperativeResults = {static_cast<HRESULT>(0x88760869)};
-    Device->ClearRecords();
-    ASSERT_TRUE(renderer.BeginScene());
-    renderer.EndScene();
-    ASSERT_EQ(1u, Device->CountCalls("Init"));
+    // Render targets are made again after the reset, and nothing else is touched.
+    ResetDeviceAtAFrame();
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(target->IsValid());
     EXPECT_EQ(uint32_t(CSurface::FlagRenderTarget), target->GetFlags());
     EXPECT_TRUE(loaded->IsValid());
@@ -324,14 +331,9 @@ TEST_F(ResourceManagerSurfacesTest, ATargetItsOwnerLetGoGoesAtOnceAndIsNotMadeAg
     EXPECT_FALSE(manager.ReleaseHeldSurface(released));
     EXPECT_FALSE(manager.ReleaseHeldSurface(nullptr));
 
-    graphics::CRenderer& renderer = *Application->GetRenderer();
-    ASSERT_TRUE(renderer.BeginScene());
-    renderer.EndScene();
-    Device->CooperativeResults = {static_cast<HRESULT>(0x88760869)};
-    Device->ClearRecords();
-    ASSERT_TRUE(renderer.BeginScene());
-    renderer.EndScene();
-    ASSERT_EQ(1u, Device->CountCalls("Init"));
+    ResetDeviceAtAFrame();
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(held->IsValid());
     EXPECT_TRUE(target_copy->IsValid());
     EXPECT_TRUE(image_copy->IsValid());
