@@ -4,6 +4,7 @@
 #include "framework/core/Application.h"
 #include "framework/gui/Effect.h"
 #include "framework/gui/Widget.h"
+#include "framework/misc/LifeToken.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RecordingWidget.h"
 #include "tests/support/RendererFixture.h"
@@ -315,6 +316,44 @@ TEST(BaseWidget, ADyingParentClearsTheParentPointersOfChildrenHeldElsewhere)
     // Actions and focus requests of the orphan go nowhere instead of into freed memory.
     child->OnChildAction(L"pressed", child.get());
     child->SetChildFocused(child.get());
+}
+
+TEST(BaseWidget, AWidgetReadsAsGoneToWhatEndsWithIt)
+{
+    // What a dying widget lets go of may watch it: reading it as alive, it would reach a widget
+    // whose effects and children are being torn down.
+    class CWatchingEffect : public CEffect
+    {
+    public:
+        CWatchingEffect(CBaseWidget& _watched, int& _alive_at_end)
+            : m_Watched(&_watched), m_AliveAtEnd(_alive_at_end)
+        {
+        }
+        ~CWatchingEffect() override { m_AliveAtEnd += m_Watched.get() != nullptr ? 1 : 0; }
+
+    private:
+        misc::CWatchedLink<CBaseWidget> m_Watched;
+        int& m_AliveAtEnd;
+    };
+    struct Case
+    {
+        const char* Name;
+        bool OnChild;           // the effect is on a child that goes with the widget
+    };
+    const Case cases[] = {{"its own effect", false}, {"an effect of its child", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        int alive_at_end = 0;
+        boost::intrusive_ptr<CWidget> widget(new CWidget(L"widget", 0, 0));
+        boost::intrusive_ptr<CWidget> child(new CWidget(L"child", 0, 0));
+        widget->AddWidget(child);
+        CWidget& carrier = c.OnChild ? *child : *widget;
+        carrier.AddEffect(boost::intrusive_ptr<CEffect>(new CWatchingEffect(*widget, alive_at_end)));
+        child.reset();
+        widget.reset();
+        EXPECT_EQ(0, alive_at_end);
+    }
 }
 
 TEST(BaseWidget, RemoveAllWidgetsDropsChildrenAndTheLayoutAtOnce)
