@@ -516,8 +516,6 @@ void CBaseWidget::AddWidget(const boost::intrusive_ptr<CWidget>& _child)
     {
         // Still waiting here after another widget took it: back where it was.
         _child->SetParent(this);
-        const boost::intrusive_ptr<CWidget> moved(_child);
-        moved->TellEffectsMoved();
         return;
     }
     if (_child->GetLayer() == CWidget::LayerTop)
@@ -540,22 +538,6 @@ void CBaseWidget::AddWidget(const boost::intrusive_ptr<CWidget>& _child)
     m_Children.insert(position, _child);
     _child->m_AddedAt = ++g_AddClock;
     _child->SetParent(this);
-    // Last: an effect below may let go of a widget above, which may end this one.
-    const boost::intrusive_ptr<CWidget> moved(_child);
-    moved->TellEffectsMoved();
-}
-
-void CBaseWidget::TellEffectsMoved()
-{
-    // As deep as the tree, which AddWidget bounds.
-    if (!m_Effects.empty())
-    {
-        const std::vector<boost::intrusive_ptr<CEffect>> effects(m_Effects.begin(), m_Effects.end());
-        for (const boost::intrusive_ptr<CEffect>& effect : effects)
-            effect->OnWidgetMoved(*this);
-    }
-    for (const boost::intrusive_ptr<CWidget>& child : m_Children)
-        child->TellEffectsMoved();
 }
 
 bool CBaseWidget::RemoveWidget(CWidget* _child)

@@ -110,8 +110,10 @@ public:
     // The children leave at once; asked during a walk of the list, they are released when the
     // outermost walk ends, and the walks stop after the child they are at.
     void RemoveAllWidgets();
-    // True when _widget is this widget or lies in its subtree.
-    bool HoldsWidget(const CBaseWidget& _widget) const;
+    // True when _widget is this widget or is held, by a count, through it: in its subtree or
+    // by what a derived widget counts. The attaches that make these counts refuse what holds
+    // the holder, so they never close a ring.
+    virtual bool HoldsWidget(const CBaseWidget& _widget) const;
     // Reference-counted objects cannot be held as const, so the const form hands out the same.
     boost::intrusive_ptr<CWidget> GetWidget(const std::wstring& _id, bool _recursive) const;
     misc::CGenericIterator<WidgetList> GetWidgets()
@@ -207,8 +209,6 @@ private:
     // The same, back to front.
     template <typename Visitor>
     void WalkChildrenBackwards(const Visitor& _visitor) const;
-    // Tells every effect of the subtree that the widgets above it changed.
-    void TellEffectsMoved();
     // Ends a walk; the outermost applies the changes asked during the walks.
     void EndWalk();
     Deferred& DeferredChanges();

@@ -41,7 +41,7 @@ misc::Vector<float> CBaseWindow::GetAbsPos(bool _screen) const
 
 void CBaseWindow::SetChildFocused(CWidget* _child)
 {
-    if (_child == m_FocusedWidget.get())
+    if (_child == m_FocusedWidget.get() || (_child && !OXEL_ASSERT(!_child->HoldsWidget(*this))))
         return;
     if (m_FocusedWidget && !(m_FocusedWidget->GetFlags() & DeadOrDisabled))
         m_FocusedWidget->SetFocused(false);
@@ -163,19 +163,15 @@ void CBaseWindow::DoUpdate()
     }
 }
 
-bool CBaseWindow::ShowsWindow(const CBaseWindow& _window) const
+bool CBaseWindow::HoldsWidget(const CBaseWidget& _widget) const
 {
-    for (const CBaseWindow* window = this; window != nullptr; window = window->m_ChildWindow.get())
-    {
-        if (window == &_window)
-            return true;
-    }
-    return false;
+    return CBaseWidget::HoldsWidget(_widget) || (m_ChildWindow && m_ChildWindow->HoldsWidget(_widget)) ||
+           (m_FocusedWidget && m_FocusedWidget->HoldsWidget(_widget));
 }
 
 void CBaseWindow::AddChildWindow(const boost::intrusive_ptr<CBaseWindow>& _window)
 {
-    if (!_window || !OXEL_ASSERT(!_window->ShowsWindow(*this)))
+    if (!_window || !OXEL_ASSERT(!_window->HoldsWidget(*this)))
         return;
     const boost::intrusive_ptr<CBaseWindow> old = m_ChildWindow;
     m_ChildWindow = _window;
@@ -213,7 +209,7 @@ bool CBaseWindow::OnClose()
 int CBaseWindow::DoModal(const boost::intrusive_ptr<CBaseWindow>& _window)
 {
     // Scripts may call this without a window; a loop with nothing to end it would never return.
-    if (!_window || !OXEL_ASSERT(!_window->ShowsWindow(*this)))
+    if (!_window || !OXEL_ASSERT(!_window->HoldsWidget(*this)))
         return 0;
     core::CSystemIntegration* shell = Shell();
     AddChildWindow(_window);

@@ -21,7 +21,10 @@ public:
     // False: (0, 0), positions inside a window count from the window. True: the window's
     // position on the virtual screen.
     misc::Vector<float> GetAbsPos(bool _screen) const override;
+    // A widget that holds this window is refused with a report: the focus counts it.
     void SetChildFocused(CWidget* _child) override;
+    // Also through the child window and the focused widget.
+    bool HoldsWidget(const CBaseWidget& _widget) const override;
 
     bool OnChar(wchar_t _char, int _modifiers, int _lparam, bool _broadcast) override;
     bool OnKeyDown(int _key, int _modifiers, int _lparam, bool _broadcast) override;
@@ -36,8 +39,8 @@ public:
     void DoUpdate() override;
 
     // Replaces the child window (the old one's OnClose is not asked) and opens the new one. A
-    // window that shows this one (itself, or this one among its child windows) is refused with
-    // a report.
+    // window that holds this one (itself, this one among its child windows, or a widget that
+    // draws it) is refused with a report.
     virtual void AddChildWindow(const boost::intrusive_ptr<CBaseWindow>& _window);
     // Asks the child window's OnClose and releases it when it agrees; false without a child.
     virtual bool RemoveChildWindow();
@@ -54,8 +57,6 @@ public:
     void EndModal(int _result);
 
     boost::intrusive_ptr<CBaseWindow> GetChildWindow() const { return m_ChildWindow; }
-    // True when _window is this window, its child window or one below that.
-    bool ShowsWindow(const CBaseWindow& _window) const;
     CBaseWindow* GetParentWindow() const { return m_ParentWindow; }
     CWidget* GetFocusedWidget() const { return m_FocusedWidget.get(); }
     int32_t GetModalResult() const { return m_ModalResult; }

@@ -31,10 +31,6 @@ void CEffect::InitWidget(CBaseWidget&)
 {
 }
 
-void CEffect::OnWidgetMoved(CBaseWidget&)
-{
-}
-
 void CEffect::UpdateWidget(CBaseWidget&)
 {
 }

@@ -22,8 +22,6 @@ public:
 
     // Called once by AddEffect, right after the effect joined the widget's list.
     virtual void InitWidget(CBaseWidget& _widget);
-    // Called when the widget, or a widget above it, joined another parent.
-    virtual void OnWidgetMoved(CBaseWidget& _widget);
     // Called once per Update of the widget while the effect is alive.
     virtual void UpdateWidget(CBaseWidget& _widget);
     // Around the widget's DoDraw, inside its transform, colour and clip; the results are the

@@ -105,16 +105,31 @@ int AddWidget(tether::CHost& _host, lua_State*, CBaseWidget& _widget, const boos
     return 0;
 }
 
+// The request goes up to the window at the top of the widget's tree, whose focus counts the
+// widget: one that holds that window is reported and left out.
+int SetChildFocused(tether::CHost& _host, lua_State*, CBaseWidget& _widget, CWidget* _child)
+{
+    const CBaseWidget* top = &_widget;
+    for (const auto* widget = dynamic_cast<const CWidget*>(top); widget && widget->GetParentWidget();
+         widget = dynamic_cast<const CWidget*>(top))
+        top = widget->GetParentWidget();
+    if (_child && dynamic_cast<const CBaseWindow*>(top) && _child->HoldsWidget(*top))
+        return lua::impl::ReportRefusedCall(_host, "SetChildFocused", "the widget holds the window");
+    _widget.SetChildFocused(_child);
+    return 0;
+}
+
 void AddEffect(CBaseWidget& _widget, const boost::intrusive_ptr<CEffect>& _effect)
 {
     if (OXEL_ASSERT(_effect != nullptr))
         _widget.AddEffect(_effect);
 }
 
-// A window that shows this one cannot become its child window: the script hears of it.
+// A window that shows this one (among its child windows, or through a widget that draws it)
+// cannot become its child window: the script hears of it.
 bool RefusedChildWindow(tether::CHost& _host, const CBaseWindow& _window, const CBaseWindow& _child, const char* _call)
 {
-    if (!_child.ShowsWindow(_window))
+    if (!_child.HoldsWidget(_window))
         return false;
     lua::impl::ReportRefusedCall(_host, _call, "the window is this one or shows it");
     return true;
@@ -277,7 +292,6 @@ tether::impl::Declarator* DeclareGui()
         ->Method("GetPoly", &CBaseWidget::GetPoly)
         ->Method("SetColor", &CBaseWidget::SetColor)
         ->Method("GetColor", &CBaseWidget::GetColor)
-        ->Method("SetChildFocused", &CBaseWidget::SetChildFocused)
         ->Method("RemoveWidget", static_cast<bool (CBaseWidget::*)(CWidget*)>(&CBaseWidget::RemoveWidget))
         ->Method("RemoveWidget",
                  static_cast<bool (CBaseWidget::*)(boost::intrusive_ptr<CWidget>)>(&CBaseWidget::RemoveWidget))
@@ -306,6 +320,7 @@ tether::impl::Declarator* DeclareGui()
         ->Method("OnMouseUp", &CBaseWidget::OnMouseUp)
         ->Method("AddToolTip", &CBaseWidget::AddToolTip);
     lua::AddRaw<CBaseWidget, &AddWidget, const boost::intrusive_ptr<CWidget>&>(base, "AddWidget", false);
+    lua::AddRaw<CBaseWidget, &SetChildFocused, CWidget*>(base, "SetChildFocused", false);
 
     auto* widget = new CustomClass<CWidget>("CWidget");
     widget->Base<CBaseWidget>()

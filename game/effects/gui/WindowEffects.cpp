@@ -47,6 +47,11 @@ void CDrawWindowWidget::DoDraw(oxel::graphics::CRenderer* _renderer) const
         m_Window->Draw(_renderer);
 }
 
+bool CDrawWindowWidget::HoldsWidget(const CBaseWidget& _widget) const
+{
+    return CWidget::HoldsWidget(_widget) || (m_Window && m_Window->HoldsWidget(_widget));
+}
+
 namespace effects::gui {
 
 namespace {
@@ -212,35 +217,8 @@ bool CShowFromDarkEffect::PostDraw(const CBaseWidget&, oxel::graphics::CRenderer
 // ---- Show and hide through black ----
 
 CBlackFadeEffect::CBlackFadeEffect(float _second_time, float _first_time, float _delay, CBaseWidget* _other)
-    : m_StartTime(_delay), m_FirstTime(_first_time), m_SecondTime(_second_time), m_OtherWidget(_other),
-      m_OtherHeld(_other)
+    : m_StartTime(_delay), m_FirstTime(_first_time), m_SecondTime(_second_time), m_OtherWidget(_other)
 {
-}
-
-void CBlackFadeEffect::Settle(CBaseWidget& _widget)
-{
-    CBaseWidget* const other = Other();
-    if (!other)
-    {
-        m_OtherHeld.reset();
-        return;
-    }
-    // Holding is told by the parents: a widget is held by the one it hangs below.
-    const CBaseWidget* above = &_widget;
-    while (above && above != other)
-    {
-        const auto* child = dynamic_cast<const oxel::gui::CWidget*>(above);
-        above = child ? child->GetParentWidget() : nullptr;
-    }
-    if (above)
-    {
-        // Given back last: it may be the widget's last holder.
-        const boost::intrusive_ptr<CBaseWidget> released = std::move(m_OtherHeld);
-        return;
-    }
-    // Left below it: counted again, unless its end has begun.
-    if (!m_OtherHeld && !other->IsBeingDestroyed())
-        m_OtherHeld = other;
 }
 
 void CBlackFadeEffect::UpdateWidget(CBaseWidget& _widget)
@@ -291,7 +269,6 @@ void CHideEffect::InitWidget(CBaseWidget& _widget)
 {
     Add(_widget, new CRemoveWidget(m_StartTime + m_FirstTime + m_SecondTime));
     m_StartTime += GetEffectTime();
-    Settle(_widget);    // last: a count it gives back may end the widget
 }
 
 void CHideEffect::OnMiddle(CBaseWidget& _widget)
@@ -310,7 +287,6 @@ void CShowEffect::InitWidget(CBaseWidget& _widget)
 {
     _widget.SetColor(Color(0, 0, 0, 0));
     m_StartTime += GetEffectTime();
-    Settle(_widget);    // last: a count it gives back may end the widget
 }
 
 void CShowEffect::OnMiddle(CBaseWidget& _widget)

@@ -31,6 +31,8 @@ public:
     ~CDrawWindowWidget() override;
 
     void DoDraw(oxel::graphics::CRenderer* _renderer) const override;
+    // Also through the window it draws.
+    bool HoldsWidget(const oxel::gui::CBaseWidget& _widget) const override;
 
     oxel::gui::CBaseWindow* GetWindow() const { return m_Window.get(); }
 
@@ -95,7 +97,6 @@ private:
 class CBlackFadeEffect : public oxel::gui::CEffect
 {
 public:
-    void OnWidgetMoved(oxel::gui::CBaseWidget& _widget) override { Settle(_widget); }
     void UpdateWidget(oxel::gui::CBaseWidget& _widget) override;
     bool PostDraw(const oxel::gui::CBaseWidget& _widget, oxel::graphics::CRenderer* _renderer) override;
 
@@ -105,11 +106,9 @@ protected:
     CBlackFadeEffect(float _second_time, float _first_time, float _delay, oxel::gui::CBaseWidget* _other);
     // At the middle: what the widget and the other widget become.
     virtual void OnMiddle(oxel::gui::CBaseWidget& _widget) = 0;
-    // Counts the other widget unless it holds the widget, itself or through its children: the
-    // widget holds this effect, and the two would keep each other alive past their last holder.
-    // Asked again whenever the widget moves.
-    void Settle(oxel::gui::CBaseWidget& _widget);
-    // Null once it went.
+    // Null once it went. Watched, not counted: two fades naming each other's widgets, or one
+    // naming a widget that holds its own, would keep them all alive past their last holder. The
+    // other widget is only flagged at the middle; held by nothing else, it is never drawn.
     oxel::gui::CBaseWidget* Other() const { return m_OtherWidget.get(); }
 
     int32_t m_Phase = 0;
@@ -118,7 +117,6 @@ protected:
     float m_SecondTime;
     oxel::graphics::Color m_Color{0, 0, 0, 0};
     oxel::misc::CWatchedLink<oxel::gui::CBaseWidget> m_OtherWidget;    // may be null
-    boost::intrusive_ptr<oxel::gui::CBaseWidget> m_OtherHeld;          // its count, while it may hold one
 };
 
 // Hides the widget behind the fade and shows the other one; the widget is removed at the end.

@@ -22,6 +22,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -176,6 +177,75 @@ TEST_F(ScriptFunctions, ScriptsPutEffectsOnWidgetsAndChangeTheMainWindowOnce)
     Application->GetGUI().Update();
     Application->GetGUI().Update();
     EXPECT_FALSE(level->GetWidget(L"box", false));
+}
+
+TEST_F(ScriptFunctions, TwoFadesThatNameEachOthersWidgetsGoWithTheirBranch)
+{
+    ASSERT_TRUE(Lua->Run(R"lua(
+        menu = oxel.gui.CWindow()
+        oxel.core.g_Application.SetMainWindow(oxel.gui.CBaseWindowPtrT(menu))
+        a, b = oxel.gui.CWidget("a", 0, 0), oxel.gui.CWidget("b", 0, 0)
+        menu.AddWidget(oxel.gui.CWidgetPtrT(a))
+        menu.AddWidget(oxel.gui.CWidgetPtrT(b))
+        brim.AddHideEffectToWidget(a, 1000, 100, 0, b)
+        brim.AddShowEffectToWidget(b, 1000, 100, 0, a)
+    )lua"));
+    Application->GetGUI().Update();
+    const boost::intrusive_ptr<oxel::gui::CBaseWindow> menu = Application->GetGUI().GetMainWindow();
+    ASSERT_TRUE(menu);
+    const std::weak_ptr<const void> a = menu->GetWidget(L"a", false)->WatchLife();
+    const std::weak_ptr<const void> b = menu->GetWidget(L"b", false)->WatchLife();
+    Clock->Set(50);
+    Application->GetGUI().Update();
+
+    // Closed mid-fade, with no script record left.
+    ASSERT_TRUE(Lua->Run(R"lua(
+        menu.RemoveWidget(a)
+        menu.RemoveWidget(b)
+        a, b = nil, nil
+        collectgarbage("collect")
+    )lua"));
+    Application->GetGUI().Update();
+    EXPECT_TRUE(a.expired());
+    EXPECT_TRUE(b.expired());
+}
+
+TEST_F(ScriptFunctions, NothingAWindowHoldsTakesTheWidgetThatDrawsIt)
+{
+    ASSERT_TRUE(Lua->Run(R"lua(
+        menu = oxel.gui.CWindow()
+        oxel.core.g_Application.SetMainWindow(oxel.gui.CBaseWindowPtrT(menu))
+        dialog = oxel.gui.CWindow()
+        menu.AddChildWindow(oxel.gui.CBaseWindowPtrT(dialog))
+    )lua"));
+    Application->GetGUI().Update();
+    const boost::intrusive_ptr<oxel::gui::CBaseWindow> menu = Application->GetGUI().GetMainWindow();
+    ASSERT_TRUE(menu && menu->GetChildWindow());
+    // What a closing dialog leaves in its parent.
+    const boost::intrusive_ptr<oxel::gui::CWidget> draw(new brim::CDrawWindowWidget(menu->GetChildWindow().get()));
+    ASSERT_EQ(menu.get(), draw->GetParentWidget());
+    struct Case
+    {
+        const char* Call;
+        const wchar_t* Report;
+    };
+    const Case cases[] = {
+        {"dialog.AddWidget(menu.GetWidget('', false))", L"'AddWidget': the widget is this one or holds it; nothing done."},
+        {"dialog.SetChildFocused(menu.GetWidget('', false).get())",
+         L"'SetChildFocused': the widget holds the window; nothing done."},
+    };
+    for (const Case& c : cases)
+    {
+        oxel::test::CLogRecorder log;
+        ASSERT_TRUE(Lua->Run(c.Call)) << c.Call;
+        ASSERT_TRUE(log.Sync());
+        const auto records = log.Records();
+        EXPECT_TRUE(std::any_of(records.begin(), records.end(), [&](const auto& _record) {
+            return _record.Text.find(c.Report) != std::wstring::npos;
+        })) << c.Call;
+    }
+    EXPECT_FALSE(menu->GetWidgets().IsEnd()) << "the draw widget stays where it was";
+    EXPECT_EQ(nullptr, menu->GetChildWindow()->GetFocusedWidget());
 }
 
 TEST_F(ScriptFunctions, ATintKeepsTheKeysAlphasAndTheVariations)

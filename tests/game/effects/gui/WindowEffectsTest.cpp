@@ -9,6 +9,7 @@
 #include "framework/gui/Window.h"
 #include "framework/gui/WidgetFactory.h"
 #include "game/misc/ScriptFunctions.h"
+#include "tests/support/AssertReports.h"
 #include "tests/support/ResourceFixture.h"
 #include "tests/support/TestClock.h"
 
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <iterator>
@@ -354,7 +356,7 @@ TEST_F(WindowEffects, AFadeWhoseOtherWidgetHoldsItsWidgetTurnsItWithoutKeepingIt
     }
 }
 
-TEST_F(WindowEffects, AFadeWhoseWidgetLeavesItsOtherWidgetKeepsThatWidgetAgain)
+TEST_F(WindowEffects, AFadeWhoseOtherWidgetWentRunsOnWithoutIt)
 {
     CCountedWidget::Ends = 0;
     boost::intrusive_ptr<CWidget> middle(new CCountedWidget(L"middle"));
@@ -369,21 +371,16 @@ TEST_F(WindowEffects, AFadeWhoseWidgetLeavesItsOtherWidgetKeepsThatWidgetAgain)
     EXPECT_EQ(uncounted, middle->GetRefCount());
 
     // Moved away, the widget no longer hangs below its other widget, which its parent then
-    // drops: the effect keeps it, and still turns it at the middle.
+    // drops: held by nothing else, it goes, and the effect runs on to its middle without it.
     elsewhere->AddWidget(faded);
-    EXPECT_EQ(uncounted + 1, middle->GetRefCount());
+    EXPECT_EQ(uncounted, middle->GetRefCount());
     top->RemoveWidget(middle);
     Main->Update();
-    CWidget* const kept = middle.get();
     middle.reset();
-    EXPECT_EQ(0, CCountedWidget::Ends);
+    EXPECT_EQ(1, CCountedWidget::Ends);
     At(start + 100);
     Main->Update();
-    EXPECT_TRUE(kept->GetFlags() & CBaseWidget::FlagHidden);
-    At(start + 1100);
-    Main->Update();
-    Main->Update();
-    EXPECT_EQ(1, CCountedWidget::Ends) << "the ended effect lets go of it";
+    EXPECT_TRUE(SameColor(Color(255, 255, 255, 255), faded->GetColor()));
 
     // An other widget that dies above the widget, its last holder gone: the effect reads it as
     // gone and runs on.
@@ -402,6 +399,189 @@ TEST_F(WindowEffects, AFadeWhoseWidgetLeavesItsOtherWidgetKeepsThatWidgetAgain)
     At(second + 100);
     Main->Update();
     EXPECT_TRUE(SameColor(Color(255, 255, 255, 255), child->GetColor()));
+}
+
+TEST_F(WindowEffects, FadesThatNameEachOthersWidgetsInARingGoWithTheirLastHolder)
+{
+    // Each widget's fade names the next one: neither holds the other, and counts both ways
+    // would keep the ring alive past its last holder.
+    struct Case
+    {
+        const char* Name;
+        int Size;
+        bool OtherGoesFirst;    // the first widget's other widget goes alone, mid-fade
+    };
+    const Case cases[] = {
+        {"two", 2, false}, {"three", 3, false}, {"two, the other goes first", 2, true},
+        {"three, the other goes first", 3, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        CCountedWidget::Ends = 0;
+        auto branch = AddWidget(L"branch");
+        std::vector<boost::intrusive_ptr<CWidget>> ring;
+        for (int i = 0; i < c.Size; ++i)
+        {
+            ring.emplace_back(new CCountedWidget(L"ring" + std::to_wstring(i)));
+            branch->AddWidget(ring.back());
+        }
+        const double start = Clock->Now();
+        // Hide, show, hide: the hide effect shows its other widget, the show effect hides it.
+        for (int i = 0; i < c.Size; ++i)
+        {
+            CWidget* other = ring[(i + 1) % c.Size].get();
+            if (i % 2 == 0)
+            {
+                other->AddFlags(CBaseWidget::FlagHidden);
+                AddEffect(*ring[i], new CHideEffect(1000, 100, 0, other));
+            }
+            else
+            {
+                AddEffect(*ring[i], new CShowEffect(1000, 100, 0, other));
+            }
+        }
+        if (c.OtherGoesFirst)
+        {
+            branch->RemoveWidget(ring[1]);
+            branch->Update();
+            ring[1].reset();
+            EXPECT_EQ(1, CCountedWidget::Ends) << "nothing but the first fade held it";
+        }
+        At(start + 100);
+        Main->Update();
+        EXPECT_TRUE(SameColor(Color(0, 0, 0, 0), ring[0]->GetColor())) << "the first fade ran on to its middle";
+        for (int i = 1; i < c.Size; ++i)
+            if (ring[i])    // hidden by the show fade before it, when that one still runs
+                EXPECT_EQ(i % 2 == 0 && ring[i - 1], (ring[i]->GetFlags() & CBaseWidget::FlagHidden) != 0) << i;
+
+        // The branch goes with its last holder while the fades still run.
+        At(start + 500);
+        Main->Update();
+        Main->RemoveWidget(branch);
+        Main->Update();
+        branch.reset();
+        ring.clear();
+        EXPECT_EQ(c.Size, CCountedWidget::Ends);
+    }
+}
+
+TEST_F(WindowEffects, AFadeWhoseOtherWidgetDrawsItsOwnClosingWindowLetsTheWindowGo)
+{
+    // The draw widget holds the window, which holds the fade through itself or a child: a
+    // count on the draw widget would keep all of them alive.
+    struct Case
+    {
+        const char* Name;
+        bool OnChild;           // the fade is on a widget of the window, not on the window
+        bool Show;
+        bool WindowHeld;        // the test keeps the window: the draw widget goes alone
+    };
+    const Case cases[] = {
+        {"hide on the window", false, false, false},
+        {"show on a widget of it", true, true, false},
+        {"show on the window, the draw widget goes first", false, true, true},
+        {"hide on a widget of it, the draw widget goes first", true, false, true},
+    };
+    LoadSettings(Records);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        CCountedWindow::Ends = 0;
+        CCountedWidget::Ends = 0;
+        boost::intrusive_ptr<CCountedWindow> dialog(new CCountedWindow());
+        dialog->SetSize(400, 300);
+        const boost::intrusive_ptr<CWidget> child(new CCountedWidget(L"child"));
+        dialog->AddWidget(child);
+        Main->AddChildWindow(dialog);
+        const double start = Clock->Now();
+        dialog->AddEffect(boost::intrusive_ptr<CEffect>(new CWindowHideEffect()));
+        ASSERT_TRUE(Main->RemoveChildWindow());
+        auto children = Main->GetWidgets();
+        ASSERT_FALSE(children.IsEnd());
+        CWidget* const draw = children.Get().get();
+        ASSERT_NE(nullptr, dynamic_cast<brim::CDrawWindowWidget*>(draw));
+        const std::weak_ptr<const void> drawn = draw->WatchLife();
+        CBaseWidget& faded = c.OnChild ? static_cast<CBaseWidget&>(*child) : *dialog;
+        if (c.Show)
+            AddEffect(faded, new CShowEffect(1000, 300, 0, draw));
+        else
+            AddEffect(faded, new CHideEffect(1000, 300, 0, draw));
+        if (!c.WindowHeld)
+            dialog.reset();
+
+        // The draw widget ends the closing at 200 ms, mid-fade.
+        At(start + 200);
+        Main->Update();
+        Main->Update();
+        EXPECT_TRUE(Main->GetWidgets().IsEnd());
+        EXPECT_TRUE(drawn.expired());
+        if (c.WindowHeld)
+        {
+            EXPECT_EQ(0, CCountedWindow::Ends);
+            At(start + 300);
+            dialog->Update();
+            EXPECT_TRUE(SameColor(c.Show ? Color(255, 255, 255, 255) : Color(0, 0, 0, 0), faded.GetColor()))
+                << "the fade ran on to its middle";
+            dialog.reset();
+        }
+        EXPECT_EQ(1, CCountedWindow::Ends);
+        EXPECT_EQ(1, CCountedWidget::Ends);
+    }
+}
+
+TEST_F(WindowEffects, NothingAClosingWindowHoldsTakesTheWidgetThatDrawsIt)
+{
+    // The draw widget holds the window: held back by a count from the window, through its
+    // children, its child window or its focus, neither would ever go.
+    using Attach = std::function<void(CBaseWindow& _window, CWidget& _child, CBaseWindow& _inner, CWidget& _draw)>;
+    struct Case
+    {
+        const char* Name;
+        const char* Refused;
+        Attach Take;
+    };
+    const Case cases[] = {
+        {"the window takes it", "!_child->HoldsWidget(*this)",
+         [](CBaseWindow& _window, CWidget&, CBaseWindow&, CWidget& _draw) { _window.AddWidget(boost::intrusive_ptr<CWidget>(&_draw)); }},
+        {"a widget of the window takes it", "!_child->HoldsWidget(*this)",
+         [](CBaseWindow&, CWidget& _child, CBaseWindow&, CWidget& _draw) { _child.AddWidget(boost::intrusive_ptr<CWidget>(&_draw)); }},
+        {"its child window takes it", "!_child->HoldsWidget(*this)",
+         [](CBaseWindow&, CWidget&, CBaseWindow& _inner, CWidget& _draw) { _inner.AddWidget(boost::intrusive_ptr<CWidget>(&_draw)); }},
+        {"the window focuses it", "!_child->HoldsWidget(*this)",
+         [](CBaseWindow& _window, CWidget&, CBaseWindow&, CWidget& _draw) { _window.SetChildFocused(&_draw); }},
+        {"the window takes a child window that holds it", "!_window->HoldsWidget(*this)",
+         [](CBaseWindow& _window, CWidget&, CBaseWindow&, CWidget& _draw) {
+             boost::intrusive_ptr<CBaseWindow> other(new CBaseWindow(L"other"));
+             other->AddWidget(boost::intrusive_ptr<CWidget>(&_draw));
+             _window.AddChildWindow(other);
+         }},
+    };
+    LoadSettings(Records);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        CCountedWindow::Ends = 0;
+        boost::intrusive_ptr<CCountedWindow> dialog(new CCountedWindow());
+        const boost::intrusive_ptr<CWidget> child(new CWidget(L"child", 0, 0));
+        dialog->AddWidget(child);
+        dialog->AddChildWindow(boost::intrusive_ptr<CBaseWindow>(new CCountedWindow()));
+        Main->AddChildWindow(dialog);
+        const double start = Clock->Now();
+        dialog->AddEffect(boost::intrusive_ptr<CEffect>(new CWindowHideEffect()));
+        ASSERT_TRUE(Main->RemoveChildWindow());
+        ASSERT_FALSE(Main->GetWidgets().IsEnd());
+        CWidget* const draw = Main->GetWidgets().Get().get();
+        {
+            oxel::test::CExpectAssertReports refused{c.Refused, 1};
+            c.Take(*dialog, *child, *dialog->GetChildWindow(), *draw);
+        }
+        dialog.reset();
+        At(start + 200);
+        Main->Update();
+        Main->Update();
+        EXPECT_EQ(2, CCountedWindow::Ends) << "the window and its child window went with the closing";
+    }
 }
 
 TEST_F(WindowEffects, AWindowScalesAboutItsCentreAndIsEnabledAtTheEnd)
