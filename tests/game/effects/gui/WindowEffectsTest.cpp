@@ -452,8 +452,13 @@ TEST_F(WindowEffects, FadesThatNameEachOthersWidgetsInARingGoWithTheirLastHolder
         Main->Update();
         EXPECT_TRUE(SameColor(Color(0, 0, 0, 0), ring[0]->GetColor())) << "the first fade ran on to its middle";
         for (int i = 1; i < c.Size; ++i)
-            if (ring[i])    // hidden by the show fade before it, when that one still runs
+        {
+            // Hidden by the show fade before it, when that one still runs.
+            if (ring[i])
+            {
                 EXPECT_EQ(i % 2 == 0 && ring[i - 1], (ring[i]->GetFlags() & CBaseWidget::FlagHidden) != 0) << i;
+            }
+        }
 
         // The branch goes with its last holder while the fades still run.
         At(start + 500);
@@ -491,7 +496,7 @@ TEST_F(WindowEffects, AFadeWhoseOtherWidgetDrawsItsOwnClosingWindowLetsTheWindow
         CCountedWidget::Ends = 0;
         boost::intrusive_ptr<CCountedWindow> dialog(new CCountedWindow());
         dialog->SetSize(400, 300);
-        const boost::intrusive_ptr<CWidget> child(new CCountedWidget(L"child"));
+        boost::intrusive_ptr<CWidget> child(new CCountedWidget(L"child"));
         dialog->AddWidget(child);
         Main->AddChildWindow(dialog);
         const double start = Clock->Now();
@@ -507,6 +512,7 @@ TEST_F(WindowEffects, AFadeWhoseOtherWidgetDrawsItsOwnClosingWindowLetsTheWindow
             AddEffect(faded, new CShowEffect(1000, 300, 0, draw));
         else
             AddEffect(faded, new CHideEffect(1000, 300, 0, draw));
+        child.reset();
         if (!c.WindowHeld)
             dialog.reset();
 
