@@ -230,7 +230,8 @@ TEST_F(ScriptFunctions, NothingAWindowHoldsTakesTheWidgetThatDrawsIt)
         const wchar_t* Report;
     };
     const Case cases[] = {
-        {"dialog.AddWidget(menu.GetWidget('', false))", L"'AddWidget': the widget is this one or holds it; nothing done."},
+        {"dialog.AddWidget(menu.GetWidget('', false))",
+         L"'AddWidget': the widget is this one or holds it; nothing done."},
         {"dialog.SetChildFocused(menu.GetWidget('', false).get())",
          L"'SetChildFocused': the widget holds the window; nothing done."},
     };

@@ -549,11 +549,17 @@ TEST_F(WindowEffects, NothingAClosingWindowHoldsTakesTheWidgetThatDrawsIt)
     };
     const Case cases[] = {
         {"the window takes it", "!_child->HoldsWidget(*this)",
-         [](CBaseWindow& _window, CWidget&, CBaseWindow&, CWidget& _draw) { _window.AddWidget(boost::intrusive_ptr<CWidget>(&_draw)); }},
+         [](CBaseWindow& _window, CWidget&, CBaseWindow&, CWidget& _draw) {
+             _window.AddWidget(boost::intrusive_ptr<CWidget>(&_draw));
+         }},
         {"a widget of the window takes it", "!_child->HoldsWidget(*this)",
-         [](CBaseWindow&, CWidget& _child, CBaseWindow&, CWidget& _draw) { _child.AddWidget(boost::intrusive_ptr<CWidget>(&_draw)); }},
+         [](CBaseWindow&, CWidget& _child, CBaseWindow&, CWidget& _draw) {
+             _child.AddWidget(boost::intrusive_ptr<CWidget>(&_draw));
+         }},
         {"its child window takes it", "!_child->HoldsWidget(*this)",
-         [](CBaseWindow&, CWidget&, CBaseWindow& _inner, CWidget& _draw) { _inner.AddWidget(boost::intrusive_ptr<CWidget>(&_draw)); }},
+         [](CBaseWindow&, CWidget&, CBaseWindow& _inner, CWidget& _draw) {
+             _inner.AddWidget(boost::intrusive_ptr<CWidget>(&_draw));
+         }},
         {"the window focuses it", "!_child->HoldsWidget(*this)",
          [](CBaseWindow& _window, CWidget&, CBaseWindow&, CWidget& _draw) { _window.SetChildFocused(&_draw); }},
         {"the window takes a child window that holds it", "!_window->HoldsWidget(*this)",
