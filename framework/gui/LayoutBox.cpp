@@ -40,6 +40,8 @@ void ReadNamedValue(const std::wstring& _text, const NamedValue (&_names)[N], ui
 // walks them recursively.
 thread_local int t_LoadingLevels = 0;
 
+CBaseWidget::CLayoutBox::Counts g_Counts;
+
 class CLoadingLevel
 {
 public:
@@ -69,6 +71,11 @@ void CBaseWidget::Load(const core::CSettingsGroup& _element, const core::CSettin
 
     if (!tool_tip.empty())
         AddToolTip(tool_tip);
+}
+
+CBaseWidget::CLayoutBox::Counts& CBaseWidget::CLayoutBox::GetCounts()
+{
+    return g_Counts;
 }
 
 CBaseWidget::CLayoutBox::CLayoutBox(CBaseWidget* _widget)
@@ -182,6 +189,7 @@ bool CBaseWidget::CLayoutBox::Measure(const std::vector<misc::Vector<float>>& _s
     _result.Y += insets.Top + insets.Bottom;
     if (m_Widget)
     {
+        ++g_Counts.Measures;
         const misc::Vector<float> preferred = m_Widget->GetPreferredSize();
         _result = misc::Vector<float>(std::max(_result.X, preferred.X), std::max(_result.Y, preferred.Y));
     }
@@ -190,6 +198,7 @@ bool CBaseWidget::CLayoutBox::Measure(const std::vector<misc::Vector<float>>& _s
 
 misc::Vector<float> CBaseWidget::CLayoutBox::CalcPreferredSize() const
 {
+    ++g_Counts.Measures;
     std::vector<misc::Vector<float>> preferred;
     preferred.reserve(m_Children.size());
     for (const boost::shared_ptr<CLayoutBox>& child : m_Children)
@@ -201,6 +210,7 @@ misc::Vector<float> CBaseWidget::CLayoutBox::CalcPreferredSize() const
     if (!m_Widget)
         return misc::Vector<float>();
     const misc::Vector<float>& size = GetSize();
+    ++g_Counts.Measures;
     const misc::Vector<float> widget_preferred = m_Widget->GetPreferredSize();
     return misc::Vector<float>(std::max({size.X, widget_preferred.X, m_MinSize.X}),
                                std::max({size.Y, widget_preferred.Y, m_MinSize.Y}));
@@ -208,6 +218,7 @@ misc::Vector<float> CBaseWidget::CLayoutBox::CalcPreferredSize() const
 
 void CBaseWidget::CLayoutBox::UpdateSize()
 {
+    ++g_Counts.Placements;
     for (const boost::shared_ptr<CLayoutBox>& child : m_Children)
         child->UpdateSize();
 
@@ -224,6 +235,7 @@ void CBaseWidget::CLayoutBox::UpdateSize()
     if (!m_Widget)
         return;                                 // a spacer keeps its size
     const misc::Vector<float> size = GetSize();
+    ++g_Counts.Measures;
     const misc::Vector<float> preferred = m_Widget->GetPreferredSize();
     const misc::Vector<float> grown(std::max(size.X, preferred.X), std::max(size.Y, preferred.Y));
     if (grown != size)
@@ -232,6 +244,7 @@ void CBaseWidget::CLayoutBox::UpdateSize()
 
 void CBaseWidget::CLayoutBox::UpdateChildrenSizes()
 {
+    ++g_Counts.Placements;
     const misc::Vector<float> size = GetSize();
     const Insets<float> insets = GetInsets();
     const misc::Vector<float> available(size.X - insets.Left - insets.Right, size.Y - insets.Top - insets.Bottom);
@@ -272,6 +285,7 @@ void CBaseWidget::CLayoutBox::UpdateChildrenSizes()
 
 void CBaseWidget::CLayoutBox::UpdateOffsets(float _x, float _y, bool _root)
 {
+    ++g_Counts.Placements;
     if (m_Widget && !_root)
     {
         m_Widget->SetOffset(_x, _y);

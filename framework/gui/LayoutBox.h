@@ -32,6 +32,15 @@ public:
 
     using BoxList = std::vector<boost::shared_ptr<CLayoutBox>>;
 
+    // How much the passes did since the program began, for tests and benchmarks: preferred sizes
+    // asked of boxes and widgets, and boxes and cells sized or placed.
+    struct Counts
+    {
+        uint64_t Measures = 0;
+        uint64_t Placements = 0;
+    };
+    static Counts& GetCounts();
+
     // Null for a box that stands for no widget (vbox, hbox, spacer).
     explicit CLayoutBox(CBaseWidget* _widget);
 

@@ -32,6 +32,7 @@ misc::Vector<float> CellPreferredSize(const CTableWidget::Cell& _cell)
 {
     if (!_cell.Content || !_cell.Content->GetLayoutBox())
         return misc::Vector<float>();
+    ++CBaseWidget::CLayoutBox::GetCounts().Measures;
     return _cell.Content->GetLayoutBox()->CalcPreferredSize();
 }
 
@@ -294,6 +295,7 @@ void CTableWidget::SetSize(float _width, float _height)
         for (size_t c = 0; c < m_Cells[r].size() && c < m_ColumnWidths.size(); ++c)
         {
             const Cell& cell = m_Cells[r][c];
+            ++CLayoutBox::GetCounts().Placements;
             if (cell.BackImage)
                 cell.BackImage->SetSize(m_ColumnWidths[c], m_RowHeights[r]);
             if (cell.Content)
@@ -345,6 +347,7 @@ void CTableWidget::PositionCells()
         for (size_t c = 0; c < m_Cells[r].size(); ++c)
         {
             const Cell& cell = m_Cells[r][c];
+            ++CLayoutBox::GetCounts().Placements;
             if (cell.BackImage)
                 cell.BackImage->SetOffset(x, row_y);
             if (cell.Content)
