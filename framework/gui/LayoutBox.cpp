@@ -42,6 +42,16 @@ thread_local int t_LoadingLevels = 0;
 
 CBaseWidget::CLayoutBox::Counts g_Counts;
 
+// Ticks at every change the layout is told of. A widget's layout and the measures kept record
+// it, and are stale once a change below them came later.
+uint64_t g_LayoutClock = 1;
+// The clock when a layout last ran or a measure was last kept. A widget changed after that had
+// every widget above it marked changed then, and none of them has run or kept anything since:
+// telling them again changes nothing.
+uint64_t g_LastKept = 0;
+uint64_t g_Session = 0;
+int g_SessionDepth = 0;
+
 class CLoadingLevel
 {
 public:
@@ -78,9 +88,61 @@ CBaseWidget::CLayoutBox::Counts& CBaseWidget::CLayoutBox::GetCounts()
     return g_Counts;
 }
 
+CBaseWidget::CLayoutBox::CSession::CSession()
+{
+    if (g_SessionDepth++ == 0)
+        ++g_Session;
+}
+
+CBaseWidget::CLayoutBox::CSession::~CSession()
+{
+    --g_SessionDepth;
+}
+
+void CBaseWidget::CLayoutBox::ForgetMeasures()
+{
+    ++g_Session;
+}
+
+uint64_t CBaseWidget::CLayoutBox::KeepMeasure()
+{
+    g_LastKept = g_LayoutClock;
+    return g_LayoutClock;
+}
+
+bool CBaseWidget::CLayoutBox::MeasureHolds(const CBaseWidget& _widget, uint64_t _stamp, uint64_t _session)
+{
+    return _session == g_Session && _widget.m_LayoutChangedAt <= _stamp;
+}
+
+uint64_t CBaseWidget::CLayoutBox::Session()
+{
+    return g_Session;
+}
+
+void CBaseWidget::LayoutChanged()
+{
+    const uint64_t now = ++g_LayoutClock;
+    CBaseWidget* widget = this;
+    while (widget != nullptr && widget->m_LayoutChangedAt <= g_LastKept)
+    {
+        widget->m_LayoutChangedAt = now;
+        auto* child = dynamic_cast<CWidget*>(widget);
+        widget = child != nullptr ? child->GetParentWidget() : nullptr;
+    }
+}
+
+void CBaseWidget::LaidOut()
+{
+    m_LaidOutAt = g_LayoutClock;
+    g_LastKept = g_LayoutClock;
+}
+
 CBaseWidget::CLayoutBox::CLayoutBox(CBaseWidget* _widget)
     : m_Widget(_widget)
 {
+    if (_widget != nullptr)
+        _widget->LayoutChanged();
 }
 
 void CBaseWidget::CLayoutBox::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates,
@@ -147,6 +209,7 @@ void CBaseWidget::CLayoutBox::Load(const core::CSettingsGroup& _element, const c
         if (widget->GetLayoutBox())
             m_Children.push_back(widget->GetLayoutBox());
     }
+    _owner->LayoutChanged();
 }
 
 misc::Vector<float> CBaseWidget::CLayoutBox::FromMainCross(float _main, float _cross) const
@@ -199,6 +262,21 @@ bool CBaseWidget::CLayoutBox::Measure(const std::vector<misc::Vector<float>>& _s
 misc::Vector<float> CBaseWidget::CLayoutBox::CalcPreferredSize() const
 {
     ++g_Counts.Measures;
+    const CSession session;
+    if (m_Widget != nullptr && MeasureHolds(*m_Widget, m_PreferredAt, m_PreferredSession))
+        return m_Preferred;
+    const misc::Vector<float> preferred = MeasurePreferredSize();
+    if (m_Widget != nullptr)
+    {
+        m_Preferred = preferred;
+        m_PreferredAt = KeepMeasure();
+        m_PreferredSession = g_Session;
+    }
+    return preferred;
+}
+
+misc::Vector<float> CBaseWidget::CLayoutBox::MeasurePreferredSize() const
+{
     std::vector<misc::Vector<float>> preferred;
     preferred.reserve(m_Children.size());
     for (const boost::shared_ptr<CLayoutBox>& child : m_Children)
@@ -289,6 +367,9 @@ void CBaseWidget::CLayoutBox::UpdateOffsets(float _x, float _y, bool _root)
     if (m_Widget && !_root)
     {
         m_Widget->SetOffset(_x, _y);
+        // Its own layout placed what lies inside it, and nothing there changed since.
+        if (m_Widget->LayoutFresh())
+            return;
         _x = 0.0f;
         _y = 0.0f;
     }

@@ -3,7 +3,6 @@
 // game's windows; and their work grows with the number of widgets, not with its square.
 #include "framework/core/Settings.h"
 #include "framework/graphics/dx/DX.h"
-#include "framework/gui/ImageWidget.h"
 #include "framework/gui/LayoutBox.h"
 #include "framework/gui/TableWidget.h"
 #include "framework/gui/WidgetFactory.h"
@@ -11,13 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace oxel::gui {
 namespace {
@@ -267,7 +270,55 @@ TEST_F(LayoutPasses, GeneratedTreesKeepTheirRecordedPlaces)
     ExpectAsRecorded(dump, "LayoutPasses.reference");
 }
 
-// What one load and layout of the window costs the passes.
+// Trees a script builds may nest deeper than an XML file can.
+using Group = boost::shared_ptr<core::CSettingsGroup>;
+
+Group Element(const wchar_t* _name, std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> _values = {})
+{
+    Group group(new core::CSettingsGroup(_name));
+    for (const auto& [name, text] : _values)
+        group->AddValue(name, text);
+    return group;
+}
+
+// A window holding a chain of image widgets, each the only child of the one above; the widget
+// at level i (from 0) has the id "level<i>".
+Group ImageChain(int _levels)
+{
+    const Group window = Element(L"window", {{L"width", L"300"}, {L"height", L"100"}});
+    Group parent = window;
+    for (int i = 0; i < _levels; ++i)
+    {
+        const std::wstring id = L"level" + std::to_wstring(i);
+        const Group image = Element(L"image_widget", {{L"image", L"white"}, {L"align", L"center"}});
+        image->AddValue(L"id", id);
+        parent->AddChild(image);
+        parent = image;
+    }
+    return window;
+}
+
+// A window holding tables nested in the one cell of the table around them.
+Group NestedTableChain(int _levels)
+{
+    const Group window = Element(L"window", {{L"width", L"300"}, {L"height", L"100"}});
+    Group parent = window;
+    for (int i = 0; i < _levels; ++i)
+    {
+        const Group table = Element(L"table_widget", {{L"table_template", L"plain"}});
+        const Group rows = Element(L"rows");
+        const Group row = Element(L"row");
+        const Group cell = Element(L"cell");
+        parent->AddChild(table);
+        table->AddChild(rows, L"rows");
+        rows->AddChild(row);
+        row->AddChild(cell);
+        parent = cell;
+    }
+    return window;
+}
+
+// What one load and layout of a window costs the passes.
 struct Work
 {
     uint64_t Measures;
@@ -277,52 +328,70 @@ struct Work
 class LayoutPassWork : public LayoutPasses
 {
 protected:
-    Work LoadAndLayOut(const std::string& _children)
+    boost::intrusive_ptr<CWindow> LoadAndLayOut(const core::CSettingsGroup& _element)
+    {
+        const core::CSettingsGroup& templates =
+            LoadSettings("<GUITemplates>" + std::string(StagedTemplates) + PassTemplates + "</GUITemplates>");
+        boost::intrusive_ptr<CWindow> window(new CWindow());
+        window->Load(_element, templates);
+        window->UpdateLayout();
+        return window;
+    }
+
+    // The work, and the levels of widgets the window got.
+    Work Count(const core::CSettingsGroup& _element, int& _levels)
     {
         const CBaseWidget::CLayoutBox::Counts before = CBaseWidget::CLayoutBox::GetCounts();
-        ShowWindow("<window width=\"300\" height=\"100\">" + _children + "</window>", PassTemplates);
+        const boost::intrusive_ptr<CWindow> window = LoadAndLayOut(_element);
         const CBaseWidget::CLayoutBox::Counts after = CBaseWidget::CLayoutBox::GetCounts();
+        std::vector<std::pair<const CBaseWidget*, int>> stack{{window.get(), 1}};
+        _levels = 0;
+        while (!stack.empty())
+        {
+            const auto [widget, level] = stack.back();
+            stack.pop_back();
+            _levels = std::max(_levels, level);
+            for (auto it = widget->GetWidgets(); !it.IsEnd(); it.Next())
+                stack.emplace_back(it.Get().get(), level + 1);
+        }
         return {after.Measures - before.Measures, after.Placements - before.Placements};
     }
 
-    // Twice the levels take at most about twice the work.
-    void ExpectLinear(const std::string& _open, const std::string& _close, int _levels)
+    // Twice the levels take at most about twice the work. Each level of the tree is _height
+    // levels of widgets.
+    void ExpectLinear(Group (*_tree)(int), int _levels, int _height)
     {
-        const Work small = LoadAndLayOut(Chain(_open, _close, _levels));
-        const Work large = LoadAndLayOut(Chain(_open, _close, 2 * _levels));
+        int levels = 0;
+        const Work small = Count(*_tree(_levels), levels);
+        EXPECT_EQ(1 + _height * _levels, levels);
+        const Work large = Count(*_tree(2 * _levels), levels);
+        EXPECT_EQ(1 + _height * 2 * _levels, levels);
         EXPECT_LE(large.Measures, 2 * small.Measures + small.Measures / 8) << small.Measures;
         EXPECT_LE(large.Placements, 2 * small.Placements + small.Placements / 8) << small.Placements;
-        EXPECT_LT(0u, small.Placements);
+        EXPECT_LT(static_cast<uint64_t>(_levels), small.Placements);
     }
 };
 
 TEST_F(LayoutPassWork, GrowsWithTheLevelsOfAChainOfImages)
 {
-    ExpectLinear("<image_widget image=\"white\">", "</image_widget>", 800);
+    ExpectLinear(&ImageChain, 800, 1);
 }
 
 TEST_F(LayoutPassWork, GrowsWithTheLevelsOfNestedTables)
 {
-    ExpectLinear("<table_widget table_template=\"plain\"><named_object name=\"rows\"><rows><row><cell>",
-                 "</cell></row></rows></named_object></table_widget>", 200);
+    ExpectLinear(&NestedTableChain, 200, 2);
 }
 
 TEST_F(LayoutPassWork, AChainAsDeepAsWidgetsMayStandIsLaidOut)
 {
     // The window is the first level.
     const int levels = CBaseWidget::MaxDepth - 1;
-    std::string chain;
-    for (int i = 0; i < levels; ++i)
-        chain += "<image_widget id=\"level" + std::to_string(i) + "\" image=\"white\" align=\"center\">";
-    for (int i = 0; i < levels; ++i)
-        chain += "</image_widget>";
-    const std::string last = "level" + std::to_string(levels - 1);
-    ShowWindow("<window width=\"300\" height=\"100\">" + chain + "</window>", PassTemplates);
-    const CImageWidget* deepest = Find<CImageWidget>(std::wstring(last.begin(), last.end()));
-    ASSERT_NE(nullptr, deepest);
+    const boost::intrusive_ptr<CWindow> window = LoadAndLayOut(*ImageChain(levels));
+    const auto deepest = window->GetWidget(L"level" + std::to_wstring(levels - 1), true);
+    ASSERT_TRUE(deepest);
     EXPECT_EQ(misc::Vector<float>(16, 16), deepest->GetSize());
     EXPECT_EQ(misc::Vector<float>(0, 0), deepest->GetOffset());
-    EXPECT_EQ(misc::Vector<float>(300, 100), m_Window->GetSize());
+    EXPECT_EQ(misc::Vector<float>(300, 100), window->GetSize());
 }
 
 // On the real device with the staged data: the fonts and images the game has.
