@@ -42,15 +42,16 @@ thread_local int t_LoadingLevels = 0;
 
 CBaseWidget::CLayoutBox::Counts g_Counts;
 
+// Per thread, as the loading levels: each thread's widgets are its own.
 // Ticks at every change the layout is told of. A widget's layout and the measures kept record
 // it, and are stale once a change below them came later.
-uint64_t g_LayoutClock = 1;
+thread_local uint64_t t_LayoutClock = 1;
 // The clock when a layout last ran or a measure was last kept. A widget changed after that had
 // every widget above it marked changed then, and none of them has run or kept anything since:
 // telling them again changes nothing.
-uint64_t g_LastKept = 0;
-uint64_t g_Session = 0;
-int g_SessionDepth = 0;
+thread_local uint64_t t_LastKept = 0;
+thread_local uint64_t t_Session = 0;
+thread_local int t_SessionDepth = 0;
 
 class CLoadingLevel
 {
@@ -90,41 +91,41 @@ CBaseWidget::CLayoutBox::Counts& CBaseWidget::CLayoutBox::GetCounts()
 
 CBaseWidget::CLayoutBox::CSession::CSession()
 {
-    if (g_SessionDepth++ == 0)
-        ++g_Session;
+    if (t_SessionDepth++ == 0)
+        ++t_Session;
 }
 
 CBaseWidget::CLayoutBox::CSession::~CSession()
 {
-    --g_SessionDepth;
+    --t_SessionDepth;
 }
 
 void CBaseWidget::CLayoutBox::ForgetMeasures()
 {
-    ++g_Session;
+    ++t_Session;
 }
 
 uint64_t CBaseWidget::CLayoutBox::KeepMeasure()
 {
-    g_LastKept = g_LayoutClock;
-    return g_LayoutClock;
+    t_LastKept = t_LayoutClock;
+    return t_LayoutClock;
 }
 
 bool CBaseWidget::CLayoutBox::MeasureHolds(const CBaseWidget& _widget, uint64_t _stamp, uint64_t _session)
 {
-    return _session == g_Session && _widget.m_LayoutChangedAt <= _stamp;
+    return _session == t_Session && _widget.m_LayoutChangedAt <= _stamp;
 }
 
 uint64_t CBaseWidget::CLayoutBox::Session()
 {
-    return g_Session;
+    return t_Session;
 }
 
 void CBaseWidget::LayoutChanged()
 {
-    const uint64_t now = ++g_LayoutClock;
+    const uint64_t now = ++t_LayoutClock;
     CBaseWidget* widget = this;
-    while (widget != nullptr && widget->m_LayoutChangedAt <= g_LastKept)
+    while (widget != nullptr && widget->m_LayoutChangedAt <= t_LastKept)
     {
         widget->m_LayoutChangedAt = now;
         auto* child = dynamic_cast<CWidget*>(widget);
@@ -134,8 +135,8 @@ void CBaseWidget::LayoutChanged()
 
 void CBaseWidget::LaidOut()
 {
-    m_LaidOutAt = g_LayoutClock;
-    g_LastKept = g_LayoutClock;
+    m_LaidOutAt = t_LayoutClock;
+    t_LastKept = t_LayoutClock;
 }
 
 CBaseWidget::CLayoutBox::CLayoutBox(CBaseWidget* _widget)
@@ -270,7 +271,7 @@ misc::Vector<float> CBaseWidget::CLayoutBox::CalcPreferredSize() const
     {
         m_Preferred = preferred;
         m_PreferredAt = KeepMeasure();
-        m_PreferredSession = g_Session;
+        m_PreferredSession = t_Session;
     }
     return preferred;
 }
