@@ -3,6 +3,7 @@
 // game's windows; and their work grows with the number of widgets, not with its square.
 #include "framework/core/Settings.h"
 #include "framework/graphics/dx/DX.h"
+#include "framework/gui/LabelWidget.h"
 #include "framework/gui/LayoutBox.h"
 #include "framework/gui/TableWidget.h"
 #include "framework/gui/WidgetFactory.h"
@@ -268,6 +269,43 @@ TEST_F(LayoutPasses, GeneratedTreesKeepTheirRecordedPlaces)
                                     Chain("<hbox flex=\"1\"><vbox>" + labels, "</vbox></hbox>", 12) + "</window>");
     dump += "tables\n" + LoadAndDump("<window width=\"300\" height=\"100\">" + NestedTables(12) + "</window>");
     ExpectAsRecorded(dump, "LayoutPasses.reference");
+}
+
+// What the layout kept from an earlier pass gives way to what changed since.
+TEST_F(LayoutPasses, AWidgetMovedByHandIsPutBackByTheLayoutAboveIt)
+{
+    test::CRecordingWindow& window = ShowWindow(
+        "<window width=\"200\" height=\"100\"><pass_widget id=\"outer\" align=\"center\" pack=\"center\">"
+        "<pass_widget id=\"inner\" align=\"center\" pack=\"center\" width=\"80\" height=\"60\">"
+        "<pass_widget id=\"leaf\" width=\"10\" height=\"10\"/></pass_widget></pass_widget></window>",
+        PassTemplates);
+    CWidget* leaf = Find<CWidget>(L"leaf");
+    ASSERT_NE(nullptr, leaf);
+    const misc::Vector<float> placed = leaf->GetOffset();
+    EXPECT_EQ(misc::Vector<float>(35, 25), placed);
+    leaf->SetOffset(77.0f, 77.0f);
+    window.UpdateLayoutOffsets();
+    EXPECT_EQ(placed, leaf->GetOffset());
+}
+
+TEST_F(LayoutPasses, ATableMeasuresACellsNewTextAtTheNextLayout)
+{
+    test::CRecordingWindow& window = ShowWindow(
+        "<window width=\"20\" height=\"20\"><table_widget id=\"table\" table_template=\"plain\">"
+        "<named_object name=\"rows\"><rows><row><cell><label_widget id=\"label\" label_template=\"test\" "
+        "text=\"ab\"/></cell></row></rows></named_object></table_widget></window>",
+        PassTemplates);
+    CTableWidget* table = Find<CTableWidget>(L"table");
+    CLabelWidget* label = Find<CLabelWidget>(L"label");
+    ASSERT_NE(nullptr, table);
+    ASSERT_NE(nullptr, label);
+    ASSERT_EQ(1u, table->GetColumnWidths().size());
+    EXPECT_FLOAT_EQ(20.0f, table->GetColumnWidths()[0]);
+    // The label's own size stays: the table's layout reads the text.
+    label->SetText(L"abcdefgh");
+    window.UpdateLayout();
+    EXPECT_FLOAT_EQ(80.0f, table->GetColumnWidths()[0]);
+    EXPECT_FLOAT_EQ(80.0f, table->GetSize().X);
 }
 
 // Trees a script builds may nest deeper than an XML file can.
