@@ -210,20 +210,47 @@ CBaseWidget::~CBaseWidget()
 
 void CBaseWidget::SetOffset(float _x, float _y)
 {
+    // Written as a negated equality so that a NaN counts as a change.
+    const bool moved = !(m_Offset.X == _x) || !(m_Offset.Y == _y);
     m_Offset = misc::Vector<float>(_x, _y);
+    if (!moved)
+        return;
+    // The parent's layout would put it back.
+    if (const auto* widget = dynamic_cast<const CWidget*>(this))
+    {
+        if (CBaseWidget* parent = const_cast<CBaseWidget*>(widget->GetParentWidget()))
+            parent->LayoutChanged();
+    }
+}
+
+void CBaseWidget::SetInsets(const Insets<float>& _insets)
+{
+    if (m_Insets == _insets)
+        return;
+    m_Insets = _insets;
+    LayoutChanged();
 }
 
 void CBaseWidget::SetSize(float _width, float _height)
 {
+    const CLayoutBox::CSession session;
     const misc::Vector<float> old_size = m_Size;
     m_Size = misc::Vector<float>(_width, _height);
-    if (m_LayoutBox)
-    {
-        m_LayoutBox->UpdateChildrenSizes();
-        m_LayoutBox->UpdateOffsets(0.0f, 0.0f, true);
-    }
     // Written as a negated equality so that a NaN counts as a change.
-    if (!(old_size.X == m_Size.X) || !(old_size.Y == m_Size.Y))
+    const bool resized = !(old_size.X == m_Size.X) || !(old_size.Y == m_Size.Y);
+    if (resized)
+        LayoutChanged();
+    // Held: resizing a child runs code that may drop this widget's box.
+    const boost::shared_ptr<CLayoutBox> box = m_LayoutBox;
+    // Laid out again only when something it reads changed since it last was: the same layout
+    // would give every size and offset below the one it has.
+    if (box && (resized || !LayoutFresh()))
+    {
+        box->UpdateChildrenSizes();
+        box->UpdateOffsets(0.0f, 0.0f, true);
+        LaidOut();
+    }
+    if (resized)
     {
         WalkChildren([&](CWidget& _child) {
             _child.OnParentResized(old_size.X, old_size.Y);
@@ -570,6 +597,7 @@ void CBaseWidget::RemoveAllWidgets()
     m_ChildrenVersion.Change();
     children.clear();
     m_LayoutBox.reset();
+    LayoutChanged();
 }
 
 bool CBaseWidget::HoldsWidget(const CBaseWidget& _widget) const
@@ -680,6 +708,7 @@ void CBaseWidget::UpdateLayout()
 {
     if (!m_LayoutBox)
         return;
+    const CLayoutBox::CSession session;
     // Held: measuring may resize this widget, whose handlers could drop the box.
     const boost::shared_ptr<CLayoutBox> box = m_LayoutBox;
     box->UpdateSize();
@@ -690,6 +719,7 @@ void CBaseWidget::UpdateLayoutOffsets()
 {
     if (!m_LayoutBox)
         return;
+    const CLayoutBox::CSession session;
     const boost::shared_ptr<CLayoutBox> box = m_LayoutBox;
     box->UpdateOffsets(0.0f, 0.0f, true);
 }

@@ -152,7 +152,7 @@ public:
     const misc::Matrix<float>& GetRotation() const { return m_Rotation; }
     const graphics::Color& GetColor() const { return m_Color; }
     const Insets<float>& GetInsets() const { return m_Insets; }
-    void SetInsets(const Insets<float>& _insets) { m_Insets = _insets; }
+    void SetInsets(const Insets<float>& _insets);
 
     // The rectangle in the parent's space: rotated about the origin, then moved by the offset.
     misc::Poly<4> GetPoly() const;
@@ -167,6 +167,9 @@ public:
     void UpdateLayout();
     // Only places the layout box's children.
     void UpdateLayoutOffsets();
+    // Tells the layout that something a layout reads changed in this widget (its size, its
+    // insets, its boxes, a child's offset or its children), and so in every widget above it.
+    void LayoutChanged();
 
 protected:
     // Takes the children marked dead out of the list now rather than at the next Update; left
@@ -176,6 +179,11 @@ protected:
     int Depth() const;
     // Levels of this widget's subtree, this one included.
     int Height() const;
+    // True while nothing the layout reads changed here since this widget's layout last ran: it
+    // would give every size and offset below the one they have.
+    bool LayoutFresh() const { return m_LaidOutAt >= m_LayoutChangedAt; }
+    // This widget's layout ran just now.
+    void LaidOut();
     // Gives up a child that another widget takes: out of the list now, or at the next Update
     // while the list is walked.
     void LetGo(CWidget& _child);
@@ -222,6 +230,8 @@ private:
     bool DispatchKey(const KeyEvent& _event);
 
     mutable uint32_t m_Walks = 0;               // walks of the children list in progress
+    uint64_t m_LayoutChangedAt = 1;             // the layout clock at the last change here or below
+    uint64_t m_LaidOutAt = 0;                   // and when this widget's layout last ran
     uint32_t m_Clears = 0;                      // RemoveAllWidgets calls, for the walks to notice
     std::unique_ptr<Deferred> m_Deferred;       // changes asked during the walks; null when none
 };

@@ -40,6 +40,19 @@ void ReadNamedValue(const std::wstring& _text, const NamedValue (&_names)[N], ui
 // walks them recursively.
 thread_local int t_LoadingLevels = 0;
 
+CBaseWidget::CLayoutBox::Counts g_Counts;
+
+// Per thread, as the loading levels: each thread's widgets are its own.
+// Ticks at every change the layout is told of. A widget's layout and the measures kept record
+// it, and are stale once a change below them came later.
+thread_local uint64_t t_LayoutClock = 1;
+// The clock when a layout last ran or a measure was last kept. A widget changed after that had
+// every widget above it marked changed then, and none of them has run or kept anything since:
+// telling them again changes nothing.
+thread_local uint64_t t_LastKept = 0;
+thread_local uint64_t t_Session = 0;
+thread_local int t_SessionDepth = 0;
+
 class CLoadingLevel
 {
 public:
@@ -71,9 +84,66 @@ void CBaseWidget::Load(const core::CSettingsGroup& _element, const core::CSettin
         AddToolTip(tool_tip);
 }
 
+CBaseWidget::CLayoutBox::Counts& CBaseWidget::CLayoutBox::GetCounts()
+{
+    return g_Counts;
+}
+
+CBaseWidget::CLayoutBox::CSession::CSession()
+{
+    if (t_SessionDepth++ == 0)
+        ++t_Session;
+}
+
+CBaseWidget::CLayoutBox::CSession::~CSession()
+{
+    --t_SessionDepth;
+}
+
+void CBaseWidget::CLayoutBox::ForgetMeasures()
+{
+    ++t_Session;
+}
+
+uint64_t CBaseWidget::CLayoutBox::KeepMeasure()
+{
+    t_LastKept = t_LayoutClock;
+    return t_LayoutClock;
+}
+
+bool CBaseWidget::CLayoutBox::MeasureHolds(const CBaseWidget& _widget, uint64_t _stamp, uint64_t _session)
+{
+    return _session == t_Session && _widget.m_LayoutChangedAt <= _stamp;
+}
+
+uint64_t CBaseWidget::CLayoutBox::Session()
+{
+    return t_Session;
+}
+
+void CBaseWidget::LayoutChanged()
+{
+    const uint64_t now = ++t_LayoutClock;
+    CBaseWidget* widget = this;
+    while (widget != nullptr && widget->m_LayoutChangedAt <= t_LastKept)
+    {
+        widget->m_LayoutChangedAt = now;
+        auto* child = dynamic_cast<CWidget*>(widget);
+        widget = child != nullptr ? child->GetParentWidget() : nullptr;
+    }
+}
+
+void CBaseWidget::LaidOut()
+{
+    m_LaidOutAt = t_LayoutClock;
+    t_LastKept = t_LayoutClock;
+}
+
 CBaseWidget::CLayoutBox::CLayoutBox(CBaseWidget* _widget)
     : m_Widget(_widget)
 {
+    if (_widget != nullptr)
+        _widget->LayoutChanged();
 }
 
 void CBaseWidget::CLayoutBox::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates,
@@ -140,6 +210,7 @@ void CBaseWidget::CLayoutBox::Load(const core::CSettingsGroup& _element, const c
         if (widget->GetLayoutBox())
             m_Children.push_back(widget->GetLayoutBox());
     }
+    _owner->LayoutChanged();
 }
 
 misc::Vector<float> CBaseWidget::CLayoutBox::FromMainCross(float _main, float _cross) const
@@ -182,6 +253,7 @@ bool CBaseWidget::CLayoutBox::Measure(const std::vector<misc::Vector<float>>& _s
     _result.Y += insets.Top + insets.Bottom;
     if (m_Widget)
     {
+        ++g_Counts.Measures;
         const misc::Vector<float> preferred = m_Widget->GetPreferredSize();
         _result = misc::Vector<float>(std::max(_result.X, preferred.X), std::max(_result.Y, preferred.Y));
     }
@@ -189,6 +261,22 @@ bool CBaseWidget::CLayoutBox::Measure(const std::vector<misc::Vector<float>>& _s
 }
 
 misc::Vector<float> CBaseWidget::CLayoutBox::CalcPreferredSize() const
+{
+    ++g_Counts.Measures;
+    const CSession session;
+    if (m_Widget != nullptr && MeasureHolds(*m_Widget, m_PreferredAt, m_PreferredSession))
+        return m_Preferred;
+    const misc::Vector<float> preferred = MeasurePreferredSize();
+    if (m_Widget != nullptr)
+    {
+        m_Preferred = preferred;
+        m_PreferredAt = KeepMeasure();
+        m_PreferredSession = t_Session;
+    }
+    return preferred;
+}
+
+misc::Vector<float> CBaseWidget::CLayoutBox::MeasurePreferredSize() const
 {
     std::vector<misc::Vector<float>> preferred;
     preferred.reserve(m_Children.size());
@@ -201,6 +289,7 @@ misc::Vector<float> CBaseWidget::CLayoutBox::CalcPreferredSize() const
     if (!m_Widget)
         return misc::Vector<float>();
     const misc::Vector<float>& size = GetSize();
+    ++g_Counts.Measures;
     const misc::Vector<float> widget_preferred = m_Widget->GetPreferredSize();
     return misc::Vector<float>(std::max({size.X, widget_preferred.X, m_MinSize.X}),
                                std::max({size.Y, widget_preferred.Y, m_MinSize.Y}));
@@ -208,6 +297,7 @@ misc::Vector<float> CBaseWidget::CLayoutBox::CalcPreferredSize() const
 
 void CBaseWidget::CLayoutBox::UpdateSize()
 {
+    ++g_Counts.Placements;
     for (const boost::shared_ptr<CLayoutBox>& child : m_Children)
         child->UpdateSize();
 
@@ -224,6 +314,7 @@ void CBaseWidget::CLayoutBox::UpdateSize()
     if (!m_Widget)
         return;                                 // a spacer keeps its size
     const misc::Vector<float> size = GetSize();
+    ++g_Counts.Measures;
     const misc::Vector<float> preferred = m_Widget->GetPreferredSize();
     const misc::Vector<float> grown(std::max(size.X, preferred.X), std::max(size.Y, preferred.Y));
     if (grown != size)
@@ -232,6 +323,7 @@ void CBaseWidget::CLayoutBox::UpdateSize()
 
 void CBaseWidget::CLayoutBox::UpdateChildrenSizes()
 {
+    ++g_Counts.Placements;
     const misc::Vector<float> size = GetSize();
     const Insets<float> insets = GetInsets();
     const misc::Vector<float> available(size.X - insets.Left - insets.Right, size.Y - insets.Top - insets.Bottom);
@@ -272,9 +364,13 @@ void CBaseWidget::CLayoutBox::UpdateChildrenSizes()
 
 void CBaseWidget::CLayoutBox::UpdateOffsets(float _x, float _y, bool _root)
 {
+    ++g_Counts.Placements;
     if (m_Widget && !_root)
     {
         m_Widget->SetOffset(_x, _y);
+        // Its own layout placed what lies inside it, and nothing there changed since.
+        if (m_Widget->LayoutFresh())
+            return;
         _x = 0.0f;
         _y = 0.0f;
     }

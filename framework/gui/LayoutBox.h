@@ -32,6 +32,34 @@ public:
 
     using BoxList = std::vector<boost::shared_ptr<CLayoutBox>>;
 
+    // How much the passes did since the program began, for tests and benchmarks: preferred sizes
+    // asked of boxes and widgets, and boxes and cells sized or placed.
+    struct Counts
+    {
+        uint64_t Measures = 0;
+        uint64_t Placements = 0;
+    };
+    static Counts& GetCounts();
+
+    // Preferred sizes the boxes and tables measured are kept for the rest of the outermost
+    // session, until something below them changes size: a label's text or a table's rows may
+    // change between sessions without telling the layout. Layout calls and table loads open one.
+    class CSession
+    {
+    public:
+        CSession();
+        ~CSession();
+        CSession(const CSession&) = delete;
+        CSession& operator=(const CSession&) = delete;
+    };
+    // Drops what the open session kept: code ran that may change what widgets measure (a script).
+    static void ForgetMeasures();
+    // Marks a measure kept now, for a widget: the stamp to give MeasureHolds later.
+    static uint64_t KeepMeasure();
+    // True while a measure of _widget kept at _stamp still holds.
+    static bool MeasureHolds(const CBaseWidget& _widget, uint64_t _stamp, uint64_t _session);
+    static uint64_t Session();
+
     // Null for a box that stands for no widget (vbox, hbox, spacer).
     explicit CLayoutBox(CBaseWidget* _widget);
 
@@ -66,6 +94,8 @@ private:
     float Cross(const misc::Vector<float>& _size) const { return m_Horizontal ? _size.Y : _size.X; }
     // A size from its main and cross lengths.
     misc::Vector<float> FromMainCross(float _main, float _cross) const;
+    // CalcPreferredSize without what was kept.
+    misc::Vector<float> MeasurePreferredSize() const;
     // The measuring formula over the children's sizes (one per child, in order); false when
     // no child counts.
     bool Measure(const std::vector<misc::Vector<float>>& _sizes, misc::Vector<float>& _result) const;
@@ -80,6 +110,10 @@ private:
     uint32_t m_Align = AlignStretch;
     uint32_t m_Flex = 0;                        // share of the parent's free main length
     mutable Insets<float> m_Insets;             // refreshed from the widget when read
+    // For a box with a widget: its preferred size as last measured, and when.
+    mutable misc::Vector<float> m_Preferred;
+    mutable uint64_t m_PreferredAt = 0;
+    mutable uint64_t m_PreferredSession = 0;
 };
 
 }  // namespace oxel::gui

@@ -5,6 +5,7 @@
 #include "binding/CallLuaFunction.h"
 #include "framework/core/Settings.h"
 #include "framework/graphics/Renderer.h"
+#include "framework/gui/LayoutBox.h"
 #include "framework/lua/Lua.h"
 #include "framework/misc/StringConversions.h"
 
@@ -112,8 +113,11 @@ bool CLuaWidget::OnMouseWheel(const misc::Vector<int>& _point, int _steps, int _
 void CLuaWidget::OnChildAction(const std::wstring& _action, CWidget* _child)
 {
     tether::CallGuard guard(this);   // the hook may let go of this widget
-    if (HasScript() &&
-        tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "OnChildAction", 3, this, _action, _child))
+    const bool handled = HasScript() &&
+        tether::CallLuaHook<bool>(*m_Lua, m_OverloadTable, "OnChildAction", 3, this, _action, _child);
+    // The script may have changed what widgets measure without telling the layout.
+    CLayoutBox::ForgetMeasures();
+    if (handled)
         return;
     CWidget::OnChildAction(_action, _child);
 }
@@ -142,6 +146,8 @@ void CLuaWidget::Load(const core::CSettingsGroup& _element, const core::CSetting
     SetOverloadTable(misc::ToNarrow(_element.GetValue(L"lua_overload_table"), misc::CodePageSystem));
     if (HasScript())
         tether::CallLuaFunction(*m_Lua, FunctionName(".Load"), 3, this, &_element, &_templates);
+    // The script may have changed what widgets measure without telling the layout.
+    CLayoutBox::ForgetMeasures();
 }
 
 }  // namespace oxel::gui

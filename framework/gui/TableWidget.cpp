@@ -32,6 +32,7 @@ misc::Vector<float> CellPreferredSize(const CTableWidget::Cell& _cell)
 {
     if (!_cell.Content || !_cell.Content->GetLayoutBox())
         return misc::Vector<float>();
+    ++CBaseWidget::CLayoutBox::GetCounts().Measures;
     return _cell.Content->GetLayoutBox()->CalcPreferredSize();
 }
 
@@ -122,10 +123,12 @@ void CTableWidget::LoadRow(const core::CSettingsGroup& _row, const core::CSettin
     m_Cells.push_back(std::move(row));
     ++m_Rows;
     PadRows();
+    LayoutChanged();
 }
 
 void CTableWidget::FitCells()
 {
+    const CLayoutBox::CSession session;
     const misc::Vector<float> preferred = GetPreferredSize();
     SetSize(preferred.X, preferred.Y);
 }
@@ -150,6 +153,7 @@ void CTableWidget::ClearTable()
     m_Columns = 0;
     m_Rows = 0;
     m_SelectedRow = -1;
+    LayoutChanged();
 }
 
 void CTableWidget::RemoveRow(int32_t _row)
@@ -170,6 +174,7 @@ void CTableWidget::RemoveRow(int32_t _row)
         m_SelectedRow = -1;
     else if (m_SelectedRow > _row)
         --m_SelectedRow;
+    LayoutChanged();
     PositionCells();
 }
 
@@ -217,6 +222,14 @@ void CTableWidget::OnRowSelected()
 void CTableWidget::Measure(std::vector<float>& _heights, std::vector<float>& _widths,
                            std::vector<int32_t>& _flexes) const
 {
+    const CLayoutBox::CSession session;
+    if (CLayoutBox::MeasureHolds(*this, m_MeasuredAt, m_MeasuredSession))
+    {
+        _heights = m_MeasuredHeights;
+        _widths = m_MeasuredWidths;
+        _flexes = m_MeasuredFlexes;
+        return;
+    }
     _heights.assign(m_Cells.size(), 0.0f);
     _widths.assign(static_cast<size_t>(m_Columns), 0.0f);
     _flexes.assign(static_cast<size_t>(m_Columns), 0);
@@ -233,6 +246,11 @@ void CTableWidget::Measure(std::vector<float>& _heights, std::vector<float>& _wi
             _flexes[c] = std::max(_flexes[c], cell.Flex);
         }
     }
+    m_MeasuredHeights = _heights;
+    m_MeasuredWidths = _widths;
+    m_MeasuredFlexes = _flexes;
+    m_MeasuredAt = CLayoutBox::KeepMeasure();
+    m_MeasuredSession = CLayoutBox::Session();
 }
 
 float CTableWidget::VisibleHeight() const
@@ -270,6 +288,8 @@ misc::Vector<float> CTableWidget::GetPreferredSize() const
 
 void CTableWidget::SetSize(float _width, float _height)
 {
+    // Laid out again even at the same size: the cells' new sizes may change what they measure.
+    const CLayoutBox::CSession session;
     CWidget::SetSize(_width, _height);
     float available = _width;
     if (m_ScrollBar && !(m_ScrollBar->GetFlags() & FlagDisabled))
@@ -294,6 +314,7 @@ void CTableWidget::SetSize(float _width, float _height)
         for (size_t c = 0; c < m_Cells[r].size() && c < m_ColumnWidths.size(); ++c)
         {
             const Cell& cell = m_Cells[r][c];
+            ++CLayoutBox::GetCounts().Placements;
             if (cell.BackImage)
                 cell.BackImage->SetSize(m_ColumnWidths[c], m_RowHeights[r]);
             if (cell.Content)
@@ -345,6 +366,7 @@ void CTableWidget::PositionCells()
         for (size_t c = 0; c < m_Cells[r].size(); ++c)
         {
             const Cell& cell = m_Cells[r][c];
+            ++CLayoutBox::GetCounts().Placements;
             if (cell.BackImage)
                 cell.BackImage->SetOffset(x, row_y);
             if (cell.Content)
@@ -535,6 +557,9 @@ void CTableWidget::DoDraw(graphics::CRenderer* _renderer) const
 
 void CTableWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
 {
+    // One session for the rows and the tables nested in them: each table measures its cells
+    // once, not once for every table around it.
+    const CLayoutBox::CSession session;
     ClearTable();
     m_Templates.reset(new core::CSettingsGroup());
     _templates.CopyTo(*m_Templates);

@@ -97,6 +97,12 @@ private:
     // Copies of the loaded rows and of the templates, so that the window's settings may go first.
     std::vector<boost::shared_ptr<core::CSettingsGroup>> m_StoredRows;
     boost::shared_ptr<core::CSettingsGroup> m_Templates;
+    // The cells' sizes as last measured, and when (the layout box's bookkeeping).
+    mutable std::vector<float> m_MeasuredHeights;
+    mutable std::vector<float> m_MeasuredWidths;
+    mutable std::vector<int32_t> m_MeasuredFlexes;
+    mutable uint64_t m_MeasuredAt = 0;
+    mutable uint64_t m_MeasuredSession = 0;
 };
 
 }  // namespace oxel::gui

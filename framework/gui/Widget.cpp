@@ -63,10 +63,15 @@ void CWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGr
 void CWidget::SetParent(CBaseWidget* _parent)
 {
     m_Parent = _parent;
+    // What changed in this widget since its parent's layout last ran now concerns the new parent.
+    if (_parent != nullptr)
+        _parent->LayoutChanged();
 }
 
 void CWidget::ResetParent()
 {
+    if (m_Parent != nullptr)
+        m_Parent->LayoutChanged();
     m_Parent = nullptr;
 }
 
