@@ -18,7 +18,9 @@
 //
 // The first run begins with a pass that makes every entry once, each as soon as an object of its
 // class is kept; then the calls and the shapes (chains and webs of made objects, calls between
-// related ones, frames passing) are drawn. With OXEL_SWEEP_PROBES=1 in the environment, the
+// related ones, widgets loaded from trees of elements the script builds, calls between objects of
+// different shapes, frames passing) are drawn. The world is the whole program's: every widget type
+// and property file of the game's start. With OXEL_SWEEP_PROBES=1 in the environment, the
 // registrations include "sweep_probe": calls at fault on purpose, one of each kind of fault the
 // sweep finds, for the sweep's own test.
 //

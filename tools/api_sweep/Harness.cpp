@@ -8,7 +8,8 @@ namespace oxel::sweep {
 // world), LIMIT_S, SKIP (paths never called), SLOW (paths slow by design: the seconds each may take
 // past the limit), NOT_PLAIN (getters left out of the comparison), NOT_REFUSAL (calls whose false
 // is an answer, not a refusal: a path, or a method's name on any class), ADOPT (the calls that
-// hand a made object to another, with how to make one), HANDOUT (what the first pass makes first).
+// hand a made object to another, with how to make one), HANDOUT (what the first pass makes first),
+// WIDGET_TYPES (the widget types the program registers).
 const char* const HarnessScript = R"LUA(
 N = {0, 1, -1, 0.5, 0.49999997, 2^31, -2^31, 2^31 - 1, 2^32, 2^53, 1e30, -1e30, 1/0, -1/0, 0/0, 2, 3}
 T = {"", string.rep("x", 65536), "a\0b", "\255\254\253", "a", "snd_one", "main"}
