@@ -64,11 +64,6 @@ constexpr WPARAM KeyF8 = 0x77;
 constexpr WPARAM KeyF9 = 0x78;
 constexpr WPARAM KeyF12 = 0x7B;
 
-const wchar_t* const PropertyFiles[] = {
-    L"properties/constants.xml", L"properties/common_settings/town.xml",
-    L"properties/common_settings/upgrades.xml", L"properties/effects.xml", L"properties/guitemplates.xml",
-    L"properties/gui.xml", L"properties/sounds.xml", L"properties/fonts.xml", L"properties/resources.xml",
-};
 
 // The images of these groups of "screens" load when first drawn, not with the rest.
 const wchar_t* const OnDemandScreenGroups[] = {L"mainmenu", L"end_mode", L"backgrounds"};
@@ -97,6 +92,16 @@ public:
     bool m_Tried = false;                       // Init was called
     bool m_Started = false;                     // and the window system started
 };
+
+const std::vector<const wchar_t*>& StartPropertyFiles()
+{
+    static const std::vector<const wchar_t*> files = {
+        L"properties/constants.xml", L"properties/common_settings/town.xml",
+        L"properties/common_settings/upgrades.xml", L"properties/effects.xml", L"properties/guitemplates.xml",
+        L"properties/gui.xml", L"properties/sounds.xml", L"properties/fonts.xml", L"properties/resources.xml",
+    };
+    return files;
+}
 
 CApp::CApp() = default;
 
@@ -133,7 +138,7 @@ bool CApp::Init()
     if (GetDebugLevel() >= RedirectDebugLevel)
         RedirectOutput();
     m_GameTimer.Reset(GetTimeManager().AttachTimer(L"game_timer", nullptr));
-    for (const wchar_t* file : PropertyFiles)
+    for (const wchar_t* file : StartPropertyFiles())
         GetSettings().LoadXml(file);
 
     SetLua(new lua::CLua(L"main", true));

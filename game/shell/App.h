@@ -25,6 +25,10 @@ namespace brim {
 class CDemo;
 class CGameShell;
 
+// The property files the game's start loads into the application's settings, in order: a tool
+// that builds the game's world from its folder loads the same ones.
+const std::vector<const wchar_t*>& StartPropertyFiles();
+
 // Main thread only, but for LoadResources, which the loading thread runs.
 class CApp : public oxel::core::CApplication
 {

@@ -123,10 +123,10 @@ TEST_P(ApiSweepProbes, TheSweepFailsOnTheFaultAndItsStepsFailAgainAlone)
     const std::string script = ReadText(steps);
     EXPECT_NE(std::string::npos, script.find(probe.Step)) << script;
     std::vector<std::string> replay_arguments = {"--replay", steps.string()};
-    // the replay takes the limit the sweep ran with
+    // the replay takes the limits the sweep ran with
     for (size_t i = 0; i + 1 < probe.Arguments.size(); ++i)
-        if (probe.Arguments[i] == "--limit")
-            replay_arguments.insert(replay_arguments.end(), {"--limit", probe.Arguments[i + 1]});
+        if (probe.Arguments[i] == "--limit" || probe.Arguments[i] == "--hang")
+            replay_arguments.insert(replay_arguments.end(), {probe.Arguments[i], probe.Arguments[i + 1]});
     const Ended replay = RunSweep(folder.Path(), replay_arguments, environment);
     EXPECT_NE(0, replay.Code) << replay.Output;
     if (probe.ReplayFault)
@@ -154,6 +154,13 @@ INSTANTIATE_TEST_SUITE_P(
               "sweep_probe.Late took",
               "sweep_probe.Late",
               "sweep_probe.Late took"},
+        // A call that never returns: the watchdog ends it (after 2 s here, to keep the row short).
+        Probe{"ACallThatNeverReturns",
+              {"--only", "sweep_probe.Hangs", "--limit", "0.5", "--hang", "2"},
+              false,
+              "a call has run for over 2 s",
+              "sweep_probe.Hangs",
+              "a call has run for over 2 s"},
         // A fault only a chain of many related calls reaches: the shapes build it.
         Probe{"AChainDeeperThanSingleCallsBuild",
               {"--only", "sweep_probe.CLink", "--shape-max", "40"},
@@ -176,5 +183,22 @@ INSTANTIATE_TEST_SUITE_P(
               "sweep_probe.ReadsFreed",
               "heap-use-after-free"}),
     [](const testing::TestParamInfo<Probe>& _info) { return std::string(_info.param.Name); });
+
+// A call that goes through and changes its object while a script handler it asks for is
+// reported missing: the report is the handler's, not the call's refusal, so no fault.
+TEST(ApiSweep, AHandlersReportIsNotTakenForARefusal)
+{
+    oxel::test::CTempDir folder;
+    const Ended sweep = RunSweep(folder.Path(),
+                                 {"--seed", "1", "--calls", "200", "--chunk", "100", "--only", "sweep_probe.CHandled",
+                                  "--verbose"},
+                                 {"OXEL_SWEEP_PROBES=1"});
+    EXPECT_EQ(0, sweep.Code) << sweep.Output;
+    EXPECT_NE(std::string::npos, sweep.Output.find("sweep: 200 calls of seed 1 passed")) << sweep.Output;
+    // the handler was asked, and reported missing (--verbose shows the reports)
+    EXPECT_NE(std::string::npos, sweep.Output.find("report: CallLuaFunction: error - can't find function "
+                                                   "sweep_probe_handler"))
+        << sweep.Output;
+}
 
 }  // namespace

@@ -10,13 +10,17 @@
 //   oxel_api_sweep ... --first C                         from call C on (a part of a longer sweep)
 //   oxel_api_sweep ... --shape-max N                     the most objects a chain or web takes (200000)
 //   oxel_api_sweep ... --limit S                         the seconds a call may take (1; 10 under the sanitizers)
+//   oxel_api_sweep ... --hang S                          the seconds after which a call that has not
+//                                                        returned is a hang (six times the limit plus 20)
 //   oxel_api_sweep ... --only PREFIX                     only the calls and shapes whose path begins so
 //   oxel_api_sweep --replay FILE                         runs a printed step script alone
 //   oxel_api_sweep --lists                               what the sweep leaves out, with reasons
 //
 // The first run begins with a pass that makes every entry once, each as soon as an object of its
 // class is kept; then the calls and the shapes (chains and webs of made objects, calls between
-// related ones, frames passing) are drawn. With OXEL_SWEEP_PROBES=1 in the environment, the
+// related ones, widgets loaded from trees of elements the script builds, calls between objects of
+// different shapes, frames passing) are drawn. The world is the whole program's: every widget type
+// and property file of the game's start. With OXEL_SWEEP_PROBES=1 in the environment, the
 // registrations include "sweep_probe": calls at fault on purpose, one of each kind of fault the
 // sweep finds, for the sweep's own test.
 //
@@ -33,10 +37,12 @@
 #include "framework/core/Application.h"
 #include "framework/core/ResourceManager.h"
 #include "framework/core/Settings.h"
+#include "framework/gui/WidgetFactory.h"
 #include "framework/lua/Lua.h"
 #include "game/GameOptions.h"
 #include "game/profiles/ProfileManager.h"
 #include "game/profiles/RecordTable.h"
+#include "game/shell/App.h"
 #include "platform/win32/Path.h"
 #include "tools/api_sweep/Probes.h"
 #include "tools/api_sweep/Sweep.h"
@@ -52,6 +58,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -81,8 +88,9 @@ constexpr double DefaultCallLimitS = 10.0;
 constexpr double DefaultCallLimitS = 1.0;
 #endif
 constexpr unsigned long DefaultShapeMax = 200000;
-// A call still running after this long past its limit is a hang: the watchdog ends the run.
-double HangS(double _limit_s)
+// A call still running after this long is a hang: the watchdog ends the run. Well past the
+// limit, since a machine under load stretches every call.
+double DefaultHangS(double _limit_s)
 {
     return 6 * _limit_s + 20.0;
 }
@@ -97,6 +105,8 @@ int g_LogFd = -1;
 std::atomic<bool> g_InCall{false};
 std::atomic<int64_t> g_CallStartNs{0};
 std::atomic<double> g_CallLimitS{DefaultCallLimitS};
+// Set by --hang; 0: DefaultHangS of the call's limit.
+std::atomic<double> g_HangS{0.0};
 brim::field_sim::CSimulation* g_World = nullptr;
 
 int64_t NowNs()
@@ -425,6 +435,52 @@ end
 API.objects = found
 )LUA";
 
+// The field runner's world is the game's field; the sweep's is the whole program's. The widget
+// types the application's start registers (the game's and the scene engine's own register
+// themselves), and every property file of the game's start the field runner left out: the GUI
+// templates and windows, the fonts (with their resources, as the game loads them, since a font is
+// what hands out the calls of CFont). A file whose top group the settings hold already is not
+// loaded twice.
+void MakeWholeWorld()
+{
+    oxel::gui::RegisterStandardWidgets();
+    oxel::core::CApplication* application = oxel::core::g_Application;
+    if (!application)
+        return;
+    oxel::core::CSettings& settings = application->GetSettings();
+    for (const wchar_t* file : brim::StartPropertyFiles())
+    {
+        oxel::core::CSettings scratch;
+        if (!scratch.LoadXml(file))
+            continue;
+        bool held = !scratch.GetChildren().empty();
+        for (const auto& top : scratch.GetChildren())
+            held = held && settings.GetChildRef(top->GetName()) != nullptr;
+        if (held || !settings.LoadXml(file))
+            continue;
+        if (application->GetResourceManager())
+            for (const auto& top : scratch.GetChildren())
+                if (top->GetName() == L"Fonts")
+                    application->GetResourceManager()->LoadResources(settings.GetChild(L"Fonts"));
+    }
+}
+
+// The widget types the factory knows, sorted: what a widget element may be named.
+void PushWidgetTypes(lua_State* _state)
+{
+    std::vector<std::wstring> types = oxel::gui::WidgetFactory::Instance().RegisteredIds();
+    std::sort(types.begin(), types.end());
+    lua_newtable(_state);
+    int index = 0;
+    for (const std::wstring& type : types)
+    {
+        const std::string name(type.begin(), type.end());
+        lua_pushstring(_state, name.c_str());
+        lua_rawseti(_state, -2, ++index);
+    }
+    lua_setglobal(_state, "WIDGET_TYPES");
+}
+
 // The folder a worker writes into: memory when there is such a folder, since the calls save
 // files often and each save is flushed to its disk.
 fs::path ScratchRoot()
@@ -510,14 +566,7 @@ int RunWorker(const WorkerArgs& _args)
             return 2;
         }
         g_World = &simulation;
-        // The program's fonts, loaded as the game loads them after its resources: the field
-        // runner's world has none, and a font is what hands out the calls of CFont.
-        if (oxel::core::CApplication* application = oxel::core::g_Application)
-        {
-            oxel::core::CSettings& settings = application->GetSettings();
-            if (settings.LoadXml(L"properties/fonts.xml") && application->GetResourceManager())
-                application->GetResourceManager()->LoadResources(settings.GetChild(L"Fonts"));
-        }
+        MakeWholeWorld();
         const char* probes_flag = std::getenv("OXEL_SWEEP_PROBES");
         const bool probes = probes_flag && std::strcmp(probes_flag, "1") == 0;
         if (probes)
@@ -543,6 +592,7 @@ int RunWorker(const WorkerArgs& _args)
         PushListed(L, "NOT_REFUSAL", FalseIsAnAnswer, FalseIsAnAnswerCount);
         PushAdoptions(L, probes);
         PushHandOuts(L);
+        PushWidgetTypes(L);
         lua_pushnumber(L, g_CallLimitS);
         lua_setglobal(L, "LIMIT_S");
         lua_pushnumber(L, static_cast<double>(_args.ShapeMax));
@@ -559,7 +609,7 @@ int RunWorker(const WorkerArgs& _args)
             while (true)
             {
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                const double hang_s = HangS(g_CallLimitS);
+                const double hang_s = g_HangS > 0 ? g_HangS.load() : DefaultHangS(g_CallLimitS);
                 if (g_InCall && static_cast<double>(NowNs() - g_CallStartNs) / 1e9 > hang_s)
                 {
                     std::fprintf(stderr, "sweep: FAULT: a call has run for over %g s\n", hang_s);
@@ -704,6 +754,12 @@ std::vector<std::string> RunFlags(const WorkerArgs& _args, double _limit_s, bool
         text << _limit_s;
         flags.insert(flags.end(), {"--limit", text.str()});
     }
+    if (g_HangS > 0)
+    {
+        std::ostringstream text;
+        text << g_HangS.load();
+        flags.insert(flags.end(), {"--hang", text.str()});
+    }
     if (!_args.Only.empty())
         flags.insert(flags.end(), {"--only", _args.Only});
     if (_first_pass)
@@ -715,8 +771,8 @@ int Usage(const char* _program)
 {
     std::fprintf(stderr,
                  "usage: %s [--seed S] [--calls N] [--chunk N] [--jobs J] [--leaks] [--keep-going] [--first C]\n"
-                 "          [--shape-max N] [--limit S] [--only PREFIX]\n"
-                 "       %s --replay FILE\n"
+                 "          [--shape-max N] [--limit S] [--hang S] [--only PREFIX]\n"
+                 "       %s --replay FILE [--limit S] [--hang S]\n"
                  "       %s --lists\n",
                  _program, _program, _program);
     return 2;
@@ -737,6 +793,7 @@ int main(int argc, char** argv)
     unsigned long failed_runs = 0;
     bool worker = false;
     double limit_s = DefaultCallLimitS;
+    double hang_s = 0.0;
     WorkerArgs args;
     for (int i = 1; i < argc; ++i)
     {
@@ -766,6 +823,8 @@ int main(int argc, char** argv)
             ++i;
         else if (flag == "--limit" && has_value && ReadSeconds(argv[i + 1], limit_s))
             ++i;
+        else if (flag == "--hang" && has_value && ReadSeconds(argv[i + 1], hang_s))
+            ++i;
         else if (flag == "--only" && has_value)
             args.Only = argv[++i];
         else if (flag == "--seed" && has_value && ReadNumber(argv[i + 1], seed))
@@ -790,6 +849,7 @@ int main(int argc, char** argv)
             return Usage(argv[0]);
     }
     g_CallLimitS = limit_s;
+    g_HangS = hang_s;
     if (worker || !args.Replay.empty())
     {
         args.Seed = seed;

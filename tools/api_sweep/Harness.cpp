@@ -8,7 +8,8 @@ namespace oxel::sweep {
 // world), LIMIT_S, SKIP (paths never called), SLOW (paths slow by design: the seconds each may take
 // past the limit), NOT_PLAIN (getters left out of the comparison), NOT_REFUSAL (calls whose false
 // is an answer, not a refusal: a path, or a method's name on any class), ADOPT (the calls that
-// hand a made object to another, with how to make one), HANDOUT (what the first pass makes first).
+// hand a made object to another, with how to make one), HANDOUT (what the first pass makes first),
+// WIDGET_TYPES (the widget types the program registers).
 const char* const HarnessScript = R"LUA(
 N = {0, 1, -1, 0.5, 0.49999997, 2^31, -2^31, 2^31 - 1, 2^32, 2^53, 1e30, -1e30, 1/0, -1/0, 0/0, 2, 3}
 T = {"", string.rep("x", 65536), "a\0b", "\255\254\253", "a", "snd_one", "main"}
@@ -243,6 +244,125 @@ function RELATED(k, d, self, path, f, refusable)
   for i = 1, #L do keep(L[i]) end
   if #L < d + 1 then return end
   S(self and first + self - 1 or nil, path, function() return f(L) end, refusable)
+end
+
+-- Widgets loaded from settings trees the script builds. The names an element may have: every
+-- widget type the program registers (WIDGET_TYPES), and the layout boxes.
+ELEMENT_NAMES = {"vbox", "hbox"}
+for _, name in ipairs(WIDGET_TYPES) do ELEMENT_NAMES[#ELEMENT_NAMES + 1] = name end
+-- The Lua widgets' hook: while a load asks it to (DROPPING, pairs {parent, child}), it lets go of
+-- what the load was given, each group from its parent, so that nothing holds them any more.
+DROPPING = nil
+DROP = {
+  __CreateInstance = function() return "" end,
+  Load = function()
+    local list = DROPPING
+    DROPPING = nil
+    if not list then return end
+    for _, pc in ipairs(list) do pcall(function() pc[1].RemoveChild(pc[2]) end) end
+    list = nil
+    collectgarbage()
+  end,
+}
+local template_kinds = nil      -- {name, id}: the game's first template of each kind
+local function game_templates()
+  local ok, t = pcall(function() return oxel.core.g_Application.GetSettings().GetChild("GUITemplates", true) end)
+  if not ok or not t then return nil end
+  if not template_kinds then
+    template_kinds = {}
+    local seen = {}
+    local ok2, c = pcall(function() return t.GetFirstChildRef() end)
+    while ok2 and c do
+      local name = c.GetId()
+      if not seen[name] then
+        seen[name] = true
+        template_kinds[#template_kinds + 1] = {name = name, id = c.GetValue("id")}
+      end
+      local at = c
+      ok2, c = pcall(function() return at.GetNextSiblingRef() end)
+    end
+  end
+  return t
+end
+-- An element named ELEMENT_NAMES[i] that names a template of every kind (each widget reads its
+-- own): the game's, or with _id each kind's template _id; its Lua widget's table is DROP.
+local function element(i, id)
+  local e = oxel.core.CSettingsGroup(ELEMENT_NAMES[(i - 1) % #ELEMENT_NAMES + 1])
+  e.AddValue("id", "e" .. i)
+  for _, k in ipairs(template_kinds or {}) do e.AddValue(k.name, id or k.id) end
+  e.AddValue("lua", "main")
+  e.AddValue("lua_overload_table", "DROP")
+  return e
+end
+local function own(p, c, name)
+  return timed("oxel.core.CSettingsGroup.AddChild",
+               function() p.AddChild(oxel.core.SettingsGroupPtrT(c), name or "") end)
+end
+
+-- Loads the window _w as the game's windows whose close plays a hide effect: its element names
+-- the first window template that has one (what it reports is the window's own matter).
+function AS_DIALOG(w)
+  local templates = game_templates()
+  if not templates then return false end
+  local ok, t = pcall(function() return templates.GetChildByAttributeRef("window_template", "hide_effect", "hide_window_effect") end)
+  if not ok or not t then return false end
+  local e = oxel.core.CSettingsGroup("window")
+  e.AddValue("window_template", t.GetValue("id"))
+  timed("oxel.gui.CBaseWidget.Load", function() w.Load(e, templates) end)
+  return true
+end
+
+-- A tree of _n widget elements, named from the _t-th name on, built as CHAIN builds ("chain",
+-- "tied", "twice", "web") under a holder group, with templates: the game's, copied ("game"), or
+-- for a number c, a template of every kind with the id "self" that holds c elements naming "self"
+-- again (a template that loads itself; with two, twice at each level). Loaded into a new widget;
+-- with _drop, its Lua widgets' hook lets go of the tree, each template and the templates group.
+function LOAD(kind, n, t, tpl, drop)
+  if not game_templates() then return end
+  local id = tpl ~= "game" and "self" or nil
+  local holder = oxel.core.CSettingsGroup("holder")
+  local top = element(t, id)
+  if not own(holder, top) then return end
+  local templates = oxel.core.CSettingsGroup("GUITemplates")
+  if not own(holder, templates, "GUITemplates") then return end
+  local dropping = {{holder, top}, {holder, templates}}
+  if tpl == "game" then
+    if not timed("oxel.core.CSettingsGroup.CopyTo", function() game_templates().CopyTo(templates) end) then return end
+  else
+    for j, k in ipairs(template_kinds) do
+      local tm = oxel.core.CSettingsGroup(k.name)
+      tm.AddValue("id", "self")
+      for _, k2 in ipairs(template_kinds) do tm.AddValue(k2.name, "self") end
+      for c = 1, tpl do
+        if not own(tm, element(t + j + c, "self")) then return end
+      end
+      if not own(templates, tm) then return end
+      dropping[#dropping + 1] = {templates, tm}
+    end
+  end
+  local root = kind == "tied" and element(t + 1, id) or nil
+  if root and not own(top, root) then return end
+  local last, before = top, nil
+  for i = 1, n do
+    local link = element(t + i, id)
+    if not own(last, link) then break end
+    if kind == "tied" and not own(root, link) then break end
+    if kind == "twice" and not own(last, link) then break end
+    if kind == "web" and before and not own(before, link) then break end
+    before, last = last, link
+  end
+  last, before, root = nil, nil, nil
+  local w = oxel.gui.CWidget("loaded", 0, 0)
+  keep(w)
+  if not drop then
+    keep(holder)
+    dropping = nil
+  end
+  holder = nil
+  DROPPING = dropping
+  dropping = nil
+  S(nil, "oxel.gui.CBaseWidget.Load", function() return w.Load(top, templates) end)
+  DROPPING = nil
 end
 
 -- _n frames of the world, each followed by the updates of the records in _list ({number,
@@ -525,6 +645,16 @@ for k, row in ipairs(ADOPT) do
 end
 shapes[#shapes + 1] = {kind = "frames", weight = SHAPE_WEIGHT}
 
+-- Widgets loaded from trees the script builds, of every tree kind (with --only, when it names
+-- the widgets' Load).
+if #WIDGET_TYPES > 0 and string.sub("oxel.gui.CBaseWidget.Load", 1, #ONLY) == ONLY then
+  for _, tree in ipairs({"chain", "tied", "twice", "web"}) do
+    shapes[#shapes + 1] = {kind = "load", tree = tree, weight = CHAIN_WEIGHT}
+  end
+end
+-- Calls between objects of different shapes: drawn once there are two shapes to relate.
+shapes[#shapes + 1] = {kind = "between", weight = SHAPE_WEIGHT}
+
 -- Sizes spread evenly over the orders of magnitude up to the largest: mostly small, some large.
 local function shape_size(largest)
   if largest <= 1 then return 1 end
@@ -579,9 +709,95 @@ local function frames_step()
   return "FRAMES(" .. rand(60) .. ", {" .. table.concat(list, ", ") .. "})"
 end
 
+local function load_step(shape)
+  local n = shape_size(shape.tree == "twice" and math.min(SHAPE_MAX, 40) or
+                       shape.tree == "web" and math.min(SHAPE_MAX, 60) or SHAPE_MAX)
+  local r = rand(4)
+  local tpl = r <= 2 and quote("game") or tostring(r - 2)
+  return "LOAD(" .. quote(shape.tree) .. ", " .. n .. ", " .. rand(#ELEMENT_NAMES) .. ", " .. tpl .. ", " ..
+         tostring(rand(2) == 1) .. ")"
+end
+
+local shape_kept = {}          -- the record numbers each shape step kept: {first, last}
+local between_cache = {}
+-- The calls that take an object of class _b, made on one of class _a (methods), or taking one of
+-- each (functions).
+local function between_entries(a, b)
+  local key = a .. "|" .. b
+  if between_cache[key] then return between_cache[key] end
+  local list = {}
+  for _, e in ipairs(callable) do
+    if e.kind == "method" and is_a(a, e.class) then
+      for _, p in ipairs(e.params) do
+        if fits(p, b) then list[#list + 1] = e break end
+      end
+    elseif e.kind == "function" then
+      local first, second = nil, false
+      for j, p in ipairs(e.params) do
+        if not first and fits(p, a) then first = j elseif first and fits(p, b) then second = true end
+      end
+      if second then list[#list + 1] = e end
+    end
+  end
+  between_cache[key] = list
+  return list
+end
+
+-- The call of _e on record _a (or with _a first) that takes record _b.
+local function between_call(e, a, b)
+  local args, placed_a, placed_b = {}, e.kind == "method", false
+  for j, p in ipairs(e.params) do
+    local holder_a = not placed_a and fits(p, KIND[a])
+    local holder_b = placed_a and not placed_b and fits(p, KIND[b])
+    if holder_a then
+      placed_a = true
+      args[j] = holder_a == "" and "R[" .. a .. "]" or "CLASS(" .. quote(holder_a) .. ")(R[" .. a .. "])"
+    elseif holder_b then
+      placed_b = true
+      args[j] = holder_b == "" and "R[" .. b .. "]" or "CLASS(" .. quote(holder_b) .. ")(R[" .. b .. "])"
+    else
+      args[j] = arg_for(p, a)
+    end
+  end
+  if not placed_b then return nil end
+  if e.kind == "method" then
+    return "S(" .. a .. ", " .. quote(e.path) .. ", function() return R[" .. a .. "]." .. e.name .. "(" ..
+           table.concat(args, ", ") .. ") end" .. (e.const and "" or ", true") .. ")"
+  end
+  return "S(nil, " .. quote(e.path) .. ", function() return FUNC(" .. quote(e.path) .. ")(" ..
+         table.concat(args, ", ") .. ") end)"
+end
+
+-- One object of each of two or three shapes, and a call of one entry from each to the next, the
+-- last to the first: a ring (two fades naming each other's widget, each window drawing the next).
+local function between_step()
+  local m = rand(3) == 1 and 3 or 2
+  if #shape_kept < m then return nil end
+  local picked, used = {}, {}
+  for _ = 1, m do
+    local s
+    repeat s = rand(#shape_kept) until not used[s] or #shape_kept < m
+    used[s] = true
+    local range = shape_kept[s]
+    picked[#picked + 1] = range[1] + rand(range[2] - range[1] + 1) - 1
+  end
+  local list = between_entries(KIND[picked[1]], KIND[picked[2]])
+  if #list == 0 then return nil end
+  local e = list[rand(#list)]
+  local calls = {}
+  for i = 1, m do
+    local a, b = picked[i], picked[i % m + 1]
+    local text = between_call(e, a, b)
+    if text then calls[#calls + 1] = text end
+  end
+  return table.concat(calls, " "), e.path
+end
+
 local function shape_step(shape)
   if shape.kind == "frames" then return frames_step() end
   if shape.kind == "related" then return related_step(shape) end
+  if shape.kind == "load" then return load_step(shape) end
+  if shape.kind == "between" then return between_step() end
   local n = shape_size(shape.kind == "twice" and math.min(SHAPE_MAX, 40) or
                        shape.kind == "web" and math.min(SHAPE_MAX, 60) or SHAPE_MAX)
   local start = rand(2) == 1 and pick_record(shape.parent) or nil
@@ -775,11 +991,17 @@ function Sweep(seed, from, count, first_pass)
         end
       else
         local text, path = shape_step(step.shape)
-        run(text)
-        if path then CALLED[path] = true end
-        made = made + 1
-        turn = turn + 1
-        refresh_pool()
+        if text then
+          local kept_before = #R
+          run(text)
+          if path then CALLED[path] = true end
+          made = made + 1
+          turn = turn + 1
+          refresh_pool()
+          if #R > kept_before and step.shape.kind ~= "frames" and step.shape.kind ~= "between" then
+            shape_kept[#shape_kept + 1] = {kept_before + 1, #R}
+          end
+        end
       end
     end
     if made == made_before then break end

@@ -92,6 +92,10 @@ const Adoption Adoptions[] = {
      "P.AddChild(oxel.core.SettingsGroupPtrT(C), '')"},
     {"oxel.misc.anim.CClipObject.SetPath", "oxel.misc.anim.CPathObject()", "P.SetPath(C)"},
     {"oxel.gui.CBaseWidget.AddWidget", "oxel.gui.CWidget('link', 0, 0)", "P.AddWidget(oxel.gui.CWidgetPtrT(C))"},
+    // A window loaded with the game's template whose close plays its hide effect: the effect draws
+    // the closing window through a widget of its parent.
+    {"oxel.gui.CBaseWindow.AddChildWindow", "oxel.gui.CWindow()",
+     "AS_DIALOG(C) and P.AddChildWindow(oxel.gui.CBaseWindowPtrT(C))"},
 };
 const size_t AdoptionsCount = std::size(Adoptions);
 

@@ -10,8 +10,10 @@ class CHost;
 
 namespace oxel::sweep {
 
-// "sweep_probe": Dies (the worker ends on a signal), Late (three times the call limit),
-// CHalfRefusal.Take (says it refused, but changed its object), Leaks (a block never freed),
+// "sweep_probe": Dies (the worker ends on a signal), Late (three times the call limit), Hangs
+// (never returns), CHalfRefusal.Take (says it refused, but changed its object), CHandled.Call
+// (changes its object and has a missing script handler reported: not a refusal, no fault),
+// Leaks (a block never freed),
 // ReadsFreed (a read of a freed block), CLink.Adopt (dies once a chain of links is
 // ProbeChainDepth deep, which no single call builds).
 void RegisterProbes(tether::CHost& _host, double _call_limit_s);
