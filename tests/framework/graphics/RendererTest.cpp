@@ -89,21 +89,23 @@ TEST_F(RendererWithDevice, TheActiveRectIsTheWindowBetweenTheBars)
 }
 
 // The input script gets the virtual screen from the renderer and fits it as the renderer does, so
-// a scripted click reaches the GUI as the point it aims at, whatever the two sizes, in a pixel of
-// the point as drawn (to the half pixel of a bar the GUI truncates).
+// a scripted click reaches the GUI as the point it aims at, whatever the two sizes (or as the
+// nearest point a pixel shows), in a pixel of the point as drawn (to the half pixel of a bar the
+// GUI truncates).
 TEST_F(RendererWithDevice, AScriptedClickReachesTheGUIAsThePointItAims)
 {
-    struct Case { int SourceWidth, SourceHeight; uint32_t Width, Height; float X, Y; };
+    struct Case { int SourceWidth, SourceHeight; uint32_t Width, Height; float X, Y; int ReachedX, ReachedY; };
     const Case cases[] = {
-        {800, 600, 1000, 1000, 400, 300},               // bars above and below
-        {800, 600, 1000, 1000, 799, 599},
-        {600, 1000, 1024, 768, 300, 500},               // taller than wide: bars left and right
-        {600, 1000, 1024, 768, 599, 999},
-        {1024, 768, 1280, 1024, 1023, 767},
-        {1024, 768, 1280, 1024, 333, 222},
-        {1024, 768, 1920, 1080, 333, 222},
-        {1024, 768, 1025, 768, 512, 384},               // a half-pixel bar at scale 1
-        {1024, 768, 1024, 768, 17, 31},
+        {800, 600, 1000, 1000, 400, 300, 400, 300},     // bars above and below
+        {800, 600, 1000, 1000, 799, 599, 799, 599},
+        {600, 1000, 1024, 768, 300, 500, 300, 500},     // taller than wide: bars left and right
+        // Scaled down: no pixel of the window maps back to this point, the nearest one does.
+        {600, 1000, 1024, 768, 599, 999, 598, 998},
+        {1024, 768, 1280, 1024, 1023, 767, 1023, 767},
+        {1024, 768, 1280, 1024, 333, 222, 333, 222},
+        {1024, 768, 1920, 1080, 333, 222, 333, 222},
+        {1024, 768, 1025, 768, 512, 384, 512, 384},     // a half-pixel bar at scale 1
+        {1024, 768, 1024, 768, 17, 31, 17, 31},
     };
     for (const Case& c : cases)
     {
@@ -122,7 +124,8 @@ TEST_F(RendererWithDevice, AScriptedClickReachesTheGUIAsThePointItAims)
                                  static_cast<int>(c.Height), x, y);
         gui::CGUIRoot root;
         root.SetViewport(Renderer->GetActiveRect(), Renderer->GetScale());
-        EXPECT_EQ(misc::Vector<int>(c.X, c.Y), root.ToWindowSpace(misc::Vector<int>(x, y))) << "at " << x << ", " << y;
+        EXPECT_EQ(misc::Vector<int>(c.ReachedX, c.ReachedY), root.ToWindowSpace(misc::Vector<int>(x, y)))
+            << "at " << x << ", " << y;
         EXPECT_LE(quads[0].Left - 0.5f, static_cast<float>(x)) << "drawn from " << quads[0].Left;
         EXPECT_LT(static_cast<float>(x), quads[0].Right) << "drawn to " << quads[0].Right;
         EXPECT_LE(quads[0].Top - 0.5f, static_cast<float>(y)) << "drawn from " << quads[0].Top;
