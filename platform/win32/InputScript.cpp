@@ -1,9 +1,9 @@
 // The OXEL_INPUT switch.
 #include "platform/win32/InputScript.h"
 
+#include "platform/screen/ScreenFit.h"
 #include "platform/win32/Automation.h"
 #include "platform/win32/KeyTable.h"
-#include "platform/screen/ScreenFit.h"
 #include "platform/win32/Screenshot.h"
 #include "platform/win32/Text.h"
 #include "platform/win32/Window.h"
