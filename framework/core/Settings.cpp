@@ -17,7 +17,6 @@
 #include <cctype>
 #include <cstring>
 #include <iterator>
-#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -405,41 +404,68 @@ void CSettingsGroup::CopyTo(CSettingsGroup& _target) const
         const CSettingsGroup* Source;
         CSettingsGroup* Copy;                   // null for this group: its copies go to the target
         size_t Next;                            // the child to copy next
-        // Where the source registers each child, for a source with many registrations.
-        std::unordered_map<const CSettingsGroup*, const NamedChild*> Registered;
+    };
+    std::vector<boost::shared_ptr<CSettingsGroup>> copied;  // the copies of this group's children
+    std::vector<NamedChild> copied_names;                   // and their registrations
+    std::unordered_map<const CSettingsGroup*, boost::shared_ptr<CSettingsGroup>> shared_copies;
 
-        // The first registration of the child; null when it has none.
-        const NamedChild* RegistrationOf(const CSettingsGroup* _child)
+    // A copy takes the source's registrations in their order, each for the copy of its group:
+    // the registrations keep no places, and a child added twice under two names, or once with
+    // a name and once without, is one group whose copy takes both places. Every lookup by name
+    // then finds in the copy the copy of what it finds in the source.
+    const auto name_copies = [&](const CSettingsGroup& _source,
+                                 const std::vector<boost::shared_ptr<CSettingsGroup>>& _copies,
+                                 std::vector<NamedChild>& _names) {
+        const std::vector<NamedChild>& named = _source.m_NamedChildren;
+        if (named.empty())
+            return;
+        // A group standing once is found among the children, at once when there are many.
+        constexpr size_t FewEntries = 8;
+        std::unordered_map<const CSettingsGroup*, size_t> places;
+        if (named.size() > FewEntries)
+            for (size_t i = 0; i < _source.m_Children.size(); ++i)
+                places.try_emplace(_source.m_Children[i].get(), i);
+        for (const NamedChild& entry : named)
         {
-            constexpr size_t FewEntries = 8;
-            const std::vector<NamedChild>& named = Source->m_NamedChildren;
-            if (named.size() <= FewEntries)
+            const CSettingsGroup* group = entry.Group.get();
+            boost::shared_ptr<CSettingsGroup> copy;
+            if (group->IsShared())
             {
-                const auto found = std::find_if(named.begin(), named.end(),
-                                                [&](const NamedChild& _entry) { return _entry.Group.get() == _child; });
-                return found != named.end() ? &*found : nullptr;
+                const auto known = shared_copies.find(group);
+                if (known != shared_copies.end())
+                    copy = known->second;
             }
-            if (Registered.empty())
-                for (const NamedChild& entry : named)
-                    Registered.try_emplace(entry.Group.get(), &entry);
-            const auto found = Registered.find(_child);
-            return found != Registered.end() ? found->second : nullptr;
+            else if (named.size() > FewEntries)
+            {
+                const auto place = places.find(group);
+                if (place != places.end())
+                    copy = _copies[place->second];
+            }
+            else
+            {
+                const auto& children = _source.m_Children;
+                const auto held = std::find_if(children.begin(), children.end(),
+                                               [&](const auto& _child) { return _child.get() == group; });
+                if (held != children.end())
+                    copy = _copies[static_cast<size_t>(held - children.begin())];
+            }
+            if (copy)                           // a registration without its child has no copy
+                _names.push_back({entry.Name, entry.NameLength, std::move(copy)});
         }
     };
-    struct Placed
-    {
-        boost::shared_ptr<CSettingsGroup> Copy;
-        std::optional<NamedChild> Registration;
-    };
-    std::vector<Placed> copied;                 // the copies of this group's children, for the target
-    std::unordered_map<const CSettingsGroup*, boost::shared_ptr<CSettingsGroup>> shared_copies;
+
     std::vector<Frame> pending;
-    pending.push_back({this, nullptr, 0, {}});
+    pending.push_back({this, nullptr, 0});
     while (!pending.empty())
     {
         Frame& frame = pending.back();
         if (frame.Next == frame.Source->m_Children.size())
         {
+            // Every child's copy exists now, though not all are filled yet.
+            if (frame.Copy)
+                name_copies(*frame.Source, frame.Copy->m_Children, frame.Copy->m_NamedChildren);
+            else
+                name_copies(*frame.Source, copied, copied_names);
             pending.pop_back();
             continue;
         }
@@ -456,33 +482,24 @@ void CSettingsGroup::CopyTo(CSettingsGroup& _target) const
         }
         else
             copy = boost::make_shared<CSettingsGroup>();
-        std::optional<NamedChild> registration;
-        if (const NamedChild* entry = frame.RegistrationOf(child.get()))
-            registration = NamedChild{entry->Name, entry->NameLength, copy};
         if (frame.Copy)
-        {
             frame.Copy->AppendChild(copy);
-            if (registration)
-                frame.Copy->m_NamedChildren.push_back(std::move(*registration));
-        }
         else
-            copied.push_back({copy, std::move(registration)});
+            copied.push_back(copy);
         if (made)
         {
             copy->m_Name = child->m_Name;
             copy->m_Values = child->m_Values;
-            pending.push_back({child.get(), copy.get(), 0, {}});   // frame is not used past here
+            pending.push_back({child.get(), copy.get(), 0});   // frame is not used past here
         }
     }
 
     std::vector<Value> values = m_Values;
     _target.m_Name = m_Name;
-    for (Placed& placed : copied)
-    {
-        _target.AppendChild(placed.Copy);
-        if (placed.Registration)
-            _target.m_NamedChildren.push_back(std::move(*placed.Registration));
-    }
+    for (boost::shared_ptr<CSettingsGroup>& copy : copied)
+        _target.AppendChild(std::move(copy));
+    for (NamedChild& entry : copied_names)
+        _target.m_NamedChildren.push_back(std::move(entry));
     _target.m_Values = std::move(values);
     _target.m_ValuesLife.Expire();
 }

@@ -12,7 +12,7 @@
 #include "framework/graphics/dx/DX.h"
 #include "platform/win32/Automation.h"
 #include "platform/win32/InputScript.h"
-#include "platform/win32/ScreenFit.h"
+#include "platform/screen/ScreenFit.h"
 #include "platform/win32/Screenshot.h"
 
 #include <algorithm>

@@ -6,6 +6,7 @@
 #include "framework/graphics/Renderer.h"
 #include "framework/gui/BaseWindow.h"
 #include "framework/gui/Cursor.h"
+#include "platform/screen/ScreenFit.h"
 #include "platform/win32/Input.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/Window.h"
@@ -103,10 +104,9 @@ void CGUIRoot::SetViewport(const misc::Rect<float>& _active_rect, const misc::Ve
 
 misc::Vector<int> CGUIRoot::ToWindowSpace(const misc::Vector<int>& _point) const
 {
-    const misc::Vector<int> origin(m_ActiveRect.X, m_ActiveRect.Y);
-    const misc::Vector<int> moved = _point - origin;
-    const misc::Vector<int> virtual_point(static_cast<float>(moved.X) / m_Scale.X,
-                                          static_cast<float>(moved.Y) / m_Scale.Y);
+    // The platform's rule, which the input script aims its points with too.
+    const misc::Vector<int> virtual_point(platform::VirtualPixelOf(_point.X, m_ActiveRect.X, m_Scale.X),
+                                          platform::VirtualPixelOf(_point.Y, m_ActiveRect.Y, m_Scale.Y));
     if (!m_MainWindow)
         return virtual_point;
     return m_MainWindow->AdaptPos(virtual_point);

@@ -1,9 +1,9 @@
 // The OXEL_INPUT switch.
 #include "platform/win32/InputScript.h"
 
+#include "platform/screen/ScreenFit.h"
 #include "platform/win32/Automation.h"
 #include "platform/win32/KeyTable.h"
-#include "platform/win32/ScreenFit.h"
 #include "platform/win32/Screenshot.h"
 #include "platform/win32/Text.h"
 #include "platform/win32/Window.h"
@@ -50,17 +50,6 @@ std::string Lower(std::string _text)
     std::transform(_text.begin(), _text.end(), _text.begin(),
                    [](unsigned char _c) { return static_cast<char>(std::tolower(_c)); });
     return _text;
-}
-
-// Truncated toward zero; a point far off the window stays at the end of the int range.
-int ClientPixel(float _value)
-{
-    constexpr float IntRangeEnd = 2147483648.0f;        // 2^31
-    if (!(_value > -IntRangeEnd))
-        return std::numeric_limits<int>::min();
-    if (_value >= IntRangeEnd)
-        return std::numeric_limits<int>::max();
-    return static_cast<int>(_value);
 }
 
 bool ParseCount(const std::string& _word, uint64_t& _value)
@@ -278,9 +267,9 @@ void SetInputScriptScreen(int _width, int _height)
 void MapSourcePoint(int _x, int _y, int _client_width, int _client_height, int& _client_x, int& _client_y)
 {
     const ScreenFit fit = FitScreen(g_ScreenWidth.load(), g_ScreenHeight.load(), _client_width, _client_height);
-    // In floats, as the renderer places what it draws: the point lands in the pixel drawn there.
-    _client_x = ClientPixel(fit.OffsetX + static_cast<float>(_x) * fit.ScaleX);
-    _client_y = ClientPixel(fit.OffsetY + static_cast<float>(_y) * fit.ScaleY);
+    // At a pixel the GUI maps back to the point itself.
+    _client_x = WindowPixelFor(_x, fit.OffsetX, fit.ScaleX, _client_width);
+    _client_y = WindowPixelFor(_y, fit.OffsetY, fit.ScaleY, _client_height);
 }
 
 namespace detail {

@@ -54,8 +54,8 @@ InputLineKind ParseInputLine(const std::string& _line, InputStep& _step, std::st
 // when the game sets it. Until then the points are client coordinates.
 void SetInputScriptScreen(int _width, int _height);
 
-// A point of that virtual screen in client coordinates of a client area of that size: the pixel
-// the renderer draws the point in.
+// A point of that virtual screen in client coordinates of a client area of that size: a pixel the
+// GUI maps back to the point itself, or to the nearest point when none does.
 void MapSourcePoint(int _x, int _y, int _client_width, int _client_height, int& _client_x, int& _client_y);
 
 namespace detail {

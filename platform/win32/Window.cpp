@@ -10,7 +10,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace platform::detail {
@@ -333,8 +335,14 @@ static BOOL OffsetByClientOrigin(HWND _window, POINT* _point, int _sign)
         return FALSE;
     int x = 0, y = 0;
     SDL_GetWindowPosition(window, &x, &y);
-    _point->x += _sign * x;
-    _point->y += _sign * y;
+    // Wide, and held at the ends of the range: a point far off the window stays far off.
+    const auto moved = [_sign](LONG _coordinate, int _origin) {
+        const int64_t sum = int64_t{_coordinate} + int64_t{_sign} * _origin;
+        return static_cast<LONG>(std::clamp<int64_t>(sum, std::numeric_limits<LONG>::min(),
+                                                     std::numeric_limits<LONG>::max()));
+    };
+    _point->x = moved(_point->x, x);
+    _point->y = moved(_point->y, y);
     return TRUE;
 }
 

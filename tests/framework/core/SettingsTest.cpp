@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -413,6 +415,65 @@ GroupPtr NewGroup(const std::wstring& _name, const std::wstring& _id = std::wstr
     if (!_id.empty())
         group->AddValue(L"id", _id);
     return group;
+}
+
+// The registrations of a group's children as "name=child" in their order.
+std::vector<std::wstring> Registrations(const CSettingsGroup& _group)
+{
+    std::vector<std::wstring> names;
+    for (const CSettingsGroup::NamedChild& entry : _group.GetNamedChildren())
+        names.push_back(entry.Name.GetString() + L"=" + entry.Group->GetName());
+    return names;
+}
+
+// A child added at several places keeps each place's own registration in the copy, named or
+// not, and a lookup by each name finds in the copy the copy of what it finds in the source.
+TEST(SettingsCopy, EachPlaceOfAChildAddedTwiceKeepsItsOwnName)
+{
+    struct Add { const wchar_t* Child; const wchar_t* Name; };
+    struct Case
+    {
+        const char* What;
+        std::vector<Add> Adds;
+        std::vector<std::wstring> Copied;
+    };
+    const Case cases[] = {
+        {"named twice", {{L"x", L"a"}, {L"x", L"b"}}, {L"a=x", L"b=x"}},
+        {"named, then unnamed", {{L"x", L"a"}, {L"x", L""}}, {L"a=x"}},
+        {"unnamed, then named", {{L"x", L""}, {L"x", L"b"}}, {L"b=x"}},
+        {"three places", {{L"x", L"a"}, {L"x", L""}, {L"x", L"c"}}, {L"a=x", L"c=x"}},
+        // Another child registered between the places under the same name: each lookup still
+        // finds the copy of the group it finds in the source.
+        {"unnamed, another, named", {{L"x", L""}, {L"y", L"n"}, {L"x", L"n"}}, {L"n=y", L"n=x"}},
+        {"named, another, unnamed", {{L"x", L"n"}, {L"y", L"n"}, {L"x", L""}}, {L"n=x", L"n=y"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        const GroupPtr source = NewGroup(L"source");
+        std::map<std::wstring, GroupPtr> children;
+        for (const Add& add : c.Adds)
+        {
+            GroupPtr& child = children[add.Child];
+            if (!child)
+                child = NewGroup(add.Child);
+            source->AddChild(child, add.Name);
+        }
+        CSettingsGroup copy;
+        source->CopyTo(copy);
+        EXPECT_EQ(c.Copied, Registrations(copy));
+        ASSERT_EQ(c.Adds.size(), copy.GetChildren().size());
+        for (const Add& add : c.Adds)
+        {
+            if (*add.Name == L'\0')
+                continue;
+            SCOPED_TRACE(testing::Message() << "name " << std::string(add.Name, add.Name + wcslen(add.Name)));
+            const CSettingsGroup* found = copy.GetNamedChildRef(add.Name);
+            ASSERT_NE(nullptr, found);
+            EXPECT_EQ(source->GetNamedChild(add.Name).GetName(), found->GetName());
+            EXPECT_EQ(found, copy.GetChildRef(found->GetName()));
+        }
+    }
 }
 
 // The groups reachable from a group, itself included, each counted once.

@@ -5,6 +5,7 @@
 #include "framework/graphics/Surface.h"
 #include "framework/graphics/SurfaceLoader.h"
 #include "framework/graphics/Texture.h"
+#include "framework/gui/GUIRoot.h"
 #include "framework/misc/Poly.h"
 #include "platform/win32/InputScript.h"
 #include "tests/support/LogRecorder.h"
@@ -88,17 +89,23 @@ TEST_F(RendererWithDevice, TheActiveRectIsTheWindowBetweenTheBars)
 }
 
 // The input script gets the virtual screen from the renderer and fits it as the renderer does, so
-// a scripted click lands in the window pixel where the point is drawn, whatever the two sizes.
-TEST_F(RendererWithDevice, AScriptedClickLandsWhereThePointIsDrawn)
+// a scripted click reaches the GUI as the point it aims at, whatever the two sizes (or as the
+// nearest point a pixel shows), in a pixel of the point as drawn (to the half pixel of a bar the
+// GUI truncates).
+TEST_F(RendererWithDevice, AScriptedClickReachesTheGUIAsThePointItAims)
 {
-    struct Case { int SourceWidth, SourceHeight; uint32_t Width, Height; float X, Y; };
+    struct Case { int SourceWidth, SourceHeight; uint32_t Width, Height; float X, Y; int ReachedX, ReachedY; };
     const Case cases[] = {
-        {800, 600, 1000, 1000, 400, 300},               // bars above and below
-        {800, 600, 1000, 1000, 799, 599},
-        {600, 1000, 1024, 768, 300, 500},               // taller than wide: bars left and right
-        {600, 1000, 1024, 768, 599, 999},
-        {1024, 768, 1280, 1024, 1023, 767},
-        {1024, 768, 1024, 768, 17, 31},
+        {800, 600, 1000, 1000, 400, 300, 400, 300},     // bars above and below
+        {800, 600, 1000, 1000, 799, 599, 799, 599},
+        {600, 1000, 1024, 768, 300, 500, 300, 500},     // taller than wide: bars left and right
+        // Scaled down: no pixel of the window maps back to this point, the nearest one does.
+        {600, 1000, 1024, 768, 599, 999, 598, 998},
+        {1024, 768, 1280, 1024, 1023, 767, 1023, 767},
+        {1024, 768, 1280, 1024, 333, 222, 333, 222},
+        {1024, 768, 1920, 1080, 333, 222, 333, 222},
+        {1024, 768, 1025, 768, 512, 384, 512, 384},     // a half-pixel bar at scale 1
+        {1024, 768, 1024, 768, 17, 31, 17, 31},
     };
     for (const Case& c : cases)
     {
@@ -115,8 +122,14 @@ TEST_F(RendererWithDevice, AScriptedClickLandsWhereThePointIsDrawn)
         int x = -1, y = -1;
         platform::MapSourcePoint(static_cast<int>(c.X), static_cast<int>(c.Y), static_cast<int>(c.Width),
                                  static_cast<int>(c.Height), x, y);
-        EXPECT_EQ(static_cast<int>(quads[0].Left), x) << "drawn from " << quads[0].Left;
-        EXPECT_EQ(static_cast<int>(quads[0].Top), y) << "drawn from " << quads[0].Top;
+        gui::CGUIRoot root;
+        root.SetViewport(Renderer->GetActiveRect(), Renderer->GetScale());
+        EXPECT_EQ(misc::Vector<int>(c.ReachedX, c.ReachedY), root.ToWindowSpace(misc::Vector<int>(x, y)))
+            << "at " << x << ", " << y;
+        EXPECT_LE(quads[0].Left - 0.5f, static_cast<float>(x)) << "drawn from " << quads[0].Left;
+        EXPECT_LT(static_cast<float>(x), quads[0].Right) << "drawn to " << quads[0].Right;
+        EXPECT_LE(quads[0].Top - 0.5f, static_cast<float>(y)) << "drawn from " << quads[0].Top;
+        EXPECT_LT(static_cast<float>(y), quads[0].Bottom) << "drawn to " << quads[0].Bottom;
     }
     platform::SetInputScriptScreen(0, 0);
 }

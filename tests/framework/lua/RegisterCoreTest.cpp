@@ -302,6 +302,16 @@ TEST_F(RegisterCoreTest, AWalkAfterATakeoverAndARemovalReachesEveryChild)
                                   "old.RemoveChild(b) result = walk(new) .. ' ' .. walk(old)"));
 }
 
+// A script's copy of a group keeps each name a child added twice was given.
+TEST_F(RegisterCoreTest, ACopyKeepsBothNamesOfAChildAddedTwice)
+{
+    EXPECT_EQ("x x 2", Evaluate("local src, copy = oxel.core.CSettingsGroup('src'), oxel.core.CSettingsGroup('') "
+                                "local x = oxel.core.SettingsGroupPtrT(oxel.core.CSettingsGroup('x')) "
+                                "src.AddChild(x, 'a') src.AddChild(x, 'b') src.CopyTo(copy) "
+                                "result = copy.GetNamedChild('a', false).GetId().c_str() .. ' ' .. "
+                                "copy.GetNamedChild('b', false).GetId().c_str() .. ' ' .. copy.EnumChildren('x')"));
+}
+
 // What a miss hands out is the script's own: a write through a record made writable with
 // __const changes that copy, never the empty text or group that the next miss reads. The same
 // holds for names, which are the name pool's.

@@ -165,7 +165,7 @@ TEST(InputScript, BadLinesSayWhatIsWrong)
 }
 
 // The game's virtual screen is fitted into the client area with bars on the longer side; a point
-// lands in the client pixel the renderer draws it in.
+// lands in a client pixel the GUI maps back to it, near where the renderer draws it.
 TEST(InputScript, SourcePointsMapAsTheRendererFitsThePicture)
 {
     const struct
@@ -181,7 +181,7 @@ TEST(InputScript, SourcePointsMapAsTheRendererFitsThePicture)
         {1024, 768, 3000, 200, 512, 350, 1500, 91},         // the picture 266 wide in the middle
         // Another virtual screen: 800 x 600 is 749 high in a square, 125.5 below the top.
         {800, 600, 1000, 1000, 400, 0, 500, 125},
-        {800, 600, 1000, 1000, 799, 599, 998, 873},
+        {800, 600, 1000, 1000, 799, 599, 999, 873},     // drawn from 998.75: 998 maps back to 798
         {800, 600, 800, 600, 799, 599, 799, 599},
         // Taller than wide: 460 of the 1024 wide, from 282.
         {600, 1000, 1024, 768, 0, 0, 282, 0},

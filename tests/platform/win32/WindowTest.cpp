@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 LRESULT QuietProc(HWND, UINT, WPARAM, LPARAM)
@@ -141,6 +143,36 @@ TEST_F(Window, ClipboardOpensOnlyForTheWindowAndKeepsText)
     ASSERT_TRUE(GetClipboardUnicodeText(text));
     EXPECT_EQ(L"caf\u00E9", text);
     CloseClipboard();
+    DestroyWindow(window);
+}
+
+// Every mouse message's point is moved by the window's place: a point far off the window stays
+// at the end of the range instead of wrapping to the other side.
+TEST_F(Window, PointsFarOffTheWindowStayAtTheEndsOfTheRangeOnTheScreen)
+{
+    HWND window = CreateWindowExW(0, L"GeometryWindow", L"", 0x90000000, 33, 40, 300, 200, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(nullptr, window);
+    RECT placed;
+    GetWindowRect(window, &placed);
+    ASSERT_EQ(33, placed.left);
+    struct Case { bool ToScreen; POINT From, To; };
+    const Case cases[] = {
+        {true, {INT_MAX, INT_MAX - 40}, {INT_MAX, INT_MAX}},
+        {true, {INT_MIN, INT_MIN}, {INT_MIN + 33, INT_MIN + 40}},
+        {false, {INT_MIN, INT_MIN + 39}, {INT_MIN, INT_MIN}},
+        {false, {INT_MAX, INT_MAX}, {INT_MAX - 33, INT_MAX - 40}},
+        {true, {10, 20}, {43, 60}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.ToScreen ? "to the screen " : "to the client ") << c.From.x << ", "
+                                        << c.From.y);
+        POINT point = c.From;
+        ASSERT_TRUE(c.ToScreen ? ClientToScreen(window, &point) : ScreenToClient(window, &point));
+        EXPECT_EQ(c.To.x, point.x);
+        EXPECT_EQ(c.To.y, point.y);
+    }
     DestroyWindow(window);
 }
 
