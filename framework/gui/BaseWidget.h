@@ -99,9 +99,11 @@ public:
 
     // A widget that holds this one (itself, or this one in its subtree) is refused with a report:
     // the tree would hold itself. So is a child that would nest the tree deeper than
-    // MaxDepth levels: updates, drawing and input walk it recursively. A child of another
-    // widget moves: it leaves that one's list. A child removed from this one and added back
-    // before the next Update stays.
+    // MaxDepth levels: loading, layout, updates, drawing and input walk it recursively, and the
+    // deepest of them (a button loading its label's template) must keep to the main thread's
+    // stack in every build. While this widget is being loaded, its level in the load counts
+    // (see CWidgetLoad). A child of another widget moves: it leaves that one's list. A child
+    // removed from this one and added back before the next Update stays.
     static constexpr int MaxDepth = 2000;
     void AddWidget(const boost::intrusive_ptr<CWidget>& _child);
     // Marks a child of this widget dead; it leaves the list at the next Update.
@@ -170,7 +172,8 @@ protected:
     // Takes the children marked dead out of the list now rather than at the next Update; left
     // for a later Update while the list is walked.
     void DropDeadChildren();
-    // Levels from the root down to this widget, this one included.
+    // Levels from the root down to this widget, this one included; while the widget is being
+    // loaded, the level its load has reached.
     int Depth() const;
     // Levels of this widget's subtree, this one included.
     int Height() const;
@@ -194,6 +197,17 @@ protected:
     misc::CLifeToken m_Life;                    // see WatchLife
 
 private:
+    friend class CWidgetLoad;                   // reads TreeDepth
+
+    // Levels from the root down to this widget in the tree as it stands.
+    int TreeDepth() const;
+    // The parent; none for a widget that is no child.
+    virtual const CBaseWidget* Above() const { return nullptr; }
+    // True when _widget is this one or stands above it.
+    bool HasAbove(const CBaseWidget& _widget) const;
+    // An entry of _child that waited in this list leaves it.
+    static void StopWaiting(CWidget& _child);
+
     struct MouseEvent;
     struct KeyEvent;
     struct Deferred;

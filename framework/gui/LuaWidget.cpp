@@ -5,6 +5,7 @@
 #include "binding/CallLuaFunction.h"
 #include "framework/core/Settings.h"
 #include "framework/graphics/Renderer.h"
+#include "framework/gui/WidgetLoad.h"
 #include "framework/lua/Lua.h"
 #include "framework/misc/StringConversions.h"
 
@@ -136,6 +137,7 @@ void CLuaWidget::DoUpdate()
 
 void CLuaWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
 {
+    const CWidgetLoad load(*this, _element, _templates);
     tether::CallGuard guard(this);   // the hook may let go of this widget
     CWidget::Load(_element, _templates);
     SetLua(_element.GetValue(L"lua"));
