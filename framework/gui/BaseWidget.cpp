@@ -538,9 +538,7 @@ void CBaseWidget::AddWidget(const boost::intrusive_ptr<CWidget>& _child)
     // A child is in the list of its parent only, unless it waits in one it was taken from.
     const auto listed =
         _child->m_WaitingLists > 0 ? std::find(m_Children.begin(), m_Children.end(), _child) : m_Children.end();
-    // Without waiting children anywhere the lists and the parent links are the same tree, and
-    // the walk up from here is the short one.
-    if (!OXEL_ASSERT(!(g_WaitingChildren > 0 ? _child->HoldsWidget(*this) : HasAbove(*_child))))
+    if (!OXEL_ASSERT(!_child->HoldsWidget(*this)))
         return;
     if (Depth() + _child->Height() > MaxDepth)
     {
@@ -638,6 +636,10 @@ void CBaseWidget::RemoveAllWidgets()
 
 bool CBaseWidget::HoldsWidget(const CBaseWidget& _widget) const
 {
+    // Without waiting children anywhere the lists and the parent links are the same tree, and
+    // the walk up from _widget is the short one.
+    if (g_WaitingChildren == 0)
+        return _widget.HasAbove(*this);
     if (&_widget == this)
         return true;
     for (const boost::intrusive_ptr<CWidget>& child : m_Children)

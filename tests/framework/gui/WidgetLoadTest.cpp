@@ -14,6 +14,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -323,6 +324,7 @@ TEST_F(WidgetLoad, ALoadThatUnfoldsPastItsBoundStopsThereWithOneReport)
     {
         const char* Name;
         std::function<GroupPtr(GroupPtr&)> Build;
+        uint32_t DepthReports;                  // a tree without a bottom also meets the depth limit
     };
     const Row rows[] = {
         {"a web of 40 levels, each group twice in the one above",
@@ -336,7 +338,7 @@ TEST_F(WidgetLoad, ALoadThatUnfoldsPastItsBoundStopsThereWithOneReport)
                  top = level;
              }
              return top;
-         }},
+         }, 0},
         {"a button template holding two buttons of itself",
          [](GroupPtr& _templates) {
              GroupPtr button_template = Group(L"button_template", {{L"id", L"self"}, {L"label_template", L"t"}});
@@ -344,12 +346,13 @@ TEST_F(WidgetLoad, ALoadThatUnfoldsPastItsBoundStopsThereWithOneReport)
              button_template->AddChild(Group(L"button_widget", {{L"button_template", L"self"}}));
              _templates->AddChild(button_template);
              return Group(L"button_widget", {{L"button_template", L"self"}});
-         }},
+         }, 1},
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.Name);
         const test::CExpectAssertReports bound{"within_load_bound", 1};
+        const test::CExpectAssertReports deep{"within_depth_limit", row.DepthReports};
         WidgetPtr root(new CWidget(L"root", 0, 0));
         GroupPtr templates = Group(L"GUITemplates");
         GroupPtr window = Group(L"window");
