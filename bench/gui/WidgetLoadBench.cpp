@@ -89,7 +89,7 @@ int main()
     }
     Measure("gui: Load of a tree at the depth limit, ms", "<=100", [&] { Load(*deep); });
 
-    // 100 rows of 199 leaves under 100 boxes: the bound, less the boxes.
+    // 100 rows of leaves under 100 boxes: the bound, less the boxes.
     GroupPtr wide(new core::CSettingsGroup(L"window"));
     for (int row = 0; row < 100; ++row)
     {

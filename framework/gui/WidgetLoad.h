@@ -25,8 +25,8 @@ class CWidgetLoad
 public:
     // Far above any real window (the game's largest has under 200 elements), and low enough
     // that a load that reaches it (shared groups unfold: a group met twice at each of 20 levels
-    // stands in a million places) ends well inside a second.
-    static constexpr int MaxMade = 20000;
+    // stands in a million places) ends well inside a second, buttons and labels included.
+    static constexpr int MaxMade = 5000;
 
     CWidgetLoad(const CBaseWidget& _widget, const core::CSettingsGroup& _element,
                 const core::CSettingsGroup& _templates);
