@@ -3,6 +3,7 @@
 
 #include "framework/graphics/AnimatedTexture.h"
 #include "framework/graphics/Texture.h"
+#include "framework/gui/WidgetLoad.h"
 
 namespace zorn {
 
@@ -24,6 +25,7 @@ CAlphaImageWidget::~CAlphaImageWidget() = default;
 
 void CAlphaImageWidget::Load(const oxel::core::CSettingsGroup& _element, const oxel::core::CSettingsGroup& _templates)
 {
+    const oxel::gui::CWidgetLoad load(*this, _element, _templates);
     CImageWidget::Load(_element, _templates);
     if (oxel::graphics::CAnimatedTexture* animated = GetImage().GetTexture())
         if (oxel::graphics::CTexture* frame = animated->GetTexture(0.0f))

@@ -8,11 +8,13 @@
 #include "framework/gui/LayoutBox.h"
 #include "framework/gui/ToolTipHelperWidget.h"
 #include "framework/gui/Widget.h"
+#include "framework/gui/WidgetLoad.h"
 #include "framework/misc/MathUtils.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -34,6 +36,13 @@ bool IsDebugRender()
 // Counts the additions of children anywhere: a walk visits only the children added before it
 // began, so that a child added during a walk waits for the next one.
 uint64_t g_AddClock = 0;
+
+// Entries of children lists whose child another widget took during a walk of the list: they
+// wait there for the list's next Update.
+uint64_t g_WaitingChildren = 0;
+
+// Widgets alive that count widgets beside their children (windows, widgets drawing a window).
+uint64_t g_HoldersBesideChildren = 0;
 
 // A half added in float toward the sign, then truncated, as event points are made local.
 int RoundAway(float _value)
@@ -203,7 +212,11 @@ CBaseWidget::~CBaseWidget()
     m_LayoutBox.reset();
     // Children that outlive this widget (held by scripts) must not reach it any more.
     for (const boost::intrusive_ptr<CWidget>& child : m_Children)
+    {
+        if (child->GetParentWidget() != this)
+            StopWaiting(*child);
         child->ResetParent();
+    }
     m_Children.clear();
     m_ChildrenVersion.Change();
 }
@@ -425,15 +438,33 @@ void CBaseWidget::Draw(graphics::CRenderer* _renderer) const
 
 int CBaseWidget::Depth() const
 {
+    return CWidgetLoad::LevelOf(*this);
+}
+
+int CBaseWidget::TreeDepth() const
+{
     int depth = 1;
-    const auto* widget = dynamic_cast<const CWidget*>(this);
-    for (const CBaseWidget* parent = widget ? widget->GetParentWidget() : nullptr; parent != nullptr;
-         parent = widget ? widget->GetParentWidget() : nullptr)
-    {
+    for (const CBaseWidget* parent = Above(); parent != nullptr; parent = parent->Above())
         ++depth;
-        widget = dynamic_cast<const CWidget*>(parent);
-    }
     return depth;
+}
+
+bool CBaseWidget::HasAbove(const CBaseWidget& _widget) const
+{
+    for (const CBaseWidget* widget = this; widget != nullptr; widget = widget->Above())
+    {
+        if (widget == &_widget)
+            return true;
+    }
+    return false;
+}
+
+void CBaseWidget::StopWaiting(CWidget& _child)
+{
+    if (_child.m_WaitingLists == 0)
+        return;
+    --_child.m_WaitingLists;
+    --g_WaitingChildren;
 }
 
 int CBaseWidget::Height() const
@@ -455,7 +486,11 @@ void CBaseWidget::LetGo(CWidget& _child)
     _child.ResetParent();
     // Left in the list while it is walked: the walks skip it, and the next Update drops it.
     if (m_Walks > 0)
+    {
+        ++_child.m_WaitingLists;
+        ++g_WaitingChildren;
         return;
+    }
     const auto listed = std::find(m_Children.begin(), m_Children.end(), &_child);
     if (listed == m_Children.end())
         return;
@@ -472,6 +507,7 @@ void CBaseWidget::DropDeadChildren()
         // Taken by another widget while this list was walked: it only leaves the list.
         if ((*child)->GetParentWidget() != this)
         {
+            StopWaiting(**child);
             child = m_ChildrenVersion.Erase(m_Children, child);
             continue;
         }
@@ -524,17 +560,24 @@ void CBaseWidget::AddWidget(const boost::intrusive_ptr<CWidget>& _child)
 {
     if (!_child)
         return;
-    const auto listed = std::find(m_Children.begin(), m_Children.end(), _child);
-    if (listed != m_Children.end() && _child->GetParentWidget() == this)
+    if (_child->GetParentWidget() == this)
     {
         // Removed and added back before the next Update: it stays where it is.
         _child->RemFlags(FlagDead);
         return;
     }
+    // A child is in the list of its parent only, unless it waits in one it was taken from.
+    const auto listed =
+        _child->m_WaitingLists > 0 ? std::find(m_Children.begin(), m_Children.end(), _child) : m_Children.end();
     if (!OXEL_ASSERT(!_child->HoldsWidget(*this)))
         return;
-    if (!OXEL_ASSERT(Depth() + _child->Height() <= MaxDepth))
+    if (Depth() + _child->Height() > MaxDepth)
+    {
+        // A load reports once for everything the limit kept out of it.
+        if (!CWidgetLoad::TakeDepthRefusal())
+            OXEL_ASSERT(Depth() + _child->Height() <= MaxDepth);
         return;
+    }
     // A child of another widget leaves that widget's list first: a widget is in one list only.
     if (CBaseWidget* parent = _child->GetParentWidget(); parent != nullptr && parent != this)
         parent->LetGo(*_child);
@@ -542,6 +585,7 @@ void CBaseWidget::AddWidget(const boost::intrusive_ptr<CWidget>& _child)
     if (listed != m_Children.end())
     {
         // Still waiting here after another widget took it: back where it was.
+        StopWaiting(*_child);
         _child->SetParent(this);
         return;
     }
@@ -583,7 +627,11 @@ bool CBaseWidget::RemoveWidget(boost::intrusive_ptr<CWidget> _child)
 void CBaseWidget::RemoveAllWidgets()
 {
     for (const boost::intrusive_ptr<CWidget>& child : m_Children)
+    {
+        if (child->GetParentWidget() != this)
+            StopWaiting(*child);
         child->ResetParent();
+    }
     // Moved out first: releasing a child may run code that looks at this list. The nodes move
     // whole, so that a walk at one of them can still step off it.
     WidgetList children;
@@ -600,14 +648,47 @@ void CBaseWidget::RemoveAllWidgets()
     LayoutChanged();
 }
 
+CBaseWidget::CHoldsBesideChildren::CHoldsBesideChildren()
+{
+    ++g_HoldersBesideChildren;
+}
+
+CBaseWidget::CHoldsBesideChildren::~CHoldsBesideChildren()
+{
+    --g_HoldersBesideChildren;
+}
+
 bool CBaseWidget::HoldsWidget(const CBaseWidget& _widget) const
 {
-    if (&_widget == this)
+    // A parent link always stands for a count in the parent's list.
+    if (_widget.HasAbove(*this))
         return true;
-    for (const boost::intrusive_ptr<CWidget>& child : m_Children)
+    // Without waiting children or counts beside the children, the lists and the parent links
+    // are the same tree: the walk up was the whole answer.
+    if (g_WaitingChildren == 0 && g_HoldersBesideChildren == 0)
+        return false;
+    // Everything held from here, each once; no recursion, since a tree may stand deep.
+    std::vector<const CBaseWidget*> held{this};
+    std::unordered_set<const CBaseWidget*> seen{this};
+    std::vector<const CBaseWidget*> beside;
+    while (!held.empty())
     {
-        if (child->HoldsWidget(_widget))
+        const CBaseWidget* widget = held.back();
+        held.pop_back();
+        if (widget == &_widget)
             return true;
+        for (const boost::intrusive_ptr<CWidget>& child : widget->m_Children)
+        {
+            if (seen.insert(child.get()).second)
+                held.push_back(child.get());
+        }
+        beside.clear();
+        widget->PushHeldBesideChildren(beside);
+        for (const CBaseWidget* other : beside)
+        {
+            if (other != nullptr && seen.insert(other).second)
+                held.push_back(other);
+        }
     }
     return false;
 }

@@ -18,6 +18,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace oxel::core { class CSettingsGroup; }
 namespace oxel::graphics { class CRenderer; }
@@ -99,9 +100,11 @@ public:
 
     // A widget that holds this one (itself, or this one in its subtree) is refused with a report:
     // the tree would hold itself. So is a child that would nest the tree deeper than
-    // MaxDepth levels: updates, drawing and input walk it recursively. A child of another
-    // widget moves: it leaves that one's list. A child removed from this one and added back
-    // before the next Update stays.
+    // MaxDepth levels: loading, layout, updates, drawing and input walk it recursively, and the
+    // deepest of them (a button loading its label's template) must keep to the main thread's
+    // stack in every build. While this widget is being loaded, its level in the load counts
+    // (see CWidgetLoad). A child of another widget moves: it leaves that one's list. A child
+    // removed from this one and added back before the next Update stays.
     static constexpr int MaxDepth = 2000;
     void AddWidget(const boost::intrusive_ptr<CWidget>& _child);
     // Marks a child of this widget dead; it leaves the list at the next Update.
@@ -111,9 +114,9 @@ public:
     // outermost walk ends, and the walks stop after the child they are at.
     void RemoveAllWidgets();
     // True when _widget is this widget or is held, by a count, through it: in its subtree or
-    // by what a derived widget counts. The attaches that make these counts refuse what holds
-    // the holder, so they never close a ring.
-    virtual bool HoldsWidget(const CBaseWidget& _widget) const;
+    // by what a widget of it counts beside its children (PushHeldBesideChildren). The attaches
+    // that make these counts refuse what holds the holder, so they never close a ring.
+    bool HoldsWidget(const CBaseWidget& _widget) const;
     // Reference-counted objects cannot be held as const, so the const form hands out the same.
     boost::intrusive_ptr<CWidget> GetWidget(const std::wstring& _id, bool _recursive) const;
     misc::CGenericIterator<WidgetList> GetWidgets()
@@ -175,7 +178,8 @@ protected:
     // Takes the children marked dead out of the list now rather than at the next Update; left
     // for a later Update while the list is walked.
     void DropDeadChildren();
-    // Levels from the root down to this widget, this one included.
+    // Levels from the root down to this widget, this one included; while the widget is being
+    // loaded, the level its load has reached.
     int Depth() const;
     // Levels of this widget's subtree, this one included.
     int Height() const;
@@ -203,7 +207,31 @@ protected:
     misc::CListVersion m_EffectsVersion;        // told whenever an effect leaves the list
     misc::CLifeToken m_Life;                    // see WatchLife
 
+    // Kept by a widget that counts what is not in its subtree: while one lives, the walk up
+    // from a widget cannot alone tell that nothing holds it.
+    class CHoldsBesideChildren
+    {
+    public:
+        CHoldsBesideChildren();
+        ~CHoldsBesideChildren();
+        CHoldsBesideChildren(const CHoldsBesideChildren&) = delete;
+        CHoldsBesideChildren& operator=(const CHoldsBesideChildren&) = delete;
+    };
+    // Adds to _held what this widget counts beside its children; with CHoldsBesideChildren.
+    virtual void PushHeldBesideChildren(std::vector<const CBaseWidget*>& _held) const { (void)_held; }
+
 private:
+    friend class CWidgetLoad;                   // reads TreeDepth
+
+    // Levels from the root down to this widget in the tree as it stands.
+    int TreeDepth() const;
+    // The parent; none for a widget that is no child.
+    virtual const CBaseWidget* Above() const { return nullptr; }
+    // True when _widget is this one or stands above it.
+    bool HasAbove(const CBaseWidget& _widget) const;
+    // An entry of _child that waited in this list leaves it.
+    static void StopWaiting(CWidget& _child);
+
     struct MouseEvent;
     struct KeyEvent;
     struct Deferred;

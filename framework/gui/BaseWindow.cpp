@@ -163,10 +163,10 @@ void CBaseWindow::DoUpdate()
     }
 }
 
-bool CBaseWindow::HoldsWidget(const CBaseWidget& _widget) const
+void CBaseWindow::PushHeldBesideChildren(std::vector<const CBaseWidget*>& _held) const
 {
-    return CBaseWidget::HoldsWidget(_widget) || (m_ChildWindow && m_ChildWindow->HoldsWidget(_widget)) ||
-           (m_FocusedWidget && m_FocusedWidget->HoldsWidget(_widget));
+    _held.push_back(m_ChildWindow.get());
+    _held.push_back(m_FocusedWidget.get());
 }
 
 void CBaseWindow::AddChildWindow(const boost::intrusive_ptr<CBaseWindow>& _window)

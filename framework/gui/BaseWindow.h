@@ -24,7 +24,7 @@ public:
     // A widget that holds this window is refused with a report: the focus counts it.
     void SetChildFocused(CWidget* _child) override;
     // Also through the child window and the focused widget.
-    bool HoldsWidget(const CBaseWidget& _widget) const override;
+    void PushHeldBesideChildren(std::vector<const CBaseWidget*>& _held) const override;
 
     bool OnChar(wchar_t _char, int _modifiers, int _lparam, bool _broadcast) override;
     bool OnKeyDown(int _key, int _modifiers, int _lparam, bool _broadcast) override;
@@ -76,6 +76,7 @@ private:
     // Held, so that a focused widget freed elsewhere cannot be reached through a dangling
     // pointer; a dead or disabled one is skipped.
     boost::intrusive_ptr<CWidget> m_FocusedWidget;
+    CHoldsBesideChildren m_HoldsBeside;         // the child window and the focused widget
 };
 
 }  // namespace oxel::gui

@@ -6,6 +6,7 @@
 #include "framework/gui/Cursor.h"
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/LabelWidget.h"
+#include "framework/gui/WidgetLoad.h"
 #include "framework/gui/WidgetServices.h"
 #include "framework/misc/MathUtils.h"
 
@@ -268,8 +269,9 @@ bool CButtonWidget::OnMouseUp(const misc::Vector<int>& _point, MouseButtons _but
 
 void CButtonWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
 {
+    const CWidgetLoad load(*this, _element, _templates);
     const core::CSettingsGroup* found =
-        _templates.GetChildByAttributeRef(L"button_template", L"id", _element.GetValue(L"button_template"));
+        CWidgetLoad::FindTemplate(_element, _templates, L"button_template");
     const core::CSettingsGroup& button_template = found != nullptr ? *found : core::CSettingsGroup::GetEmptyGroup();
 
     m_TileStep = misc::Vector<int>(button_template.GetIntValue(L"tile_step_x"),

@@ -6,6 +6,7 @@
 #include "framework/gui/FontLookup.h"
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/LabelWidget.h"
+#include "framework/gui/WidgetLoad.h"
 #include "framework/gui/WidgetServices.h"
 #include "framework/misc/MathUtils.h"
 
@@ -213,6 +214,7 @@ void CCheckboxWidget::DoUpdate()
 
 void CCheckboxWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
 {
+    const CWidgetLoad load(*this, _element, _templates);
     for (CWidget* child : {static_cast<CWidget*>(m_Label.get()), static_cast<CWidget*>(m_Box.get()),
                            static_cast<CWidget*>(m_Check.get()), static_cast<CWidget*>(m_GrayCheck.get()),
                            static_cast<CWidget*>(m_GrayBox.get())})
@@ -220,7 +222,7 @@ void CCheckboxWidget::Load(const core::CSettingsGroup& _element, const core::CSe
     DropDeadChildren();
 
     const core::CSettingsGroup* found =
-        _templates.GetChildByAttributeRef(L"checkbox_template", L"id", _element.GetValue(L"checkbox_template"));
+        CWidgetLoad::FindTemplate(_element, _templates, L"checkbox_template");
     const core::CSettingsGroup& checkbox_template =
         found != nullptr ? *found : core::CSettingsGroup::GetEmptyGroup();
     checkbox_template.ReadOptionalFloat(L"indent", m_Indent);

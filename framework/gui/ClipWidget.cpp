@@ -3,6 +3,7 @@
 
 #include "framework/core/Settings.h"
 #include "framework/graphics/Renderer.h"
+#include "framework/gui/WidgetLoad.h"
 #include "framework/misc/Matrix.h"
 #include "framework/misc/StringConversions.h"
 
@@ -28,6 +29,7 @@ misc::Vector<float> CClipWidget::GetPreferredSize() const
 
 void CClipWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
 {
+    const CWidgetLoad load(*this, _element, _templates);
     const std::wstring& clip = _element.GetValue(L"clip");
     if (!clip.empty())
         m_Clip.Load(misc::ToNarrow(clip), true);

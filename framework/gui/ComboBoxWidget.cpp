@@ -8,6 +8,7 @@
 #include "framework/gui/LabelWidget.h"
 #include "framework/gui/ListWidget.h"
 #include "framework/gui/ScrollWidget.h"
+#include "framework/gui/WidgetLoad.h"
 #include "framework/gui/WidgetServices.h"
 
 #include <algorithm>
@@ -205,8 +206,9 @@ bool CComboBoxWidget::OnMouseDown(const misc::Vector<int>& _point, MouseButtons 
 
 void CComboBoxWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
 {
+    const CWidgetLoad load(*this, _element, _templates);
     const core::CSettingsGroup& combo_template =
-        _templates.GetChildByAttribute(L"combobox_template", L"id", _element.GetValue(L"combobox_template"));
+        CWidgetLoad::Template(_element, _templates, L"combobox_template");
     combo_template.ReadValue(L"sound_on_open", m_OpenSound);
     combo_template.ReadValue(L"sound_on_select", m_SelectSound);
     for (CWidget* old : {static_cast<CWidget*>(m_Background.get()), static_cast<CWidget*>(m_Label.get()),

@@ -11,6 +11,7 @@
 #include "framework/gui/FontLookup.h"
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/ScrollWidget.h"
+#include "framework/gui/WidgetLoad.h"
 #include "framework/misc/Poly.h"
 
 #include <algorithm>
@@ -111,9 +112,10 @@ CEditWidget::~CEditWidget() = default;
 
 void CEditWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
 {
+    const CWidgetLoad load(*this, _element, _templates);
     CWidget::Load(_element, _templates);
     const core::CSettingsGroup& edit_template =
-        _templates.GetChildByAttribute(L"edit_template", L"id", _element.GetValue(L"edit_template"));
+        CWidgetLoad::Template(_element, _templates, L"edit_template");
     m_Font = FindFont(edit_template.GetValue(L"font"));
     m_Text = _element.GetValue(L"text");
     if (_element.IsValue(L"max_chars"))

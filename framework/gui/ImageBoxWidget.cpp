@@ -3,6 +3,7 @@
 
 #include "framework/core/Settings.h"
 #include "framework/graphics/Renderer.h"
+#include "framework/gui/WidgetLoad.h"
 #include "framework/misc/Poly.h"
 
 namespace oxel::gui {
@@ -47,8 +48,9 @@ bool CImageBoxWidget::OnMouseDown(const misc::Vector<int>&, MouseButtons, int, b
 
 void CImageBoxWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
 {
+    const CWidgetLoad load(*this, _element, _templates);
     const core::CSettingsGroup* found =
-        _templates.GetChildByAttributeRef(L"imagebox_template", L"id", _element.GetValue(L"imagebox_template"));
+        CWidgetLoad::FindTemplate(_element, _templates, L"imagebox_template");
     const core::CSettingsGroup& box_template = found != nullptr ? *found : core::CSettingsGroup::GetEmptyGroup();
     Insets<float> insets;
     const core::CSettingsGroup& named = box_template.GetNamedChild(L"insets");

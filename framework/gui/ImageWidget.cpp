@@ -2,6 +2,7 @@
 #include "framework/gui/ImageWidget.h"
 
 #include "framework/core/Settings.h"
+#include "framework/gui/WidgetLoad.h"
 
 namespace oxel::gui {
 
@@ -27,6 +28,7 @@ void CImageWidget::SetSize(float _width, float _height)
 
 void CImageWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
 {
+    const CWidgetLoad load(*this, _element, _templates);
     CWidget::Load(_element, _templates);
     m_Image.SetTexture(_element.GetValue(L"image"), true);
     float width = GetSize().X;

@@ -7,6 +7,7 @@
 #include "framework/graphics/RendererText.h"
 #include "framework/graphics/TextRender.h"
 #include "framework/gui/FontLookup.h"
+#include "framework/gui/WidgetLoad.h"
 #include "framework/misc/MathUtils.h"
 
 #include <algorithm>
@@ -129,11 +130,12 @@ void CLabelWidget::DoUpdate()
 
 void CLabelWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
 {
+    const CWidgetLoad load(*this, _element, _templates);
     // Only the font and the underline come from the template.
     if (_element.IsValue(L"label_template"))
     {
         const core::CSettingsGroup* label_template =
-            _templates.GetChildByAttributeRef(L"label_template", L"id", _element.GetValue(L"label_template"));
+            CWidgetLoad::FindTemplate(_element, _templates, L"label_template");
         if (label_template != nullptr)
         {
             m_Font = FindFont(label_template->GetValue(L"font"));

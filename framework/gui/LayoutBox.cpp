@@ -3,8 +3,8 @@
 
 #include "framework/core/Settings.h"
 #include "framework/gui/Widget.h"
+#include "framework/gui/WidgetLoad.h"
 #include "framework/gui/WidgetFactory.h"
-#include "framework/misc/Assert.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -36,13 +36,9 @@ void ReadNamedValue(const std::wstring& _text, const NamedValue (&_names)[N], ui
     }
 }
 
-// The levels of elements being loaded on this thread: each nests a box or a widget, and loading
-// walks them recursively.
-thread_local int t_LoadingLevels = 0;
-
 CBaseWidget::CLayoutBox::Counts g_Counts;
 
-// Per thread, as the loading levels: each thread's widgets are its own.
+// Per thread: each thread's widgets are its own.
 // Ticks at every change the layout is told of. A widget's layout and the measures kept record
 // it, and are stale once a change below them came later.
 thread_local uint64_t t_LayoutClock = 1;
@@ -53,19 +49,11 @@ thread_local uint64_t t_LastKept = 0;
 thread_local uint64_t t_Session = 0;
 thread_local int t_SessionDepth = 0;
 
-class CLoadingLevel
-{
-public:
-    CLoadingLevel() { ++t_LoadingLevels; }
-    ~CLoadingLevel() { --t_LoadingLevels; }
-    CLoadingLevel(const CLoadingLevel&) = delete;
-    CLoadingLevel& operator=(const CLoadingLevel&) = delete;
-};
-
 }  // namespace
 
 void CBaseWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
 {
+    const CWidgetLoad load(*this, _element, _templates);
     _element.ReadValue(L"id", m_Id);
     _element.ReadOptionalFloat(L"x", m_Offset.X);
     _element.ReadOptionalFloat(L"y", m_Offset.Y);
@@ -175,22 +163,27 @@ void CBaseWidget::CLayoutBox::Load(const core::CSettingsGroup& _element, const c
                                 insets->GetFloatValue(L"right"), insets->GetFloatValue(L"bottom")));
     }
 
-    // A settings tree may be nested as deep as a script likes; widgets stand no deeper than
-    // MaxDepth, so elements below that are not loaded.
-    if (!OXEL_ASSERT(t_LoadingLevels < MaxDepth))
+    // A settings tree may be nested as deep and shared as widely as a script likes; elements past
+    // the depth limit or the load's bound are not loaded.
+    if (_element.GetChildren().empty() || !CWidgetLoad::AdmitChild())
         return;
-    const CLoadingLevel level;
     // A copy of the list, which also holds the elements: a child's Load hook may add or remove
     // elements; what it changes is there for the next load, not this one.
     const std::vector<boost::shared_ptr<core::CSettingsGroup>> children = _element.GetChildren();
-    for (const boost::shared_ptr<core::CSettingsGroup>& child : children)
+    for (size_t i = 0; i < children.size(); ++i)
     {
-        const std::wstring& name = child->GetName();
+        if (i > 0 && !CWidgetLoad::AdmitChild())
+            return;
+        const core::CSettingsGroup& child = *children[i];
+        const std::wstring& name = child.GetName();
         if (name == L"vbox" || name == L"hbox" || name == L"spacer")
         {
             boost::shared_ptr<CLayoutBox> box(new CLayoutBox(nullptr));
             box->SetHorizontal(name == L"hbox");
-            box->Load(*child, _templates, _owner);
+            {
+                const CWidgetLoad::CBoxLevel level;
+                box->Load(child, _templates, _owner);
+            }
             m_Children.push_back(box);
             continue;
         }
@@ -205,9 +198,10 @@ void CBaseWidget::CLayoutBox::Load(const core::CSettingsGroup& _element, const c
         }
         if (!widget)
             continue;
-        widget->Load(*child, _templates);
+        widget->Load(child, _templates);
         _owner->AddWidget(widget);
-        if (widget->GetLayoutBox())
+        // A widget the owner refused goes when this loop lets it go: its box must not stay.
+        if (widget->GetParentWidget() == _owner && widget->GetLayoutBox())
             m_Children.push_back(widget->GetLayoutBox());
     }
     _owner->LayoutChanged();

@@ -7,6 +7,7 @@
 #include "framework/gui/FontLookup.h"
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/ScrollWidget.h"
+#include "framework/gui/WidgetLoad.h"
 #include "framework/gui/WidgetServices.h"
 #include "framework/misc/MathUtils.h"
 #include "framework/misc/Poly.h"
@@ -380,8 +381,9 @@ bool CListWidget::OnMouseWheel(const misc::Vector<int>& _point, int _steps, int 
 
 void CListWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
 {
+    const CWidgetLoad load(*this, _element, _templates);
     const core::CSettingsGroup& list_template =
-        _templates.GetChildByAttribute(L"list_template", L"id", _element.GetValue(L"list_template"));
+        CWidgetLoad::Template(_element, _templates, L"list_template");
     list_template.ReadValue(L"sound_on_select", m_SelectSound);
     const core::CSettingsGroup& insets = list_template.GetNamedChild(L"insets");
     SetInsets(Insets<float>(insets.GetFloatValue(L"left"), insets.GetFloatValue(L"top"), insets.GetFloatValue(L"right"),

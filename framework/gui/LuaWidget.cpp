@@ -6,6 +6,7 @@
 #include "framework/core/Settings.h"
 #include "framework/graphics/Renderer.h"
 #include "framework/gui/LayoutBox.h"
+#include "framework/gui/WidgetLoad.h"
 #include "framework/lua/Lua.h"
 #include "framework/misc/StringConversions.h"
 
@@ -140,6 +141,7 @@ void CLuaWidget::DoUpdate()
 
 void CLuaWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
 {
+    const CWidgetLoad load(*this, _element, _templates);
     tether::CallGuard guard(this);   // the hook may let go of this widget
     CWidget::Load(_element, _templates);
     SetLua(_element.GetValue(L"lua"));

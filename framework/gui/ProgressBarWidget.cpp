@@ -4,6 +4,7 @@
 #include "framework/core/Settings.h"
 #include "framework/graphics/Image.h"
 #include "framework/gui/ImageWidget.h"
+#include "framework/gui/WidgetLoad.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,6 +64,7 @@ void CProgressBarWidget::UpdateProgress()
 
 void CProgressBarWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
 {
+    const CWidgetLoad load(*this, _element, _templates);
     SetImages(graphics::CImage(_element.GetValue(L"frame")), graphics::CImage(_element.GetValue(L"progress")));
     CWidget::Load(_element, _templates);
     const misc::Vector<int> texture = m_Progress->GetImage().GetTextureSize();

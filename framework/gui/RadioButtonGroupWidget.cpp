@@ -5,8 +5,10 @@
 #include "framework/graphics/Image.h"
 #include "framework/gui/CheckboxWidget.h"
 #include "framework/gui/LabelWidget.h"
+#include "framework/gui/WidgetLoad.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace oxel::gui {
 
@@ -124,6 +126,7 @@ bool CRadioButtonGroupWidget::OnMouseDown(const misc::Vector<int>& _point, Mouse
 
 void CRadioButtonGroupWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
 {
+    const CWidgetLoad load(*this, _element, _templates);
     const core::CSettingsGroup* buttons = _element.GetChildRef(L"buttons");
     // A negative count reads as a very large unsigned one: one row.
     m_ColumnsCount = static_cast<uint32_t>(_element.GetIntValue(L"columns_count"));
@@ -137,8 +140,12 @@ void CRadioButtonGroupWidget::Load(const core::CSettingsGroup& _element, const c
 
     if (buttons != nullptr)
     {
-        for (const boost::shared_ptr<core::CSettingsGroup>& item : buttons->GetChildren())
+        // A copy, which holds the items: a button's Load hook may change the element.
+        const std::vector<boost::shared_ptr<core::CSettingsGroup>> items = buttons->GetChildren();
+        for (const boost::shared_ptr<core::CSettingsGroup>& item : items)
         {
+            if (!CWidgetLoad::AdmitChild())
+                break;
             boost::intrusive_ptr<CCheckboxWidget> button(new CCheckboxWidget(
                 graphics::CImage(), graphics::CImage(), nullptr, std::wstring(), std::wstring(), 0, 0));
             button->Load(_element, _templates);

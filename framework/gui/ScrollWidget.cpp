@@ -6,6 +6,7 @@
 #include "framework/gui/ButtonWidget.h"
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/LabelWidget.h"
+#include "framework/gui/WidgetLoad.h"
 #include "framework/gui/WidgetServices.h"
 
 #include <algorithm>
@@ -242,6 +243,7 @@ bool CScrollWidget::OnMouseWheel(const misc::Vector<int>& _point, int _steps, in
 
 void CScrollWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
 {
+    const CWidgetLoad load(*this, _element, _templates);
     RemoveWidget(m_Thumb.get());
     RemoveWidget(m_Less.get());
     RemoveWidget(m_More.get());
@@ -249,7 +251,7 @@ void CScrollWidget::Load(const core::CSettingsGroup& _element, const core::CSett
     DropDeadChildren();
 
     const core::CSettingsGroup* found =
-        _templates.GetChildByAttributeRef(L"scroll_template", L"id", _element.GetValue(L"scroll_template"));
+        CWidgetLoad::FindTemplate(_element, _templates, L"scroll_template");
     const core::CSettingsGroup& scroll_template = found != nullptr ? *found : core::CSettingsGroup::GetEmptyGroup();
     scroll_template.ReadValue(L"sound_on_drag_and_drop", m_SoundOnDragAndDrop);
     scroll_template.ReadValue(L"sound_on_button_press", m_SoundOnButtonPress);

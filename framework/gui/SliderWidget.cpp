@@ -4,6 +4,7 @@
 #include "framework/core/Settings.h"
 #include "framework/graphics/Image.h"
 #include "framework/gui/ImageWidget.h"
+#include "framework/gui/WidgetLoad.h"
 #include "framework/gui/WidgetServices.h"
 
 #include <algorithm>
@@ -146,8 +147,9 @@ bool CSliderWidget::OnMouseUp(const misc::Vector<int>& _point, MouseButtons _but
 
 void CSliderWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
 {
+    const CWidgetLoad load(*this, _element, _templates);
     const core::CSettingsGroup* found =
-        _templates.GetChildByAttributeRef(L"slider_template", L"id", _element.GetValue(L"slider_template"));
+        CWidgetLoad::FindTemplate(_element, _templates, L"slider_template");
     const core::CSettingsGroup& slider_template = found != nullptr ? *found : core::CSettingsGroup::GetEmptyGroup();
     slider_template.ReadValue(L"sound", m_Sound);
 

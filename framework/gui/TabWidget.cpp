@@ -6,8 +6,10 @@
 #include "framework/gui/ButtonWidget.h"
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/LabelWidget.h"
+#include "framework/gui/WidgetLoad.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace oxel::gui {
 
@@ -150,8 +152,9 @@ void CTabWidget::UpdatePanelSizes()
 
 void CTabWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
 {
+    const CWidgetLoad load(*this, _element, _templates);
     const core::CSettingsGroup& tab_template =
-        _templates.GetChildByAttribute(L"tab_template", L"id", _element.GetValue(L"tab_template"));
+        CWidgetLoad::Template(_element, _templates, L"tab_template");
     const core::CSettingsGroup& insets = tab_template.GetNamedChild(L"tab_insets");
     const Insets<float> panel_insets(insets.GetFloatValue(L"left"), insets.GetFloatValue(L"top"),
                                      insets.GetFloatValue(L"right"), insets.GetFloatValue(L"bottom"));
@@ -164,10 +167,14 @@ void CTabWidget::Load(const core::CSettingsGroup& _element, const core::CSetting
     const core::CSettingsGroup& tabs = _element.GetNamedChild(L"tabs");
     const size_t first_new = m_Panels.size();
     const size_t count = first_new + tabs.EnumChildren(L"tab");
-    for (const boost::shared_ptr<core::CSettingsGroup>& tab : tabs.GetChildren())
+    // A copy, which holds the tabs: a tab's Load hook may change the element.
+    const std::vector<boost::shared_ptr<core::CSettingsGroup>> tab_elements = tabs.GetChildren();
+    for (const boost::shared_ptr<core::CSettingsGroup>& tab : tab_elements)
     {
         if (tab->GetName() != L"tab")
             continue;
+        if (!CWidgetLoad::AdmitChild())
+            break;
         const size_t index = m_Panels.size();
         Panel panel;
         panel.Button.reset(new CButtonWidget(graphics::CImage(), nullptr, std::wstring(), 0, 0));

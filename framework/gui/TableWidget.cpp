@@ -6,11 +6,13 @@
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/LayoutBox.h"
 #include "framework/gui/ScrollWidget.h"
+#include "framework/gui/WidgetLoad.h"
 #include "framework/misc/Poly.h"
 #include "framework/misc/Rect.h"
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace oxel::gui {
 
@@ -100,10 +102,14 @@ void CTableWidget::PadRows()
 void CTableWidget::LoadRow(const core::CSettingsGroup& _row, const core::CSettingsGroup& _templates)
 {
     Row row;
-    for (const boost::shared_ptr<core::CSettingsGroup>& element : _row.GetChildren())
+    // A copy, which holds the cells: a cell's Load hook may change the row.
+    const std::vector<boost::shared_ptr<core::CSettingsGroup>> elements = _row.GetChildren();
+    for (const boost::shared_ptr<core::CSettingsGroup>& element : elements)
     {
         if (element->GetName() != L"cell")
             continue;
+        if (!CWidgetLoad::AdmitChild())
+            break;
         Cell cell;
         cell.Content.reset(new CWidget(std::wstring(), 0, 0));
         cell.Content->Load(*element, _templates);
@@ -557,6 +563,7 @@ void CTableWidget::DoDraw(graphics::CRenderer* _renderer) const
 
 void CTableWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
 {
+    const CWidgetLoad load(*this, _element, _templates);
     // One session for the rows and the tables nested in them: each table measures its cells
     // once, not once for every table around it.
     const CLayoutBox::CSession session;
@@ -565,7 +572,7 @@ void CTableWidget::Load(const core::CSettingsGroup& _element, const core::CSetti
     _templates.CopyTo(*m_Templates);
 
     const core::CSettingsGroup& table_template =
-        _templates.GetChildByAttribute(L"table_template", L"id", _element.GetValue(L"table_template"));
+        CWidgetLoad::Template(_element, _templates, L"table_template");
     table_template.ReadValue(L"default_back_image", m_DefaultBackImage);
     CutLines(table_template.GetValue(L"lines_image"));
 
@@ -588,8 +595,9 @@ void CTableWidget::Load(const core::CSettingsGroup& _element, const core::CSetti
     }
 
     m_StoredRows.clear();
-    const core::CSettingsGroup& rows = _element.GetNamedChild(L"rows");
-    for (const boost::shared_ptr<core::CSettingsGroup>& row : rows.GetChildren())
+    // A copy, which holds the rows: a cell's Load hook may change the element.
+    const std::vector<boost::shared_ptr<core::CSettingsGroup>> rows = _element.GetNamedChild(L"rows").GetChildren();
+    for (const boost::shared_ptr<core::CSettingsGroup>& row : rows)
     {
         if (row->GetName() != L"row")
             continue;

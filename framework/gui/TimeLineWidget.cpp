@@ -8,6 +8,7 @@
 #include "framework/gui/LabelWidget.h"
 #include "framework/gui/ScrollWidget.h"
 #include "framework/gui/ThumbWidget.h"
+#include "framework/gui/WidgetLoad.h"
 #include "framework/misc/MathUtils.h"
 
 #include <algorithm>
@@ -100,6 +101,7 @@ void CTimeLineWidget::Send(const wchar_t* _action)
 
 void CTimeLineWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
 {
+    const CWidgetLoad load(*this, _element, _templates);
     m_StepLine = _element.IsValue(L"step_line") ? _element.GetFloatValue(L"step_line") : m_StepLine;
     int32_t frames_per_second = m_FramesPerSecond;
     _element.ReadValue(L"frames_per_second", frames_per_second);

@@ -4,6 +4,7 @@
 #include "framework/core/Settings.h"
 #include "framework/graphics/Image.h"
 #include "framework/gui/ImageWidget.h"
+#include "framework/gui/WidgetLoad.h"
 
 namespace oxel::gui {
 
@@ -49,6 +50,7 @@ bool CToolbarWidget::OnMouseUp(const misc::Vector<int>& _point, MouseButtons _bu
 
 void CToolbarWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
 {
+    const CWidgetLoad load(*this, _element, _templates);
     if (m_Back)
         RemoveWidget(m_Back.get());
     if (_element.IsValue(L"draggable"))

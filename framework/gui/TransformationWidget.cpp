@@ -5,6 +5,7 @@
 #include "framework/graphics/Renderer.h"
 #include "framework/gui/Cursor.h"
 #include "framework/gui/ImageWidget.h"
+#include "framework/gui/WidgetLoad.h"
 #include "framework/misc/Geometry.h"
 #include "framework/misc/MathUtils.h"
 #include "framework/misc/Matrix.h"
@@ -78,9 +79,9 @@ CImageWidget* CTransformationWidget::GetResizeHandle(int _index) const
 
 void CTransformationWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
 {
+    const CWidgetLoad load(*this, _element, _templates);
     CWidget::Load(_element, _templates);
-    const core::CSettingsGroup& look = _templates.GetChildByAttribute(
-        L"transformation_template", L"id", _element.GetValue(L"transformation_template"));
+    const core::CSettingsGroup& look = CWidgetLoad::Template(_element, _templates, L"transformation_template");
     const auto fit = [](CImageWidget* _handle, const std::wstring& _image_name) {
         if (!_handle)
             return;

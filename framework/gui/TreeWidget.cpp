@@ -11,6 +11,7 @@
 #include "framework/gui/FontLookup.h"
 #include "framework/gui/ImageWidget.h"
 #include "framework/gui/ScrollWidget.h"
+#include "framework/gui/WidgetLoad.h"
 #include "framework/misc/Matrix.h"
 #include "framework/misc/Poly.h"
 
@@ -832,8 +833,9 @@ void CTreeWidget::DoDraw(graphics::CRenderer* _renderer) const
 
 void CTreeWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
 {
+    const CWidgetLoad load(*this, _element, _templates);
     const core::CSettingsGroup& tree_template =
-        _templates.GetChildByAttribute(L"tree_template", L"id", _element.GetValue(L"tree_template"));
+        CWidgetLoad::Template(_element, _templates, L"tree_template");
     if (const core::CSettingsGroup* insets = tree_template.GetNamedChildRef(L"insets"))
     {
         SetInsets(Insets<float>(insets->GetFloatValue(L"left"), insets->GetFloatValue(L"top"),

@@ -2,6 +2,7 @@
 #include "framework/gui/Widget.h"
 
 #include "framework/core/Settings.h"
+#include "framework/gui/WidgetLoad.h"
 
 namespace oxel::gui {
 
@@ -51,6 +52,7 @@ void CWidget::OnChildAction(const std::wstring& _action, CWidget* _child)
 
 void CWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
 {
+    const CWidgetLoad load(*this, _element, _templates);
     CBaseWidget::Load(_element, _templates);
     if (_element.IsValue(L"layer"))
     {

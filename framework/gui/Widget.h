@@ -73,7 +73,10 @@ protected:
 
 private:
     friend class CBaseWidget;
+    const CBaseWidget* Above() const override { return m_Parent; }
+
     uint64_t m_AddedAt = 0;                     // when a parent last took it, for the parent's walks
+    uint32_t m_WaitingLists = 0;                // lists it waits in after another widget took it
 };
 
 }  // namespace oxel::gui

@@ -1,5 +1,6 @@
 // The framework window: loading from its template, background snapping, tooltip, dragging,
 // sounds and effects, and the Lua handler table that may take over its events.
+#include "framework/gui/WidgetLoad.h"
 #include "framework/gui/Window.h"
 
 #include "framework/core/Application.h"
@@ -67,8 +68,9 @@ CWindow::~CWindow() = default;
 
 void CWindow::Load(const core::CSettingsGroup& _element, const core::CSettingsGroup& _templates)
 {
+    const CWidgetLoad load(*this, _element, _templates);
     const core::CSettingsGroup* found =
-        _templates.GetChildByAttributeRef(L"window_template", L"id", _element.GetValue(L"window_template"));
+        CWidgetLoad::FindTemplate(_element, _templates, L"window_template");
     const core::CSettingsGroup& window_template = found != nullptr ? *found : core::CSettingsGroup::GetEmptyGroup();
 
     // Template keys come only from the template, element keys only from the element.

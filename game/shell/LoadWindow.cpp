@@ -5,6 +5,7 @@
 #include "framework/core/ResourceManager.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/ClipWidget.h"
+#include "framework/gui/WidgetLoad.h"
 #include "framework/misc/MathUtils.h"
 #include "game/effects/ColorToOffsetShader.h"
 #include "game/effects/EffectsSettings.h"
@@ -51,6 +52,7 @@ CLoadWindow::~CLoadWindow()
 
 void CLoadWindow::Load(const oxel::core::CSettingsGroup& _element, const oxel::core::CSettingsGroup& _templates)
 {
+    const oxel::gui::CWidgetLoad load(*this, _element, _templates);
     CWindow::Load(_element, _templates);
     SetColor(Transparent);
 }

@@ -47,9 +47,9 @@ void CDrawWindowWidget::DoDraw(oxel::graphics::CRenderer* _renderer) const
         m_Window->Draw(_renderer);
 }
 
-bool CDrawWindowWidget::HoldsWidget(const CBaseWidget& _widget) const
+void CDrawWindowWidget::PushHeldBesideChildren(std::vector<const CBaseWidget*>& _held) const
 {
-    return CWidget::HoldsWidget(_widget) || (m_Window && m_Window->HoldsWidget(_widget));
+    _held.push_back(m_Window.get());
 }
 
 namespace effects::gui {

@@ -31,13 +31,14 @@ public:
     ~CDrawWindowWidget() override;
 
     void DoDraw(oxel::graphics::CRenderer* _renderer) const override;
-    // Also through the window it draws.
-    bool HoldsWidget(const oxel::gui::CBaseWidget& _widget) const override;
+    // The window it draws.
+    void PushHeldBesideChildren(std::vector<const oxel::gui::CBaseWidget*>& _held) const override;
 
     oxel::gui::CBaseWindow* GetWindow() const { return m_Window.get(); }
 
 private:
     boost::intrusive_ptr<oxel::gui::CBaseWindow> m_Window;
+    CHoldsBesideChildren m_HoldsBeside;
 };
 
 namespace effects::gui {

@@ -365,7 +365,7 @@ TEST_F(ScriptLifetime, WhatScriptsBuildStaysOneTreeWithinItsBounds)
     oxel::test::CExpectAssertReports refused2{"OwnsParent(*parent)", oxel::test::CExpectAssertReports::AnyCount};
     oxel::test::CExpectAssertReports refused3{"Depth() + _child->Height() <= MaxDepth", oxel::test::CExpectAssertReports::AnyCount};
     oxel::test::CExpectAssertReports refused4{"!_child->HoldsInSubtree(this)", oxel::test::CExpectAssertReports::AnyCount};
-    oxel::test::CExpectAssertReports refused5{"t_LoadingLevels < MaxDepth", oxel::test::CExpectAssertReports::AnyCount};
+    oxel::test::CExpectAssertReports refused5{"within_depth_limit", oxel::test::CExpectAssertReports::AnyCount};
     test::ExpectLifetimeRows(*Lua, BuiltCases, Prelude);
 }
 

@@ -560,6 +560,18 @@ TEST_F(WindowEffects, NothingAClosingWindowHoldsTakesTheWidgetThatDrawsIt)
          [](CBaseWindow&, CWidget&, CBaseWindow& _inner, CWidget& _draw) {
              _inner.AddWidget(boost::intrusive_ptr<CWidget>(&_draw));
          }},
+        {"a widget of the window takes a box that holds it", "!_child->HoldsWidget(*this)",
+         [](CBaseWindow&, CWidget& _child, CBaseWindow&, CWidget& _draw) {
+             const boost::intrusive_ptr<CWidget> box(new CWidget(L"box", 0, 0));
+             box->AddWidget(boost::intrusive_ptr<CWidget>(&_draw));
+             _child.AddWidget(box);
+         }},
+        {"the window focuses a box that holds it", "!_child->HoldsWidget(*this)",
+         [](CBaseWindow& _window, CWidget&, CBaseWindow&, CWidget& _draw) {
+             const boost::intrusive_ptr<CWidget> box(new CWidget(L"box", 0, 0));
+             box->AddWidget(boost::intrusive_ptr<CWidget>(&_draw));
+             _window.SetChildFocused(box.get());
+         }},
         {"the window focuses it", "!_child->HoldsWidget(*this)",
          [](CBaseWindow& _window, CWidget&, CBaseWindow&, CWidget& _draw) { _window.SetChildFocused(&_draw); }},
         {"the window takes a child window that holds it", "!_window->HoldsWidget(*this)",
