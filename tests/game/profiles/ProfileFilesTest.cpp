@@ -776,7 +776,9 @@ TEST_F(ProfileFiles, EachListIsMeasuredWithItsLongestNameCurrentAndItsNewGuids)
         Put(Saves() / "saves_new.xml.bak", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Profiles current_profile_name="
                                            "\"\"><profile name=\"Backup\" guid=\"b\"/></Profiles>\n");
         auto manager = Loaded();
-        ASSERT_EQ(c.Past ? 1u : 2u, manager->EnumProfiles());
+        EXPECT_EQ(c.Past ? 1u : 2u, manager->EnumProfiles());
+        if (manager->EnumProfiles() != (c.Past ? 1u : 2u))
+            continue;
         const std::string first = c.Past ? "Backup" : entries.front().Name;
         EXPECT_EQ(std::wstring(first.begin(), first.end()), manager->GetProfile(0u)->GetName());
         EXPECT_EQ(c.Past ? 1u : 0u, CountNamed("saves_new.xml.corrupt-"));
