@@ -11,6 +11,7 @@
 #include "framework/misc/XmlWriter.h"
 #include "framework/sound/AudioManager.h"
 #include "game/misc/Constants.h"
+#include "game/misc/GUIDText.h"
 #include "platform/win32/Folders.h"
 
 #include <algorithm>
@@ -125,14 +126,18 @@ void WriteEntry(oxel::misc::CXmlElement& _profiles, const CGameOptions::ProfileO
     WriteOption(profile, "music_volume", _options.MusicVolume);
 }
 
-// What the file takes saved with the table and one more entry of _extra when given, each
-// volume and common option in its widest text: the player may set any of them while the game
-// runs, and what was taken must still save.
+// What the file takes saved with the table, one more entry of _extra when given, and room for
+// a new player's entry, each volume and common option in its widest text: the player may set
+// any of them while the game runs, and what was taken must still save. The room is kept at
+// every start and change, so that the game can always make a player, and no file it saved
+// after using that room is refused at the next start.
 uint64_t WidestFileSize(const std::map<std::wstring, CGameOptions::ProfileOptions>& _table,
                         const std::wstring* _extra)
 {
     // Two digits, a point and three decimals: no volume of 0 to 100 is written longer.
     constexpr float WidestVolume = 55.555f;
+    // Any text of a new GUID's length is as wide: each character is written as one byte.
+    const std::wstring new_player(misc::GUIDTextLength, L'0');
     CGameOptions::ProfileOptions widest;
     widest.SoundVolume = WidestVolume;
     widest.MusicVolume = WidestVolume;
@@ -149,9 +154,11 @@ uint64_t WidestFileSize(const std::map<std::wstring, CGameOptions::ProfileOption
             widest.Guid = entry.second.Guid;
             WriteEntry(profiles, widest);
         }
-        if (_extra)
+        for (const std::wstring* guid : {_extra, &new_player})
         {
-            widest.Guid = *_extra;
+            if (!guid)
+                continue;
+            widest.Guid = *guid;
             WriteEntry(profiles, widest);
         }
     }
@@ -187,7 +194,8 @@ void CGameOptions::Load()
 {
     oxel::core::CSettings file;
     // A damaged file, or one of another shape, is set aside for its backup, so the next save
-    // cannot drop its volumes.
+    // cannot drop its volumes. So is one that leaves no room for a new player's entry
+    // (WidestFileSize): the game could make no player with it, at this start or any later one.
     static const oxel::core::SavedFileShape shape{L"Options",
                                                   {},
                                                   {},

@@ -62,8 +62,9 @@ public:
     void SetSavesFolder(const std::wstring& _folder);
     const std::wstring& GetSavesFolder() const { return m_SavesFolder; }
     // Reads "options.xml"; the profiles' table is emptied even when the file cannot be read. A
-    // file that Save would write larger than a saved file is read (any volumes and common
-    // options set) is set aside and its backup read instead.
+    // file that Save would write larger than a saved file is read, with any volumes and common
+    // options set and room besides for the entry of a new player, is set aside and its backup
+    // read instead: with the options taken, a new player can still have its entry.
     void Load();
     // Writes "options.xml" from the common options and the table (not from the current
     // profile's values: UpdateLocalSettings carries those into the table), then makes the
@@ -71,11 +72,12 @@ public:
     // could not (logged), for the caller to tell the player.
     bool Save();
     // The profile's entry becomes current (made with the defaults when missing); its volumes
-    // are applied. An entry the file could not be saved with is not made (HasRoomFor): the
-    // profile then has the default volumes for the run, and an error is logged.
+    // are applied. An entry the file would not be taken with at the next start is not made
+    // (HasRoomFor): the profile then has the default volumes for the run, and an error is logged.
     void SelectProfile(const std::wstring& _guid);
-    // Whether the file would still be saved within MaxSavedFileBytes with an entry for the GUID,
-    // whatever volumes and common options are then set.
+    // Whether the file would still be taken by Load with an entry for the GUID, whatever volumes
+    // and common options are then set: saved within MaxSavedFileBytes with room left for a new
+    // player's entry.
     bool HasRoomFor(const std::wstring& _guid) const;
     void UpdateLocalSettings();
 

@@ -28,15 +28,17 @@ struct MendedOriginals
         std::wstring ReadFrom;                  // the file itself or its backup
         std::vector<char> Bytes;
     };
-    // A damaged copy that stays where a save would write over it.
-    struct Left
+    // A damaged copy that could not be set aside: it stays where a save would write over it.
+    struct StuckCopy
     {
         std::wstring Copy;
         std::wstring Why;
     };
+    // Taken with no other lock of ours held, and none is taken under it but the log's: the saves
+    // lock (RememberOwnChange) is taken only after it is let go.
     std::mutex Guard;
     std::map<std::wstring, Original> Files;
-    std::map<std::wstring, std::vector<Left>> LeftCopies;
+    std::map<std::wstring, std::vector<StuckCopy>> StuckCopies;
 
     static MendedOriginals& Instance()
     {
@@ -59,21 +61,26 @@ bool WriteNewFile(const std::wstring& _path, const std::vector<char>& _bytes)
     return written;
 }
 
-// Whether the file at _path holds exactly these bytes.
+// Whether the entry at _path is a regular file that holds exactly these bytes: a link is not
+// followed, as what it points at may be the very file to keep.
 bool HoldsBytes(const std::wstring& _path, const std::vector<char>& _bytes)
 {
-    FILE* file = _wfopen(_path.c_str(), L"rb");
-    if (!file)
+    HANDLE file = CreateFileW(_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
         return false;
     std::vector<char> read(_bytes.size() + 1);
-    const size_t got = std::fread(read.data(), 1, read.size(), file);
-    std::fclose(file);
-    return got == _bytes.size() && std::equal(_bytes.begin(), _bytes.end(), read.begin());
+    DWORD got = 0;
+    const bool holds = GetFileType(file) == FILE_TYPE_DISK &&
+                       ReadFile(file, read.data(), static_cast<DWORD>(read.size()), &got, nullptr) &&
+                       got == _bytes.size() && std::equal(_bytes.begin(), _bytes.end(), read.begin());
+    CloseHandle(file);
+    return holds;
 }
 
-// The name of a copy of the file set aside or kept before ("<name>.corrupt-...") that holds
-// exactly these bytes; empty when none does. Sizes are compared first, so that only a copy of
-// the same size is read.
+// The name of a copy of the file set aside or kept before ("<name>.corrupt-...") that is a
+// regular file holding exactly these bytes; empty when none does. Sizes are compared first, so
+// that only an entry of the same size is read.
 std::wstring KeptAlready(const std::wstring& _path, const std::vector<char>& _bytes)
 {
     std::wstring folder = _path;
@@ -91,6 +98,67 @@ std::wstring KeptAlready(const std::wstring& _path, const std::vector<char>& _by
     return std::wstring();
 }
 
+// KeepMendedOriginal under the guard; the names it gave files go to _made.
+bool KeepUnderGuard(const std::wstring& _path, std::vector<std::wstring>& _made)
+{
+    MendedOriginals& originals = MendedOriginals::Instance();
+    std::lock_guard<std::mutex> guard(originals.Guard);
+    // The save would replace the file and move it to the backup's name, over the backup.
+    const auto stuck = originals.StuckCopies.find(_path);
+    if (stuck != originals.StuckCopies.end())
+    {
+        std::vector<MendedOriginals::StuckCopy>& copies = stuck->second;
+        while (!copies.empty())
+        {
+            const MendedOriginals::StuckCopy& copy = copies.back();
+            // One removed meanwhile has nothing left to lose.
+            if (GetFileAttributesW(copy.Copy.c_str()) != INVALID_FILE_ATTRIBUTES)
+            {
+                const std::wstring name = SetAsideSavedFile(copy.Copy, copy.Why);
+                if (name.empty())
+                {
+                    GetLog().LogFormat(CLogClient::Error,
+                                       L"Saved file %s is not written: its damaged copy %s cannot be set aside",
+                                       _path.c_str(), copy.Copy.c_str());
+                    return false;
+                }
+                _made.push_back(name);
+            }
+            copies.pop_back();
+        }
+        originals.StuckCopies.erase(stuck);
+    }
+    const auto found = originals.Files.find(_path);
+    if (found == originals.Files.end())
+        return true;
+    const MendedOriginals::Original& original = found->second;
+    // A save that failed after keeping it, at this start or an earlier one, kept it already.
+    const std::wstring earlier = KeptAlready(original.ReadFrom, original.Bytes);
+    if (!earlier.empty())
+    {
+        GetLog().LogFormat(CLogClient::Error,
+                           L"Saved file %s held bytes that are no text; its original is kept as %s already",
+                           original.ReadFrom.c_str(), earlier.c_str());
+        originals.Files.erase(found);
+        return true;
+    }
+    const std::wstring kept = TakeCorruptName(original.ReadFrom, [&original](const std::wstring& _name)
+                                              { return WriteNewFile(_name, original.Bytes); });
+    if (kept.empty())
+    {
+        GetLog().LogFormat(CLogClient::Error,
+                           L"Saved file %s is not written: the original of %s, which holds bytes that are no "
+                           L"text, cannot be kept",
+                           _path.c_str(), original.ReadFrom.c_str());
+        return false;
+    }
+    GetLog().LogFormat(CLogClient::Error, L"Saved file %s held bytes that are no text; its original is kept as %s",
+                       original.ReadFrom.c_str(), kept.c_str());
+    originals.Files.erase(found);
+    _made.push_back(kept);
+    return true;
+}
+
 }  // namespace
 
 void NoteMendedOriginal(const std::wstring& _path, const std::wstring& _read_from, std::vector<char> _bytes)
@@ -100,11 +168,11 @@ void NoteMendedOriginal(const std::wstring& _path, const std::wstring& _read_fro
     originals.Files[_path] = MendedOriginals::Original{_read_from, std::move(_bytes)};
 }
 
-void NoteOriginalLeft(const std::wstring& _path, const std::wstring& _copy, const std::wstring& _why)
+void NoteCopyNotSetAside(const std::wstring& _path, const std::wstring& _copy, const std::wstring& _why)
 {
     MendedOriginals& originals = MendedOriginals::Instance();
     std::lock_guard<std::mutex> guard(originals.Guard);
-    originals.LeftCopies[_path].push_back(MendedOriginals::Left{_copy, _why});
+    originals.StuckCopies[_path].push_back(MendedOriginals::StuckCopy{_copy, _why});
 }
 
 void ForgetMendedOriginal(const std::wstring& _path)
@@ -112,70 +180,17 @@ void ForgetMendedOriginal(const std::wstring& _path)
     MendedOriginals& originals = MendedOriginals::Instance();
     std::lock_guard<std::mutex> guard(originals.Guard);
     originals.Files.erase(_path);
-    originals.LeftCopies.erase(_path);
+    originals.StuckCopies.erase(_path);
 }
 
 bool KeepMendedOriginal(const std::wstring& _path)
 {
-    MendedOriginals& originals = MendedOriginals::Instance();
-    std::wstring kept;
-    {
-        std::lock_guard<std::mutex> guard(originals.Guard);
-        // The save would replace the file and move it to the backup's name, over the backup.
-        const auto left = originals.LeftCopies.find(_path);
-        if (left != originals.LeftCopies.end())
-        {
-            std::vector<MendedOriginals::Left>& copies = left->second;
-            while (!copies.empty())
-            {
-                const MendedOriginals::Left& copy = copies.back();
-                // One removed meanwhile has nothing left to lose.
-                if (GetFileAttributesW(copy.Copy.c_str()) != INVALID_FILE_ATTRIBUTES)
-                {
-                    const std::wstring name = SetAsideSavedFile(copy.Copy, copy.Why);
-                    if (name.empty())
-                    {
-                        GetLog().LogFormat(CLogClient::Error,
-                                           L"Saved file %s is not written: its damaged copy %s cannot be set aside",
-                                           _path.c_str(), copy.Copy.c_str());
-                        return false;
-                    }
-                    RememberOwnChange({name});
-                }
-                copies.pop_back();
-            }
-            originals.LeftCopies.erase(left);
-        }
-        const auto found = originals.Files.find(_path);
-        if (found == originals.Files.end())
-            return true;
-        const MendedOriginals::Original& original = found->second;
-        // A save that failed after keeping it, at this start or an earlier one, kept it already.
-        const std::wstring earlier = KeptAlready(original.ReadFrom, original.Bytes);
-        if (!earlier.empty())
-        {
-            GetLog().LogFormat(CLogClient::Error,
-                               L"Saved file %s held bytes that are no text; its original is kept as %s already",
-                               original.ReadFrom.c_str(), earlier.c_str());
-            originals.Files.erase(found);
-            return true;
-        }
-        kept = TakeCorruptName(original.ReadFrom, [&original](const std::wstring& _name)
-                               { return WriteNewFile(_name, original.Bytes); });
-        if (kept.empty())
-        {
-            GetLog().LogFormat(CLogClient::Error,
-                               L"Saved file %s is not written: the original of %s, which holds bytes that are no "
-                               L"text, cannot be kept",
-                               _path.c_str(), original.ReadFrom.c_str());
-            return false;
-        }
-        GetLog().LogFormat(CLogClient::Error, L"Saved file %s held bytes that are no text; its original is kept as %s",
-                           original.ReadFrom.c_str(), kept.c_str());
-        originals.Files.erase(found);
-    }
-    RememberOwnChange({kept});
-    return true;
+    std::vector<std::wstring> made;
+    const bool kept = KeepUnderGuard(_path, made);
+    // After the guard is let go: the two locks are never held together.
+    for (const std::wstring& name : made)
+        RememberOwnChange({name});
+    return kept;
 }
 
 }  // namespace oxel::core

@@ -13,7 +13,7 @@ namespace oxel::core {
 void NoteMendedOriginal(const std::wstring& _path, const std::wstring& _read_from, std::vector<char> _bytes);
 // Notes that the damaged copy _copy (the file itself or its backup) of the saved file at _path
 // could not be set aside (SetAsideSavedFile), _why being its damage: a save would drop it.
-void NoteOriginalLeft(const std::wstring& _path, const std::wstring& _copy, const std::wstring& _why);
+void NoteCopyNotSetAside(const std::wstring& _path, const std::wstring& _copy, const std::wstring& _why);
 // Drops what was noted for _path: it is being read again.
 void ForgetMendedOriginal(const std::wstring& _path);
 

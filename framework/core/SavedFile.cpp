@@ -125,7 +125,7 @@ SavedFileStates LoadSavedXml(CSettings& _settings, const std::wstring& _path, co
     {
         const std::wstring name = SetAsideSavedFile(_copy, _why);
         if (name.empty())
-            NoteOriginalLeft(_path, _copy, _why);
+            NoteCopyNotSetAside(_path, _copy, _why);
         RememberOwnChange({name});
     };
     bool no_text[] = {false, false};

@@ -41,7 +41,8 @@ void SetSavesLockLostHandler(std::function<void()> _handler);
 bool MayWriteSavedFile(const std::wstring& _path, bool& _locked_folder);
 
 // Notes files that this copy itself made or changed in its locked saves folder, so that they
-// never pass for another copy's saves.
+// never pass for another copy's saves. Takes the lock's guard: never called under another lock
+// of ours.
 void RememberOwnChange(std::initializer_list<std::wstring> _paths);
 
 }  // namespace oxel::core

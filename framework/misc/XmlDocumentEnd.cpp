@@ -234,7 +234,7 @@ private:
     {
         m_Decoded.resize(_end - m_At);
         const size_t length = DecodeXmlReferences(m_Text.data() + m_At, _end - m_At, m_Decoded.data());
-        if (std::memchr(m_Decoded.data(), 0, length) || !IsXmlText(m_Encoding, m_Decoded.data(), length))
+        if (!IsXmlValueText(m_Encoding, m_Decoded.data(), length))
             return false;
         m_Growth += static_cast<int64_t>(WrittenSize(length)) - static_cast<int64_t>(_end - m_At);
         return true;
@@ -284,6 +284,11 @@ private:
 };
 
 }  // namespace
+
+bool IsXmlValueText(XmlTextEncoding _encoding, const char* _bytes, size_t _length)
+{
+    return (_length == 0 || !std::memchr(_bytes, 0, _length)) && IsXmlText(_encoding, _bytes, _length);
+}
 
 bool IsXmlWellFormed(const char* _data, size_t _size)
 {

@@ -2,6 +2,8 @@
 // hand, still scans leniently, element by element, and would be written back with less in it.
 #pragma once
 
+#include "framework/misc/XmlScanner.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -19,6 +21,10 @@ namespace oxel::misc {
 // comments anywhere, but no other processing instruction, CDATA section or document type; after
 // the root only white space and comments; no zero byte anywhere.
 bool IsXmlWellFormed(const char* _data, size_t _size);
+// Whether a value, its references decoded, is one IsXmlWellFormed takes: text in the document's
+// encoding (IsXmlText) without a zero, which would end it where it stands. What a writer writes
+// of a value that is not (CXmlWriter writes UTF-8) makes a file that is refused when read.
+bool IsXmlValueText(XmlTextEncoding _encoding, const char* _bytes, size_t _length);
 // The same, counting in the same pass how many bytes more the values take when CXmlWriter writes
 // them again (escaped UTF-8: a tab, line feed or carriage return as "&#x09;", '>' as "&gt;", a
 // character of a code page in its UTF-8 bytes) than they take here; fewer give a negative count.

@@ -16,7 +16,7 @@ std::wstring CreateGUIDString()
 
 std::wstring GUIDToString(const GUID& _guid)
 {
-    wchar_t text[40];
+    wchar_t text[GUIDTextLength + 1];          // every field at its full width, and no wider
     std::swprintf(text, sizeof(text) / sizeof(text[0]), L"%08x%04x%04x%02x%02x%02x%02x%02x%02x%02x%02x",
                   unsigned(_guid.Data1),
                   unsigned(_guid.Data2), unsigned(_guid.Data3), unsigned(_guid.Data4[0]), unsigned(_guid.Data4[1]),

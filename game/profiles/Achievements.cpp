@@ -5,6 +5,7 @@
 #include "framework/misc/Assert.h"
 #include "framework/misc/StringTable.h"
 #include "framework/misc/SystemUtilities.h"
+#include "framework/misc/XmlDocumentEnd.h"
 #include "game/profiles/Profile.h"
 
 namespace brim {
@@ -31,6 +32,11 @@ void CAchievements::LoadSettings()
         // text, an image or a score is kept with the defaults for them.
         if (!OXEL_ASSERT(ach->GetName() == L"ach") || !OXEL_ASSERT(ach->IsValue(L"id")))
             continue;
+        // Every profile's progress file lists the id: one it cannot hold would have the file
+        // refused, with all its progress, at its next read.
+        const std::string id = ach->GetStringValue(std::string("id"));
+        if (!OXEL_ASSERT(oxel::misc::IsXmlValueText(oxel::misc::XmlTextEncoding::Utf8, id.data(), id.size())))
+            continue;
         OXEL_ASSERT(ach->IsValue(L"score"));
         OXEL_ASSERT(ach->IsValue(L"image"));
         OXEL_ASSERT(ach->IsValue(L"title"));
@@ -51,7 +57,7 @@ void CAchievements::LoadSettings()
         setting.Title = strings.FormatByStringsID(setting.Title);
         setting.Description = strings.FormatByStringsID(setting.Description);
 
-        const auto is_inserted = m_AchievementsSettings.emplace(ach->GetStringValue(std::string("id")), setting);
+        const auto is_inserted = m_AchievementsSettings.emplace(id, setting);
         if (OXEL_ASSERT(is_inserted.second))
             m_SettingsVersion.Change();
     }

@@ -45,7 +45,8 @@ public:
     // Reads "properties\achievements.xml" from the current folder; called once at start-up.
     // Problems of the file are reported as failed checks; a duplicate id keeps its first record.
     // A "max_progress" below 1 counts as 1 and, above 1, a "show_progress_step" below 1 as 1,
-    // each with a failed check, so that no step divides by zero.
+    // each with a failed check, so that no step divides by zero. An id that a progress file
+    // could not hold (a zero in it) is not entered, with a failed check.
     void LoadSettings();
     // An id without settings is reported and gives a record of the defaults (target 1, no step,
     // no score).

@@ -192,18 +192,6 @@ bool CProfile::Save(oxel::misc::CXmlElement& _profile) const
 
 void CProfile::Load(const oxel::core::CSettingsGroup& _profile)
 {
-    const std::wstring guid = _profile.GetStringValue(L"guid");
-    // Two profiles on one set of files would read and write each other's progress.
-    if (IsPlainGuid(guid) && m_Manager && m_Manager->IsGuidOfAnother(guid, this))
-        oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Error,
-                           L"Profile \"%s\" names the files \"%s\" of another profile; it starts afresh",
-                           m_Name.c_str(), guid.c_str());
-    else if (IsPlainGuid(guid))
-        m_Guid = guid;
-    else if (!guid.empty())
-        oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Error,
-                           L"Profile \"%s\" names its files \"%s\", which is not a plain name; it starts afresh",
-                           m_Name.c_str(), guid.c_str());
     _profile.ReadValue(L"is_female", m_IsFemale);
     profiles::ReadFiniteFloat(_profile, L"seconds_played", m_SecondsPlayed);
     m_GameModeFlags.SetFlags(static_cast<GameModeFlags>(_profile.GetIntValue(L"game_mode_flags")));

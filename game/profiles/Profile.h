@@ -73,8 +73,9 @@ public:
     // The attributes into the element of the profile list, then the three save files; false
     // when a save file could not be written.
     bool Save(oxel::misc::CXmlElement& _profile) const;
-    // The attributes from the element of the profile list, then the three save files. A "guid"
-    // that is not a plain name is logged and the profile keeps its new GUID.
+    // The attributes from the element of the profile list but its "guid", which the list gives
+    // (CProfileManager::Load keeps it when it is a plain name no other profile has), then the
+    // three save files.
     void Load(const oxel::core::CSettingsGroup& _profile);
 
     // Whether a GUID text may name files: 1 to 64 letters, digits, '_' or '-'.

@@ -122,61 +122,87 @@ void CProfileManager::Load()
     };
     oxel::core::LoadSavedXml(m_ProfilesSettings, oxel::misc::AppendPath(m_SavesFolder, ProfilesFile), shape);
     const oxel::core::CSettingsGroup& root = m_ProfilesSettings.GetChild(L"Profiles");
-    std::unordered_set<std::wstring> read_entries;
-    for (const oxel::core::CSettingsGroup* element = root.GetFirstChildRef(); element;
-         element = element->GetNextSiblingRef())
+    for (const ListedProfile& listed : ListedProfiles(root, true))
     {
-        if (element->GetName() != L"profile")
-            continue;
-        // An entry repeated by an edit (same name, same files) is one profile: read twice, the
-        // second would get a new identifier and empty progress, and be saved so. A profile of
-        // another name that claims the same files starts afresh (CProfile::Load).
-        const std::wstring name = element->GetStringValue(L"name");
-        const std::wstring guid = element->GetStringValue(L"guid");
-        if (!guid.empty() && !read_entries.insert(name + L'\n' + guid).second)
-        {
-            oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Error,
-                                           L"Profile \"%s\" (%s) is listed twice; it is read once", name.c_str(),
-                                           guid.c_str());
-            continue;
-        }
-        CProfile* profile = AddProfile(name, false, true);
+        CProfile* profile = AddProfile(listed.Name, false, true);
         if (!profile)
-            break;                              // the profiles made before Load fill the list
-        profile->Load(*element);
+            break;
+        if (!listed.Guid.empty())
+            profile->m_Guid = listed.Guid;
+        profile->Load(*listed.Element);
     }
     m_CurrentProfile = nullptr;
     SetCurrentProfile(root.GetStringValue(L"current_profile_name"));
 }
 
-// As Load makes the list: the same entries dropped, the same GUIDs kept; a new GUID has the
-// length of every new one.
-uint64_t CProfileManager::WrittenSizeOf(const oxel::core::CSettings& _list) const
+std::vector<CProfileManager::ListedProfile> CProfileManager::ListedProfiles(const oxel::core::CSettingsGroup& _root,
+                                                                          bool _report) const
 {
-    static const std::wstring fresh(misc::CreateGUIDString().size(), L'0');
-    std::vector<std::pair<std::wstring, std::wstring>> read;
+    std::vector<ListedProfile> listed;
     std::unordered_set<std::wstring> taken;
     for (const CProfile& profile : m_Profiles)
         taken.insert(profile.m_Guid);
     std::unordered_set<std::wstring> read_entries;
-    for (const oxel::core::CSettingsGroup* element = _list.GetChild(L"Profiles").GetFirstChildRef();
-         element && m_Profiles.size() + read.size() < MaxProfiles; element = element->GetNextSiblingRef())
+    for (const oxel::core::CSettingsGroup* element = _root.GetFirstChildRef(); element;
+         element = element->GetNextSiblingRef())
     {
         if (element->GetName() != L"profile")
             continue;
         std::wstring name = element->GetStringValue(L"name");
         std::wstring guid = element->GetStringValue(L"guid");
+        // An entry repeated by an edit (same name, same files) is one profile: read twice, the
+        // second would get a new identifier and empty progress, and be saved so.
         if (!guid.empty() && !read_entries.insert(name + L'\n' + guid).second)
+        {
+            if (_report)
+                oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Error,
+                                               L"Profile \"%s\" (%s) is listed twice; it is read once", name.c_str(),
+                                               guid.c_str());
             continue;
-        if (!CProfile::IsPlainGuid(guid) || !taken.insert(guid).second)
-            guid = fresh;
-        read.emplace_back(std::move(name), std::move(guid));
+        }
+        if (m_Profiles.size() + listed.size() >= MaxProfiles)
+        {
+            if (_report)
+                oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Error,
+                                               L"Profile \"%s\" is not made: the list holds %u profiles already",
+                                               name.c_str(), MaxProfiles);
+            break;
+        }
+        // Two profiles on one set of files would read and write each other's progress.
+        const bool plain = CProfile::IsPlainGuid(guid);
+        if (plain && !taken.insert(guid).second)
+        {
+            if (_report)
+                oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Error,
+                                               L"Profile \"%s\" names the files \"%s\" of another profile; it starts "
+                                               L"afresh",
+                                               name.c_str(), guid.c_str());
+            guid.clear();
+        }
+        else if (!plain)
+        {
+            if (_report && !guid.empty())
+                oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Error,
+                                               L"Profile \"%s\" names its files \"%s\", which is not a plain name; it "
+                                               L"starts afresh",
+                                               name.c_str(), guid.c_str());
+            guid.clear();
+        }
+        listed.push_back({element, std::move(name), std::move(guid)});
     }
+    return listed;
+}
+
+uint64_t CProfileManager::WrittenSizeOf(const oxel::core::CSettings& _list) const
+{
+    // Any text of a new GUID's length is as wide: each character is written as one byte.
+    static const std::wstring fresh(misc::GUIDTextLength, L'0');
+    const std::vector<ListedProfile> listed = ListedProfiles(_list.GetChild(L"Profiles"), false);
     std::vector<ListEntry> entries;
     for (const CProfile& profile : m_Profiles)
         entries.push_back({&profile.m_Name, &profile.m_Guid});
-    for (const auto& [name, guid] : read)
-        entries.push_back({&name, &guid});
+    for (const ListedProfile& profile : listed)
+        entries.push_back({&profile.Name, profile.Guid.empty() ? &fresh : &profile.Guid});
     return WidestListSize(entries);
 }
 
@@ -225,14 +251,6 @@ bool CProfileManager::IsGuidTaken(const std::wstring& _guid) const
     return !m_SavesFolder.empty() && oxel::misc::CheckExistPath(oxel::misc::AppendPath(m_SavesFolder, classic));
 }
 
-bool CProfileManager::IsGuidOfAnother(const std::wstring& _guid, const CProfile* _except) const
-{
-    for (const CProfile& profile : m_Profiles)
-        if (&profile != _except && profile.GetGUID() == _guid)
-            return true;
-    return false;
-}
-
 CProfile* CProfileManager::CreateProfile(const std::wstring& _name, bool _make_current)
 {
     return AddProfile(_name, _make_current, false);
@@ -252,21 +270,20 @@ CProfile* CProfileManager::AddProfile(const std::wstring& _name, bool _make_curr
         profile.m_Guid = misc::CreateGUIDString();
     if (!_measured)
     {
-        // A profile the list or the options could not be saved with again is not made: the
-        // player learns it now, not at each save from now on.
+        // A profile the list could not be saved with again is not made: the player learns it
+        // now, not at each save from now on. The options refuse none: they make its entry when
+        // they are still taken with it (CGameOptions::HasRoomFor), and else it plays with the
+        // default volumes.
         std::vector<ListEntry> entries;
         for (const CProfile& other : m_Profiles)
             entries.push_back({&other.m_Name, &other.m_Guid});
         entries.push_back({&profile.m_Name, &profile.m_Guid});
-        const wchar_t* full = WidestListSize(entries) > oxel::core::MaxSavedFileBytes ? L"the profile list"
-                              : !CGameOptions::Instance().HasRoomFor(profile.m_Guid) ? L"the options"
-                                                                                      : nullptr;
-        if (full)
+        if (WidestListSize(entries) > oxel::core::MaxSavedFileBytes)
         {
             oxel::core::GetLog().LogFormat(oxel::core::CLogClient::Error,
-                                           L"A profile with a name of %zu characters is not made: %s would be saved "
-                                           L"larger than a saved file is read",
-                                           _name.size(), full);
+                                           L"A profile with a name of %zu characters is not made: the profile list "
+                                           L"would be saved larger than a saved file is read",
+                                           _name.size());
             return nullptr;
         }
     }

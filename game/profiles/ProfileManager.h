@@ -51,8 +51,8 @@ public:
     // Appends a profile with the name and a new GUID, one that no profile has and that names
     // no save file yet; names need not be unique. With _make_current it becomes current. The
     // pointer stays valid until the profile is deleted. Null, with nothing changed and an error
-    // in the log, when the list holds MaxProfiles already, or when the list or the options
-    // would then be saved larger than a saved file is read.
+    // in the log, when the list holds MaxProfiles already, or when the list would then be saved
+    // larger than a saved file is read.
     CProfile* CreateProfile(const std::wstring& _name, bool _make_current);
     // Removes the first profile of that name; nothing when there is none. No profile is current
     // afterwards when the current one has the removed profile's name. No file is deleted.
@@ -87,13 +87,24 @@ private:
     std::wstring m_SavesFolder;
     oxel::core::CSettings m_ProfilesSettings;   // the profile list as last read
 
+    // A "profile" element of a list as Load makes it a profile.
+    struct ListedProfile
+    {
+        const oxel::core::CSettingsGroup* Element;
+        std::wstring Name;
+        std::wstring Guid;                      // the element's; empty: the profile keeps its new one
+    };
+
     bool IsGuidTaken(const std::wstring& _guid) const;
     // CreateProfile; Load's profiles were measured with the list (_measured).
     CProfile* AddProfile(const std::wstring& _name, bool _make_current, bool _measured);
+    // The profiles Load makes of the list's root, in order, for Load and its measure alike: an
+    // entry repeated whole (name and GUID) is read once; a GUID that is not a plain name, or that a
+    // profile before it has, is not kept; the list ends at MaxProfiles with the profiles made
+    // before Load. With _report each of them goes to the log.
+    std::vector<ListedProfile> ListedProfiles(const oxel::core::CSettingsGroup& _root, bool _report) const;
     // What the list read from _list would take saved, as Load would make it (WidestListSize).
     uint64_t WrittenSizeOf(const oxel::core::CSettings& _list) const;
-    // Whether a profile other than _except has the GUID.
-    bool IsGuidOfAnother(const std::wstring& _guid, const CProfile* _except) const;
 
     friend class CProfile;
 };

@@ -15,7 +15,7 @@
 #include "platform/win32/Folders.h"
 
 #include <algorithm>
-#include <iterator>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <unordered_set>
@@ -27,8 +27,21 @@ namespace {
 constexpr wchar_t RecordsFile[] = L"records.xml";
 constexpr int DefaultRecordsCount = 10;
 constexpr int MaxRecordsCount = 1000;           // the tables are sized by it
-const wchar_t* const ModeElements[] = {L"Classic", L"Endless", L"Puzzle"};
+// Each mode's table in the file, in mode order.
 const char* const ModeNames[] = {"Classic", "Endless", "Puzzle"};
+
+std::wstring ModeElement(int _mode)
+{
+    return std::wstring(ModeNames[_mode], ModeNames[_mode] + std::strlen(ModeNames[_mode]));
+}
+
+std::vector<std::wstring> ModeElements()
+{
+    std::vector<std::wstring> elements;
+    for (int mode = CGameStruct::GameTypeClassic; mode < CGameStruct::GameTypesCount; ++mode)
+        elements.push_back(ModeElement(mode));
+    return elements;
+}
 
 bool IsMode(int _mode)
 {
@@ -55,14 +68,13 @@ void KeepBestOfEachProfile(std::vector<RecordInfo>& _records)
 // A file that is no records table is kept aside rather than read as an empty one and written
 // over by the next save; a mode's table stands directly in "Records", and a table without modes
 // is an empty one.
-const oxel::core::SavedFileShape RecordsShape = {L"Records",
-                                                 {},
-                                                 {std::begin(ModeElements), std::end(ModeElements)},
-                                                 {},
-                                                 {{L"Records", {std::begin(ModeElements), std::end(ModeElements)}},
-                                                  {L"Classic", {L"record"}},
-                                                  {L"Endless", {L"record"}},
-                                                  {L"Puzzle", {L"record"}}}};
+oxel::core::SavedFileShape RecordsShape()
+{
+    oxel::core::SavedFileShape shape{L"Records", {}, ModeElements(), {}, {{L"Records", ModeElements()}}};
+    for (const std::wstring& element : ModeElements())
+        shape.Lists.push_back({element, {L"record"}});
+    return shape;
+}
 
 // One mode's table as "records.xml" holds it.
 void WriteTable(oxel::misc::CXmlElement& _root, int _mode, int _last_record, const std::vector<RecordInfo>& _records)
@@ -125,7 +137,7 @@ void CRecordTable::Load()
     oxel::core::CSettings file;
     // What is read is saved again: a file whose tables would be saved larger than a saved file
     // is read is set aside for its backup, not read to have every save of it refused.
-    oxel::core::SavedFileShape shape = RecordsShape;
+    oxel::core::SavedFileShape shape = RecordsShape();
     shape.Check = [this](const oxel::core::CSettings& _file)
     {
         std::map<int, std::vector<RecordInfo>> records;
@@ -143,7 +155,7 @@ void CRecordTable::ReadTables(const oxel::core::CSettings& _file, std::map<int, 
     const oxel::core::CSettingsGroup& root = _file.GetChild(L"Records");
     for (int mode = CGameStruct::GameTypeClassic; mode < CGameStruct::GameTypesCount; ++mode)
     {
-        const oxel::core::CSettingsGroup* element = root.GetChildRef(ModeElements[mode]);
+        const oxel::core::CSettingsGroup* element = root.GetChildRef(ModeElement(mode));
         if (!element)
         {
             // As Clear, but the modes read before keep their last records.
@@ -248,7 +260,10 @@ RecordInfo CRecordTable::MakeRecord(int _mode) const
         break;
     }
     case CGameStruct::GameTypeEndless:
-        record.Level = std::to_wstring(profile.GetEndlessData().GetSavedLevelNumber());
+        // No saved level has no number (GetSavedLevelNumber would fail its check): it names no
+        // level, as a classic record does.
+        if (profile.GetEndlessData().GetSavedLevelDifficulty() >= 0)
+            record.Level = std::to_wstring(profile.GetEndlessData().GetSavedLevelNumber());
         break;
     default:
         record.Level = std::to_wstring(profile.GetPuzzleData().GetFinishedLevels());

@@ -38,7 +38,7 @@ public:
     // exist.
     void SetSavesFolder(const std::wstring& _path);
     // Reads "records.xml" (or its backup, when it is damaged). Each table is sorted, highest
-    // score first; negative scores are dropped and a profile keeps only its best entry. A mode
+    // score first, negative scores kept below the others; a profile keeps only its best entry. A mode
     // the file does not hold gets default records and no last record; the others keep theirs.
     // A file whose tables Save would write larger than a saved file is read (whatever the last
     // records and Clear then make of them) is set aside and its backup read instead.

@@ -228,6 +228,8 @@ HANDLE CreateFileW(const wchar_t* _name, DWORD _access, DWORD _share, SECURITY_A
     int flags = O_CLOEXEC;
     const bool read = _access & GENERIC_READ, write = _access & GENERIC_WRITE;
     flags |= write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY;
+    if (_flags & FILE_FLAG_OPEN_REPARSE_POINT)
+        flags |= O_NOFOLLOW;
     switch (_disposition)
     {
     case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;

@@ -28,6 +28,7 @@ constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x00000002;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
 constexpr DWORD FILE_FLAG_BACKUP_SEMANTICS = 0x02000000;   // lets a folder be opened
+constexpr DWORD FILE_FLAG_OPEN_REPARSE_POINT = 0x00200000; // a link at the name is not followed
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
 
@@ -67,7 +68,9 @@ struct SYSTEM_INFO
 // INVALID_HANDLE_VALUE and the last error on failure. A folder opens only with
 // FILE_FLAG_BACKUP_SEMANTICS. Files made here are private to the user (0600). An existing file
 // opens without waiting: a pipe or device opens at once and reads what it has, so a caller
-// that wants a file's bytes checks GetFileType for FILE_TYPE_DISK.
+// that wants a file's bytes checks GetFileType for FILE_TYPE_DISK. With
+// FILE_FLAG_OPEN_REPARSE_POINT a symbolic link at the name is not followed: here it does not
+// open at all, so what opens is the entry of that name itself.
 HANDLE CreateFileW(const wchar_t* _name, DWORD _access, DWORD _share, SECURITY_ATTRIBUTES* _security,
                    DWORD _disposition, DWORD _flags, HANDLE _template);
 // Reads up to _count bytes; TRUE with *_read = 0 at the end of the file.

@@ -306,19 +306,27 @@ TEST_F(GameOptions, WhatIsReadIsSavedAgainWhateverThePlayerSets)
             file += "<profile_options guid=\"" + std::to_string(1000000 + i) + "\"/>\n";
         return file + tail;
     };
+    // One entry as the writer saves it at its widest.
+    const auto entry = [](const std::string& _guid)
+    {
+        return "<profile_options guid=\"" + _guid +
+               "\" >\r\n<option id=\"sound_volume\" value=\"55.555\" />\r\n"
+               "<option id=\"music_volume\" value=\"55.555\" />\r\n</profile_options>\r\n";
+    };
     // The file as the writer saves one entry of the GUID at its widest.
-    const auto widest = [](const std::string& _guid)
+    const auto widest = [&](const std::string& _guid)
     {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Options >\r\n<Common_Options >\r\n"
                "<option id=\"full_screen\" value=\"false\" />\r\n<option id=\"custom_cursors\" value=\"false\" />\r\n"
-               "</Common_Options>\r\n<Profiles_Options >\r\n<profile_options guid=\"" +
-               _guid +
-               "\" >\r\n<option id=\"sound_volume\" value=\"55.555\" />\r\n"
-               "<option id=\"music_volume\" value=\"55.555\" />\r\n</profile_options>\r\n</Profiles_Options>\r\n"
-               "</Options>\r\n";
+               "</Common_Options>\r\n<Profiles_Options >\r\n" +
+               entry(_guid) + "</Profiles_Options>\r\n</Options>\r\n";
     };
     const size_t limit = oxel::core::MaxSavedFileBytes;
-    const std::string at_limit(limit - widest("").size(), 'g');
+    // A new player's entry, with its GUID of 32 characters, must still find room.
+    const size_t new_player = entry(std::string(32, 'n')).size();
+    const std::string at_limit(limit - widest("").size() - new_player, 'g');
+    // As many entries of seven digits as the limit takes at their widest: room for less than one more.
+    const int filling = static_cast<int>((limit - widest("").size() + entry("").size()) / entry("1000000").size());
     const auto one = [&](const std::string& _guid) { return head + "<profile_options guid=\"" + _guid + "\"/>" + tail; };
     const std::string backup = head + "<profile_options guid=\"kept\"><option id=\"sound_volume\" value=\"7\"/>"
                                       "</profile_options>" + tail;
@@ -330,8 +338,10 @@ TEST_F(GameOptions, WhatIsReadIsSavedAgainWhateverThePlayerSets)
     } cases[] = {
         {"130,000 compact entries", bare(130000), false},
         {"200,000 bare entries", bare(200000), false},
-        {"an entry that takes the limit at its widest", one(at_limit), true},
+        {"an entry that takes the limit at its widest with a new player's", one(at_limit), true},
         {"an entry one byte past it", one(at_limit + "g"), false},
+        {"an entry that takes the limit alone", one(at_limit + std::string(new_player, 'g')), false},
+        {"as many entries as the limit takes", bare(filling), false},
     };
     for (const auto& c : cases)
     {
@@ -351,9 +361,15 @@ TEST_F(GameOptions, WhatIsReadIsSavedAgainWhateverThePlayerSets)
             EXPECT_EQ(c.Read ? std::wstring(at_limit.begin(), at_limit.end()) : L"kept", guid);
             size_t set_aside = 0;
             for (const auto& entry : std::filesystem::directory_iterator(Saves()))
-                set_aside += entry.path().filename().string().rfind("options.xml.corrupt-", 0) == 0;
+                if (entry.path().filename().string().rfind("options.xml.corrupt-", 0) == 0)
+                {
+                    ++set_aside;
+                    std::ifstream in(entry.path(), std::ios::binary);
+                    EXPECT_TRUE(c.File == std::string(std::istreambuf_iterator<char>(in), {}));
+                }
             EXPECT_EQ(c.Read ? 0u : 1u, set_aside);
-            // The player sets everything to its widest; a new profile's entry would pass the limit.
+            // The player sets everything to its widest; a new profile's entry would leave no room
+            // for another.
             options.SelectProfile(guid);
             options.SetSoundVolume(55.555f);
             options.SetMusicVolume(55.555f);
@@ -372,6 +388,7 @@ TEST_F(GameOptions, WhatIsReadIsSavedAgainWhateverThePlayerSets)
         again.SetSavesFolder(Saves());
         again.Load();
         ASSERT_FALSE(again.GetProfilesOptions().empty());
+        EXPECT_EQ(c.Read ? 1u : 2u, again.GetProfilesOptions().size());
         EXPECT_EQ(55.555f, again.GetProfilesOptions().begin()->second.SoundVolume);
     }
 }

@@ -222,10 +222,10 @@ TEST(ProgramProfiles, AnOptionsSaveThatFailsIsToldAndALinkToADeviceStays)
     EXPECT_NE(std::string::npos, ReadText(saves / "saves_new.xml").find("<profile name=\"Player\""));
 }
 
-// Options that take the limit of a saved file with the entries they hold have no room for a new
-// player's: the first start's player is refused at its making and the player told, the game plays
-// on, and every save at the end goes through.
-TEST(ProgramProfiles, APlayerTheOptionsHaveNoRoomForIsToldAtItsMaking)
+// Options that take the limit of a saved file with the entries they hold leave no room for a new
+// player's entry: they are set aside at the start, their bytes kept, and the first start's player
+// is made, with its entry, and told nothing; the next start takes the options saved so.
+TEST(ProgramProfiles, OptionsWithNoRoomForANewPlayerGiveWayAndTheFirstPlayerIsMade)
 {
     const fs::path saves = EmptySavesFolder();
     fs::create_directories(saves);
@@ -239,25 +239,26 @@ TEST(ProgramProfiles, APlayerTheOptionsHaveNoRoomForIsToldAtItsMaking)
         "<option id=\"sound_volume\" value=\"55.555\" />\r\n<option id=\"music_volume\" value=\"55.555\" />\r\n"
         "</profile_options>\r\n</Profiles_Options>\r\n</Options>\r\n";
     const std::string guid(16u * 1024 * 1024 - widest_without_guid.size(), 'g');
-    std::ofstream(saves / "options.xml", std::ios::binary)
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Options><Profiles_Options><profile_options guid=\"" << guid
-        << "\"/></Profiles_Options></Options>\n";
+    const std::string full = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Options><Profiles_Options><profile_options "
+                             "guid=\"" + guid + "\"/></Profiles_Options></Options>\n";
+    std::ofstream(saves / "options.xml", std::ios::binary) << full;
+    {
+        CScriptedGame game("", false);
+        ASSERT_TRUE(game.ShotUntil("", brim::test::ShowsMenu)) << "the menu never showed; the game printed:\n"
+                                                                << ReadText(game.Output());
+        brim::test::ExpectCleanEndOnSignal(game.Game(), game.Output(), SIGTERM);
+        const std::string told = ReadText(game.Output());
+        EXPECT_EQ(std::string::npos, told.find("Your progress could not be saved.")) << told;
+    }
+    // The options the game saved with the player's entry are taken at the next start.
     RunToTheMenu();
-    CScriptedGame game("", false);
-    ASSERT_TRUE(game.ShotUntil("", brim::test::ShowsMenu)) << "the menu never showed; the game printed:\n"
-                                                            << ReadText(game.Output());
-    brim::test::ExpectCleanEndOnSignal(game.Game(), game.Output(), SIGTERM);
-    const std::string told = ReadText(game.Output());
-    const size_t first = told.find("Your progress could not be saved.");
-    EXPECT_NE(std::string::npos, first) << told;
-    EXPECT_EQ(first, told.rfind("Your progress could not be saved.")) << "told at the making only";
+    size_t kept = 0;
     for (const auto& entry : fs::directory_iterator(saves))
-        EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".corrupt-")) << entry.path();
-    // Saved again by the game (its line ends), the options keep their entry.
-    const std::string options = ReadText(saves / "options.xml");
-    EXPECT_EQ(0u, options.find("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
-    EXPECT_NE(std::string::npos, options.find(guid.substr(0, 100)));
-    EXPECT_EQ(std::string::npos, ReadText(saves / "saves_new.xml").find("<profile "));
+        kept += entry.path().filename().string().rfind("options.xml.corrupt-", 0) == 0 && ReadText(entry.path()) == full;
+    EXPECT_EQ(1u, kept);
+    const std::string player = GuidOf(ReadText(saves / "saves_new.xml"), "Player");
+    ASSERT_EQ(32u, player.size());
+    EXPECT_NE(std::string::npos, ReadText(saves / "options.xml").find("guid=\"" + player + "\""));
 }
 
 // The profile list, the player's classic save and the options, each with its root nested inside

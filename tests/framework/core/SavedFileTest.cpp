@@ -743,6 +743,29 @@ TEST_F(SavedFileTest, AnOriginalIsKeptOnceAndOnlyForTheLastRead)
     EXPECT_EQ((std::vector<std::string>{bad, other}), bytes);
 }
 
+// A copy is taken as kept only when it is a regular file of its own: a link of a kept copy's name
+// that points back at the file, its own size that of the original, is none. The original is kept
+// beside it before the saves write over the file, and the link stays.
+TEST_F(SavedFileTest, ALinkNamedAsAKeptCopyIsNoCopy)
+{
+    const std::string bad = Document("Pl\xC8yer");
+    Stage(bad, std::nullopt);
+    const fs::path link = m_Folder.Path() / "saved.xml.corrupt-20000101T000000Z";
+    // "." and as many slashes as make the path to the file as long as the original.
+    const std::string target = "." + std::string(bad.size() - 1 - std::strlen("saved.xml"), '/') + "saved.xml";
+    fs::create_symlink(target, link);
+    ASSERT_EQ(bad.size(), target.size());
+    CSettings settings;
+    ASSERT_EQ(SavedFileLoaded, LoadSavedXml(settings, m_File.wstring()));
+    for (const char* from : {"first", "second"})
+        ASSERT_TRUE(Save(from));
+    size_t kept = 0;
+    for (const std::string& name : Others(m_Folder.Path()))
+        kept += !fs::is_symlink(m_Folder.Path() / name) && ReadBytes(m_Folder.Path() / name) == bad;
+    EXPECT_EQ(1u, kept);
+    EXPECT_TRUE(fs::is_symlink(link));
+}
+
 // What is read is saved again, each value escaped: a file whose values would be written larger
 // than a saved file is read (a raw tab takes six bytes, '>' four, a mended byte three) is set
 // aside for its backup, so that no start writes what the next refuses. One that reaches the

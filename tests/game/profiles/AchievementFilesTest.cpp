@@ -199,6 +199,39 @@ TEST_F(AchievementFiles, ADamagedFileIsSetAsideForItsBackup)
     EXPECT_EQ(1u, set_aside);
 }
 
+// An id that a progress file could not hold (a zero in it, which the file's reader refuses) is
+// refused as the settings are read, with one report each; the others' progress is saved and read
+// back over two starts, and no file is set aside.
+TEST_F(AchievementFiles, AnIdAProgressFileCannotHoldIsRefusedAndTheProgressIsKept)
+{
+    std::string settings = Settings;
+    settings.insert(settings.find("</Achievements>"),
+                    "<ach id=\"&#x00;\" score=\"1\" image=\"i\" title=\"t\" description=\"d\"/>"
+                    "<ach id=\"zero&#x00;within\" score=\"1\" image=\"i\" title=\"t\" description=\"d\"/>");
+    m_Folder.Write("properties/achievements.xml", Declaration + settings);
+    const CProfile& profile = *m_Manager.CreateProfile(L"Ann", false);
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE(start);
+        CAchievements achievements;
+        {
+            oxel::test::CExpectAssertReports reports{
+                "oxel::misc::IsXmlValueText(oxel::misc::XmlTextEncoding::Utf8, id.data(), id.size())", 2};
+            oxel::test::CCurrentDir current(m_Folder.Path());
+            achievements.LoadSettings();
+        }
+        EXPECT_EQ(3u, achievements.GetAchievementsSettings().size());
+        CProfileAchievements& progress = achievements.GetProfileAchievements(profile);
+        EXPECT_EQ(start, progress.IsCompleted("supercombo"));
+        EXPECT_EQ(start * 7, progress.GetProgress("cups_destroyer"));
+        progress.AddProgress("supercombo", 1);
+        progress.AddProgress("cups_destroyer", 7);
+        ASSERT_TRUE(achievements.SaveProfilesAchievements());
+    }
+    for (const auto& entry : fs::directory_iterator(Saves()))
+        EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".corrupt-")) << entry.path();
+}
+
 TEST_F(AchievementFiles, TheSettingsIteratorWalksEveryAchievementOnce)
 {
     std::map<std::string, int> seen;

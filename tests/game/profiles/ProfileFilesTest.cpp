@@ -720,6 +720,83 @@ TEST_F(ProfileFiles, WhatIsReadIsSavedAgainWithAnyProfileCurrent)
     }
 }
 
+// The list is measured as Load makes it: with its longest name current, whichever comes first,
+// and with a new GUID's length wherever a profile gets one (a GUID that is not a plain name, or
+// another profile's). Each list takes the limit exactly so measured, or a byte more.
+TEST_F(ProfileFiles, EachListIsMeasuredWithItsLongestNameCurrentAndItsNewGuids)
+{
+    const size_t limit = oxel::core::MaxSavedFileBytes;
+    struct Entry
+    {
+        std::string Name;
+        std::string Guid;                       // as the file has it
+        std::string Saved;                      // as a save writes it, a new GUID as 32 'x'
+    };
+    // The list as the writer saves it at its widest.
+    const auto widest = [](const std::string& _current, const std::vector<Entry>& _entries)
+    {
+        std::string file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Profiles current_profile_name=\"" +
+                           _current + "\" >\r\n";
+        for (const Entry& entry : _entries)
+            file += "<profile name=\"" + entry.Name + "\" is_female=\"false\" guid=\"" + entry.Saved +
+                    "\" game_mode_flags=\"-2147483648\" seconds_played=\"-340282346638528859811704183484516925440\" />\r\n";
+        return file + "</Profiles>\r\n";
+    };
+    const std::string fresh(32, 'x');
+    const struct
+    {
+        const char* What;
+        std::vector<Entry> Entries;             // the last one's name grows to fill the list
+        bool Past;                              // a byte past the limit
+    } cases[] = {
+        {"the longer name second, at the limit", {{"a", "g1", "g1"}, {"", "g2", "g2"}}, false},
+        {"the longer name second, a byte past", {{"a", "g1", "g1"}, {"", "g2", "g2"}}, true},
+        {"a GUID that is no plain name, at the limit", {{"a", "g1", "g1"}, {"", "no plain", fresh}}, false},
+        {"a GUID that is no plain name, a byte past", {{"a", "g1", "g1"}, {"", "no plain", fresh}}, true},
+        {"another profile's GUID, a byte past", {{"a", "g1", "g1"}, {"", "g1", fresh}}, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        std::vector<Entry> entries = c.Entries;
+        // The long name is current and written twice: the first name evens the bytes out.
+        const size_t target = limit + (c.Past ? 1 : 0);
+        if ((target - widest("", entries).size()) % 2)
+            entries.front().Name += "a";
+        const std::string name((target - widest("", entries).size()) / 2, 'n');
+        entries.back().Name = name;
+        ASSERT_EQ(target, widest(name, entries).size());
+        std::string file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Profiles current_profile_name=\"\">";
+        for (const Entry& entry : entries)
+            file += "<profile name=\"" + entry.Name + "\" guid=\"" + entry.Guid + "\"/>";
+        file += "</Profiles>\n";
+        fs::remove_all(Saves());
+        fs::create_directories(Saves());
+        Put(List(), file);
+        Put(Saves() / "saves_new.xml.bak", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Profiles current_profile_name="
+                                           "\"\"><profile name=\"Backup\" guid=\"b\"/></Profiles>\n");
+        auto manager = Loaded();
+        EXPECT_EQ(c.Past ? 1u : 2u, manager->EnumProfiles());
+        if (manager->EnumProfiles() != (c.Past ? 1u : 2u))
+            continue;
+        const std::string first = c.Past ? "Backup" : entries.front().Name;
+        EXPECT_EQ(std::wstring(first.begin(), first.end()), manager->GetProfile(0u)->GetName());
+        EXPECT_EQ(c.Past ? 1u : 0u, CountNamed("saves_new.xml.corrupt-"));
+        if (c.Past)
+            continue;
+        // Saved with the long name current and every value at its widest, it takes the limit.
+        manager->SetCurrentProfile(1u);
+        for (unsigned i = 0; i < manager->EnumProfiles(); ++i)
+        {
+            CProfile& profile = const_cast<CProfile&>(*manager->GetProfile(i));
+            profile.GetGameModeFlags().SetFlags(static_cast<CProfile::GameModeFlags>(std::numeric_limits<int>::min()));
+            profile.SetGameplayTime(-std::numeric_limits<float>::max());
+        }
+        EXPECT_TRUE(manager->Save());
+        EXPECT_EQ(limit, ReadBytes(List()).size());
+    }
+}
+
 TEST(CharacterLevels, AZeroAfterPointsEndsTheTable)
 {
     const std::vector<int32_t> kept = g_CharacterLevelPoints;

@@ -530,6 +530,26 @@ TEST_F(RecordTableTest, WhatIsReadIsSavedAgainWhateverIsEntered)
     EXPECT_EQ(size_t(6u << 20), again.GetRecord(1, 0).Name.size());
 }
 
+// A profile that never finished or left a level enters each table without a report: its classic
+// and endless records name no level, its puzzle record counts none.
+TEST_F(RecordTableTest, AProfileThatPlayedNoLevelEntersEveryTableWithoutAReport)
+{
+    CGameStruct::Instance().Init();
+    CRecordTable table;
+    CProfile& profile = *CProfileManager::Instance().CreateProfile(L"Rec None", true);
+    m_Names.push_back(L"Rec None");
+    profile.GetClassicData().SetScore(10);
+    profile.GetEndlessData().SetScore(10);
+    profile.GetPuzzleData().SetScore(10);
+    const wchar_t* const levels[] = {L"", L"", L"0"};
+    for (int mode = CGameStruct::GameTypeClassic; mode < CGameStruct::GameTypesCount; ++mode)
+    {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(1, table.AddRecord(mode));
+        EXPECT_EQ(levels[mode], table.GetRecord(mode, 0).Level);
+    }
+}
+
 TEST_F(RecordTableTest, EachGameTypeNamesItsLevelInItsOwnWay)
 {
     CGameStruct::Instance().Init();
