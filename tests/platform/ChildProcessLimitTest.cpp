@@ -27,9 +27,9 @@ TEST(ChildProcessLimit, AProgramStartedUnderTheShortLimitFailsTheTestAndNamesThe
     const int code = child.WaitForExit("the test under the short limit");
     const std::string output = child.Output();
     EXPECT_NE(0, code) << output;
-    for (const std::string& program : {"/bin/true", "stand-in"})
+    for (const char* program : {"/bin/true", "stand-in"})
         EXPECT_NE(std::string::npos,
-                  output.find("starts a program (" + program + ") but runs under the short limit of " + short_limit + " s"))
+                  output.find(std::string("starts a program (") + program + ") but runs under the short limit of " + short_limit + " s"))
             << output;
     EXPECT_NE(std::string::npos, output.find("Start programs through tests/support/ChildProcess.h")) << output;
 }
