@@ -28,9 +28,11 @@ TEST(ChildProcessLimit, AProgramStartedUnderTheShortLimitFailsTheTestAndNamesThe
     const std::string output = child.Output();
     EXPECT_NE(0, code) << output;
     for (const char* program : {"/bin/true", "stand-in"})
-        EXPECT_NE(std::string::npos,
-                  output.find(std::string("starts a program (") + program + ") but runs under the short limit of " + short_limit + " s"))
-            << output;
+    {
+        const std::string told =
+            std::string("starts a program (") + program + ") but runs under the short limit of " + short_limit + " s";
+        EXPECT_NE(std::string::npos, output.find(told)) << output;
+    }
     EXPECT_NE(std::string::npos, output.find("Start programs through tests/support/ChildProcess.h")) << output;
 }
 
