@@ -25,14 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The sanitizer build draws a frame of the software device in seconds on a loaded machine: there
-// each size is visited four times, which still shows that a later visit leaves the pool as the
-// first did; the other build visits each forty times.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int Resizes = 21;
-#else
 constexpr int Resizes = 200;
-#endif
 
 using Size = std::pair<int, int>;
 
