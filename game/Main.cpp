@@ -5,8 +5,8 @@
 #include "framework/misc/FileWatcher.h"
 #include "game/shell/App.h"
 #include "game/shell/LoadWindow.h"
+#include "platform/memory/LargeBlocks.h"
 #include "platform/win32/Folders.h"
-#include "platform/win32/Process.h"
 #include "platform/win32/Signals.h"
 
 #include <cstdio>

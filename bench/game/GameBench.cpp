@@ -13,8 +13,13 @@
 //   - start-up on each device: seconds from the start of the process to the first presented frame
 //     and to the first frame of the first screen (the menu, which the demo's field then covers).
 // Each frame figure has its largest frame too.
+//   - resident memory after resizes: in a level (the demo's field), the window is resized once a
+//     frame through odd sizes, the last back to the first, 20 times in one run and 400 in
+//     another; the game's resident set once it has drawn the frame after the last, in MB, and how
+//     far the 400 lie above the 20. Window-sized surfaces made anew at each size and let go must
+//     leave the process no larger (the allocator's handling of large blocks shows here).
 //
-//   game_bench [--figures] [--runs=N]
+//   game_bench [--figures] [--runs=N] [--memory]   (--memory: only the resident memory figures)
 #include "bench/support/Interleaved.h"
 
 #include <algorithm>
@@ -26,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -236,6 +242,90 @@ Run RunCascade(const fs::path& _folder, bool _software, int _index)
     return run;
 }
 
+// The resizes: odd sizes, narrower, wider and taller than the start, each visited many times.
+constexpr int FewResizes = 20;
+constexpr int ManyResizes = 400;
+constexpr int ResizeSizes[][2] = {{1023, 767}, {801, 603}, {1281, 721}, {641, 799}, {999, 555}};
+constexpr int StartSize[2] = {1024, 768};
+
+std::string ReadAll(const fs::path& _file)
+{
+    std::ifstream in(_file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The process's resident set in MB (VmRSS), 0 when it cannot be read.
+double ResidentMb(const std::string& _pid)
+{
+    std::istringstream status(ReadAll("/proc/" + _pid + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    return 0.0;
+}
+
+// The game's resident set after _resizes resizes in a level, in MB; 0 when the run failed.
+double ResidentAfterResizes(const fs::path& _folder, bool _software, int _resizes, int _index)
+{
+    const std::string tag = "resize" + std::to_string(_index);
+    const fs::path times = _folder / (tag + "-frames.txt");
+    const fs::path input = _folder / (tag + "-input.txt");
+    const fs::path status = _folder / (tag + "-status.txt");
+    const fs::path pid = _folder / (tag + "-pid.txt");
+    const fs::path shot = _folder / (tag + "-shot.png");
+    const fs::path output = _folder / (tag + "-output.txt");
+    const fs::path home = _folder / ("home-" + tag);
+    fs::create_directories(home / "data");
+    fs::create_directories(home / "cache");
+    std::ofstream(input).close();
+    const int frames = 5000;                    // an upper bound: the script quits the game
+    const std::string command = "(OXEL_FRAMES=" + std::to_string(frames) + " OXEL_FRAME_TIMES='" + times.string() +
+                                "' OXEL_INPUT='" + input.string() + "' XDG_DATA_HOME='" + (home / "data").string() +
+                                "' XDG_CACHE_HOME='" + (home / "cache").string() + "'" +
+                                (_software ? " OXEL_NO_GL=1" : "") + " OXEL_DEMO=1 ./brim > '" + output.string() +
+                                "' 2>&1 & echo $! > '" + pid.string() + "'; wait $!; echo $? > '" +
+                                status.string() + "') &";
+    if (std::system(command.c_str()) != 0)
+        return 0.0;
+    const auto wait_for = [](const std::function<bool()>& _done, double _seconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(_seconds);
+        while (!_done())
+        {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    };
+    const auto ended = [&] { return fs::exists(status) && fs::file_size(status) > 0; };
+    const bool settled = wait_for(
+        [&] {
+            const FrameLines lines = ReadFrames(times);
+            return ended() || (lines.FirstScreen >= 0 && long(lines.Frames.size()) >= lines.FirstScreen + SettleFrames);
+        },
+        120.0);
+    std::string lines;
+    for (int i = 0; i < _resizes; ++i)
+    {
+        const int* size = i + 1 == _resizes ? StartSize : ResizeSizes[size_t(i) % std::size(ResizeSizes)];
+        lines += (i == 0 ? "0" : "+1") + std::string(" size ") + std::to_string(size[0]) + " " +
+                 std::to_string(size[1]) + "\n";
+    }
+    lines += "+1 shot " + shot.string() + "\n";
+    std::ofstream(input, std::ios::app) << lines << std::flush;
+    double resident = 0.0;
+    if (settled && !ended() && wait_for([&] { return fs::exists(shot) || ended(); }, 300.0) && !ended())
+        resident = ResidentMb(ReadAll(pid).substr(0, ReadAll(pid).find('\n')));
+    std::ofstream(input, std::ios::app) << "0 quit\n" << std::flush;
+    if (!wait_for(ended, 60.0) || resident <= 0.0)
+    {
+        std::fprintf(stderr, "the game's %d resizes on the %s did not end as they should; it printed:\n%s\n",
+                     _resizes, _software ? "software device" : "OpenGL", ReadAll(output).c_str());
+        return 0.0;
+    }
+    return resident;
+}
+
 oxel::bench::Figure FigureOf(const std::string& _name, const std::string& _goal, const std::vector<double>& _values)
 {
     oxel::bench::Figure figure;
@@ -252,9 +342,13 @@ oxel::bench::Figure FigureOf(const std::string& _name, const std::string& _goal,
 int main(int _argc, char** _argv)
 {
     int runs = 3;
+    bool memory_only = false;
     for (int i = 1; i < _argc; ++i)
+    {
         if (std::strncmp(_argv[i], "--runs=", 7) == 0)
             runs = std::max(1, std::atoi(_argv[i] + 7));
+        memory_only = memory_only || std::strcmp(_argv[i], "--memory") == 0;
+    }
     if (!fs::exists("brim"))
     {
         std::fprintf(stderr, "run from the build's bin folder, where the game is staged\n");
@@ -270,6 +364,8 @@ int main(int _argc, char** _argv)
     int index = 0;
     for (const bool software : {false, true})
     {
+        if (memory_only)
+            break;
         std::vector<double> means, p99s, maxima, first_frames, first_screens;
         for (int i = 0; i < runs; ++i)
         {
@@ -301,6 +397,8 @@ int main(int _argc, char** _argv)
     }
     for (const bool software : {false, true})
     {
+        if (memory_only)
+            break;
         std::vector<double> means, p99s, maxima;
         for (int i = 0; i < runs; ++i)
         {
@@ -323,6 +421,28 @@ int main(int _argc, char** _argv)
         PrintFigure(FigureOf("frame: cascade, " + device + ", mean ms", "<=16.7", means));
         PrintFigure(FigureOf("frame: cascade, " + device + ", p99 ms", "<=16.7", p99s));
         PrintFigure(FigureOf("frame: cascade, " + device + ", max ms", "<=50", maxima));
+    }
+    // One run of each count: the resident set hardly varies from run to run.
+    for (const bool software : {false, true})
+    {
+        const std::string device = software ? "software device" : "OpenGL";
+        const double few = ResidentAfterResizes(folder, software, FewResizes, index++);
+        const double many = ResidentAfterResizes(folder, software, ManyResizes, index++);
+        std::printf("%s: resident %.1f MB after %d resizes, %.1f MB after %d\n", device.c_str(), few, FewResizes,
+                    many, ManyResizes);
+        using oxel::bench::PrintFigure;
+        if (few <= 0.0 || many <= 0.0)
+        {
+            std::printf("@figure\tmemory: resizes in a level, %s: no run\t-\t-\t<=10\tno\n", device.c_str());
+            continue;
+        }
+        PrintFigure(FigureOf("memory: resident MB after " + std::to_string(FewResizes) + " resizes, " + device, "-",
+                             {few}));
+        PrintFigure(FigureOf("memory: resident MB after " + std::to_string(ManyResizes) + " resizes, " + device,
+                             "-", {many}));
+        PrintFigure(FigureOf("memory: MB more after " + std::to_string(ManyResizes) + " resizes than " +
+                                 std::to_string(FewResizes) + ", " + device,
+                             "<=10", {many - few}));
     }
     std::error_code error;
     fs::remove_all(folder, error);

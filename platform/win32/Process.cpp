@@ -6,7 +6,6 @@
 #include "platform/win32/Text.h"
 #include "platform/win32/Thread.h"
 
-#include <malloc.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -149,16 +148,3 @@ DWORD_PTR SetThreadAffinityMask(HANDLE _thread, DWORD_PTR _mask)
     g_ThreadMasks[thread] = _mask;
     return previous;
 }
-
-namespace platform {
-
-void ReturnLargeFreedBlocks()
-{
-#if defined(__GLIBC__)
-    // A fixed threshold: set once, the allocator no longer moves it.
-    constexpr int LargeBlockBytes = 1 << 20;
-    mallopt(M_MMAP_THRESHOLD, LargeBlockBytes);
-#endif
-}
-
-}  // namespace platform

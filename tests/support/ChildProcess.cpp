@@ -27,7 +27,6 @@ namespace oxel::test {
 
 namespace {
 
-constexpr char ChildRunVariable[] = "OXEL_TEST_CHILD_RUN";
 constexpr uint32_t PollMs = 5;
 constexpr uint32_t StopGraceMs = 5000;
 
@@ -67,6 +66,20 @@ std::string CurrentTestName()
     return test ? std::string(test->test_suite_name()) + "." + test->name() : std::string();
 }
 
+// A program started under the short limit fails the test: on a loaded machine a sanitizer build
+// of a program may take minutes to start and end, and ctest would kill the test midway.
+bool UnderProcessLimit(const std::string& _program)
+{
+    if (TestLimitMs() >= ProcessTestLimitMs())
+        return true;
+    ADD_FAILURE() << CurrentTestName() << " starts a program (" << _program << ") but runs under the short limit of "
+                  << TestLimitMs() / 1000 << " s, not the process limit of " << ProcessTestLimitMs() / 1000
+                  << " s. Start programs through tests/support/ChildProcess.h, included by the test's source or"
+                     " by a header of the support it uses (or by that header's source): CMake gives every test"
+                     " of such a source the process limit (cmake/Layers.cmake).";
+    return false;
+}
+
 }  // namespace
 
 CChildProcess::CChildProcess(const std::filesystem::path& _program, const std::vector<std::string>& _arguments,
@@ -74,6 +87,8 @@ CChildProcess::CChildProcess(const std::filesystem::path& _program, const std::v
                              ChildAssertReports _reports)
     : m_Reports(_reports), m_Output(_output)
 {
+    if (!UnderProcessLimit(_program.string()))
+        return;                                 // not started: every wait for it ends at once
     std::vector<std::string> words{_program.string()};
     words.insert(words.end(), _arguments.begin(), _arguments.end());
     std::vector<char*> argv = Pointers(words);
@@ -179,6 +194,28 @@ std::string WaitForText(const std::filesystem::path& _file, const std::string& _
     }
 }
 
+CProgramOnPath::CProgramOnPath(const std::filesystem::path& _folder, const std::string& _name,
+                               const std::string& _script)
+{
+    const char* path = std::getenv("PATH");
+    m_HadPath = path != nullptr;
+    m_Path = path ? path : "";
+    // The stand-in is put in place all the same: the code under test is not to reach a real one.
+    UnderProcessLimit(_name);
+    const std::filesystem::path program = _folder / _name;
+    std::ofstream(program) << _script;
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    setenv("PATH", (_folder.string() + (m_HadPath ? ":" + m_Path : std::string())).c_str(), 1);
+}
+
+CProgramOnPath::~CProgramOnPath()
+{
+    if (m_HadPath)
+        setenv("PATH", m_Path.c_str(), 1);
+    else
+        unsetenv("PATH");
+}
+
 bool HoldsFileLock(int _pid, const std::filesystem::path& _file)
 {
     struct stat status;
@@ -196,12 +233,6 @@ bool HoldsFileLock(int _pid, const std::filesystem::path& _file)
             return true;
     }
     return false;
-}
-
-bool IsChildRun()
-{
-    const char* flag = std::getenv(ChildRunVariable);
-    return flag && std::strcmp(flag, "1") == 0;
 }
 
 CChildRun::CChildRun(const std::filesystem::path& _output, const std::vector<std::string>& _environment)

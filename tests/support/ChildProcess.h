@@ -2,6 +2,7 @@
 // Every wait is bounded; what is still running at the end is killed.
 #pragma once
 
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/Wait.h"
 
 #include <cstdint>
@@ -14,8 +15,12 @@ namespace oxel::test {
 // How long a test waits for a program it started before it gives up and kills it: until the
 // test's deadline, since a loaded machine may take minutes to start a sanitizer build (on a
 // machine with several tests to a core, a sanitizer child that works for 20 s took over 2); a
-// passing run never waits that long. Such tests get a longer ctest limit (OXEL_PROCESS_TESTS in
-// CMake).
+// passing run never waits that long.
+//
+// Such tests get the longer process limit: CMake gives it to every test of a source that includes
+// this header, or a header under tests/ that does or whose source does (cmake/Layers.cmake). A
+// program started under the short limit fails the test at once, saying so; a test source that
+// starts one by itself (posix_spawn, std::system...) stops the configuration.
 constexpr uint32_t ChildTimeoutMs = UntilTestDeadline;
 
 // Whose the assertion reports are that a started program prints (AssertReports.h).
@@ -62,6 +67,23 @@ private:
     std::filesystem::path m_Output;
 };
 
+// For code under test that starts a program by its name, as found on PATH: a shell script of the
+// test's own stands in for it, first on PATH while this lives. Guards the limit as CChildProcess
+// does.
+class CProgramOnPath
+{
+public:
+    // Writes the script as _folder/_name and puts _folder first on PATH.
+    CProgramOnPath(const std::filesystem::path& _folder, const std::string& _name, const std::string& _script);
+    ~CProgramOnPath();                          // PATH as it was
+    CProgramOnPath(const CProgramOnPath&) = delete;
+    CProgramOnPath& operator=(const CProgramOnPath&) = delete;
+
+private:
+    bool m_HadPath = false;
+    std::string m_Path;
+};
+
 // Whether the process holds an flock on the file, as the kernel lists it in /proc/locks.
 bool HoldsFileLock(int _pid, const std::filesystem::path& _file);
 
@@ -71,9 +93,9 @@ std::string WaitForText(const std::filesystem::path& _file, const std::string& _
 
 // A test may run part of itself in a second process that shares no thread, lock or open file
 // with it: CChildRun starts this test program again with only the running test selected, in the
-// same runtime, data and cache folders and the same current folder, and IsChildRun() is true
-// there. The test branches on IsChildRun(); the child's exit code is 0 when its part passed.
-bool IsChildRun();
+// same runtime, data and cache folders and the same current folder, and IsChildRun()
+// (TestEnvironment.h) is true there. The test branches on IsChildRun(); the child's exit code is
+// 0 when its part passed.
 class CChildRun : public CChildProcess
 {
 public:

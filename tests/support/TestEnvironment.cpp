@@ -1,7 +1,6 @@
 // The environment every test process runs in, and temporary folders for single tests.
 #include "tests/support/TestEnvironment.h"
 
-#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <vector>
@@ -99,6 +99,12 @@ private:
 };
 
 }  // namespace
+
+bool IsChildRun()
+{
+    const char* flag = std::getenv(ChildRunVariable);
+    return flag && std::strcmp(flag, "1") == 0;
+}
 
 CTestEnvironment::CTestEnvironment()
 {

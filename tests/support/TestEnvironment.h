@@ -23,6 +23,11 @@ private:
     std::filesystem::path m_Root;               // holds the three XDG folders; empty in a child run
 };
 
+// A test may run part of itself in a child process (ChildProcess.h's CChildRun), which this
+// variable tells so; whether this process is such a child.
+constexpr char ChildRunVariable[] = "OXEL_TEST_CHILD_RUN";
+bool IsChildRun();
+
 // A fresh empty folder, removed with everything in it when the object dies.
 class CTempDir
 {

@@ -14,7 +14,7 @@ constexpr uint32_t WaitTimeoutMs = 20000;
 // only borrows the helpers) waits WaitTimeoutMs.
 constexpr uint32_t UntilTestDeadline = UINT32_MAX;
 
-// The ctest limit of a test that starts programs (OXEL_PROCESS_TESTS in CMake), in milliseconds.
+// The ctest limit of a test that starts programs (ChildProcess.h), in milliseconds.
 uint32_t ProcessTestLimitMs();
 // The ctest limit of the running test program's tests, which ctest hands over in
 // OXEL_TEST_LIMIT_S (cmake/Layers.cmake); run by hand, the longest limit any test gets.

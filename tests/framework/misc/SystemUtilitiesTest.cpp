@@ -2,6 +2,7 @@
 #include "framework/misc/SystemUtilities.h"
 
 #include "platform/win32/Path.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -189,8 +190,10 @@ TEST(SystemUtilities, CompressWritesGzipThatUncompressReads)
     ASSERT_GT(gzip.size(), 2u);
     EXPECT_EQ("\x1f\x8b", gzip.substr(0, 2));
     EXPECT_LT(gzip.size(), bytes.size());
-    const std::string check = "gzip -t '" + (temp.Path() / "level.gz").string() + "'";
-    EXPECT_EQ(0, std::system(check.c_str()));
+    // gzip itself finds the file whole.
+    oxel::test::CChildProcess check("/bin/sh", {"-c", "gzip -t \"$0\"", (temp.Path() / "level.gz").string()},
+                                    temp.Path() / "gzip.txt");
+    EXPECT_EQ(0, check.WaitForExit("gzip -t")) << check.Output();
 
     ASSERT_TRUE(misc::Uncompress(packed, Wide(temp.Path() / "copy.xml")));
     EXPECT_TRUE(bytes == Read(temp.Path() / "copy.xml"));

@@ -4,15 +4,17 @@
 
 #include "framework/gui/ButtonWidget.h"
 #include "framework/gui/ImageWidget.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ClipFixture.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -241,19 +243,17 @@ protected:
     void SetUp() override
     {
         Branch::SetUp();
-        const std::filesystem::path opener = Folder.Write(
-            "bin/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >> \"" +
-                                (Folder.Path() / "opened.txt").string() + "\"\necho >> \"" +
-                                (Folder.Path() / "opened.txt").string() + "\"\n");
-        chmod(opener.c_str(), 0755);
-        const char* path = std::getenv("PATH");
-        m_Path = path ? path : "";
-        setenv("PATH", ((Folder.Path() / "bin").string() + ":" + m_Path).c_str(), 1);
+        const std::string opened = (Folder.Path() / "opened.txt").string();
+        std::filesystem::create_directories(Folder.Path() / "bin");
+        m_Opener = std::make_unique<oxel::test::CProgramOnPath>(
+            Folder.Path() / "bin", "xdg-open",
+            "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >> \"" + opened + "\"\necho >> \"" + opened +
+                "\"\n");
     }
 
     void TearDown() override
     {
-        setenv("PATH", m_Path.c_str(), 1);
+        m_Opener.reset();
         Branch::TearDown();
     }
 
@@ -263,7 +263,7 @@ protected:
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
-    std::string m_Path;
+    std::unique_ptr<oxel::test::CProgramOnPath> m_Opener;
 };
 
 TEST_F(BranchLinks, APressedLogoOpensOnlyItsWebAddress)
