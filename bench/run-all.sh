@@ -25,7 +25,7 @@ export XDG_RUNTIME_DIR="$runtime"        # the benchmarks' log records reach no 
 figures="$runtime/figures"
 : > "$figures"
 # Each program in the order of the goals; those not built are named in the table.
-for program in binding_bench xml_bench decode_bench renderer_bench game_bench window_bench layout_bench effects_bench solidarity_bench audio_bench widget_load_bench; do
+for program in binding_bench xml_bench decode_bench renderer_bench game_bench window_bench layout_bench effects_bench solidarity_bench audio_bench widget_load_bench label_bench; do
     if [ ! -x "$bin/$program" ]; then
         printf '@figure\t%s: not built\t-\t-\t-\n' "$program" >> "$figures"
         continue

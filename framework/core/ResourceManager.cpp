@@ -83,6 +83,8 @@ CResourceManager::CResourceManager() : m_SurfacePool(std::make_unique<std::list<
 
 CResourceManager::~CResourceManager()
 {
+    // Holders that outlive the manager find the pool gone with it.
+    m_Life.Expire();
     // The textures first: their pieces give their uses back to surfaces that still exist.
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     m_Fonts.clear();                            // they point into the textures
@@ -503,21 +505,29 @@ CSurface* CResourceManager::CreateSurface(uint32_t _width, uint32_t _height)
     return renderer != nullptr && renderer->CreateSurface(surface, false) ? surface : nullptr;
 }
 
-CSurface* CResourceManager::CreateHeldSurface(uint32_t _width, uint32_t _height)
+CHeldSurface CResourceManager::CreateHeldSurface(uint32_t _width, uint32_t _height)
+{
+    return CreateHeld(_width, _height, CSurface::FlagRenderTarget);
+}
+
+CHeldSurface CResourceManager::CreateHeldImageSurface(uint32_t _width, uint32_t _height, bool _mipmaps)
+{
+    return CreateHeld(_width, _height, _mipmaps ? uint32_t(CSurface::FlagMipmaps) : 0u);
+}
+
+CHeldSurface CResourceManager::CreateHeld(uint32_t _width, uint32_t _height, uint32_t _flags)
 {
     CSurface* surface = nullptr;
     {
         std::lock_guard<std::recursive_mutex> lock(m_Lock);
-        surface = AllocateSurface(_width, _height, graphics::PF_A8R8G8B8, CSurface::FlagRenderTarget);
+        surface = AllocateSurface(_width, _height, graphics::PF_A8R8G8B8, _flags);
         surface->AddUse();
     }
+    CHeldSurface held(this, surface);
     graphics::CRenderer* renderer = GetRenderer();
-    if (renderer != nullptr && renderer->CreateSurface(surface, false))
-        return surface;
-    // An owner retries at its next use: a record left here per try would pile up while the
-    // device is away.
-    ReleaseHeldSurface(surface);
-    return nullptr;
+    if (renderer == nullptr || !renderer->CreateSurface(surface, false))
+        held.Release();
+    return held;
 }
 
 bool CResourceManager::ReleaseHeldSurface(CSurface* _surface)
@@ -532,12 +542,47 @@ bool CResourceManager::ReleaseHeldSurface(CSurface* _surface)
     if (record == m_SurfacePool->end() || record->GetUseCount() <= 0)
         return false;
     record->ReleaseUse();
-    if (record->GetUseCount() > 0)
-        return true;
-    for (auto entry = m_Surfaces.begin(); entry != m_Surfaces.end();)
-        entry = entry->second == _surface ? m_Surfaces.erase(entry) : std::next(entry);
-    m_SurfacePool->erase(record);
+    if (record->GetUseCount() == 0)
+        m_SurfacePool->erase(record);
     return true;
+}
+
+CHeldSurface::CHeldSurface(CResourceManager* _manager, CSurface* _surface)
+    : m_Manager(_manager), m_Surface(_surface)
+{
+}
+
+CHeldSurface::CHeldSurface(CHeldSurface&& _other) noexcept
+    : m_Manager(_other.m_Manager), m_Surface(_other.m_Surface)
+{
+    _other.m_Manager = nullptr;
+    _other.m_Surface = nullptr;
+}
+
+CHeldSurface& CHeldSurface::operator=(CHeldSurface&& _other) noexcept
+{
+    if (this != &_other)
+    {
+        Release();
+        m_Manager = _other.m_Manager;
+        m_Surface = _other.m_Surface;
+        _other.m_Manager = nullptr;
+        _other.m_Surface = nullptr;
+    }
+    return *this;
+}
+
+CHeldSurface::~CHeldSurface()
+{
+    Release();
+}
+
+void CHeldSurface::Release()
+{
+    if (CResourceManager* manager = m_Manager.get(); manager != nullptr && m_Surface != nullptr)
+        manager->ReleaseHeldSurface(m_Surface);
+    m_Manager = nullptr;
+    m_Surface = nullptr;
 }
 
 CSurface* CResourceManager::CreateImageSurface(uint32_t _width, uint32_t _height, bool _mipmaps)

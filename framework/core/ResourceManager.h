@@ -3,10 +3,12 @@
 // device loss, and collection of unused surfaces.
 #pragma once
 
+#include "framework/core/HeldSurface.h"
 #include "framework/core/ImageCache.h"
 #include "framework/graphics/AnimatedTexture.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/SurfaceLoader.h"
+#include "framework/misc/LifeToken.h"
 #include "framework/misc/StringPoolRef.h"
 
 #include <atomic>
@@ -74,16 +76,12 @@ public:
     // Surfaces without a file; null when the renderer cannot make them (the record then
     // waits in the pool for the next collection).
     graphics::CSurface* CreateSurface(uint32_t _width, uint32_t _height);
-    // Render targets an owner keeps for itself (a pass's surfaces, a background's copy): made
-    // with one use held for the owner, and nothing left in the pool when the renderer cannot
-    // make them. The owner lets go with ReleaseHeldSurface, never leaving the record to a
-    // collection the program may never run: every reset gives each render target of the pool a
-    // texture again.
-    graphics::CSurface* CreateHeldSurface(uint32_t _width, uint32_t _height);
-    // Gives back the caller's use of a surface of the pool; when no one else holds it, the
-    // record goes at once, with its device texture and its name. False (and nothing changes)
-    // for a record that is not in the pool or that no one holds.
-    bool ReleaseHeldSurface(graphics::CSurface* _surface);
+    // Render targets an owner keeps for itself (a pass's surfaces, a background's copy), made with
+    // the holder's use; the holder is empty, and nothing is left in the pool, when the renderer
+    // cannot make them.
+    CHeldSurface CreateHeldSurface(uint32_t _width, uint32_t _height);
+    // The same for an image surface (a movie's picture).
+    CHeldSurface CreateHeldImageSurface(uint32_t _width, uint32_t _height, bool _mipmaps);
     graphics::CSurface* CreateImageSurface(uint32_t _width, uint32_t _height, bool _mipmaps);
     graphics::CSurface* CreateSurfaceCopy(graphics::CSurface* _source);
     graphics::CSurface* CreateSurfaceCopy(graphics::CSurface* _source, int32_t _width, int32_t _height);
@@ -116,6 +114,9 @@ public:
     };
     PoolFigures GetPoolFigures() const;
 
+    // Expires when the manager goes, and the pool with it: holders then have nothing to give back.
+    std::weak_ptr<const void> WatchLife() const { return m_Life.Watch(); }
+
     // What the renderer asks of the surfaces' owner.
     void LoadSurfaceData(graphics::CSurface* _surface) override;
     void InvalidateSurfaces() override;
@@ -124,12 +125,21 @@ public:
     void RestoreLostSurfaces() override;
 
 private:
+    friend class CHeldSurface;
     using SurfaceMap = std::map<misc::CStringPoolRef, graphics::CSurface*>;
 
     void ReadSurfaceList();
     bool LoadImageDescription(const CSettingsGroup& _node, graphics::CAnimatedTexture& _texture);
     bool LoadFontDescription(const CSettingsGroup& _node, graphics::CFont& _font);
     void LoadSoundDescription(const CSettingsGroup& _node);
+    // A held record with these flags made by the renderer; an empty holder, and no record,
+    // when the renderer refuses it (an owner retries at its next use: a record left per try
+    // would pile up while the device is away).
+    CHeldSurface CreateHeld(uint32_t _width, uint32_t _height, uint32_t _flags);
+    // Gives back a holder's use; when no one else holds the record, it goes at once with its
+    // device texture. Held records are never named (names go only to the records made for
+    // files). False, and nothing changes, for a record not in the pool or that no one holds.
+    bool ReleaseHeldSurface(graphics::CSurface* _surface);
     static void BuildAnimation(graphics::CAnimatedTexture& _animation, const graphics::CTexture& _source,
                                const CSettingsGroup& _node);
     // The surface with one use held for the caller, so that no collection takes it before
@@ -153,6 +163,7 @@ private:
     std::atomic<uint32_t> m_LoadedCount{0};     // descriptions handed in since the last reset
     CImageCache m_ImageCache;
     std::unique_ptr<std::list<graphics::CSurface>> m_SurfacePool;  // every surface; nodes never move
+    misc::CLifeToken m_Life;                    // see WatchLife
 };
 
 }  // namespace oxel::core

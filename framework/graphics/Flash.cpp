@@ -359,13 +359,10 @@ bool CFlash::LoadMovie(const std::wstring& _path, uint32_t _width, uint32_t _hei
 
     DropTexture();
     core::CResourceManager* resources = core::g_Application ? core::g_Application->GetResourceManager() : nullptr;
-    CSurface* surface = resources ? resources->CreateImageSurface(_width, _height, false) : nullptr;
-    if (surface)
-    {
-        // Held by the movie itself too, so that it can let the record go with the texture.
-        surface->AddUse();
-        m_Texture = std::make_unique<CTexture>(surface);
-    }
+    if (resources)
+        m_Surface = resources->CreateHeldImageSurface(_width, _height, false);
+    if (m_Surface.Get())
+        m_Texture = std::make_unique<CTexture>(m_Surface.Get());
 
     IOleInPlaceObject* in_place = nullptr;
     if (SUCCEEDED(m_Object->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&in_place))) && in_place)
@@ -379,13 +376,9 @@ bool CFlash::LoadMovie(const std::wstring& _path, uint32_t _width, uint32_t _hei
 
 void CFlash::DropTexture()
 {
-    // Left in the pool, the record of a movie played once would get a texture again at every
-    // re-creation of the device until a script collects it.
-    CSurface* surface = m_Texture ? m_Texture->GetSurface(0) : nullptr;
+    // The texture's use first, so that the holder's release is the last and the record goes.
     m_Texture.reset();
-    core::CResourceManager* resources = core::g_Application ? core::g_Application->GetResourceManager() : nullptr;
-    if (surface && resources)
-        resources->ReleaseHeldSurface(surface);
+    m_Surface.Release();
 }
 
 void CFlash::Play()

@@ -2,6 +2,7 @@
 // and draws its frames into a texture, with the control's site and event receiver.
 #pragma once
 
+#include "framework/core/HeldSurface.h"
 #include "framework/misc/Vector.h"
 #include "platform/flash/Flash.h"
 
@@ -160,7 +161,8 @@ private:
     uint32_t m_Width = 0;
     uint32_t m_Height = 0;
     int32_t m_PauseCount = 0;
-    std::unique_ptr<CTexture> m_Texture;        // its surface belongs to the resource manager; one use held
+    core::CHeldSurface m_Surface;               // the picture's
+    std::unique_ptr<CTexture> m_Texture;        // over m_Surface
     std::wstring m_SoundName;
     uint32_t m_SoundHandle = 0xFFFFFFFFu;
     float m_Volume = 100.0f;

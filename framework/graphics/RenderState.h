@@ -62,9 +62,10 @@ public:
     // The intersection of a convex subject with a convex clip polygon of either orientation.
     void ClipPolygon(const Polygon& _clip, const Polygon& _subject, Polygon& _result);
 
+    // The top matrix followed by the mapping into window pixels.
+    misc::Matrix<float> WindowMatrix(const misc::Vector<float>& _scale, const misc::Vector<float>& _offset) const;
+
 private:
-    misc::Matrix<float> WindowMatrix(const misc::Vector<float>& _scale,
-                                     const misc::Vector<float>& _offset) const;
     void ClipByEdge(const misc::Vector<float>& _from, const misc::Vector<float>& _to,
                     const Polygon& _in, Polygon& _out) const;
 

@@ -132,6 +132,8 @@ public:
     void PopState();
     // Null: draws go to the back buffer; a render-target surface: into its device texture.
     void SetRenderTarget(CSurface* _surface);
+    // The pixels draws go to: the render target's, or the window's.
+    misc::Vector<int> GetTargetSize() const;
 
     // The application's renderer, null without an application (surfaces take its lock).
     static CRenderer* GetApplicationRenderer();
@@ -160,6 +162,7 @@ private:
     bool m_FullScreen = false;
     uint32_t m_Width = 0;                               // client area or full-screen mode, pixels
     uint32_t m_Height = 0;
+    misc::Vector<int> m_TargetSize;                     // the render target's; (0, 0) for the back buffer
     bool m_Bpp32 = false;
     std::vector<Resolution> m_Resolutions;              // filled once at construction
     std::unique_ptr<CTextRender> m_TextRender;

@@ -416,9 +416,22 @@ void CRenderer::PopState()
 void CRenderer::SetRenderTarget(CSurface* _surface)
 {
     if (_surface == nullptr)
+    {
         m_Cache->SetRenderTarget(nullptr);
+        m_TargetSize = Vector<int>(0, 0);
+    }
     else if ((_surface->GetFlags() & CSurface::FlagRenderTarget) != 0)
+    {
         m_Cache->SetRenderTarget(_surface->GetDeviceTexture());
+        m_TargetSize = Vector<int>(static_cast<int>(_surface->GetWidth()), static_cast<int>(_surface->GetHeight()));
+    }
+}
+
+Vector<int> CRenderer::GetTargetSize() const
+{
+    if (m_TargetSize.X > 0 || m_TargetSize.Y > 0)
+        return m_TargetSize;
+    return Vector<int>(static_cast<int>(m_Width), static_cast<int>(m_Height));
 }
 
 }  // namespace oxel::graphics

@@ -60,6 +60,125 @@ int32_t KerningAfter(const CFont::Glyph& _glyph, wchar_t _previous)
     return found != _glyph.Kerning.end() ? found->second : 0;
 }
 
+using Area = CTextLayout::Area;
+
+// An area of whole pixels holding [_left, _right] x [_top, _bottom], in any order.
+Area AreaOf(double _left, double _top, double _right, double _bottom)
+{
+    const auto edge = [](double _value) {
+        return static_cast<int32_t>(std::clamp(_value, double(INT32_MIN), double(INT32_MAX)));
+    };
+    return Area{edge(std::floor(std::min(_left, _right))), edge(std::floor(std::min(_top, _bottom))),
+                edge(std::ceil(std::max(_left, _right))), edge(std::ceil(std::max(_top, _bottom)))};
+}
+
+// Whatever a glyph's modules may draw: its cell, its advance (the selection) and its line's height.
+Area GlyphArea(const CTextRender::Context& _context, const CTextRender::GlyphInfo& _info)
+{
+    const double x = _info.X;
+    const double cell = x - _context.Font->CellMargins.X;
+    Area area = AreaOf(cell, _info.Y, cell + _info.Glyph->Source.Width, double(_info.Y) + _context.CellHeight);
+    area.Add(AreaOf(x, _info.Y, x + _info.Glyph->Advance, _info.Y));
+    return area;
+}
+
+// A line's background and underline.
+Area LineArea(const CTextRender::Context& _context, int32_t _y, int32_t _x, int32_t _width)
+{
+    Area area = AreaOf(_x, _y, double(_x) + _width, double(_y) + _context.CellHeight);
+    if (_context.Flags & TextUnderline)
+    {
+        const double underline = double(_y) + _context.Font->Baseline + UnderlineDropPx;
+        area.Add(AreaOf(_x, underline, double(_x) + _width, underline));
+    }
+    return area;
+}
+
+// The areas of each BlockLength items together.
+template <class Item>
+void AddBlocks(const std::vector<Item>& _items, uint32_t _length, std::vector<Area>& _blocks)
+{
+    _blocks.clear();
+    for (size_t i = 0; i < _items.size(); ++i)
+    {
+        if (i % _length == 0)
+            _blocks.emplace_back();
+        _blocks.back().Add(_items[i].Covered);
+    }
+}
+
+const Area Everywhere{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+
+// What of a layout drawn in the box can reach a pixel of the renderer's target: lines are
+// never clipped, triangles are clipped to the clip polygon too. The target (and the clip) is
+// mapped back through the drawing state, with room for the rounding of the float mapping, so
+// only what lies well outside is left out. Everything when the state cannot be mapped back.
+void ShownAreas(CRenderer* _renderer, const CRenderState* _state, const Rect<int>& _box, Area& _lines,
+                Area& _glyphs)
+{
+    _lines = Everywhere;
+    _glyphs = Everywhere;
+    if (_renderer == nullptr || _state == nullptr)
+        return;
+    const Vector<int> target = _renderer->GetTargetSize();
+    if (target.X <= 0 || target.Y <= 0)
+        return;
+    const misc::Matrix<float> window = _state->WindowMatrix(_renderer->GetScale(), _renderer->GetActiveRectOffset());
+    const float* m = window.M;
+    const double determinant = double(m[0]) * m[4] - double(m[1]) * m[3];
+    if (!std::isfinite(determinant) || determinant == 0.0)
+        return;
+    // Window pixels to the box's pixels, and the area of a window rectangle there.
+    const auto area_of = [&](double _left, double _top, double _right, double _bottom, Area& _area) {
+        constexpr double Room = 2.0;            // window pixels
+        constexpr double RelativeRoom = 1.0 / 1048576.0;   // a few floats' steps
+        double bounds[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+        for (const double wx : {_left - Room, _right + Room})
+            for (const double wy : {_top - Room, _bottom + Room})
+            {
+                const double a = wx - m[6];
+                const double b = wy - m[7];
+                const double x = (a * m[4] - b * m[3]) / determinant - _box.X;
+                const double y = (b * m[0] - a * m[1]) / determinant - _box.Y;
+                if (!std::isfinite(x) || !std::isfinite(y))
+                    return;
+                bounds[0] = std::min(bounds[0], x);
+                bounds[1] = std::min(bounds[1], y);
+                bounds[2] = std::max(bounds[2], x);
+                bounds[3] = std::max(bounds[3], y);
+            }
+        const auto room = [](double _value) { return 4.0 + std::fabs(_value) * RelativeRoom; };
+        _area = AreaOf(bounds[0] - room(bounds[0]), bounds[1] - room(bounds[1]), bounds[2] + room(bounds[2]),
+                       bounds[3] + room(bounds[3]));
+    };
+    area_of(0.0, 0.0, target.X, target.Y, _lines);
+    _glyphs = _lines;
+    if (_renderer->GetNoClip() || !_state->HasClip())
+        return;
+    const CRenderState::Polygon& clip = _state->GetClip();
+    if (clip.empty())
+    {
+        _glyphs = Area();
+        return;
+    }
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (const Vector<float>& point : clip)
+    {
+        left = std::min(left, double(point.X));
+        top = std::min(top, double(point.Y));
+        right = std::max(right, double(point.X));
+        bottom = std::max(bottom, double(point.Y));
+    }
+    left = std::max(left, 0.0);
+    top = std::max(top, 0.0);
+    right = std::min(right, double(target.X));
+    bottom = std::min(bottom, double(target.Y));
+    if (left > right || top > bottom)
+        _glyphs = Area();
+    else
+        area_of(left, top, right, bottom, _glyphs);
+}
+
 }  // namespace
 
 // ---- The base module ----
@@ -115,7 +234,6 @@ public:
                 return true;
             m_Textures[slot] = texture;
             m_Vertices[slot].clear();
-            m_Vertices[slot].reserve(static_cast<size_t>(_context.Length) * 6);
             ++m_Count;
         }
 
@@ -314,28 +432,67 @@ public:
 
     bool BeginLine(const Context&, uint32_t _line, int32_t _y) override
     {
-        Layout->m_Lines.push_back(CTextLayout::Line{_line, _y, 0, 0, static_cast<uint32_t>(Layout->m_Glyphs.size())});
+        Layout->m_Lines.push_back(
+            CTextLayout::Line{_line, _y, 0, 0, static_cast<uint32_t>(Layout->m_Runs.size()), Area()});
         return true;
     }
-    bool LineStart(const Context&, uint32_t, int32_t, int32_t _x, int32_t _width) override
+    bool LineStart(const Context& _context, uint32_t, int32_t _y, int32_t _x, int32_t _width) override
     {
-        Layout->m_Lines.back().X = _x;
-        Layout->m_Lines.back().Width = _width;
+        CTextLayout::Line& line = Layout->m_Lines.back();
+        line.X = _x;
+        line.Width = _width;
+        line.Covered.Add(LineArea(_context, _y, _x, _width));
         return true;
     }
-    bool Glyph(const Context&, const GlyphInfo& _info) override
+    bool Glyph(const Context& _context, const GlyphInfo& _info) override
     {
-        Layout->m_Glyphs.push_back(_info);
+        const Area area = GlyphArea(_context, _info);
+        CTextLayout::Line& line = Layout->m_Lines.back();
+        line.Covered.Add(area);
+        std::vector<CTextLayout::Run>& runs = Layout->m_Runs;
+        const uint32_t index = static_cast<uint32_t>(_info.Index);
+        if (runs.size() == line.FirstRun || index - runs.back().First >= CTextLayout::RunLength)
+            runs.push_back(CTextLayout::Run{index, index + 1, _info.X, area});
+        else
+        {
+            runs.back().End = index + 1;
+            runs.back().Covered.Add(area);
+        }
         return true;
+    }
+    void End(const Context&) override
+    {
+        AddBlocks(Layout->m_Lines, CTextLayout::BlockLength, Layout->m_LineBlocks);
+        AddBlocks(Layout->m_Runs, CTextLayout::BlockLength, Layout->m_RunBlocks);
     }
 };
 
 // ---- Layouts ----
 
+void CTextLayout::Area::Add(const Area& _other)
+{
+    if (_other.IsEmpty())
+        return;
+    Left = std::min(Left, _other.Left);
+    Top = std::min(Top, _other.Top);
+    Right = std::max(Right, _other.Right);
+    Bottom = std::max(Bottom, _other.Bottom);
+}
+
 bool CTextLayout::Matches(const CFont* _font, const wchar_t* _text, const Rect<int>& _box, uint32_t _flags) const
 {
+    return Matches(_font, _box, _flags) && HoldsText(_text);
+}
+
+bool CTextLayout::Matches(const CFont* _font, const Rect<int>& _box, uint32_t _flags) const
+{
     return m_Font != nullptr && m_Font == _font && m_FontBuild == _font->BuildStamp && m_Flags == _flags &&
-           m_BoxSize.X == _box.Width && m_BoxSize.Y == _box.Height && _text != nullptr && m_Text == _text;
+           m_BoxSize.X == _box.Width && m_BoxSize.Y == _box.Height;
+}
+
+bool CTextLayout::HoldsText(const wchar_t* _text) const
+{
+    return m_Font != nullptr && _text != nullptr && m_Text == _text;
 }
 
 void CTextLayout::Clear()
@@ -343,7 +500,9 @@ void CTextLayout::Clear()
     m_Font = nullptr;
     m_Text.clear();
     m_Lines.clear();
-    m_Glyphs.clear();
+    m_Runs.clear();
+    m_LineBlocks.clear();
+    m_RunBlocks.clear();
 }
 
 // ---- The text renderer ----
@@ -474,6 +633,31 @@ void CTextRender::Activate(WalkModule* _module)
         m_Active[m_ActiveCount++] = _module;
 }
 
+template <class Visit>
+bool CTextRender::WalkGlyphs(uint32_t _first, uint32_t _end, int32_t _y, int32_t _x, wchar_t _previous, bool _kerned,
+                             const Visit& _visit) const
+{
+    const Context& context = *m_Context;
+    const CFont& font = *context.Font;
+    int32_t x = _x;
+    wchar_t previous = _previous;
+    for (uint32_t i = _first; i < _end; ++i)
+    {
+        const wchar_t character = context.Text[i];
+        if (const CFont::Glyph* glyph = font.GetGlyph(character); glyph != nullptr)
+        {
+            if (character != L'\n' && !(_kerned && i == _first))
+                x = ClampOffset(int64_t(x) + KerningAfter(*glyph, previous));
+            if (!_visit(GlyphInfo{character, static_cast<int32_t>(i), x, _y, glyph}))
+                return false;
+            if (character != L'\n')
+                x = ClampOffset(x + StepOf(*glyph, 0, font));
+        }
+        previous = character;
+    }
+    return true;
+}
+
 void CTextRender::Walk()
 {
     ++m_LayoutCount;
@@ -529,24 +713,14 @@ void CTextRender::Walk()
             if (!m_Active[m]->LineStart(context, line_index, y, x, line.Width))
                 return end_walk();
 
-        wchar_t previous = 0;
-        for (uint32_t i = start; i < line.End; ++i)
-        {
-            const wchar_t character = context.Text[i];
-            const CFont::Glyph* glyph = font.GetGlyph(character);
-            if (glyph != nullptr)
-            {
-                if (character != L'\n')
-                    x = ClampOffset(int64_t(x) + KerningAfter(*glyph, previous));
-                const GlyphInfo info{character, static_cast<int32_t>(i), x, y, glyph};
-                for (uint32_t m = 0; m < m_ActiveCount; ++m)
-                    if (!m_Active[m]->Glyph(context, info))
-                        return end_walk();
-                if (character != L'\n')
-                    x = ClampOffset(x + StepOf(*glyph, 0, font));
-            }
-            previous = character;
-        }
+        const auto visit = [&](const GlyphInfo& _info) {
+            for (uint32_t m = 0; m < m_ActiveCount; ++m)
+                if (!m_Active[m]->Glyph(context, _info))
+                    return false;
+            return true;
+        };
+        if (!WalkGlyphs(start, line.End, y, x, 0, false, visit))
+            return end_walk();
 
         y = ClampOffset(int64_t(y) + line_advance);
         ++line_index;
@@ -584,31 +758,55 @@ void CTextRender::ActivateDrawing(CRenderer* _renderer, CRenderState* _state, co
     }
 }
 
-void CTextRender::Replay(const CTextLayout& _layout)
+void CTextRender::Replay(const CTextLayout& _layout, const Area& _lines, const Area& _glyphs)
 {
     const Context& context = *m_Context;
     auto end_walk = [&] {
         for (uint32_t m = 0; m < m_ActiveCount; ++m)
             m_Active[m]->End(context);
     };
+    const auto visit = [&](const GlyphInfo& _info) {
+        if (!GlyphArea(context, _info).Meets(_glyphs))
+            return true;
+        for (uint32_t m = 0; m < m_ActiveCount; ++m)
+            if (!m_Active[m]->Glyph(context, _info))
+                return false;
+        return true;
+    };
     for (uint32_t m = 0; m < m_ActiveCount; ++m)
         if (!m_Active[m]->Begin(context))
             return end_walk();
-    for (size_t l = 0; l < _layout.m_Lines.size(); ++l)
+    constexpr size_t Block = CTextLayout::BlockLength;
+    const std::vector<CTextLayout::Line>& lines = _layout.m_Lines;
+    const std::vector<CTextLayout::Run>& runs = _layout.m_Runs;
+    for (size_t l = 0; l < lines.size(); ++l)
     {
-        const CTextLayout::Line& line = _layout.m_Lines[l];
+        if (l % Block == 0 && !_layout.m_LineBlocks[l / Block].Meets(_lines))
+        {
+            l += Block - 1;
+            continue;
+        }
+        const CTextLayout::Line& line = lines[l];
+        if (!line.Covered.Meets(_lines))
+            continue;
         for (uint32_t m = 0; m < m_ActiveCount; ++m)
             if (!m_Active[m]->BeginLine(context, line.Index, line.Y))
                 return end_walk();
         for (uint32_t m = 0; m < m_ActiveCount; ++m)
             if (!m_Active[m]->LineStart(context, line.Index, line.Y, line.X, line.Width))
                 return end_walk();
-        const size_t glyph_end =
-            l + 1 < _layout.m_Lines.size() ? _layout.m_Lines[l + 1].FirstGlyph : _layout.m_Glyphs.size();
-        for (size_t g = line.FirstGlyph; g < glyph_end; ++g)
-            for (uint32_t m = 0; m < m_ActiveCount; ++m)
-                if (!m_Active[m]->Glyph(context, _layout.m_Glyphs[g]))
-                    return end_walk();
+        const size_t runs_end = l + 1 < lines.size() ? lines[l + 1].FirstRun : runs.size();
+        for (size_t r = line.FirstRun; r < runs_end; ++r)
+        {
+            if (r % Block == 0 && !_layout.m_RunBlocks[r / Block].Meets(_glyphs))
+            {
+                r += Block - 1;
+                continue;
+            }
+            const CTextLayout::Run& run = runs[r];
+            if (run.Covered.Meets(_glyphs) && !WalkGlyphs(run.First, run.End, line.Y, run.X, 0, true, visit))
+                return end_walk();
+        }
     }
     end_walk();
 }
@@ -654,7 +852,10 @@ bool CTextRender::RenderLayout(CRenderer* _renderer, CRenderState* _state, const
         return false;
     ActivateDrawing(_renderer, _state, _text_color, _line_background_color, _selected_text_color, _selection_color,
                     _selection_first, _selection_last);
-    Replay(_layout);
+    Area lines;
+    Area glyphs;
+    ShownAreas(_renderer, _state, _box, lines, glyphs);
+    Replay(_layout, lines, glyphs);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "framework/misc/Rect.h"
 #include "framework/misc/Vector.h"
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,7 +17,6 @@ namespace oxel::graphics {
 
 class CRenderer;
 class CRenderState;
-class CTextLayout;
 
 // Layout flags.
 constexpr uint32_t TextMeasuring = 0x1;         // left, top, no word wrap
@@ -30,6 +30,76 @@ constexpr uint32_t TextTop = 0x100;
 constexpr uint32_t TextCenterV = 0x200;
 constexpr uint32_t TextBottom = 0x400;
 constexpr uint32_t TextUnderline = 0x800;
+
+// A text laid out once, kept with what it was laid out from: the font object and its build,
+// the text, the box's size and the flags. It keeps its lines and, for each run of a few
+// characters of a line, where the run's first glyph stands and what its glyphs cover, so that a
+// draw walks again only the runs that can show: a long text costs its layout once, and each draw
+// what reaches the target. Its storage is reused by the next layout.
+class CTextLayout
+{
+public:
+    // Whether it holds a layout of this text with this font, box size and flags.
+    bool Matches(const CFont* _font, const wchar_t* _text, const misc::Rect<int>& _box, uint32_t _flags) const;
+    // The same but for the text, for a caller that knows it is the text laid out (a text may be
+    // long: comparing it costs its length).
+    bool Matches(const CFont* _font, const misc::Rect<int>& _box, uint32_t _flags) const;
+    bool HoldsText(const wchar_t* _text) const;
+    // Forgets the layout (keeps the storage).
+    void Clear();
+    bool IsEmpty() const { return m_Font == nullptr; }
+
+    // Pixels relative to the box, edges included; empty while Left > Right or Top > Bottom.
+    struct Area
+    {
+        int32_t Left = INT32_MAX;
+        int32_t Top = INT32_MAX;
+        int32_t Right = INT32_MIN;
+        int32_t Bottom = INT32_MIN;
+
+        bool IsEmpty() const { return Left > Right || Top > Bottom; }
+        bool Meets(const Area& _other) const
+        {
+            return !IsEmpty() && !_other.IsEmpty() && Left <= _other.Right && _other.Left <= Right &&
+                   Top <= _other.Bottom && _other.Top <= Bottom;
+        }
+        void Add(const Area& _other);
+    };
+
+private:
+    friend class CTextRender;
+
+    static constexpr uint32_t RunLength = 32;   // characters of a run at most
+    static constexpr uint32_t BlockLength = 64; // lines or runs whose areas are kept together
+
+    struct Line
+    {
+        uint32_t Index;
+        int32_t Y;
+        int32_t X;
+        int32_t Width;
+        uint32_t FirstRun;                      // into m_Runs
+        Area Covered;                           // its background, underline and glyphs
+    };
+    // Glyphs of the characters [First, End) of one line.
+    struct Run
+    {
+        uint32_t First;
+        uint32_t End;
+        int32_t X;                              // the first glyph's, kerning included
+        Area Covered;
+    };
+
+    const CFont* m_Font = nullptr;              // not owned; null while empty
+    uint64_t m_FontBuild = 0;
+    std::wstring m_Text;
+    misc::Vector<int> m_BoxSize;
+    uint32_t m_Flags = 0;                       // as given
+    std::vector<Line> m_Lines;
+    std::vector<Run> m_Runs;
+    std::vector<Area> m_LineBlocks;             // each BlockLength lines' areas together
+    std::vector<Area> m_RunBlocks;              // each BlockLength runs' areas together
+};
 
 // Main thread only: every call overwrites the one layout context, so calls must not overlap.
 class CTextRender
@@ -102,6 +172,8 @@ public:
              uint32_t _length, CTextLayout& _layout);
     // Draws a layout at the box's position without laying it out again; the box should have
     // the size the layout was laid out in, and the font must be the one it was laid out with.
+    // Glyphs and lines that reach no pixel of the renderer's target (nor, for glyphs, of the
+    // clip) are left out.
     bool RenderLayout(CRenderer* _renderer, CRenderState* _state, const CTextLayout& _layout,
                       const misc::Rect<int>& _box, const Color& _text_color, const Color& _line_background_color,
                       const Color& _selected_text_color, const Color& _selection_color, int32_t _selection_first,
@@ -139,8 +211,15 @@ private:
                          const Color& _line_background_color, const Color& _selected_text_color,
                          const Color& _selection_color, int32_t _selection_first, int32_t _selection_last);
     void Walk();
-    // Runs the active modules over a recorded walk.
-    void Replay(const CTextLayout& _layout);
+    // Calls _visit with each glyph of the characters [_first, _end) of one line, the pen at _x
+    // after the character _previous (or, _kerned, at the first glyph with its kerning); false
+    // when _visit ended the walk.
+    template <class Visit>
+    bool WalkGlyphs(uint32_t _first, uint32_t _end, int32_t _y, int32_t _x, wchar_t _previous, bool _kerned,
+                    const Visit& _visit) const;
+    // Runs the active modules over a recorded walk, leaving out the lines that do not meet
+    // _lines and the glyphs that do not meet _glyphs.
+    void Replay(const CTextLayout& _layout, const CTextLayout::Area& _lines, const CTextLayout::Area& _glyphs);
 
     std::unique_ptr<Context> m_Context;
     std::unique_ptr<WalkModuleNormalRender> m_NormalRender;
@@ -153,38 +232,6 @@ private:
     WalkModule* m_Active[MaxActiveModules] = {};
     uint32_t m_ActiveCount = 0;
     uint64_t m_LayoutCount = 0;
-};
-
-// A text laid out once, kept with what it was laid out from: the font object and its build,
-// the text, the box's size and the flags. Its storage is reused by the next layout.
-class CTextLayout
-{
-public:
-    // Whether it holds a layout of this text with this font, box size and flags.
-    bool Matches(const CFont* _font, const wchar_t* _text, const misc::Rect<int>& _box, uint32_t _flags) const;
-    // Forgets the layout (keeps the storage).
-    void Clear();
-    bool IsEmpty() const { return m_Font == nullptr; }
-
-private:
-    friend class CTextRender;
-
-    struct Line
-    {
-        uint32_t Index;
-        int32_t Y;
-        int32_t X;
-        int32_t Width;
-        uint32_t FirstGlyph;                    // into m_Glyphs
-    };
-
-    const CFont* m_Font = nullptr;              // not owned; null while empty
-    uint64_t m_FontBuild = 0;
-    std::wstring m_Text;
-    misc::Vector<int> m_BoxSize;
-    uint32_t m_Flags = 0;                       // as given
-    std::vector<Line> m_Lines;
-    std::vector<CTextRender::GlyphInfo> m_Glyphs;
 };
 
 }  // namespace oxel::graphics

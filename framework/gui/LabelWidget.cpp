@@ -109,9 +109,12 @@ void CLabelWidget::DoDraw(graphics::CRenderer* _renderer) const
     rect.Height = misc::TruncateToInteger<int>(static_cast<float>(rect.Height) / m_FontScale);
     const uint32_t flags = m_Justification | (m_WordBreak ? graphics::TextWordWrap : 0) |
                            (m_Underline ? graphics::TextUnderline : 0);
-    // Laid out again only when the font, the text, the box's size or the flags changed.
+    // Laid out again only when the font, the text, the box's size or the flags changed. The
+    // text is compared only when it was set or resolved since: a long one costs its length.
     graphics::CTextRender& text_render = *_renderer->GetTextRender();
-    const bool laid_out = m_Layout.Matches(m_Font, m_Text.c_str(), rect, flags) ||
+    const bool same_text = m_LayoutTextStamp == m_Text.GetStamp() || m_Layout.HoldsText(m_Text.c_str());
+    m_LayoutTextStamp = m_Text.GetStamp();
+    const bool laid_out = (same_text && m_Layout.Matches(m_Font, rect, flags)) ||
                           text_render.Lay(m_Font, m_Text.c_str(), rect, flags, 0, m_Layout);
     if (laid_out)
     {

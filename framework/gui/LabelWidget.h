@@ -78,6 +78,7 @@ private:
     bool m_DrawBorder = false;
     bool m_Underline = false;
     mutable graphics::CTextLayout m_Layout;     // the text as last drawn, kept while it still fits
+    mutable uint64_t m_LayoutTextStamp = 0;     // m_Text's stamp when m_Layout was last checked
 };
 
 }  // namespace oxel::gui

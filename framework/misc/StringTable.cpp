@@ -8,6 +8,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -260,7 +261,10 @@ CLocalString::CLocalString(const wchar_t* _text)
 }
 
 CLocalString::CLocalString(const CLocalString& _other)
-    : m_Source(_other.m_Source), m_Resolved(_other.m_Resolved), m_Changed(_other.m_Changed)
+    : m_Source(_other.m_Source),
+      m_Resolved(_other.m_Resolved),
+      m_Changed(_other.m_Changed),
+      m_Stamp(_other.m_Stamp)
 {
     CStringTable::Instance().Register(this);
 }
@@ -275,6 +279,7 @@ CLocalString& CLocalString::operator=(const std::wstring& _text)
     // Both keep their buffers: a label whose text changes often does not allocate each time.
     m_Source = _text;
     CStringTable::Instance().FormatInto(m_Source, m_Resolved);
+    m_Stamp = NewStamp();
     return *this;
 }
 
@@ -282,6 +287,14 @@ void CLocalString::Refresh()
 {
     m_Changed = true;
     CStringTable::Instance().FormatInto(m_Source, m_Resolved);
+    m_Stamp = NewStamp();
+}
+
+uint64_t CLocalString::NewStamp()
+{
+    // Strings may be made on the loading thread.
+    static std::atomic<uint64_t> last{0};
+    return ++last;
 }
 
 bool CLocalString::operator==(const wchar_t* _text) const

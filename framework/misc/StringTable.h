@@ -93,6 +93,9 @@ public:
     const std::wstring& GetSource() const { return m_Source; }
     // Whether the table resolved the text again since it was made or last reset.
     bool IsChanged() const { return m_Changed; }
+    // New whenever the text is set or resolved again, shared by copies: a reader that kept the
+    // stamp of a text it used knows it still has that text without comparing them.
+    uint64_t GetStamp() const { return m_Stamp; }
     // Called by the table after a reload.
     void Refresh();
 
@@ -104,6 +107,9 @@ private:
     std::wstring m_Source;                      // may hold references
     std::wstring m_Resolved;
     bool m_Changed = false;
+    uint64_t m_Stamp = NewStamp();
+
+    static uint64_t NewStamp();
 };
 
 inline bool operator==(const wchar_t* _text, const CLocalString& _string)

@@ -120,7 +120,7 @@ bool CColorToOffsetShader::IsSupported()
 bool CColorToOffsetShader::IsReady() const
 {
     return oxel::graphics::CPixelShader::FindDeviceHandle(m_Shader.get()) != nullptr &&
-           HasDeviceTexture(m_SceneSurface) && HasDeviceTexture(m_OffsetSurface);
+           HasDeviceTexture(m_SceneSurface.Get()) && HasDeviceTexture(m_OffsetSurface.Get());
 }
 
 void CColorToOffsetShader::Init()
@@ -143,7 +143,7 @@ void CColorToOffsetShader::Init()
         LogOff(L"the shader did not load");
         return;
     }
-    if (!HasDeviceTexture(m_SceneSurface) || !HasDeviceTexture(m_OffsetSurface))
+    if (!HasDeviceTexture(m_SceneSurface.Get()) || !HasDeviceTexture(m_OffsetSurface.Get()))
     {
         LogOff(L"no surface");
         return;
@@ -170,7 +170,7 @@ void CColorToOffsetShader::WarmUp()
     {
         const RenderVertex point{0.0f, 0.0f, 0.0f, 1.0f, 0u, 0u, 0.0f, 0.0f};
         const RenderVertex nothing[3] = {point, point, point};
-        renderer->SetRenderTarget(m_OffsetSurface);
+        renderer->SetRenderTarget(m_OffsetSurface.Get());
         batch->SetPixelShader(DXPixelShader{});
         batch->SetTexture(0, texture);
         for (const bool mode : {false, true})
@@ -208,15 +208,8 @@ void CColorToOffsetShader::Release()
 
 void CColorToOffsetShader::ReleaseSurfaces()
 {
-    oxel::core::CResourceManager* resources = Resources();
-    for (oxel::graphics::CSurface** surface : {&m_SceneSurface, &m_OffsetSurface})
-    {
-        // The record goes now, texture and all: left in the pool, every device reset would make
-        // its texture again. Without the manager the pool, and the record with it, is gone.
-        if (*surface != nullptr && resources)
-            resources->ReleaseHeldSurface(*surface);
-        *surface = nullptr;
-    }
+    m_SceneSurface.Release();
+    m_OffsetSurface.Release();
 }
 
 void CColorToOffsetShader::CreateSurfaces(int32_t _width, int32_t _height)
@@ -230,8 +223,7 @@ void CColorToOffsetShader::CreateSurfaces(int32_t _width, int32_t _height)
     // A size of 0 (minimised) makes none; the next pass tries again.
     if (!resources || _width <= 0 || _height <= 0)
         return;
-    // Held, so that the pool's clean-up never takes one while the pass points at it.
-    for (oxel::graphics::CSurface** surface : {&m_SceneSurface, &m_OffsetSurface})
+    for (oxel::core::CHeldSurface* surface : {&m_SceneSurface, &m_OffsetSurface})
         *surface = resources->CreateHeldSurface(static_cast<uint32_t>(_width), static_cast<uint32_t>(_height));
 }
 
@@ -241,8 +233,8 @@ void CColorToOffsetShader::StartSurface(oxel::graphics::CRenderer* _renderer)
         return;
     const int32_t width = static_cast<int32_t>(_renderer->GetWidth());
     const int32_t height = static_cast<int32_t>(_renderer->GetHeight());
-    if (width != m_Width || height != m_Height || !HasDeviceTexture(m_SceneSurface) ||
-        !HasDeviceTexture(m_OffsetSurface))
+    if (width != m_Width || height != m_Height || !HasDeviceTexture(m_SceneSurface.Get()) ||
+        !HasDeviceTexture(m_OffsetSurface.Get()))
         CreateSurfaces(width, height);
     // Surfaces that could not be made (a lost device) leave this frame on the screen.
     if (!IsReady())
@@ -255,7 +247,7 @@ void CColorToOffsetShader::StartSurface(oxel::graphics::CRenderer* _renderer)
     batch->Flush();
     if (m_OffsetsDirty)
     {
-        _renderer->SetRenderTarget(m_OffsetSurface);
+        _renderer->SetRenderTarget(m_OffsetSurface.Get());
         batch->ApplyStates(false);
         oxel::graphics::g_DX->Clear(OpaqueBlack);
         m_OffsetsDirty = false;
@@ -264,7 +256,7 @@ void CColorToOffsetShader::StartSurface(oxel::graphics::CRenderer* _renderer)
     _renderer->SetRenderTarget(nullptr);
     batch->ApplyStates(false);
     oxel::graphics::g_DX->Clear(OpaqueBlack);
-    batch->WatchTarget(m_OffsetSurface->GetDeviceTexture());
+    batch->WatchTarget(m_OffsetSurface.Get()->GetDeviceTexture());
     m_Composed = RECT{0, 0, 0, 0};
     m_Running = true;
 }
@@ -273,7 +265,7 @@ void CColorToOffsetShader::Apply(oxel::graphics::CRenderer* _renderer, bool _off
 {
     if (!m_Enabled || !m_Running || !_renderer)
         return;
-    _renderer->SetRenderTarget(_offset ? m_OffsetSurface : nullptr);
+    _renderer->SetRenderTarget(_offset ? m_OffsetSurface.Get() : nullptr);
 }
 
 void CColorToOffsetShader::FlushSurface(oxel::graphics::CRenderer* _renderer)
@@ -313,11 +305,12 @@ bool CColorToOffsetShader::Compose(oxel::graphics::CRenderer* _renderer, const R
     using namespace oxel::graphics;
     CRenderCache* batch = _renderer->GetBatch();
     batch->ApplyStates(false);
-    if (CheckDXResult(g_DX->CopyBackBufferRect(m_SceneSurface->GetDeviceTexture(), _read), L"CopyBackBufferRect", 30))
+    if (CheckDXResult(g_DX->CopyBackBufferRect(m_SceneSurface.Get()->GetDeviceTexture(), _read),
+                      L"CopyBackBufferRect", 30))
         return false;
     const bool additive = _renderer->GetBlendMode() == BlendAdditive;
-    batch->SetTexture(0, m_SceneSurface->GetDeviceTexture());
-    batch->SetTexture(1, m_OffsetSurface->GetDeviceTexture());
+    batch->SetTexture(0, m_SceneSurface.Get()->GetDeviceTexture());
+    batch->SetTexture(1, m_OffsetSurface.Get()->GetDeviceTexture());
     // The surfaces are read at whole pixels: sampling the nearest one shows the same where nothing
     // moves, moves the rest by whole pixels, and costs a quarter of the reads of filtering.
     for (uint32_t stage = 0; stage < 2; ++stage)
@@ -349,7 +342,7 @@ bool CColorToOffsetShader::Compose(oxel::graphics::CRenderer* _renderer, const R
 void CColorToOffsetShader::SetEnabled(bool _enabled)
 {
     const bool loaded = oxel::graphics::CPixelShader::FindDeviceHandle(m_Shader.get()) != nullptr &&
-                        m_SceneSurface != nullptr && m_OffsetSurface != nullptr;
+                        m_SceneSurface.Get() != nullptr && m_OffsetSurface.Get() != nullptr;
     if (_enabled && !(IsSupported() && loaded))
     {
         oxel::misc::Assert("false && \"Shaders not allowed\"", __FILE__, __LINE__);

@@ -4,6 +4,7 @@
 // process-wide object.
 #pragma once
 
+#include "framework/core/HeldSurface.h"
 #include "framework/graphics/RenderVertex.h"
 #include "platform/win32/Types.h"
 
@@ -65,8 +66,8 @@ public:
     int32_t GetSurfaceWidth() const { return m_Width; }
     int32_t GetSurfaceHeight() const { return m_Height; }
     const std::array<oxel::graphics::RenderVertex, QuadVertexCount>& GetQuad() const { return m_Quad; }
-    oxel::graphics::CSurface* GetSceneSurface() const { return m_SceneSurface; }
-    oxel::graphics::CSurface* GetOffsetSurface() const { return m_OffsetSurface; }
+    oxel::graphics::CSurface* GetSceneSurface() const { return m_SceneSurface.Get(); }
+    oxel::graphics::CSurface* GetOffsetSurface() const { return m_OffsetSurface.Get(); }
     // The pixels the last pass composed (left, top, right, bottom): empty when it drew no offset.
     const RECT& GetComposedRect() const { return m_Composed; }
 
@@ -80,8 +81,8 @@ private:
     void CreateSurfaces(int32_t _width, int32_t _height);
     void ReleaseSurfaces();
 
-    oxel::graphics::CSurface* m_SceneSurface = nullptr;    // the resource manager's; one use held
-    oxel::graphics::CSurface* m_OffsetSurface = nullptr;   // the resource manager's; one use held
+    oxel::core::CHeldSurface m_SceneSurface;
+    oxel::core::CHeldSurface m_OffsetSurface;
     std::unique_ptr<oxel::graphics::CPixelShader> m_Shader;
     std::array<oxel::graphics::RenderVertex, QuadVertexCount> m_Quad;  // two triangles over the surfaces
     bool m_Running = false;                                 // a pass is open

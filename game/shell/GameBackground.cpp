@@ -52,10 +52,7 @@ CGameBackground::CGameBackground()
     CreateSurface(renderer ? renderer->GetWidth() : 0, renderer ? renderer->GetHeight() : 0);
 }
 
-CGameBackground::~CGameBackground()
-{
-    ReleaseSurface();
-}
+CGameBackground::~CGameBackground() = default;
 
 CGameBackground& CGameBackground::Instance()
 {
@@ -67,10 +64,9 @@ void CGameBackground::CreateSurface(uint32_t _width, uint32_t _height) const
 {
     m_SurfaceWidth = _width;
     m_SurfaceHeight = _height;
-    ReleaseSurface();
+    m_Surface.Release();
     oxel::core::CResourceManager* resources = Resources();
-    // A size of 0 (no window yet, or minimised) makes none; the next draw tries again. The copy
-    // is held, so that a script's collection never takes it while it is drawn.
+    // A size of 0 (no window yet, or minimised) makes none; the next draw tries again.
     if (resources && _width > 0 && _height > 0)
         m_Surface = resources->CreateHeldSurface(_width, _height);
     const float right = static_cast<float>(_width) - 0.5f;
@@ -193,8 +189,8 @@ void CGameBackground::Draw(oxel::graphics::CRenderer* _renderer) const
     if (m_Hidden || !_renderer)
         return;
     const auto stale = [&] {
-        return !m_Surface || !m_Surface->GetDeviceTexture() || _renderer->GetWidth() != m_SurfaceWidth ||
-               _renderer->GetHeight() != m_SurfaceHeight;
+        return !m_Surface.Get() || !m_Surface.Get()->GetDeviceTexture() ||
+               _renderer->GetWidth() != m_SurfaceWidth || _renderer->GetHeight() != m_SurfaceHeight;
     };
     bool made = false;
     if (m_SurfaceValid && stale())
@@ -215,9 +211,9 @@ void CGameBackground::Draw(oxel::graphics::CRenderer* _renderer) const
         // A surface that could not be made (no size yet, a lost device) is tried again here.
         if (!made && stale())
             CreateSurface(_renderer->GetWidth(), _renderer->GetHeight());
-        if (!m_Surface || !m_Surface->GetDeviceTexture())
+        if (!m_Surface.Get() || !m_Surface.Get()->GetDeviceTexture())
             return;
-        _renderer->SetRenderTarget(m_Surface);
+        _renderer->SetRenderTarget(m_Surface.Get());
         {
             // The copy holds the picture at rest; whatever moves this draw moves the quad below.
             const oxel::graphics::CRenderStateGuard guard(_renderer);
@@ -228,7 +224,7 @@ void CGameBackground::Draw(oxel::graphics::CRenderer* _renderer) const
         _renderer->SetRenderTarget(nullptr);
         m_SurfaceValid = true;
     }
-    oxel::graphics::DXTexture* texture = m_Surface ? m_Surface->GetDeviceTexture() : nullptr;
+    oxel::graphics::DXTexture* texture = m_Surface.Get() ? m_Surface.Get()->GetDeviceTexture() : nullptr;
     if (!texture)
         return;
     // The quad is in device pixels: the draw's translation (a window's offset, a shake) is
@@ -272,17 +268,8 @@ void CGameBackground::Release()
     m_BackgroundsMap.clear();
     m_Set = -1;
     m_Stage = -1;
-    ReleaseSurface();
+    m_Surface.Release();
     m_SurfaceValid = false;
-}
-
-void CGameBackground::ReleaseSurface() const
-{
-    // The record goes now, texture and all: left in the pool, every device reset would make its
-    // texture again. Without the manager the pool, and the record with it, is gone.
-    if (m_Surface && Resources())
-        Resources()->ReleaseHeldSurface(m_Surface);
-    m_Surface = nullptr;
 }
 
 }  // namespace brim

@@ -2,6 +2,7 @@
 // "ray01".."ray08" appear one per stage; drawn directly or, frozen, from an off-screen copy.
 #pragma once
 
+#include "framework/core/HeldSurface.h"
 #include "framework/graphics/RenderVertex.h"
 
 #include <array>
@@ -70,14 +71,12 @@ public:
     bool IsUsingClip() const { return m_UseClip; }
     bool IsSurfaceValid() const { return m_SurfaceValid; }
     const oxel::misc::anim::CClip* GetClip() const { return m_Clip; }
-    oxel::graphics::CSurface* GetSurface() const { return m_Surface; }
+    oxel::graphics::CSurface* GetSurface() const { return m_Surface.Get(); }
     const std::map<int32_t, BackgroundInfo>& GetBackgrounds() const { return m_BackgroundsMap; }
 
 private:
     // Replaces the surface by one of that size; it holds no picture yet.
     void CreateSurface(uint32_t _width, uint32_t _height) const;
-    // Lets go of the copy's surface for good.
-    void ReleaseSurface() const;
 
     oxel::misc::anim::CClip* m_Clip = nullptr;                          // one of m_Clips
     std::map<int32_t, std::unique_ptr<oxel::misc::anim::CClip>> m_Clips;
@@ -86,7 +85,7 @@ private:
     int32_t m_Stage = -1;
     bool m_Hidden = false;
     // The copy: drawing fills it when invalid, so a const draw changes it.
-    mutable oxel::graphics::CSurface* m_Surface = nullptr;              // the resource manager's; one use held
+    mutable oxel::core::CHeldSurface m_Surface;
     mutable bool m_SurfaceValid = false;
     mutable uint32_t m_SurfaceWidth = 0;
     mutable uint32_t m_SurfaceHeight = 0;

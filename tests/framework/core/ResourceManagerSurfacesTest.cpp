@@ -297,8 +297,10 @@ TEST_F(ResourceManagerSurfacesTest, ATargetItsOwnerLetGoGoesAtOnceAndIsNotMadeAg
     WritePng("loaded.png", 2, 2, 0xFF010101);
     core::CResourceManager& manager = MakeManager();
     CSurface* loaded = manager.LoadSurface(Full(L"loaded.png"), false, false);
-    CSurface* held = manager.CreateHeldSurface(8, 8);
-    CSurface* released = manager.CreateHeldSurface(16, 16);
+    core::CHeldSurface held_holder = manager.CreateHeldSurface(8, 8);
+    core::CHeldSurface released_holder = manager.CreateHeldSurface(16, 16);
+    CSurface* held = held_holder.Get();
+    CSurface* released = released_holder.Get();
     ASSERT_NE(nullptr, loaded);
     ASSERT_NE(nullptr, held);
     ASSERT_NE(nullptr, released);
@@ -322,14 +324,15 @@ TEST_F(ResourceManagerSurfacesTest, ATargetItsOwnerLetGoGoesAtOnceAndIsNotMadeAg
     EXPECT_EQ(3u, made.RenderTargets);
     EXPECT_EQ(uint64_t(8 * 8 * 4 * 2 + 16 * 16 * 4), made.RenderTargetBytes);
 
-    EXPECT_TRUE(manager.ReleaseHeldSurface(released));
+    released_holder.Release();
+    EXPECT_EQ(nullptr, released_holder.Get());
     EXPECT_EQ((Sizes{{8, 8}, {8, 8}}), live_targets());
     const core::CResourceManager::PoolFigures let_go = manager.GetPoolFigures();
     EXPECT_EQ(made.Records - 1, let_go.Records);
     EXPECT_EQ(uint64_t(8 * 8 * 4 * 2), let_go.RenderTargetBytes);
-    // Gone from the pool: a second release finds nothing to give back.
-    EXPECT_FALSE(manager.ReleaseHeldSurface(released));
-    EXPECT_FALSE(manager.ReleaseHeldSurface(nullptr));
+    // The emptied holder has nothing more to give back.
+    released_holder.Release();
+    EXPECT_EQ(let_go.Records, manager.GetPoolFigures().Records);
 
     ResetDeviceAtAFrame();
     if (HasFatalFailure())
@@ -347,12 +350,22 @@ TEST_F(ResourceManagerSurfacesTest, ATargetItsOwnerLetGoGoesAtOnceAndIsNotMadeAg
     EXPECT_EQ((Sizes{{8, 8}}), live_targets());
     EXPECT_EQ(let_go.Records - 2, manager.GetPoolFigures().Records);
 
-    // A target someone else holds too (a texture piece) stays until the last of them lets go.
-    held->AddUse();
-    EXPECT_TRUE(manager.ReleaseHeldSurface(held));
+    // Moved, the use goes with the holder: the emptied one has nothing to give back.
+    core::CHeldSurface moved = std::move(held_holder);
+    EXPECT_EQ(nullptr, held_holder.Get());
+    EXPECT_EQ(held, moved.Get());
+    held_holder.Release();
     EXPECT_TRUE(held->IsValid());
     EXPECT_EQ(let_go.Records - 2, manager.GetPoolFigures().Records);
-    EXPECT_TRUE(manager.ReleaseHeldSurface(held));
+    // A target someone else holds too (a texture piece) stays while they hold it, and is left
+    // to collection like any texture's surface when they let go last.
+    held->AddUse();
+    moved.Release();
+    EXPECT_TRUE(held->IsValid());
+    EXPECT_EQ((Sizes{{8, 8}}), live_targets());
+    EXPECT_EQ(let_go.Records - 2, manager.GetPoolFigures().Records);
+    held->ReleaseUse();
+    manager.CollectUnusedResources();
     EXPECT_EQ(Sizes{}, live_targets());
     EXPECT_EQ(let_go.Records - 3, manager.GetPoolFigures().Records);
 }
@@ -364,13 +377,27 @@ TEST_F(ResourceManagerSurfacesTest, AHeldTargetTheDeviceCannotMakeLeavesNoRecord
     core::CResourceManager& manager = MakeManager();
     const uint32_t records = manager.GetPoolFigures().Records;
     Device->CreateTextureResults = {static_cast<HRESULT>(0x8876017C)};
-    EXPECT_EQ(nullptr, manager.CreateHeldSurface(8, 8));
+    EXPECT_EQ(nullptr, manager.CreateHeldSurface(8, 8).Get());
     EXPECT_EQ(records, manager.GetPoolFigures().Records);
-    CSurface* made = manager.CreateHeldSurface(8, 8);
-    ASSERT_NE(nullptr, made);
-    EXPECT_EQ(records + 1, manager.GetPoolFigures().Records);
-    EXPECT_TRUE(manager.ReleaseHeldSurface(made));
+    {
+        const core::CHeldSurface made = manager.CreateHeldSurface(8, 8);
+        ASSERT_NE(nullptr, made.Get());
+        EXPECT_EQ(records + 1, manager.GetPoolFigures().Records);
+    }
     EXPECT_EQ(records, manager.GetPoolFigures().Records);
+}
+
+// Owners that live as long as the process (the background, the pass) may let go after the
+// manager has gone: its pool took the record with it, and another manager's pool is not touched.
+TEST_F(ResourceManagerSurfacesTest, AHolderThatOutlivesItsManagerGivesNothingBack)
+{
+    core::CHeldSurface held = MakeManager().CreateHeldSurface(8, 8);
+    ASSERT_NE(nullptr, held.Get());
+    core::CResourceManager& next = MakeManager();
+    const uint32_t records = next.GetPoolFigures().Records;
+    held.Release();
+    EXPECT_EQ(nullptr, held.Get());
+    EXPECT_EQ(records, next.GetPoolFigures().Records);
 }
 
 TEST_F(ResourceManagerSurfacesTest, CollectsSurfacesThatNoTextureUses)

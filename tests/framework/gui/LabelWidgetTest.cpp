@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -315,6 +318,83 @@ TEST_F(LabelWidgetDrawing, LaysItsTextOutAgainAfterEachChangeThatMovesIt)
         const auto fresh = make();
         c.Change(*fresh);
         ExpectSameVertices(DrawFrame(*Renderer, *Device, *fresh), changed);
+    }
+}
+
+// A text of a million characters costs one layout, and again one at each change of its text or
+// size; each frame draws only the glyphs that can reach the window (1024 by 768), whichever part
+// of the text that is, at the places the whole text puts them.
+TEST_F(LabelWidgetDrawing, AMegabyteTextIsLaidOutOncePerChangeAndDrawsOnlyWhatReachesTheWindow)
+{
+    struct Case
+    {
+        const char* Name;
+        float X;                                // the label's place
+        float Y;
+        float Scale;                            // the font scale
+    };
+    const Case cases[] = {
+        {"its start", 100, 100, 1.0f},
+        {"its middle", -5000000, 100, 1.0f},
+        {"its middle, scaled down", -2000000, 700, 0.5f},
+        {"left of the window", -10000100, 100, 1.0f},
+        {"below the window", 100, 850, 1.0f},
+    };
+    constexpr size_t Length = 1000000;
+    std::wstring text;
+    while (text.size() < Length)
+        text += L"cd";                          // 10 pixels a glyph, no kerning
+    // Glyph i's cell, in window pixels: 12 by 25 from one pixel left of its pen.
+    const auto cell = [](const Case& _case, int64_t _i) {
+        const float left = _case.X + _case.Scale * static_cast<float>(10 * _i - 1);
+        return misc::Rect<float>(left, _case.Y, 12 * _case.Scale, 25 * _case.Scale);
+    };
+    const graphics::CTextRender& text_render = *Renderer->GetTextRender();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        boost::intrusive_ptr<CLabelWidget> label(new CLabelWidget(m_Font.get(), text, L"", 0, 0));
+        label->SetOffset(c.X, c.Y);
+        label->SetSize(300, 40);
+        label->SetFontScale(c.Scale);
+        const uint64_t before = text_render.GetLayoutCount();
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            SCOPED_TRACE(testing::Message() << "frame " << frame);
+            DrawFrame(*Renderer, *Device, *label);
+            std::set<int64_t> drawn;
+            for (const test::DrawnQuad& quad : test::DrawnQuads(Device->Draws))
+            {
+                const int64_t i = std::llround((quad.Left - c.X) / (10 * c.Scale) + 0.1);
+                ASSERT_TRUE(i >= 0 && i < int64_t(Length)) << quad.Left;
+                EXPECT_NEAR(cell(c, i).X, quad.Left, 0.01f) << "glyph " << i;
+                EXPECT_TRUE(drawn.insert(i).second) << "glyph " << i << " twice";
+                // Only near the window: a few pixels' room for the float mapping.
+                EXPECT_GT(quad.Right, -40.0f) << "glyph " << i;
+                EXPECT_LT(quad.Left, 1064.0f) << "glyph " << i;
+                EXPECT_LT(quad.Top, 808.0f) << "glyph " << i;
+            }
+            // Every glyph with a pixel well inside the window is there.
+            const int64_t first = std::max<int64_t>(0, int64_t(std::ceil((-c.X - 11 * c.Scale) / (10 * c.Scale))));
+            if (c.Y + 1 < 768)
+            {
+                for (int64_t i = first; i < int64_t(Length) && cell(c, i).X < 1023; ++i)
+                    EXPECT_EQ(1u, drawn.count(i)) << "glyph " << i;
+            }
+        }
+        EXPECT_EQ(1u, text_render.GetLayoutCount() - before);
+        if (&c != &cases[0])
+            continue;
+        label->SetSize(310, 40);
+        DrawFrame(*Renderer, *Device, *label);
+        label->SetText(text);
+        DrawFrame(*Renderer, *Device, *label);
+        text[0] = L'd';
+        label->SetText(text);
+        DrawFrame(*Renderer, *Device, *label);
+        DrawFrame(*Renderer, *Device, *label);
+        text[0] = L'c';
+        EXPECT_EQ(3u, text_render.GetLayoutCount() - before) << "the size and the text changed once each";
     }
 }
 
