@@ -42,6 +42,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Polls _done until it holds (true) or _seconds have passed (false).
+bool WaitFor(const std::function<bool()>& _done, double _seconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(_seconds);
+    while (!_done())
+    {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 constexpr int FramesPerRun = 420;               // the game ends itself after these
 constexpr int SettleFrames = 30;                // after the first screen, not measured
 
@@ -196,18 +209,8 @@ Run RunCascade(const fs::path& _folder, bool _software, int _index)
                           "') &";
     if (std::system(command.c_str()) != 0)
         return run;
-    const auto wait_for = [](const std::function<bool()>& _done, double _seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(_seconds);
-        while (!_done())
-        {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    };
     long first_swap = 0;
-    const bool settled = wait_for(
+    const bool settled = WaitFor(
         [&] {
             const FrameLines lines = ReadFrames(times);
             if (lines.FirstScreen < 0 || long(lines.Frames.size()) < lines.FirstScreen + settle_frames)
@@ -229,7 +232,7 @@ Run RunCascade(const fs::path& _folder, bool _software, int _index)
     }
     script << at + CascadeTail - CascadeGap << " quit\n";
     script.close();
-    if (!settled || !wait_for([&] { return fs::exists(status) && fs::file_size(status) > 0; }, 300.0))
+    if (!settled || !WaitFor([&] { return fs::exists(status) && fs::file_size(status) > 0; }, 300.0))
     {
         std::fprintf(stderr, "the game did not %s in time\n", settled ? "end" : "show its field");
         return run;
@@ -287,18 +290,8 @@ double ResidentAfterResizes(const fs::path& _folder, bool _software, int _resize
                                 status.string() + "') &";
     if (std::system(command.c_str()) != 0)
         return 0.0;
-    const auto wait_for = [](const std::function<bool()>& _done, double _seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(_seconds);
-        while (!_done())
-        {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    };
     const auto ended = [&] { return fs::exists(status) && fs::file_size(status) > 0; };
-    const bool settled = wait_for(
+    const bool settled = WaitFor(
         [&] {
             const FrameLines lines = ReadFrames(times);
             return ended() || (lines.FirstScreen >= 0 && long(lines.Frames.size()) >= lines.FirstScreen + SettleFrames);
@@ -314,10 +307,10 @@ double ResidentAfterResizes(const fs::path& _folder, bool _software, int _resize
     lines += "+1 shot " + shot.string() + "\n";
     std::ofstream(input, std::ios::app) << lines << std::flush;
     double resident = 0.0;
-    if (settled && !ended() && wait_for([&] { return fs::exists(shot) || ended(); }, 300.0) && !ended())
+    if (settled && !ended() && WaitFor([&] { return fs::exists(shot) || ended(); }, 300.0) && !ended())
         resident = ResidentMb(ReadAll(pid).substr(0, ReadAll(pid).find('\n')));
     std::ofstream(input, std::ios::app) << "0 quit\n" << std::flush;
-    if (!wait_for(ended, 60.0) || resident <= 0.0)
+    if (!WaitFor(ended, 60.0) || resident <= 0.0)
     {
         std::fprintf(stderr, "the game's %d resizes on the %s did not end as they should; it printed:\n%s\n",
                      _resizes, _software ? "software device" : "OpenGL", ReadAll(output).c_str());
