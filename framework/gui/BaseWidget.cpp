@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -42,7 +43,12 @@ uint64_t g_AddClock = 0;
 uint64_t g_WaitingChildren = 0;
 
 // Widgets alive that count widgets beside their children (windows, widgets drawing a window).
-uint64_t g_HoldersBesideChildren = 0;
+// Never destroyed: a widget may end after the statics, at the program's exit.
+std::unordered_set<const CBaseWidget*>& HoldersBesideChildren()
+{
+    static auto* const holders = new std::unordered_set<const CBaseWidget*>();
+    return *holders;
+}
 
 // A half added in float toward the sign, then truncated, as event points are made local.
 int RoundAway(float _value)
@@ -648,14 +654,15 @@ void CBaseWidget::RemoveAllWidgets()
     LayoutChanged();
 }
 
-CBaseWidget::CHoldsBesideChildren::CHoldsBesideChildren()
+CBaseWidget::CHoldsBesideChildren::CHoldsBesideChildren(const CBaseWidget& _holder)
+    : m_Holder(_holder)
 {
-    ++g_HoldersBesideChildren;
+    HoldersBesideChildren().insert(&m_Holder);
 }
 
 CBaseWidget::CHoldsBesideChildren::~CHoldsBesideChildren()
 {
-    --g_HoldersBesideChildren;
+    HoldersBesideChildren().erase(&m_Holder);
 }
 
 bool CBaseWidget::HoldsWidget(const CBaseWidget& _widget) const
@@ -663,31 +670,69 @@ bool CBaseWidget::HoldsWidget(const CBaseWidget& _widget) const
     // A parent link always stands for a count in the parent's list.
     if (_widget.HasAbove(*this))
         return true;
+    const std::unordered_set<const CBaseWidget*>& holders = HoldersBesideChildren();
     // Without waiting children or counts beside the children, the lists and the parent links
     // are the same tree: the walk up was the whole answer.
-    if (g_WaitingChildren == 0 && g_HoldersBesideChildren == 0)
+    if (g_WaitingChildren == 0 && holders.empty())
         return false;
-    // Everything held from here, each once; no recursion, since a tree may stand deep.
-    std::vector<const CBaseWidget*> held{this};
-    std::unordered_set<const CBaseWidget*> seen{this};
-    std::vector<const CBaseWidget*> beside;
-    while (!held.empty())
+    std::vector<const CBaseWidget*> stack;
+    std::unordered_set<const CBaseWidget*> seen;
+    if (g_WaitingChildren > 0)
     {
-        const CBaseWidget* widget = held.back();
-        held.pop_back();
-        if (widget == &_widget)
-            return true;
-        for (const boost::intrusive_ptr<CWidget>& child : widget->m_Children)
+        // A waiting entry is a count no parent link shows: everything held from here, each once.
+        stack.push_back(this);
+        seen.insert(this);
+        std::vector<const CBaseWidget*> beside;
+        while (!stack.empty())
         {
-            if (seen.insert(child.get()).second)
-                held.push_back(child.get());
+            const CBaseWidget* widget = stack.back();
+            stack.pop_back();
+            if (widget == &_widget)
+                return true;
+            for (const boost::intrusive_ptr<CWidget>& child : widget->m_Children)
+            {
+                if (seen.insert(child.get()).second)
+                    stack.push_back(child.get());
+            }
+            beside.clear();
+            widget->PushHeldBesideChildren(beside);
+            for (const CBaseWidget* other : beside)
+            {
+                if (other != nullptr && seen.insert(other).second)
+                    stack.push_back(other);
+            }
         }
+        return false;
+    }
+    // Back from _widget: whatever holds a holder of it holds it. A holder is a parent, or a
+    // widget that counts it beside its children; the few of those are asked once.
+    std::unordered_multimap<const CBaseWidget*, const CBaseWidget*> counted_by;
+    std::vector<const CBaseWidget*> beside;
+    for (const CBaseWidget* holder : holders)
+    {
         beside.clear();
-        widget->PushHeldBesideChildren(beside);
-        for (const CBaseWidget* other : beside)
+        holder->PushHeldBesideChildren(beside);
+        for (const CBaseWidget* held : beside)
         {
-            if (other != nullptr && seen.insert(other).second)
-                held.push_back(other);
+            if (held != nullptr)
+                counted_by.emplace(held, holder);
+        }
+    }
+    stack.push_back(&_widget);
+    while (!stack.empty())
+    {
+        const CBaseWidget* held = stack.back();
+        stack.pop_back();
+        for (const CBaseWidget* widget = held; widget != nullptr; widget = widget->Above())
+        {
+            if (widget == this)
+                return true;
+            // What stands above a widget seen before was walked from there.
+            if (!seen.insert(widget).second)
+                break;
+            const auto [first, last] = counted_by.equal_range(widget);
+            for (auto holder = first; holder != last; ++holder)
+                stack.push_back(holder->second);
         }
     }
     return false;

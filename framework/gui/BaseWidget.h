@@ -207,15 +207,18 @@ protected:
     misc::CListVersion m_EffectsVersion;        // told whenever an effect leaves the list
     misc::CLifeToken m_Life;                    // see WatchLife
 
-    // Kept by a widget that counts what is not in its subtree: while one lives, the walk up
-    // from a widget cannot alone tell that nothing holds it.
+    // Kept, as its last member, by a widget that counts what is not in its subtree: the walk
+    // back from a widget to what holds it asks each of them what they count.
     class CHoldsBesideChildren
     {
     public:
-        CHoldsBesideChildren();
+        explicit CHoldsBesideChildren(const CBaseWidget& _holder);
         ~CHoldsBesideChildren();
         CHoldsBesideChildren(const CHoldsBesideChildren&) = delete;
         CHoldsBesideChildren& operator=(const CHoldsBesideChildren&) = delete;
+
+    private:
+        const CBaseWidget& m_Holder;
     };
     // Adds to _held what this widget counts beside its children; with CHoldsBesideChildren.
     virtual void PushHeldBesideChildren(std::vector<const CBaseWidget*>& _held) const { (void)_held; }

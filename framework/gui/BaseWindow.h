@@ -76,7 +76,7 @@ private:
     // Held, so that a focused widget freed elsewhere cannot be reached through a dangling
     // pointer; a dead or disabled one is skipped.
     boost::intrusive_ptr<CWidget> m_FocusedWidget;
-    CHoldsBesideChildren m_HoldsBeside;         // the child window and the focused widget
+    CHoldsBesideChildren m_HoldsBeside{*this};  // the child window and the focused widget
 };
 
 }  // namespace oxel::gui

@@ -38,7 +38,7 @@ public:
 
 private:
     boost::intrusive_ptr<oxel::gui::CBaseWindow> m_Window;
-    CHoldsBesideChildren m_HoldsBeside;
+    CHoldsBesideChildren m_HoldsBeside{*this};
 };
 
 namespace effects::gui {
