@@ -5,6 +5,7 @@
 #include "bench/support/Interleaved.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/BaseWidget.h"
+#include "framework/gui/BaseWindow.h"
 #include "framework/gui/Widget.h"
 #include "framework/gui/WidgetFactory.h"
 #include "framework/gui/WidgetLoad.h"
@@ -88,6 +89,12 @@ int main()
         deep->AddChild(top);
     }
     Measure("gui: Load of a tree at the depth limit, ms", "<=100", [&] { Load(*deep); });
+    {
+        // An open window counts widgets beside its children: each widget the load adds is then
+        // checked against it as well.
+        const boost::intrusive_ptr<gui::CBaseWindow> open(new gui::CBaseWindow(L"open"));
+        Measure("gui: Load of a tree at the depth limit with a window open, ms", "<=100", [&] { Load(*deep); });
+    }
 
     // 100 rows of leaves under 100 boxes: the bound, less the boxes.
     GroupPtr wide(new core::CSettingsGroup(L"window"));
