@@ -18,7 +18,9 @@ function(oxel_add_layer target kind folder)
 endfunction()
 
 # One test program per layer, made of every *Test.cpp below tests/<folder>, run test by test.
-# Each test fails after OXEL_TEST_TIMEOUT seconds, so a hang costs a minute, not the run.
+# Each test fails after OXEL_TEST_TIMEOUT seconds, so a hang costs two minutes, not the run. The
+# heaviest tests that start no program (saved files at the size limit) take about 25 s of a core
+# alone; with three times as many jobs as cores they get a third of one.
 # The sanitizers slow the software OpenGL driver and program start-up severalfold, and the suite
 # runs as many tests at once as there are cores: their builds get four times as long.
 if(OXEL_SANITIZE)
@@ -27,7 +29,7 @@ else()
     set(oxel_timeout_scale 1)
 endif()
 # The cached values are before that scaling, so a build folder configured before keeps it too.
-set(OXEL_TEST_TIMEOUT 60 CACHE STRING "Seconds a single test may run before ctest fails it (times 4 in sanitizer builds)")
+set(OXEL_TEST_TIMEOUT 120 CACHE STRING "Seconds a single test may run before ctest fails it (times 4 in sanitizer builds)")
 # Tests that start a whole second program (another test program, the game, a tool) get longer:
 # on a loaded machine a sanitizer build of a program may take most of a minute to start and stop.
 set(OXEL_TEST_PROCESS_TIMEOUT 300 CACHE STRING "Seconds for a test that starts other programs (times 4 in sanitizer builds)")
