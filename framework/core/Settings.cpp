@@ -60,6 +60,7 @@ CSettingsGroup::~CSettingsGroup()
     // The tree goes here, a group at a time, and not through the destructors of its groups in
     // turn, which would nest as deep as the tree: a group held here alone hands its children
     // over before it goes, so that its own destructor finds none.
+    const CSettingsRefCountedConstString::CReleaseBurst burst;
     std::vector<boost::shared_ptr<CSettingsGroup>> doomed;
     const auto hand_over = [&doomed](CSettingsGroup& _group) {
         // A child that someone else still holds must not walk up into a group gone.

@@ -48,6 +48,19 @@ int32_t ClampOffset(int64_t _value)
     return static_cast<int32_t>(std::clamp(_value, -MaxTextOffsetPx, MaxTextOffsetPx));
 }
 
+// A point of the text on screen: the box's corner plus an offset along the text. The box may lie
+// anywhere in the int range (a script places it), so the sum is taken wide; as a pixel it is
+// kept within the int range.
+int64_t OnScreen(int32_t _box, int64_t _offset)
+{
+    return int64_t(_box) + _offset;
+}
+
+int32_t OnScreenPixel(int32_t _box, int64_t _offset)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(OnScreen(_box, _offset), INT32_MIN, INT32_MAX));
+}
+
 // A glyph's step along the line: kerning, advance and the font's gap.
 int64_t StepOf(const CFont::Glyph& _glyph, int32_t _kerning, const CFont& _font)
 {
@@ -211,7 +224,8 @@ public:
     {
         if (_context.LineBackgroundColor->ToARGB() != 0 && Renderer != nullptr)
         {
-            const Rect<float> line(_context.Box->X + _x, _context.Box->Y + _y, _width, _context.CellHeight);
+            const Rect<float> line(static_cast<float>(OnScreen(_context.Box->X, _x)),
+                                   static_cast<float>(OnScreen(_context.Box->Y, _y)), _width, _context.CellHeight);
             Renderer->RenderFilledPoly4(misc::Poly4FromRect(line), *_context.LineBackgroundColor);
         }
         return true;
@@ -237,8 +251,9 @@ public:
             ++m_Count;
         }
 
-        const float x0 = static_cast<float>(_context.Box->X + _info.X - _context.Font->CellMargins.X);
-        const float y0 = static_cast<float>(_context.Box->Y + _info.Y);
+        const float x0 = static_cast<float>(
+            OnScreen(_context.Box->X, int64_t(_info.X) - _context.Font->CellMargins.X));
+        const float y0 = static_cast<float>(OnScreen(_context.Box->Y, _info.Y));
         const float x1 = x0 + glyph.Source.Width;
         const float y1 = y0 + _context.CellHeight;
         const bool selected = _context.SelectionFirst <= _info.Index && _info.Index <= _context.SelectionLast;
@@ -304,13 +319,14 @@ public:
     {
         if (_context.SelectionFirst <= _info.Index && _info.Index <= _context.SelectionLast)
         {
-            const float left = static_cast<float>(_context.Box->X + _info.X);
+            const float left = static_cast<float>(OnScreen(_context.Box->X, _info.X));
             const float advance = static_cast<float>(_info.Glyph->Advance);
             if (m_Open)
                 m_Rect.Width = left + advance - m_Rect.X;
             else
             {
-                m_Rect = Rect<float>(left, static_cast<float>(_context.Box->Y + _info.Y), advance, _context.CellHeight);
+                m_Rect = Rect<float>(left, static_cast<float>(OnScreen(_context.Box->Y, _info.Y)), advance,
+                                     _context.CellHeight);
                 m_Open = true;
             }
         }
@@ -344,7 +360,8 @@ public:
 
     bool Glyph(const Context& _context, const GlyphInfo& _info) override
     {
-        *Result = Rect<int>(_context.Box->X + _info.X, _context.Box->Y + _info.Y, _info.Glyph->Advance,
+        *Result = Rect<int>(OnScreenPixel(_context.Box->X, _info.X), OnScreenPixel(_context.Box->Y, _info.Y),
+                            _info.Glyph->Advance,
                             _context.Font->PixHeight);
         return _info.Index < Target;
     }
@@ -415,8 +432,9 @@ public:
     {
         if (Renderer == nullptr)
             return true;
-        const float left = static_cast<float>(_context.Box->X + _x);
-        const float y = static_cast<float>(_context.Box->Y + _y + _context.Font->Baseline + UnderlineDropPx);
+        const float left = static_cast<float>(OnScreen(_context.Box->X, _x));
+        const float y = static_cast<float>(
+            OnScreen(_context.Box->Y, int64_t(_y) + _context.Font->Baseline + UnderlineDropPx));
         Renderer->RenderLine(Vector<float>(left, y), Vector<float>(left + static_cast<float>(_width), y),
                              *_context.TextColor);
         return true;

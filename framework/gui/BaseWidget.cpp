@@ -219,9 +219,11 @@ CBaseWidget::~CBaseWidget()
     // Children that outlive this widget (held by scripts) must not reach it any more.
     for (const boost::intrusive_ptr<CWidget>& child : m_Children)
     {
+        // One that another widget took only waits here: its link is to that widget.
         if (child->GetParentWidget() != this)
             StopWaiting(*child);
-        child->ResetParent();
+        else
+            child->ResetParent();
     }
     m_Children.clear();
     m_ChildrenVersion.Change();
@@ -475,11 +477,47 @@ void CBaseWidget::StopWaiting(CWidget& _child)
 
 int CBaseWidget::Height() const
 {
-    // Recursive, as the other walks: every tree was built under the limit.
-    int height = 0;
-    for (const boost::intrusive_ptr<CWidget>& child : m_Children)
-        height = std::max(height, child->Height());
-    return height + 1;
+    // Measured only below a change, without recursion: adding a subtree built beforehand
+    // costs the children of its top, not the whole subtree. A child that only waits in a
+    // list is not in the tree.
+    if (m_Height > 0)
+        return m_Height;
+    struct Frame
+    {
+        const CBaseWidget* Widget;
+        WidgetList::const_iterator Next;
+        int Tallest;
+    };
+    std::vector<Frame> stack{{this, m_Children.begin(), 0}};
+    while (true)
+    {
+        Frame& top = stack.back();
+        if (top.Next != top.Widget->m_Children.end())
+        {
+            const CWidget& child = **top.Next;
+            ++top.Next;
+            if (child.GetParentWidget() != top.Widget)
+                continue;
+            const CBaseWidget& below = child;
+            if (below.m_Height > 0)
+                top.Tallest = std::max(top.Tallest, below.m_Height);
+            else
+                stack.push_back(Frame{&below, below.m_Children.begin(), 0});
+            continue;
+        }
+        const int height = top.Tallest + 1;
+        top.Widget->m_Height = height;
+        stack.pop_back();
+        if (stack.empty())
+            return height;
+        stack.back().Tallest = std::max(stack.back().Tallest, height);
+    }
+}
+
+void CBaseWidget::HeightChanged() const
+{
+    for (const CBaseWidget* widget = this; widget != nullptr && widget->m_Height != 0; widget = widget->Above())
+        widget->m_Height = 0;
 }
 
 void CBaseWidget::LetGo(CWidget& _child)
@@ -634,9 +672,11 @@ void CBaseWidget::RemoveAllWidgets()
 {
     for (const boost::intrusive_ptr<CWidget>& child : m_Children)
     {
+        // One that another widget took only waits here: its link is to that widget.
         if (child->GetParentWidget() != this)
             StopWaiting(*child);
-        child->ResetParent();
+        else
+            child->ResetParent();
     }
     // Moved out first: releasing a child may run code that looks at this list. The nodes move
     // whole, so that a walk at one of them can still step off it.

@@ -206,6 +206,9 @@ protected:
     EffectList m_Effects;                       // owned; in the order they were added
     misc::CListVersion m_EffectsVersion;        // told whenever an effect leaves the list
     misc::CLifeToken m_Life;                    // see WatchLife
+    // Height(), kept until the subtree changes; 0 while it is to be measured. A widget whose
+    // height is to be measured has every widget above it so too.
+    mutable int m_Height = 0;
 
     // Kept, as its last member, by a widget that counts what is not in its subtree: the walk
     // back from a widget to what holds it asks each of them what they count.
@@ -225,6 +228,10 @@ protected:
 
 private:
     friend class CWidgetLoad;                   // reads TreeDepth
+    friend class CWidget;                       // tells its parent when it joins or leaves
+
+    // A child joined or left this widget: its height and those above it are measured again.
+    void HeightChanged() const;
 
     // Levels from the root down to this widget in the tree as it stands.
     int TreeDepth() const;

@@ -64,16 +64,24 @@ void CWidget::Load(const core::CSettingsGroup& _element, const core::CSettingsGr
 
 void CWidget::SetParent(CBaseWidget* _parent)
 {
+    if (m_Parent != nullptr)
+        m_Parent->HeightChanged();
     m_Parent = _parent;
     // What changed in this widget since its parent's layout last ran now concerns the new parent.
     if (_parent != nullptr)
+    {
         _parent->LayoutChanged();
+        _parent->HeightChanged();
+    }
 }
 
 void CWidget::ResetParent()
 {
     if (m_Parent != nullptr)
+    {
         m_Parent->LayoutChanged();
+        m_Parent->HeightChanged();
+    }
     m_Parent = nullptr;
 }
 

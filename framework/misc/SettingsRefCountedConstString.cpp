@@ -146,6 +146,43 @@ Entry* Acquire(const std::wstring& _text)
     return entry;
 }
 
+// Releases inside a CReleaseBurst on this thread.
+thread_local int t_BurstDepth = 0;
+
+// The collection test that ends a release: when enough of the pool is garbage, every entry
+// without references goes.
+void CollectIfNeeded(ValuePool& _pool)
+{
+    if (!NeedsCollection(_pool))
+        return;
+    uint32_t size_before = 0;
+    uint32_t size_after = 0;
+    {
+        std::lock_guard<std::mutex> lock(_pool.Lock);
+        if (!NeedsCollection(_pool))
+            return;                                 // another release collected meanwhile
+        size_before = _pool.PoolSize.load(std::memory_order_relaxed);
+        uint32_t collected = 0;
+        for (auto& map : _pool.Maps)
+        {
+            for (auto it = map.begin(); it != map.end();)
+            {
+                if (LoadCount(&*it) == 0)
+                {
+                    collected += static_cast<uint32_t>(it->first.size()) + 1;
+                    it = map.erase(it);
+                }
+                else
+                    ++it;
+            }
+        }
+        size_after = _pool.PoolSize.fetch_sub(collected, std::memory_order_relaxed) - collected;
+    }
+    // Logged after the pool is unlocked, so the log never waits inside it.
+    GetLog().LogFormat(CLogClient::Trace, L"CSettingsRefCountedConstString strings gc start. bytes: %u", size_before);
+    GetLog().LogFormat(CLogClient::Trace, L"CSettingsRefCountedConstString strings gc end. bytes: %u", size_after);
+}
+
 }  // namespace
 
 CSettingsRefCountedConstString::Entry* CSettingsRefCountedConstString::Intern(const std::wstring& _text)
@@ -188,34 +225,19 @@ void CSettingsRefCountedConstString::Release(Entry* _entry)
     const uint32_t size = EntrySize(_entry);
     if (__atomic_sub_fetch(&_entry->second, 1u, __ATOMIC_ACQ_REL) == 0)
         pool.LiveSize.fetch_sub(size, std::memory_order_relaxed);
-    if (!NeedsCollection(pool))
-        return;
-    uint32_t size_before = 0;
-    uint32_t size_after = 0;
-    {
-        std::lock_guard<std::mutex> lock(pool.Lock);
-        if (!NeedsCollection(pool))
-            return;                                 // another release collected meanwhile
-        size_before = pool.PoolSize.load(std::memory_order_relaxed);
-        uint32_t collected = 0;
-        for (auto& map : pool.Maps)
-        {
-            for (auto it = map.begin(); it != map.end();)
-            {
-                if (LoadCount(&*it) == 0)
-                {
-                    collected += static_cast<uint32_t>(it->first.size()) + 1;
-                    it = map.erase(it);
-                }
-                else
-                    ++it;
-            }
-        }
-        size_after = pool.PoolSize.fetch_sub(collected, std::memory_order_relaxed) - collected;
-    }
-    // Logged after the pool is unlocked, so the log never waits inside it.
-    GetLog().LogFormat(CLogClient::Trace, L"CSettingsRefCountedConstString strings gc start. bytes: %u", size_before);
-    GetLog().LogFormat(CLogClient::Trace, L"CSettingsRefCountedConstString strings gc end. bytes: %u", size_after);
+    if (t_BurstDepth == 0)
+        CollectIfNeeded(pool);
+}
+
+CSettingsRefCountedConstString::CReleaseBurst::CReleaseBurst()
+{
+    ++t_BurstDepth;
+}
+
+CSettingsRefCountedConstString::CReleaseBurst::~CReleaseBurst()
+{
+    if (--t_BurstDepth == 0)
+        CollectIfNeeded(GetPool());
 }
 
 uint32_t CSettingsRefCountedConstString::GetPoolSize()

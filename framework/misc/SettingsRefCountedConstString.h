@@ -49,6 +49,18 @@ public:
     // Drops one reference, then collects the pool when enough of it is garbage.
     static void Release(Entry* _entry);
 
+    // While one lives on this thread, its releases leave the collection test to the end of the
+    // outermost one: a burst of releases (a settings tree going) collects in one pass at most,
+    // not once for every tenth of the pool it frees.
+    class CReleaseBurst
+    {
+    public:
+        CReleaseBurst();
+        ~CReleaseBurst();
+        CReleaseBurst(const CReleaseBurst&) = delete;
+        CReleaseBurst& operator=(const CReleaseBurst&) = delete;
+    };
+
     // Characters plus one per text: of every entry, and of the entries still referenced.
     static uint32_t GetPoolSize();
     static uint32_t GetLiveSize();

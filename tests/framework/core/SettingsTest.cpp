@@ -530,6 +530,37 @@ TEST(SettingsShapes, WalksAChainOfAnyDepthMadeThroughASecondParent)
     top.reset();
 }
 
+// A tree going frees its value texts in one burst: the pool is collected once at its end, not
+// each time another tenth of it has become garbage.
+TEST(SettingsShapes, ATreeGoingCollectsTheValuePoolOnceAtMost)
+{
+    constexpr int Links = 20000;
+    GroupPtr top = NewGroup(L"top");
+    CSettingsGroup* bottom = top.get();
+    for (int i = 0; i < Links; ++i)
+    {
+        GroupPtr link = NewGroup(L"link", L"tree going " + std::to_wstring(i));
+        bottom->AddChild(link);
+        bottom = link.get();
+    }
+    const uint32_t held = CSettingsRefCountedConstString::GetLiveSize();
+    ASSERT_GT(held, 16u * Links);               // the tree is most of the pool
+
+    const std::wstring start = L"CSettingsRefCountedConstString strings gc start.";
+    const auto collections = [&start](const test::CLogRecorder& _log) {
+        const std::vector<test::CLogRecorder::Record> records = _log.Records();
+        return std::count_if(records.begin(), records.end(), [&start](const test::CLogRecorder::Record& _record) {
+            return _record.Text.compare(0, start.size(), start) == 0;
+        });
+    };
+    test::CLogRecorder log;
+    top.reset();
+    ASSERT_TRUE(log.Sync());
+    EXPECT_EQ(1, collections(log));
+    EXPECT_EQ(CSettingsRefCountedConstString::GetPoolSize(), CSettingsRefCountedConstString::GetLiveSize());
+    EXPECT_LE(CSettingsRefCountedConstString::GetLiveSize(), held - 16u * Links);
+}
+
 // Each group of a web stands twice in its parent: 40 levels hold 2^40 paths from the top but 41
 // groups. Lookups that miss and a copy take each group once (a walk of every path never ends),
 // and the copy shares its groups as the source does, so that a change made through one place

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <string>
 
@@ -191,6 +192,27 @@ TEST_F(TextRender, LongTextsInLargeFontsStayWithinTheirOffsets)
     }
 }
 
+TEST_F(TextRender, ABoxAtTheEndsOfTheIntRangeGivesPositionsWithinIt)
+{
+    // A script may place a text anywhere; a glyph's place past the range is held at its end.
+    const int32_t high = std::numeric_limits<int32_t>::max();
+    const int32_t low = std::numeric_limits<int32_t>::min();
+    struct Case { const char* Label; Rect<int> Box; int32_t Index; int32_t X, Y; };
+    const Case cases[] = {
+        {"the first glyph at the corner", Rect<int>(high, high, 100, 100), 0, high, high},
+        {"a later glyph past the right", Rect<int>(high, high, 100, 100), 1, high, high},
+        {"a later line past the bottom", Rect<int>(high - 5, high - 5, 100, 100), 3, high - 5, high},
+        {"the low end, inside the range", Rect<int>(low, low, 100, 100), 1, low + 10, low},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Label);
+        const Rect<int> got = CharPos(L"cd\nef", c.Box, 0, c.Index);
+        EXPECT_EQ(c.X, got.X);
+        EXPECT_EQ(c.Y, got.Y);
+    }
+}
+
 TEST_F(TextRender, HitTestFindsTheCharacterAtAPoint)
 {
     struct Case
@@ -330,6 +352,23 @@ TEST_F(TextRenderDrawing, UnderlinesEachLineBelowTheBaseline)
     EXPECT_FLOAT_EQ(100.0f - 0.5f, lines[1].first.Y);
     EXPECT_FLOAT_EQ(110.0f - 0.5f, lines[1].second.X);
     EXPECT_EQ(0xFF00FF00u, lines[0].first.Diffuse);
+}
+
+TEST_F(TextRenderDrawing, DrawsEverythingOfABoxAtTheEndOfTheIntRangeAtItsPlace)
+{
+    // Glyphs, selection, line background and underline of a box far right and low.
+    const int32_t high = std::numeric_limits<int32_t>::max();
+    ASSERT_TRUE(m_Render.RenderText(Renderer.get(), Renderer->GetState(), &m_Font, L"cd\ne",
+                                    Rect<int>(high, high, 300, 300), TextUnderline, 0, Color(255, 255, 255, 255),
+                                    Color(255, 0, 0, 255), Color(255, 255, 0, 0), Color(255, 0, 255, 0), 0, 2));
+    const auto draws = Finish();
+    ASSERT_FALSE(draws.empty());
+    for (const auto& draw : draws)
+        for (const RenderVertex& vertex : draw.Vertices)
+        {
+            EXPECT_GT(vertex.X, 2.0e9f);
+            EXPECT_GT(vertex.Y, 2.0e9f);
+        }
 }
 
 TEST_F(TextRenderDrawing, DrawsGlyphsOfAtMostSixteenDeviceTexturesOneTextureAtATime)

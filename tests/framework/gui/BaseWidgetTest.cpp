@@ -5,6 +5,7 @@
 #include "framework/gui/Effect.h"
 #include "framework/gui/Widget.h"
 #include "framework/misc/LifeToken.h"
+#include "tests/support/AssertReports.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RecordingWidget.h"
 #include "tests/support/RendererFixture.h"
@@ -366,6 +367,95 @@ TEST(BaseWidget, RemoveAllWidgetsDropsChildrenAndTheLayoutAtOnce)
     EXPECT_TRUE(ChildIds(*parent).empty());
     EXPECT_EQ(nullptr, child->GetParentWidget());
     EXPECT_FALSE(parent->GetLayoutBox());
+}
+
+// A child another widget took while this list was walked waits in it until the next Update; the
+// list going (cleared, or its widget dying) leaves the child where it went.
+TEST(BaseWidget, AListGoingLeavesAChildTakenDuringItsWalkWithItsNewParent)
+{
+    for (const bool dies : {false, true})
+    {
+        SCOPED_TRACE(dies ? "the old parent dies" : "the old parent clears its children");
+        auto log = std::make_shared<Log>();
+        auto old_parent = MakeRecordingWidget("old", log);
+        auto new_parent = MakeRecordingWidget("new", log);
+        boost::intrusive_ptr<CActingWidget> mover(new CActingWidget("mover", log));
+        old_parent->AddWidget(mover);
+        mover->OnUpdate = [&] { new_parent->AddWidget(mover); };
+        old_parent->Update();
+        mover->OnUpdate = nullptr;
+        ASSERT_EQ((std::vector<std::wstring>{L"mover"}), ChildIds(*old_parent)) << "waits in the old list";
+        if (dies)
+            old_parent.reset();
+        else
+            old_parent->RemoveAllWidgets();
+        EXPECT_EQ(new_parent.get(), mover->GetParentWidget());
+        new_parent->Update();
+        EXPECT_EQ(new_parent.get(), mover->GetParentWidget());
+        EXPECT_EQ((std::vector<std::wstring>{L"mover"}), ChildIds(*new_parent));
+    }
+}
+
+// A subtree's height is kept from one AddWidget to the next: every change below it, made after
+// it was measured, still counts when it is added again.
+TEST(BaseWidget, TheDepthLimitSeesEveryChangeBelowASubtreeMeasuredBefore)
+{
+    using Ptr = boost::intrusive_ptr<CWidget>;
+    const auto widget = [] { return Ptr(new CWidget(L"w", 0, 0)); };
+    // _levels widgets under _top, built from the bottom up; the lowest one.
+    const auto chain_below = [&widget](const Ptr& _top, int _levels) {
+        Ptr bottom = widget();
+        Ptr top = bottom;
+        for (int i = 1; i < _levels; ++i)
+        {
+            Ptr above = widget();
+            above->AddWidget(top);
+            top = above;
+        }
+        _top->AddWidget(top);
+        return bottom;
+    };
+    struct Case
+    {
+        const char* Label;
+        std::function<void(const Ptr& _top, const Ptr& _bottom, const Ptr& _middle)> Change;
+        int Height;                             // of the subtree after the change
+    };
+    const Case cases[] = {
+        {"nothing changed", [](const Ptr&, const Ptr&, const Ptr&) {}, 11},
+        {"a chain added below its lowest widget",
+         [&](const Ptr&, const Ptr& _bottom, const Ptr&) { chain_below(_bottom, 5); }, 16},
+        {"its lower half taken by a widget outside",
+         [&](const Ptr&, const Ptr&, const Ptr& _middle) { widget()->AddWidget(_middle); }, 5},
+        {"its lower half moved below a longer branch of its own",
+         [&](const Ptr& _top, const Ptr&, const Ptr& _middle) {
+             const Ptr lower = _middle->GetWidgets().Get();
+             chain_below(_top, 10)->AddWidget(lower);
+         }, 16},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Label);
+        const Ptr top = widget();
+        const Ptr bottom = chain_below(top, 10);
+        Ptr middle = top;
+        for (int i = 0; i < 5; ++i)
+            middle = middle->GetWidgets().Get();
+        widget()->AddWidget(top);               // measured here
+        c.Change(top, bottom, middle);
+        // A parent standing just high enough, and one a level lower.
+        const Ptr root = widget();
+        const Ptr fits = chain_below(root, CBaseWidget::MaxDepth - c.Height - 1);
+        const Ptr deeper = widget();
+        fits->AddWidget(deeper);
+        {
+            const test::CExpectAssertReports refused{"Depth() + _child->Height() <= MaxDepth", 1};
+            deeper->AddWidget(top);
+        }
+        EXPECT_TRUE(ChildIds(*deeper).empty()) << "refused a level too deep";
+        fits->AddWidget(top);
+        EXPECT_EQ(fits.get(), top->GetParentWidget()) << "taken where it just fits";
+    }
 }
 
 // "debug_render" is read once per process: tests that switch it on run in a process of their own.
