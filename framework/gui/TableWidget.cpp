@@ -189,8 +189,8 @@ void CTableWidget::ReloadRow(int32_t _index)
     if (_index < 0 || _index >= static_cast<int32_t>(m_StoredRows.size()) || !m_Templates)
         return;
     // Held: the row copies may be replaced while the row loads.
-    const boost::shared_ptr<core::CSettingsGroup> row = m_StoredRows[static_cast<size_t>(_index)];
-    const boost::shared_ptr<core::CSettingsGroup> templates = m_Templates;
+    const boost::shared_ptr<const core::CSettingsGroup> row = m_StoredRows[static_cast<size_t>(_index)];
+    const boost::shared_ptr<const core::CSettingsGroup> templates = m_Templates;
     LoadRow(*row, *templates);
 }
 
@@ -568,8 +568,7 @@ void CTableWidget::Load(const core::CSettingsGroup& _element, const core::CSetti
     // once, not once for every table around it.
     const CLayoutBox::CSession session;
     ClearTable();
-    m_Templates.reset(new core::CSettingsGroup());
-    _templates.CopyTo(*m_Templates);
+    m_Templates = CWidgetLoad::TemplatesCopy(_templates);
 
     const core::CSettingsGroup& table_template =
         CWidgetLoad::Template(_element, _templates, L"table_template");
@@ -595,16 +594,16 @@ void CTableWidget::Load(const core::CSettingsGroup& _element, const core::CSetti
     }
 
     m_StoredRows.clear();
-    // A copy, which holds the rows: a cell's Load hook may change the element.
+    // A copy of the list, which holds the rows: a cell's Load hook may change the element. Each
+    // row loads from the copy kept of it, where a table nested in it finds its own rows copied.
     const std::vector<boost::shared_ptr<core::CSettingsGroup>> rows = _element.GetNamedChild(L"rows").GetChildren();
     for (const boost::shared_ptr<core::CSettingsGroup>& row : rows)
     {
         if (row->GetName() != L"row")
             continue;
-        boost::shared_ptr<core::CSettingsGroup> copy(new core::CSettingsGroup());
-        row->CopyTo(*copy);
+        const boost::shared_ptr<const core::CSettingsGroup> copy = CWidgetLoad::KeptCopy(row);
         m_StoredRows.push_back(copy);
-        LoadRow(*row, _templates);
+        LoadRow(*copy, _templates);
         if (m_HasTitle && m_Cells.size() == 1)
         {
             for (const Cell& cell : m_Cells[0])

@@ -95,8 +95,8 @@ private:
     int32_t m_SelectedRow = -1;
     std::vector<graphics::CImage> m_Lines;      // the 15 parts, or none
     // Copies of the loaded rows and of the templates, so that the window's settings may go first.
-    std::vector<boost::shared_ptr<core::CSettingsGroup>> m_StoredRows;
-    boost::shared_ptr<core::CSettingsGroup> m_Templates;
+    std::vector<boost::shared_ptr<const core::CSettingsGroup>> m_StoredRows;
+    boost::shared_ptr<const core::CSettingsGroup> m_Templates;     // may be shared by the tables of a load
     // The cells' sizes as last measured, and when (the layout box's bookkeeping).
     mutable std::vector<float> m_MeasuredHeights;
     mutable std::vector<float> m_MeasuredWidths;

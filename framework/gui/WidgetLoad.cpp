@@ -5,11 +5,20 @@
 #include "framework/gui/BaseWidget.h"
 #include "framework/misc/Assert.h"
 
+#include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 namespace oxel::gui {
 
 namespace {
+
+struct SharedCopy
+{
+    const core::CSettingsGroup* Source;
+    boost::shared_ptr<const core::CSettingsGroup> Copy;
+    const CWidgetLoad* Until;                   // the Load whose end drops it
+};
 
 struct LoadState
 {
@@ -18,6 +27,10 @@ struct LoadState
     int Made = 0;                               // widgets and boxes made or refused by this load
     bool DepthReported = false;
     bool BoundReported = false;
+    std::vector<SharedCopy> Copies;
+    // The groups kept by KeptCopy, held until the load ends so that no other group takes the
+    // place of one.
+    std::unordered_map<const core::CSettingsGroup*, boost::shared_ptr<const core::CSettingsGroup>> Kept;
 };
 
 thread_local LoadState t_Load;
@@ -26,7 +39,7 @@ thread_local LoadState t_Load;
 
 CWidgetLoad::CWidgetLoad(const CBaseWidget& _widget, const core::CSettingsGroup& _element,
                          const core::CSettingsGroup& _templates)
-    : m_Widget(&_widget), m_Outer(t_Load.Top), m_OuterLevel(t_Load.Level)
+    : m_Widget(&_widget), m_Templates(&_templates), m_Outer(t_Load.Top), m_OuterLevel(t_Load.Level)
 {
     if (!m_Outer)
     {
@@ -46,8 +59,14 @@ CWidgetLoad::CWidgetLoad(const CBaseWidget& _widget, const core::CSettingsGroup&
 
 CWidgetLoad::~CWidgetLoad()
 {
+    std::vector<SharedCopy>& copies = t_Load.Copies;
+    copies.erase(std::remove_if(copies.begin(), copies.end(),
+                                [this](const SharedCopy& _copy) { return _copy.Until == this; }),
+                 copies.end());
     t_Load.Top = m_Outer;
     t_Load.Level = m_OuterLevel;
+    if (!m_Outer)
+        t_Load.Kept.clear();
 }
 
 const core::CSettingsGroup& CWidgetLoad::Hold(const core::CSettingsGroup& _group)
@@ -73,6 +92,49 @@ const core::CSettingsGroup& CWidgetLoad::Template(const core::CSettingsGroup& _e
 {
     const core::CSettingsGroup* found = FindTemplate(_element, _templates, _key);
     return found ? *found : core::CSettingsGroup::GetEmptyGroup();
+}
+
+boost::shared_ptr<const core::CSettingsGroup> CWidgetLoad::TemplatesCopy(const core::CSettingsGroup& _templates)
+{
+    for (const SharedCopy& copy : t_Load.Copies)
+    {
+        if (copy.Source == &_templates)
+            return copy.Copy;
+    }
+    const boost::shared_ptr<core::CSettingsGroup> copy(new core::CSettingsGroup());
+    _templates.CopyTo(*copy);
+    const CWidgetLoad* until = nullptr;
+    for (const CWidgetLoad* load = t_Load.Top; load != nullptr; load = load->m_Outer)
+    {
+        if (load->m_Templates == &_templates)
+            until = load;
+    }
+    if (until != nullptr)
+        t_Load.Copies.push_back(SharedCopy{&_templates, copy, until});
+    return copy;
+}
+
+boost::shared_ptr<const core::CSettingsGroup> CWidgetLoad::KeptCopy(const boost::shared_ptr<core::CSettingsGroup>& _group)
+{
+    if (!t_Load.Top)
+    {
+        const boost::shared_ptr<core::CSettingsGroup> copy(new core::CSettingsGroup());
+        _group->CopyTo(*copy);
+        return copy;
+    }
+    auto& kept = t_Load.Kept;
+    for (const core::CSettingsGroup* above = _group.get(); above != nullptr; above = above->GetParent())
+    {
+        if (kept.count(above) != 0)
+        {
+            kept.emplace(_group.get(), _group);
+            return _group;
+        }
+    }
+    const boost::shared_ptr<core::CSettingsGroup> copy(new core::CSettingsGroup());
+    _group->CopyTo(*copy);
+    kept.emplace(copy.get(), copy);
+    return copy;
 }
 
 bool CWidgetLoad::AdmitChild()

@@ -45,6 +45,18 @@ public:
     static const core::CSettingsGroup& Template(const core::CSettingsGroup& _element,
                                                 const core::CSettingsGroup& _templates, const std::wstring& _key);
 
+    // A copy of _templates that a widget keeps past its load (a table reloads its rows with
+    // it), of a running Load's templates. One copy serves while the outermost running Load
+    // given this same group runs (the group cannot go before it ends): the tables of one load
+    // do not copy the templates each.
+    static boost::shared_ptr<const core::CSettingsGroup> TemplatesCopy(const core::CSettingsGroup& _templates);
+
+    // The copy of _group that a widget keeps past its load (a table's rows), made at most once
+    // a load: a group inside one such copy is a copy of this load already and is kept itself,
+    // so that tables nested in tables copy nothing more than the outermost one did. Loading
+    // from what is returned lets the nested ones find their rows inside it.
+    static boost::shared_ptr<const core::CSettingsGroup> KeptCopy(const boost::shared_ptr<core::CSettingsGroup>& _group);
+
     // Asked before making the box or widget of one child element: false, with the load's one
     // report, past the depth limit or the load's bound; a refused element counts as made.
     static bool AdmitChild();
@@ -67,6 +79,7 @@ public:
 
 private:
     const CBaseWidget* m_Widget;
+    const core::CSettingsGroup* m_Templates;    // as given
     CWidgetLoad* m_Outer;                       // the Load this one runs in; null for a load's first
     int m_OuterLevel;
     std::vector<boost::shared_ptr<const core::CSettingsGroup>> m_Held;

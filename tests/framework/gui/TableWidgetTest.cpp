@@ -208,6 +208,38 @@ TEST_F(TableWidget, ReloadsARowFromItsOwnCopiesAfterTheWindowsSettingsAreGone)
         << "the button found its template";
 }
 
+// A table in a table keeps its rows inside the copy the outer one kept: both reload whole.
+TEST_F(TableWidget, NestedTablesReloadTheirRowsAfterTheWindowsSettingsAreGone)
+{
+    CTableWidget& outer = ShowTable("plain", "", R"(<row><cell width="120" height="60">
+  <table_widget id="inner" table_template="plain">
+    <named_object name="rows"><rows>)" + Rows(2) + R"(<row><cell width="50" height="20">
+      <button_widget id="go" button_template="test"/></cell></row></rows></named_object>
+  </table_widget></cell></row>)");
+    core::CSettings& settings = m_Application->GetSettings();
+    while (settings.GetChildRef(L"GUITemplates") != nullptr)
+        settings.RemoveChild(settings.GetChildRef(L"GUITemplates"));
+    while (settings.GetChildRef(L"window") != nullptr)
+        settings.RemoveChild(settings.GetChildRef(L"window"));
+
+    const auto inner_of = [](CWidget* _cell) {
+        return _cell ? dynamic_cast<CTableWidget*>(_cell->GetWidget(L"inner", false).get()) : nullptr;
+    };
+    CTableWidget* inner = inner_of(outer.GetCell(0, 0));
+    ASSERT_NE(nullptr, inner);
+    inner->ReloadRow(2);
+    EXPECT_EQ(misc::Vector<int>(1, 4), inner->GetCellsCount());
+    EXPECT_NE(nullptr, inner->GetCell(3, 0)->GetWidget(L"go", false));
+
+    outer.ReloadRow(0);
+    ASSERT_EQ(misc::Vector<int>(1, 2), outer.GetCellsCount());
+    CTableWidget* again = inner_of(outer.GetCell(1, 0));
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(misc::Vector<int>(1, 3), again->GetCellsCount()) << "the rows as they were loaded";
+    again->ReloadRow(0);
+    EXPECT_EQ(misc::Vector<int>(1, 4), again->GetCellsCount());
+}
+
 TEST_F(TableWidget, CutsFifteenPartsFromTheStripDroppingAPixelEachSide)
 {
     struct Case { const char* Template; uint32_t Width; int PartWidth; };

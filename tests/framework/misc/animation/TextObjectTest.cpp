@@ -118,6 +118,16 @@ TEST_F(TextObjects, AZeroBoundTakesTheMeasuredSizeAndKeepsItsContour)
     EXPECT_TRUE(DrawScene([&](graphics::CRenderer* _renderer) { empty.Draw(_renderer); }).empty());
 }
 
+TEST_F(TextObjects, AWrappedTextWhoseBoundLiesAtTheEndOfTheIntRangeIsMeasured)
+{
+    // A script may place the bound anywhere: the measured bottom is held within the range.
+    auto text = MakeText(CTextObject::TextFlagAnchorLeft | CTextObject::TextFlagWordBreak);
+    text->SetBoundRect(Rect<float>(3.0e9f, 3.0e9f, 100, 20), false);
+    text->SetText(L"ccc ddd");
+    EXPECT_FLOAT_EQ(100.0f, text->GetBoundRect().Width);
+    EXPECT_GE(text->GetBoundRect().Height, 20.0f);
+}
+
 TEST_F(TextObjects, AStringReferenceIsShownWhileTheTextAsSetIsKept)
 {
     const auto strings = Folder.Write(
