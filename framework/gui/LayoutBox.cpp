@@ -116,8 +116,7 @@ void CBaseWidget::LayoutChanged()
     while (widget != nullptr && widget->m_LayoutChangedAt <= t_LastKept)
     {
         widget->m_LayoutChangedAt = now;
-        auto* child = dynamic_cast<CWidget*>(widget);
-        widget = child != nullptr ? child->GetParentWidget() : nullptr;
+        widget = const_cast<CBaseWidget*>(widget->Above());
     }
 }
 
