@@ -49,8 +49,11 @@ int32_t ClampOffset(int64_t _value)
 }
 
 // A point of the text on screen: the box's corner plus an offset along the text. The box may lie
-// anywhere in the int range (a script places it), so the sum is taken wide; as a pixel it is
-// kept within the int range.
+// anywhere in the int range (a script places it), so the sum is taken wide. A character's place
+// given as pixels stays within this many of the origin, so that its callers may add a few of a
+// font's metrics (each under 2^16) to it and stay in the int range.
+constexpr int64_t MaxPlacePx = int64_t(1) << 30;
+
 int64_t OnScreen(int32_t _box, int64_t _offset)
 {
     return int64_t(_box) + _offset;
@@ -58,7 +61,7 @@ int64_t OnScreen(int32_t _box, int64_t _offset)
 
 int32_t OnScreenPixel(int32_t _box, int64_t _offset)
 {
-    return static_cast<int32_t>(std::clamp<int64_t>(OnScreen(_box, _offset), INT32_MIN, INT32_MAX));
+    return static_cast<int32_t>(std::clamp(OnScreen(_box, _offset), -MaxPlacePx, MaxPlacePx));
 }
 
 // A glyph's step along the line: kerning, advance and the font's gap.

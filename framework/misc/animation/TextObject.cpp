@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 namespace oxel::misc::anim {
 
@@ -140,9 +139,7 @@ void CTextObject::UpdateSize()
         const int32_t index = m_ShownText.empty() ? 0 : static_cast<int32_t>(m_ShownText.size()) - 1;
         text_render.GetCharPos(m_Font, m_ShownText.c_str(), box, flags, 0, index, last);
         measured_width = box.Width;
-        // The last character may stand at the end of the int range (a box placed there).
-        measured_height = static_cast<int>(
-            std::min<int64_t>(int64_t(last.Y) + last.Height, std::numeric_limits<int>::max()));
+        measured_height = last.Y + last.Height;
     }
     else
     {

@@ -192,17 +192,20 @@ TEST_F(TextRender, LongTextsInLargeFontsStayWithinTheirOffsets)
     }
 }
 
-TEST_F(TextRender, ABoxAtTheEndsOfTheIntRangeGivesPositionsWithinIt)
+TEST_F(TextRender, ABoxAtTheEndsOfTheIntRangeGivesPositionsCallersCanAddTo)
 {
-    // A script may place a text anywhere; a glyph's place past the range is held at its end.
+    // A script may place a text anywhere; a character's place stays within 2^30 pixels of the
+    // origin, so that adding a font's metrics to it never leaves the int range.
     const int32_t high = std::numeric_limits<int32_t>::max();
     const int32_t low = std::numeric_limits<int32_t>::min();
+    const int32_t held = 1 << 30;
     struct Case { const char* Label; Rect<int> Box; int32_t Index; int32_t X, Y; };
     const Case cases[] = {
-        {"the first glyph at the corner", Rect<int>(high, high, 100, 100), 0, high, high},
-        {"a later glyph past the right", Rect<int>(high, high, 100, 100), 1, high, high},
-        {"a later line past the bottom", Rect<int>(high - 5, high - 5, 100, 100), 3, high - 5, high},
-        {"the low end, inside the range", Rect<int>(low, low, 100, 100), 1, low + 10, low},
+        {"the first glyph of a box far right and low", Rect<int>(high, high, 100, 100), 0, held, held},
+        {"a later glyph and line", Rect<int>(high, high, 100, 100), 3, held, held},
+        {"the far left and top", Rect<int>(low, low, 100, 100), 1, -held, -held},
+        {"just inside", Rect<int>(held - 10, held - 30, 100, 100), 3, held - 10, held},
+        {"a later glyph pushed past", Rect<int>(held - 5, 0, 100, 100), 1, held, 0},
     };
     for (const Case& c : cases)
     {

@@ -186,6 +186,27 @@ TEST_F(EditWidget, AFieldWithoutAFontMeasuresNothing)
     EXPECT_EQ(L"abdc", field->GetText());
 }
 
+TEST_F(EditWidget, AFieldWhoseTextLiesAtTheEndsOfTheIntRangeMovesItsCaret)
+{
+    // Insets a script set far out: the text stands beyond any screen, and the caret's place,
+    // the keys that move it a line and the points it hits are taken without overflow.
+    graphics::CFont* font = Font();
+    ASSERT_NE(nullptr, font);
+    const graphics::CImage none;
+    for (const float inset : {3.0e9f, -3.0e9f})
+    {
+        SCOPED_TRACE(inset);
+        boost::intrusive_ptr<CEditWidget> field(
+            new CEditWidget(none, none, L"ab\ncd", font, Insets<float>(inset, inset, 0, 0), L"far", 0, 0));
+        field->SetSize(200, 100);
+        field->MoveCursor(4, true);
+        EXPECT_TRUE(field->OnKeyDown(38, 0, 0, false));     // Up
+        EXPECT_TRUE(field->OnKeyDown(40, 0, 0, false));     // Down
+        EXPECT_GE(field->GetCharIndexAtPos(5, 5), 0);
+        EXPECT_LE(field->GetCursorPos(), 5);
+    }
+}
+
 TEST_F(EditWidget, TheFactoryFieldLoadsItsTemplateAndOnlyTheFirstChangeSetsTheScrollRanges)
 {
     ShowWindow(R"(<window width="1024" height="768">
